@@ -1,0 +1,82 @@
+// Files: times, case-insensitive names, stored path forms, atomic writes and locks.
+#pragma once
+#include <cstdint>
+#include <ctime>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace plat {
+
+// 100-ns intervals since 1601-01-01 UTC.
+using FileTime = std::uint64_t;
+FileTime FileTimeFromUnix(std::time_t t);
+std::time_t UnixFromFileTime(FileTime ft);
+
+// DOS date and time words (local time), as zip entries and the controller use them.
+struct DosDateTime {
+  std::uint16_t date = 0;  // bits 15-9 year-1980, 8-5 month, 4-0 day
+  std::uint16_t time = 0;  // bits 15-11 hour, 10-5 minute, 4-0 seconds/2
+};
+DosDateTime DosFromUnix(std::time_t t);  // local time
+std::time_t UnixFromDos(DosDateTime d);  // local time
+
+// Last-write time and size; nullopt when the file cannot be read.
+struct FileInfo {
+  std::uint64_t size = 0;
+  std::time_t mtime = 0;
+  bool isDir = false;
+  bool readOnly = false;
+};
+std::optional<FileInfo> StatFile(const std::string& path);
+bool SetFileMTime(const std::string& path, std::time_t t);
+
+// Finds the real entry for name inside dir without regard to case (exact match first).
+// name must be a plain name (no separator); nullopt when nothing matches.
+std::optional<std::string> ResolveInDir(const std::string& dir, std::string_view name);
+// Resolves every component of a path case-insensitively below an existing prefix; returns the
+// path as given when a component is missing (so a file can still be created there).
+std::string ResolvePathCase(const std::string& path);
+
+// True for a plain file or folder name: not empty, no separator, no "..", no drive prefix,
+// no control character.
+bool IsPlainName(std::string_view name);
+
+// Stored PC paths use "\" and may carry a drive ("C:\x"); on Linux "\" becomes "/" and a drive
+// prefix is refused. Controller-side paths (B:\WEB) are never converted: callers keep those verbatim.
+std::string StoredToLocalPath(std::string_view stored);
+std::string LocalToStoredPath(std::string_view local);
+
+// Joins with "/"; ignores an empty part.
+std::string JoinPath(std::string_view a, std::string_view b);
+std::string DirName(std::string_view path);
+std::string BaseName(std::string_view path);
+
+// Directory listing with a "*.ext"-style pattern matched without regard to case; files only
+// unless withDirs. Sorted by name.
+std::vector<std::string> ListDir(const std::string& dir, std::string_view pattern = "*", bool withDirs = false);
+
+// Whole-file read and atomic write (temp file in the same folder, fsync, rename).
+std::optional<std::string> ReadFile(const std::string& path);
+bool WriteFileAtomic(const std::string& path, std::string_view data);
+
+// An advisory whole-file lock (flock) that the kernel drops when the process dies.
+class FileLock {
+ public:
+  FileLock() = default;
+  ~FileLock();
+  FileLock(FileLock&& o) noexcept;
+  FileLock& operator=(FileLock&& o) noexcept;
+  FileLock(const FileLock&) = delete;
+  FileLock& operator=(const FileLock&) = delete;
+  // Creates the file when missing; false when another holder has it (or it cannot be opened).
+  bool TryLock(const std::string& path);
+  void Unlock();
+  bool Held() const { return fd_ >= 0; }
+
+ private:
+  int fd_ = -1;
+};
+
+}  // namespace plat

@@ -1,0 +1,45 @@
+// Private-profile (INI) files with the semantics the programs and the project files rely on:
+// case-insensitive sections and keys, first match wins, no caching, atomic read-modify-write.
+#pragma once
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace plat {
+
+// Reads a value. Missing file, section or key gives def. A value enclosed in one matching pair of
+// quotes comes back without them. The text is cut to size-1 characters when it is copied into a buffer.
+std::string GetProfileString(const std::string& path, std::string_view section, std::string_view key,
+                             std::string_view def = {});
+
+// Classic buffer form. section empty (nullptr) lists section names, key nullptr lists the keys of
+// section; both as "a\0b\0\0". Returns the characters copied (without the final NUL); on truncation
+// of a list it returns size-2. For a plain value it is cut to size-1.
+std::size_t GetProfileStringBuf(const std::string& path, const char* section, const char* key,
+                                const char* def, char* buf, std::size_t size);
+
+// Optional "-" then leading decimal digits; the rest is ignored; non-numeric text reads 0.
+// Missing key or empty value gives def.
+long GetProfileInt(const std::string& path, std::string_view section, std::string_view key, long def);
+
+// Key names of a section in file order, first occurrences only.
+std::vector<std::string> GetProfileKeys(const std::string& path, std::string_view section);
+// Section names in file order.
+std::vector<std::string> GetProfileSections(const std::string& path);
+// "key=value" lines of a section, as written (keys trimmed).
+std::vector<std::pair<std::string, std::string>> GetProfileSection(const std::string& path,
+                                                                   std::string_view section);
+
+// Writes a key. value nullopt deletes the key; key nullopt deletes the section. An empty value
+// writes "KEY=". Returns false when the file cannot be written; the old file then stays whole.
+bool WriteProfileString(const std::string& path, std::string_view section,
+                        std::optional<std::string_view> key, std::optional<std::string_view> value);
+
+// Replaces a whole section with the given lines (a list of "key=value"); nullopt-free form of
+// the classic WritePrivateProfileSection.
+bool WriteProfileSection(const std::string& path, std::string_view section,
+                         const std::vector<std::pair<std::string, std::string>>& lines);
+
+}  // namespace plat

@@ -1,0 +1,77 @@
+// Atoms, registered messages and message targets (windows and threads), usable from any thread.
+// One table of each per process: the platform library is shared, so ZVK and the libraries it
+// loads see the same atoms, message ids and targets.
+#pragma once
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace plat {
+
+// ---- atoms ----
+// A 16-bit handle to a text; texts keep their case exactly. Each add of a text increments its
+// count; DeleteAtom decrements and frees at zero. 0 is never a valid atom.
+using Atom = std::uint16_t;
+Atom AddAtom(std::string_view text);
+std::optional<std::string> GetAtomName(Atom atom);
+bool DeleteAtom(Atom atom);
+std::size_t AtomCount();  // live atoms (for leak checks in tests)
+
+// ---- registered messages ----
+// The same name gives the same id in the whole process; ids lie in 0xC000..0xFFFF.
+unsigned RegisterWindowMessage(std::string_view name);
+
+// ---- message targets ----
+using WPARAM = std::uintptr_t;
+using LPARAM = std::intptr_t;
+using LRESULT = std::intptr_t;
+using HWND = std::uint32_t;   // 0 is none
+using ThreadId = std::uint32_t;  // 0 is none
+
+struct Message {
+  HWND hwnd = 0;  // 0 for thread messages
+  unsigned msg = 0;
+  WPARAM wParam = 0;
+  LPARAM lParam = 0;
+};
+
+using WindowProc = std::function<LRESULT(const Message&)>;
+
+// Every thread that owns windows or receives thread messages has a queue; it is made on first use.
+ThreadId CurrentThreadId();
+
+// Creates a window target owned by the calling thread; its procedure runs on that thread when the
+// thread pumps its queue (or directly for SendMessage from the owning thread).
+HWND CreateWindowTarget(WindowProc proc);
+// Destroys the target; posted messages still queued for it are dropped.
+void DestroyWindowTarget(HWND hwnd);
+bool IsWindow(HWND hwnd);
+ThreadId GetWindowThreadId(HWND hwnd);
+
+// Post: queue and return at once; false when the target does not exist.
+bool PostMessage(HWND hwnd, unsigned msg, WPARAM wParam, LPARAM lParam);
+bool PostThreadMessage(ThreadId thread, unsigned msg, WPARAM wParam, LPARAM lParam);
+// Send: runs the procedure and returns its result; from another thread it waits until the owning
+// thread has run it (the owner keeps pumping). 0 when the target does not exist.
+LRESULT SendMessage(HWND hwnd, unsigned msg, WPARAM wParam, LPARAM lParam);
+
+// Pumping the calling thread's queue. GetMessage waits up to timeout (nullopt: forever) and
+// returns false on time-out or after PostQuitMessage. DispatchMessage calls the window procedure
+// (thread messages have no window and are left to the caller).
+bool GetMessage(Message& out, std::optional<std::chrono::milliseconds> timeout = std::nullopt);
+bool PeekMessage(Message& out);
+LRESULT DispatchMessage(const Message& msg);
+void PostQuitMessage(ThreadId thread);
+// Runs GetMessage/DispatchMessage until a quit message; returns how many were dispatched.
+std::size_t RunMessageLoop();
+// Dispatches everything queued now; returns how many.
+std::size_t PumpPending();
+
+// A hook called (from the posting thread) whenever a message lands in the given thread's queue:
+// the UI layer uses it to wake the Qt event loop, which then calls PumpPending.
+void SetQueueWakeHook(ThreadId thread, std::function<void()> hook);
+
+}  // namespace plat

@@ -1,0 +1,47 @@
+// Named mutexes and events (one per name per process), ticks and sleeping.
+#pragma once
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+namespace plat {
+
+// A named, recursive mutex: the same name gives the same mutex in the whole process.
+class NamedMutex {
+ public:
+  explicit NamedMutex(std::string_view name);
+  ~NamedMutex();
+  NamedMutex(const NamedMutex&) = delete;
+  NamedMutex& operator=(const NamedMutex&) = delete;
+  // false on time-out.
+  bool Lock(std::chrono::milliseconds timeout);
+  void Lock();
+  void Unlock();
+
+ private:
+  struct Impl;
+  std::shared_ptr<Impl> impl_;
+};
+
+// A named event with manual or automatic reset.
+class Event {
+ public:
+  explicit Event(bool manualReset = false, bool initial = false, std::string_view name = {});
+  ~Event();
+  void Set();
+  void Reset();
+  // false on time-out.
+  bool Wait(std::chrono::milliseconds timeout);
+
+ private:
+  struct Impl;
+  std::shared_ptr<Impl> impl_;
+};
+
+// Milliseconds since an arbitrary start (monotonic), like GetTickCount.
+std::uint32_t GetTickCount();
+std::uint64_t GetTickCount64();
+void Sleep(std::chrono::milliseconds ms);
+
+}  // namespace plat
