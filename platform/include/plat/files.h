@@ -32,8 +32,10 @@ struct FileInfo {
 std::optional<FileInfo> StatFile(const std::string& path);
 bool SetFileMTime(const std::string& path, std::time_t t);
 
-// Finds the real entry for name inside dir without regard to case (exact match first).
-// name must be a plain name (no separator); nullopt when nothing matches.
+// Finds the real entry for name inside dir without regard to case (exact match first) and
+// returns its path (dir joined with the entry's real name). name must be a single name (no
+// separator); nullopt when nothing matches. Of several entries that differ only in case, the
+// first by byte order wins.
 std::optional<std::string> ResolveInDir(const std::string& dir, std::string_view name);
 // Resolves every component of a path case-insensitively below an existing prefix; returns the
 // path as given when a component is missing (so a file can still be created there).
@@ -44,11 +46,11 @@ std::string ResolvePathCase(const std::string& path);
 bool IsPlainName(std::string_view name);
 
 // Stored PC paths use "\" and may carry a drive ("C:\x"); on Linux "\" becomes "/" and a drive
-// prefix is refused. Controller-side paths (B:\WEB) are never converted: callers keep those verbatim.
+// prefix is refused (StoredToLocalPath gives ""). Controller-side paths (B:\WEB) are never converted: callers keep those verbatim.
 std::string StoredToLocalPath(std::string_view stored);
 std::string LocalToStoredPath(std::string_view local);
 
-// Joins with "/"; ignores an empty part.
+// Joins with "/"; ignores an empty part. DirName of a bare name is ".".
 std::string JoinPath(std::string_view a, std::string_view b);
 std::string DirName(std::string_view path);
 std::string BaseName(std::string_view path);
@@ -57,7 +59,9 @@ std::string BaseName(std::string_view path);
 // unless withDirs. Sorted by name.
 std::vector<std::string> ListDir(const std::string& dir, std::string_view pattern = "*", bool withDirs = false);
 
-// Whole-file read and atomic write (temp file in the same folder, fsync, rename).
+// Whole-file read and atomic write (temp file in the same folder, fsync, rename). The write keeps
+// an existing file's mode, writes through a symbolic link, and refuses a read-only file; on any
+// failure the old file stays whole and false comes back.
 std::optional<std::string> ReadFile(const std::string& path);
 bool WriteFileAtomic(const std::string& path, std::string_view data);
 

@@ -1,0 +1,342 @@
+#include "plat/files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+namespace plat {
+
+namespace {
+
+constexpr std::int64_t kEpochDiff = 11644473600LL;  // seconds from 1601-01-01 to 1970-01-01
+constexpr std::uint64_t kTicks = 10000000ULL;
+
+char Fold(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool SameNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (Fold(a[i]) != Fold(b[i])) return false;
+  return true;
+}
+
+// "*" and "?" wildcards, letters compared without regard to case.
+bool Match(std::string_view pat, std::string_view name) {
+  std::size_t p = 0, n = 0, star = std::string_view::npos, mark = 0;
+  while (n < name.size()) {
+    if (p < pat.size() && (pat[p] == '?' || Fold(pat[p]) == Fold(name[n]))) {
+      ++p;
+      ++n;
+    } else if (p < pat.size() && pat[p] == '*') {
+      star = p++;
+      mark = n;
+    } else if (star != std::string_view::npos) {
+      p = star + 1;
+      n = ++mark;
+    } else {
+      return false;
+    }
+  }
+  while (p < pat.size() && pat[p] == '*') ++p;
+  return p == pat.size();
+}
+
+bool WriteAll(int fd, std::string_view data) {
+  const char* p = data.data();
+  std::size_t left = data.size();
+  while (left > 0) {
+    ssize_t n = ::write(fd, p, left);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    p += n;
+    left -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+FileTime FileTimeFromUnix(std::time_t t) {
+  std::int64_t s = static_cast<std::int64_t>(t) + kEpochDiff;
+  return s < 0 ? 0 : static_cast<FileTime>(s) * kTicks;
+}
+
+std::time_t UnixFromFileTime(FileTime ft) {
+  return static_cast<std::time_t>(static_cast<std::int64_t>(ft / kTicks) - kEpochDiff);
+}
+
+DosDateTime DosFromUnix(std::time_t t) {
+  std::tm tm{};
+  if (!localtime_r(&t, &tm)) return DosDateTime{(1 << 5) | 1, 0};
+  // DOS dates cover 1980..2107; clamp outside that span.
+  if (tm.tm_year < 80) return DosDateTime{(1 << 5) | 1, 0};
+  if (tm.tm_year > 207) return DosDateTime{(127 << 9) | (12 << 5) | 31, (23 << 11) | (59 << 5) | 29};
+  DosDateTime d;
+  d.date = static_cast<std::uint16_t>(((tm.tm_year - 80) << 9) | ((tm.tm_mon + 1) << 5) | tm.tm_mday);
+  d.time = static_cast<std::uint16_t>((tm.tm_hour << 11) | (tm.tm_min << 5) | (tm.tm_sec / 2));
+  return d;
+}
+
+std::time_t UnixFromDos(DosDateTime d) {
+  std::tm tm{};
+  tm.tm_year = ((d.date >> 9) & 0x7F) + 80;
+  tm.tm_mon = std::max(1, (d.date >> 5) & 0x0F) - 1;
+  tm.tm_mday = std::max(1, d.date & 0x1F);
+  tm.tm_hour = (d.time >> 11) & 0x1F;
+  tm.tm_min = (d.time >> 5) & 0x3F;
+  tm.tm_sec = (d.time & 0x1F) * 2;
+  tm.tm_isdst = -1;
+  return std::mktime(&tm);
+}
+
+std::optional<FileInfo> StatFile(const std::string& path) {
+  struct stat st {};
+  if (path.empty() || ::stat(path.c_str(), &st) != 0) return std::nullopt;
+  FileInfo fi;
+  fi.size = static_cast<std::uint64_t>(st.st_size);
+  fi.mtime = st.st_mtime;
+  fi.isDir = S_ISDIR(st.st_mode);
+  fi.readOnly = (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+  return fi;
+}
+
+bool SetFileMTime(const std::string& path, std::time_t t) {
+  struct timespec ts[2];
+  ts[0].tv_sec = 0;
+  ts[0].tv_nsec = UTIME_OMIT;
+  ts[1].tv_sec = t;
+  ts[1].tv_nsec = 0;
+  return ::utimensat(AT_FDCWD, path.c_str(), ts, 0) == 0;
+}
+
+std::optional<std::string> ResolveInDir(const std::string& dir, std::string_view name) {
+  if (name.empty() || name.find('/') != std::string_view::npos || name == "." || name == "..") return std::nullopt;
+  std::string exact = JoinPath(dir, name);
+  struct stat st {};
+  if (::lstat(exact.c_str(), &st) == 0) return exact;
+  DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
+  if (!d) return std::nullopt;
+  std::optional<std::string> found;
+  std::string best;
+  while (dirent* e = ::readdir(d)) {
+    std::string_view n(e->d_name);
+    if (n == "." || n == "..") continue;
+    // Several entries may differ only in case; take the first by name so the answer is stable.
+    if (SameNoCase(n, name) && (best.empty() || n < best)) best = n;
+  }
+  ::closedir(d);
+  if (!best.empty()) found = JoinPath(dir, best);
+  return found;
+}
+
+std::string ResolvePathCase(const std::string& path) {
+  if (path.empty()) return path;
+  bool absolute = path.front() == '/';
+  std::string cur = absolute ? "/" : "";
+  std::size_t pos = absolute ? 1 : 0;
+  while (pos < path.size()) {
+    auto slash = path.find('/', pos);
+    std::size_t end = slash == std::string::npos ? path.size() : slash;
+    std::string part = path.substr(pos, end - pos);
+    if (!part.empty()) {
+      if (part == "." || part == "..") {
+        cur = JoinPath(cur, part);
+      } else {
+        auto found = ResolveInDir(cur.empty() ? "." : cur, part);
+        // Missing from here on: keep the rest as given, so the file can be created there.
+        if (!found) return JoinPath(cur, path.substr(pos));
+        cur = cur.empty() ? BaseName(*found) : *found;
+      }
+    }
+    pos = end + 1;
+  }
+  if (path.back() == '/' && !cur.empty() && cur.back() != '/') cur += '/';
+  return cur;
+}
+
+bool IsPlainName(std::string_view name) {
+  if (name.empty() || name == ".") return false;
+  if (name.find("..") != std::string_view::npos) return false;
+  for (char c : name) {
+    auto u = static_cast<unsigned char>(c);
+    if (c == '/' || c == '\\' || c == ':' || u < 0x20 || u == 0x7F) return false;
+  }
+  return true;
+}
+
+std::string StoredToLocalPath(std::string_view stored) {
+  if (stored.size() >= 2 && stored[1] == ':' &&
+      ((stored[0] >= 'A' && stored[0] <= 'Z') || (stored[0] >= 'a' && stored[0] <= 'z')))
+    return {};
+  std::string out(stored);
+  std::replace(out.begin(), out.end(), '\\', '/');
+  return out;
+}
+
+std::string LocalToStoredPath(std::string_view local) {
+  std::string out(local);
+  std::replace(out.begin(), out.end(), '/', '\\');
+  return out;
+}
+
+std::string JoinPath(std::string_view a, std::string_view b) {
+  if (a.empty()) return std::string(b);
+  if (b.empty()) return std::string(a);
+  std::string r(a);
+  if (r.back() != '/') r += '/';
+  if (b.front() == '/') b.remove_prefix(1);
+  r += b;
+  return r;
+}
+
+std::string DirName(std::string_view path) {
+  while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
+  auto slash = path.rfind('/');
+  if (slash == std::string_view::npos) return ".";
+  if (slash == 0) return "/";
+  return std::string(path.substr(0, slash));
+}
+
+std::string BaseName(std::string_view path) {
+  while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
+  auto slash = path.rfind('/');
+  return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+std::vector<std::string> ListDir(const std::string& dir, std::string_view pattern, bool withDirs) {
+  std::vector<std::string> out;
+  DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
+  if (!d) return out;
+  // "*.*" matches every name, dotted or not, as on the PC.
+  bool all = pattern.empty() || pattern == "*" || pattern == "*.*";
+  while (dirent* e = ::readdir(d)) {
+    std::string_view n(e->d_name);
+    if (n == "." || n == "..") continue;
+    if (!all && !Match(pattern, n)) continue;
+    struct stat st {};
+    std::string full = JoinPath(dir, n);
+    if (::stat(full.c_str(), &st) != 0) continue;
+    if (S_ISDIR(st.st_mode) ? !withDirs : !S_ISREG(st.st_mode)) continue;
+    out.emplace_back(n);
+  }
+  ::closedir(d);
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+std::optional<std::string> ReadFile(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    return std::nullopt;
+  }
+  std::string data;
+  char buf[65536];
+  for (;;) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      ::close(fd);
+      return std::nullopt;
+    }
+    if (n == 0) break;
+    data.append(buf, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return data;
+}
+
+bool WriteFileAtomic(const std::string& path, std::string_view data) {
+  if (path.empty()) return false;
+  std::string target = path;
+  struct stat st {};
+  bool exists = ::stat(path.c_str(), &st) == 0;
+  if (exists) {
+    if (!S_ISREG(st.st_mode)) return false;
+    // A read-only file stays as it is, as it would on the PC.
+    if (::access(path.c_str(), W_OK) != 0) return false;
+    // Write through a link to the file it names, so the link itself stays.
+    struct stat lst {};
+    if (::lstat(path.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode)) {
+      char real[PATH_MAX];
+      if (!::realpath(path.c_str(), real)) return false;
+      target = real;
+    }
+  }
+  static std::atomic<unsigned> counter{0};
+  std::string dir = DirName(target);
+  std::string tmp;
+  int fd = -1;
+  for (int tries = 0; tries < 100 && fd < 0; ++tries) {
+    tmp = JoinPath(dir, "." + BaseName(target) + ".tmp" + std::to_string(::getpid()) + "_" +
+                            std::to_string(counter.fetch_add(1)));
+    // 0666 under the umask, like a plain create; an existing file's mode is copied below.
+    fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) return false;
+  }
+  if (fd < 0) return false;
+  bool ok = WriteAll(fd, data);
+  if (ok && exists) ok = ::fchmod(fd, st.st_mode & 07777) == 0;
+  if (ok) ok = ::fsync(fd) == 0;
+  if (::close(fd) != 0) ok = false;
+  if (ok) ok = ::rename(tmp.c_str(), target.c_str()) == 0;
+  if (!ok) {
+    ::unlink(tmp.c_str());
+    return false;
+  }
+  int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd >= 0) {
+    ::fsync(dfd);
+    ::close(dfd);
+  }
+  return true;
+}
+
+FileLock::~FileLock() { Unlock(); }
+
+FileLock::FileLock(FileLock&& o) noexcept : fd_(o.fd_) { o.fd_ = -1; }
+
+FileLock& FileLock::operator=(FileLock&& o) noexcept {
+  if (this != &o) {
+    Unlock();
+    fd_ = o.fd_;
+    o.fd_ = -1;
+  }
+  return *this;
+}
+
+bool FileLock::TryLock(const std::string& path) {
+  Unlock();
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    ::close(fd);
+    return false;
+  }
+  fd_ = fd;
+  return true;
+}
+
+void FileLock::Unlock() {
+  if (fd_ >= 0) {
+    ::flock(fd_, LOCK_UN);
+    ::close(fd_);
+    fd_ = -1;
+  }
+}
+
+}  // namespace plat

@@ -1,0 +1,349 @@
+#include "plat/ini.h"
+
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+
+#include "plat/files.h"
+
+namespace plat {
+
+namespace {
+
+// One lock for every profile write of the process: read-modify-write must not interleave.
+std::mutex& WriteLock() {
+  static std::mutex m;
+  return m;
+}
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
+
+std::string_view Trim(std::string_view s) {
+  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+char Fold(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool SameName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (Fold(a[i]) != Fold(b[i])) return false;
+  return true;
+}
+
+enum class Kind { Other, Section, Key };
+
+// Name and value are kept as offsets, so lines can move inside the vector.
+struct Line {
+  std::string text;  // as in the file, without its line end
+  Kind kind = Kind::Other;
+  std::size_t nameAt = 0, nameLen = 0;
+  std::size_t valueAt = 0, valueLen = 0;
+  std::string_view name() const { return std::string_view(text).substr(nameAt, nameLen); }
+  std::string_view value() const { return std::string_view(text).substr(valueAt, valueLen); }
+};
+
+Line Classify(std::string text) {
+  Line l;
+  l.text = std::move(text);
+  std::string_view all(l.text);
+  auto at = [&](std::string_view part) { return static_cast<std::size_t>(part.data() - all.data()); };
+  std::string_view t = Trim(all);
+  if (t.empty() || t.front() == ';') return l;
+  if (t.front() == '[') {
+    std::string_view inner = t.substr(1);
+    auto close = inner.find(']');
+    if (close != std::string_view::npos) inner = inner.substr(0, close);
+    inner = Trim(inner);
+    l.kind = Kind::Section;
+    l.nameAt = inner.empty() ? 0 : at(inner);
+    l.nameLen = inner.size();
+    return l;
+  }
+  auto eq = t.find('=');
+  if (eq == std::string_view::npos) return l;
+  std::string_view key = Trim(t.substr(0, eq));
+  if (key.empty()) return l;
+  std::string_view value = Trim(t.substr(eq + 1));
+  l.kind = Kind::Key;
+  l.nameAt = at(key);
+  l.nameLen = key.size();
+  l.valueAt = value.empty() ? 0 : at(value);
+  l.valueLen = value.size();
+  return l;
+}
+
+// The file as lines, each kept verbatim for the rewrite.
+struct Profile {
+  std::vector<Line> lines;
+
+  static Profile Parse(const std::string& data) {
+    Profile p;
+    std::size_t count = 1;
+    for (char c : data)
+      if (c == '\n') ++count;
+    p.lines.reserve(count);
+    std::size_t pos = 0;
+    while (pos < data.size()) {
+      auto nl = data.find('\n', pos);
+      std::size_t end = nl == std::string::npos ? data.size() : nl;
+      std::size_t stop = end;
+      if (stop > pos && data[stop - 1] == '\r') --stop;
+      p.lines.push_back(Classify(data.substr(pos, stop - pos)));
+      pos = nl == std::string::npos ? data.size() : nl + 1;
+    }
+    return p;
+  }
+
+  static Profile Load(const std::string& path) {
+    auto data = ReadFile(path);
+    return data ? Parse(*data) : Profile{};
+  }
+
+  std::string Serialize() const {
+    std::string out;
+    for (const auto& l : lines) {
+      out += l.text;
+      out += "\r\n";
+    }
+    return out;
+  }
+
+  // Index of the first header of section, or npos.
+  std::size_t FindSection(std::string_view section) const {
+    for (std::size_t i = 0; i < lines.size(); ++i)
+      if (lines[i].kind == Kind::Section && SameName(lines[i].name(), section)) return i;
+    return npos;
+  }
+  // One past the last line of the section that starts at header.
+  std::size_t SectionEnd(std::size_t header) const {
+    std::size_t i = header + 1;
+    while (i < lines.size() && lines[i].kind != Kind::Section) ++i;
+    return i;
+  }
+  std::size_t FindKey(std::size_t header, std::string_view key) const {
+    std::size_t end = SectionEnd(header);
+    for (std::size_t i = header + 1; i < end; ++i)
+      if (lines[i].kind == Kind::Key && SameName(lines[i].name(), key)) return i;
+    return npos;
+  }
+
+  void Insert(std::size_t at, std::string text) {
+    lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at), Classify(std::move(text)));
+  }
+
+  static constexpr std::size_t npos = static_cast<std::size_t>(-1);
+};
+
+std::string_view Unquote(std::string_view v) {
+  if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
+    return v.substr(1, v.size() - 2);
+  return v;
+}
+
+std::optional<std::string> Lookup(const std::string& path, std::string_view section, std::string_view key) {
+  Profile p = Profile::Load(path);
+  std::size_t h = p.FindSection(Trim(section));
+  if (h == Profile::npos) return std::nullopt;
+  std::size_t k = p.FindKey(h, Trim(key));
+  if (k == Profile::npos) return std::nullopt;
+  return std::string(Unquote(p.lines[k].value()));
+}
+
+// Copies a double-NUL list, cutting it to size with the classic size-2 result.
+std::size_t CopyList(const std::vector<std::string>& items, char* buf, std::size_t size) {
+  if (size == 0 || buf == nullptr) return 0;
+  if (size == 1) {
+    buf[0] = '\0';
+    return 0;
+  }
+  std::string all;
+  for (const auto& s : items) {
+    all += s;
+    all += '\0';
+  }
+  if (all.size() + 1 <= size) {
+    std::memcpy(buf, all.data(), all.size());
+    buf[all.size()] = '\0';
+    if (all.empty() && size >= 2) buf[1] = '\0';
+    return all.size();
+  }
+  std::memcpy(buf, all.data(), size - 2);
+  buf[size - 2] = '\0';
+  buf[size - 1] = '\0';
+  return size - 2;
+}
+
+bool HasLineBreak(std::string_view s) { return s.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos; }
+
+bool Store(const std::string& path, const Profile& p) {
+  if (WriteFileAtomic(path, p.Serialize())) return true;
+  std::fprintf(stderr, "profile: cannot write %s\n", path.c_str());
+  return false;
+}
+
+}  // namespace
+
+std::string GetProfileString(const std::string& path, std::string_view section, std::string_view key,
+                             std::string_view def) {
+  auto v = Lookup(path, section, key);
+  return v ? *v : std::string(def);
+}
+
+std::size_t GetProfileStringBuf(const std::string& path, const char* section, const char* key, const char* def,
+                                char* buf, std::size_t size) {
+  if (buf == nullptr || size == 0) return 0;
+  if (section == nullptr) return CopyList(GetProfileSections(path), buf, size);
+  if (key == nullptr) return CopyList(GetProfileKeys(path, section), buf, size);
+  std::string v = GetProfileString(path, section, key, def ? def : "");
+  std::size_t n = std::min(v.size(), size - 1);
+  std::memcpy(buf, v.data(), n);
+  buf[n] = '\0';
+  return n;
+}
+
+long GetProfileInt(const std::string& path, std::string_view section, std::string_view key, long def) {
+  auto v = Lookup(path, section, key);
+  if (!v || v->empty()) return def;
+  std::string_view s = *v;
+  bool neg = false;
+  if (!s.empty() && s.front() == '-') {
+    neg = true;
+    s.remove_prefix(1);
+  }
+  unsigned long n = 0;  // wraps like the classic reader instead of overflowing
+  for (char c : s) {
+    if (c < '0' || c > '9') break;
+    n = n * 10 + static_cast<unsigned long>(c - '0');
+  }
+  return neg ? -static_cast<long>(n) : static_cast<long>(n);
+}
+
+std::vector<std::string> GetProfileKeys(const std::string& path, std::string_view section) {
+  Profile p = Profile::Load(path);
+  std::vector<std::string> keys;
+  std::size_t h = p.FindSection(Trim(section));
+  if (h == Profile::npos) return keys;
+  std::size_t end = p.SectionEnd(h);
+  for (std::size_t i = h + 1; i < end; ++i) {
+    if (p.lines[i].kind != Kind::Key) continue;
+    bool seen = false;
+    for (const auto& k : keys) seen = seen || SameName(k, p.lines[i].name());
+    if (!seen) keys.emplace_back(p.lines[i].name());
+  }
+  return keys;
+}
+
+std::vector<std::string> GetProfileSections(const std::string& path) {
+  Profile p = Profile::Load(path);
+  std::vector<std::string> names;
+  for (const auto& l : p.lines) {
+    if (l.kind != Kind::Section) continue;
+    bool seen = false;
+    for (const auto& n : names) seen = seen || SameName(n, l.name());
+    if (!seen) names.emplace_back(l.name());
+  }
+  return names;
+}
+
+std::vector<std::pair<std::string, std::string>> GetProfileSection(const std::string& path, std::string_view section) {
+  Profile p = Profile::Load(path);
+  std::vector<std::pair<std::string, std::string>> out;
+  std::size_t h = p.FindSection(Trim(section));
+  if (h == Profile::npos) return out;
+  std::size_t end = p.SectionEnd(h);
+  for (std::size_t i = h + 1; i < end; ++i)
+    if (p.lines[i].kind == Kind::Key) out.emplace_back(std::string(p.lines[i].name()), std::string(p.lines[i].value()));
+  return out;
+}
+
+std::size_t GetProfileSectionBuf(const std::string& path, std::string_view section, char* buf, std::size_t size) {
+  std::vector<std::string> items;
+  for (auto& [k, v] : GetProfileSection(path, section)) items.push_back(k + "=" + v);
+  return CopyList(items, buf, size);
+}
+
+bool WriteProfileString(const std::string& path, std::string_view section, std::optional<std::string_view> key,
+                        std::optional<std::string_view> value) {
+  section = Trim(section);
+  if (key) key = Trim(*key);
+  // A line break or a stray bracket or equals sign would write lines nobody can read back
+  // (or plant other keys); refuse rather than corrupt the file.
+  if (section.empty() || HasLineBreak(section) || section.find(']') != std::string_view::npos) return false;
+  if (key && (key->empty() || HasLineBreak(*key) || key->find('=') != std::string_view::npos ||
+              key->front() == '[' || key->front() == ';'))
+    return false;
+  if (key && value && HasLineBreak(*value)) return false;
+
+  std::lock_guard<std::mutex> g(WriteLock());
+  Profile p = Profile::Load(path);
+  std::size_t h = p.FindSection(section);
+
+  if (!key) {  // delete the section
+    if (h == Profile::npos) return true;
+    std::size_t end = p.SectionEnd(h);
+    p.lines.erase(p.lines.begin() + static_cast<std::ptrdiff_t>(h), p.lines.begin() + static_cast<std::ptrdiff_t>(end));
+    return Store(path, p);
+  }
+  if (!value) {  // delete the key
+    if (h == Profile::npos) return true;
+    std::size_t k = p.FindKey(h, *key);
+    if (k == Profile::npos) return true;
+    p.lines.erase(p.lines.begin() + static_cast<std::ptrdiff_t>(k));
+    return Store(path, p);
+  }
+
+  if (h == Profile::npos) {
+    p.Insert(p.lines.size(), "[" + std::string(section) + "]");
+    p.Insert(p.lines.size(), std::string(*key) + "=" + std::string(*value));
+    return Store(path, p);
+  }
+  std::size_t k = p.FindKey(h, *key);
+  if (k != Profile::npos) {
+    // Replace in place, keeping the key as the file spells it.
+    std::string keep(p.lines[k].name());
+    p.lines[k] = Classify(keep + "=" + std::string(*value));
+    return Store(path, p);
+  }
+  // Append after the last non-blank line of the section, so blank separators stay in front of
+  // the next section.
+  std::size_t end = p.SectionEnd(h);
+  std::size_t at = end;
+  while (at > h + 1 && Trim(p.lines[at - 1].text).empty()) --at;
+  p.Insert(at, std::string(*key) + "=" + std::string(*value));
+  return Store(path, p);
+}
+
+bool WriteProfileSection(const std::string& path, std::string_view section,
+                         const std::vector<std::pair<std::string, std::string>>& lines) {
+  section = Trim(section);
+  if (section.empty() || HasLineBreak(section) || section.find(']') != std::string_view::npos) return false;
+  for (const auto& [k, v] : lines) {
+    std::string_view key = Trim(k);
+    if (key.empty() || HasLineBreak(key) || key.find('=') != std::string_view::npos || key.front() == '[' ||
+        HasLineBreak(v))
+      return false;
+  }
+  std::lock_guard<std::mutex> g(WriteLock());
+  Profile p = Profile::Load(path);
+  std::size_t h = p.FindSection(section);
+  std::size_t at;
+  if (h == Profile::npos) {
+    p.Insert(p.lines.size(), "[" + std::string(section) + "]");
+    at = p.lines.size();
+  } else {
+    // The section's own lines go; comments inside it go with them, as the whole section is replaced.
+    std::size_t end = p.SectionEnd(h);
+    std::size_t keepFrom = end;
+    while (keepFrom > h + 1 && Trim(p.lines[keepFrom - 1].text).empty()) --keepFrom;
+    p.lines.erase(p.lines.begin() + static_cast<std::ptrdiff_t>(h + 1),
+                  p.lines.begin() + static_cast<std::ptrdiff_t>(keepFrom));
+    at = h + 1;
+  }
+  for (const auto& [k, v] : lines) p.Insert(at++, std::string(Trim(k)) + "=" + v);
+  return Store(path, p);
+}
+
+}  // namespace plat

@@ -1,0 +1,197 @@
+#include "plat/files.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "tempdir.h"
+
+namespace {
+
+// Sets TZ for one test and puts the old value back.
+class ScopedTz {
+ public:
+  explicit ScopedTz(const char* tz) {
+    if (const char* old = std::getenv("TZ")) old_ = old;
+    ::setenv("TZ", tz, 1);
+    ::tzset();
+  }
+  ~ScopedTz() {
+    if (old_.empty())
+      ::unsetenv("TZ");
+    else
+      ::setenv("TZ", old_.c_str(), 1);
+    ::tzset();
+  }
+
+ private:
+  std::string old_;
+};
+
+TEST(FileTimes, FileTimeAndUnix) {
+  EXPECT_EQ(plat::FileTimeFromUnix(0), 116444736000000000ULL);
+  EXPECT_EQ(plat::UnixFromFileTime(116444736000000000ULL), 0);
+  EXPECT_EQ(plat::UnixFromFileTime(plat::FileTimeFromUnix(1700000000)), 1700000000);
+  EXPECT_EQ(plat::UnixFromFileTime(plat::FileTimeFromUnix(1700000000) + 9999999), 1700000000) << "sub-second part dropped";
+}
+
+TEST(FileTimes, DosDateTimeInLocalTime) {
+  ScopedTz tz("CET-1CEST,M3.5.0,M10.5.0/3");
+  // 2024-07-15 12:34:56 UTC is 14:34:56 summer time in Berlin.
+  std::time_t t = 1721046896;
+  plat::DosDateTime d = plat::DosFromUnix(t);
+  EXPECT_EQ(d.date, ((2024 - 1980) << 9) | (7 << 5) | 15);
+  EXPECT_EQ(d.time, (14 << 11) | (34 << 5) | (56 / 2));
+  EXPECT_EQ(plat::UnixFromDos(d), t);
+  // Odd seconds round down to the two-second step.
+  EXPECT_EQ(plat::UnixFromDos(plat::DosFromUnix(t + 1)), t);
+  // Winter time.
+  plat::DosDateTime w = plat::DosFromUnix(1704067200);  // 2024-01-01 00:00 UTC = 01:00 CET
+  EXPECT_EQ(w.time, 1 << 11);
+  // Before 1980 clamps to the first DOS day.
+  plat::DosDateTime early = plat::DosFromUnix(0);
+  EXPECT_EQ(early.date, (1 << 5) | 1);
+  EXPECT_EQ(early.time, 0);
+}
+
+TEST(Files, StatAndMTime) {
+  TempDir dir;
+  dir.write("a.txt", "hello");
+  auto fi = plat::StatFile(dir.file("a.txt"));
+  ASSERT_TRUE(fi);
+  EXPECT_EQ(fi->size, 5u);
+  EXPECT_FALSE(fi->isDir);
+  EXPECT_FALSE(fi->readOnly);
+  ASSERT_TRUE(plat::SetFileMTime(dir.file("a.txt"), 1000000000));
+  EXPECT_EQ(plat::StatFile(dir.file("a.txt"))->mtime, 1000000000);
+  ::chmod(dir.file("a.txt").c_str(), 0444);
+  EXPECT_TRUE(plat::StatFile(dir.file("a.txt"))->readOnly);
+  EXPECT_TRUE(plat::StatFile(dir.path())->isDir);
+  EXPECT_FALSE(plat::StatFile(dir.file("none")));
+  EXPECT_FALSE(plat::SetFileMTime(dir.file("none"), 1));
+}
+
+TEST(Files, CaseInsensitiveResolver) {
+  TempDir dir;
+  dir.write("C.bel", "x");
+  ::mkdir(dir.file("Sub").c_str(), 0755);
+  dir.write("Sub/P001V1.awl", "y");
+  EXPECT_EQ(plat::ResolveInDir(dir.path(), "C.BEL"), dir.file("C.bel"));
+  EXPECT_EQ(plat::ResolveInDir(dir.path(), "C.bel"), dir.file("C.bel"));
+  EXPECT_FALSE(plat::ResolveInDir(dir.path(), "D.BEL"));
+  EXPECT_FALSE(plat::ResolveInDir(dir.path(), "sub/P001V1.AWL")) << "only a single name";
+  EXPECT_FALSE(plat::ResolveInDir(dir.path(), ".."));
+  EXPECT_EQ(plat::ResolvePathCase(dir.path() + "/SUB/p001v1.AWL"), dir.file("Sub/P001V1.awl"));
+  // A missing last part keeps its spelling, so it can be created there.
+  EXPECT_EQ(plat::ResolvePathCase(dir.path() + "/sub/New.TXT"), dir.file("Sub/New.TXT"));
+  EXPECT_EQ(plat::ResolvePathCase(dir.path() + "/none/x"), dir.file("none/x"));
+}
+
+TEST(Files, ExactMatchWinsOverOtherCase) {
+  TempDir dir;
+  dir.write("a.TXT", "1");
+  dir.write("A.txt", "2");
+  EXPECT_EQ(plat::ResolveInDir(dir.path(), "a.TXT"), dir.file("a.TXT"));
+  EXPECT_EQ(plat::ResolveInDir(dir.path(), "A.txt"), dir.file("A.txt"));
+  EXPECT_EQ(plat::ResolveInDir(dir.path(), "a.txt"), dir.file("A.txt")) << "first by byte order";
+}
+
+TEST(Files, PlainNames) {
+  struct Case {
+    const char* name;
+    bool plain;
+  };
+  const Case cases[] = {
+      {"Project.ZQ4", true}, {"P001V1.AWL", true}, {"with blank.txt", true}, {"", false},
+      {".", false},          {"..", false},        {"a/b", false},           {"a\\b", false},
+      {"C:x", false},        {"..\\up", false},    {"a\tb", false},          {"\x7f", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(plat::IsPlainName(c.name), c.plain) << c.name;
+}
+
+TEST(Files, StoredAndLocalPaths) {
+  EXPECT_EQ(plat::StoredToLocalPath("RUNTIME.QXW\\Drivers\\x.dmk"), "RUNTIME.QXW/Drivers/x.dmk");
+  EXPECT_EQ(plat::StoredToLocalPath("C:\\ZVK\\Projects"), "") << "drive prefixes are refused";
+  EXPECT_EQ(plat::StoredToLocalPath("a:"), "");
+  EXPECT_EQ(plat::StoredToLocalPath("plain"), "plain");
+  EXPECT_EQ(plat::LocalToStoredPath("RUNTIME.QXW/Drivers/x.dmk"), "RUNTIME.QXW\\Drivers\\x.dmk");
+  EXPECT_EQ(plat::JoinPath("/a/", "b"), "/a/b");
+  EXPECT_EQ(plat::JoinPath("/a", "/b"), "/a/b");
+  EXPECT_EQ(plat::JoinPath("", "b"), "b");
+  EXPECT_EQ(plat::JoinPath("a", ""), "a");
+  EXPECT_EQ(plat::DirName("/a/b/c.txt"), "/a/b");
+  EXPECT_EQ(plat::DirName("/c.txt"), "/");
+  EXPECT_EQ(plat::DirName("c.txt"), ".");
+  EXPECT_EQ(plat::BaseName("/a/b/c.txt"), "c.txt");
+  EXPECT_EQ(plat::BaseName("/a/b/"), "b");
+}
+
+TEST(Files, ListDirPatterns) {
+  TempDir dir;
+  for (const char* n : {"b.DMK", "a.dmk", "c.iod", "noext", "x.dmk.bak"}) dir.write(n, "");
+  ::mkdir(dir.file("Folder.dmk").c_str(), 0755);
+  EXPECT_EQ(plat::ListDir(dir.path(), "*.dmk"), (std::vector<std::string>{"a.dmk", "b.DMK"}));
+  EXPECT_EQ(plat::ListDir(dir.path(), "*.DMK", true), (std::vector<std::string>{"Folder.dmk", "a.dmk", "b.DMK"}));
+  EXPECT_EQ(plat::ListDir(dir.path(), "*.*").size(), 5u) << "*.* matches names without a dot too";
+  EXPECT_EQ(plat::ListDir(dir.path(), "?.iod"), (std::vector<std::string>{"c.iod"}));
+  EXPECT_TRUE(plat::ListDir(dir.file("none"), "*").empty());
+}
+
+TEST(Files, ReadAndAtomicWrite) {
+  TempDir dir;
+  EXPECT_FALSE(plat::ReadFile(dir.file("none")));
+  EXPECT_FALSE(plat::ReadFile(dir.path())) << "a folder is no file";
+  std::string data("a\0b\r\n", 5);
+  ASSERT_TRUE(plat::WriteFileAtomic(dir.file("f.bin"), data));
+  EXPECT_EQ(plat::ReadFile(dir.file("f.bin")), data);
+  // The mode of an existing file is kept; a link stays a link.
+  ::chmod(dir.file("f.bin").c_str(), 0640);
+  ASSERT_EQ(::symlink("f.bin", dir.file("link").c_str()), 0);
+  ASSERT_TRUE(plat::WriteFileAtomic(dir.file("link"), "new"));
+  struct stat st {};
+  ASSERT_EQ(::lstat(dir.file("link").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_EQ(plat::ReadFile(dir.file("f.bin")), "new");
+  ASSERT_EQ(::stat(dir.file("f.bin").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+  EXPECT_EQ(plat::ListDir(dir.path(), "*"), (std::vector<std::string>{"f.bin", "link"})) << "no temp file left";
+}
+
+TEST(Files, FileLockExcludesOtherHoldersAndDiesWithTheProcess) {
+  TempDir dir;
+  std::string lock = dir.file("Project._PA");
+  plat::FileLock a;
+  ASSERT_TRUE(a.TryLock(lock));
+  EXPECT_TRUE(a.Held());
+  plat::FileLock b;
+  EXPECT_FALSE(b.TryLock(lock)) << "a second holder in the same process is refused";
+  // Another process is refused too.
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    plat::FileLock c;
+    ::_exit(c.TryLock(lock) ? 1 : 0);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  plat::FileLock moved = std::move(a);
+  EXPECT_FALSE(a.Held());
+  EXPECT_TRUE(moved.Held());
+  moved.Unlock();
+  EXPECT_TRUE(b.TryLock(lock));
+  // A holder that dies frees the lock.
+  b.Unlock();
+  pid = ::fork();
+  if (pid == 0) {
+    plat::FileLock c;
+    c.TryLock(lock);
+    ::_exit(0);  // no Unlock
+  }
+  ::waitpid(pid, &status, 0);
+  EXPECT_TRUE(b.TryLock(lock));
+}
+
+}  // namespace
