@@ -1,0 +1,119 @@
+// The allocation list: operands with symbols and comments, its file C.BEL of 64-byte records
+// and the CSV copy AllocList.CSV for other tools.
+#pragma once
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "editors/operand.h"
+
+namespace editors {
+
+struct AllocEntry {
+  int kind = -1;
+  int n1 = -1, n2 = -1, n3 = -1;
+  std::string operand;  // internal notation
+  std::string symbol;
+  std::string comment;
+  std::string display;  // operand in the display notation of the list
+  // A record of C.BEL that could not be taken as it stands (invalid operand, or a length byte
+  // beyond its field): kept so that saving writes its 64 bytes back unchanged, but skipped by
+  // the lookups and the CSV export until the entry is changed.
+  bool valid = true;
+  std::string raw;
+};
+
+// C.BEL record layout.
+inline constexpr std::size_t kAllocRecordSize = 64;
+inline constexpr std::size_t kAllocOperandWidth = 9;
+inline constexpr std::size_t kAllocSymbolWidth = 9;
+inline constexpr std::size_t kAllocCommentWidth = 36;
+
+// An entry made from texts: kind, numbers and display are derived from the operand.
+AllocEntry MakeAllocEntry(std::string operand, std::string symbol, std::string comment,
+                          int notation);
+
+class CAllocList {
+ public:
+  CAllocList() = default;
+  explicit CAllocList(int notation) : notation_(notation) {}
+  virtual ~CAllocList();
+  CAllocList(const CAllocList&) = delete;
+  CAllocList& operator=(const CAllocList&) = delete;
+
+  int Notation() const { return notation_; }
+  // Re-derives every display text (after the display notation changed).
+  void SetNotation(int notation);
+
+  std::size_t GetCount() const { return entries_.size(); }
+  const AllocEntry* GetAt(std::ptrdiff_t index) const;
+  std::ptrdiff_t IndexOf(const AllocEntry* entry) const;
+
+  // Lookups without regard to case, in list order, skipping the entry under edit and the
+  // invalid records.
+  const AllocEntry* FindOperand(std::string_view internal) const;
+  const AllocEntry* FindSymbol(std::string_view symbol) const;
+
+  void SetEntryUnderEdit(const AllocEntry* e) { underEdit_ = e; }
+  const AllocEntry* EntryUnderEdit() const { return underEdit_; }
+
+  // Appends (the list owns the entry); returns the stored entry.
+  const AllocEntry* Add(AllocEntry entry);
+  // Changes an entry's texts; kind, numbers and display follow the operand; the entry becomes
+  // a regular one.
+  bool Update(const AllocEntry* entry, std::string operand, std::string symbol,
+              std::string comment);
+  bool Remove(const AllocEntry* entry);
+  void RemoveAll();
+
+  // Reads C.BEL: the records in order; a trailing partial record is ignored. Every full record
+  // is kept: an invalid one is marked (see AllocEntry::valid). 1 when the file was read and
+  // every record was valid, 0 when it cannot be opened (the list then stays as it was) or
+  // when a record was invalid.
+  int Load(const std::string& path);
+  // Writes C.BEL (atomically) and then AllocList.CSV. 0 on failure, with LastError() set.
+  int Save();
+  int ExportCsv() const;
+  std::string GetCsvFileName() const;
+  const std::string& FileName() const { return fileName_; }
+  void SetFileName(std::string path) { fileName_ = std::move(path); }
+  std::size_t InvalidCount() const;
+  const std::string& LastError() const { return lastError_; }
+
+  // The bytes of C.BEL and of AllocList.CSV for the current entries.
+  std::string SerializeRecords() const;
+  std::string CsvText() const;
+  // Takes the records of a C.BEL image; same result as Load.
+  int ReadRecords(std::string_view data);
+
+ private:
+  void Dirty() { indexValid_ = false; }
+  void BuildIndex() const;
+
+  int notation_ = kEnglish;
+  std::string fileName_;
+  std::vector<std::unique_ptr<AllocEntry>> entries_;
+  const AllocEntry* underEdit_ = nullptr;
+  mutable std::string lastError_;
+  // Upper-cased operand and symbol texts to entries in list order.
+  mutable bool indexValid_ = false;
+  mutable std::unordered_map<std::string, std::vector<const AllocEntry*>> byOperand_, bySymbol_;
+};
+
+// One 64-byte C.BEL record of an entry.
+std::string AllocRecord(const AllocEntry& e);
+
+// Address ("F12.03"), type ("BIT", "WORD(Bin)") and identifier ("Flag12_03") of an operand
+// in the CSV export; 0 when the operand is invalid or its kind has no CSV form.
+int FormatCsvOperand(std::string_view internal, std::string* address, std::string* type,
+                     std::string* identifier, int notation);
+
+// The automatic comment of an entry: "'", the other form and ": " (with showOtherForm and
+// when the other form is not empty), the comment. byOperand: the line names the operand, so
+// the other form is the symbol; otherwise it is the display operand.
+std::string AllocEntryComment(const AllocEntry& e, bool byOperand, bool showOtherForm);
+
+}  // namespace editors
