@@ -290,10 +290,11 @@ bool SerialPort::Open(std::string_view portName, unsigned baud) {
     return fail(path + ": cannot set " + std::to_string(baud) + " baud");
   tcflush(fd, TCIOFLUSH);
 
+  // Cleared first: a signalled event descriptor then always means cancelled, so no wait spins.
+  d.cancelled = false;
   eventfd_t drained;
   while (eventfd_read(d.cancelFd, &drained) == 0) {
   }
-  d.cancelled = false;
   d.decoder.Reset();
   {
     std::lock_guard<std::mutex> lock(d.breakMu);
@@ -329,10 +330,11 @@ bool SerialPort::OpenPtyMaster(int masterFd) {
   }
   // Shared with the caller's descriptor: Write must not block past a Cancel.
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+  // Cleared first: a signalled event descriptor then always means cancelled, so no wait spins.
+  d.cancelled = false;
   eventfd_t drained;
   while (eventfd_read(d.cancelFd, &drained) == 0) {
   }
-  d.cancelled = false;
   {
     std::lock_guard<std::mutex> lock(d.breakMu);
     d.seenBreakCc = t.c_cc[kSlaveBreakSlot];
@@ -580,11 +582,9 @@ void SerialPort::Flush() {
   tcflush(impl_->fd, TCIFLUSH);
 }
 
-const std::string& SerialPort::Error() const {
-  static thread_local std::string copy;
+std::string SerialPort::Error() const {
   std::lock_guard<std::mutex> lock(impl_->errMu);
-  copy = impl_->error;
-  return copy;
+  return impl_->error;
 }
 
 }  // namespace plat

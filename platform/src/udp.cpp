@@ -157,8 +157,9 @@ bool UdpSocket::Open(std::uint32_t addr, std::uint16_t port, bool broadcast, boo
     close(fd);
     return false;
   }
-  Drain(d.cancelFd);
+  // Cleared first: a signalled event descriptor then always means cancelled, so no wait spins.
   d.cancelled = false;
+  Drain(d.cancelFd);
   std::lock_guard<std::mutex> lock(d.mu);
   d.fd = fd;
   return true;
@@ -307,11 +308,9 @@ void UdpSocket::StopReceiver() {
   d.receiving = false;
 }
 
-const std::string& UdpSocket::Error() const {
-  static thread_local std::string copy;
+std::string UdpSocket::Error() const {
   std::lock_guard<std::mutex> lock(impl_->errMu);
-  copy = impl_->error;
-  return copy;
+  return impl_->error;
 }
 
 }  // namespace plat

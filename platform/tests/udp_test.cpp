@@ -215,7 +215,7 @@ TEST(UdpSocket, BroadcastNeedsTheOptionAndReachesEveryReusedSocket) {
     }
     const std::uint16_t port = a.Local().port;
     if (!b.Open(0, port, true, true) || !plain.Open(0x7F000001, 0) || !caster.Open(0x7F000001, 0, true)) {
-      failure = "open: " + b.Error() + plain.Error() + caster.Error();
+      failure = "open: " + b.Error() + " " + plain.Error() + " " + caster.Error();
       return;
     }
     if (plain.SendTo({bcast, port}, "WhereAreYou.01")) failure += "broadcast without the option was sent; ";

@@ -68,8 +68,8 @@ class SerialPort {
   void Cancel();
   // Drops unread input.
   void Flush();
-  // The last failure of this port (a copy safe to read on the calling thread).
-  const std::string& Error() const;
+  // The last failure of this port.
+  std::string Error() const;
 
  private:
   struct Impl;

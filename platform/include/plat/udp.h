@@ -54,8 +54,8 @@ class UdpSocket {
   bool StartReceiver(Handler handler);
   // Returns when the thread has ended; the handler is not called after that.
   void StopReceiver();
-  // The last failure of this socket (a copy safe to read on the calling thread).
-  const std::string& Error() const;
+  // The last failure of this socket.
+  std::string Error() const;
 
  private:
   struct Impl;
