@@ -511,6 +511,10 @@ long SerialPort::Read(void* buf, std::size_t size, std::chrono::milliseconds tim
   Impl& d = *impl_;
   const int fd = d.Acquire();
   if (fd < 0) return -1;
+  if (size == 0) {  // read() would give 0, which means the other end has gone
+    d.Release();
+    return 0;
+  }
   bool pty;
   {
     std::lock_guard<std::mutex> lock(d.mu);

@@ -185,6 +185,8 @@ TEST_F(PtyLine, ReadTimesOutWithZeroAndOpenDropsStaleInput) {
   EXPECT_EQ(client_.Read(buf, sizeof buf, 150ms), 0);
   EXPECT_GE(Clock::now() - t0, 140ms);
   ASSERT_TRUE(master_.Write("new"));
+  std::this_thread::sleep_for(20ms);
+  EXPECT_EQ(client_.Read(buf, 0, 100ms), 0);  // an empty buffer is no hang-up
   EXPECT_EQ(ReadN(client_, 3), "new");
   ASSERT_TRUE(master_.Write("dropped"));
   std::this_thread::sleep_for(50ms);
