@@ -1,14 +1,133 @@
 #include "platui/app.h"
 
 #include <QApplication>
+#include <QMessageBox>
+#include <QMetaObject>
+#include <QPushButton>
+#include <QThread>
+#include <atomic>
+#include <string>
+#include <vector>
+
+#include "plat/messages.h"
+#include "plat/resources.h"
 
 namespace platui {
 
+namespace {
+
+// One queued pump at a time: a burst of posts costs one call, not one per message.
+std::atomic<bool> g_pumpQueued{false};
+
+void WireQueue(QApplication* app) {
+  plat::SetQueueWakeHook(plat::CurrentThreadId(), [app] {
+    if (g_pumpQueued.exchange(true)) return;
+    QMetaObject::invokeMethod(
+        app,
+        [] {
+          g_pumpQueued = false;  // before pumping, so a post during the pump queues the next call
+          plat::PumpPending();
+        },
+        Qt::QueuedConnection);
+  });
+  // Whatever was posted before the hook existed.
+  QMetaObject::invokeMethod(app, [] { plat::PumpPending(); }, Qt::QueuedConnection);
+}
+
+QMessageBox::StandardButton ButtonOf(int id) {
+  switch (id) {
+    case plat::IDOK:
+      return QMessageBox::Ok;
+    case plat::IDCANCEL:
+      return QMessageBox::Cancel;
+    case plat::IDABORT:
+      return QMessageBox::Abort;
+    case plat::IDRETRY:
+      return QMessageBox::Retry;
+    case plat::IDIGNORE:
+      return QMessageBox::Ignore;
+    case plat::IDYES:
+      return QMessageBox::Yes;
+    case plat::IDNO:
+      return QMessageBox::No;
+    default:
+      return QMessageBox::NoButton;
+  }
+}
+
+QMessageBox::Icon IconOf(unsigned flags) {
+  switch (flags & plat::MB_ICONMASK) {
+    case plat::MB_ICONSTOP:
+      return QMessageBox::Critical;
+    case plat::MB_ICONQUESTION:
+      return QMessageBox::Question;
+    case plat::MB_ICONEXCLAMATION:
+      return QMessageBox::Warning;
+    case plat::MB_ICONINFORMATION:
+      return QMessageBox::Information;
+    default:
+      return QMessageBox::NoIcon;
+  }
+}
+
+}  // namespace
+
 QApplication& EnsureApplication(int& argc, char** argv) {
-  if (auto* existing = qobject_cast<QApplication*>(QCoreApplication::instance())) return *existing;
-  // Lives until the process ends: Qt wants one application object for the whole run.
-  static QApplication* app = new QApplication(argc, argv);
+  static bool wired = false;
+  auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+  if (!app) {
+    // Qt keeps references to argc and argv for the whole run: give it copies that live as long.
+    static int s_argc = argc;
+    static std::vector<std::string> s_args(argv, argv + argc);
+    static std::vector<char*> s_argv;
+    for (auto& a : s_args) s_argv.push_back(a.data());
+    s_argv.push_back(nullptr);
+    // Lives until the process ends: Qt wants one application object for the whole run.
+    app = new QApplication(s_argc, s_argv.data());
+  }
+  if (!wired) {
+    wired = true;
+    WireQueue(app);
+  }
   return *app;
+}
+
+int ShowMessageBox(std::string_view text, std::string_view caption, unsigned flags) {
+  auto* app = QCoreApplication::instance();
+  if (!app) return plat::MessageBoxDefault(flags);
+  if (QThread::currentThread() != app->thread()) {
+    int answer = plat::MessageBoxDefault(flags);
+    std::string t(text), c(caption);
+    QMetaObject::invokeMethod(
+        app, [&] { answer = ShowMessageBox(t, c, flags); }, Qt::BlockingQueuedConnection);
+    return answer;
+  }
+  QMessageBox box;
+  box.setWindowTitle(QString::fromUtf8(caption.data(), static_cast<qsizetype>(caption.size())));
+  box.setText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+  box.setIcon(IconOf(flags));
+  auto answers = plat::MessageBoxButtons(flags);
+  QMessageBox::StandardButtons buttons;
+  for (int id : answers) buttons |= ButtonOf(id);
+  box.setStandardButtons(buttons);
+  box.setDefaultButton(ButtonOf(plat::MessageBoxDefault(flags)));
+  // Escape answers Cancel where there is one and OK for a lone OK; Yes/No boxes need a choice.
+  bool hasCancel = false;
+  for (int id : answers) hasCancel = hasCancel || id == plat::IDCANCEL;
+  if (hasCancel)
+    box.setEscapeButton(QMessageBox::Cancel);
+  else if (answers.size() == 1)
+    box.setEscapeButton(ButtonOf(answers.front()));
+  box.exec();
+  QAbstractButton* clicked = box.clickedButton();
+  for (int id : answers)
+    if (clicked && clicked == box.button(ButtonOf(id))) return id;
+  return hasCancel ? plat::IDCANCEL : plat::MessageBoxDefault(flags);
+}
+
+void InstallMessageBoxHandler() {
+  plat::SetMessageBoxHandler(
+      [](std::string_view text, std::string_view caption, unsigned flags) { return ShowMessageBox(text, caption, flags); });
 }
 
 }  // namespace platui

@@ -2,12 +2,21 @@
 // platform message queue of the UI thread from Qt's event loop.
 #pragma once
 #include <memory>
+#include <string_view>
 
 class QApplication;
 
 namespace platui {
 
-// Creates the QApplication (once) and hooks the UI thread's platform queue into Qt's loop.
+// Creates the QApplication (once; the arguments are copied, so they need not outlive the call)
+// and hooks the calling thread's platform queue into Qt's loop: whenever a message lands in it,
+// a queued call runs plat::PumpPending on this thread. Call it on the UI thread.
 QApplication& EnsureApplication(int& argc, char** argv);
+
+// The message box of plat::MessageBox as a QMessageBox: buttons, icon and default button from the
+// classic flags, the answer as IDOK, IDYES ... From another thread it runs on the UI thread and
+// waits. The program installs it at start-up; tests that must not block leave it out.
+int ShowMessageBox(std::string_view text, std::string_view caption, unsigned flags);
+void InstallMessageBoxHandler();
 
 }  // namespace platui

@@ -1,0 +1,142 @@
+#include "plat/resources.h"
+
+#include <cstdio>
+#include <memory>
+#include <mutex>
+
+#include "plat/process.h"
+
+namespace plat {
+
+namespace {
+
+struct Resources {
+  std::mutex m;
+  std::map<unsigned, std::string> tables[2];
+  std::map<unsigned, std::string> library;  // copied, so no text points into an unloaded library
+  bool libraryLoaded = false;
+  std::unique_ptr<DynamicLibrary> lib;  // kept mapped while it is the language library
+  Language lang = Language::English;
+  MessageBoxHandler handler;
+};
+
+Resources& R() {
+  static Resources* r = new Resources;
+  return *r;
+}
+
+int Index(Language l) { return l == Language::German ? 1 : 0; }
+
+}  // namespace
+
+void RegisterStrings(Language lang, const std::map<unsigned, std::string>& table) {
+  Resources& r = R();
+  std::lock_guard<std::mutex> g(r.m);
+  for (const auto& [id, text] : table) r.tables[Index(lang)][id] = text;
+}
+
+std::string LoadString(unsigned id) {
+  Resources& r = R();
+  std::lock_guard<std::mutex> g(r.m);
+  if (r.libraryLoaded) {
+    if (auto it = r.library.find(id); it != r.library.end()) return it->second;
+  }
+  const auto& cur = r.tables[Index(r.lang)];
+  if (auto it = cur.find(id); it != cur.end()) return it->second;
+  const auto& en = r.tables[0];
+  if (auto it = en.find(id); it != en.end()) return it->second;
+  return {};
+}
+
+void SetLanguage(Language lang) {
+  Resources& r = R();
+  std::lock_guard<std::mutex> g(r.m);
+  r.lang = lang;
+}
+
+Language CurrentLanguage() {
+  Resources& r = R();
+  std::lock_guard<std::mutex> g(r.m);
+  return r.lang;
+}
+
+bool LoadLanguageLibrary(const std::string& absolutePath, std::string_view programVersion) {
+  auto lib = std::make_unique<DynamicLibrary>();
+  if (!lib->Load(absolutePath)) return false;
+  auto version = lib->Get<ZvkResourceVersionFn>("ZvkResourceVersion");
+  auto strings = lib->Get<ZvkResourceStringsFn>("ZvkResourceStrings");
+  if (!version || !strings) return false;
+  const char* v = version();
+  // A library of another version would give texts to the wrong ids.
+  if (!v || programVersion != v) return false;
+  unsigned count = 0;
+  const ZvkResourceString* table = strings(&count);
+  std::map<unsigned, std::string> texts;
+  for (unsigned i = 0; table && i < count; ++i)
+    if (table[i].text) texts[table[i].id] = table[i].text;
+
+  Resources& r = R();
+  std::lock_guard<std::mutex> g(r.m);
+  r.library = std::move(texts);
+  r.libraryLoaded = true;
+  r.lib = std::move(lib);
+  return true;
+}
+
+void FreeLanguageLibrary() {
+  Resources& r = R();
+  std::lock_guard<std::mutex> g(r.m);
+  r.library.clear();
+  r.libraryLoaded = false;
+  r.lib.reset();
+}
+
+bool LanguageLibraryLoaded() {
+  Resources& r = R();
+  std::lock_guard<std::mutex> g(r.m);
+  return r.libraryLoaded;
+}
+
+std::vector<int> MessageBoxButtons(unsigned flags) {
+  switch (flags & MB_TYPEMASK) {
+    case MB_OKCANCEL:
+      return {IDOK, IDCANCEL};
+    case MB_ABORTRETRYIGNORE:
+      return {IDABORT, IDRETRY, IDIGNORE};
+    case MB_YESNOCANCEL:
+      return {IDYES, IDNO, IDCANCEL};
+    case MB_YESNO:
+      return {IDYES, IDNO};
+    case MB_RETRYCANCEL:
+      return {IDRETRY, IDCANCEL};
+    default:
+      return {IDOK};
+  }
+}
+
+int MessageBoxDefault(unsigned flags) {
+  auto buttons = MessageBoxButtons(flags);
+  std::size_t i = (flags & MB_DEFMASK) >> 8;
+  return buttons[i < buttons.size() ? i : 0];
+}
+
+void SetMessageBoxHandler(MessageBoxHandler handler) {
+  Resources& r = R();
+  std::lock_guard<std::mutex> g(r.m);
+  r.handler = std::move(handler);
+}
+
+int MessageBox(std::string_view text, std::string_view caption, unsigned flags) {
+  MessageBoxHandler h;
+  {
+    Resources& r = R();
+    std::lock_guard<std::mutex> g(r.m);
+    h = r.handler;
+  }
+  if (h) return h(text, caption, flags);
+  std::fprintf(stderr, "%.*s: %.*s\n", static_cast<int>(caption.size()), caption.data(), static_cast<int>(text.size()),
+               text.data());
+  return MessageBoxDefault(flags);
+}
+
+}  // namespace plat

@@ -1,0 +1,122 @@
+#include <QAbstractButton>
+#include <QApplication>
+#include <QEventLoop>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "plat/messages.h"
+#include "plat/resources.h"
+#include "platui/app.h"
+
+namespace {
+
+QApplication& App() {
+  int argc = 1;
+  char name[] = "platform_ui_tests";
+  char* argv[] = {name, nullptr};
+  return platui::EnsureApplication(argc, argv);
+}
+
+// Runs a Qt loop until done() or about ten seconds, whichever comes first.
+template <class Done>
+void RunLoopUntil(Done done) {
+  QEventLoop loop;
+  QTimer poll;
+  int rounds = 0;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    if (done() || ++rounds > 1000) loop.quit();
+  });
+  poll.start(10);
+  loop.exec();
+}
+
+TEST(QtBridge, PostFromWorkerArrivesInRunningEventLoop) {
+  App();
+  const unsigned msgId = plat::RegisterWindowMessage("ZVKTestBridgePost");
+  std::vector<int> got;
+  plat::HWND w = plat::CreateWindowTarget([&](const plat::Message& m) -> plat::LRESULT {
+    if (m.msg == msgId) got.push_back(static_cast<int>(m.lParam));
+    return 0;
+  });
+  std::thread worker([&] {
+    for (int i = 0; i < 100; ++i) plat::PostMessage(w, msgId, 0, i);
+  });
+  RunLoopUntil([&] { return got.size() == 100; });
+  worker.join();
+  ASSERT_EQ(got.size(), 100u) << "posts must be pumped by Qt's loop without any manual pumping";
+  for (int i = 0; i < 100; ++i) EXPECT_EQ(got[i], i);
+  plat::DestroyWindowTarget(w);
+}
+
+TEST(QtBridge, SendFromWorkerIsAnsweredByTheEventLoop) {
+  App();
+  plat::ThreadId ui = plat::CurrentThreadId();
+  std::atomic<plat::ThreadId> ranOn{0};
+  plat::HWND w = plat::CreateWindowTarget([&](const plat::Message& m) -> plat::LRESULT {
+    ranOn = plat::CurrentThreadId();
+    return static_cast<plat::LRESULT>(m.wParam) + 1;
+  });
+  std::atomic<plat::LRESULT> r{-1};
+  std::thread worker([&] { r = plat::SendMessage(w, plat::WM_USER, 41, 0); });
+  RunLoopUntil([&] { return r.load() != -1; });
+  worker.join();
+  EXPECT_EQ(r.load(), 42);
+  EXPECT_EQ(ranOn.load(), ui);
+  plat::DestroyWindowTarget(w);
+}
+
+// Clicks the given button of the message box once it shows; records what it showed.
+struct BoxClicker {
+  QMessageBox::StandardButton press;
+  QString title, text;
+  int buttons = 0;
+  bool defaultIsNo = false;
+  QTimer timer;
+  explicit BoxClicker(QMessageBox::StandardButton b) : press(b) {
+    QObject::connect(&timer, &QTimer::timeout, [this] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box) return;
+      title = box->windowTitle();
+      text = box->text();
+      buttons = static_cast<int>(box->buttons().size());
+      defaultIsNo = box->defaultButton() == box->button(QMessageBox::No);
+      timer.stop();
+      box->button(press)->click();
+    });
+    timer.start(10);
+  }
+};
+
+TEST(QtBridge, MessageBoxHandlerShowsAndAnswers) {
+  App();
+  platui::InstallMessageBoxHandler();
+  BoxClicker clicker(QMessageBox::Cancel);
+  int answer = plat::MessageBox("Save changes to P001V1.AWL?", "ZVK",
+                                plat::MB_YESNOCANCEL | plat::MB_ICONQUESTION | plat::MB_DEFBUTTON2);
+  EXPECT_EQ(answer, plat::IDCANCEL);
+  EXPECT_EQ(clicker.title, "ZVK");
+  EXPECT_EQ(clicker.text, "Save changes to P001V1.AWL?");
+  EXPECT_EQ(clicker.buttons, 3);
+  EXPECT_TRUE(clicker.defaultIsNo);
+  plat::SetMessageBoxHandler(nullptr);
+}
+
+TEST(QtBridge, MessageBoxFromWorkerRunsOnUiThread) {
+  App();
+  platui::InstallMessageBoxHandler();
+  BoxClicker clicker(QMessageBox::Yes);
+  std::atomic<int> answer{-1};
+  std::thread worker([&] { answer = plat::MessageBox("Continue?", "Download", plat::MB_YESNO); });
+  RunLoopUntil([&] { return answer.load() != -1; });
+  worker.join();
+  EXPECT_EQ(answer.load(), plat::IDYES);
+  EXPECT_EQ(clicker.title, "Download");
+  plat::SetMessageBoxHandler(nullptr);
+}
+
+}  // namespace
