@@ -1,0 +1,53 @@
+#include "sim/commands.h"
+
+#include <cctype>
+
+namespace sim {
+
+namespace {
+
+bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
+  if (text.size() < prefix.size()) return false;
+  for (std::size_t i = 0; i < prefix.size(); ++i) {
+    if (std::toupper(static_cast<unsigned char>(text[i])) !=
+        std::toupper(static_cast<unsigned char>(prefix[i])))
+      return false;
+  }
+  return true;
+}
+
+std::vector<const Extension*>& ExtensionList() {
+  static std::vector<const Extension*> list;
+  return list;
+}
+
+}  // namespace
+
+void CommandTable::Register(std::string prefix, Handler handler) {
+  for (auto& e : entries_) {
+    if (e.prefix == prefix) {
+      e.handler = std::move(handler);
+      return;
+    }
+  }
+  entries_.push_back({std::move(prefix), std::move(handler)});
+}
+
+const Handler* CommandTable::Find(std::string_view command, std::size_t* prefixLength) const {
+  const Entry* best = nullptr;
+  for (const auto& e : entries_) {
+    if (StartsWithNoCase(command, e.prefix) && (!best || e.prefix.size() > best->prefix.size()))
+      best = &e;
+  }
+  if (!best) return nullptr;
+  if (prefixLength) *prefixLength = best->prefix.size();
+  return &best->handler;
+}
+
+Extension::Extension(const char* n, std::function<void(Controller&)> s) : name(n), setup(std::move(s)) {
+  ExtensionList().push_back(this);
+}
+
+const std::vector<const Extension*>& Extensions() { return ExtensionList(); }
+
+}  // namespace sim

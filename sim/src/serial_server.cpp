@@ -1,0 +1,249 @@
+// The command interpreter on a serial line. Typed characters are echoed at once; CR runs the
+// line and is echoed as CR LF; the answer ends in CR LF ">" XON, or ":" XON when input is
+// awaited; an error answer starts with BEL. The probe byte 0x14 or a line break brings the
+// kernel banner. Binary frames ("%W", "%L", "%P", "%R") are taken by their length, not echoed,
+// and their CR is swallowed.
+//
+// A pty has no real line, so on a pty the line's timing and rate are ours to make: bytes take
+// the time they would take at the controller's rate, and bytes sent by a PC set to another rate
+// are noise both ways.
+#include <algorithm>
+
+#include "internal.h"
+#include "plat/serial.h"
+#include "servers.h"
+
+namespace sim {
+
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+const std::string kPrompt = std::string("\r\n>") + kXon;
+const std::string kNoise = "\xfe\x7f#~";
+
+Clock::duration ByteTime(unsigned baud) {
+  // 8N1: ten bit times a byte.
+  return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(10.0 / std::max(baud, 50u)));
+}
+
+}  // namespace
+
+struct SerialServer::Line {
+  plat::SerialPort port;
+  plat::PtyPair pair;
+  bool pty = false;
+  unsigned long breaksSeen = 0;
+  Clock::time_point outputFree{};
+};
+
+SerialServer::SerialServer(Controller& c) : c_(c), line_(std::make_unique<Line>()) {}
+
+SerialServer::~SerialServer() { Stop(); }
+
+bool SerialServer::Start(std::string* error) {
+  const Options& o = c_.GetOptions();
+  if (o.pty) {
+    if (!plat::OpenPtyPair(line_->pair)) {
+      *error = "cannot make a pseudo-terminal";
+      return false;
+    }
+    line_->pty = true;
+    if (!line_->port.OpenPtyMaster(line_->pair.masterFd)) {
+      *error = "pty: " + line_->port.Error();
+      return false;
+    }
+    slavePath_ = line_->pair.slavePath;
+  } else if (!line_->port.Open(o.serialDevice, o.baud)) {
+    *error = o.serialDevice + ": " + line_->port.Error();
+    return false;
+  }
+  line_->breaksSeen = line_->port.BreakCount();
+  thread_ = std::thread([this] { Loop(); });
+  return true;
+}
+
+void SerialServer::Stop() {
+  line_->port.Cancel();
+  if (thread_.joinable()) thread_.join();
+  line_->port.Close();
+  if (line_->pty) plat::ClosePtyPair(line_->pair);
+  line_->pty = false;
+}
+
+void SerialServer::Loop() {
+  unsigned char buf[256];
+  while (!c_.Stopping()) {
+    const long n = line_->port.Read(buf, sizeof buf, std::chrono::milliseconds(50));
+    const unsigned long breaks = line_->port.BreakCount();
+    if (breaks != line_->breaksSeen) {
+      line_->breaksSeen = breaks;
+      OnBreak();
+    }
+    if (n < 0) {
+      if (!c_.Pause(std::chrono::milliseconds(50))) break;
+      continue;
+    }
+    if (n == 0) continue;
+    const Options& o = c_.GetOptions();
+    if (o.pace) {
+      // The last byte is here only when the line has carried all of them.
+      inputFree_ = std::max(inputFree_, Clock::now()) + ByteTime(c_.LineBaud()) * n;
+      const auto wait = inputFree_ - Clock::now();
+      if (wait > Clock::duration::zero() && !c_.Pause(wait)) break;
+    }
+    if (line_->pty && o.emulateBaud && line_->port.Baud() != c_.LineBaud()) {
+      // Sent at another rate: framing errors, nothing we understand.
+      text_.clear();
+      frame_.clear();
+      inFrame_ = percentHeld_ = false;
+      continue;
+    }
+    if (c_.GetFaults().silent) continue;
+    for (long i = 0; i < n; ++i) OnByte(buf[i]);
+  }
+}
+
+void SerialServer::Send(std::string_view bytes) {
+  const Options& o = c_.GetOptions();
+  std::string out(bytes);
+  if (line_->pty && o.emulateBaud && line_->port.Baud() != c_.LineBaud()) {
+    for (char& ch : out) ch = static_cast<char>(~static_cast<unsigned char>(ch));
+  }
+  if (!o.pace) {
+    line_->port.Write(out.data(), out.size());
+    return;
+  }
+  const auto byteTime = ByteTime(c_.LineBaud());
+  constexpr std::size_t kChunk = 16;
+  for (std::size_t at = 0; at < out.size(); at += kChunk) {
+    const std::size_t k = std::min(kChunk, out.size() - at);
+    if (!line_->port.Write(out.data() + at, k)) return;
+    line_->outputFree = std::max(line_->outputFree, Clock::now()) + byteTime * k;
+    const auto wait = line_->outputFree - Clock::now();
+    if (wait > Clock::duration::zero() && !c_.Pause(wait)) return;
+  }
+}
+
+void SerialServer::SendBanner() {
+  const std::string banner = c_.WithModel([](Model& m) { return Banner(m.identity.kernelMajor, m.identity.kernelMinor); });
+  const Faults f = c_.GetFaults();
+  if (c_.DropThisAnswer() || !c_.Pause(f.delay)) return;
+  if (f.garbage) Send(kNoise);
+  Send("\r\n" + banner + kPrompt);
+}
+
+// A break wakes the kernel at its power-on rate.
+void SerialServer::OnBreak() {
+  c_.NoteBreak();
+  text_.clear();
+  frame_.clear();
+  inFrame_ = percentHeld_ = swallowCr_ = false;
+  c_.SetLineBaud(c_.GetOptions().baud);
+  if (!line_->pty) line_->port.SetBaud(c_.LineBaud());
+  if (!c_.GetFaults().silent) SendBanner();
+}
+
+void SerialServer::OnByte(unsigned char ch) {
+  if (swallowCr_) {
+    swallowCr_ = false;
+    if (ch == '\r') return;
+  }
+  if (inFrame_) {
+    frame_ += static_cast<char>(ch);
+    const std::size_t need = BinaryFrameLength(frame_);
+    if (need != 0 && frame_.size() >= need) {
+      inFrame_ = false;
+      RunFrame();
+      swallowCr_ = true;
+    }
+    return;
+  }
+  if (percentHeld_) {
+    percentHeld_ = false;
+    const std::string head = std::string("%") + static_cast<char>(ch);
+    if (IsBinaryFrameStart(head)) {
+      frame_ = head;
+      if (BinaryFrameLength(frame_) == frame_.size()) {
+        RunFrame();
+        swallowCr_ = true;
+      } else {
+        inFrame_ = true;
+      }
+      return;
+    }
+    text_ = "%";
+    Send("%");
+  }
+  if (ch == kProbe) {
+    text_.clear();
+    SendBanner();
+    return;
+  }
+  if (ch == '\r') {
+    RunLine();
+    return;
+  }
+  if (ch == '\n') return;
+  if (ch == '%' && text_.empty()) {
+    percentHeld_ = true;
+    return;
+  }
+  if (text_.size() >= 1024) return;  // longer than any command: the rest is lost
+  std::string echo(1, static_cast<char>(ch));
+  if (text_.empty() && c_.GetFaults().wrongEcho) echo[0] = static_cast<char>(ch ^ 0x20);
+  text_ += static_cast<char>(ch);
+  Send(echo);
+}
+
+void SerialServer::RunFrame() {
+  std::string frame;
+  frame.swap(frame_);
+  const Reply r = c_.Execute(Transport::Serial, frame);
+  const Faults f = c_.GetFaults();
+  if (r.kind == Reply::Kind::Silent || c_.DropThisAnswer() || !c_.Pause(f.delay)) return;
+  if (f.garbage) Send(kNoise);
+  Send(r.text);
+}
+
+void SerialServer::RunLine() {
+  std::string command;
+  command.swap(text_);
+  if (command.empty()) {
+    Send(kPrompt);
+    return;
+  }
+  const Reply r = c_.Execute(Transport::Serial, command);
+  if (r.afterEcho) {
+    r.afterEcho();
+    if (!line_->pty) line_->port.SetBaud(c_.LineBaud());
+  }
+  const Faults f = c_.GetFaults();
+  if (r.kind == Reply::Kind::Silent || c_.DropThisAnswer() || !c_.Pause(f.delay)) return;
+  if (f.garbage) Send(kNoise);
+  const bool crlf = c_.GetOptions().crlfBeforeReply;
+  const std::string lead = crlf ? "\r\n" : "";
+  switch (r.kind) {
+    case Reply::Kind::Raw:
+      Send(r.text);
+      break;
+    case Reply::Kind::Error:
+      Send(lead + kBel + r.text + kPrompt);
+      break;
+    case Reply::Kind::Input:
+      Send(lead + r.text + ":" + kXon);
+      break;
+    case Reply::Kind::Executing:
+      if (!c_.Pause(r.work)) return;
+      Send(lead + "=" + r.text + kPrompt);
+      break;
+    default:
+      if (r.text.empty())
+        Send(kPrompt);
+      else
+        Send(lead + r.text + kPrompt);
+      break;
+  }
+}
+
+}  // namespace sim
