@@ -42,8 +42,9 @@ class UdpSocket {
   // reach this host), and by the system for a broadcast address without broadcast set.
   bool SendTo(const UdpEndpoint& to, const void* data, std::size_t size);
   bool SendTo(const UdpEndpoint& to, std::string_view s) { return SendTo(to, s.data(), s.size()); }
-  // Blocking receive with time-out: bytes read (a longer datagram is cut to size), 0 on time-out,
-  // -1 on error, after Cancel, or while the receive thread runs.
+  // Blocking receive with time-out: bytes read (a longer datagram is cut to size), 0 on time-out
+  // (an empty datagram also gives 0, with from set), -1 on error, after Cancel, or while the
+  // receive thread runs.
   long RecvFrom(void* buf, std::size_t size, UdpEndpoint& from, std::chrono::milliseconds timeout);
   // Makes a RecvFrom blocked in another thread, and every later one, return -1 until Open.
   void Cancel();
