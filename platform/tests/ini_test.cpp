@@ -298,7 +298,8 @@ TEST_F(Ini, KilledWriterLeavesOldOrNewWhole) {
     pid_t pid = ::fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
-      for (int gen = 1; gen < 100000; ++gen) plat::WriteFileAtomic(path, content(gen));
+      // Each write replaces gen in place, so the file is always content(gen) of some gen.
+      for (int gen = 1; gen < 100000; ++gen) WriteProfileString(path, "A", "gen", std::to_string(gen));
       ::_exit(0);
     }
     ::usleep(20000 + round * 7000);
@@ -310,7 +311,7 @@ TEST_F(Ini, KilledWriterLeavesOldOrNewWhole) {
     ASSERT_GE(gen, 0) << "round " << round;
     EXPECT_EQ(data, content(static_cast<int>(gen))) << "round " << round;
   }
-  // Profile writes go through the same replace; one more after the kills must still work.
+  // No temp file of a killed writer disturbs the next write.
   EXPECT_TRUE(WriteProfileString(path, "A", "gen", "7"));
   EXPECT_EQ(GetProfileInt(path, "A", "gen", -1), 7);
 }

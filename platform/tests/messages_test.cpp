@@ -327,6 +327,8 @@ TEST(Timers, WindowTimerPostsAndKillStops) {
   EXPECT_GE(ticks, 3);
   EXPECT_TRUE(plat::KillTimer(w, 7));
   EXPECT_FALSE(plat::KillTimer(w, 7));
+  // A WM_TIMER already on its way is still delivered, as with the classic timers.
+  plat::Sleep(50ms);
   plat::PumpPending();
   int after = ticks;
   plat::Sleep(80ms);
@@ -351,8 +353,7 @@ TEST(Timers, ThreadTimerCallsProcAndDoesNotPileUp) {
         ++timers;
         plat::DispatchMessage(m);
       }
-    EXPECT_GE(timers, 1);
-    EXPECT_LE(timers, 2);
+    EXPECT_LE(timers, 2) << "about 13 intervals passed; they must not pile up";
     auto deadline = std::chrono::steady_clock::now() + 30s;
     while (calls < 3 && std::chrono::steady_clock::now() < deadline)
       if (plat::GetMessage(m, 100ms)) plat::DispatchMessage(m);

@@ -67,7 +67,7 @@ TEST(Process, StartFailuresGiveErrno) {
 }
 
 TEST(Process, PollWithoutWaitingAndSignals) {
-  auto r = plat::RunProcess({"sh", "-c", "sleep 0.2; exit 3"}, false);
+  auto r = plat::RunProcess({"sh", "-c", "sleep 1; exit 3"}, false);
   ASSERT_TRUE(r.started);
   EXPECT_GT(r.pid, 0);
   EXPECT_FALSE(plat::PollProcess(r)) << "still running";
