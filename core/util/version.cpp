@@ -1,7 +1,39 @@
 #include "core/version.h"
 
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "core/util.h"
+
 namespace core {
 
-const char* ProductVersion() { return ZVK_PRODUCT_VERSION; }
+namespace {
+
+// The version mark every program and library of ours carries, in place of a version resource.
+constexpr char kMarkPrefix[] = "\001ZVK-ProductVersion:";
+const char kVersionMark[] = "\001ZVK-ProductVersion:" ZVK_PRODUCT_VERSION;
+
+}  // namespace
+
+const char* ProductVersion() { return kVersionMark + sizeof kMarkPrefix - 1; }
+
+std::string GetFileProductVersion(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in.is_open()) return "UNKNOWN";
+  std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // Built at run time, so that the needle itself is not a second mark in the binary.
+  std::string needle = std::string("\001ZVK-Product") + "Version:";
+  for (std::size_t at = data.find(needle); at != std::string::npos; at = data.find(needle, at + 1)) {
+    std::size_t begin = at + needle.size();
+    std::size_t end = data.find('\0', begin);
+    if (end == std::string::npos || end == begin || end - begin > 32) continue;
+    std::string version = data.substr(begin, end - begin);
+    bool printable = true;
+    for (char c : version) printable &= (c > ' ' && c < 127);
+    if (printable) return version;
+  }
+  return "UNKNOWN";
+}
 
 }  // namespace core

@@ -1,0 +1,198 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "core/util.h"
+#include "plat/serial.h"
+#include "util_tempdir.h"
+
+namespace {
+
+using coretest::ReadWhole;
+using coretest::TempDir;
+
+// The application's side of a wait: one open project and a message loop that records what ran.
+class FakeHost : public core::RunProgramHost {
+ public:
+  bool IsProjectOpen() override { return !project.empty(); }
+  std::string ProjectName() override { return project; }
+  bool CloseProject() override {
+    ++closes;
+    if (refuseClose) return false;
+    project.clear();
+    return true;
+  }
+  void OpenProject(const std::string& name) override {
+    opened.push_back(name);
+    project = name;
+  }
+  void MinimiseMainWindow() override { events += "min;"; }
+  void RestoreMainWindow() override { events += "restore;"; }
+  bool DispatchOneMessage() override {
+    ++dispatches;
+    if (openDuringWait && project.empty()) project = "OTHER";
+    return false;
+  }
+
+  std::string project;
+  bool refuseClose = false;
+  bool openDuringWait = false;
+  int closes = 0;
+  int dispatches = 0;
+  std::vector<std::string> opened;
+  std::string events;
+};
+
+class RunProgramTest : public ::testing::Test {
+ protected:
+  void SetUp() override { core::SetRunProgramHost(&host); }
+  void TearDown() override { core::SetRunProgramHost(nullptr); }
+  FakeHost host;
+  TempDir dir;
+};
+
+TEST_F(RunProgramTest, NotWaitingReportsStillActive) {
+  int code = 0;
+  std::string error = "old";
+  EXPECT_TRUE(core::RunProgram(code, error, "/bin/true", nullptr, false, false, 1, false));
+  EXPECT_EQ(code, core::kStillActive);
+  EXPECT_EQ(error, "");
+  EXPECT_EQ(host.closes, 0);
+}
+
+TEST_F(RunProgramTest, WaitingGivesTheExitCode) {
+  struct Case {
+    const char* program;
+    const char* parameters;
+    int exitCode;
+  };
+  const Case cases[] = {
+      {"/bin/sh", "-c \"exit 7\"", 7},
+      {nullptr, "/bin/sh -c \"exit 3\"", 3},
+      {"/bin/true", nullptr, 0},
+      {"sh", "-c \"exit 255\"", 255},  // found in PATH
+  };
+  for (const Case& c : cases) {
+    int code = -5;
+    std::string error;
+    EXPECT_TRUE(core::RunProgram(code, error, c.program, c.parameters, true, false, 1, false)) << c.parameters;
+    EXPECT_EQ(code, c.exitCode) << (c.parameters ? c.parameters : "");
+    EXPECT_EQ(error, "");
+  }
+}
+
+TEST_F(RunProgramTest, ArgumentsNeverPassAShell) {
+  std::string script = dir.write("args.sh",
+                                 "#!/bin/sh\nout=$1; shift\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$out\"\n");
+  ASSERT_EQ(::chmod(script.c_str(), 0755), 0);
+  std::string out = dir.file("args.txt");
+  std::string params = out + " \"a b\" c;touch$IFS" + dir.file("pwned") + " $(id) * `id` |x";
+  int code = -1;
+  std::string error;
+  ASSERT_TRUE(core::RunProgram(code, error, script.c_str(), params.c_str(), true, false, 1, false)) << error;
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(ReadWhole(out), "a b\nc;touch$IFS" + dir.file("pwned") + "\n$(id)\n*\n`id`\n|x\n");
+  EXPECT_NE(::access(dir.file("pwned").c_str(), F_OK), 0);
+}
+
+TEST_F(RunProgramTest, StartFailureText) {
+  int code = 0;
+  std::string error;
+  EXPECT_FALSE(core::RunProgram(code, error, "/no/such/program", "-x 1", true, false, 1, false));
+  EXPECT_EQ(code, ENOENT);
+  EXPECT_EQ(error, "Cannot execute Command:  \"/no/such/program -x 1\", Error " + std::to_string(ENOENT));
+  EXPECT_FALSE(core::RunProgram(code, error, "/no/such/program", nullptr, false, false, 1, false));
+  EXPECT_EQ(error, "Cannot execute Command:  \"/no/such/program \", Error " + std::to_string(ENOENT));
+  // A folder and a file without the execute right do not start either.
+  EXPECT_FALSE(core::RunProgram(code, error, dir.path().c_str(), nullptr, true, false, 1, false));
+  std::string plain = dir.write("plain", "#!/bin/sh\n");
+  EXPECT_FALSE(core::RunProgram(code, error, plain.c_str(), nullptr, true, false, 1, false));
+  EXPECT_EQ(code, EACCES);
+  EXPECT_FALSE(core::RunProgram(code, error, nullptr, nullptr, true, false, 1, false));
+  EXPECT_EQ(host.events, "");  // the main window was never minimised for a start that failed
+}
+
+TEST_F(RunProgramTest, WaitClosesAndReopensTheProject) {
+  host.project = "PROJ1";
+  int code = -1;
+  std::string error;
+  ASSERT_TRUE(core::RunProgram(code, error, "/bin/sh", "-c \"sleep 0.2; exit 4\"", true, true, 1, true));
+  EXPECT_EQ(code, 4);
+  EXPECT_EQ(host.closes, 1);
+  EXPECT_EQ(host.opened, std::vector<std::string>{"PROJ1"});
+  EXPECT_EQ(host.events, "min;restore;");
+  EXPECT_GT(host.dispatches, 0);  // the user interface stayed alive
+}
+
+TEST_F(RunProgramTest, ReopenOnlyWhenAskedAndWaiting) {
+  host.project = "PROJ1";
+  int code = -1;
+  std::string error;
+  ASSERT_TRUE(core::RunProgram(code, error, "/bin/true", nullptr, true, false, 1, false));
+  ASSERT_TRUE(core::RunProgram(code, error, "/bin/true", nullptr, false, true, 1, false));
+  EXPECT_EQ(host.closes, 0);
+  EXPECT_TRUE(host.opened.empty());
+  EXPECT_EQ(host.project, "PROJ1");
+}
+
+TEST_F(RunProgramTest, RefusedCloseStartsNothing) {
+  host.project = "PROJ1";
+  host.refuseClose = true;
+  std::string marker = dir.file("ran");
+  std::string params = "-c \"touch " + marker + "\"";
+  int code = 0;
+  std::string error;
+  EXPECT_FALSE(core::RunProgram(code, error, "/bin/sh", params.c_str(), true, true, 1, false));
+  EXPECT_EQ(code, core::kCloseRefused);
+  EXPECT_EQ(error, "Cannot execute Command:  \"/bin/sh " + params + "\", Error 1003");
+  EXPECT_NE(::access(marker.c_str(), F_OK), 0);
+  EXPECT_EQ(host.project, "PROJ1");
+}
+
+TEST_F(RunProgramTest, FailedStartAfterCloseLeavesProjectClosed) {
+  host.project = "PROJ1";
+  int code = 0;
+  std::string error;
+  EXPECT_FALSE(core::RunProgram(code, error, "/no/such/program", nullptr, true, true, 1, true));
+  EXPECT_EQ(host.closes, 1);
+  EXPECT_TRUE(host.opened.empty());
+  EXPECT_EQ(host.project, "");
+}
+
+TEST_F(RunProgramTest, ProjectOpenedDuringTheWaitIsKept) {
+  host.project = "PROJ1";
+  host.openDuringWait = true;
+  int code = -1;
+  std::string error;
+  ASSERT_TRUE(core::RunProgram(code, error, "/bin/sh", "-c \"sleep 0.1\"", true, true, 1, false));
+  EXPECT_TRUE(host.opened.empty());
+  EXPECT_EQ(host.project, "OTHER");
+}
+
+TEST(RunProgramWithoutHost, WaitsWithoutAMessageLoop) {
+  core::SetRunProgramHost(nullptr);
+  int code = -1;
+  std::string error;
+  ASSERT_TRUE(core::RunProgram(code, error, "/bin/sh", "-c \"exit 9\"", true, true, 1, true));
+  EXPECT_EQ(code, 9);
+}
+
+TEST(ListComPorts, OnlyExistingPortsUpToFifteen) {
+  for (int n = 1; n <= 16; ++n) plat::SetComDevice("COM" + std::to_string(n), "/nonexistent/ttyZVK" + std::to_string(n));
+  for (int n : {15, 2, 7, 16}) plat::SetComDevice("COM" + std::to_string(n), "/dev/null");
+  std::vector<int> ports = {99};
+  core::ListComPorts(ports);
+  EXPECT_EQ(ports, (std::vector<int>{2, 7, 15}));
+}
+
+TEST(ListModems, EmptyWithoutTelephony) {
+  std::vector<std::string> modems = {"stale"};
+  core::ListModems(modems);
+  EXPECT_TRUE(modems.empty());
+}
+
+}  // namespace
