@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,8 @@ struct LinkCase {
   const char* connection;
   bool methodFromProject, portFromProject, baudFromProject, addressFromProject;
 };
+
+void PrintTo(const LinkCase& c, std::ostream* os) { *os << c.what; }
 
 class LinkPrecedence : public ::testing::TestWithParam<LinkCase> {};
 

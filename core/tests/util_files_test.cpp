@@ -54,7 +54,9 @@ TEST(CopyFileKeepTime, BytesTimesAndMode) {
   struct stat st {};
   ASSERT_EQ(::stat(dst.c_str(), &st), 0);
   EXPECT_EQ(st.st_mtime, 1222222222);
-  EXPECT_EQ(st.st_atime, 1111111111);
+  struct stat srcSt {};
+  ASSERT_EQ(::stat(src.c_str(), &srcSt), 0);
+  EXPECT_EQ(st.st_atime, srcSt.st_atime);
   EXPECT_EQ(st.st_mode & 07777, 0640u);
   EXPECT_TRUE(core::FilesEqual(dst, src));
 }

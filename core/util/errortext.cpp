@@ -13,10 +13,9 @@ namespace {
 
 constexpr std::size_t kLineLimit = 999;
 
-// name.txt inside dir, found without regard to case.
+// The full path of a file inside dir, found without regard to case; empty when missing.
 std::string Candidate(const std::string& dir, const std::string& fileName) {
-  if (auto real = plat::ResolveInDir(dir, fileName)) return plat::JoinPath(dir, *real);
-  return {};
+  return plat::ResolveInDir(dir, fileName).value_or(std::string());
 }
 
 bool Search(std::istream& in, std::uint32_t number, std::string& text) {
@@ -48,7 +47,7 @@ bool LookupErrorText(std::string_view name, std::uint32_t number, std::string& t
   std::string path;
   std::string language = plat::GetProfileString(ProgramSettingsPath(), kPreferences, pref::kResourceDll);
   if (!language.empty() && plat::IsPlainName(language)) {
-    if (auto dir = plat::ResolveInDir(folder, language)) path = Candidate(plat::JoinPath(folder, *dir), fileName);
+    if (auto dir = plat::ResolveInDir(folder, language)) path = Candidate(*dir, fileName);
   }
   std::ifstream in;
   if (!path.empty()) in.open(path, std::ios::binary);

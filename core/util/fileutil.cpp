@@ -97,7 +97,9 @@ bool CopyFileKeepTime(const std::string& destination, const std::string& source)
     if (n == 0) break;
     if (!WriteAll(out.get(), block, static_cast<std::size_t>(n))) return false;
   }
-  // There is no creation time here; access and last-write times and the mode travel.
+  // The source's status as it is now (the copy has just read it). There is no creation time here;
+  // access and last-write times and the mode travel.
+  if (::fstat(in.get(), &st) != 0) return false;
   struct timespec times[2] = {st.st_atim, st.st_mtim};
   if (::futimens(out.get(), times) != 0) return false;
   if (::fchmod(out.get(), st.st_mode & 07777) != 0) return false;
