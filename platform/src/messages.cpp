@@ -37,6 +37,7 @@ struct Queue {
   bool quit = false;
   bool dead = false;
   std::function<void()> wake;
+  std::function<void()> pump;
 };
 
 struct Window {
@@ -204,6 +205,7 @@ void ThreadEnded(const std::shared_ptr<Queue>& q) {
     q->dead = true;
     q->posted.clear();
     q->wake = nullptr;
+    q->pump = nullptr;
     waiting.swap(q->sent);
   }
   // Senders waiting for this thread would otherwise wait forever.
@@ -571,6 +573,26 @@ void SetQueueWakeHook(ThreadId thread, std::function<void()> hook) {
   if (!q) return;
   std::lock_guard<std::mutex> g(q->m);
   q->wake = std::move(hook);
+}
+
+void SetEventPump(ThreadId thread, std::function<void()> pump) {
+  auto q = FindQueue(thread);
+  if (!q) return;
+  std::lock_guard<std::mutex> g(q->m);
+  q->pump = std::move(pump);
+}
+
+void PumpEvents() {
+  auto q = MyQueue();
+  std::function<void()> pump;
+  {
+    std::lock_guard<std::mutex> g(q->m);
+    pump = q->pump;
+  }
+  if (pump)
+    pump();
+  else
+    PumpPending();
 }
 
 // ---- timers ----

@@ -364,3 +364,26 @@ TEST(Timers, ThreadTimerCallsProcAndDoesNotPileUp) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(MessageRoad, PumpEventsUsesTheInstalledPump) {
+  int handled = 0;
+  plat::HWND w = plat::CreateWindowTarget([&](const Message&) -> plat::LRESULT { return ++handled; });
+  plat::PostMessage(w, plat::WM_USER, 0, 0);
+  plat::PumpEvents();  // no pump installed: the platform queue
+  EXPECT_EQ(handled, 1);
+  int pumped = 0;
+  plat::SetEventPump(plat::CurrentThreadId(), [&] {
+    ++pumped;
+    plat::PumpPending();
+  });
+  plat::PostMessage(w, plat::WM_USER, 0, 0);
+  plat::PumpEvents();
+  EXPECT_EQ(pumped, 1);
+  EXPECT_EQ(handled, 2);
+  plat::SetEventPump(plat::CurrentThreadId(), nullptr);
+  plat::DestroyWindowTarget(w);
+}
+
+}  // namespace

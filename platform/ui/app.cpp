@@ -30,6 +30,11 @@ void WireQueue(QApplication* app) {
         },
         Qt::QueuedConnection);
   });
+  // Wait loops on the UI thread keep both Qt and the platform queue going.
+  plat::SetEventPump(plat::CurrentThreadId(), [] {
+    QCoreApplication::processEvents();
+    plat::PumpPending();
+  });
   // Whatever was posted before the hook existed.
   QMetaObject::invokeMethod(app, [] { plat::PumpPending(); }, Qt::QueuedConnection);
 }

@@ -23,7 +23,8 @@ bool DeleteAtom(Atom atom);
 std::size_t AtomCount();  // live atoms (for leak checks in tests)
 
 // ---- registered messages ----
-// The same name gives the same id in the whole process; ids lie in 0xC000..0xFFFF.
+// The same name (without regard to case) gives the same id in the whole process; ids lie in
+// 0xC000..0xFFFF; an empty name gives 0.
 unsigned RegisterWindowMessage(std::string_view name);
 
 // ---- message targets ----
@@ -86,7 +87,8 @@ std::size_t PumpPending();
 // window and id replace an existing timer and return id. Without a window (0) it is a thread
 // timer of the calling thread: a fresh id is chosen and WM_TIMER (hwnd 0, wParam = id) lands in
 // that thread's queue. A proc, when given, is called by DispatchMessage in place of the window
-// procedure. Like the classic timers, at most one WM_TIMER per timer waits in a queue.
+// procedure. Like the classic timers, at most one WM_TIMER per timer waits in a queue, intervals
+// below 10 ms count as 10 ms, and a WM_TIMER already queued is still delivered after KillTimer.
 // Returns 0 when the window does not exist.
 using TimerProc = std::function<void(unsigned id)>;
 unsigned SetTimer(HWND hwnd, unsigned id, std::chrono::milliseconds interval, TimerProc proc = {});
@@ -95,5 +97,12 @@ bool KillTimer(HWND hwnd, unsigned id);
 // A hook called (from the posting thread) whenever a message lands in the given thread's queue:
 // the UI layer uses it to wake the Qt event loop, which then calls PumpPending.
 void SetQueueWakeHook(ThreadId thread, std::function<void()> hook);
+
+// A thread whose events come from elsewhere too (the UI thread: Qt's events) installs a pump that
+// handles all of them, the platform queue included. PumpEvents runs the calling thread's pump, or
+// PumpPending where none is installed: wait loops that must keep the thread responsive (a program
+// start that waits for the program to end) call it between their checks.
+void SetEventPump(ThreadId thread, std::function<void()> pump);
+void PumpEvents();
 
 }  // namespace plat

@@ -11,6 +11,7 @@
 
 #include "plat/messages.h"
 #include "plat/resources.h"
+#include "plat/sync.h"
 #include "platui/app.h"
 
 namespace {
@@ -67,6 +68,23 @@ TEST(QtBridge, SendFromWorkerIsAnsweredByTheEventLoop) {
   worker.join();
   EXPECT_EQ(r.load(), 42);
   EXPECT_EQ(ranOn.load(), ui);
+  plat::DestroyWindowTarget(w);
+}
+
+// A wait loop on the UI thread that only calls plat::PumpEvents keeps Qt and the platform queue going.
+TEST(QtBridge, PumpEventsRunsQtAndPlatformQueue) {
+  App();
+  bool qtRan = false;
+  int posted = 0;
+  QTimer::singleShot(0, [&] { qtRan = true; });
+  plat::HWND w = plat::CreateWindowTarget([&](const plat::Message&) -> plat::LRESULT { return ++posted; });
+  std::thread([&] { plat::PostMessage(w, plat::WM_USER, 0, 0); }).join();
+  for (int i = 0; i < 500 && !(qtRan && posted == 1); ++i) {
+    plat::PumpEvents();
+    plat::Sleep(std::chrono::milliseconds(2));
+  }
+  EXPECT_TRUE(qtRan);
+  EXPECT_EQ(posted, 1);
   plat::DestroyWindowTarget(w);
 }
 

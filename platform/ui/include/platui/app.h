@@ -10,7 +10,8 @@ namespace platui {
 
 // Creates the QApplication (once; the arguments are copied, so they need not outlive the call)
 // and hooks the calling thread's platform queue into Qt's loop: whenever a message lands in it,
-// a queued call runs plat::PumpPending on this thread. Call it on the UI thread.
+// a queued call runs plat::PumpPending on this thread; plat::PumpEvents on this thread runs Qt's
+// pending events and the platform queue. Call it on the UI thread.
 QApplication& EnsureApplication(int& argc, char** argv);
 
 // The message box of plat::MessageBox as a QMessageBox: buttons, icon and default button from the
