@@ -1,0 +1,211 @@
+#include "tftp.h"
+
+#include <unistd.h>
+
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "engine.h"
+#include "plat/sync.h"
+
+namespace kobalink {
+
+namespace {
+constexpr std::size_t kBlock = 512;
+constexpr int kMaxQuietPasses = 4;
+enum : std::uint8_t { kRrq = 1, kWrq = 2, kData = 3, kAck = 4, kError = 5 };
+
+std::size_t Request(std::array<unsigned char, 1024>& p, std::uint8_t op, const std::string& name) {
+  p[0] = 0;
+  p[1] = op;
+  std::size_t n = 2;
+  std::memcpy(p.data() + n, name.data(), name.size());
+  n += name.size();
+  p[n++] = 0;
+  std::memcpy(p.data() + n, "octet", 5);
+  n += 5;
+  p[n++] = 0;
+  return n;
+}
+}  // namespace
+
+bool TftpTransfer::Start(std::uint32_t requester, std::string pcFile, std::string remoteFile, bool toPc,
+                         plat::UdpEndpoint server, std::uint32_t resendMs) {
+  Stop();
+  requester_ = requester;
+  pcFile_ = std::move(pcFile);
+  remoteFile_ = std::move(remoteFile);
+  toPc_ = toPc;
+  server_ = server;
+  resendMs_ = resendMs;
+  running_ = true;
+  try {
+    thread_ = std::thread([this] { Run(); });
+  } catch (...) {
+    running_ = false;
+    return false;
+  }
+  return true;
+}
+
+void TftpTransfer::Stop() {
+  running_ = false;
+  if (thread_.joinable()) thread_.join();
+}
+
+void TftpTransfer::Report(std::uintptr_t wParam, std::intptr_t lParam) {
+  plat::PostThreadMessage(requester_, e_.ReplyMessage(), wParam, lParam);
+}
+
+void TftpTransfer::ReportError(const std::string& text) { e_.PostReply(0, requester_, 0, kReplyError, text); }
+
+void TftpTransfer::Run() {
+  // A fetch goes to a temporary file beside the target, renamed only when the whole file arrived,
+  // so a failed fetch leaves the old file as it was.
+  std::FILE* file = nullptr;
+  std::string temp;
+  if (toPc_) {
+    temp = pcFile_ + ".XXXXXX";
+    int fd = mkstemp(temp.data());
+    if (fd >= 0) file = fdopen(fd, "wb");
+    if (fd >= 0 && file == nullptr) {
+      close(fd);
+      unlink(temp.c_str());
+    }
+  } else {
+    file = std::fopen(pcFile_.c_str(), "rb");
+  }
+  if (file == nullptr) {
+    ReportError(Text(2017));
+    running_ = false;
+    return;
+  }
+  bool done = false;
+  auto finish = [&](bool ok) {
+    if (file != nullptr) {
+      if (std::fclose(file) != 0) ok = false;
+      file = nullptr;
+    }
+    if (toPc_) {
+      if (ok && std::rename(temp.c_str(), pcFile_.c_str()) != 0) {
+        std::remove(temp.c_str());
+        return false;
+      }
+      if (!ok) std::remove(temp.c_str());
+    }
+    return ok;
+  };
+
+  plat::UdpSocket sock;
+  if (!sock.Open(0, 0)) {
+    finish(false);
+    Report(kReplyTimeout, 0);
+    running_ = false;
+    return;
+  }
+  std::array<unsigned char, 1024> out{};
+  std::array<unsigned char, 1024> in{};
+  std::size_t outLen = Request(out, toPc_ ? kRrq : kWrq, remoteFile_);
+  plat::UdpEndpoint peer = server_;  // requests go to the well-known port
+  bool learned = false;              // the server's transfer port comes with its first answer
+  std::uint16_t block = toPc_ ? 1 : 0;
+  std::size_t lastData = 0;
+  bool waitingAck = !toPc_;
+  int quietPasses = 0;
+  sock.SendTo(peer, out.data(), outLen);
+  auto lastSend = std::chrono::steady_clock::now();
+
+  while (running_ && !done) {
+    auto elapsed = std::chrono::steady_clock::now() - lastSend;
+    auto left = std::chrono::milliseconds(resendMs_) - std::chrono::duration_cast<std::chrono::milliseconds>(elapsed);
+    if (left.count() <= 0) {
+      if (quietPasses >= kMaxQuietPasses + 1) {
+        finish(false);
+        Report(kReplyTimeout, 0);
+        break;
+      }
+      ++quietPasses;
+      sock.SendTo(peer, out.data(), outLen);  // only the timer resends
+      lastSend = std::chrono::steady_clock::now();
+      continue;
+    }
+    plat::UdpEndpoint from;
+    long n = sock.RecvFrom(in.data(), in.size(), from, std::min(left, std::chrono::milliseconds(100)));
+    if (n <= 0) continue;
+    if (from.addr != server_.addr) continue;
+    if (learned && !(from == peer)) continue;  // another sender: not part of this transfer
+    if (n < 4 || in[0] != 0) continue;
+    if (!learned) {
+      learned = true;
+      peer = from;
+    }
+    std::uint8_t op = in[1];
+    std::uint16_t number = static_cast<std::uint16_t>((in[2] << 8) | in[3]);
+    if (op == kError) {
+      std::size_t len = static_cast<std::size_t>(n) - 4;
+      const char* msg = reinterpret_cast<const char*>(in.data() + 4);
+      std::string text(msg, strnlen(msg, len));
+      finish(false);
+      ReportError(text.empty() ? std::string("TFTP error ") + std::to_string(number) : text);
+      break;
+    }
+    if (toPc_ && op == kData && number == block) {
+      std::size_t len = static_cast<std::size_t>(n) - 4;
+      if (len > 0 && std::fwrite(in.data() + 4, 1, len, file) != len) {
+        finish(false);
+        ReportError(Text(2018));
+        break;
+      }
+      Report(0, static_cast<std::intptr_t>(len));
+      out[0] = 0;
+      out[1] = kAck;
+      out[2] = static_cast<unsigned char>(block >> 8);
+      out[3] = static_cast<unsigned char>(block);
+      outLen = 4;
+      sock.SendTo(peer, out.data(), outLen);
+      lastSend = std::chrono::steady_clock::now();
+      quietPasses = 0;
+      ++block;
+      if (len < kBlock) {
+        if (finish(true)) Report(1, 0);
+        else ReportError(Text(2018));
+        done = true;
+      }
+      continue;
+    }
+    if (!toPc_ && op == kAck && waitingAck && number == block) {
+      Report(0, static_cast<std::intptr_t>(block == 0 ? 0 : lastData));
+      if (block != 0 && lastData < kBlock) {
+        finish(true);
+        Report(1, 0);
+        done = true;
+        continue;
+      }
+      ++block;
+      std::size_t len = std::fread(out.data() + 4, 1, kBlock, file);
+      if (len < kBlock && std::ferror(file)) {
+        finish(false);
+        ReportError(Text(2017));
+        break;
+      }
+      out[0] = 0;
+      out[1] = kData;
+      out[2] = static_cast<unsigned char>(block >> 8);
+      out[3] = static_cast<unsigned char>(block);
+      outLen = 4 + len;
+      lastData = len;
+      sock.SendTo(peer, out.data(), outLen);
+      lastSend = std::chrono::steady_clock::now();
+      quietPasses = 0;
+      continue;
+    }
+    // A duplicate or stray packet: resending on it would double every later block.
+  }
+  if (file != nullptr) finish(false);
+  running_ = false;
+}
+
+}  // namespace kobalink
