@@ -281,7 +281,36 @@ TEST(SettingsPaths, RelativeToTheProgramFolder) {
       {d.file("elsewhere"), d.file("elsewhere")},
   };
   for (const Case& c : cases) EXPECT_EQ(s.MakeRelativePath(c.path), c.result) << c.path;
+
+  // The object made before start-up follows the program folder it sets later.
+  core::SetProgramFolder(d.file("later"));
+  EXPECT_EQ(s.Path(), d.file("later/ZVK.INI"));
+  core::CreateDirectoryPath(d.file("later"));
+  ASSERT_TRUE(s.SetLanguage("D"));
+  EXPECT_EQ(ReadWhole(d.file("later/ZVK.INI")), "[PREFERENCES]\r\nLANGUAGE=D\r\n");
   core::SetProgramFolder("");
+}
+
+TEST(SettingsPreferencesDialog, BackgroundPageAndLastPage) {
+  struct Case {
+    const char* lines;
+    bool offered;
+  };
+  const Case cases[] = {
+      {"", false},
+      {"ShowMDIPropDlg=1\r\n", true},
+      {"ShowMDIPropDlg=1\r\nSeasonsGreetings=1\r\n", false},
+      {"showmdipropdlg=2\r\nSEASONSGREETINGS=0\r\n", true},
+      {"SeasonsGreetings=0\r\n", false},
+  };
+  for (const Case& c : cases) {
+    TempDir d;
+    core::ProgramSettings s(d.write("ZVK.INI", std::string("[PREFERENCES]\r\n") + c.lines));
+    EXPECT_EQ(s.OffersBackgroundPage(), c.offered) << c.lines;
+    EXPECT_EQ(s.GetPrefsTab(), 0);
+    ASSERT_TRUE(s.SetPrefsTab(3));
+    EXPECT_EQ(s.GetPrefsTab(), 3);
+  }
 }
 
 }  // namespace

@@ -132,6 +132,8 @@ TEST_F(BiasedTest, FileTimesWithLocalBias) {
   // Missing files: the bias alone, both outputs 0, and a refused set.
   std::string missing = dir.file("missing.bin");
   EXPECT_EQ(core::GetFileLocalTime(missing), 3600);
+  EXPECT_EQ(core::GetFileLocalTime(dir.path()), 3600);  // a folder is no file
+  EXPECT_FALSE(core::GetFileTimes(dir.path(), &size, &mtime));
   EXPECT_FALSE(core::GetFileTimes(missing, &size, &mtime));
   EXPECT_EQ(size, 0u);
   EXPECT_EQ(mtime, 0);

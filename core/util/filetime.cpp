@@ -79,7 +79,7 @@ TimeBias CurrentTimeBias() { return Bias(); }
 std::time_t GetFileLocalTime(const std::string& path) {
   TimeBias b = Bias();
   struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return b.local;
+  if (::stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return b.local;
   return st.st_mtime + b.local;
 }
 

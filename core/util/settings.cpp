@@ -43,25 +43,25 @@ std::string ProgramFolder() {
 std::string ProgramSettingsPath() { return ProgramFolder() + "/" + kSettingsFileName; }
 
 ProgramSettings::ProgramSettings(std::string path) : path_(std::move(path)) {}
-ProgramSettings::ProgramSettings() : path_(ProgramSettingsPath()) {}
+ProgramSettings::ProgramSettings() = default;
 
 std::string ProgramSettings::GetProfileString(std::string_view section, std::string_view key,
                                               std::string_view def) const {
-  return plat::GetProfileString(path_, section, key, def);
+  return plat::GetProfileString(Path(), section, key, def);
 }
 
 int ProgramSettings::GetProfileInt(std::string_view section, std::string_view key, int def) const {
-  return static_cast<int>(plat::GetProfileInt(path_, section, key, def));
+  return static_cast<int>(plat::GetProfileInt(Path(), section, key, def));
 }
 
 bool ProgramSettings::WriteProfileString(std::string_view section, std::optional<std::string_view> key,
                                          std::optional<std::string_view> value) {
-  return plat::WriteProfileString(path_, section, key, value);
+  return plat::WriteProfileString(Path(), section, key, value);
 }
 
 bool ProgramSettings::WriteProfileInt(std::string_view section, std::string_view key, int value) {
   std::string v = std::to_string(value);
-  return plat::WriteProfileString(path_, section, key, std::string_view(v));
+  return plat::WriteProfileString(Path(), section, key, std::string_view(v));
 }
 
 int ProgramSettings::GetPref(std::string_view key, int def) const { return GetProfileInt(kPreferences, key, def); }
@@ -136,6 +136,16 @@ std::string ProgramSettings::GetProjectDir() const { return GetProfileString(kPr
 std::string ProgramSettings::GetProjectCur() const { return GetProfileString(kPreferences, pref::kProjectCur); }
 std::string ProgramSettings::GetBackupDir() const {
   return GetProfileString(kPreferences, pref::kBackupDir, kDefaultBackupDir);
+}
+
+bool ProgramSettings::SetLanguage(std::string_view word) {
+  return WriteProfileString(kPreferences, pref::kLanguage, word);
+}
+
+int ProgramSettings::GetPrefsTab() const { return GetPref(pref::kPrefsTab, 0); }
+bool ProgramSettings::SetPrefsTab(int page) { return WriteProfileInt(kPreferences, pref::kPrefsTab, page); }
+bool ProgramSettings::OffersBackgroundPage() const {
+  return GetPref(pref::kSeasonsGreetings, 0) == 0 && GetPref(pref::kShowMdiPropDlg, 0) != 0;
 }
 
 // ---- Recent project folders ----------------------------------------------------------------

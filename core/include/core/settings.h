@@ -129,8 +129,10 @@ struct BarRestore {
 class ProgramSettings {
  public:
   explicit ProgramSettings(std::string path);
-  ProgramSettings();  // the file in the program folder
-  const std::string& Path() const { return path_; }
+  // The file in the program folder, looked up at every call, so the object may exist before
+  // start-up has set the program folder.
+  ProgramSettings();
+  std::string Path() const { return path_.empty() ? ProgramSettingsPath() : path_; }
 
   // The open project, whose PREFERENCES override the link settings.
   void SetOpenProject(OpenProjectProvider provider) { project_ = std::move(provider); }
@@ -176,6 +178,13 @@ class ProgramSettings {
   std::string GetProjectDir() const;
   std::string GetProjectCur() const;
   std::string GetBackupDir() const;
+  // Start-up writes the language word of the resources in use.
+  bool SetLanguage(std::string_view word);
+
+  // The last page of the preferences dialog, and whether it offers its background page.
+  int GetPrefsTab() const;
+  bool SetPrefsTab(int page);
+  bool OffersBackgroundPage() const;
 
   // Recent project folders, numbered from 0; empty at the end of the list.
   std::string GetMruProjectDir(int n) const;
