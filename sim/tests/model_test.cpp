@@ -1,0 +1,91 @@
+// Drive paths, the command table and extensions, without any transport.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "raw_client.h"
+
+namespace simtest {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(SimDrives, ControllerPathsResolveInsideTheirDriveOnly) {
+  const fs::path root = TempFolder("resolve");
+  sim::Drives d;
+  ASSERT_TRUE(d.SetRoot(root));
+  for (char letter : std::string("ABCD")) EXPECT_TRUE(fs::is_directory(root / std::string(1, letter)));
+  fs::create_directories(root / "B" / "Dir");
+  std::ofstream(root / "B" / "Dir" / "File.Txt") << "x";
+  d.currentDrive = 'B';
+  d.currentFolder = "\\DIR";
+
+  struct Case {
+    std::string path;
+    bool forCreate;
+    std::string expected;  // relative to root; empty: refused
+  } cases[] = {
+      {"B:\\DIR\\FILE.TXT", false, "B/Dir/File.Txt"},  // case-insensitive
+      {"b:/dir/file.txt", false, "B/Dir/File.Txt"},
+      {"FILE.TXT", false, "B/Dir/File.Txt"},           // in the current folder
+      {"..\\DIR\\.\\FILE.TXT", false, "B/Dir/File.Txt"},
+      {"\\DIR\\new.bin", true, "B/Dir/NEW.BIN"},       // new names in capitals
+      {"A:\\new.bin", true, "A/NEW.BIN"},
+      {"C:NEW.BIN", true, "C/NEW.BIN"},                // another drive starts at its root
+      {"B:\\DIR\\new.bin", false, ""},                 // missing
+      {"B:\\..\\x", true, ""},                         // above the drive
+      {"..\\..\\x", true, ""},
+      {"E:\\X", true, ""},
+      {"B:\\NODIR\\X", true, ""},
+      {"B:\\DIR\\FILE.TXT\\X", true, ""},              // a file is no folder
+      {"B:\\a*b", true, ""},
+      {std::string("B:\\a\x01"), true, ""},
+  };
+  for (const auto& k : cases) {
+    const auto got = d.Resolve(k.path, k.forCreate);
+    if (k.expected.empty()) {
+      EXPECT_FALSE(got.has_value()) << k.path << " -> " << got.value_or("");
+    } else {
+      ASSERT_TRUE(got.has_value()) << k.path;
+      EXPECT_EQ(*got, root / k.expected) << k.path;
+    }
+  }
+  std::error_code ec;
+  fs::remove_all(root, ec);
+}
+
+TEST(SimCommands, LongestPrefixWinsWithoutRegardToCase) {
+  sim::CommandTable t;
+  std::string seen;
+  t.Register("D", [&](sim::Request& r) { seen = "D:" + std::string(r.args); return sim::Reply::Ok(); });
+  t.Register("DF", [&](sim::Request& r) { seen = "DF:" + std::string(r.args); return sim::Reply::Ok(); });
+  std::size_t len = 0;
+  ASSERT_NE(t.Find("df3", &len), nullptr);
+  EXPECT_EQ(len, 2u);
+  ASSERT_NE(t.Find("DMW5", &len), nullptr);
+  EXPECT_EQ(len, 1u);
+  EXPECT_EQ(t.Find("X"), nullptr);
+  EXPECT_EQ(t.Find(""), nullptr);
+  t.Register("DF", [](sim::Request&) { return sim::Reply::Fail("replaced"); });
+  EXPECT_EQ(t.Size(), 2u);
+}
+
+// An extension as a sub-folder defines it: every controller made afterwards has its command.
+sim::Extension testExtension("test", [](sim::Controller& c) {
+  c.Commands().Register("ZZPING", [](sim::Request& r) { return sim::Reply::Ok("=pong" + std::string(r.args)); });
+});
+
+TEST(SimCommands, ExtensionsRegisterIntoEveryController) {
+  bool listed = false;
+  for (const auto* e : sim::Extensions()) listed = listed || std::string(e->name) == "test";
+  EXPECT_TRUE(listed);
+  sim::Controller c{sim::Options{}};
+  const sim::Reply r = c.Execute(sim::Transport::Udp, "zzping1");
+  EXPECT_EQ(r.kind, sim::Reply::Kind::Text);
+  EXPECT_EQ(r.text, "=pong1");
+  EXPECT_EQ(c.Execute(sim::Transport::Udp, "nothing").kind, sim::Reply::Kind::Error);
+  EXPECT_EQ(c.CommandLog(), (std::vector<std::string>{"zzping1", "nothing"}));
+}
+
+}  // namespace
+}  // namespace simtest

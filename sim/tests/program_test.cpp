@@ -1,0 +1,126 @@
+// The zvksim program as the sample run and end-to-end tests start it. Addresses 127.7.0.50-59.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+
+#include "raw_client.h"
+
+namespace simtest {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Program {
+  explicit Program(std::vector<std::string> args, const std::vector<std::string>& env = {}) {
+    int out[2];
+    if (pipe(out) != 0) return;
+    pid = fork();
+    if (pid == 0) {
+      dup2(out[1], 1);
+      close(out[0]);
+      close(out[1]);
+      for (const auto& e : env) putenv(const_cast<char*>(e.c_str()));
+      const std::string exe = std::string(ZVK_PROGRAM_DIR) + "/zvksim";
+      std::vector<char*> argv{const_cast<char*>(exe.c_str())};
+      for (auto& a : args) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      execv(exe.c_str(), argv.data());
+      _exit(127);
+    }
+    close(out[1]);
+    stdoutFile = fdopen(out[0], "r");
+  }
+  // Lines up to "READY" (or end of output).
+  std::vector<std::string> Startup() {
+    std::vector<std::string> lines;
+    char buf[512];
+    while (stdoutFile && std::fgets(buf, sizeof buf, stdoutFile)) {
+      std::string l(buf);
+      if (!l.empty() && l.back() == '\n') l.pop_back();
+      lines.push_back(l);
+      if (l == "READY") break;
+    }
+    return lines;
+  }
+  int Stop() {
+    if (pid <= 0) return -1;
+    kill(pid, SIGTERM);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    pid = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  ~Program() {
+    if (pid > 0) Stop();
+    if (stdoutFile) std::fclose(stdoutFile);
+  }
+  pid_t pid = -1;
+  FILE* stdoutFile = nullptr;
+};
+
+TEST(SimProgram, ServesUdpAndPtyAndStopsOnTerm) {
+  const fs::path drives = TempFolder("prog");
+  const fs::path pwFile = drives.parent_path() / (drives.filename().string() + ".pw");
+  std::ofstream(pwFile) << "geheim\n";
+  Program p({"--udp", Loopback(50), "--pty", "--drives", drives.string(), "--password-file", pwFile.string(),
+             "--platform", "QXWX", "--kernel", "V2.31", "--build-date", "99", "--no-pace"});
+  const auto lines = p.Startup();
+  ASSERT_EQ(lines.size(), 2u);
+  ASSERT_EQ(lines[0].rfind("PTY /dev/", 0), 0u) << lines[0];
+  EXPECT_EQ(lines[1], "READY");
+  EXPECT_TRUE(fs::is_directory(drives / "D"));
+
+  UdpClient c(Loopback(50));
+  EXPECT_EQ(c.Ask("\x14"), "XKJ V2.31");
+  EXPECT_EQ(c.Ask("L?"), std::string("L?\0QXWX,$050E,DEMO,B:\\PROJECT.RUN,", 34));
+  EXPECT_EQ(c.Ask("LXgeheim"), std::string("LXgeheim\0", 9));
+  EXPECT_EQ(c.Ask("L?"), std::string("L?\0QXWX,$051E,DEMO,B:\\PROJECT.RUN,", 34));
+
+  plat::SerialPort port;
+  ASSERT_TRUE(port.Open(lines[0].substr(4), 9600)) << port.Error();
+  port.Write("LB\r");
+  EXPECT_EQ(ReadUntil(port, kPrompt), "LB\r\n=99" + kPrompt);
+  port.Close();
+
+  EXPECT_EQ(p.Stop(), 0);
+  std::error_code ec;
+  fs::remove_all(drives, ec);
+  fs::remove(pwFile, ec);
+}
+
+TEST(SimProgram, FaultFlagsAndPasswordFromTheEnvironment) {
+  const fs::path drives = TempFolder("prog2");
+  Program p({"--udp", Loopback(51), "--tftp-port", "0", "--drives", drives.string(), "--drop-next", "1"},
+            {"ZVKSIM_PASSWORD=pw"});
+  ASSERT_EQ(p.Startup().back(), "READY");
+  UdpClient c(Loopback(51));
+  EXPECT_EQ(c.Ask("LB", 400ms), "<no answer>");
+  EXPECT_EQ(c.Ask("LXpw"), std::string("LXpw\0", 5));
+  EXPECT_EQ(p.Stop(), 0);
+  std::error_code ec;
+  fs::remove_all(drives, ec);
+}
+
+TEST(SimProgram, RefusesBadArguments) {
+  for (const std::vector<std::string>& args : {std::vector<std::string>{},
+                                              std::vector<std::string>{"--udp"},
+                                              std::vector<std::string>{"--udp", "127.7.0.52", "--bogus"},
+                                              std::vector<std::string>{"--udp", "not-an-address", "--drives", (fs::temp_directory_path() / "zvksim-never").string()}}) {
+    Program p(args);
+    p.Startup();
+    int status = 0;
+    waitpid(p.pid, &status, 0);
+    p.pid = -1;
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_NE(WEXITSTATUS(status), 0);
+  }
+  std::error_code ec;
+  fs::remove_all(fs::temp_directory_path() / "zvksim-never", ec);
+}
+
+}  // namespace
+}  // namespace simtest
