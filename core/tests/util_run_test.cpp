@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/util.h"
+#include "plat/messages.h"
 #include "plat/serial.h"
 #include "util_tempdir.h"
 
@@ -32,17 +33,9 @@ class FakeHost : public core::RunProgramHost {
   }
   void MinimiseMainWindow() override { events += "min;"; }
   void RestoreMainWindow() override { events += "restore;"; }
-  bool DispatchOneMessage() override {
-    ++dispatches;
-    if (openDuringWait && project.empty()) project = "OTHER";
-    return false;
-  }
-
   std::string project;
   bool refuseClose = false;
-  bool openDuringWait = false;
   int closes = 0;
-  int dispatches = 0;
   std::vector<std::string> opened;
   std::string events;
 };
@@ -125,7 +118,33 @@ TEST_F(RunProgramTest, WaitClosesAndReopensTheProject) {
   EXPECT_EQ(host.closes, 1);
   EXPECT_EQ(host.opened, std::vector<std::string>{"PROJ1"});
   EXPECT_EQ(host.events, "min;restore;");
-  EXPECT_GT(host.dispatches, 0);  // the user interface stayed alive
+}
+
+// A child that ends only once a marker file exists (or after ten seconds).
+std::string WaitForMarker(const std::string& marker) {
+  return "-c \"i=0; while [ ! -e " + marker + " ] && [ $i -lt 500 ]; do sleep 0.02; i=$((i+1)); done; " +
+         "[ -e " + marker + " ]\"";
+}
+
+TEST_F(RunProgramTest, TheWaitKeepsTheThreadsMessagesFlowing) {
+  // The window's message is handled during the wait: it lets the program end.
+  std::string marker = dir.file("marker");
+  int handled = 0;
+  plat::HWND window = plat::CreateWindowTarget([&](const plat::Message& m) -> plat::LRESULT {
+    if (m.msg == plat::WM_USER + 1) {
+      ++handled;
+      coretest::TempDir::Touch(marker);
+    }
+    return 0;
+  });
+  ASSERT_TRUE(plat::PostMessage(window, plat::WM_USER + 1, 0, 0));
+  int code = -1;
+  std::string error;
+  std::string params = WaitForMarker(marker);
+  ASSERT_TRUE(core::RunProgram(code, error, "/bin/sh", params.c_str(), true, false, 1, false));
+  EXPECT_EQ(code, 0);  // the marker came in time
+  EXPECT_EQ(handled, 1);
+  plat::DestroyWindowTarget(window);
 }
 
 TEST_F(RunProgramTest, ReopenOnlyWhenAskedAndWaiting) {
@@ -164,13 +183,25 @@ TEST_F(RunProgramTest, FailedStartAfterCloseLeavesProjectClosed) {
 }
 
 TEST_F(RunProgramTest, ProjectOpenedDuringTheWaitIsKept) {
+  // A command handled during the wait opens another project; reopening the old one over it
+  // would leave two projects half open.
   host.project = "PROJ1";
-  host.openDuringWait = true;
+  std::string marker = dir.file("marker");
+  plat::HWND window = plat::CreateWindowTarget([&](const plat::Message&) -> plat::LRESULT {
+    host.project = "OTHER";
+    coretest::TempDir::Touch(marker);
+    return 0;
+  });
+  ASSERT_TRUE(plat::PostMessage(window, plat::WM_USER + 2, 0, 0));
   int code = -1;
   std::string error;
-  ASSERT_TRUE(core::RunProgram(code, error, "/bin/sh", "-c \"sleep 0.1\"", true, true, 1, false));
+  std::string params = WaitForMarker(marker);
+  ASSERT_TRUE(core::RunProgram(code, error, "/bin/sh", params.c_str(), true, true, 1, false));
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(host.closes, 1);
   EXPECT_TRUE(host.opened.empty());
   EXPECT_EQ(host.project, "OTHER");
+  plat::DestroyWindowTarget(window);
 }
 
 TEST(RunProgramWithoutHost, WaitsWithoutAMessageLoop) {

@@ -10,6 +10,7 @@
 
 #include "core/util.h"
 #include "corestrings.h"
+#include "plat/messages.h"
 #include "plat/process.h"
 
 namespace core {
@@ -108,7 +109,8 @@ bool RunProgram(int& exitCode, std::string& errorText, const char* program, cons
   });
   if (minimise && host) host->MinimiseMainWindow();
   while (!done.load(std::memory_order_acquire)) {
-    if (host && host->DispatchOneMessage()) continue;
+    plat::PumpEvents();
+    if (done.load(std::memory_order_acquire)) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   waiter.join();

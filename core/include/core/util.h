@@ -96,7 +96,7 @@ void ListModems(std::vector<std::string>& modems);
 
 // ---- External programs ---------------------------------------------------------------------
 
-// What RunProgram needs of the application while it waits: the open project and the message loop.
+// What RunProgram needs of the application around a wait: the open project and the main window.
 class RunProgramHost {
  public:
   virtual ~RunProgramHost() = default;
@@ -107,18 +107,16 @@ class RunProgramHost {
   virtual void OpenProject(const std::string& name) = 0;
   virtual void MinimiseMainWindow() {}
   virtual void RestoreMainWindow() {}
-  // Dispatches one waiting message of the user-interface thread; false when none was waiting.
-  virtual bool DispatchOneMessage() { return false; }
 };
-// The application installs its host once; without one no project is open and nothing is pumped.
+// The application installs its host once; without one no project is open.
 void SetRunProgramHost(RunProgramHost* host);
 
 inline constexpr int kStillActive = 259;        // exit code reported when not waiting
 inline constexpr int kCloseRefused = 1003;      // the project close for the wait was refused
 
 // Starts program (or, without one, the first word of parameters) with the parameters split into
-// an argument vector; no shell. Not waiting: exit code 259. Waiting: dispatches the host's
-// messages until the program ends, then gives its exit code. False with a user text when the
+// an argument vector; no shell. Not waiting: exit code 259. Waiting: keeps the calling thread's
+// events pumped (plat::PumpEvents) until the program ends, then gives its exit code. False with a user text when the
 // program cannot be started or the project close was refused.
 bool RunProgram(int& exitCode, std::string& errorText, const char* program, const char* parameters,
                 bool wait, bool reopen, int showCommand, bool minimise);
