@@ -1,0 +1,297 @@
+#include "il/il.h"
+
+#include <cctype>
+#include <cstring>
+
+namespace il {
+namespace {
+
+// Pattern mini-language: '9' one or more decimal digits, 'h' one or more hexadecimal digits,
+// every other character stands for itself.
+enum class Shape {
+  kBit3,       // [AE]n.n.n
+  kBit2,       // [AEMF]n.n
+  kProgram,    // Pn PSn
+  kSingleBit,  // F S
+  kWord2,      // [AE]Wn.n
+  kWord1,      // AWn EWn MWn ZWn ZVn FWn AVn EVn FVn MVn Rn On
+  kWordAlone,  // FW
+  kTimerWord,  // TVn TWn
+  kTimer,      // Tn TAn TEn
+  kCounter,    // Zn
+  kStep,       // #n
+  kConstDec,   // @n
+  kConstNeg,   // @-n
+  kConstHex,   // @$h
+  kTimeConst,  // n.n
+  kNumber,     // n
+};
+
+struct Pattern {
+  const char* text;
+  Shape shape;
+};
+
+// Order matters only for equal lengths, which these patterns never produce.
+constexpr Pattern kPatterns[] = {
+    {"A9.9.9", Shape::kBit3},   {"E9.9.9", Shape::kBit3},   {"A9.9", Shape::kBit2},
+    {"E9.9", Shape::kBit2},     {"M9.9", Shape::kBit2},     {"F9.9", Shape::kBit2},
+    {"P9", Shape::kProgram},    {"PS9", Shape::kProgram},   {"F", Shape::kSingleBit},
+    {"S", Shape::kSingleBit},   {"AW9.9", Shape::kWord2},   {"EW9.9", Shape::kWord2},
+    {"AW9", Shape::kWord1},     {"EW9", Shape::kWord1},     {"MW9", Shape::kWord1},
+    {"ZW9", Shape::kWord1},     {"ZV9", Shape::kWord1},     {"FW9", Shape::kWord1},
+    {"AV9", Shape::kWord1},     {"EV9", Shape::kWord1},     {"FV9", Shape::kWord1},
+    {"MV9", Shape::kWord1},     {"R9", Shape::kWord1},      {"O9", Shape::kWord1},
+    {"FW", Shape::kWordAlone},  {"TV9", Shape::kTimerWord}, {"TW9", Shape::kTimerWord},
+    {"T9", Shape::kTimer},      {"TA9", Shape::kTimer},     {"TE9", Shape::kTimer},
+    {"Z9", Shape::kCounter},    {"#9", Shape::kStep},       {"@9", Shape::kConstDec},
+    {"@-9", Shape::kConstNeg},  {"@$h", Shape::kConstHex},  {"9.9", Shape::kTimeConst},
+    {"9", Shape::kNumber},
+};
+
+bool IsHex(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+std::size_t Match(const char* pat, std::string_view s) {
+  std::size_t i = 0;
+  for (const char* p = pat; *p; ++p) {
+    if (*p == '9' || *p == 'h') {
+      bool (*cls)(char) = *p == '9' ? IsDigit : IsHex;
+      std::size_t start = i;
+      while (i < s.size() && cls(s[i])) ++i;
+      if (i == start) return 0;
+    } else {
+      if (i >= s.size() || s[i] != *p) return 0;
+      ++i;
+    }
+  }
+  return i;
+}
+
+// The numbers of a matched text in order, read like "%u" (wrapping at 32 bits).
+int Numbers(std::string_view s, std::int64_t out[3], bool hex = false) {
+  int n = 0;
+  std::size_t i = 0;
+  while (i < s.size() && n < 3) {
+    bool (*cls)(char) = hex ? IsHex : IsDigit;
+    if (!cls(s[i])) {
+      ++i;
+      continue;
+    }
+    std::uint32_t v = 0;
+    while (i < s.size() && cls(s[i])) {
+      char c = s[i++];
+      unsigned d = IsDigit(c) ? unsigned(c - '0') : unsigned(std::tolower(c) - 'a' + 10);
+      v = v * (hex ? 16u : 10u) + d;
+    }
+    out[n++] = v;
+  }
+  return n;
+}
+
+bool IsCharToken(char c) { return std::strchr("()*+,-/abcdfgijlmnoqrsuvwx", c) != nullptr && c; }
+
+}  // namespace
+
+std::int64_t TimeConstantHundredths(std::string_view text) {
+  std::size_t dot = text.find('.');
+  std::int64_t v[3] = {0, 0, 0};
+  Numbers(text.substr(0, dot), v);
+  std::int64_t whole = v[0];
+  std::string_view frac = text.substr(dot + 1);
+  std::int64_t f[3] = {0, 0, 0};
+  Numbers(frac, f);
+  std::int64_t part = 0;
+  switch (frac.size()) {
+    case 1: part = f[0] * 10; break;
+    case 2: part = f[0]; break;
+    case 3: part = f[0] / 10; break;
+    case 4: part = f[0] / 100; break;
+    default: part = 0; break;
+  }
+  return whole * 100 + part;
+}
+
+Scanner::Scanner(std::string text) : text_(std::move(text)) {}
+
+Token Scanner::Next() {
+  for (;;) {
+    if (pos_ >= text_.size()) {
+      Token t;
+      t.line = line_;
+      return t;
+    }
+    char c = text_[pos_];
+    unsigned char uc = static_cast<unsigned char>(c);
+    if (c == ' ' || c == '\t' || c == '\n') {
+      if (c == '\n') ++line_;
+      ++pos_;
+      continue;
+    }
+    if (uc >= 128) {
+      ++pos_;
+      continue;
+    }
+    if (c == 'p') throw ScanFatal(6, "Unknown operation ");
+
+    std::string_view rest(text_.data() + pos_, text_.size() - pos_);
+    Token t;
+    t.line = line_;
+
+    // Longest pattern match.
+    std::size_t best = 0;
+    const Pattern* bestPat = nullptr;
+    for (const Pattern& p : kPatterns) {
+      std::size_t n = Match(p.text, rest);
+      if (n > best) {
+        best = n;
+        bestPat = &p;
+      }
+    }
+    // Relations and word functions.
+    std::size_t relLen = 0;
+    int relCode = 0;
+    if (c == '<') {
+      relLen = 1, relCode = kLess;
+      if (rest.size() > 1 && rest[1] == '>') relLen = 2, relCode = kNotEqual;
+      else if (rest.size() > 1 && rest[1] == '=') relLen = 2, relCode = kLessEqual;
+    } else if (c == '>') {
+      relLen = 1, relCode = kGreater;
+      if (rest.size() > 1 && rest[1] == '=') relLen = 2, relCode = kGreaterEqual;
+    } else if (c == '=') {
+      relLen = 1, relCode = kEqual;
+    }
+    if (relLen) {
+      t.code = relCode;
+      t.text = std::string(rest.substr(0, relLen));
+      pos_ += relLen;
+      return t;
+    }
+    if (c == 'z' && rest.size() > 1 && rest[1] >= '0' && rest[1] <= '8') {
+      t.code = kWordFunction;
+      t.text = std::string(rest.substr(0, 2));
+      t.kind = t.text;
+      t.num = rest[1] - '0';
+      pos_ += 2;
+      return t;
+    }
+    if (!bestPat) {
+      ++pos_;
+      t.text = std::string(1, c);
+      t.code = uc;
+      if (!IsCharToken(c) && onUnknown) onUnknown(line_, c);
+      return t;
+    }
+    if (best > kMaxTokenLength) throw ScanFatal(0, "Token buffer overflow");
+
+    std::string_view m = rest.substr(0, best);
+    t.text = std::string(m);
+    pos_ += best;
+    std::int64_t n[3] = {0, 0, 0};
+    switch (bestPat->shape) {
+      case Shape::kBit3:
+        Numbers(m, n);
+        t.code = kBitOperand;
+        t.kind = std::string(1, m[0]);
+        t.num = n[1];
+        t.sub = n[2] + n[0] * 256;
+        break;
+      case Shape::kBit2:
+        Numbers(m, n);
+        t.code = kBitOperand;
+        t.kind = std::string(1, m[0]);
+        t.num = n[0];
+        t.sub = n[1];
+        break;
+      case Shape::kProgram:
+        Numbers(m, n);
+        t.code = kBitOperand;
+        t.kind = m[1] == 'S' ? "PS" : "P";
+        t.sub = n[0];
+        break;
+      case Shape::kSingleBit:
+        t.code = kBitOperand;
+        t.kind = std::string(1, m[0]);
+        break;
+      case Shape::kWord2:
+        Numbers(m, n);
+        t.code = kWordOperand;
+        t.kind = std::string(m.substr(0, 2));
+        t.num = n[1];
+        t.sub = n[0];
+        break;
+      case Shape::kWord1: {
+        Numbers(m, n);
+        t.code = kWordOperand;
+        std::size_t letters = IsDigit(m[1]) ? 1 : 2;
+        t.kind = std::string(m.substr(0, letters));
+        t.num = t.kind == "FW" ? 0 : n[0];
+        break;
+      }
+      case Shape::kWordAlone:
+        t.code = kWordOperand;
+        t.kind = "FW";
+        break;
+      case Shape::kTimerWord:
+      case Shape::kTimer:
+      case Shape::kCounter: {
+        Numbers(m, n);
+        t.code = bestPat->shape == Shape::kTimerWord ? kTimerWord
+                 : bestPat->shape == Shape::kTimer   ? kTimer
+                                                     : kCounter;
+        std::size_t letters = IsDigit(m[1]) ? 1 : 2;
+        t.kind = std::string(m.substr(0, letters));
+        t.num = n[0];
+        break;
+      }
+      case Shape::kStep:
+        Numbers(m, n);
+        t.code = kStepLabel;
+        t.kind = "#";
+        t.num = n[0];
+        break;
+      case Shape::kConstDec:
+      case Shape::kConstNeg:
+        Numbers(m, n);
+        t.code = kConstant;
+        t.kind = "@";
+        t.num = bestPat->shape == Shape::kConstNeg ? -n[0] : n[0];
+        break;
+      case Shape::kConstHex:
+        Numbers(m.substr(2), n, true);
+        t.code = kConstant;
+        t.kind = "@";
+        t.num = n[0];
+        break;
+      case Shape::kTimeConst:
+        t.code = kTimeConstant;
+        t.kind = "@";
+        t.num = TimeConstantHundredths(m);
+        break;
+      case Shape::kNumber:
+        Numbers(m, n);
+        t.code = kNumber;
+        t.num = n[0];
+        break;
+    }
+    return t;
+  }
+}
+
+bool IsSingleToken(std::string_view text, int code, Token* out) {
+  Scanner s{std::string(text)};
+  bool unknown = false;
+  s.onUnknown = [&](int, char) { unknown = true; };
+  try {
+    Token t = s.Next();
+    if (t.code != code || unknown) return false;
+    Token end = s.Next();
+    if (end.code != kEnd || unknown) return false;
+    if (out) *out = t;
+    return true;
+  } catch (const ScanFatal&) {
+    return false;
+  }
+}
+
+}  // namespace il
