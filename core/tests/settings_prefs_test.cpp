@@ -207,6 +207,7 @@ TEST(SettingsMru, AddsOnceWithoutRegardToCase) {
   EXPECT_EQ(s.GetMruProjectDir(0), "/data/Proj");
   EXPECT_FALSE(s.AddMruProjectDir("/data/proj"));
   EXPECT_FALSE(s.AddMruProjectDir("/DATA/PROJ\\"));
+  EXPECT_FALSE(s.AddMruProjectDir("/data/x/../Proj/."));
   EXPECT_TRUE(s.AddMruProjectDir("/data/other"));
   EXPECT_EQ(s.GetMruProjectDir(1), "/data/other");
   EXPECT_EQ(s.GetMruProjectDir(2), "");
@@ -246,6 +247,14 @@ TEST(SettingsWrites, FailuresAreReported) {
   EXPECT_FALSE(s.SetPackedProject(std::string_view("/p/x.zip")));
   EXPECT_FALSE(s.AddMruProjectDir("/p"));
   EXPECT_FALSE(s.WriteProfileInt("Tip", "StartUp", 1));
+  EXPECT_FALSE(s.SetLanguage("GB"));
+  core::FontDesc f;
+  f.faceName = "Arial";
+  f.height = -13;
+  EXPECT_FALSE(s.WriteProfileFont("PREFERENCES", "STL_FONT", f));
+  core::WindowState st;
+  EXPECT_FALSE(s.SaveWindowState(st));
+  EXPECT_EQ(ReadWhole(d.file("file")), "x");  // what stood there is untouched
 }
 
 TEST(SettingsWrites, RoundTrips) {

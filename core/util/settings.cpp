@@ -154,7 +154,8 @@ std::string ProgramSettings::GetMruProjectDir(int n) const { return GetProfileSt
 
 bool ProgramSettings::AddMruProjectDir(std::string_view folder) {
   std::error_code ec;
-  std::string path = std::filesystem::absolute(std::filesystem::path(folder), ec).string();
+  // The full form of the folder: absolute, with "." and ".." taken out.
+  std::string path = std::filesystem::absolute(std::filesystem::path(folder), ec).lexically_normal().string();
   if (ec) path = std::string(folder);
   if (path.size() > 1 && (path.back() == '/' || path.back() == '\\')) path.pop_back();
   int n = 0;
