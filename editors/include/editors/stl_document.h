@@ -1,0 +1,87 @@
+// GUI-free core of the statement-list document and source editor: the module text in the
+// internal notation, the conversion to and from the editor's display text, the reformatting of
+// a line the user leaves, the search in one file and the text of its printout.
+#pragma once
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "editors/alloc_editor.h"
+#include "editors/stl_notation.h"
+
+namespace editors {
+
+class CSTLDocument {
+ public:
+  // A new program: a single CR LF.
+  static constexpr std::string_view kNewText = "\r\n";
+  CSTLDocument() : text_(kNewText) {}
+
+  const std::string& Text() const { return text_; }
+  void SetText(std::string text);
+  bool Modified() const { return modified_; }
+  void SetModified(bool m) { modified_ = m; }
+
+  // The file byte for byte; an empty file gives the new-document text.
+  bool Load(const std::string& path);
+  bool Save(const std::string& path);  // atomic; clears the modified mark
+
+ private:
+  std::string text_;
+  bool modified_ = false;
+};
+
+// "Invalid file format (Line %d)."
+std::string InvalidFileFormatMessage(std::size_t line);
+// "'%s'\n\nUnknown instruction"
+std::string UnknownInstructionMessage(std::string_view fromError);
+
+// Editor loading: the document text decoded with CR LF line ends; badLines gets the 1-based
+// lines to report.
+std::string StlTextToDisplay(std::string_view internal, const StlOptions& opt,
+                             std::vector<std::size_t>* badLines);
+// Editor saving: the display text encoded; rejected lines are kept with their "?" mark.
+std::string StlDisplayToText(std::string_view display, const StlOptions& opt);
+
+enum class StlSound { kNone, kWave253, kWave252, kAsterisk };
+// The sound played before a line is reformatted: the first of five words the lower-cased
+// line contains.
+StlSound StlLineSound(std::string_view line);
+
+struct StlReformat {
+  std::string display;          // the new text of the line (lines joined by CR LF)
+  bool ok = true;               // false when a word was rejected
+  std::string error;            // the message for a rejected word
+  StlSound sound = StlSound::kNone;
+  bool listChanged = false;     // an entry was declared and the list saved
+  bool saveFailed = false;      // the list could not be saved after a declaration
+};
+
+// Offers a new allocation entry with the focus on the given field (the entry dialog); true on
+// OK, with the entry possibly corrected.
+using StlDeclare = std::function<bool(AllocTexts& texts, AllocField focus)>;
+
+// Reformats one display line: encode, decode again, and with autoAllocList offer the symbols
+// and operands the list does not know. list may be null (no project).
+StlReformat ReformatStlLine(std::string_view line, const StlOptions& opt, bool autoAllocList,
+                            CAllocList* list, const StlDeclare& declare);
+
+// Search in one statement-list text. byOperand: the text is an operand in the display
+// notation or a symbol, matched through the allocation list against the line information.
+// Each hit is "%s(%d) " with the file name and the 1-based line, the display line and CR LF.
+// The search stops at the first line that cannot be decoded.
+std::vector<std::string> FindInStlText(std::string_view fileName, std::string_view internal,
+                                       std::string_view text, bool matchCase, bool byOperand,
+                                       const StlOptions& opt);
+
+// The printed lines, "%04u %s" with line numbers; printing stops at the first line that
+// cannot be decoded.
+std::vector<std::string> PrintStlText(std::string_view internal, bool lineNumbers,
+                                      const StlOptions& opt);
+
+// The module name the compiler gets: the file name without folder, cut to 8 characters.
+std::string StlModuleBaseName(std::string_view path);
+
+}  // namespace editors

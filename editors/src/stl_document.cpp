@@ -1,0 +1,184 @@
+#include "editors/stl_document.h"
+
+#include <cstdio>
+
+#include "plat/files.h"
+
+namespace editors {
+
+void CSTLDocument::SetText(std::string text) {
+  if (text == text_) return;
+  text_ = std::move(text);
+  modified_ = true;
+}
+
+bool CSTLDocument::Load(const std::string& path) {
+  std::optional<std::string> data = plat::ReadFile(plat::ResolvePathCase(path));
+  if (!data) return false;
+  text_ = data->empty() ? std::string(kNewText) : std::move(*data);
+  modified_ = false;
+  return true;
+}
+
+bool CSTLDocument::Save(const std::string& path) {
+  if (!plat::WriteFileAtomic(plat::ResolvePathCase(path), text_)) return false;
+  modified_ = false;
+  return true;
+}
+
+std::string InvalidFileFormatMessage(std::size_t line) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "Invalid file format (Line %d).", static_cast<int>(line));
+  return buf;
+}
+
+std::string UnknownInstructionMessage(std::string_view fromError) {
+  return "'" + std::string(fromError) + "'\n\nUnknown instruction";
+}
+
+std::string StlTextToDisplay(std::string_view internal, const StlOptions& opt,
+                             std::vector<std::size_t>* badLines) {
+  return DecodeStlText(internal, "\r\n", opt, badLines);
+}
+
+std::string StlDisplayToText(std::string_view display, const StlOptions& opt) {
+  std::string out;
+  EncodeStlText(display, out, nullptr, opt);
+  return out;
+}
+
+StlSound StlLineSound(std::string_view line) {
+  static constexpr std::string_view kWords[5] = {"bingo", "alarm", "hurra", "panic", "notaus"};
+  const std::string lower = [&] {
+    std::string s(line);
+    for (char& c : s)
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    return s;
+  }();
+  for (int i = 0; i < 5; ++i) {
+    if (lower.find(kWords[i]) == std::string::npos) continue;
+    if (i == 0) return StlSound::kWave253;
+    if (i == 2) return StlSound::kWave252;
+    return StlSound::kAsterisk;
+  }
+  return StlSound::kNone;
+}
+
+StlReformat ReformatStlLine(std::string_view line, const StlOptions& opt, bool autoAllocList,
+                            CAllocList* list, const StlDeclare& declare) {
+  StlReformat r;
+  if (line.empty()) return r;
+  r.sound = StlLineSound(line);
+  std::string internal;
+  std::size_t errorPos = 0;
+  if (!EncodeStlText(line, internal, &errorPos, opt)) {
+    r.ok = false;
+    r.error = UnknownInstructionMessage(line.substr(std::min(errorPos, line.size())));
+  }
+  StlOptions o = opt;
+  o.allocList = list;
+  std::size_t pos = 0, consumed = 0;
+  std::string shown;
+  while (true) {
+    StlLineInfo info;
+    DecodeStlLine(std::string_view(internal).substr(pos), shown, consumed, {}, "\r\n", &info, o);
+    if (consumed == 0) break;
+    pos += consumed;
+    r.display += shown;
+    if (!autoAllocList || !list || !declare) continue;
+    AllocTexts t;
+    AllocField focus = kFieldNone;
+    if (!info.symbol.empty() && !list->FindSymbol(info.symbol)) {
+      t.symbol = info.symbol;
+      focus = kFieldOperand;
+    } else if (!info.operand.empty() && !list->FindOperand(info.operand)) {
+      t.display = ParseOperandToString(info.operand, list->Notation());
+      focus = kFieldSymbol;
+    } else {
+      continue;
+    }
+    if (!declare(t, focus)) continue;
+    std::string op;
+    if (!OperandToInternal(t.display, op, list->Notation())) op = t.display;
+    list->Add(MakeAllocEntry(op, t.symbol, t.comment, list->Notation()));
+    r.listChanged = true;
+    if (list->Save() != 1) r.saveFailed = true;
+  }
+  return r;
+}
+
+namespace {
+
+bool MatchesEntry(const StlLineInfo& info, const AllocEntry& e) {
+  return (!e.symbol.empty() && EqualsNoCase(info.symbol, e.symbol)) ||
+         (!e.operand.empty() && EqualsNoCase(info.operand, e.operand));
+}
+
+}  // namespace
+
+std::vector<std::string> FindInStlText(std::string_view fileName, std::string_view internal,
+                                       std::string_view text, bool matchCase, bool byOperand,
+                                       const StlOptions& opt) {
+  AllocEntry probe;
+  if (byOperand) {
+    std::string op = OperandToInternalString(text, opt.notation);
+    const AllocEntry* e = nullptr;
+    if (!op.empty()) {
+      e = opt.allocList ? opt.allocList->FindOperand(op) : nullptr;
+      if (!e) probe.operand = op;
+    } else {
+      e = opt.allocList ? opt.allocList->FindSymbol(text) : nullptr;
+      if (!e) probe.symbol = std::string(text);
+    }
+    if (e) probe = *e;
+  }
+  std::vector<std::string> hits;
+  std::size_t pos = 0, consumed = 0, lineNo = 0;
+  std::string shown;
+  while (true) {
+    StlLineInfo info;
+    int ok = DecodeStlLine(internal.substr(pos), shown, consumed, {}, {}, &info, opt);
+    if (consumed == 0 || !ok) break;
+    const std::string_view chunk = internal.substr(pos, consumed);
+    pos += consumed;
+    ++lineNo;
+    const std::size_t thisLine = lineNo;
+    // CR LF LF ends two lines at once.
+    if (chunk.size() >= 3 && chunk.substr(chunk.size() - 3) == "\r\n\n") ++lineNo;
+    bool hit = byOperand ? MatchesEntry(info, probe) : ContainsText(shown, text, matchCase);
+    if (hit) {
+      char head[32];
+      std::snprintf(head, sizeof head, "(%d) ", static_cast<int>(thisLine));
+      hits.push_back(std::string(fileName) + head + shown + "\r\n");
+    }
+  }
+  return hits;
+}
+
+std::vector<std::string> PrintStlText(std::string_view internal, bool lineNumbers,
+                                      const StlOptions& opt) {
+  std::vector<std::string> lines;
+  std::size_t pos = 0, consumed = 0;
+  std::string shown;
+  while (true) {
+    int ok = DecodeStlLine(internal.substr(pos), shown, consumed, {}, {}, nullptr, opt);
+    if (consumed == 0 || !ok) break;
+    pos += consumed;
+    if (lineNumbers) {
+      char num[16];
+      std::snprintf(num, sizeof num, "%04u ", static_cast<unsigned>(lines.size() + 1));
+      lines.push_back(num + shown);
+    } else {
+      lines.push_back(shown);
+    }
+  }
+  return lines;
+}
+
+std::string StlModuleBaseName(std::string_view path) {
+  std::size_t cut = path.find_last_of("\\/");
+  std::string_view name = cut == std::string_view::npos ? path : path.substr(cut + 1);
+  return std::string(name.substr(0, 8));
+}
+
+}  // namespace editors

@@ -1,0 +1,158 @@
+#include "editors/stl_document.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace editors {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Sp(std::size_t n) { return std::string(n, ' '); }
+
+StlOptions English(const CAllocList* list = nullptr) {
+  StlOptions o;
+  o.notation = kEnglish;
+  o.allocList = list;
+  return o;
+}
+
+TEST(StlDocument, NewLoadAndSaveAreByteExact) {
+  const fs::path dir = fs::temp_directory_path() / ("zvk_stl_" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  CSTLDocument doc;
+  EXPECT_EQ(doc.Text(), "\r\n");
+  EXPECT_FALSE(doc.Modified());
+  ASSERT_TRUE(doc.Save((dir / "CZ0P01V1.AWL").string()));
+  EXPECT_EQ(fs::file_size(dir / "CZ0P01V1.AWL"), 2u);
+
+  const std::string odd = std::string("wE0.0\r\n\x1a?odd\n\xE4\r\n", 18);
+  std::ofstream(dir / "B.AWL", std::ios::binary) << odd;
+  ASSERT_TRUE(doc.Load((dir / "b.awl").string()));
+  EXPECT_EQ(doc.Text(), odd);
+  doc.SetText(doc.Text() + "a");
+  EXPECT_TRUE(doc.Modified());
+  ASSERT_TRUE(doc.Save((dir / "B.AWL").string()));
+  std::ifstream f(dir / "B.AWL", std::ios::binary);
+  std::stringstream ss;
+  ss << f.rdbuf();
+  EXPECT_EQ(ss.str(), odd + "a");
+
+  std::ofstream(dir / "E.AWL", std::ios::binary).flush();
+  ASSERT_TRUE(doc.Load((dir / "E.AWL").string()));
+  EXPECT_EQ(doc.Text(), "\r\n");
+  EXPECT_FALSE(doc.Load((dir / "none.AWL").string()));
+  fs::remove_all(dir);
+}
+
+TEST(StlDocument, EditorExchangeReportsBadLinesAndKeepsRejectedText) {
+  std::vector<std::size_t> bad;
+  std::string display = StlTextToDisplay("\r\n", English(), &bad);
+  EXPECT_EQ(display, "\r\n");  // a new program shows one empty line
+  EXPECT_TRUE(bad.empty());
+  display = StlTextToDisplay("wE0.0\r\nw%\r\n", English(), &bad);
+  EXPECT_EQ(bad, (std::vector<std::size_t>{2}));
+  EXPECT_EQ(InvalidFileFormatMessage(2), "Invalid file format (Line 2).");
+  EXPECT_EQ(StlDisplayToText("IF I0.0\r\nLOAD @\r\n", English()), "wE0.0\r\n?LOAD @\r\n");
+}
+
+TEST(StlDocument, ReformatSplitsStatementsAndReportsRejectedWords) {
+  StlReformat r = ReformatStlLine("if i0.0 then set o0.0", English(), false, nullptr, nullptr);
+  EXPECT_TRUE(r.ok);
+  EXPECT_EQ(r.display, " IF" + Sp(19) + "I0.0\r\n THEN  SET" + Sp(12) + "O0.0");
+  EXPECT_FALSE(r.listChanged);
+
+  r = ReformatStlLine("SET ABCDEFGHIJKL", English(), false, nullptr, nullptr);
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(r.error, "'ABCDEFGHIJKL'\n\nUnknown instruction");
+  EXPECT_EQ(r.display, "SET ABCDEFGHIJKL");  // kept as typed
+
+  EXPECT_EQ(ReformatStlLine("", English(), true, nullptr, nullptr).display, "");
+  EXPECT_EQ(StlLineSound("SET Bingo"), StlSound::kWave253);
+  EXPECT_EQ(StlLineSound("x HURRA"), StlSound::kWave252);
+  EXPECT_EQ(StlLineSound("alarm"), StlSound::kAsterisk);
+  EXPECT_EQ(StlLineSound("SET O0.0"), StlSound::kNone);
+}
+
+class Declaring : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = fs::temp_directory_path() / ("zvk_decl_" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    list.SetFileName((dir / "C.BEL").string());
+    list.Add(MakeAllocEntry("E0.0", "Start", "Start button", kEnglish));
+  }
+  void TearDown() override { fs::remove_all(dir); }
+  fs::path dir;
+  CAllocList list{kEnglish};
+};
+
+TEST_F(Declaring, UnknownSymbolsAndOperandsAreOffered) {
+  std::vector<std::pair<AllocTexts, AllocField>> offered;
+  auto declare = [&](AllocTexts& t, AllocField f) {
+    offered.push_back({t, f});
+    if (!t.symbol.empty()) t.display = "F9.9";  // the user fills in the operand
+    return t.symbol != "Cancel";
+  };
+  StlReformat r = ReformatStlLine("IF Start AND Pump THEN SET O0.1 SET Cancel", English(&list),
+                                  true, &list, declare);
+  ASSERT_EQ(offered.size(), 3u);
+  EXPECT_EQ(offered[0].first.symbol, "Pump");
+  EXPECT_EQ(offered[0].second, kFieldOperand);
+  EXPECT_EQ(offered[1].first.display, "O0.1");
+  EXPECT_EQ(offered[1].second, kFieldSymbol);
+  EXPECT_EQ(offered[2].first.symbol, "Cancel");
+  EXPECT_TRUE(r.listChanged);
+  EXPECT_FALSE(r.saveFailed);
+  EXPECT_EQ(list.GetCount(), 3u);
+  EXPECT_EQ(list.FindSymbol("pump")->operand, "M9.9");
+  EXPECT_NE(list.FindOperand("A0.1"), nullptr);
+  EXPECT_EQ(list.FindSymbol("Cancel"), nullptr);  // cancelled: undeclared, the line stays
+  EXPECT_NE(r.display.find("Cancel"), std::string::npos);
+  EXPECT_EQ(fs::file_size(dir / "C.BEL"), 3u * 64u);
+
+  offered.clear();
+  r = ReformatStlLine("IF Start", English(&list), false, &list, declare);
+  EXPECT_TRUE(offered.empty());  // the preference is off
+}
+
+TEST_F(Declaring, FindByTextOrByOperand) {
+  list.Add(MakeAllocEntry("A0.0", "Motor", "", kEnglish));
+  const std::string awl = "w:Start;\r\nuE0.0\r\ndsA0.0\r\n\"\"Motor text\r\nl@5\r\nw%\r\nsA0.0\r\n";
+  const StlOptions o = English(&list);
+  auto plain = FindInStlText("P.AWL", awl, "motor", false, false, o);
+  EXPECT_EQ(plain, (std::vector<std::string>{"P.AWL(4) \"\"Motor text\r\n"}));
+  EXPECT_TRUE(FindInStlText("P.AWL", awl, "motor", true, false, o).empty());
+
+  // By operand: the symbol and the operand of the entry both count; the stop at line 6
+  // hides the hit on line 7.
+  auto byStart = FindInStlText("P.AWL", awl, "Start", false, true, o);
+  ASSERT_EQ(byStart.size(), 2u);
+  EXPECT_EQ(byStart[0].rfind("P.AWL(1) ", 0), 0u);
+  EXPECT_EQ(byStart[1].rfind("P.AWL(2) ", 0), 0u);
+  EXPECT_EQ(FindInStlText("P.AWL", awl, "I0.0", false, true, o).size(), 2u);
+  EXPECT_EQ(FindInStlText("P.AWL", awl, "o0.0", false, true, o).size(), 1u);
+  EXPECT_EQ(FindInStlText("P.AWL", awl, "I7.7", false, true, o).size(), 0u);
+  // Without a project: only the text itself.
+  EXPECT_EQ(FindInStlText("P.AWL", awl, "I0.0", false, true, English()).size(), 1u);
+}
+
+TEST(StlPrint, LineNumbersAndStopAtTheFirstBadLine) {
+  const std::string awl = "wE0.0\r\nuE0.1\r\n\r\ndsA0.0\r\nw%\r\nsA0.1\r\n";
+  auto lines = PrintStlText(awl, true, English());
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[0], "0001  IF" + Sp(19) + "I0.0");
+  EXPECT_EQ(lines[2], "0003 ");
+  EXPECT_EQ(PrintStlText(awl, false, English())[3], " THEN  SET" + Sp(12) + "O0.0");
+  EXPECT_EQ(StlModuleBaseName("/p/x/CZ0P01V1.AWL"), "CZ0P01V1");
+  EXPECT_EQ(StlModuleBaseName("CZ0P01V12.AWL"), "CZ0P01V1");
+}
+
+}  // namespace
+}  // namespace editors
