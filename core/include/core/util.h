@@ -116,8 +116,9 @@ inline constexpr int kCloseRefused = 1003;      // the project close for the wai
 
 // Starts program (or, without one, the first word of parameters) with the parameters split into
 // an argument vector; no shell. Not waiting: exit code 259. Waiting: keeps the calling thread's
-// events pumped (plat::PumpEvents) until the program ends, then gives its exit code. False with a user text when the
-// program cannot be started or the project close was refused.
+// events pumped (plat::PumpEvents) until the program ends, then gives its exit code; a project
+// closed for the wait is reopened unless another was opened meanwhile. False with a user text
+// when the program cannot be started or the project close was refused.
 bool RunProgram(int& exitCode, std::string& errorText, const char* program, const char* parameters,
                 bool wait, bool reopen, int showCommand, bool minimise);
 
