@@ -1,0 +1,31 @@
+// Project backup archives (zip) and their restore.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace core {
+
+// Last-write time in local time as DOS date (high 16 bits) and time (low 16 bits).
+bool GetFileDosDateTime(const std::string& path, std::uint32_t& dosDateTime);
+
+// Writes every file of the project folder (not the lock file, no folders) into the archive.
+bool BackupProject(std::string_view name, const std::string& archive);
+
+// Unpacks an archive that holds a project into the new project folder "name" of the projects
+// folder. Entries must be plain file names; the files go into a fresh folder first and it takes
+// the project's name only when everything was unpacked. An existing project of that name is
+// replaced only then.
+bool UnpackProjectArchive(std::string_view name, const std::string& archive, bool replaceExisting);
+
+// The restore dialog: the user's choice of project name; false for Cancel.
+class RestoreDialog {
+ public:
+  virtual ~RestoreDialog() = default;
+  virtual bool AskProjectName(std::string& name) = 0;
+};
+
+// Restores an archive under a name the dialog gives and opens the project.
+bool RestoreBackup(std::string_view proposedName, const std::string& archive, RestoreDialog& dlg);
+
+}  // namespace core

@@ -1,0 +1,50 @@
+// Module commands: new, import, export, delete and properties. The dialogs are an interface the
+// workspace fills in; the file and list work happens here.
+#pragma once
+#include <string>
+
+#include "core/project.h"
+
+namespace core {
+
+struct ModuleInfo;
+
+// What the New Program dialog returns.
+struct ModuleChoice {
+  int kind = kKindProgram;
+  int number = 0;
+  int version = 0;
+  std::string comment;
+  ModuleEntry* overwrite = nullptr;  // an existing module of that identity the user chose to replace
+};
+
+class ModuleDialogs {
+ public:
+  virtual ~ModuleDialogs() = default;
+  // Language of a new program (kLangStl or kLangLdr); false for Cancel.
+  virtual bool AskLanguage(int& language) = 0;
+  // title: "New Program" or "Import Module"; kind -1 leaves the kind free.
+  virtual bool AskNewModule(const std::string& title, int presetKind, const std::string& presetComment,
+                            ModuleChoice& choice) = 0;
+  // The property sheet: shows the information and log texts; false for Cancel, else the
+  // edited identity and comment (overwrite set when that identity exists).
+  virtual bool ShowProperties(const ModuleEntry& entry, const ModuleInfo& info, const std::string* log,
+                              ModuleChoice& choice) = 0;
+};
+
+ModuleEntry* NewProgram(int kind, ModuleDialogs& dlg);
+ModuleEntry* ImportModule(const std::string& path, int language, ModuleDialogs& dlg);
+bool ExportModule(const ModuleEntry& entry, const std::string& target, int language);
+void DeleteModule(ModuleEntry* entry);
+bool ShowModuleProperties(ModuleEntry* entry, ModuleDialogs& dlg);
+
+// The information text of the property sheet's General page and its language line.
+struct ModuleInfo {
+  std::string text;
+  std::string languageLine;
+};
+ModuleInfo GetModuleInfo(const ModuleEntry& entry);
+// The selected-version rule: select entry and unselect other versions of its kind and number.
+void ApplySelectedVersionRule(ModuleEntry& entry);
+
+}  // namespace core

@@ -1,0 +1,170 @@
+// The open project: its project file Project.ZQ4, the lock file, the allocation list and the
+// module list. No setting is cached: every accessor reads or writes the file at the call.
+#pragma once
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <plat/files.h>
+
+#include "core/services.h"
+
+namespace core {
+
+enum ModuleLanguage : int { kLangUnknown = -1, kLangImported = 0, kLangStl = 1, kLangLdr = 2 };
+enum ModuleKind : int { kKindProgram = 0, kKindCmp = 1, kKindCfm = 2 };
+
+// One program or module of the project.
+struct ModuleEntry {
+  int selected = 0;
+  int number = 0;
+  int version = 0;
+  std::string comment;
+  int language = kLangUnknown;
+  int kind = kKindProgram;
+  std::string fileName;
+  std::string displayName;
+  std::string shortDisplayName;
+};
+
+// Source extensions of the two editors and of imported modules.
+inline constexpr const char* kStlExtension = ".awl";
+inline constexpr const char* kLdrExtension = ".kop";
+inline constexpr const char* kImpExtension = ".IMP";
+
+// "CZ0P03V1.awl" for version 1 of program 3 in statement list.
+std::string ModuleFileName(int language, int kind, int number, int version);
+std::unique_ptr<ModuleEntry> CreateModuleEntry(int language, int kind, int number, int version,
+                                               std::string_view comment);
+// Reads a MODULES value "file,selected,comment"; null when the file name is not a plain module name.
+std::unique_ptr<ModuleEntry> ParseModuleEntry(std::string_view text);
+// The file name with its extension (from the last point) replaced.
+std::string ReplaceExtension(std::string_view fileName, std::string_view ext);
+
+class CProject {
+ public:
+  CProject() = default;
+  virtual ~CProject();
+  CProject(const CProject&) = delete;
+  CProject& operator=(const CProject&) = delete;
+
+  bool IsOpen() const { return !name_.empty(); }
+  const std::string& GetName() const { return name_; }
+  const std::string& GetFileName() const { return projectFile_; }
+  // The project folder (projects folder and name).
+  std::string GetFolder() const;
+
+  std::string GetString(std::string_view section, std::string_view key, const char* def = nullptr) const;
+  long GetInt(std::string_view section, std::string_view key, long def) const;
+  // value nullopt deletes the key; key nullopt deletes the section.
+  void WriteString(std::string_view section, std::optional<std::string_view> key,
+                   std::optional<std::string_view> value);
+  // Key names, each NUL-terminated, the list ended by a second NUL; size-2 when cut.
+  std::size_t GetSectionKeys(std::string_view section, char* buf, std::size_t size) const;
+
+  bool Open(const std::string& name);
+  void Close();
+  bool Lock(const std::string& name);
+  void Unlock();
+  bool IsLocked() const { return lock_.Held(); }
+
+  void LoadAllocList();
+  void FreeAllocList();
+  ProjectAllocList* GetAllocList() const { return allocList_.get(); }
+
+  // Section PROJECT.
+  std::string GetCreated() const;
+  std::string GetComment() const;
+  void SetComment(std::string_view comment);
+  std::string GetTarget() const;
+  std::string GetDocFile() const;
+  void SetDocFile(const std::string& path);
+  void SetTimeStamp(unsigned long value);
+  // The controller password lives in the user's credential store, never in the project file.
+  std::string GetPassword() const;
+  void SetPassword(std::string_view password);
+  // Moves a clear PASSWORD of the project file into the credential store; true when one was moved.
+  bool MigratePassword();
+
+  // Strings driver section "<target>_DRV_STRINGS".
+  std::string GetStringsFile() const;
+  bool IsStringsOem() const;
+  long GetStringsCount() const;
+  long GetStringsMemory() const;
+
+  // Controller settings section "<target>_SETTINGS".
+  int GetRunMode() const;
+  void SetRunMode(int mode);
+  bool IsStopProgramsDuringDownload() const;
+  bool IsDeleteProjectBeforeDownload() const;
+  void SetDownloadStopMode(bool stop, bool del);
+  int GetErrorProgram() const;
+  void SetErrorProgram(int n);
+  int GetStopProgram() const;
+  void SetStopProgram(int n);
+  std::string GetErrorOutput() const;
+  void SetErrorOutput(std::string_view v);
+  std::string GetRunStopInput() const;
+  void SetRunStopInput(std::string_view v);
+  std::string GetProjectDrive() const;
+  void SetProjectDrive(std::string_view v);
+  std::string GetStartupDrive() const;
+  void SetStartupDrive(std::string_view v);
+  std::string GetKernelDrive() const;
+  void SetKernelDrive(std::string_view v);
+  std::string GetKernelComPort() const;
+  void SetKernelComPort(std::string_view v);
+  std::string GetKernelParams() const;
+  void SetKernelParams(std::string_view v);
+  bool GetDownloadSources() const;
+  void SetDownloadSources(bool on);
+  bool GetDownloadNewDrivers() const;
+  void SetDownloadNewDrivers(bool on);
+
+  // Module list.
+  void LoadModules();
+  void SaveModules();
+  void FreeModules();
+  void AddModule(std::unique_ptr<ModuleEntry> entry);
+  // Takes the entry out of the list and hands it back; null when it was not in the list.
+  std::unique_ptr<ModuleEntry> RemoveModule(const ModuleEntry* entry);
+  ModuleEntry* GetModule(int pos) const;
+  int GetModuleCount() const { return static_cast<int>(modules_.size()); }
+  int GetModuleIndex(const ModuleEntry* entry) const;
+  ModuleEntry* FindModule(int language, int kind, int number, int version) const;
+  ModuleEntry* FindModuleByFile(std::string_view name) const;
+
+  // Paths of a module's files in the project folder.
+  std::string GetModuleSourcePath(const ModuleEntry& e) const;
+  std::string GetModuleObjPath(const ModuleEntry& e, std::string_view type = {}) const;
+  std::string GetModuleLogPath(const ModuleEntry& e) const;
+  std::string GetModuleMfuPath(const ModuleEntry& e) const;
+  std::string GetModuleBakPath(const ModuleEntry& e) const;
+  std::string GetModuleXrefPath(const ModuleEntry& e) const;
+  std::string GetModuleBmpPath(const ModuleEntry& e) const;
+  std::string GetModuleOutPath(const ModuleEntry& e) const;
+  std::string GetModuleImpPath(const ModuleEntry& e) const;
+
+ private:
+  std::string SettingsSection() const;
+  std::string ModuleFilePath(const ModuleEntry& e, std::string_view ext) const;
+
+  std::string name_;
+  std::string projectFile_;
+  std::string lockFile_;
+  plat::FileLock lock_;
+  std::unique_ptr<ProjectAllocList> allocList_;
+  std::vector<std::unique_ptr<ModuleEntry>> modules_;
+};
+
+// The one project object of the process.
+CProject& GetProject();
+bool IsProjectOpen();
+
+// Project file values cut to this many characters when read.
+inline constexpr std::size_t kMaxValue = 259;
+
+}  // namespace core

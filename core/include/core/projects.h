@@ -1,0 +1,41 @@
+// The current projects folder and whole project folders: create, copy, rename, delete, and the
+// project file of a project given by name.
+#pragma once
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace core {
+
+const std::string& GetProjectsDir();
+void SetProjectsDir(const std::string& path);
+
+// A project name is one plain folder name: no separator, no "." or "..", no drive prefix, no
+// control character. Names come from dialogs, archives and project files.
+bool IsValidProjectName(std::string_view name);
+// Shows the refusal and returns false for an invalid name.
+bool CheckProjectName(std::string_view name);
+
+std::string GetProjectFolder(std::string_view name);
+std::string GetProjectFilePath(std::string_view name);
+bool ProjectExists(std::string_view name);
+
+std::string GetProjectString(std::string_view name, std::string_view section, std::string_view key,
+                             std::string_view def = {});
+void WriteProjectString(std::string_view name, std::string_view section,
+                        std::optional<std::string_view> key, std::optional<std::string_view> value);
+std::string GetProjectComment(std::string_view name);
+void SetProjectComment(std::string_view name, std::string_view comment);
+std::string GetProjectTarget(std::string_view name);
+void SetProjectTarget(std::string_view name, std::string_view target);
+std::string GetProjectCreated(std::string_view name);
+
+// The creation text: product version, ": ", long date and time, " by ", user or "NOBODY".
+std::string MakeCreationText();
+
+bool CreateProject(std::string_view name, std::string_view target, std::string_view comment);
+bool DeleteProject(std::string_view name);
+bool CopyProject(std::string_view source, std::string_view target);
+bool RenameProject(std::string_view oldName, std::string_view newName);
+
+}  // namespace core

@@ -1,0 +1,295 @@
+#include "core/backup.h"
+
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include <minizip/unzip.h>
+#include <minizip/zip.h>
+#include <zlib.h>
+
+#include <plat/files.h>
+#include <plat/ini.h>
+
+#include "core/credentials.h"
+#include "core/project.h"
+#include "core/projects.h"
+#include "core/services.h"
+
+namespace core {
+
+namespace {
+
+// No single entry of a project archive may be larger than this; an archive is outside input.
+constexpr unsigned long kMaxEntrySize = 512ul * 1024 * 1024;
+
+void ErrorBox(const std::string& text) { App().messageBox(text, kMbOk | kMbIconStop); }
+void Out(const std::string& text) { App().messageWindow(text); }
+
+bool EndsWithNoCase(std::string_view s, std::string_view suffix) {
+  return s.size() >= suffix.size() && strncasecmp(s.data() + s.size() - suffix.size(), suffix.data(), suffix.size()) == 0;
+}
+
+// Removes a folder with its files (a restore's own scratch folders have no subfolders).
+void RemoveFlatFolder(const std::string& dir) {
+  for (const std::string& f : plat::ListDir(dir, "*", true)) ::unlink(plat::JoinPath(dir, f).c_str());
+  ::rmdir(dir.c_str());
+}
+
+std::string MakeScratchFolder(const std::string& parent, const char* tag) {
+  std::string tmpl = plat::JoinPath(parent, std::string(".") + tag + "-XXXXXX");
+  std::vector<char> buf(tmpl.begin(), tmpl.end());
+  buf.push_back('\0');
+  if (!::mkdtemp(buf.data())) return {};
+  return buf.data();
+}
+
+// A clear password of an older project file is moved into the store before the file is archived.
+void MovePasswordOutOfFile(std::string_view name) {
+  if (IsProjectOpen() && GetProject().GetName() == name) {
+    GetProject().MigratePassword();
+    return;
+  }
+  std::string clear = plat::GetProfileString(GetProjectFilePath(name), "PROJECT", "PASSWORD", "");
+  if (!clear.empty() && StoreCredential(GetProjectFolder(name), clear))
+    WriteProjectString(name, "PROJECT", "PASSWORD", "");
+}
+
+}  // namespace
+
+bool GetFileDosDateTime(const std::string& path, std::uint32_t& dosDateTime) {
+  auto fi = plat::StatFile(path);
+  if (!fi) return false;
+  plat::DosDateTime d = plat::DosFromUnix(fi->mtime);
+  dosDateTime = (static_cast<std::uint32_t>(d.date) << 16) | d.time;
+  return true;
+}
+
+bool BackupProject(std::string_view name, const std::string& archive) {
+  if (!CheckProjectName(name)) return false;
+  Build().CleanUpProject(std::string(name));
+  Out(ResText(5363, "\r\nZVK Project Backup\r\n\r\n"));
+  MovePasswordOutOfFile(name);
+  // The new archive is written beside the old one and replaces it only once it exists.
+  const std::string tmp = archive + ".tmp" + std::to_string(::getpid());
+  ::unlink(tmp.c_str());
+  zipFile zf = zipOpen(tmp.c_str(), APPEND_STATUS_CREATE);
+  if (!zf) {
+    ErrorBox("ERROR: Could not create Project.ZIP.\r\n");
+    return false;
+  }
+  bool ok = true;
+  bool aborted = false;
+  const std::string dir = GetProjectFolder(name);
+  for (const std::string& file : plat::ListDir(dir, "*", false)) {
+    if (EndsWithNoCase(file, "._pa")) continue;
+    const std::string path = plat::JoinPath(dir, file);
+    auto fi = plat::StatFile(path);
+    if (!fi || fi->isDir) continue;
+    zip_fileinfo info;
+    std::memset(&info, 0, sizeof info);
+    std::uint32_t dos = 0;
+    GetFileDosDateTime(path, dos);
+    info.dosDate = dos;
+    if (zipOpenNewFileInZip(zf, file.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
+                            Z_DEFAULT_COMPRESSION) != ZIP_OK) {
+      ErrorBox("ERROR: Could not write Project.ZIP.\r\n");
+      ok = false;
+      aborted = true;
+      break;
+    }
+    auto data = plat::ReadFile(path);
+    if (!data || zipWriteInFileInZip(zf, data->data(), static_cast<unsigned>(data->size())) != ZIP_OK) {
+      ErrorBox("ERROR: Could not write Project.ZIP.\r\n");
+      ok = false;
+    }
+    zipCloseFileInZip(zf);
+  }
+  std::string comment = std::string(name) + "," + App().productVersion();
+  int closed = zipClose(zf, aborted ? nullptr : comment.c_str());
+  if (closed != ZIP_OK || ::rename(tmp.c_str(), archive.c_str()) != 0) {
+    ::unlink(tmp.c_str());
+    if (ok) ErrorBox("ERROR: Could not write Project.ZIP.\r\n");
+    return false;
+  }
+  if (!ok) return false;
+  Out(Format("\r\nProject %.*s backed up as file %s\r\n\r\n\r\n\r\n", static_cast<int>(name.size()), name.data(),
+             archive.c_str()));
+  return true;
+}
+
+bool UnpackProjectArchive(std::string_view name, const std::string& archive, bool replaceExisting) {
+  if (!CheckProjectName(name)) return false;
+  const std::string noProject = "ERROR: Uploaded project.ZIP file does not contain an ZVK project.\r\n";
+  unzFile uf = unzOpen(archive.c_str());
+  if (!uf) {
+    Out(noProject);
+    return false;
+  }
+  struct Entry {
+    std::string name;
+    unsigned long dosDate;
+    unsigned long size;
+  };
+  std::vector<Entry> entries;
+  bool haveProject = false;
+  // First pass: every entry must be a plain file name, or nothing is unpacked.
+  for (int r = unzGoToFirstFile(uf); r == UNZ_OK; r = unzGoToNextFile(uf)) {
+    unz_file_info fi;
+    char fname[1024];
+    if (unzGetCurrentFileInfo(uf, &fi, fname, sizeof fname, nullptr, 0, nullptr, 0) != UNZ_OK) {
+      unzClose(uf);
+      Out("ERROR: The archive cannot be read.\r\n");
+      return false;
+    }
+    std::string n(fname, strnlen(fname, sizeof fname));
+    if (!plat::IsPlainName(n) || n.find('\\') != std::string::npos || n.find(':') != std::string::npos ||
+        n == "." || fi.size_filename >= sizeof fname) {
+      unzClose(uf);
+      Out("ERROR: The archive holds the entry '" + n + "', which is not a plain file name. Nothing was restored.\r\n");
+      return false;
+    }
+    if (fi.uncompressed_size > kMaxEntrySize) {
+      unzClose(uf);
+      Out("ERROR: The archive entry '" + n + "' is too large. Nothing was restored.\r\n");
+      return false;
+    }
+    if (strcasecmp(n.c_str(), "Project.ZQ4") == 0) haveProject = true;
+    entries.push_back({n, fi.dosDate, fi.uncompressed_size});
+  }
+  if (!haveProject) {
+    unzClose(uf);
+    Out(noProject);
+    return false;
+  }
+  const std::string projects = GetProjectsDir();
+  const std::string target = GetProjectFolder(name);
+  struct stat st;
+  const bool exists = ::lstat(target.c_str(), &st) == 0;
+  if (exists && !replaceExisting) {
+    unzClose(uf);
+    Out("Failed to create project directory.\r\n");
+    return false;
+  }
+  const std::string scratch = MakeScratchFolder(projects, "restore");
+  if (scratch.empty()) {
+    unzClose(uf);
+    Out("Failed to create project directory.\r\n");
+    return false;
+  }
+  bool ok = true;
+  std::size_t i = 0;
+  for (int r = unzGoToFirstFile(uf); ok && r == UNZ_OK && i < entries.size(); r = unzGoToNextFile(uf), ++i) {
+    const Entry& e = entries[i];
+    std::string data;
+    data.resize(e.size);
+    if (unzOpenCurrentFile(uf) != UNZ_OK) {
+      ok = false;
+      break;
+    }
+    int n = e.size ? unzReadCurrentFile(uf, data.data(), static_cast<unsigned>(e.size)) : 0;
+    // Closing checks the CRC; a damaged entry fails the restore.
+    int c = unzCloseCurrentFile(uf);
+    if (n < 0 || static_cast<unsigned long>(n) != e.size || c != UNZ_OK) {
+      ok = false;
+      break;
+    }
+    const std::string path = plat::JoinPath(scratch, e.name);
+    if (!plat::WriteFileAtomic(path, data)) {
+      ok = false;
+      break;
+    }
+    plat::DosDateTime d;
+    d.date = static_cast<std::uint16_t>(e.dosDate >> 16);
+    d.time = static_cast<std::uint16_t>(e.dosDate & 0xffff);
+    plat::SetFileMTime(path, plat::UnixFromDos(d));
+    Out(target + "/" + e.name + "\r\n");
+  }
+  unzClose(uf);
+  if (!ok) {
+    Out("ERROR: The archive cannot be read.\r\n");
+    RemoveFlatFolder(scratch);
+    return false;
+  }
+  // Swap: the old project moves aside, the new one takes its name, the old one goes last.
+  std::string aside;
+  plat::FileLock oldLock;
+  if (exists) {
+    if (auto lf = plat::ResolveInDir(target, "Project._PA")) {
+      if (!oldLock.TryLock(plat::JoinPath(target, *lf))) {
+        Out("ERROR: The project is open in another ZVK session.\r\n");
+        RemoveFlatFolder(scratch);
+        return false;
+      }
+    }
+    aside = MakeScratchFolder(projects, "replaced");
+    if (aside.empty() || ::rename(target.c_str(), aside.c_str()) != 0) {
+      if (!aside.empty()) ::rmdir(aside.c_str());
+      Out("Failed to create project directory.\r\n");
+      RemoveFlatFolder(scratch);
+      return false;
+    }
+  }
+  if (::rename(scratch.c_str(), target.c_str()) != 0) {
+    if (!aside.empty()) ::rename(aside.c_str(), target.c_str());
+    Out("Failed to create project directory.\r\n");
+    RemoveFlatFolder(scratch);
+    return false;
+  }
+  // mkdtemp made the scratch folder private; the project folder gets the usual mode.
+  mode_t mask = ::umask(0);
+  ::umask(mask);
+  ::chmod(target.c_str(), 0777 & ~mask);
+  if (!aside.empty()) {
+    oldLock.Unlock();
+    RemoveFlatFolder(aside);
+    RemoveCredential(target);
+  }
+  return true;
+}
+
+bool RestoreBackup(std::string_view proposedName, const std::string& archive, RestoreDialog& dlg) {
+  const std::string ini = App().settingsFile();
+  auto projectDir = [&] { return plat::StoredToLocalPath(plat::GetProfileString(ini, "PREFERENCES", "PROJECT_DIR", "")); };
+  auto isDir = [](const std::string& p) {
+    auto fi = p.empty() ? std::nullopt : plat::StatFile(p);
+    return fi && fi->isDir;
+  };
+  if (!isDir(projectDir())) {
+    App().messageBox("Please enter a project path.", kMbOkCancel | kMbIconStop);
+    if (!isDir(projectDir())) {
+      App().messageBox("No (valid) Project Path", kMbOk | kMbIconStop);
+      return false;
+    }
+  }
+  std::string wanted = projectDir();
+  {
+    const std::string before = GetProjectsDir();
+    SetProjectsDir(wanted);
+    wanted = GetProjectsDir();
+    SetProjectsDir(before);
+  }
+  if (wanted != GetProjectsDir()) {
+    if (IsProjectOpen() && !App().closeProject()) return false;
+    SetProjectsDir(wanted);
+  }
+  std::string name(proposedName);
+  if (!dlg.AskProjectName(name)) return false;
+  if (!CheckProjectName(name)) return false;
+  if (ProjectExists(name) && IsProjectOpen() && GetProject().GetName() == name) {
+    if (!App().closeProject()) return false;
+  }
+  if (!UnpackProjectArchive(name, archive, true)) {
+    ErrorBox(ResText(8657, "Failed to restore the project."));
+    return false;
+  }
+  if (IsProjectOpen() && !App().closeProject()) return false;
+  return App().openProject(name);
+}
+
+}  // namespace core

@@ -1,0 +1,315 @@
+#include "core/module_commands.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+#include <ctime>
+
+#include <plat/files.h>
+#include <plat/ini.h>
+
+#include "core/runtime.h"
+#include "core/services.h"
+
+namespace core {
+
+namespace {
+
+void ErrorBox(const std::string& text) { App().messageBox(text, kMbOk | kMbIconStop); }
+
+bool Exists(const std::string& path) { return plat::StatFile(path).has_value(); }
+
+std::string Absolute(const std::string& path) {
+  if (!path.empty() && path[0] == '/') return path;
+  char cwd[PATH_MAX];
+  if (!::getcwd(cwd, sizeof cwd)) return path;
+  return plat::JoinPath(cwd, path);
+}
+
+// Copies a file keeping its last-write time (the make compares times).
+bool CopyFile(const std::string& from, const std::string& to, bool overwrite) {
+  auto data = plat::ReadFile(from);
+  auto fi = plat::StatFile(from);
+  if (!data || !fi || fi->isDir) return false;
+  if (!overwrite) {
+    int fd = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) return false;
+    ::close(fd);
+  }
+  if (!plat::WriteFileAtomic(to, *data)) return false;
+  plat::SetFileMTime(to, fi->mtime);
+  return true;
+}
+
+// A file of the user's folder spelt in any letters.
+std::string ResolveUserFile(const std::string& path) {
+  const std::string dir = plat::DirName(path);
+  auto real = plat::ResolveInDir(dir, plat::BaseName(path));
+  return real ? plat::JoinPath(dir, *real) : path;
+}
+
+std::string LongDateTime(std::time_t t) {
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  char buf[128];
+  std::strftime(buf, sizeof buf, "%A, %B %d, %Y, %H:%M:%S", &tm);
+  return buf;
+}
+
+// Day, month, day of month two wide, time and year: 24 characters.
+std::string AscDate(std::time_t t) {
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  char buf[64];
+  std::strftime(buf, sizeof buf, "%a %b %e %H:%M:%S %Y", &tm);
+  return buf;
+}
+
+std::unique_ptr<ModuleEntry> NewEntry(int language, const ModuleChoice& c) {
+  return CreateModuleEntry(language, c.kind, c.number, c.version, c.comment);
+}
+
+}  // namespace
+
+void ApplySelectedVersionRule(ModuleEntry& entry) {
+  entry.selected = 1;
+  CProject& p = GetProject();
+  for (int i = 0; i < p.GetModuleCount(); ++i) {
+    ModuleEntry* o = p.GetModule(i);
+    if (o == &entry || !o->selected) continue;
+    if (o->kind == entry.kind && o->number == entry.number && o->version != entry.version) {
+      o->selected = 0;
+      App().updateProjectViews(4, o);
+    }
+  }
+}
+
+void DeleteModule(ModuleEntry* entry) {
+  if (!entry) return;
+  CProject& p = GetProject();
+  const std::string src = p.GetModuleSourcePath(*entry);
+  if (App().isDocumentOpen(src)) App().closeDocument(src);
+  for (const std::string& f : {src, p.GetModuleBakPath(*entry), p.GetModuleXrefPath(*entry), p.GetModuleLogPath(*entry),
+                               p.GetModuleMfuPath(*entry), p.GetModuleBmpPath(*entry), p.GetModuleOutPath(*entry)})
+    ::unlink(f.c_str());
+  for (const char* t : kControllerTypes) ::unlink(p.GetModuleObjPath(*entry, t).c_str());
+  std::unique_ptr<ModuleEntry> owned = p.RemoveModule(entry);
+  p.SaveModules();
+}
+
+ModuleEntry* NewProgram(int kind, ModuleDialogs& dlg) {
+  int language = kLangStl;
+  if (!dlg.AskLanguage(language)) return nullptr;
+  ModuleChoice c;
+  if (!dlg.AskNewModule("New Program", kind, "", c)) return nullptr;
+  if (c.overwrite) {
+    App().updateProjectViews(3, c.overwrite);
+    DeleteModule(c.overwrite);
+  }
+  CProject& p = GetProject();
+  std::unique_ptr<ModuleEntry> owned = NewEntry(language, c);
+  ModuleEntry* e = owned.get();
+  p.AddModule(std::move(owned));
+  ApplySelectedVersionRule(*e);
+  const std::string src = p.GetModuleSourcePath(*e);
+  if (Exists(src)) {
+    App().messageBox(Format("'%s'\n\nThe file already exists and will be used for the new program.", src.c_str()),
+                     kMbOk | kMbIconInformation);
+  } else {
+    ModuleEntry* older = nullptr;
+    for (int v = e->version - 1; v >= 1 && !older; --v) older = p.FindModule(language, e->kind, e->number, v);
+    if (older) {
+      const std::string oldSrc = p.GetModuleSourcePath(*older);
+      if (App().isDocumentOpen(oldSrc)) App().saveDocument(oldSrc);
+      if (!CopyFile(oldSrc, src, false)) {
+        ErrorBox(Format("'%s'\n\nFailed to copy the file.", older->fileName.c_str()));
+        DeleteModule(e);
+        return nullptr;
+      }
+    } else {
+      int fd = ::open(src.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+      if (fd < 0) {
+        ErrorBox("Failed to create empty file.");
+        DeleteModule(e);
+        return nullptr;
+      }
+      ::close(fd);
+    }
+  }
+  p.SaveModules();
+  App().updateProjectViews(2, e);
+  return e;
+}
+
+ModuleEntry* ImportModule(const std::string& path, int language, ModuleDialogs& dlg) {
+  if (language < 0 || language > kLangLdr) return nullptr;
+  const std::string abs = ResolveUserFile(Absolute(path));
+  ModuleChoice c;
+  if (!dlg.AskNewModule(ResText(8715, "Import Module"), kKindCfm, plat::BaseName(abs), c)) return nullptr;
+  CProject& p = GetProject();
+  ModuleEntry* e = nullptr;
+  if (c.overwrite) {
+    App().updateProjectViews(3, c.overwrite);
+    if (language == kLangImported && c.overwrite->language == kLangImported) {
+      e = c.overwrite;
+      e->comment = c.comment.substr(0, 255);
+    } else {
+      DeleteModule(c.overwrite);
+    }
+  }
+  if (!e) {
+    std::unique_ptr<ModuleEntry> owned = NewEntry(language, c);
+    e = owned.get();
+    p.AddModule(std::move(owned));
+  }
+  ApplySelectedVersionRule(*e);
+  bool copied;
+  if (language != kLangImported) {
+    copied = CopyFile(abs, p.GetModuleSourcePath(*e), true);
+  } else {
+    const std::string target = p.GetTarget();
+    const std::string obj = p.GetModuleObjPath(*e, target);
+    copied = CopyFile(abs, obj, true);
+    if (copied) {
+      plat::WriteProfileString(p.GetModuleSourcePath(*e), "Import", target, abs);
+      std::string log = AscDate(std::time(nullptr)) + "\r\n" +
+                        Format("importing %s \r\n  %s\r\n", plat::BaseName(obj).c_str(), abs.c_str());
+      plat::WriteFileAtomic(p.GetModuleLogPath(*e), log);
+    }
+  }
+  if (!copied) {
+    ErrorBox(Format("'%s'\n\nFailed to copy the file.", abs.c_str()));
+    DeleteModule(e);
+    return nullptr;
+  }
+  // Companions X.MFU, X.BMP, X.OUT: the name with one, two, ... extensions replaced.
+  const std::string dir = plat::DirName(abs);
+  const std::string base = plat::BaseName(abs);
+  const std::pair<const char*, std::string> companions[] = {
+      {".MFU", p.GetModuleMfuPath(*e)}, {".BMP", p.GetModuleBmpPath(*e)}, {".OUT", p.GetModuleOutPath(*e)}};
+  for (const auto& [ext, dest] : companions) {
+    std::string stem = base;
+    while (stem.find('.') != std::string::npos) {
+      stem = stem.substr(0, stem.rfind('.'));
+      const std::string cand = plat::JoinPath(dir, plat::ResolveInDir(dir, stem + ext).value_or(stem + ext));
+      if (Exists(cand) && CopyFile(cand, dest, true)) break;
+    }
+  }
+  p.SaveModules();
+  App().updateProjectViews(2, e);
+  return e;
+}
+
+bool ExportModule(const ModuleEntry& entry, const std::string& target, int language) {
+  CProject& p = GetProject();
+  const std::string abs = Absolute(target);
+  const std::string main = language == kLangImported ? p.GetModuleObjPath(entry) : p.GetModuleSourcePath(entry);
+  if (!CopyFile(main, abs, true)) {
+    ErrorBox(Format("'%s'\n\nFailed to copy the file.", abs.c_str()));
+    return false;
+  }
+  if (language == kLangLdr) CopyFile(p.GetModuleOutPath(entry), ReplaceExtension(abs, ".OUT"), true);
+  const std::string mfu = ReplaceExtension(abs, ".MFU");
+  if (!CopyFile(p.GetModuleMfuPath(entry), mfu, true)) {
+    plat::WriteProfileString(mfu, "MODULE", "INFO_" + App().language(), entry.comment);
+    plat::WriteProfileString(mfu, "MODULE", "INFO_GB", entry.comment);
+  }
+  std::string bare = plat::BaseName(abs);
+  bare = bare.substr(0, bare.find('.'));
+  CopyFile(p.GetModuleBmpPath(entry), plat::JoinPath(plat::DirName(abs), bare + ".BMP"), true);
+  return true;
+}
+
+ModuleInfo GetModuleInfo(const ModuleEntry& entry) {
+  CProject& p = GetProject();
+  ModuleInfo mi;
+  const bool imported = entry.language == kLangImported;
+  const std::string main = imported ? p.GetModuleObjPath(entry) : p.GetModuleSourcePath(entry);
+  mi.text = Format("%s: \t\t%s\r\n", "File", main.c_str());
+  if (auto fi = plat::StatFile(main)) {
+    mi.text += Format("%s: \t\t%llu %s\r\n", "Size", static_cast<unsigned long long>(fi->size), "bytes");
+    mi.text += Format("%s: \t\t%s\r\n\r\n", "Date", LongDateTime(fi->mtime).c_str());
+  } else {
+    mi.text += Format("%s: \t\t \r\n", "Size");
+    mi.text += Format("%s: \t\t \r\n\r\n", "Date");
+  }
+  if (imported) {
+    std::string info;
+    if (App().moduleFileInfo && App().moduleFileInfo(main, info)) {
+      auto nl = info.find('\n');
+      mi.languageLine = info.substr(0, nl == std::string::npos ? info.size() : nl);
+      while (!mi.languageLine.empty() && mi.languageLine.back() == '\r') mi.languageLine.pop_back();
+      if (nl != std::string::npos) mi.text += info.substr(nl + 1);
+    } else {
+      mi.languageLine = Format("%s:\t", "Language");
+      mi.text += "Please import this module for the current controller type";
+    }
+  } else {
+    mi.languageLine = Format("%s: \t%s", "Language", entry.language == kLangLdr ? "Ladder Diagram" : "Statement List");
+    auto obj = plat::StatFile(p.GetModuleObjPath(entry));
+    mi.text += Format("%s: \t%s\r\n", "Last Compiled", obj ? LongDateTime(obj->mtime).c_str() : "");
+  }
+  return mi;
+}
+
+bool ShowModuleProperties(ModuleEntry* entry, ModuleDialogs& dlg) {
+  if (!entry) return false;
+  CProject& p = GetProject();
+  ModuleInfo info = GetModuleInfo(*entry);
+  auto log = plat::ReadFile(p.GetModuleLogPath(*entry));
+  ModuleChoice c;
+  c.kind = entry->kind;
+  c.number = entry->number;
+  c.version = entry->version;
+  c.comment = entry->comment;
+  if (!dlg.ShowProperties(*entry, info, log ? &*log : nullptr, c)) return false;
+  const std::string oldSrc = p.GetModuleSourcePath(*entry);
+  const bool wasOpen = App().isDocumentOpen(oldSrc);
+  std::string newSrc = oldSrc;
+  if (c.kind == entry->kind && c.number == entry->number && c.version == entry->version) {
+    if (c.comment != entry->comment) {
+      entry->comment = c.comment.substr(0, 255);
+      App().updateProjectViews(3, entry);
+      App().updateProjectViews(2, entry);
+    }
+  } else {
+    if (c.overwrite && c.overwrite != entry) {
+      App().updateProjectViews(3, c.overwrite);
+      DeleteModule(c.overwrite);
+    }
+    std::unique_ptr<ModuleEntry> owned = NewEntry(entry->language, c);
+    ModuleEntry* ne = owned.get();
+    ne->selected = entry->selected;
+    // The letter-code text moves too, so ladder errors map onto the renamed program.
+    const std::pair<std::string, std::string> moves[] = {
+        {oldSrc, p.GetModuleSourcePath(*ne)},
+        {p.GetModuleBakPath(*entry), p.GetModuleBakPath(*ne)},
+        {p.GetModuleXrefPath(*entry), p.GetModuleXrefPath(*ne)},
+        {p.GetModuleLogPath(*entry), p.GetModuleLogPath(*ne)},
+        {p.GetModuleMfuPath(*entry), p.GetModuleMfuPath(*ne)},
+        {p.GetModuleBmpPath(*entry), p.GetModuleBmpPath(*ne)},
+        {p.GetModuleOutPath(*entry), p.GetModuleOutPath(*ne)},
+    };
+    for (const auto& [from, to] : moves)
+      if (Exists(from) && ::rename(from.c_str(), to.c_str()) != 0)
+        App().messageWindow(Format("'%s'\n\nFailed to rename the file.\r\n", from.c_str()));
+    for (const char* t : kControllerTypes) {
+      const std::string from = p.GetModuleObjPath(*entry, t);
+      if (Exists(from) && ::rename(from.c_str(), p.GetModuleObjPath(*ne, t).c_str()) != 0)
+        App().messageWindow(Format("'%s'\n\nFailed to rename the file.\r\n", from.c_str()));
+    }
+    newSrc = p.GetModuleSourcePath(*ne);
+    p.AddModule(std::move(owned));
+    if (ne->selected) ApplySelectedVersionRule(*ne);
+    std::unique_ptr<ModuleEntry> old = p.RemoveModule(entry);
+    App().updateProjectViews(3, old.get());
+    App().updateProjectViews(2, ne);
+  }
+  p.SaveModules();
+  if (wasOpen && newSrc != oldSrc) App().renameDocument(oldSrc, newSrc);
+  return true;
+}
+
+}  // namespace core

@@ -1,0 +1,486 @@
+#include "core/project.h"
+
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cstring>
+
+#include <plat/files.h>
+#include <plat/ini.h>
+
+#include "core/credentials.h"
+#include "core/projects.h"
+#include "core/runtime.h"
+
+namespace core {
+
+namespace {
+
+constexpr const char* kProject = "PROJECT";
+constexpr const char* kModules = "MODULES";
+
+bool IEquals(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
+}
+
+std::string Cut(std::string s, std::size_t n) {
+  if (s.size() > n) s.resize(n);
+  return s;
+}
+
+char KindLetter(int kind) {
+  switch (kind) {
+    case kKindCmp: return 'B';
+    case kKindCfm: return 'F';
+    default: return 'P';
+  }
+}
+
+const char* LanguageExtension(int language) {
+  switch (language) {
+    case kLangStl: return kStlExtension;
+    case kLangLdr: return kLdrExtension;
+    case kLangImported: return kImpExtension;
+    default: return "";
+  }
+}
+
+void SetDisplayNames(ModuleEntry& e) {
+  const char* word = e.kind == kKindCmp ? "CMP" : e.kind == kKindCfm ? "CFM" : "Program";
+  e.displayName = Format("%s %2d (V%d)", word, e.number, e.version);
+  e.shortDisplayName = e.kind == kKindProgram ? Format("P %2d (V%d)", e.number, e.version) : e.displayName;
+}
+
+bool IsTypeIn(std::string_view type, std::initializer_list<const char*> list) {
+  for (const char* t : list)
+    if (type == t) return true;
+  return false;
+}
+
+// Reads the digits at s[pos]; false when there are none or too many.
+bool ReadDigits(std::string_view s, std::size_t& pos, int& value) {
+  std::size_t start = pos;
+  value = 0;
+  while (pos < s.size() && std::isdigit(static_cast<unsigned char>(s[pos]))) {
+    if (pos - start >= 6) return false;
+    value = value * 10 + (s[pos] - '0');
+    ++pos;
+  }
+  return pos > start;
+}
+
+}  // namespace
+
+std::string ReplaceExtension(std::string_view fileName, std::string_view ext) {
+  auto dot = fileName.rfind('.');
+  std::string base(dot == std::string_view::npos ? fileName : fileName.substr(0, dot));
+  return base + std::string(ext);
+}
+
+std::string ModuleFileName(int language, int kind, int number, int version) {
+  return Format("CZ0%c%02dV%1d%s", KindLetter(kind), number, version, LanguageExtension(language));
+}
+
+std::unique_ptr<ModuleEntry> CreateModuleEntry(int language, int kind, int number, int version,
+                                               std::string_view comment) {
+  auto e = std::make_unique<ModuleEntry>();
+  e->language = language;
+  e->kind = kind;
+  e->number = number;
+  e->version = version;
+  e->comment = Cut(std::string(comment), 255);
+  e->selected = 0;
+  e->fileName = ModuleFileName(language, kind, number, version);
+  SetDisplayNames(*e);
+  return e;
+}
+
+std::unique_ptr<ModuleEntry> ParseModuleEntry(std::string_view text) {
+  auto c1 = text.find(',');
+  if (c1 == std::string_view::npos) return nullptr;
+  auto c2 = text.find(',', c1 + 1);
+  if (c2 == std::string_view::npos) return nullptr;
+  std::string_view file = text.substr(0, c1);
+  // The whole name must be a module name: project files come from other machines and archives,
+  // and every module path is this name joined to the project folder.
+  if (file.size() > 259 || !plat::IsPlainName(file) || file.substr(0, 3) != "CZ0" || file.size() < 4) return nullptr;
+  auto e = std::make_unique<ModuleEntry>();
+  switch (file[3]) {
+    case 'P': case 'p': e->kind = kKindProgram; break;
+    case 'B': case 'b': e->kind = kKindCmp; break;
+    case 'F': case 'f': e->kind = kKindCfm; break;
+    default: return nullptr;
+  }
+  std::size_t pos = 4;
+  if (!ReadDigits(file, pos, e->number)) return nullptr;
+  if (pos >= file.size() || file[pos] != 'V') return nullptr;
+  ++pos;
+  if (!ReadDigits(file, pos, e->version)) return nullptr;
+  // What follows is one or more extensions of letters, digits and underscores.
+  if (pos >= file.size() || file[pos] != '.') return nullptr;
+  for (std::size_t i = pos; i < file.size(); ++i) {
+    char ch = file[i];
+    bool ok = std::isalnum(static_cast<unsigned char>(ch)) || ch == '_' || (ch == '.' && i + 1 < file.size() && file[i + 1] != '.');
+    if (!ok) return nullptr;
+  }
+  e->fileName = std::string(file);
+  e->selected = (c1 + 1 < text.size() && text[c1 + 1] == '1') ? 1 : 0;
+  e->comment = Cut(std::string(text.substr(c2 + 1)), 255);
+  std::string_view ext = file.substr(file.rfind('.'));
+  if (IEquals(ext, kImpExtension)) e->language = kLangImported;
+  else if (IEquals(ext, kStlExtension)) e->language = kLangStl;
+  else if (IEquals(ext, kLdrExtension)) e->language = kLangLdr;
+  else e->language = kLangUnknown;
+  SetDisplayNames(*e);
+  return e;
+}
+
+// ---- CProject ----
+
+CProject::~CProject() { Close(); }
+
+std::string CProject::GetFolder() const { return GetProjectFolder(name_); }
+
+std::string CProject::GetString(std::string_view section, std::string_view key, const char* def) const {
+  return Cut(plat::GetProfileString(projectFile_, section, key, def ? def : ""), kMaxValue);
+}
+
+long CProject::GetInt(std::string_view section, std::string_view key, long def) const {
+  return plat::GetProfileInt(projectFile_, section, key, def);
+}
+
+void CProject::WriteString(std::string_view section, std::optional<std::string_view> key,
+                           std::optional<std::string_view> value) {
+  MigratePassword();
+  plat::WriteProfileString(projectFile_, section, key, value);
+}
+
+std::size_t CProject::GetSectionKeys(std::string_view section, char* buf, std::size_t size) const {
+  std::string s(section);
+  return plat::GetProfileStringBuf(projectFile_, s.c_str(), nullptr, "", buf, size);
+}
+
+bool CProject::Lock(const std::string& name) {
+  const std::string path = plat::JoinPath(GetProjectFolder(name), "Project._PA");
+  for (;;) {
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) {
+      App().messageBox("Open project failed.\nCould not create special exclusion file.", kMbOk | kMbIconStop);
+      return false;
+    }
+    ::close(fd);
+    // A lock file left by a crashed process holds no lock any more and is taken over silently.
+    if (lock_.TryLock(path)) {
+      struct stat st;
+      if (::stat(path.c_str(), &st) == 0) break;
+      lock_.Unlock();  // the holder removed it between our open and our lock
+      continue;
+    }
+    int r = App().messageBox("Open project failed.\nThe project is already open in another ZVK session..",
+                             kMbAbortRetryIgnore | kMbIconStop);
+    // Ignore cannot take over a lock held by a live session, so it asks again like Retry.
+    if (r == kIdAbort || (r != kIdRetry && r != kIdIgnore)) return false;
+  }
+  lockFile_ = path;
+  // The content is informative only: the holder's process id, 4 bytes little-endian.
+  std::uint32_t pid = static_cast<std::uint32_t>(::getpid());
+  unsigned char b[4] = {static_cast<unsigned char>(pid), static_cast<unsigned char>(pid >> 8),
+                        static_cast<unsigned char>(pid >> 16), static_cast<unsigned char>(pid >> 24)};
+  int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+  ssize_t n = fd >= 0 ? ::write(fd, b, 4) : -1;
+  if (fd >= 0) ::close(fd);
+  if (n != 4) {
+    ::unlink(path.c_str());
+    lock_.Unlock();
+    App().messageBox("Open project failed.\nCould not write to special exclusion file.", kMbOk | kMbIconStop);
+    return false;
+  }
+  return true;
+}
+
+void CProject::Unlock() {
+  if (lock_.Held()) {
+    // Unlink while still holding it, so no other session can lock the file we remove.
+    ::unlink(lockFile_.c_str());
+    lock_.Unlock();
+  }
+}
+
+bool CProject::Open(const std::string& name) {
+  if (!CheckProjectName(name)) return false;
+  if (IsOpen()) Close();
+  if (!Lock(name)) return false;
+  name_ = name;
+  const std::string folder = GetProjectFolder(name);
+  projectFile_ = plat::JoinPath(folder, plat::ResolveInDir(folder, "Project.ZQ4").value_or("Project.ZQ4"));
+  const std::string target = GetTarget();
+  LoadIOModuleDefinitions(target);
+  LoadDriverScripts(target);
+  LoadAllocList();
+  if (allocList_) {
+    std::string csv = plat::JoinPath(folder, plat::ResolveInDir(folder, "AllocList.CSV").value_or("AllocList.CSV"));
+    if (!plat::StatFile(csv)) allocList_->ExportCsv(csv);
+  }
+  LoadModules();
+  return true;
+}
+
+void CProject::Close() {
+  FreeDriverScripts();
+  FreeIOModuleDefinitions();
+  FreeAllocList();
+  FreeModules();
+  Unlock();
+  name_.clear();
+}
+
+void CProject::LoadAllocList() {
+  allocList_ = App().newAllocList ? App().newAllocList() : nullptr;
+  if (allocList_) {
+    const std::string folder = GetFolder();
+    allocList_->Load(plat::JoinPath(folder, plat::ResolveInDir(folder, "C.bel").value_or("C.bel")));
+  }
+}
+
+void CProject::FreeAllocList() { allocList_.reset(); }
+
+// ---- section PROJECT ----
+
+std::string CProject::GetCreated() const { return GetString(kProject, "CREATED"); }
+std::string CProject::GetComment() const { return GetString(kProject, "COMMENT"); }
+void CProject::SetComment(std::string_view comment) { WriteString(kProject, "COMMENT", comment); }
+std::string CProject::GetTarget() const { return GetString(kProject, "TARGET"); }
+
+std::string CProject::GetDocFile() const {
+  std::string v = GetString(kProject, "DOCFILE");
+  if (v.empty()) v = ".\\Project.txt";
+  if (v[0] == '.') {
+    std::string rest = v.substr(1);
+    while (!rest.empty() && (rest[0] == '\\' || rest[0] == '/')) rest.erase(0, 1);
+    return plat::JoinPath(GetFolder(), plat::StoredToLocalPath(rest));
+  }
+  return v;
+}
+
+void CProject::SetDocFile(const std::string& path) {
+  const std::string folder = GetFolder() + "/";
+  if (path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0) {
+    std::string rel = path.substr(folder.size());
+    WriteString(kProject, "DOCFILE", ".\\" + plat::LocalToStoredPath(rel));
+  } else {
+    WriteString(kProject, "DOCFILE", path);
+  }
+}
+
+void CProject::SetTimeStamp(unsigned long value) { WriteString(kProject, "TIMESTAMP", Format("%lul", value)); }
+
+std::string CProject::GetPassword() const {
+  if (auto s = LoadCredential(GetFolder())) return *s;
+  // A project written elsewhere may still carry it in the clear; it moves at the next save.
+  return GetString(kProject, "PASSWORD");
+}
+
+void CProject::SetPassword(std::string_view password) {
+  StoreCredential(GetFolder(), password);
+  plat::WriteProfileString(projectFile_, kProject, "PASSWORD", "");
+}
+
+bool CProject::MigratePassword() {
+  if (!IsOpen()) return false;
+  std::string clear = plat::GetProfileString(projectFile_, kProject, "PASSWORD", "");
+  if (clear.empty()) return false;
+  if (!StoreCredential(GetFolder(), clear)) return false;
+  plat::WriteProfileString(projectFile_, kProject, "PASSWORD", "");
+  return true;
+}
+
+// ---- strings driver ----
+
+std::string CProject::GetStringsFile() const {
+  std::string f = GetString(GetTarget() + "_DRV_STRINGS", "FILE");
+  // The name comes from the project file: only a plain name inside the project folder is used.
+  if (f.empty() || !plat::IsPlainName(f)) return {};
+  const std::string folder = GetFolder();
+  return plat::JoinPath(folder, plat::ResolveInDir(folder, f).value_or(f));
+}
+
+bool CProject::IsStringsOem() const {
+  std::string v = GetString(GetTarget() + "_DRV_STRINGS", "OEM");
+  return !v.empty() && (v[0] == 'J' || v[0] == 'j');
+}
+
+long CProject::GetStringsCount() const { return GetInt(GetTarget() + "_DRV_STRINGS", "COUNT", 0); }
+long CProject::GetStringsMemory() const { return GetInt(GetTarget() + "_DRV_STRINGS", "MEM", 0); }
+
+// ---- controller settings ----
+
+std::string CProject::SettingsSection() const { return GetTarget() + "_SETTINGS"; }
+
+int CProject::GetRunMode() const { return static_cast<int>(GetInt(SettingsSection(), "RUN_MODE", 12)); }
+void CProject::SetRunMode(int mode) { WriteString(SettingsSection(), "RUN_MODE", Format("%d", mode)); }
+
+bool CProject::IsStopProgramsDuringDownload() const {
+  std::string v = GetString(SettingsSection(), "DOWNLOAD_STOP_PROGRAMS");
+  return !v.empty() && v[0] == '2';
+}
+bool CProject::IsDeleteProjectBeforeDownload() const {
+  std::string v = GetString(SettingsSection(), "DOWNLOAD_STOP_PROGRAMS");
+  return !v.empty() && v[0] == '1';
+}
+void CProject::SetDownloadStopMode(bool stop, bool del) {
+  WriteString(SettingsSection(), "DOWNLOAD_STOP_PROGRAMS", del ? "1" : stop ? "2" : "0");
+}
+
+int CProject::GetErrorProgram() const { return static_cast<int>(GetInt(SettingsSection(), "ERROR_PRGM", 0)); }
+void CProject::SetErrorProgram(int n) { WriteString(SettingsSection(), "ERROR_PRGM", Format("%d", n)); }
+int CProject::GetStopProgram() const { return static_cast<int>(GetInt(SettingsSection(), "STOP_PRGM", 0)); }
+void CProject::SetStopProgram(int n) { WriteString(SettingsSection(), "STOP_PRGM", Format("%d", n)); }
+
+std::string CProject::GetErrorOutput() const { return GetString(SettingsSection(), "EXTERNAL_OUTPUT", "0.0"); }
+void CProject::SetErrorOutput(std::string_view v) { WriteString(SettingsSection(), "EXTERNAL_OUTPUT", v); }
+std::string CProject::GetRunStopInput() const { return GetString(SettingsSection(), "EXTERNAL_INPUT", "0.0"); }
+void CProject::SetRunStopInput(std::string_view v) { WriteString(SettingsSection(), "EXTERNAL_INPUT", v); }
+
+std::string CProject::GetProjectDrive() const {
+  const char* def = IsTypeIn(GetTarget(), {"QXW", "QXW2", "QXWX", "TQ0Y"}) ? "B" : "C";
+  return GetString(SettingsSection(), "DRIVE_PROJECT", def);
+}
+void CProject::SetProjectDrive(std::string_view v) { WriteString(SettingsSection(), "DRIVE_PROJECT", v); }
+std::string CProject::GetStartupDrive() const {
+  const char* def = IsTypeIn(GetTarget(), {"QXW", "QXW2", "QXWX", "TQ0Y"}) ? "B" : "C";
+  return GetString(SettingsSection(), "DRIVE_STARTUP", def);
+}
+void CProject::SetStartupDrive(std::string_view v) { WriteString(SettingsSection(), "DRIVE_STARTUP", v); }
+std::string CProject::GetKernelDrive() const {
+  const char* def = IsTypeIn(GetTarget(), {"QXW", "QXW2", "QXWX", "TQ0Y", "TQ1Y"}) ? "A" : "C";
+  return GetString(SettingsSection(), "DRIVE_KERNEL", def);
+}
+void CProject::SetKernelDrive(std::string_view v) { WriteString(SettingsSection(), "DRIVE_KERNEL", v); }
+std::string CProject::GetKernelComPort() const {
+  const char* def = IsTypeIn(GetTarget(), {"QXW", "QXW2", "QXWX", "TQ0Y"}) ? "0" : "1";
+  return GetString(SettingsSection(), "KERNEL_COM_PORT", def);
+}
+void CProject::SetKernelComPort(std::string_view v) { WriteString(SettingsSection(), "KERNEL_COM_PORT", v); }
+std::string CProject::GetKernelParams() const {
+  return GetString(SettingsSection(), "KERNEL_PARAMS", GetTarget() == "QXWX" ? "-v56" : "");
+}
+void CProject::SetKernelParams(std::string_view v) { WriteString(SettingsSection(), "KERNEL_PARAMS", v); }
+
+bool CProject::GetDownloadSources() const {
+  std::string v = GetString(SettingsSection(), "DOWNLOAD_SRC");
+  return !v.empty() && v[0] != '0';
+}
+void CProject::SetDownloadSources(bool on) { WriteString(SettingsSection(), "DOWNLOAD_SRC", on ? "1" : "0"); }
+bool CProject::GetDownloadNewDrivers() const {
+  std::string v = GetString(SettingsSection(), "DOWNLOAD_NEWDRIVERS");
+  return v.empty() || v[0] == '1';
+}
+void CProject::SetDownloadNewDrivers(bool on) {
+  WriteString(SettingsSection(), "DOWNLOAD_NEWDRIVERS", on ? "1" : "0");
+}
+
+// ---- module list ----
+
+void CProject::LoadModules() {
+  for (int i = 0;; ++i) {
+    std::string v = GetString(kModules, Format("SRC_%d", i));
+    if (v.empty()) break;
+    if (auto e = ParseModuleEntry(v)) modules_.push_back(std::move(e));
+  }
+}
+
+void CProject::SaveModules() {
+  MigratePassword();
+  if (modules_.empty()) {
+    plat::WriteProfileString(projectFile_, kModules, std::nullopt, std::nullopt);
+    return;
+  }
+  std::vector<std::pair<std::string, std::string>> lines;
+  for (std::size_t i = 0; i < modules_.size(); ++i) {
+    const ModuleEntry& e = *modules_[i];
+    lines.emplace_back(Format("SRC_%zu", i),
+                       Format("%s,%c,%s", e.fileName.c_str(), e.selected ? '1' : '0', e.comment.c_str()));
+  }
+  plat::WriteProfileSection(projectFile_, kModules, lines);
+}
+
+void CProject::FreeModules() { modules_.clear(); }
+
+void CProject::AddModule(std::unique_ptr<ModuleEntry> entry) {
+  if (entry) modules_.push_back(std::move(entry));
+}
+
+std::unique_ptr<ModuleEntry> CProject::RemoveModule(const ModuleEntry* entry) {
+  for (auto it = modules_.begin(); it != modules_.end(); ++it) {
+    if (it->get() == entry) {
+      std::unique_ptr<ModuleEntry> e = std::move(*it);
+      modules_.erase(it);
+      return e;
+    }
+  }
+  return nullptr;
+}
+
+ModuleEntry* CProject::GetModule(int pos) const {
+  if (pos < 0 || pos >= GetModuleCount()) return nullptr;
+  return modules_[static_cast<std::size_t>(pos)].get();
+}
+
+int CProject::GetModuleIndex(const ModuleEntry* entry) const {
+  for (std::size_t i = 0; i < modules_.size(); ++i)
+    if (modules_[i].get() == entry) return static_cast<int>(i);
+  return -1;
+}
+
+ModuleEntry* CProject::FindModule(int language, int kind, int number, int version) const {
+  for (const auto& e : modules_)
+    if (e->kind == kind && e->number == number && e->version == version && (language == -1 || e->language == language))
+      return e.get();
+  return nullptr;
+}
+
+ModuleEntry* CProject::FindModuleByFile(std::string_view name) const {
+  for (const auto& e : modules_) {
+    if (IEquals(e->fileName, name)) return e.get();
+    if (e->fileName.size() >= 8 && name.size() >= 8 && IEquals(std::string_view(e->fileName).substr(0, 8), name.substr(0, 8)))
+      return e.get();
+  }
+  return nullptr;
+}
+
+std::string CProject::ModuleFilePath(const ModuleEntry& e, std::string_view ext) const {
+  const std::string folder = GetFolder();
+  const std::string file = ReplaceExtension(e.fileName, ext);
+  // Projects made on Windows may spell the extension in other letters.
+  return plat::JoinPath(folder, plat::ResolveInDir(folder, file).value_or(file));
+}
+
+std::string CProject::GetModuleSourcePath(const ModuleEntry& e) const {
+  const std::string folder = GetFolder();
+  return plat::JoinPath(folder, plat::ResolveInDir(folder, e.fileName).value_or(e.fileName));
+}
+
+std::string CProject::GetModuleObjPath(const ModuleEntry& e, std::string_view type) const {
+  std::string t = type.empty() ? GetTarget() : std::string(type);
+  return ModuleFilePath(e, "." + t + ".OBJ");
+}
+
+std::string CProject::GetModuleLogPath(const ModuleEntry& e) const { return ModuleFilePath(e, ".LOG"); }
+std::string CProject::GetModuleMfuPath(const ModuleEntry& e) const { return ModuleFilePath(e, ".MFU"); }
+std::string CProject::GetModuleBakPath(const ModuleEntry& e) const { return ModuleFilePath(e, ".BAK"); }
+std::string CProject::GetModuleXrefPath(const ModuleEntry& e) const { return ModuleFilePath(e, ".XREF"); }
+std::string CProject::GetModuleBmpPath(const ModuleEntry& e) const { return ModuleFilePath(e, ".BMP"); }
+std::string CProject::GetModuleOutPath(const ModuleEntry& e) const { return ModuleFilePath(e, ".OUT"); }
+std::string CProject::GetModuleImpPath(const ModuleEntry& e) const { return ModuleFilePath(e, kImpExtension); }
+
+CProject& GetProject() {
+  static CProject project;
+  return project;
+}
+
+bool IsProjectOpen() { return GetProject().IsOpen(); }
+
+}  // namespace core

@@ -1,0 +1,259 @@
+#include "core/projects.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <climits>
+#include <ctime>
+#include <mutex>
+
+#include <plat/files.h>
+#include <plat/ini.h>
+
+#include "core/credentials.h"
+#include "core/project.h"
+#include "core/services.h"
+
+namespace core {
+
+namespace {
+
+std::mutex gDirMutex;
+std::string gProjectsDir;
+
+std::string Cut(std::string s) {
+  if (s.size() > kMaxValue) s.resize(kMaxValue);
+  return s;
+}
+
+void Error(const std::string& text) { App().messageBox(text, kMbOk | kMbIconStop); }
+
+bool DirExists(const std::string& path) {
+  auto fi = plat::StatFile(path);
+  return fi && fi->isDir;
+}
+
+bool PathExists(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+// Copies one file, keeping its last-write time as the build compares times.
+bool CopyOneFile(const std::string& from, const std::string& to) {
+  auto data = plat::ReadFile(from);
+  auto fi = plat::StatFile(from);
+  if (!data || !fi) return false;
+  if (!plat::WriteFileAtomic(to, *data)) return false;
+  plat::SetFileMTime(to, fi->mtime);
+  return true;
+}
+
+}  // namespace
+
+const std::string& GetProjectsDir() {
+  std::lock_guard<std::mutex> g(gDirMutex);
+  return gProjectsDir;
+}
+
+void SetProjectsDir(const std::string& path) {
+  std::string p = plat::StoredToLocalPath(path);
+  if (p.empty() || p[0] != '/') {
+    char cwd[PATH_MAX];
+    if (::getcwd(cwd, sizeof cwd)) p = plat::JoinPath(cwd, p);
+  }
+  if (p.size() > 1 && (p.back() == '/' || p.back() == '\\')) p.pop_back();
+  std::lock_guard<std::mutex> g(gDirMutex);
+  gProjectsDir = p;
+}
+
+bool IsValidProjectName(std::string_view name) {
+  if (name.empty() || name.size() > 255 || name == "." || name == "..") return false;
+  if (!plat::IsPlainName(name)) return false;
+  for (char c : name)
+    if (c == '/' || c == '\\' || c == ':' || static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return false;
+  return true;
+}
+
+bool CheckProjectName(std::string_view name) {
+  if (IsValidProjectName(name)) return true;
+  Error(Format("'%.*s'\n\nA project name must be a plain folder name (no path, no \"..\").",
+               static_cast<int>(name.size()), name.data()));
+  return false;
+}
+
+std::string GetProjectFolder(std::string_view name) { return plat::JoinPath(GetProjectsDir(), name); }
+
+std::string GetProjectFilePath(std::string_view name) {
+  const std::string folder = GetProjectFolder(name);
+  return plat::JoinPath(folder, plat::ResolveInDir(folder, "Project.ZQ4").value_or("Project.ZQ4"));
+}
+
+bool ProjectExists(std::string_view name) {
+  if (!IsValidProjectName(name)) return false;
+  auto fi = plat::StatFile(GetProjectFilePath(name));
+  return fi && !fi->isDir;
+}
+
+std::string GetProjectString(std::string_view name, std::string_view section, std::string_view key,
+                             std::string_view def) {
+  if (!IsValidProjectName(name)) return std::string(def);
+  return Cut(plat::GetProfileString(GetProjectFilePath(name), section, key, def));
+}
+
+void WriteProjectString(std::string_view name, std::string_view section, std::optional<std::string_view> key,
+                        std::optional<std::string_view> value) {
+  if (!IsValidProjectName(name)) return;
+  plat::WriteProfileString(GetProjectFilePath(name), section, key, value);
+}
+
+std::string GetProjectComment(std::string_view name) { return GetProjectString(name, "PROJECT", "COMMENT"); }
+void SetProjectComment(std::string_view name, std::string_view comment) {
+  WriteProjectString(name, "PROJECT", "COMMENT", comment);
+}
+std::string GetProjectTarget(std::string_view name) { return GetProjectString(name, "PROJECT", "TARGET"); }
+void SetProjectTarget(std::string_view name, std::string_view target) {
+  WriteProjectString(name, "PROJECT", "TARGET", target);
+}
+std::string GetProjectCreated(std::string_view name) { return GetProjectString(name, "PROJECT", "CREATED", "???"); }
+
+std::string MakeCreationText() {
+  std::string version = App().productVersion();
+  if (version.empty()) version = "UNKNOWN";
+  std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&now, &tm);
+  char date[128];
+  std::strftime(date, sizeof date, "%A, %B %d, %Y, %H:%M:%S", &tm);
+  std::string user = App().userName();
+  if (user.empty()) user = "NOBODY";
+  return version + ": " + date + " by " + user;
+}
+
+bool CreateProject(std::string_view name, std::string_view target, std::string_view comment) {
+  if (!CheckProjectName(name)) return false;
+  const std::string p = GetProjectFolder(name);
+  if (PathExists(p)) {
+    Error("A directory with the same name already exists.");
+    return false;
+  }
+  ::mkdir(p.c_str(), 0777);
+  if (!DirExists(p)) {
+    Error("Failed to create project directory.");
+    return false;
+  }
+  const std::string f = plat::JoinPath(p, "Project.ZQ4");
+  auto w = [&](std::string_view sec, std::string_view key, std::string_view value) {
+    plat::WriteProfileString(f, sec, key, value);
+  };
+  auto del = [&](std::string_view sec) { plat::WriteProfileString(f, sec, std::nullopt, std::nullopt); };
+  w("PROJECT", "CREATED", MakeCreationText());
+  w("PROJECT", "TARGET", target);
+  w("PROJECT", "COMMENT", comment);
+  w("PROJECT", "USE_MPRAM_IO", "0");
+  del("QXW_IO");
+  w("QXW_IO", "IO_0", Build().FormatIOEntry("QXW.IOD", 0, 0, 0));
+  del("TQ0Y_IO");
+  w("TQ0Y_IO", "IO_0", Build().FormatIOEntry("TQ0Y.IOD", 0, 0, 0));
+  del("QXWX_IO");
+  RemoteIoServices::DefaultSection rio = RemoteIo().NewProjectSection();
+  if (rio.haveModule) {
+    w("QXWX_IO", "IO_0", rio.moduleLine);
+    w("QXWX_IO", "PARAM_0", rio.params);
+    w("QXWX_IO", "IDLE_0", rio.idle);
+    w("QXWX_IO", "FAIL_0", rio.fail);
+  }
+  w("QXWX_IO", "SYS_DATA", rio.sysData);
+  w("QXWX_IO", "TRACE_PARAMS", rio.traceParams);
+  RemoteIo().WriteDefaultImage(plat::JoinPath(p, "QXWQJV.BIN"));
+  del("QXWX_DRV");
+  w("QXWX_DRV", "DRV_0", "QXWQJV");
+  w("QXWX_DRV", "DRV_1", "MODBUSTCP");
+  w("QXWX_DRV", "DRV_2", "TCPIPQJV");
+  w("QXWX_DRV", "DRV_3", "WEB_SRVR");
+  del("QXWX_DRV_QXWQJV");
+  w("QXWX_DRV_QXWQJV", "SOLL", "");
+  del("QXWX_DRV_MODBUSTCP");
+  w("QXWX_DRV_MODBUSTCP", "SOLL", "");
+  del("QXWX_DRV_TCPIPQJV");
+  w("QXWX_DRV_TCPIPQJV", "IP", "0.0.0.0");
+  w("QXWX_DRV_TCPIPQJV", "MASK", "255.255.255.0");
+  w("QXWX_DRV_TCPIPQJV", "GATEWAY", "0.0.0.0");
+  del("QXWX_DRV_WEB_SRVR");
+  w("QXWX_DRV_WEB_SRVR", "ROOTDIR", "B:\\WEB");
+  w("PROJECT", "TIMESTAMP", Format("%lul", static_cast<unsigned long>(App().localTimeNow())));
+  const std::string doc = plat::JoinPath(p, "Project.txt");
+  int fd = ::open(doc.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    Error("New project failed.\nCould not create project documentation file.");
+    return false;
+  }
+  ::close(fd);
+  return true;
+}
+
+bool DeleteProject(std::string_view name) {
+  if (!CheckProjectName(name)) return false;
+  const std::string dir = GetProjectFolder(name);
+  // The lock file of a project open in a session cannot be deleted; the remove of a held lock
+  // would let two sessions work on the project.
+  plat::FileLock held;
+  if (auto lf = plat::ResolveInDir(dir, "Project._PA")) {
+    const std::string lockPath = plat::JoinPath(dir, *lf);
+    if (!held.TryLock(lockPath)) {
+      Error(Format("'%s'\n\nFailed to delete the file.", lockPath.c_str()));
+      return false;
+    }
+  }
+  for (const std::string& file : plat::ListDir(dir, "*", false)) {
+    const std::string path = plat::JoinPath(dir, file);
+    auto fi = plat::StatFile(path);
+    if (fi && fi->isDir) continue;
+    if ((fi && fi->readOnly) || ::unlink(path.c_str()) != 0) {
+      Error(Format("'%s'\n\nFailed to delete the file.", path.c_str()));
+      return false;
+    }
+  }
+  held.Unlock();
+  ::rmdir(dir.c_str());
+  RemoveCredential(dir);
+  return true;
+}
+
+bool CopyProject(std::string_view source, std::string_view target) {
+  if (!CheckProjectName(source) || !CheckProjectName(target)) return false;
+  const std::string from = GetProjectFolder(source);
+  const std::string to = GetProjectFolder(target);
+  ::mkdir(to.c_str(), 0777);
+  if (!DirExists(to)) {
+    Error("Failed to create project directory.");
+    return false;
+  }
+  for (const std::string& file : plat::ListDir(from, "*", false)) {
+    const std::string src = plat::JoinPath(from, file);
+    auto fi = plat::StatFile(src);
+    if (fi && fi->isDir) continue;
+    if (!CopyOneFile(src, plat::JoinPath(to, file))) {
+      Error(Format("'%s'\n\nFailed to copy the file.", src.c_str()));
+      return false;
+    }
+  }
+  CopyCredential(from, to, false);
+  return true;
+}
+
+bool RenameProject(std::string_view oldName, std::string_view newName) {
+  if (!CheckProjectName(oldName) || !CheckProjectName(newName)) return false;
+  const std::string from = GetProjectFolder(oldName);
+  const std::string to = GetProjectFolder(newName);
+  // rename() would silently replace an empty folder of the new name.
+  if ((PathExists(to) && from != to) || ::rename(from.c_str(), to.c_str()) != 0) {
+    Error("Failed to rename the project directory.");
+    return false;
+  }
+  CopyCredential(from, to, true);
+  return true;
+}
+
+}  // namespace core

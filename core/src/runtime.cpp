@@ -1,0 +1,469 @@
+#include "core/runtime.h"
+
+#include <strings.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <climits>
+#include <cstdlib>
+
+#include <plat/files.h>
+#include <plat/ini.h>
+
+#include "core/project.h"
+#include "core/services.h"
+#include "core/tools.h"
+
+namespace core {
+
+namespace {
+
+// Process-wide lists of the open project's type; never destroyed, so a project closed during
+// static destruction finds them still there.
+std::vector<std::unique_ptr<DriverScript>>& Drivers() {
+  static auto* v = new std::vector<std::unique_ptr<DriverScript>>;
+  return *v;
+}
+std::vector<std::unique_ptr<IOModuleDef>>& IoDefs() {
+  static auto* v = new std::vector<std::unique_ptr<IOModuleDef>>;
+  return *v;
+}
+
+bool IEquals(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
+}
+
+std::string Upper(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+std::string Cut(std::string s, std::size_t n) {
+  if (s.size() > n) s.resize(n);
+  return s;
+}
+
+bool IsWs(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
+
+std::string Trim(std::string_view s) {
+  std::size_t a = 0, b = s.size();
+  while (a < b && IsWs(s[a])) ++a;
+  while (b > a && IsWs(s[b - 1])) --b;
+  return std::string(s.substr(a, b - a));
+}
+
+void Stop(const std::string& text) { App().messageBox(text, kMbOk | kMbIconStop); }
+
+bool CopyOneFile(const std::string& from, const std::string& to) {
+  auto data = plat::ReadFile(from);
+  if (!data) return false;
+  return plat::WriteFileAtomic(to, *data);
+}
+
+std::string Canonical(const std::string& path) {
+  std::string out;
+  if (char* r = realpath(path.c_str(), nullptr)) {
+    out = r;
+    std::free(r);
+  }
+  return out;
+}
+
+bool IsBelow(const std::string& path, const std::string& root) {
+  if (root.empty() || path.empty()) return false;
+  return path == root || (path.size() > root.size() && path.compare(0, root.size(), root) == 0 && path[root.size()] == '/');
+}
+
+// Needed files go only into a runtime folder or the open project's folder: a driver script is
+// outside input and must not choose where files are written or deleted.
+bool DestinationAllowed(const std::string& dest) {
+  const std::string real = Canonical(dest);
+  if (real.empty()) return false;
+  for (const char* t : kControllerTypes)
+    if (IsBelow(real, Canonical(GetRuntimeDir(t)))) return true;
+  if (IsProjectOpen() && IsBelow(real, Canonical(GetProject().GetFolder()))) return true;
+  return false;
+}
+
+// The needed file's place on this machine; empty when refused (with its message).
+std::string NeededTarget(const NeededFile& nf) {
+  if (!plat::IsPlainName(nf.file) || nf.destination.empty()) {
+    Stop(Format("'%s %s'\n\nNeeded files may go only into the runtime folder or the project folder.",
+                nf.file.c_str(), nf.destination.c_str()));
+    return {};
+  }
+  std::string dest = plat::ResolvePathCase(plat::StoredToLocalPath(nf.destination));
+  if (!DestinationAllowed(dest)) {
+    Stop(Format("'%s'\n\nNeeded files may go only into the runtime folder or the project folder.",
+                nf.destination.c_str()));
+    return {};
+  }
+  return plat::JoinPath(dest, nf.file);
+}
+
+bool SamePath(const std::string& a, const std::string& b) {
+  std::string ca = Canonical(a), cb = Canonical(b);
+  if (!ca.empty() && !cb.empty()) return ca == cb;
+  return IEquals(a, b);
+}
+
+// Reads "-"? digits at s[pos] after whitespace.
+bool ReadInt(std::string_view s, std::size_t& pos, int& v) {
+  while (pos < s.size() && IsWs(s[pos])) ++pos;
+  bool neg = false;
+  std::size_t p = pos;
+  if (p < s.size() && (s[p] == '-' || s[p] == '+')) neg = s[p++] == '-';
+  std::size_t start = p;
+  long long val = 0;
+  while (p < s.size() && std::isdigit(static_cast<unsigned char>(s[p]))) {
+    val = val * 10 + (s[p] - '0');
+    if (val > INT_MAX) val = INT_MAX;
+    ++p;
+  }
+  if (p == start) return false;
+  v = static_cast<int>(neg ? -val : val);
+  pos = p;
+  return true;
+}
+
+const unsigned char kCp850ToCp1252[128] = {
+    0xC7, 0xFC, 0xE9, 0xE2, 0xE4, 0xE0, 0xE5, 0xE7, 0xEA, 0xEB, 0xE8, 0xEF, 0xEE, 0xEC, 0xC4, 0xC5,
+    0xC9, 0xE6, 0xC6, 0xF4, 0xF6, 0xF2, 0xFB, 0xF9, 0xFF, 0xD6, 0xDC, 0xF8, 0xA3, 0xD8, 0xD7, 0x83,
+    0xE1, 0xED, 0xF3, 0xFA, 0xF1, 0xD1, 0xAA, 0xBA, 0xBF, 0xAE, 0xAC, 0xBD, 0xBC, 0xA1, 0xAB, 0xBB,
+    0x3F, 0x3F, 0x3F, 0x3F, 0x3F, 0xC1, 0xC2, 0xC0, 0xA9, 0x3F, 0x3F, 0x3F, 0x3F, 0xA2, 0xA5, 0x3F,
+    0x3F, 0x3F, 0x3F, 0x3F, 0x3F, 0x3F, 0xE3, 0xC3, 0x3F, 0x3F, 0x3F, 0x3F, 0x3F, 0x3F, 0x3F, 0xA4,
+    0xF0, 0xD0, 0xCA, 0xCB, 0xC8, 0x3F, 0xCD, 0xCE, 0xCF, 0x3F, 0x3F, 0x3F, 0x3F, 0xA6, 0xCC, 0x3F,
+    0xD3, 0xDF, 0xD4, 0xD2, 0xF5, 0xD5, 0xB5, 0xFE, 0xDE, 0xDA, 0xDB, 0xD9, 0xFD, 0xDD, 0xAF, 0xB4,
+    0xAD, 0xB1, 0x3F, 0xBE, 0xB6, 0xA7, 0xF7, 0xB8, 0xB0, 0xA8, 0xB7, 0xB9, 0xB3, 0xB2, 0x3F, 0xA0,
+};
+
+}  // namespace
+
+bool IOModuleDef::AcceptsSwitch(int pos) const {
+  if (switchCount == 0) return true;
+  return pos >= 0 && pos < 256 && switchTable[static_cast<std::size_t>(pos)] != 0;
+}
+
+std::string OemToAnsi(std::string_view oem) {
+  std::string out(oem);
+  for (char& c : out) {
+    auto u = static_cast<unsigned char>(c);
+    if (u >= 0x80) c = static_cast<char>(kCp850ToCp1252[u - 0x80]);
+  }
+  return out;
+}
+
+std::string GetControllerTypeName(std::string_view type) {
+  if (IEquals(type, "QXW")) return "QXW Compact";
+  if (IEquals(type, "QXW2")) return "QXW Standard";
+  if (IEquals(type, "QXWX")) return "QXW-QJV";
+  return std::string(type);
+}
+
+std::string GetRuntimeDir(std::string_view type) {
+  const std::string prog = App().programDir();
+  const std::string name = "RUNTIME." + std::string(type);
+  return plat::JoinPath(prog, plat::ResolveInDir(prog, name).value_or(name));
+}
+
+std::string GetRuntimeFilePath(std::string_view fileName, std::string_view type) {
+  const std::string dir = GetRuntimeDir(type);
+  if (fileName.empty()) return dir;
+  return plat::JoinPath(dir, plat::ResolveInDir(dir, fileName).value_or(std::string(fileName)));
+}
+
+std::string GetDriverScriptPath(std::string_view driverName, std::string_view type) {
+  // Driver names come from project files.
+  if (!plat::IsPlainName(driverName)) return {};
+  return GetRuntimeFilePath(std::string(driverName) + ".dmk", type);
+}
+
+bool DriverServesTarget(std::string_view targetText, std::string_view type) {
+  return !type.empty() && targetText.find(type) != std::string_view::npos;
+}
+
+std::unique_ptr<DriverScript> LoadDriverScript(std::string_view fileName, std::string_view type) {
+  auto d = std::make_unique<DriverScript>();
+  std::string file(fileName);
+  const std::string path = GetRuntimeFilePath(file, type);
+  auto dot = file.rfind('.');
+  d->name = Cut(Upper(dot == std::string::npos ? file : file.substr(0, dot)), 255);
+  std::string desc = plat::GetProfileString(path, "DRIVER", "NAME_" + App().language(), "");
+  if (desc.empty()) desc = plat::GetProfileString(path, "DRIVER", "NAME_GB", "NAME_GB");
+  d->description = Cut(desc, 255);
+  d->driverNo = static_cast<int>(plat::GetProfileInt(path, "DRIVER", "DRIVERNO", -1));
+  d->usedDriver = Cut(plat::GetProfileString(path, "DRIVER", "USESDRIVER", "-"), 255);
+  return d;
+}
+
+void LoadDriverScripts(std::string_view type) {
+  FreeDriverScripts();
+  const std::string dir = GetRuntimeDir(type);
+  for (const std::string& f : plat::ListDir(dir, "*.dmk", false)) Drivers().push_back(LoadDriverScript(f, type));
+}
+
+void FreeDriverScripts() { Drivers().clear(); }
+
+DriverScript* GetDriverScript(int index) {
+  if (index < 0 || index >= GetDriverScriptCount()) return nullptr;
+  return Drivers()[static_cast<std::size_t>(index)].get();
+}
+
+int GetDriverScriptCount() { return static_cast<int>(Drivers().size()); }
+
+DriverScript* FindDriverScript(std::string_view name) {
+  for (auto& d : Drivers())
+    if (IEquals(d->name, name)) return d.get();
+  return nullptr;
+}
+
+void ParseDriverControl(std::string_view ctrl, DriverOption& opt) {
+  std::string s(ctrl);
+  auto sp = s.find(' ');
+  opt.key = s.substr(0, sp);
+  s = sp == std::string::npos ? std::string() : s.substr(sp);
+  s.erase(0, s.find_first_not_of(' ') == std::string::npos ? s.size() : s.find_first_not_of(' '));
+  auto q1 = s.find('"');
+  if (q1 != std::string::npos) {
+    s.erase(0, q1 + 1);
+    auto q2 = s.find('"');
+    opt.defaultValue = s.substr(0, q2);
+    s = q2 == std::string::npos ? std::string() : s.substr(q2 + 1);
+  }
+  s.erase(0, s.find_first_not_of(' ') == std::string::npos ? s.size() : s.find_first_not_of(' '));
+  auto br = s.find('[');
+  if (br == std::string::npos) {
+    std::string word = Trim(s);
+    if (IEquals(word, "$IDV")) opt.type = kOptList;
+    else if (IEquals(word, "$YESNO")) opt.type = kOptYesNo;
+    else if (IEquals(word, "$STATIC")) { opt.type = kOptStatic; opt.limits = "1"; }
+    else opt.type = kOptPlain;
+    return;
+  }
+  auto close = s.find(']', br);
+  opt.limits = s.substr(br + 1, close == std::string::npos ? std::string::npos : close - br - 1);
+  std::string word = Trim(s.substr(0, br));
+  bool numeric = !opt.limits.empty() &&
+                 (std::isdigit(static_cast<unsigned char>(opt.limits[0])) ||
+                  (opt.limits[0] == '-' && opt.limits.size() > 1 && std::isdigit(static_cast<unsigned char>(opt.limits[1]))));
+  if (IEquals(word, "$TEXT")) opt.type = numeric ? kOptTextLength : kOptText;
+  else if (IEquals(word, "$DEC")) opt.type = kOptDec;
+  else if (IEquals(word, "$HEX")) opt.type = kOptHex;
+  else if (IEquals(word, "$STATIC")) opt.type = kOptStatic;
+  else opt.type = kOptPlain;
+}
+
+std::unique_ptr<DriverOption> LoadDriverOption(std::string_view driverName, std::string_view type, int n) {
+  const std::string path = GetDriverScriptPath(driverName, type);
+  if (path.empty()) return nullptr;
+  std::string ctrl = Cut(plat::GetProfileString(path, "EDIT", Format("CTRL_%d", n), ""), 1023);
+  if (ctrl.empty()) return nullptr;
+  auto opt = std::make_unique<DriverOption>();
+  std::string label = plat::GetProfileString(path, "EDIT", Format("%s_%d", App().language().c_str(), n), "");
+  if (label.empty()) {
+    const std::string gb = Format("GB_%d", n);
+    label = plat::GetProfileString(path, "EDIT", gb, gb);
+  }
+  opt->label = Cut(label, 255);
+  ParseDriverControl(ctrl, *opt);
+  opt->key = Cut(opt->key, 255);
+  return opt;
+}
+
+NeededFile GetDriverNeededFile(const std::string& scriptPath, int n, std::string_view type) {
+  NeededFile nf;
+  std::string v = Cut(plat::GetProfileString(scriptPath, "INSTALL", Format("NEEDFILE_%d", n), ""), 259);
+  if (v.empty()) return nf;
+  std::string raw = v;
+  if (!ExpandMacros(v, true, type)) {
+    Stop(Format(ResText(8205, "'%s'\n\nInvalid replacements in NEEDFILE.").c_str(), raw.c_str()));
+    return nf;
+  }
+  std::size_t p = 0;
+  while (p < v.size() && IsWs(v[p])) ++p;
+  std::size_t e = p;
+  while (e < v.size() && !IsWs(v[e])) ++e;
+  nf.file = v.substr(p, e - p);
+  nf.destination = Trim(std::string_view(v).substr(e));
+  return nf;
+}
+
+bool InstallDriverScript(const std::string& scriptPath, std::string_view type) {
+  if (!type.empty()) {
+    std::string target = plat::GetProfileString(scriptPath, "DRIVER", "TARGET", "");
+    if (!DriverServesTarget(target, type)) {
+      Stop(Format(ResText(8211, "Skipping '%s'.\n\nController type %s not supported by this driver.").c_str(),
+                  scriptPath.c_str(), std::string(type).c_str()));
+      return false;
+    }
+  }
+  const std::string folder = plat::DirName(scriptPath);
+  for (int n = 0;; ++n) {
+    NeededFile nf = GetDriverNeededFile(scriptPath, n, type);
+    if (nf.end()) break;
+    const std::string source = plat::JoinPath(folder, nf.file);
+    if (SamePath(source, scriptPath)) continue;
+    const std::string dest = NeededTarget(nf);
+    if (dest.empty()) return false;
+    if (!CopyOneFile(source, dest)) {
+      Stop(Format(ResText(8209, "'%s'\n\nFailed to copy the file.").c_str(), source.c_str()));
+      return false;
+    }
+  }
+  if (!type.empty()) {
+    const std::string dest = plat::JoinPath(GetRuntimeDir(type), plat::BaseName(scriptPath));
+    if (!SamePath(dest, scriptPath) && !CopyOneFile(scriptPath, dest)) {
+      Stop(Format(ResText(8209, "'%s'\n\nFailed to copy the file.").c_str(), scriptPath.c_str()));
+      return false;
+    }
+  }
+  for (int n = 0; InstallToolFromScript(n, scriptPath); ++n) {
+  }
+  return true;
+}
+
+bool DeleteDriverScript(std::string_view driverName, std::string_view type) {
+  const std::string script = GetDriverScriptPath(driverName, type);
+  if (script.empty()) return false;
+  for (int n = 0;; ++n) {
+    NeededFile nf = GetDriverNeededFile(script, n, type);
+    if (nf.end()) break;
+    const std::string target = NeededTarget(nf);
+    if (target.empty() || SamePath(target, script)) continue;
+    if (::unlink(target.c_str()) != 0)
+      Stop(Format(ResText(8206, "'%s'\n\nFailed to delete the file.").c_str(), target.c_str()));
+  }
+  if (::unlink(script.c_str()) != 0) {
+    Stop(Format(ResText(8206, "'%s'\n\nFailed to delete the file.").c_str(), script.c_str()));
+    return false;
+  }
+  return true;
+}
+
+bool ExportDriverScript(std::string_view driverName, const std::string& destScriptPath, std::string_view type) {
+  const std::string script = GetDriverScriptPath(driverName, type);
+  if (script.empty()) return false;
+  const std::string destFolder = plat::DirName(destScriptPath);
+  for (int n = 0;; ++n) {
+    NeededFile nf = GetDriverNeededFile(script, n, type);
+    if (nf.end()) break;
+    const std::string source = NeededTarget(nf);
+    if (source.empty()) return false;
+    if (SamePath(source, script)) continue;
+    if (!CopyOneFile(source, plat::JoinPath(destFolder, nf.file))) {
+      Stop(Format(ResText(8209, "'%s'\n\nFailed to copy the file.").c_str(), source.c_str()));
+      return false;
+    }
+  }
+  if (!CopyOneFile(script, destScriptPath)) {
+    Stop(Format(ResText(8209, "'%s'\n\nFailed to copy the file.").c_str(), script.c_str()));
+    return false;
+  }
+  return true;
+}
+
+std::unique_ptr<IOModuleDef> ParseIOModuleDefinition(std::string_view text) {
+  const std::string marker = ";$N" + App().languageLetter().substr(0, 1);
+  auto m = text.find(marker);
+  if (m == std::string_view::npos) return nullptr;
+  std::size_t p = m + marker.size();
+  while (p < text.size() && IsWs(text[p]) && text[p] != '\r' && text[p] != '\n') ++p;
+  std::size_t e = p;
+  while (e < text.size() && text[e] != '\r' && text[e] != '\n') ++e;
+  auto def = std::make_unique<IOModuleDef>();
+  def->description = OemToAnsi(Cut(Trim(text.substr(p, e - p)), 255));
+  auto ea = text.find(";$EA");
+  if (ea == std::string_view::npos) return nullptr;
+  p = ea + 4;
+  int nums[4];
+  for (int& n : nums)
+    if (!ReadInt(text, p, n)) return nullptr;
+  def->iwSize = nums[0];
+  def->owSize = nums[1];
+  def->inputs = nums[2];
+  def->outputs = nums[3];
+  for (std::size_t pos = 0; pos < 256; ++pos) {
+    std::size_t q = p;
+    while (q < text.size() && IsWs(text[q])) ++q;
+    if (q >= text.size() || text[q] != '$') break;
+    ++q;
+    std::size_t start = q;
+    std::uint32_t v = 0;
+    while (q < text.size() && std::isxdigit(static_cast<unsigned char>(text[q]))) {
+      char c = text[q];
+      v = v * 16 + static_cast<std::uint32_t>(std::isdigit(static_cast<unsigned char>(c)) ? c - '0' : (std::tolower(c) - 'a' + 10));
+      ++q;
+    }
+    if (q == start) break;
+    def->switchTable[pos] = v;
+    if (v) ++def->switchCount;
+    p = q;
+  }
+  return def;
+}
+
+std::unique_ptr<IOModuleDef> LoadIOModuleDefinition(std::string_view fileName, std::string_view type) {
+  const std::string path = GetRuntimeFilePath(fileName, type);
+  auto text = plat::IsPlainName(fileName) ? plat::ReadFile(path) : std::nullopt;
+  if (!text) {
+    Stop(Format(ResText(8115, "'%s'\n\nFailed to open the file.").c_str(), path.c_str()));
+    return nullptr;
+  }
+  std::unique_ptr<IOModuleDef> def = text->empty() ? nullptr : ParseIOModuleDefinition(*text);
+  if (!def) {
+    Stop(Format(ResText(8116, "'%s'\n\nInvalid IOD file format.").c_str(), path.c_str()));
+    return nullptr;
+  }
+  def->name = Cut(Upper(std::string(fileName)), 259);
+  return def;
+}
+
+void LoadIOModuleDefinitions(std::string_view type) {
+  FreeIOModuleDefinitions();
+  for (const std::string& f : plat::ListDir(GetRuntimeDir(type), "*.iod", false))
+    if (auto d = LoadIOModuleDefinition(f, type)) IoDefs().push_back(std::move(d));
+}
+
+void FreeIOModuleDefinitions() { IoDefs().clear(); }
+
+IOModuleDef* GetIOModuleDefinition(int index) {
+  if (index < 0 || index >= GetIOModuleDefinitionCount()) return nullptr;
+  return IoDefs()[static_cast<std::size_t>(index)].get();
+}
+
+int GetIOModuleDefinitionCount() { return static_cast<int>(IoDefs().size()); }
+
+IOModuleDef* FindIOModuleDefinition(std::string_view name) {
+  for (auto& d : IoDefs())
+    if (IEquals(d->name, name)) return d.get();
+  return nullptr;
+}
+
+bool InstallIOModuleDefinition(const std::string& sourcePath, std::string_view type) {
+  const std::string dest = plat::JoinPath(GetRuntimeDir(type), plat::BaseName(sourcePath));
+  if (!CopyOneFile(sourcePath, dest)) {
+    Stop(Format(ResText(8106, "'%s'\n\nFailed to copy the file.").c_str(), sourcePath.c_str()));
+    return false;
+  }
+  return true;
+}
+
+bool DeleteIOModuleDefinition(std::string_view fileName, std::string_view type) {
+  const std::string path = GetRuntimeFilePath(fileName, type);
+  if (!plat::IsPlainName(fileName) || ::unlink(path.c_str()) != 0) {
+    Stop(Format(ResText(8101, "'%s'\n\nFailed to delete the file.").c_str(), path.c_str()));
+    return false;
+  }
+  return true;
+}
+
+bool ExportIOModuleDefinition(std::string_view fileName, const std::string& destPath, std::string_view type) {
+  const std::string path = GetRuntimeFilePath(fileName, type);
+  if (!plat::IsPlainName(fileName) || !CopyOneFile(path, destPath)) {
+    Stop(Format(ResText(8106, "'%s'\n\nFailed to copy the file.").c_str(), path.c_str()));
+    return false;
+  }
+  return true;
+}
+
+}  // namespace core

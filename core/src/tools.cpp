@@ -1,0 +1,254 @@
+#include "core/tools.h"
+
+#include <strings.h>
+
+#include <algorithm>
+#include <cctype>
+
+#include <plat/files.h>
+#include <plat/ini.h>
+#include <plat/process.h>
+
+#include "core/project.h"
+#include "core/projects.h"
+#include "core/services.h"
+
+namespace core {
+
+namespace {
+
+// A value that holds a macro word itself would loop for ever; a few passes cover every real nesting.
+constexpr int kMaxPasses = 8;
+
+std::string Cut(std::string s, std::size_t n) {
+  if (s.size() > n) s.resize(n);
+  return s;
+}
+
+bool ReplaceAll(std::string& text, std::string_view what, std::string_view with) {
+  bool any = false;
+  std::size_t pos = 0;
+  while ((pos = text.find(what, pos)) != std::string::npos) {
+    text.replace(pos, what.size(), with);
+    pos += with.size();
+    any = true;
+  }
+  return any;
+}
+
+std::string ToolSection(int n) { return Format("TOOL%d", n); }
+
+int FirstFreeToolNumber() {
+  for (int m = 0; m < 1000; ++m)
+    if (!LoadTool(m)) return m;
+  return -1;
+}
+
+}  // namespace
+
+bool ExpandMacros(std::string& text, bool restricted, std::string_view type) {
+  const std::string progDir = App().programDir();
+  std::string target(type);
+  if (target.empty() && IsProjectOpen()) target = GetProject().GetTarget();
+  const std::string projects = GetProjectsDir();
+  const std::string cur = IsProjectOpen() ? GetProject().GetName() : std::string();
+  const std::string current = IsProjectOpen() ? plat::JoinPath(projects, cur) : projects + "/";
+  std::vector<std::pair<std::string, std::string>> macros = {
+      {"<<<ZVKDIR>>>", progDir},
+      {"<<<RUNTIMEDIR>>>", progDir + "/RUNTIME." + target},
+      {"<<<TARGET>>>", target},
+      {"<<<LANGUAGE>>>", App().language()},
+      {"<<<CURRENTPROJECT>>>", current},
+      {"<<<ALLPROJECTS>>>", projects},
+      {"<<<PROJECT_CUR>>>", cur},
+  };
+  if (!restricted) {
+    const LinkSettings link = App().linkSettings();
+    const bool tcp = link.method == 1;
+    macros.emplace_back("<<<COM_PORT>>>", tcp ? std::string("TCPIP") : link.port);
+    macros.emplace_back("<<<COM_BAUDRATE>>>", tcp ? link.address : Format("%lu", link.baud));
+    macros.emplace_back("<<<#1>>>", "VFNM");
+    macros.emplace_back("<<<#2>>>", "x");
+    macros.emplace_back("<<<#3>>>", current);
+    macros.emplace_back("<<<#4>>>", "XKJ");
+    macros.emplace_back("<<<#5>>>", tcp ? Format("TCPIP/%s/%d", link.address.c_str(), 9000)
+                                        : Format("%s/%lu/%d", link.port.c_str(), link.baud, 9000));
+  }
+  std::string out = text;
+  bool settled = false;
+  for (int pass = 0; pass < kMaxPasses; ++pass) {
+    bool any = false;
+    for (const auto& [m, v] : macros) any = ReplaceAll(out, m, v) || any;
+    if (!any) {
+      settled = true;
+      break;
+    }
+    if (out.size() > 4 * 4096) break;
+  }
+  if (!settled || out.find("<<<") != std::string::npos || out.find(">>>") != std::string::npos) return false;
+  if (out.size() > kMaxExpandedText) return false;
+  text = std::move(out);
+  return true;
+}
+
+std::unique_ptr<ToolEntry> LoadTool(int number) {
+  const std::string ini = App().settingsFile();
+  const std::string sec = ToolSection(number);
+  std::string call = plat::GetProfileString(ini, sec, "CALL", "");
+  if (call.empty()) return nullptr;
+  auto t = std::make_unique<ToolEntry>();
+  t->number = number;
+  t->program = Cut(call, 259);
+  std::string caption = plat::GetProfileString(ini, sec, "CAPTION_" + App().language(), "");
+  if (caption.empty()) caption = plat::GetProfileString(ini, sec, "CAPTION_GB", "");
+  if (caption.empty()) caption = plat::GetProfileString(ini, sec, "CAPTION", "");
+  if (caption.empty()) caption = Format(ResText(5708, "Tool %d").c_str(), number);
+  t->caption = Cut(caption, 255);
+  t->parameters = Cut(plat::GetProfileString(ini, sec, "PARAM", ""), 255);
+  t->language = Cut(plat::GetProfileString(ini, sec, "LANGUAGE", ""), 15);
+  t->flags = static_cast<std::uint32_t>(plat::GetProfileInt(ini, sec, "FLAGS", 0));
+  return t;
+}
+
+void SaveTool(ToolEntry& tool) {
+  if (tool.number == -1) {
+    int m = FirstFreeToolNumber();
+    tool.number = m < 0 ? 1000 : m;
+  }
+  const std::string ini = App().settingsFile();
+  const std::string sec = ToolSection(tool.number);
+  plat::WriteProfileString(ini, sec, "CAPTION", tool.caption);
+  plat::WriteProfileString(ini, sec, "CAPTION_" + App().language(), tool.caption);
+  plat::WriteProfileString(ini, sec, "CALL", tool.program);
+  plat::WriteProfileString(ini, sec, "PARAM", tool.parameters);
+  plat::WriteProfileString(ini, sec, "FLAGS", Format("%u", tool.flags));
+  plat::WriteProfileString(ini, sec, "LANGUAGE", tool.language);
+}
+
+void DeleteTool(int number) {
+  plat::WriteProfileString(App().settingsFile(), ToolSection(number), std::nullopt, std::nullopt);
+}
+
+std::vector<int> GetToolOrder() {
+  std::string list = plat::GetProfileString(App().settingsFile(), "TOOLS", "TOOLS", "");
+  std::vector<int> out;
+  std::size_t pos = 0;
+  while (pos <= list.size() && out.size() < 1001) {
+    std::size_t comma = list.find(',', pos);
+    std::string tok = list.substr(pos, comma == std::string::npos ? std::string::npos : comma - pos);
+    if (!tok.empty() && tok.size() < 6 && std::all_of(tok.begin(), tok.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }))
+      out.push_back(std::stoi(tok));
+    if (comma == std::string::npos) break;
+    pos = comma + 1;
+  }
+  return out;
+}
+
+static void AppendToOrder(std::string& list, int m) {
+  if (!list.empty()) list += ",";
+  list += std::to_string(m);
+}
+
+bool InstallToolFromScript(int n, const std::string& scriptPath) {
+  int m = FirstFreeToolNumber();
+  if (m < 0) return false;
+  auto lines = plat::GetProfileSection(scriptPath, ToolSection(n));
+  if (lines.empty()) return false;
+  const std::string ini = App().settingsFile();
+  for (const auto& [k, v] : lines) plat::WriteProfileString(ini, ToolSection(m), k, v);
+  std::string list = plat::GetProfileString(ini, "TOOLS", "TOOLS", "");
+  AppendToOrder(list, m);
+  plat::WriteProfileString(ini, "TOOLS", "TOOLS", list);
+  return true;
+}
+
+void NormalizeTools() {
+  const std::string ini = App().settingsFile();
+  const std::string lang = App().language();
+  std::string copy = plat::GetProfileString(ini, "TOOLS", "TOOLS", "");
+  for (int i = 0; i <= 1000; ++i) {
+    int m = FirstFreeToolNumber();
+    if (m < 0) return;
+    std::string call = plat::GetProfileString(ini, "TOOLS", Format("CALL_%d_%s", i, lang.c_str()), "");
+    if (call.empty()) break;
+    ToolEntry t;
+    t.number = m;
+    t.program = call;
+    t.caption = plat::GetProfileString(ini, "TOOLS", Format("TOOL_%d_%s", i, lang.c_str()), "");
+    if (t.caption.empty()) t.caption = Format(ResText(5708, "Tool %d").c_str(), m);
+    t.parameters = plat::GetProfileString(ini, "TOOLS", Format("PARAM_%d_%s", i, lang.c_str()), "");
+    t.flags = static_cast<std::uint32_t>(plat::GetProfileInt(ini, "TOOLS", Format("FLAGS_%d_%s", i, lang.c_str()), 0));
+    SaveTool(t);
+    AppendToOrder(copy, m);
+  }
+  plat::WriteProfileString(ini, "TOOLS", std::nullopt, std::nullopt);
+  plat::WriteProfileString(ini, "TOOLS", "TOOLS", copy);  // read back through the common parser
+  std::vector<int> order = GetToolOrder();
+  std::vector<int> kept;
+  for (int n : order)
+    if (std::find(kept.begin(), kept.end(), n) == kept.end() && LoadTool(n)) kept.push_back(n);
+  std::string list;
+  for (int n : kept) AppendToOrder(list, n);
+  plat::WriteProfileString(ini, "TOOLS", "TOOLS", list);
+}
+
+std::vector<std::string> BuildToolCommand(const ToolEntry& tool, std::string* failedText) {
+  std::vector<std::string> argv;
+  std::string program = tool.program;
+  if (!ExpandMacros(program, true) && failedText) *failedText = tool.program;
+  argv.push_back(plat::StoredToLocalPath(program));
+  // Split first, expand each word afterwards: a value can neither add nor split arguments.
+  for (std::string word : plat::SplitCommandLine(tool.parameters)) {
+    if (!ExpandMacros(word, false) && failedText && failedText->empty()) *failedText = word;
+    argv.push_back(word);
+  }
+  return argv;
+}
+
+int RunTool(const ToolEntry& tool) {
+  if (tool.flags & kToolCloseOnline) {
+    if (!App().closeOnlineWindows()) {
+      App().messageBox(ResText(8003, "Failed closing all Online Windows"), kMbOk | kMbIconStop);
+      return 170;
+    }
+  }
+  std::vector<std::string> argv = BuildToolCommand(tool);
+  const bool wait = tool.flags & kToolWait;
+  const bool reopen = wait && (tool.flags & kToolReopenProject);
+  auto startError = [&](int code) {
+    std::string text = Format("Cannot execute Command:  \"%s %s\", Error %d", tool.program.c_str(),
+                              tool.parameters.c_str(), code);
+    App().messageBox(text, kMbOk | kMbIconStop);
+    return code;
+  };
+  std::string reopenName;
+  if (reopen && IsProjectOpen()) {
+    reopenName = GetProject().GetName();
+    if (!App().closeProject()) return startError(1003);
+  }
+  plat::ProcessResult r = plat::RunProcess(argv, wait, App().programDir());
+  if (!r.started) return startError(r.error);
+  if (!wait) return 259;
+  if (!reopenName.empty()) App().openProject(reopenName);
+  return r.exited ? r.exitCode : -1;
+}
+
+std::vector<ToolMenuItem> BuildToolMenu() {
+  std::vector<ToolMenuItem> items;
+  std::vector<int> order = GetToolOrder();
+  if (order.empty()) {
+    items.push_back({kFirstToolCommand, "(External Tools)", false});
+    return items;
+  }
+  const std::string lang = App().language();
+  unsigned id = kFirstToolCommand;
+  for (std::size_t i = 0; i < order.size() && i < 25; ++i) {
+    auto t = LoadTool(order[i]);
+    if (!t) continue;
+    bool shown = t->language.empty() || strcasecmp(t->language.c_str(), lang.c_str()) == 0;
+    items.push_back({id++, t->caption, shown});
+  }
+  return items;
+}
+
+}  // namespace core
