@@ -60,15 +60,12 @@ void MovePasswordOutOfFile(std::string_view name) {
     WriteProjectString(name, "PROJECT", "PASSWORD", "");
 }
 
-}  // namespace
-
-bool GetFileDosDateTime(const std::string& path, std::uint32_t& dosDateTime) {
-  auto fi = plat::StatFile(path);
-  if (!fi) return false;
-  plat::DosDateTime d = plat::DosFromUnix(fi->mtime);
-  dosDateTime = (static_cast<std::uint32_t>(d.date) << 16) | d.time;
-  return true;
+std::uint32_t FileDosTime(std::time_t mtime) {
+  plat::DosDateTime d = plat::DosFromUnix(mtime);
+  return (static_cast<std::uint32_t>(d.date) << 16) | d.time;
 }
+
+}  // namespace
 
 bool BackupProject(std::string_view name, const std::string& archive) {
   if (!CheckProjectName(name)) return false;
@@ -93,9 +90,7 @@ bool BackupProject(std::string_view name, const std::string& archive) {
     if (!fi || fi->isDir) continue;
     zip_fileinfo info;
     std::memset(&info, 0, sizeof info);
-    std::uint32_t dos = 0;
-    GetFileDosDateTime(path, dos);
-    info.dosDate = dos;
+    info.dosDate = FileDosTime(fi->mtime);
     if (zipOpenNewFileInZip(zf, file.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
                             Z_DEFAULT_COMPRESSION) != ZIP_OK) {
       ErrorBox("ERROR: Could not write Project.ZIP.\r\n");
@@ -221,7 +216,7 @@ bool UnpackProjectArchive(std::string_view name, const std::string& archive, boo
   plat::FileLock oldLock;
   if (exists) {
     if (auto lf = plat::ResolveInDir(target, "Project._PA")) {
-      if (!oldLock.TryLock(plat::JoinPath(target, *lf))) {
+      if (!oldLock.TryLock(*lf)) {
         Out("ERROR: The project is open in another ZVK session.\r\n");
         RemoveFlatFolder(scratch);
         return false;

@@ -12,6 +12,7 @@
 
 #include "core/runtime.h"
 #include "core/services.h"
+#include "paths.h"
 
 namespace core {
 
@@ -47,7 +48,7 @@ bool CopyFile(const std::string& from, const std::string& to, bool overwrite) {
 std::string ResolveUserFile(const std::string& path) {
   const std::string dir = plat::DirName(path);
   auto real = plat::ResolveInDir(dir, plat::BaseName(path));
-  return real ? plat::JoinPath(dir, *real) : path;
+  return real ? *real : path;
 }
 
 std::string LongDateTime(std::time_t t) {
@@ -193,7 +194,7 @@ ModuleEntry* ImportModule(const std::string& path, int language, ModuleDialogs& 
     std::string stem = base;
     while (stem.find('.') != std::string::npos) {
       stem = stem.substr(0, stem.rfind('.'));
-      const std::string cand = plat::JoinPath(dir, plat::ResolveInDir(dir, stem + ext).value_or(stem + ext));
+      const std::string cand = InDir(dir, stem + ext);
       if (Exists(cand) && CopyFile(cand, dest, true)) break;
     }
   }

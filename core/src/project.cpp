@@ -14,6 +14,7 @@
 #include "core/credentials.h"
 #include "core/projects.h"
 #include "core/runtime.h"
+#include "paths.h"
 
 namespace core {
 
@@ -215,13 +216,13 @@ bool CProject::Open(const std::string& name) {
   if (!Lock(name)) return false;
   name_ = name;
   const std::string folder = GetProjectFolder(name);
-  projectFile_ = plat::JoinPath(folder, plat::ResolveInDir(folder, "Project.ZQ4").value_or("Project.ZQ4"));
+  projectFile_ = InDir(folder, "Project.ZQ4");
   const std::string target = GetTarget();
   LoadIOModuleDefinitions(target);
   LoadDriverScripts(target);
   LoadAllocList();
   if (allocList_) {
-    std::string csv = plat::JoinPath(folder, plat::ResolveInDir(folder, "AllocList.CSV").value_or("AllocList.CSV"));
+    std::string csv = InDir(folder, "AllocList.CSV");
     if (!plat::StatFile(csv)) allocList_->ExportCsv(csv);
   }
   LoadModules();
@@ -241,7 +242,7 @@ void CProject::LoadAllocList() {
   allocList_ = App().newAllocList ? App().newAllocList() : nullptr;
   if (allocList_) {
     const std::string folder = GetFolder();
-    allocList_->Load(plat::JoinPath(folder, plat::ResolveInDir(folder, "C.bel").value_or("C.bel")));
+    allocList_->Load(InDir(folder, "C.bel"));
   }
 }
 
@@ -304,7 +305,7 @@ std::string CProject::GetStringsFile() const {
   // The name comes from the project file: only a plain name inside the project folder is used.
   if (f.empty() || !plat::IsPlainName(f)) return {};
   const std::string folder = GetFolder();
-  return plat::JoinPath(folder, plat::ResolveInDir(folder, f).value_or(f));
+  return InDir(folder, f);
 }
 
 bool CProject::IsStringsOem() const {
@@ -455,12 +456,12 @@ std::string CProject::ModuleFilePath(const ModuleEntry& e, std::string_view ext)
   const std::string folder = GetFolder();
   const std::string file = ReplaceExtension(e.fileName, ext);
   // Projects made on Windows may spell the extension in other letters.
-  return plat::JoinPath(folder, plat::ResolveInDir(folder, file).value_or(file));
+  return InDir(folder, file);
 }
 
 std::string CProject::GetModuleSourcePath(const ModuleEntry& e) const {
   const std::string folder = GetFolder();
-  return plat::JoinPath(folder, plat::ResolveInDir(folder, e.fileName).value_or(e.fileName));
+  return InDir(folder, e.fileName);
 }
 
 std::string CProject::GetModuleObjPath(const ModuleEntry& e, std::string_view type) const {

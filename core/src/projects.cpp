@@ -15,6 +15,7 @@
 #include "core/credentials.h"
 #include "core/project.h"
 #include "core/services.h"
+#include "paths.h"
 
 namespace core {
 
@@ -87,7 +88,7 @@ std::string GetProjectFolder(std::string_view name) { return plat::JoinPath(GetP
 
 std::string GetProjectFilePath(std::string_view name) {
   const std::string folder = GetProjectFolder(name);
-  return plat::JoinPath(folder, plat::ResolveInDir(folder, "Project.ZQ4").value_or("Project.ZQ4"));
+  return InDir(folder, "Project.ZQ4");
 }
 
 bool ProjectExists(std::string_view name) {
@@ -200,7 +201,7 @@ bool DeleteProject(std::string_view name) {
   // would let two sessions work on the project.
   plat::FileLock held;
   if (auto lf = plat::ResolveInDir(dir, "Project._PA")) {
-    const std::string lockPath = plat::JoinPath(dir, *lf);
+    const std::string lockPath = *lf;
     if (!held.TryLock(lockPath)) {
       Error(Format("'%s'\n\nFailed to delete the file.", lockPath.c_str()));
       return false;

@@ -13,6 +13,7 @@
 #include "core/project.h"
 #include "core/services.h"
 #include "core/tools.h"
+#include "paths.h"
 
 namespace core {
 
@@ -163,13 +164,13 @@ std::string GetControllerTypeName(std::string_view type) {
 std::string GetRuntimeDir(std::string_view type) {
   const std::string prog = App().programDir();
   const std::string name = "RUNTIME." + std::string(type);
-  return plat::JoinPath(prog, plat::ResolveInDir(prog, name).value_or(name));
+  return InDir(prog, name);
 }
 
 std::string GetRuntimeFilePath(std::string_view fileName, std::string_view type) {
   const std::string dir = GetRuntimeDir(type);
   if (fileName.empty()) return dir;
-  return plat::JoinPath(dir, plat::ResolveInDir(dir, fileName).value_or(std::string(fileName)));
+  return InDir(dir, fileName);
 }
 
 std::string GetDriverScriptPath(std::string_view driverName, std::string_view type) {

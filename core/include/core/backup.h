@@ -6,9 +6,6 @@
 
 namespace core {
 
-// Last-write time in local time as DOS date (high 16 bits) and time (low 16 bits).
-bool GetFileDosDateTime(const std::string& path, std::uint32_t& dosDateTime);
-
 // Writes every file of the project folder (not the lock file, no folders) into the archive.
 bool BackupProject(std::string_view name, const std::string& archive);
 

@@ -1,0 +1,211 @@
+// The project file of a new project and the accessors of the open project.
+#include <sys/stat.h>
+
+#include "core/credentials.h"
+#include "fixtures/project/project_fixture.h"
+
+namespace core::testing {
+namespace {
+
+class ProjectFileTest : public ProjectTest {};
+
+TEST_F(ProjectFileTest, NewProjectOfEachTypeMatchesGoldenFileAndImage) {
+  for (const char* type : {"QXW2", "QXW", "QXWX", "TQ0Y", "TQ1Y", "TQ2Y"}) {
+    SCOPED_TRACE(type);
+    const std::string name = std::string("P") + type;
+    ASSERT_TRUE(CreateProject(name, type, "test")) << Boxes();
+    std::string out;
+    int rc = Shell("python3 " + Quote(FixtureDir() + "/check_ini.py") + " " +
+                     Quote(FixtureDir() + "/golden_" + type + ".ZQ4") + " " + Quote(Zq4(name)),
+                 &out);
+    EXPECT_EQ(rc, 0) << out;
+    // The image of the bus node alone: idle mask all ones, one module of code 208 with one
+    // input byte, no outputs and 64 parameter bytes.
+    std::string img = Slurp(Folder(name) + "/QXWQJV.BIN");
+    ASSERT_EQ(img.size(), 1137u + 4 + 64);
+    EXPECT_EQ(img.substr(0, 512), std::string(512, '\xff'));
+    EXPECT_EQ(img.substr(512, 624), std::string(624, '\0'));
+    EXPECT_EQ(static_cast<unsigned char>(img[1136]), 1);
+    EXPECT_EQ(static_cast<unsigned char>(img[1137]), 208);
+    EXPECT_EQ(img[1138], 1);
+    EXPECT_EQ(img[1139], 0);
+    EXPECT_EQ(img[1140], 64);
+    auto doc = plat::StatFile(Folder(name) + "/Project.txt");
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(doc->size, 0u);
+  }
+  EXPECT_TRUE(boxes.empty()) << Boxes();
+}
+
+TEST_F(ProjectFileTest, CreatingOverAnExistingFolderIsRefused) {
+  ::mkdir(Folder("E").c_str(), 0755);  // a folder without a project file
+  EXPECT_FALSE(CreateProject("E", "QXW2", "c"));
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0], "A directory with the same name already exists.");
+  EXPECT_FALSE(plat::StatFile(Zq4("E")));
+}
+
+struct DefaultsCase {
+  const char* type;
+  const char* project;
+  const char* startup;
+  const char* kernel;
+  const char* port;
+  const char* params;
+};
+
+TEST_F(ProjectFileTest, SettingsDefaultsFollowTheTarget) {
+  const DefaultsCase cases[] = {
+      {"QXW2", "B", "B", "A", "0", ""},   {"QXW", "B", "B", "A", "0", ""},    {"QXWX", "B", "B", "A", "0", "-v56"},
+      {"TQ0Y", "B", "B", "A", "0", ""},   {"TQ1Y", "C", "C", "A", "1", ""},   {"TQ2Y", "C", "C", "C", "1", ""},
+      {"OTHER", "C", "C", "C", "1", ""},
+  };
+  OpenNew("D");
+  CProject& p = GetProject();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.type);
+    p.WriteString("PROJECT", "TARGET", c.type);
+    EXPECT_EQ(p.GetRunMode(), 12);
+    EXPECT_EQ(p.GetProjectDrive(), c.project);
+    EXPECT_EQ(p.GetStartupDrive(), c.startup);
+    EXPECT_EQ(p.GetKernelDrive(), c.kernel);
+    EXPECT_EQ(p.GetKernelComPort(), c.port);
+    EXPECT_EQ(p.GetKernelParams(), c.params);
+    EXPECT_EQ(p.GetErrorOutput(), "0.0");
+    EXPECT_EQ(p.GetRunStopInput(), "0.0");
+    EXPECT_EQ(p.GetErrorProgram(), 0);
+    EXPECT_FALSE(p.GetDownloadSources());
+    EXPECT_TRUE(p.GetDownloadNewDrivers());
+  }
+}
+
+TEST_F(ProjectFileTest, ChangingTargetRetargetsEverySectionWithoutMovingValues) {
+  OpenNew("T", "QXW2");
+  CProject& p = GetProject();
+  p.SetRunMode(5);
+  p.SetProjectDrive("D");
+  p.WriteString("QXW2_DRV_STRINGS", "COUNT", "17");
+  p.WriteString("PROJECT", "TARGET", "TQ1Y");
+  EXPECT_EQ(p.GetRunMode(), 12);
+  EXPECT_EQ(p.GetProjectDrive(), "C");
+  EXPECT_EQ(p.GetStringsCount(), 0);
+  EXPECT_EQ(plat::GetProfileString(Zq4("T"), "QXW2_SETTINGS", "RUN_MODE", ""), "5");
+  p.WriteString("PROJECT", "TARGET", "QXW2");
+  EXPECT_EQ(p.GetRunMode(), 5);
+  EXPECT_EQ(p.GetStringsCount(), 17);
+}
+
+TEST_F(ProjectFileTest, DownloadFlagQuirks) {
+  OpenNew("F");
+  CProject& p = GetProject();
+  p.SetDownloadStopMode(true, true);
+  EXPECT_EQ(p.GetString("QXW2_SETTINGS", "DOWNLOAD_STOP_PROGRAMS"), "1");
+  EXPECT_TRUE(p.IsDeleteProjectBeforeDownload());
+  EXPECT_FALSE(p.IsStopProgramsDuringDownload());
+  p.SetDownloadStopMode(true, false);
+  EXPECT_EQ(p.GetString("QXW2_SETTINGS", "DOWNLOAD_STOP_PROGRAMS"), "2");
+  EXPECT_TRUE(p.IsStopProgramsDuringDownload());
+  p.SetDownloadStopMode(false, false);
+  EXPECT_EQ(p.GetString("QXW2_SETTINGS", "DOWNLOAD_STOP_PROGRAMS"), "0");
+  const std::pair<const char*, bool> src[] = {{"0x", false}, {"yes", true}, {"", false}, {"1", true}};
+  for (const auto& [v, want] : src) {
+    p.WriteString("QXW2_SETTINGS", "DOWNLOAD_SRC", v);
+    EXPECT_EQ(p.GetDownloadSources(), want) << v;
+  }
+  const std::pair<const char*, bool> nd[] = {{"", true}, {"1", true}, {"0", false}, {"yes", false}};
+  for (const auto& [v, want] : nd) {
+    p.WriteString("QXW2_SETTINGS", "DOWNLOAD_NEWDRIVERS", v);
+    EXPECT_EQ(p.GetDownloadNewDrivers(), want) << v;
+  }
+  p.WriteString("QXW2_SETTINGS", "RUN_MODE", "");
+  EXPECT_EQ(p.GetRunMode(), 12);
+}
+
+TEST_F(ProjectFileTest, DocFileForms) {
+  OpenNew("Doc");
+  CProject& p = GetProject();
+  EXPECT_EQ(p.GetDocFile(), Folder("Doc") + "/Project.txt");
+  p.WriteString("PROJECT", "DOCFILE", ".\\notes\\p.txt");
+  EXPECT_EQ(p.GetDocFile(), Folder("Doc") + "/notes/p.txt");
+  p.WriteString("PROJECT", "DOCFILE", "C:\\Docs\\p.txt");
+  EXPECT_EQ(p.GetDocFile(), "C:\\Docs\\p.txt");
+  p.SetDocFile(Folder("Doc") + "/sub/x.txt");
+  EXPECT_EQ(p.GetString("PROJECT", "DOCFILE"), ".\\sub\\x.txt");
+  p.SetDocFile("/elsewhere/x.txt");
+  EXPECT_EQ(p.GetString("PROJECT", "DOCFILE"), "/elsewhere/x.txt");
+}
+
+TEST_F(ProjectFileTest, ValuesAreCutAndKeysListed) {
+  OpenNew("V");
+  CProject& p = GetProject();
+  p.WriteString("X", "LONG", std::string(300, 'a'));
+  EXPECT_EQ(p.GetString("X", "LONG").size(), 259u);
+  EXPECT_EQ(p.GetString("X", "MISSING", nullptr), "");
+  p.WriteString("X", "B", "2");
+  p.WriteString("X", "LONG", std::nullopt);
+  char buf[64];
+  std::size_t n = p.GetSectionKeys("X", buf, sizeof buf);
+  EXPECT_EQ(std::string(buf, n), std::string("B\0", 2));
+  p.WriteString("X", std::nullopt, std::nullopt);
+  EXPECT_EQ(p.GetString("X", "B", "gone"), "gone");
+  p.SetTimeStamp(1234u);
+  EXPECT_EQ(p.GetString("PROJECT", "TIMESTAMP"), "1234l");
+}
+
+TEST_F(ProjectFileTest, PasswordLivesInTheUserStoreNotInTheProjectFile) {
+  OpenNew("Pw");
+  CProject& p = GetProject();
+  p.SetPassword("s3cret");
+  EXPECT_EQ(p.GetPassword(), "s3cret");
+  EXPECT_EQ(Slurp(Zq4("Pw")).find("s3cret"), std::string::npos);
+  struct stat st;
+  ASSERT_EQ(::stat(CredentialStorePath().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_EQ(CredentialStorePath().rfind(config, 0), 0u);
+  p.SetPassword("");
+  EXPECT_EQ(p.GetPassword(), "");
+}
+
+TEST_F(ProjectFileTest, ClearPasswordOfAnOldProjectMovesAtTheNextSave) {
+  ASSERT_TRUE(CreateProject("Old", "QXW2", "c"));
+  plat::WriteProfileString(Zq4("Old"), "PROJECT", "PASSWORD", "clear1");
+  ASSERT_TRUE(GetProject().Open("Old"));
+  CProject& p = GetProject();
+  EXPECT_EQ(p.GetPassword(), "clear1");
+  EXPECT_NE(Slurp(Zq4("Old")).find("clear1"), std::string::npos);  // only read so far
+  p.SetComment("changed");
+  EXPECT_EQ(Slurp(Zq4("Old")).find("clear1"), std::string::npos);
+  EXPECT_EQ(p.GetPassword(), "clear1");
+  EXPECT_EQ(LoadCredential(Folder("Old")).value_or(""), "clear1");
+  // The key keeps its place in the format.
+  EXPECT_EQ(plat::GetProfileKeys(Zq4("Old"), "PROJECT").back(), "PASSWORD");
+}
+
+TEST_F(ProjectFileTest, OpenLoadsListsOfTheTargetAndClosesClean) {
+  ASSERT_TRUE(CreateProject("O", "QXW2", "c"));
+  CProject& p = GetProject();
+  EXPECT_FALSE(p.IsOpen());
+  ASSERT_TRUE(p.Open("O"));
+  EXPECT_TRUE(IsProjectOpen());
+  EXPECT_EQ(p.GetName(), "O");
+  EXPECT_EQ(p.GetFileName(), Zq4("O"));
+  EXPECT_TRUE(plat::StatFile(Folder("O") + "/Project._PA"));
+  p.Close();
+  EXPECT_FALSE(p.IsOpen());
+  EXPECT_FALSE(plat::StatFile(Folder("O") + "/Project._PA"));
+}
+
+TEST_F(ProjectFileTest, StringsFileMustBeAPlainName) {
+  OpenNew("S");
+  CProject& p = GetProject();
+  EXPECT_EQ(p.GetStringsFile(), "");
+  p.WriteString("QXW2_DRV_STRINGS", "FILE", "strings.txt");
+  EXPECT_EQ(p.GetStringsFile(), Folder("S") + "/strings.txt");
+  p.WriteString("QXW2_DRV_STRINGS", "FILE", "..\\..\\etc\\passwd");
+  EXPECT_EQ(p.GetStringsFile(), "");
+  p.WriteString("QXW2_DRV_STRINGS", "OEM", "J");
+  EXPECT_TRUE(p.IsStringsOem());
+}
+
+}  // namespace
+}  // namespace core::testing

@@ -1,0 +1,100 @@
+// The lock file Project._PA: a live session keeps others out, a dead one leaves nothing behind.
+#include <fcntl.h>
+#include <sys/wait.h>
+
+#include "fixtures/project/project_fixture.h"
+
+namespace core::testing {
+namespace {
+
+const char* kBusy = "Open project failed.\nThe project is already open in another ZVK session..";
+
+class ProjectLockTest : public ProjectTest {};
+
+TEST_F(ProjectLockTest, StaleLockFileIsTakenOverSilently) {
+  ASSERT_TRUE(CreateProject("L", "QXW2", "c"));
+  Spit(Folder("L") + "/Project._PA", "\x01\x02\x03\x04");  // left by a crashed session
+  ASSERT_TRUE(GetProject().Open("L"));
+  EXPECT_TRUE(boxes.empty()) << Boxes();
+  std::string pa = Slurp(Folder("L") + "/Project._PA");
+  ASSERT_EQ(pa.size(), 4u);
+  std::uint32_t pid = static_cast<unsigned char>(pa[0]) | static_cast<unsigned char>(pa[1]) << 8 |
+                      static_cast<unsigned char>(pa[2]) << 16 | static_cast<std::uint32_t>(static_cast<unsigned char>(pa[3])) << 24;
+  EXPECT_EQ(pid, static_cast<std::uint32_t>(::getpid()));
+}
+
+TEST_F(ProjectLockTest, SecondSessionInOneProcessIsRefused) {
+  ASSERT_TRUE(CreateProject("L", "QXW2", "c"));
+  ASSERT_TRUE(GetProject().Open("L"));
+  CProject second;
+  answers = {kIdRetry, kIdIgnore, kIdAbort};
+  EXPECT_FALSE(second.Open("L"));
+  ASSERT_EQ(boxes.size(), 3u);
+  for (const auto& b : boxes) EXPECT_EQ(b, kBusy);
+  EXPECT_EQ(boxFlags[0], static_cast<unsigned>(kMbAbortRetryIgnore | kMbIconStop));
+  EXPECT_FALSE(second.IsOpen());
+  // Ignore did not take the lock away from the first session.
+  EXPECT_TRUE(plat::StatFile(Folder("L") + "/Project._PA"));
+  EXPECT_TRUE(GetProject().IsLocked());
+}
+
+TEST_F(ProjectLockTest, OtherProcessHoldingTheProjectKeepsItLockedUntilItEnds) {
+  ASSERT_TRUE(CreateProject("L", "QXW2", "c"));
+  int toParent[2], toChild[2];
+  ASSERT_EQ(::pipe(toParent), 0);
+  ASSERT_EQ(::pipe(toChild), 0);
+  pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    ::close(toParent[0]);
+    ::close(toChild[1]);
+    App().messageBox = [](std::string_view, unsigned) { return static_cast<int>(kIdAbort); };
+    CProject mine;
+    char ok = mine.Open("L") ? '1' : '0';
+    (void)!::write(toParent[1], &ok, 1);
+    char go;
+    (void)!::read(toChild[0], &go, 1);  // hold the project until told
+    ::_exit(0);  // no close: a crashed or ended session leaves its lock file behind
+  }
+  ::close(toParent[1]);
+  ::close(toChild[0]);
+  char ok = 0;
+  ASSERT_EQ(::read(toParent[0], &ok, 1), 1);
+  ASSERT_EQ(ok, '1');
+  answers = {kIdIgnore, kIdAbort};
+  EXPECT_FALSE(GetProject().Open("L"));
+  EXPECT_EQ(boxes.size(), 2u);
+  EXPECT_FALSE(GetProject().IsOpen());
+  char go = 'x';
+  ASSERT_EQ(::write(toChild[1], &go, 1), 1);
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(plat::StatFile(Folder("L") + "/Project._PA"));  // left behind by the ended session
+  boxes.clear();
+  EXPECT_TRUE(GetProject().Open("L"));
+  EXPECT_TRUE(boxes.empty()) << Boxes();
+  ::close(toParent[0]);
+  ::close(toChild[1]);
+}
+
+TEST_F(ProjectLockTest, LockFileThatCannotBeCreatedIsReported) {
+  ASSERT_TRUE(CreateProject("R", "QXW2", "c"));
+  if (::geteuid() == 0) GTEST_SKIP() << "root ignores folder permissions";
+  ::chmod(Folder("R").c_str(), 0555);
+  EXPECT_FALSE(GetProject().Open("R"));
+  ::chmod(Folder("R").c_str(), 0755);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0], "Open project failed.\nCould not create special exclusion file.");
+}
+
+TEST_F(ProjectLockTest, OpeningByAnInvalidNameIsRefused) {
+  for (const char* name : {"..", "../x", "a/b", "", "."}) {
+    boxes.clear();
+    EXPECT_FALSE(GetProject().Open(name)) << name;
+    EXPECT_EQ(boxes.size(), 1u) << name;
+  }
+  EXPECT_FALSE(plat::StatFile(root + "/Project._PA"));
+}
+
+}  // namespace
+}  // namespace core::testing

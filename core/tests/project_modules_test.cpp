@@ -1,0 +1,128 @@
+// Module entries: the MODULES values, file names and the paths of a module's files.
+#include "fixtures/project/project_fixture.h"
+
+namespace core::testing {
+namespace {
+
+struct ParseCase {
+  const char* text;
+  bool ok;
+  int kind, number, version, language, selected;
+  const char* comment;
+};
+
+TEST(ModuleEntryTest, ParseTable) {
+  const ParseCase cases[] = {
+      {"CZ0B12V3.kop,1,Valve, left", true, kKindCmp, 12, 3, kLangLdr, 1, "Valve, left"},
+      {"CZ0P7V2.awl,0,x", true, kKindProgram, 7, 2, kLangStl, 0, "x"},
+      {"CZ0F01V0.IMP,0,", true, kKindCfm, 1, 0, kLangImported, 0, ""},
+      {"cz0p03v1.awl,1,x", false, 0, 0, 0, 0, 0, ""},  // the letters CZ0 and V are capitals
+      {"CZ0p03V1.AWL,1,x", true, kKindProgram, 3, 1, kLangStl, 1, "x"},
+      {"CZ0P03V1.txt,0,x", true, kKindProgram, 3, 1, kLangUnknown, 0, "x"},
+      {"CZ0X03V1.awl,0,x", false, 0, 0, 0, 0, 0, ""},
+      {"CZ0P03V1,0,x", false, 0, 0, 0, 0, 0, ""},          // no extension
+      {"CZ0P03V1.awl,0", false, 0, 0, 0, 0, 0, ""},        // one comma only
+      {"CZ0P-5V1.awl,0,x", false, 0, 0, 0, 0, 0, ""},      // no sign
+      {"CZ0P1V1/../../x.awl,0,x", false, 0, 0, 0, 0, 0, ""},
+      {"CZ0P1V1\\..\\..\\x.awl,0,x", false, 0, 0, 0, 0, 0, ""},
+      {"CZ0P1V1..awl,0,x", false, 0, 0, 0, 0, 0, ""},
+      {"/etc/CZ0P1V1.awl,0,x", false, 0, 0, 0, 0, 0, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    auto e = ParseModuleEntry(c.text);
+    ASSERT_EQ(e != nullptr, c.ok);
+    if (!e) continue;
+    EXPECT_EQ(e->kind, c.kind);
+    EXPECT_EQ(e->number, c.number);
+    EXPECT_EQ(e->version, c.version);
+    EXPECT_EQ(e->language, c.language);
+    EXPECT_EQ(e->selected, c.selected);
+    EXPECT_EQ(e->comment, c.comment);
+    EXPECT_EQ(e->fileName, std::string(c.text).substr(0, std::string(c.text).find(',')));
+  }
+}
+
+TEST(ModuleEntryTest, CreatedNamesAndDisplayTexts) {
+  auto e = CreateModuleEntry(kLangStl, kKindProgram, 3, 1, std::string(300, 'c'));
+  EXPECT_EQ(e->fileName, "CZ0P03V1.awl");
+  EXPECT_EQ(e->comment.size(), 255u);
+  EXPECT_EQ(e->selected, 0);
+  EXPECT_EQ(e->displayName, "Program  3 (V1)");
+  EXPECT_EQ(e->shortDisplayName, "P  3 (V1)");
+  auto b = CreateModuleEntry(kLangLdr, kKindCmp, 12, 3, "");
+  EXPECT_EQ(b->fileName, "CZ0B12V3.kop");
+  EXPECT_EQ(b->displayName, "CMP 12 (V3)");
+  EXPECT_EQ(b->shortDisplayName, b->displayName);
+  EXPECT_EQ(CreateModuleEntry(kLangImported, kKindCfm, 1, 0, "")->fileName, "CZ0F01V0.IMP");
+  EXPECT_EQ(CreateModuleEntry(kLangStl, kKindProgram, 7, 2, "")->fileName, "CZ0P07V2.awl");
+}
+
+class ModuleListTest : public ProjectTest {};
+
+TEST_F(ModuleListTest, LoadStopsAtTheFirstGapAndSavesBackUnchanged) {
+  ASSERT_TRUE(CreateProject("M", "QXW2", "c"));
+  const std::string f = Zq4("M");
+  plat::WriteProfileString(f, "MODULES", "SRC_0", "CZ0B12V3.kop,1,Valve, left");
+  plat::WriteProfileString(f, "MODULES", "SRC_1", "CZ0P7V2.awl,0,x");
+  plat::WriteProfileString(f, "MODULES", "SRC_2", "");
+  plat::WriteProfileString(f, "MODULES", "SRC_3", "CZ0P01V1.awl,0,y");
+  ASSERT_TRUE(GetProject().Open("M"));
+  CProject& p = GetProject();
+  ASSERT_EQ(p.GetModuleCount(), 2);
+  p.SaveModules();
+  EXPECT_EQ(plat::GetProfileString(f, "MODULES", "SRC_0", ""), "CZ0B12V3.kop,1,Valve, left");
+  EXPECT_EQ(plat::GetProfileString(f, "MODULES", "SRC_1", ""), "CZ0P7V2.awl,0,x");
+  EXPECT_EQ(plat::GetProfileString(f, "MODULES", "SRC_2", "none"), "none");
+  EXPECT_EQ(plat::GetProfileString(f, "MODULES", "SRC_3", "none"), "none");
+}
+
+TEST_F(ModuleListTest, RejectedValuesDisappearAtTheNextSave) {
+  ASSERT_TRUE(CreateProject("M", "QXW2", "c"));
+  const std::string f = Zq4("M");
+  plat::WriteProfileString(f, "MODULES", "SRC_0", "CZ0P1V1/../../../x.awl,1,evil");
+  plat::WriteProfileString(f, "MODULES", "SRC_1", "CZ0P02V1.awl,1,good");
+  ASSERT_TRUE(GetProject().Open("M"));
+  CProject& p = GetProject();
+  ASSERT_EQ(p.GetModuleCount(), 1);
+  EXPECT_EQ(p.GetModule(0)->comment, "good");
+  p.SaveModules();
+  EXPECT_EQ(plat::GetProfileString(f, "MODULES", "SRC_0", ""), "CZ0P02V1.awl,1,good");
+  EXPECT_EQ(plat::GetProfileString(f, "MODULES", "SRC_1", "none"), "none");
+}
+
+TEST_F(ModuleListTest, LookupsAndPaths) {
+  OpenNew("M", "QXW2");
+  CProject& p = GetProject();
+  p.AddModule(CreateModuleEntry(kLangStl, kKindProgram, 3, 1, "a"));
+  p.AddModule(CreateModuleEntry(kLangImported, kKindCfm, 1, 0, "b"));
+  ModuleEntry* prog = p.GetModule(0);
+  ModuleEntry* cfm = p.GetModule(1);
+  EXPECT_EQ(p.GetModule(2), nullptr);
+  EXPECT_EQ(p.GetModule(-1), nullptr);
+  EXPECT_EQ(p.GetModuleIndex(cfm), 1);
+  for (const char* n : {"CZ0P03V1.awl", "cz0p03v1.XREF", "CZ0P03V1.QXW2.OBJ"}) EXPECT_EQ(p.FindModuleByFile(n), prog) << n;
+  EXPECT_EQ(p.FindModuleByFile("CZ0P03V2.awl"), nullptr);
+  EXPECT_EQ(p.FindModule(-1, kKindProgram, 3, 1), prog);
+  EXPECT_EQ(p.FindModule(kLangLdr, kKindProgram, 3, 1), nullptr);
+  const std::string d = Folder("M") + "/";
+  EXPECT_EQ(p.GetModuleSourcePath(*prog), d + "CZ0P03V1.awl");
+  EXPECT_EQ(p.GetModuleObjPath(*prog), d + "CZ0P03V1.QXW2.OBJ");
+  EXPECT_EQ(p.GetModuleObjPath(*cfm, "TQ1Y"), d + "CZ0F01V0.TQ1Y.OBJ");
+  EXPECT_EQ(p.GetModuleLogPath(*prog), d + "CZ0P03V1.LOG");
+  EXPECT_EQ(p.GetModuleMfuPath(*prog), d + "CZ0P03V1.MFU");
+  EXPECT_EQ(p.GetModuleBakPath(*prog), d + "CZ0P03V1.BAK");
+  EXPECT_EQ(p.GetModuleXrefPath(*prog), d + "CZ0P03V1.XREF");
+  EXPECT_EQ(p.GetModuleBmpPath(*prog), d + "CZ0P03V1.BMP");
+  EXPECT_EQ(p.GetModuleOutPath(*prog), d + "CZ0P03V1.OUT");
+  // A file made on Windows with other letters is found as it is on disk.
+  Spit(d + "CZ0P03V1.AWL", "x");
+  EXPECT_EQ(p.GetModuleSourcePath(*prog), d + "CZ0P03V1.AWL");
+  std::unique_ptr<ModuleEntry> taken = p.RemoveModule(prog);
+  EXPECT_EQ(taken.get(), prog);
+  EXPECT_EQ(p.RemoveModule(prog), nullptr);
+  EXPECT_EQ(p.GetModuleCount(), 1);
+}
+
+}  // namespace
+}  // namespace core::testing
