@@ -1,5 +1,7 @@
 #include "editors/stl_notation.h"
 
+#include <atomic>
+
 namespace editors {
 namespace {
 
@@ -112,10 +114,26 @@ int StlKeywordColumn(int index) {
   return index >= 0 && index < kStlKeywordCount ? kKeywords[index].column : -1;
 }
 
+namespace {
+std::atomic<bool> g_elseOthrw{false};
+}  // namespace
+
+void SetStlElseOthrw(bool on) { g_elseOthrw.store(on, std::memory_order_relaxed); }
+bool StlElseOthrw() { return g_elseOthrw.load(std::memory_order_relaxed); }
+
 StlOptions DefaultStlOptions() {
   StlOptions o;
   o.notation = DisplayNotation();
+  o.elseOthrw = StlElseOthrw();
   return o;
+}
+
+std::string StripAutoComment(std::string_view line) {
+  std::size_t apo = line.find('\'');
+  std::size_t quote = line.find('"');
+  if (apo == std::string_view::npos || (quote != std::string_view::npos && quote < apo))
+    return std::string(line);
+  return std::string(line.substr(0, apo));
 }
 
 int DecodeStlLine(std::string_view src, std::string& out, std::size_t& consumed,

@@ -136,6 +136,12 @@ bool CStringsModel::Load(const std::string& path, bool oem) {
   return true;
 }
 
+void CStringsModel::Open(const std::string& path, std::size_t count, long mem, bool oem) {
+  Init(count, mem);
+  if (plat::StatFile(path)) Load(path, oem);
+  if (!rows_.empty()) sel_.SelectOnly(0);
+}
+
 bool CStringsModel::Save(const std::string& path, bool oem) {
   if (!plat::WriteFileAtomic(path, WriteText(oem))) return false;
   modified_ = false;

@@ -318,3 +318,25 @@ TEST(AllocList, FormatCsvOperand) {
 
 }  // namespace
 }  // namespace editors
+
+namespace editors {
+namespace {
+
+TEST(AllocList, CommentForATypedOperandOrSymbol) {
+  CAllocList list(kEnglish);
+  list.Add(MakeAllocEntry("E0.0", "Start", "Start button", kEnglish));
+  list.Add(MakeAllocEntry("A0.0", "", "", kEnglish));
+  std::string out;
+  EXPECT_EQ(AllocCommentForText(&list, "i0.0", false, out), 1);
+  EXPECT_EQ(out, "'Start button");
+  EXPECT_EQ(AllocCommentForText(&list, "I0.0", true, out), 1);
+  EXPECT_EQ(out, "'Start: Start button");
+  EXPECT_EQ(AllocCommentForText(&list, "start", true, out), 1);
+  EXPECT_EQ(out, "'I0.0: Start button");
+  EXPECT_EQ(AllocCommentForText(&list, "O0.0", true, out), 0);  // nothing but the apostrophe
+  EXPECT_EQ(AllocCommentForText(&list, "Stop", true, out), 0);
+  EXPECT_EQ(AllocCommentForText(nullptr, "I0.0", true, out), 0);
+}
+
+}  // namespace
+}  // namespace editors

@@ -339,3 +339,26 @@ TEST(StlKeywords, CodesDescendAndTextsSwap) {
 
 }  // namespace
 }  // namespace editors
+
+namespace editors {
+namespace {
+
+TEST(StlEditing, EnterBlanksOutTheAutomaticComment) {
+  EXPECT_EQ(StripAutoComment(" IF   I0.0    'Start button"), " IF   I0.0    ");
+  EXPECT_EQ(StripAutoComment(" IF   I0.0    \"it's mine"), " IF   I0.0    \"it's mine");
+  EXPECT_EQ(StripAutoComment("SET O0.0"), "SET O0.0");
+}
+
+TEST(StlEditing, ProcessWideElseOthrwReachesTheDefaults) {
+  SetStlElseOthrw(true);
+  StlOptions o = DefaultStlOptions();
+  SetStlElseOthrw(false);
+  std::string out;
+  std::size_t consumed = 0;
+  DecodeStlLine("f", out, consumed, "", "", nullptr, o);
+  EXPECT_EQ(out, " ELSE");
+  EXPECT_FALSE(DefaultStlOptions().elseOthrw);
+}
+
+}  // namespace
+}  // namespace editors

@@ -124,6 +124,12 @@ TEST(StringsFile, FileNameMustBePlainAndNotEmpty) {
   ss << f.rdbuf();
   EXPECT_EQ(ss.str(), "x\r\ny\r\n");
   EXPECT_FALSE(m.Load((dir / "missing.txt").string(), false));
+  m.Open((dir / "missing.txt").string(), 3, 50, false);
+  EXPECT_EQ(Rows(m), (std::vector<std::string>{"", "", ""}));
+  EXPECT_EQ(m.Selection().Rows(), (std::vector<std::size_t>{0}));
+  m.Open(path, 1, 50, false);
+  EXPECT_EQ(Rows(m), (std::vector<std::string>{"x", "y"}));
+  EXPECT_EQ(m.StatusText(), "2 / 50");
   EXPECT_FALSE(m.Save((dir / "no" / "x.txt").string(), false));
   fs::remove_all(dir);
 }

@@ -116,4 +116,10 @@ int FormatCsvOperand(std::string_view internal, std::string* address, std::strin
 // the other form is the symbol; otherwise it is the display operand.
 std::string AllocEntryComment(const AllocEntry& e, bool byOperand, bool showOtherForm);
 
+// The automatic comment of an operand or symbol typed in the display notation (the ladder
+// editor's host callback): 1 with the comment when the list has the entry and the comment is
+// longer than the apostrophe alone, else 0.
+int AllocCommentForText(const CAllocList* list, std::string_view text, bool showOtherForm,
+                        std::string& out);
+
 }  // namespace editors

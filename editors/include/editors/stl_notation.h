@@ -55,7 +55,11 @@ struct StlOptions {
   const CAllocList* allocList = nullptr;  // none without an open project
   StlModuleFinder findModule;             // none without an open project
 };
-// Options with the process-wide display notation.
+// The preference STL_ELSE_OTHRW as the main frame applies it (at creation and whenever the
+// preferences change); code "f" then shows as ELSE.
+void SetStlElseOthrw(bool on);
+bool StlElseOthrw();
+// Options with the process-wide display notation and ELSE/OTHRW choice.
 StlOptions DefaultStlOptions();
 
 // Decodes one line from the start of src. consumed gets the characters used, line end
@@ -69,6 +73,10 @@ int DecodeStlLine(std::string_view src, std::string& out, std::size_t& consumed,
 // offset of the first rejected word (line ends not counted).
 int EncodeStlText(std::string_view text, std::string& out, std::size_t* errorPos,
                   const StlOptions& opt);
+
+// Blanks out the automatic comment of a display line before Enter is processed: from the
+// first apostrophe to the end, when no double quote comes before it.
+std::string StripAutoComment(std::string_view line);
 
 // Decodes a whole text with lineEnd after every line; badLines gets the 1-based numbers of
 // the lines that did not decode fully.

@@ -49,6 +49,9 @@ class CStringsModel {
   // Empty rows in between become empty lines; empty rows at the end are not written.
   std::string WriteText(bool oem) const;
   bool Load(const std::string& path, bool oem);  // false when the file cannot be read
+  // Opening the editor: COUNT empty rows, then the file when it exists (a missing file gives
+  // the empty rows; saving creates it); the first row selected.
+  void Open(const std::string& path, std::size_t count, long mem, bool oem);
   bool Save(const std::string& path, bool oem);  // atomic; clears the modified mark
 
   // Editing. SetRowText ends an in-place edit: a change counts only when the text differs.
