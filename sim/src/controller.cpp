@@ -91,6 +91,22 @@ void Controller::SetFaults(const Faults& faults) {
 
 void Controller::AddService(std::unique_ptr<Service> service) { services_.push_back(std::move(service)); }
 
+void Controller::SetLineHook(LineHook hook) {
+  std::lock_guard<std::mutex> lock(stateMutex_);
+  lineHook_ = std::move(hook);
+}
+
+Controller::LineHook Controller::GetLineHook() const {
+  std::lock_guard<std::mutex> lock(stateMutex_);
+  return lineHook_;
+}
+
+bool Controller::SendOnLine(std::string_view bytes) {
+  if (!serial_) return false;
+  serial_->Write(bytes);
+  return true;
+}
+
 Reply Controller::Execute(Transport transport, std::string_view command) {
   {
     std::string entry(IsBinaryFrameStart(command) ? command.substr(0, 2) : command);

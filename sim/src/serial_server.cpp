@@ -100,11 +100,14 @@ void SerialServer::Loop() {
       continue;
     }
     if (c_.GetFaults().silent) continue;
+    if (auto hook = c_.GetLineHook(); hook && hook(std::string_view(reinterpret_cast<char*>(buf), static_cast<std::size_t>(n))))
+      continue;
     for (long i = 0; i < n; ++i) OnByte(buf[i]);
   }
 }
 
 void SerialServer::Send(std::string_view bytes) {
+  std::lock_guard<std::mutex> lock(sendMutex_);
   const Options& o = c_.GetOptions();
   std::string out(bytes);
   if (line_->pty && o.emulateBaud && line_->port.Baud() != c_.LineBaud()) {

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <map>
+#include <mutex>
 #include <memory>
 #include <string>
 #include <thread>
@@ -42,6 +43,7 @@ class SerialServer {
   bool Start(std::string* error);
   void Stop();
   std::string SlavePath() const { return slavePath_; }
+  void Write(std::string_view bytes) { Send(bytes); }
 
  private:
   struct Line;
@@ -65,6 +67,7 @@ class SerialServer {
   bool inFrame_ = false;
   bool swallowCr_ = false;
   std::chrono::steady_clock::time_point inputFree_{};
+  std::mutex sendMutex_;  // the interpreter and line modes write from their own threads
 };
 
 // TFTP (octet mode) for the drives: from port 69, or from a port of its own per transfer.

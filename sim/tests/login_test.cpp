@@ -1,5 +1,5 @@
-// Identity and access: "L?" flags, "LX" unlock and lock, "LC" change, "LB". Addresses
-// 127.7.0.20-29.
+// Identity and access: "L?" flags, "LX" unlock and lock, "LC" change, "LB". Hosts 20-29
+// of the test block.
 #include <gtest/gtest.h>
 
 #include "raw_client.h"

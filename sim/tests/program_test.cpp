@@ -1,4 +1,4 @@
-// The zvksim program as the sample run and end-to-end tests start it. Addresses 127.7.0.50-59.
+// The zvksim program as the sample run and end-to-end tests start it. Hosts 50-59 of the test block.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -6,6 +6,8 @@
 
 #include <cstdio>
 #include <fstream>
+#include <functional>
+#include <memory>
 
 #include "raw_client.h"
 
@@ -62,13 +64,33 @@ struct Program {
   FILE* stdoutFile = nullptr;
 };
 
+// Starts the program until it serves; another block when a run elsewhere has the address.
+std::unique_ptr<Program> StartServing(const std::function<std::vector<std::string>()>& args,
+                                      const std::vector<std::string>& env, std::vector<std::string>& lines) {
+  for (int attempt = 0; attempt < 10; ++attempt) {
+    auto p = std::make_unique<Program>(args(), env);
+    lines = p->Startup();
+    if (!lines.empty() && lines.back() == "READY") return p;
+    p->Stop();
+    MoveToAnotherBlock();
+  }
+  return nullptr;
+}
+
 TEST(SimProgram, ServesUdpAndPtyAndStopsOnTerm) {
   const fs::path drives = TempFolder("prog");
   const fs::path pwFile = drives.parent_path() / (drives.filename().string() + ".pw");
   std::ofstream(pwFile) << "geheim\n";
-  Program p({"--udp", Loopback(50), "--pty", "--drives", drives.string(), "--password-file", pwFile.string(),
-             "--platform", "QXWX", "--kernel", "V2.31", "--build-date", "99", "--no-pace"});
-  const auto lines = p.Startup();
+  std::vector<std::string> lines;
+  auto program = StartServing(
+      [&] {
+        return std::vector<std::string>{"--udp", Loopback(50), "--pty", "--drives", drives.string(),
+                                        "--password-file", pwFile.string(), "--platform", "QXWX", "--kernel",
+                                        "V2.31", "--build-date", "99", "--no-pace"};
+      },
+      {}, lines);
+  ASSERT_TRUE(program);
+  Program& p = *program;
   ASSERT_EQ(lines.size(), 2u);
   ASSERT_EQ(lines[0].rfind("PTY /dev/", 0), 0u) << lines[0];
   EXPECT_EQ(lines[1], "READY");
@@ -94,9 +116,15 @@ TEST(SimProgram, ServesUdpAndPtyAndStopsOnTerm) {
 
 TEST(SimProgram, FaultFlagsAndPasswordFromTheEnvironment) {
   const fs::path drives = TempFolder("prog2");
-  Program p({"--udp", Loopback(51), "--tftp-port", "0", "--drives", drives.string(), "--drop-next", "1"},
-            {"ZVKSIM_PASSWORD=pw"});
-  ASSERT_EQ(p.Startup().back(), "READY");
+  std::vector<std::string> lines;
+  auto program = StartServing(
+      [&] {
+        return std::vector<std::string>{"--udp", Loopback(51), "--tftp-port", "0", "--drives", drives.string(),
+                                        "--drop-next", "1"};
+      },
+      {"ZVKSIM_PASSWORD=pw"}, lines);
+  ASSERT_TRUE(program);
+  Program& p = *program;
   UdpClient c(Loopback(51));
   EXPECT_EQ(c.Ask("LB", 400ms), "<no answer>");
   EXPECT_EQ(c.Ask("LXpw"), std::string("LXpw\0", 5));

@@ -5,11 +5,29 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
+#include <ctime>
+#include <random>
 
 namespace simtest {
 
-std::string Loopback(int n) { return "127.7.0." + std::to_string(n); }
+namespace {
+// Other checkouts on the machine may run the same tests at the same time: each test process
+// starts in its own block 127.7.R.0/24 and moves to another when its address is taken.
+std::atomic<int> g_block{static_cast<int>(::getpid() % 250) + 1};
+}  // namespace
+
+std::string Loopback(int n) { return "127.7." + std::to_string(g_block.load()) + "." + std::to_string(n); }
+
+void MoveToAnotherBlock() {
+  static std::mt19937 rng(static_cast<unsigned>(::getpid()) ^ static_cast<unsigned>(std::time(nullptr)));
+  int next = g_block;
+  while (next == g_block) next = static_cast<int>(rng() % 250) + 1;
+  g_block = next;
+}
+
+bool AddressTaken(const std::string& error) { return error.find("Address already in use") != std::string::npos; }
 
 UdpClient::UdpClient(const std::string& a) : address(a) {
   fd_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
@@ -85,11 +103,17 @@ std::filesystem::path TempFolder(const std::string& tag) {
   return made ? std::filesystem::path(made) : std::filesystem::path();
 }
 
-SimFixture::SimFixture(sim::Options o) {
+SimFixture::SimFixture(sim::Options o, bool moveWhenTaken) {
   drives = TempFolder("drives");
   o.drivesRoot = drives;
-  controller = std::make_unique<sim::Controller>(std::move(o));
-  started = controller->Start(&error);
+  for (int attempt = 0; attempt < 10; ++attempt) {
+    controller = std::make_unique<sim::Controller>(o);
+    started = controller->Start(&error);
+    if (started || !moveWhenTaken || o.udpAddress.empty() || !AddressTaken(error)) break;
+    const int host = std::stoi(o.udpAddress.substr(o.udpAddress.rfind('.') + 1));
+    MoveToAnotherBlock();
+    o.udpAddress = Loopback(host);
+  }
 }
 
 SimFixture::~SimFixture() {

@@ -14,8 +14,11 @@ namespace simtest {
 
 using namespace std::chrono_literals;
 
-// Loopback addresses of this label: 127.7.0.n, one per test.
+// Loopback addresses of this label: 127.7.R.n, n one per test, R one per test process.
 std::string Loopback(int n);
+// For a test whose address is taken by a run in another checkout: pick another R.
+void MoveToAnotherBlock();
+bool AddressTaken(const std::string& error);
 
 class UdpClient {
  public:
@@ -39,7 +42,8 @@ std::string ReadFor(plat::SerialPort& port, std::chrono::milliseconds time);
 
 // A controller with fresh drives in a temporary folder.
 struct SimFixture {
-  explicit SimFixture(sim::Options o);
+  // Moves to another address block when the address is taken (unless told not to).
+  explicit SimFixture(sim::Options o, bool moveWhenTaken = true);
   ~SimFixture();
   std::filesystem::path drives;
   std::unique_ptr<sim::Controller> controller;

@@ -1,6 +1,11 @@
 // The command interpreter on a pty: echo, CR LF, prompts, BEL, probe, break, baud rate and
 // pacing. The client end is a plain serial port on the slave path.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <thread>
 
 #include "raw_client.h"
 
@@ -162,9 +167,9 @@ TEST(SimSerialFaults, SilentDroppedGarbledAndDelayedAnswers) {
   q = {};
   q.delay = 300ms;
   s.controller->SetFaults(q);
-  s.port.Write("LB\r");
-  EXPECT_EQ(ReadFor(s.port, 100ms), "LB");
-  EXPECT_EQ(ReadUntil(s.port, kPrompt), "\r\n=0" + kPrompt);
+  const auto t0 = std::chrono::steady_clock::now();
+  EXPECT_EQ(s.Ask("LB\r"), "LB\r\n=0" + kPrompt);
+  EXPECT_GE(std::chrono::steady_clock::now() - t0, 280ms);
 }
 
 TEST(SimSerial, ClientMayCloseAndOpenTheLineAgain) {
@@ -176,6 +181,60 @@ TEST(SimSerial, ClientMayCloseAndOpenTheLineAgain) {
   ASSERT_TRUE(again.Open(s.controller->PtySlavePath(), 9600)) << again.Error();
   again.Write("LB\r");
   EXPECT_EQ(ReadUntil(again, kPrompt), "LB\r\n=0" + kPrompt);
+}
+
+}  // namespace
+}  // namespace simtest
+
+namespace simtest {
+namespace {
+
+TEST(SimSerial, LineHookTakesTheLineFromTheInterpreter) {
+  PtySim s;
+  ASSERT_TRUE(s.opened);
+  sim::Controller* c = s.controller.get();
+  s.controller->SetLineHook([c](std::string_view bytes) {
+    if (bytes.find('\x03') == std::string_view::npos) return false;
+    c->SendOnLine("\r\nmonitor> ");
+    return true;
+  });
+  EXPECT_EQ(s.Ask("\x03", "> "), "\r\nmonitor> ");
+  EXPECT_EQ(s.Ask("LB\r"), "LB\r\n=0" + kPrompt);  // not taken: the interpreter answers
+  s.controller->SetLineHook(nullptr);
+  s.port.Write("\x03");
+  EXPECT_EQ(ReadFor(s.port, 200ms), "\x03");  // typed into the interpreter's line again
+}
+
+// A serial device: one end of a socat pty pair stands for the cable.
+TEST(SimSerial, ServesASerialDevice) {
+  if (!std::filesystem::exists("/usr/bin/socat")) GTEST_SKIP() << "socat is not installed (scripts/install-deps.sh)";
+  const std::filesystem::path dir = TempFolder("socat");
+  const std::string a = (dir / "ctl").string(), b = (dir / "pc").string();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    execl("/usr/bin/socat", "socat", ("pty,raw,echo=0,link=" + a).c_str(), ("pty,raw,echo=0,link=" + b).c_str(),
+          static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  for (int i = 0; i < 200 && !(std::filesystem::exists(a) && std::filesystem::exists(b)); ++i)
+    std::this_thread::sleep_for(10ms);
+  {
+    sim::Options o;
+    o.serialDevice = a;
+    o.pace = false;
+    SimFixture f(o);
+    ASSERT_TRUE(f.started) << f.error;
+    plat::SerialPort pc;
+    ASSERT_TRUE(pc.Open(b, 9600)) << pc.Error();
+    pc.Write("\x14");
+    EXPECT_EQ(ReadUntil(pc, kPrompt), "\r\nXKJ V2.25" + kPrompt);
+    pc.Write("LB\r");
+    EXPECT_EQ(ReadUntil(pc, kPrompt), "LB\r\n=0" + kPrompt);
+  }
+  kill(pid, SIGTERM);
+  waitpid(pid, nullptr, 0);
+  std::error_code ec;
+  std::filesystem::remove_all(dir, ec);
 }
 
 }  // namespace

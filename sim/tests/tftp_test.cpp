@@ -1,5 +1,6 @@
 // The TFTP server on the drives: a raw lock-step client of the test's own and the Debian tftp
-// client. Addresses 127.7.0.30-49.
+// client. Hosts 30-49 of the
+// test block.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -169,11 +170,11 @@ TEST(SimTftp, DuplicateAckIsNotAnsweredButSilenceIsResent) {
   ASSERT_TRUE(c.Send(Packet(4, 1), 69));
   ASSERT_TRUE(c.Receive(p));
   ASSERT_EQ(Number(p), 2u);
-  // A repeated ACK 1 must not bring block 2 again at once.
+  const auto block2 = std::chrono::steady_clock::now();
+  // A repeated ACK 1 must not bring block 2 again at once; silence does, after about a second.
   ASSERT_TRUE(c.Send(Packet(4, 1), 69));
-  EXPECT_FALSE(c.Receive(p, 400ms)) << "answered a duplicate ACK";
-  // Silence does: block 2 comes again after about a second.
   ASSERT_TRUE(c.Receive(p, 3000ms));
+  EXPECT_GE(std::chrono::steady_clock::now() - block2, 900ms) << "answered a duplicate ACK";
   EXPECT_EQ(Op(p), 3u);
   EXPECT_EQ(Number(p), 2u);
   EXPECT_EQ(p.size(), 4u + 488u);

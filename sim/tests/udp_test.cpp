@@ -1,4 +1,4 @@
-// The command interpreter over UDP, spoken with bare datagrams. Addresses 127.7.0.1-19.
+// The command interpreter over UDP, spoken with bare datagrams. Hosts 1-19 of the test block.
 #include <gtest/gtest.h>
 
 #include "raw_client.h"
@@ -115,11 +115,9 @@ TEST(SimUdpFaults, DroppedAnswersAreLostInOrder) {
   q = {};
   q.dropEvery = 2;
   f.controller->SetFaults(q);
+  for (int i = 0; i < 6; ++i) ASSERT_TRUE(c.Send("LB"));
   int answered = 0;
-  for (int i = 0; i < 6; ++i) {
-    ASSERT_TRUE(c.Send("LB"));
-    if (c.Receive(got, 300ms)) ++answered;
-  }
+  while (answered < 10 && c.Receive(got, 1000ms)) ++answered;
   EXPECT_EQ(answered, 3);
 }
 
@@ -162,9 +160,26 @@ TEST(SimUdpFaults, GarbageDatagramPrecedesTheAnswerAndWrongEchoSpoilsIt) {
 TEST(SimUdp, StartFailsOnAnAddressInUse) {
   SimFixture first(UdpOnly(9));
   ASSERT_TRUE(first.started) << first.error;
-  SimFixture second(UdpOnly(9));
+  SimFixture second(UdpOnly(9), false);
   EXPECT_FALSE(second.started);
   EXPECT_NE(second.error.find("992"), std::string::npos) << second.error;
+}
+
+}  // namespace
+}  // namespace simtest
+
+namespace simtest {
+namespace {
+
+// The tests' own guard against runs of the same tests in other checkouts.
+TEST(SimUdp, FixtureMovesToAnotherBlockWhenItsAddressIsTaken) {
+  SimFixture first(UdpOnly(10), false);
+  ASSERT_TRUE(first.started) << first.error;
+  const std::string taken = Loopback(10);
+  SimFixture second(UdpOnly(10));
+  ASSERT_TRUE(second.started) << second.error;
+  EXPECT_NE(Loopback(10), taken);
+  EXPECT_EQ(second.controller->GetOptions().udpAddress, Loopback(10));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -85,6 +86,14 @@ class Controller {
   std::vector<std::string> CommandLog() const;
   void ClearCommandLog();
 
+  // Serial line for modes that take the line from the interpreter (a boot monitor): the hook
+  // sees received bytes first and returns true when it took them; SendOnLine writes to the line
+  // from any thread (false when no line is served).
+  using LineHook = std::function<bool(std::string_view bytes)>;
+  void SetLineHook(LineHook hook);
+  LineHook GetLineHook() const;
+  bool SendOnLine(std::string_view bytes);
+
   // Serial line state.
   unsigned LineBaud() const { return lineBaud_; }
   void SetLineBaud(unsigned baud) { lineBaud_ = baud; }
@@ -110,6 +119,7 @@ class Controller {
   Faults faults_;
   unsigned long answers_ = 0;
   std::vector<std::string> log_;
+  LineHook lineHook_;
 
   std::atomic<unsigned> lineBaud_{9600};
   std::atomic<unsigned long> breaks_{0};
