@@ -26,8 +26,10 @@ int CAllocList::Save() {
   return ExportCsv();
 }
 
-int CAllocList::ExportCsv() const {
-  std::string path = plat::ResolvePathCase(GetCsvFileName());
+int CAllocList::ExportCsv() const { return ExportCsvTo(GetCsvFileName()); }
+
+int CAllocList::ExportCsvTo(const std::string& csvPath) const {
+  std::string path = plat::ResolvePathCase(csvPath);
   if (!plat::WriteFileAtomic(path, CsvText())) {
     lastError_ = "cannot write " + path;
     return 0;

@@ -1,7 +1,10 @@
 #include "editors/operand.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
+
+#include "core/util.h"
 
 namespace editors {
 namespace {
@@ -83,39 +86,31 @@ std::string Compose(std::string_view prefix, const Parts& p) {
   return s;
 }
 
-// Value of a number text as the shared number parser reads it: "$" and hex digits, or an
-// optional "-" and decimal digits; 32-bit arithmetic that wraps. The exact value (without
-// wrapping, saturated) goes to exact so that a range check cannot be fooled by the wrap.
+// The value as the shared number parser reads it (32-bit, wrapping), and in exact the value
+// without the wrap (saturated), so that a range check cannot be fooled by the wrap.
 int NumberValue(std::string_view t, int64_t* exact) {
   if (!t.empty() && t[0] == '+') t.remove_prefix(1);
-  uint32_t v = 0;
+  std::int32_t value = 0;
+  core::ParseNumber(value, t);
   int64_t x = 0;
+  constexpr int64_t kCap = int64_t{1} << 40;
+  std::size_t i = 0;
   bool neg = false;
-  size_t i = 0;
-  auto sat = [](int64_t a) { return a > (int64_t{1} << 40) ? (int64_t{1} << 40) : a; };
   if (!t.empty() && t[0] == '$') {
     for (i = 1; i < t.size() && IsHex(t[i]); ++i) {
       char c = t[i];
-      int d = IsDigit(c) ? c - '0' : (c >= 'a' ? c - 'a' + 10 : c - 'A' + 10);
-      v = v * 16 + static_cast<uint32_t>(d);
-      x = sat(x * 16 + d);
+      int d = IsDigit(c) ? c - '0' : ((c | 0x20) - 'a' + 10);
+      x = std::min(kCap, x * 16 + d);
     }
   } else {
     if (!t.empty() && t[0] == '-') {
       neg = true;
       i = 1;
     }
-    for (; i < t.size() && IsDigit(t[i]); ++i) {
-      v = v * 10 + static_cast<uint32_t>(t[i] - '0');
-      x = sat(x * 10 + (t[i] - '0'));
-    }
-    if (neg) {
-      v = 0u - v;
-      x = -x;
-    }
+    for (; i < t.size() && IsDigit(t[i]); ++i) x = std::min(kCap, x * 10 + (t[i] - '0'));
   }
-  if (exact) *exact = x;
-  return static_cast<int>(v);
+  if (exact) *exact = neg ? -x : x;
+  return value;
 }
 
 bool InRange(int64_t v, int64_t lo, int64_t hi) { return v >= lo && v <= hi; }

@@ -77,6 +77,7 @@ class CAllocList {
   // Writes C.BEL (atomically) and then AllocList.CSV. 0 on failure, with LastError() set.
   int Save();
   int ExportCsv() const;
+  int ExportCsvTo(const std::string& path) const;
   std::string GetCsvFileName() const;
   const std::string& FileName() const { return fileName_; }
   void SetFileName(std::string path) { fileName_ = std::move(path); }
