@@ -20,6 +20,7 @@
 #include "core/project.h"
 #include "core/projects.h"
 #include "core/services.h"
+#include "core/util.h"
 
 namespace core {
 
@@ -60,11 +61,6 @@ void MovePasswordOutOfFile(std::string_view name) {
     WriteProjectString(name, "PROJECT", "PASSWORD", "");
 }
 
-std::uint32_t FileDosTime(std::time_t mtime) {
-  plat::DosDateTime d = plat::DosFromUnix(mtime);
-  return (static_cast<std::uint32_t>(d.date) << 16) | d.time;
-}
-
 }  // namespace
 
 bool BackupProject(std::string_view name, const std::string& archive) {
@@ -90,7 +86,9 @@ bool BackupProject(std::string_view name, const std::string& archive) {
     if (!fi || fi->isDir) continue;
     zip_fileinfo info;
     std::memset(&info, 0, sizeof info);
-    info.dosDate = FileDosTime(fi->mtime);
+    std::uint32_t dos = 0;
+    GetFileDosDateTime(path, dos);
+    info.dosDate = dos;
     if (zipOpenNewFileInZip(zf, file.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
                             Z_DEFAULT_COMPRESSION) != ZIP_OK) {
       ErrorBox("ERROR: Could not write Project.ZIP.\r\n");

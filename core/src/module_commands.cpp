@@ -12,6 +12,7 @@
 
 #include "core/runtime.h"
 #include "core/services.h"
+#include "core/util.h"
 #include "paths.h"
 
 namespace core {
@@ -31,17 +32,14 @@ std::string Absolute(const std::string& path) {
 
 // Copies a file keeping its last-write time (the make compares times).
 bool CopyFile(const std::string& from, const std::string& to, bool overwrite) {
-  auto data = plat::ReadFile(from);
   auto fi = plat::StatFile(from);
-  if (!data || !fi || fi->isDir) return false;
+  if (!fi || fi->isDir) return false;
   if (!overwrite) {
     int fd = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) return false;
     ::close(fd);
   }
-  if (!plat::WriteFileAtomic(to, *data)) return false;
-  plat::SetFileMTime(to, fi->mtime);
-  return true;
+  return CopyFileKeepTime(to, from);
 }
 
 // A file of the user's folder spelt in any letters.

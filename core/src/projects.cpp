@@ -15,6 +15,7 @@
 #include "core/credentials.h"
 #include "core/project.h"
 #include "core/services.h"
+#include "core/util.h"
 #include "paths.h"
 
 namespace core {
@@ -41,15 +42,8 @@ bool PathExists(const std::string& path) {
   return ::lstat(path.c_str(), &st) == 0;
 }
 
-// Copies one file, keeping its last-write time as the build compares times.
-bool CopyOneFile(const std::string& from, const std::string& to) {
-  auto data = plat::ReadFile(from);
-  auto fi = plat::StatFile(from);
-  if (!data || !fi) return false;
-  if (!plat::WriteFileAtomic(to, *data)) return false;
-  plat::SetFileMTime(to, fi->mtime);
-  return true;
-}
+// The copy keeps the last-write time: the make compares times.
+bool CopyOneFile(const std::string& from, const std::string& to) { return CopyFileKeepTime(to, from); }
 
 }  // namespace
 

@@ -16,6 +16,8 @@
 
 #include "core/backup.h"
 #include "core/project.h"
+#include "core/settings.h"
+#include "core/util.h"
 #include "core/version.h"
 
 namespace core {
@@ -29,45 +31,31 @@ std::string DefaultUserName() {
 }
 
 void InstallDefaults(AppServices& a) {
-  a.programDir = [] { return plat::ProgramDir(); };
-  a.settingsFile = [] { return plat::JoinPath(App().programDir(), "ZVK.INI"); };
-  a.language = [] {
-    std::string l = plat::GetProfileString(App().settingsFile(), "PREFERENCES", "LANGUAGE", "GB");
-    return l.empty() ? std::string("GB") : l;
-  };
+  a.programDir = [] { return ProgramFolder(); };
+  a.settingsFile = [] { return ProgramSettingsPath(); };
+  a.language = [] { return ProgramSettings(App().settingsFile()).GetLanguage(); };
   a.languageLetter = [] {
     std::string l = plat::LoadString(6003);
     return l.empty() ? std::string("E") : l;
   };
-  // The open project's PREFERENCES win over the program's.
   a.linkSettings = [] {
+    ProgramSettings ps(App().settingsFile());
+    ps.SetOpenProject([]() -> std::optional<OpenProjectInfo> {
+      if (!IsProjectOpen()) return std::nullopt;
+      return OpenProjectInfo{GetProject().GetFileName(), GetProject().GetTarget(), GetProject().GetName()};
+    });
     LinkSettings s;
-    const std::string ini = App().settingsFile();
-    const bool open = IsProjectOpen();
-    const std::string proj = open ? GetProject().GetFileName() : std::string();
-    auto projValue = [&](const char* key) {
-      return open ? plat::GetProfileString(proj, "PREFERENCES", key, "") : std::string();
-    };
-    std::string v = projValue("CI_METHOD");
-    if (!v.empty() && plat::GetProfileInt(proj, "PREFERENCES", "CI_METHOD", -1) != -1)
-      s.method = static_cast<int>(plat::GetProfileInt(proj, "PREFERENCES", "CI_METHOD", 0));
-    else
-      s.method = static_cast<int>(plat::GetProfileInt(ini, "PREFERENCES", "CI_METHOD", 0));
-    v = projValue("COM_CI_PORT");
-    s.port = !v.empty() ? v : plat::GetProfileString(ini, "PREFERENCES", "COM_CI_PORT", "COM1");
-    long baud = open ? plat::GetProfileInt(proj, "PREFERENCES", "COM_CI_BAUDRATE", 0) : 0;
-    if (baud == 0) {
-      long def = open && GetProject().GetTarget() == "QXWX" ? 57600 : 9600;
-      baud = plat::GetProfileInt(ini, "PREFERENCES", "COM_CI_BAUDRATE", def);
-    }
+    int baud = 0;
+    ps.GetCIMethod(s.method);
+    ps.GetComCIPort(s.port);
+    ps.GetComCIBaudrate(baud);
     s.baud = static_cast<unsigned long>(baud);
-    v = projValue("IP_CI_ADDRESS");
-    s.address = !v.empty() ? v : plat::GetProfileString(ini, "PREFERENCES", "IP_CI_ADDRESS", "0.0.0.0");
+    ps.GetControllerAddress(s.address);
     return s;
   };
   a.productVersion = [] { return std::string(ProductVersion()); };
   a.userName = DefaultUserName;
-  a.localTimeNow = [] { return static_cast<long>(std::time(nullptr)); };
+  a.localTimeNow = [] { return static_cast<long>(GetLocalTimeNow()); };
   a.messageBox = [](std::string_view text, unsigned flags) { return plat::MessageBox(text, "ZVK", flags); };
   a.messageWindow = [](std::string_view text) { std::cerr << text; };
   a.updateProjectViews = [](int, const ModuleEntry*) {};
@@ -81,6 +69,7 @@ void InstallDefaults(AppServices& a) {
   };
   a.openProject = [](const std::string& name) { return GetProject().Open(name); };
   a.closeOnlineWindows = [] { return true; };
+  a.moduleFileInfo = [](const std::string& path, std::string& text) { return GetModuleFileInfo(path, text); };
   a.newAllocList = [] { return std::unique_ptr<ProjectAllocList>(); };
 }
 

@@ -12,6 +12,7 @@
 #include "core/project.h"
 #include "core/projects.h"
 #include "core/services.h"
+#include "core/util.h"
 
 namespace core {
 
@@ -205,6 +206,32 @@ std::vector<std::string> BuildToolCommand(const ToolEntry& tool, std::string* fa
   return argv;
 }
 
+namespace {
+
+// Quotes a word so that the command-line split gives it back unchanged.
+std::string QuoteWord(const std::string& w) {
+  if (!w.empty() && w.find_first_of(" \t\"") == std::string::npos) return w;
+  std::string q = "\"";
+  std::size_t slashes = 0;
+  for (char c : w) {
+    if (c == '\\') {
+      ++slashes;
+      continue;
+    }
+    if (c == '"') {
+      q.append(2 * slashes + 1, '\\');
+    } else {
+      q.append(slashes, '\\');
+    }
+    slashes = 0;
+    q += c;
+  }
+  q.append(2 * slashes, '\\');
+  return q + "\"";
+}
+
+}  // namespace
+
 int RunTool(const ToolEntry& tool) {
   if (tool.flags & kToolCloseOnline) {
     if (!App().closeOnlineWindows()) {
@@ -213,24 +240,19 @@ int RunTool(const ToolEntry& tool) {
     }
   }
   std::vector<std::string> argv = BuildToolCommand(tool);
+  // Each expanded word travels quoted, so the program sees exactly these arguments.
+  std::string params;
+  for (std::size_t i = 1; i < argv.size(); ++i) {
+    if (i > 1) params += ' ';
+    params += QuoteWord(argv[i]);
+  }
   const bool wait = tool.flags & kToolWait;
   const bool reopen = wait && (tool.flags & kToolReopenProject);
-  auto startError = [&](int code) {
-    std::string text = Format("Cannot execute Command:  \"%s %s\", Error %d", tool.program.c_str(),
-                              tool.parameters.c_str(), code);
-    App().messageBox(text, kMbOk | kMbIconStop);
-    return code;
-  };
-  std::string reopenName;
-  if (reopen && IsProjectOpen()) {
-    reopenName = GetProject().GetName();
-    if (!App().closeProject()) return startError(1003);
-  }
-  plat::ProcessResult r = plat::RunProcess(argv, wait, App().programDir());
-  if (!r.started) return startError(r.error);
-  if (!wait) return 259;
-  if (!reopenName.empty()) App().openProject(reopenName);
-  return r.exited ? r.exitCode : -1;
+  int exitCode = 0;
+  std::string error;
+  if (!RunProgram(exitCode, error, argv[0].c_str(), params.c_str(), wait, reopen, 1, true))
+    App().messageBox(error, kMbOk | kMbIconStop);
+  return exitCode;
 }
 
 std::vector<ToolMenuItem> BuildToolMenu() {

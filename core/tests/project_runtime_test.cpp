@@ -1,0 +1,248 @@
+// Runtime folders read from fixtures: driver scripts, options, needed files and IO module definitions.
+#include <filesystem>
+
+#include "core/runtime.h"
+#include "core/tools.h"
+#include "fixtures/project/project_fixture.h"
+
+namespace core::testing {
+namespace {
+
+class RuntimeTest : public ProjectTest {
+ protected:
+  void SetUp() override {
+    ProjectTest::SetUp();
+    std::filesystem::copy(FixtureDir() + "/runtime", prog, std::filesystem::copy_options::recursive);
+    rt = prog + "/RUNTIME.QXW2";
+  }
+  void TearDown() override {
+    FreeDriverScripts();
+    FreeIOModuleDefinitions();
+    ProjectTest::TearDown();
+  }
+  std::string rt;
+};
+
+TEST(ControllerTypeTest, DisplayNames) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"QXW", "QXW Compact"}, {"QXW2", "QXW Standard"}, {"QXWX", "QXW-QJV"},
+      {"qxwx", "QXW-QJV"},    {"TQ1Y", "TQ1Y"},         {"XYZ", "XYZ"},
+  };
+  for (const auto& [code, name] : cases) EXPECT_EQ(GetControllerTypeName(code), name) << code;
+  EXPECT_STREQ(kControllerTypes[0], "QXW2");
+  EXPECT_STREQ(kControllerTypes[5], "TQ2Y");
+}
+
+TEST_F(RuntimeTest, DriverScriptsWithDescriptionsByLanguage) {
+  EXPECT_EQ(GetRuntimeFilePath("x.dmk", "QXW2"), rt + "/x.dmk");
+  EXPECT_EQ(GetDriverScriptPath("TCPIP", "QXW2"), rt + "/tcpip.dmk");  // the name in capitals finds the file
+  LoadDriverScripts("QXW2");
+  ASSERT_EQ(GetDriverScriptCount(), 3);
+  EXPECT_EQ(GetDriverScript(3), nullptr);
+  DriverScript* tcp = FindDriverScript("tcpip");
+  ASSERT_NE(tcp, nullptr);
+  EXPECT_EQ(tcp->name, "TCPIP");
+  EXPECT_EQ(tcp->description, "TCP/IP driver");
+  EXPECT_EQ(tcp->driverNo, 5);
+  DriverScript* none = FindDriverScript("NODESC");
+  ASSERT_NE(none, nullptr);
+  EXPECT_EQ(none->description, "NAME_GB");
+  EXPECT_EQ(none->driverNo, -1);
+  EXPECT_EQ(none->usedDriver, "-");
+  plat::WriteProfileString(prog + "/ZVK.INI", "PREFERENCES", "LANGUAGE", "DE");
+  EXPECT_EQ(LoadDriverScript("tcpip.dmk", "QXW2")->description, "TCP/IP-Treiber");
+  EXPECT_EQ(LoadDriverOption("TCPIP", "QXW2", 0)->label, "IP-Adresse");
+  EXPECT_EQ(LoadDriverOption("TCPIP", "QXW2", 1)->label, "Net mask");  // GB fallback
+}
+
+TEST_F(RuntimeTest, DriverOptionsTable) {
+  struct Case {
+    int n;
+    int type;
+    const char* key;
+    const char* def;
+    const char* limits;
+    const char* label;
+  };
+  const Case cases[] = {
+      {0, kOptTextLength, "IP", "0.0.0.0", "7..15", "IP address"},
+      {1, kOptText, "MASK", "255.255.255.0", "any text", "Net mask"},
+      {2, kOptDec, "PORT", "502", "1..1024;8080", "Port"},
+      {3, kOptHex, "FLAGS", "0F", "0..FF", "GB_3"},
+      {4, kOptYesNo, "DHCP", "J", "", "GB_4"},
+      {5, kOptList, "MODE", "A", "", "GB_5"},
+      {6, kOptStatic, "INFO", "fixed", "1", "GB_6"},
+      {7, kOptStatic, "NOTE", "n", "2", "GB_7"},
+      {8, kOptPlain, "ODD", "y", "", "GB_8"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.n);
+    auto o = LoadDriverOption("TCPIP", "QXW2", c.n);
+    ASSERT_NE(o, nullptr);
+    EXPECT_EQ(o->type, c.type);
+    EXPECT_EQ(o->key, c.key);
+    EXPECT_EQ(o->defaultValue, c.def);
+    EXPECT_EQ(o->limits, c.limits);
+    EXPECT_EQ(o->label, c.label);
+    EXPECT_EQ(o->value, "");
+  }
+  EXPECT_EQ(LoadDriverOption("TCPIP", "QXW2", 9), nullptr);
+  EXPECT_EQ(LoadDriverOption("../x", "QXW2", 0), nullptr);
+}
+
+TEST_F(RuntimeTest, TargetRuleIsASubstringWithCaseKept) {
+  EXPECT_TRUE(DriverServesTarget("QXW2 QXWX", "QXW2"));
+  EXPECT_TRUE(DriverServesTarget("QXW2", "QXW"));
+  EXPECT_FALSE(DriverServesTarget("qxw2", "QXW2"));
+  EXPECT_FALSE(DriverServesTarget("QXW2", "TQ0Y"));
+  EXPECT_FALSE(InstallDriverScript(rt + "/lower.dmk", "QXW2"));
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0], "Skipping '" + rt + "/lower.dmk'.\n\nController type QXW2 not supported by this driver.");
+}
+
+TEST_F(RuntimeTest, InstallCopiesNeededFilesScriptAndTools) {
+  OpenNew("P");
+  boxes.clear();  // the opening reported the invalid definition of the fixture folder
+  const std::string pkg = FixtureDir() + "/driverpkg/web.dmk";
+  // The list ends at the entry whose macros cannot be replaced; the installation still succeeds.
+  ASSERT_TRUE(InstallDriverScript(pkg, "QXW2")) << Boxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0], "'late.txt <<<COM_PORT>>>'\n\nInvalid replacements in NEEDFILE.");
+  EXPECT_EQ(Slurp(rt + "/page.htm"), "page\n");
+  EXPECT_EQ(Slurp(Folder("P") + "/proj.cfg"), "cfg\n");
+  EXPECT_FALSE(plat::StatFile(rt + "/never.txt"));
+  EXPECT_EQ(Slurp(rt + "/web.dmk"), Slurp(pkg));
+  // Both tool sections of the script are now tools of the program.
+  EXPECT_EQ(plat::GetProfileString(prog + "/ZVK.INI", "TOOLS", "TOOLS", ""), "0,1");
+  auto t0 = LoadTool(0);
+  ASSERT_NE(t0, nullptr);
+  EXPECT_EQ(t0->caption, "Web tool");
+  EXPECT_EQ(t0->program, "<<<ZVKDIR>>>\\webtool");
+  EXPECT_EQ(t0->flags, 1u);
+  EXPECT_EQ(LoadTool(1)->caption, "Viewer");
+
+  NeededFile nf = GetDriverNeededFile(pkg, 1, "QXW2");
+  EXPECT_EQ(nf.file, "page.htm");
+  EXPECT_EQ(nf.destination, prog + "/RUNTIME.QXW2");
+
+  // Export takes the needed files from where they were installed.
+  const std::string out = root + "/export";
+  ::mkdir(out.c_str(), 0755);
+  boxes.clear();
+  ASSERT_TRUE(ExportDriverScript("WEB", out + "/web.dmk", "QXW2")) << Boxes();
+  EXPECT_EQ(Slurp(out + "/page.htm"), "page\n");
+  EXPECT_EQ(Slurp(out + "/proj.cfg"), "cfg\n");
+  EXPECT_TRUE(plat::StatFile(out + "/web.dmk"));
+
+  ASSERT_TRUE(DeleteDriverScript("WEB", "QXW2"));
+  EXPECT_FALSE(plat::StatFile(rt + "/web.dmk"));
+  EXPECT_FALSE(plat::StatFile(rt + "/page.htm"));
+  EXPECT_FALSE(plat::StatFile(Folder("P") + "/proj.cfg"));
+}
+
+TEST_F(RuntimeTest, NeededFilesOutsideTheRuntimeAndProjectFoldersAreRefused) {
+  OpenNew("P");
+  for (const char* script : {"evil.dmk", "rootless.dmk"}) {
+    SCOPED_TRACE(script);
+    boxes.clear();
+    EXPECT_FALSE(InstallDriverScript(FixtureDir() + "/evilpkg/" + script, "QXW2"));
+    EXPECT_EQ(boxes.size(), 1u) << Boxes();
+    EXPECT_FALSE(plat::StatFile(rt + "/" + script));
+  }
+  EXPECT_FALSE(plat::StatFile(root + "/x.txt"));
+  EXPECT_FALSE(plat::StatFile("/x.txt"));
+}
+
+struct IodCase {
+  const char* name;
+  const char* text;
+  bool ok;
+  int iw, ow, in, out, count;
+  const char* desc;
+};
+
+TEST_F(RuntimeTest, IoModuleDefinitionParseTable) {
+  const IodCase cases[] = {
+      {"plain", ";$NE  Digital 16  \r\n;$EA 2 2 16 16\r\n", true, 2, 2, 16, 16, 0, "Digital 16"},
+      {"values over lines", ";$NE x\n;$EA 1 0 8 0 $1\n $0 $3\n$ff end\n", true, 1, 0, 8, 0, 3, "x"},
+      {"not fixed", ";$EA -1 -1 0 4\r\n;$NE late marker\r\n", true, -1, -1, 0, 4, 0, "late marker"},
+      {"three numbers", ";$NE x\n;$EA 1 2 3\n", false, 0, 0, 0, 0, 0, ""},
+      {"no description marker", ";$EA 1 2 3 4\n", false, 0, 0, 0, 0, 0, ""},
+      {"other language only", ";$ND Deutsch\n;$EA 1 2 3 4\n", false, 0, 0, 0, 0, 0, ""},
+      {"no sizes", ";$NE x\n", false, 0, 0, 0, 0, 0, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto d = ParseIOModuleDefinition(c.text);
+    ASSERT_EQ(d != nullptr, c.ok);
+    if (!d) continue;
+    EXPECT_EQ(d->iwSize, c.iw);
+    EXPECT_EQ(d->owSize, c.ow);
+    EXPECT_EQ(d->inputs, c.in);
+    EXPECT_EQ(d->outputs, c.out);
+    EXPECT_EQ(d->switchCount, c.count);
+    EXPECT_EQ(d->description, c.desc);
+  }
+  auto d = ParseIOModuleDefinition(";$NE x\n;$EA 1 0 8 0 $1\n $0 $3\n$ff end\n");
+  EXPECT_EQ(d->switchTable[0], 1u);
+  EXPECT_EQ(d->switchTable[1], 0u);
+  EXPECT_EQ(d->switchTable[3], 0xffu);
+  EXPECT_TRUE(d->AcceptsSwitch(2));
+  EXPECT_FALSE(d->AcceptsSwitch(1));
+  EXPECT_FALSE(d->AcceptsSwitch(4));
+  EXPECT_TRUE(ParseIOModuleDefinition(";$NE x\n;$EA 1 1 1 1\n")->AcceptsSwitch(200));
+
+  // 257 values: the last one is ignored.
+  std::string many = ";$NE m\n;$EA 0 0 0 0";
+  for (int i = 0; i < 257; ++i) many += " $1";
+  EXPECT_EQ(ParseIOModuleDefinition(many)->switchCount, 256);
+  std::string longDesc = ";$NE " + std::string(300, 'd') + "\n;$EA 0 0 0 0\n";
+  EXPECT_EQ(ParseIOModuleDefinition(longDesc)->description.size(), 255u);
+}
+
+TEST_F(RuntimeTest, IoModuleDefinitionsOfTheRuntimeFolder) {
+  LoadIOModuleDefinitions("QXW2");
+  // The invalid file is left out after its message.
+  ASSERT_EQ(GetIOModuleDefinitionCount(), 2) << Boxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0], "'" + rt + "/bad.iod'\n\nInvalid IOD file format.");
+  IOModuleDef* q = FindIOModuleDefinition("QXW.IOD");
+  ASSERT_NE(q, nullptr);
+  EXPECT_EQ(q->name, "QXW.IOD");
+  EXPECT_EQ(q->description, "Digital IO module");
+  EXPECT_EQ(q->switchCount, 3);
+  EXPECT_EQ(FindIOModuleDefinition("qxw.iod"), q);
+  IOModuleDef* u = FindIOModuleDefinition("UMLAUT.IOD");
+  ASSERT_NE(u, nullptr);
+  EXPECT_EQ(u->description, "Modul \xfc" "ber alles");  // OEM 0x81 is u-umlaut
+  EXPECT_EQ(LoadIOModuleDefinition("missing.iod", "QXW2"), nullptr);
+  EXPECT_EQ(boxes.back(), "'" + rt + "/missing.iod'\n\nFailed to open the file.");
+}
+
+TEST_F(RuntimeTest, OemConversionAgreesWithPython) {
+  std::string oem;
+  for (int b = 0x80; b < 0x100; ++b) oem.push_back(static_cast<char>(b));
+  std::string expect;
+  // Each byte on its own: characters that cp1252 lacks become "?".
+  ASSERT_EQ(Shell("python3 -c \"import sys; sys.stdout.buffer.write(b''.join(bytes([b]).decode('cp850').encode('cp1252', 'replace') for b in range(128, 256)))\"",
+                  &expect), 0);
+  EXPECT_EQ(OemToAnsi(oem), expect);
+  EXPECT_EQ(OemToAnsi("plain"), "plain");
+}
+
+TEST_F(RuntimeTest, IoModuleDefinitionInstallDeleteExport) {
+  const std::string src = root + "/NEW.IOD";
+  Spit(src, ";$NE new\n;$EA 0 0 1 1\n");
+  ASSERT_TRUE(InstallIOModuleDefinition(src, "QXW2"));
+  EXPECT_TRUE(plat::StatFile(rt + "/NEW.IOD"));
+  ASSERT_TRUE(ExportIOModuleDefinition("new.iod", root + "/out.iod", "QXW2"));
+  EXPECT_EQ(Slurp(root + "/out.iod"), Slurp(src));
+  ASSERT_TRUE(DeleteIOModuleDefinition("NEW.IOD", "QXW2"));
+  EXPECT_FALSE(plat::StatFile(rt + "/NEW.IOD"));
+  EXPECT_FALSE(DeleteIOModuleDefinition("NEW.IOD", "QXW2"));
+  EXPECT_EQ(boxes.back(), "'" + rt + "/NEW.IOD'\n\nFailed to delete the file.");
+  EXPECT_FALSE(DeleteIOModuleDefinition("../NEW.IOD", "QXW2"));
+}
+
+}  // namespace
+}  // namespace core::testing
