@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "editor_strings.h"
+
 namespace editors {
 namespace {
 
@@ -61,13 +63,13 @@ bool AllocLess(const AllocEntry& a, const AllocEntry& b, const AllocSortState& s
   return s.ascending ? c < 0 : c > 0;
 }
 
-const char* AllocCheck::Message() const {
+std::string AllocCheck::Message() const {
   switch (code) {
-    case kInvalidOperand: return "Invalid absolute operand!";
-    case kOperandUsed: return "Absolute operand already used.";
-    case kInvalidSymbol: return "Invalid symbolic operand!";
-    case kSymbolUsed: return "Symbolic operand already used.";
-    default: return "";
+    case kInvalidOperand: return detail::EditorString(detail::kStrInvalidOperand);
+    case kOperandUsed: return detail::EditorString(detail::kStrOperandUsed);
+    case kInvalidSymbol: return detail::EditorString(detail::kStrInvalidSymbol);
+    case kSymbolUsed: return detail::EditorString(detail::kStrSymbolUsed);
+    default: return {};
   }
 }
 
@@ -167,9 +169,8 @@ int CAllocEditorModel::ImageIndex(const AllocEntry& e) {
 }
 
 std::string CAllocEditorModel::StatusText() const {
-  char buf[48];
-  std::snprintf(buf, sizeof buf, "%u Entries", static_cast<unsigned>(rows_.size()));
-  return buf;
+  return detail::Substitute(detail::EditorString(detail::kStrEntries),
+                            {std::to_string(rows_.size())});
 }
 
 void CAllocEditorModel::SaveList() { lastSaveOk_ = saver_(list_); }
@@ -325,8 +326,11 @@ std::string AllocPickerText(const AllocEntry& e) {
 
 PrintText PrintAllocList(const CAllocList& list, const AllocSortState& sort) {
   PrintText p;
-  p.title = "Allocation List";
-  p.header1 = PadTo(PadTo("Operand", 15) + "Symbol", 30) + "Comment";
+  p.title = detail::FirstPart(detail::EditorString(detail::kStrAllocTemplate));
+  p.header1 = PadTo(PadTo(detail::EditorString(detail::kStrColOperand), 15) +
+                        detail::EditorString(detail::kStrColSymbol),
+                    30) +
+              detail::EditorString(detail::kStrColComment);
   p.header2 = "-";
   std::vector<const AllocEntry*> entries;
   for (std::size_t i = 0; i < list.GetCount(); ++i)

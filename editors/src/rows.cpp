@@ -101,6 +101,24 @@ std::string ReplaceText(std::string_view text, std::string_view find, std::strin
   return out;
 }
 
+std::optional<Rect> PlaceFindDialog(const Rect& dialog, int x, int y, const Rect& screen) {
+  if (x < dialog.left || x >= dialog.right || y < dialog.top || y >= dialog.bottom)
+    return std::nullopt;
+  const int h = dialog.bottom - dialog.top;
+  Rect r = dialog;
+  if (y - 20 - h >= screen.top) {
+    r.bottom = y - 20;
+    r.top = r.bottom - h;
+    return r;
+  }
+  if (y + 40 + h <= screen.bottom) {
+    r.top = y + 40;
+    r.bottom = r.top + h;
+    return r;
+  }
+  return std::nullopt;
+}
+
 std::string PadTo(std::string s, std::size_t width) {
   s.resize(width, ' ');
   return s;

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "editor_strings.h"
 #include "plat/files.h"
 
 namespace editors {
@@ -27,13 +28,17 @@ bool CSTLDocument::Save(const std::string& path) {
 }
 
 std::string InvalidFileFormatMessage(std::size_t line) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "Invalid file format (Line %d).", static_cast<int>(line));
-  return buf;
+  return detail::Substitute(detail::EditorString(detail::kStrInvalidFileFormat),
+                            {std::to_string(line)});
 }
 
 std::string UnknownInstructionMessage(std::string_view fromError) {
-  return "'" + std::string(fromError) + "'\n\nUnknown instruction";
+  return detail::Substitute(detail::EditorString(detail::kStrUnknownInstruction), {fromError});
+}
+
+std::string StlLineStatus(std::size_t line, std::size_t lines) {
+  return detail::Substitute(detail::EditorString(detail::kStrLineOf),
+                            {std::to_string(line), std::to_string(lines)});
 }
 
 std::string StlTextToDisplay(std::string_view internal, const StlOptions& opt,
@@ -173,6 +178,36 @@ std::vector<std::string> PrintStlText(std::string_view internal, bool lineNumber
     }
   }
   return lines;
+}
+
+std::optional<std::string> StlShortcutText(int command, int notation, bool elseOthrw) {
+  static constexpr int kKeywordOf[] = {
+      kKwStep, kKwIf,   kKwThen, kKwOthrw, kKwNop, kKwSet, kKwReset, kKwLoad, kKwTo,
+      kKwAnd,  kKwOr,   kKwExor, kKwN,     kKwCmp, kKwCfm, kKwWith,  kKwJmp,  kKwInc,
+      kKwDec,  kKwSwap, kKwShl,  kKwShr,   kKwRol, kKwRor, kKwInv,   kKwCpl,  kKwBid,
+      kKwDeb,  kKwShift};
+  static constexpr const char* kChars[] = {"\"", "\"\"", "*", "/", "+", "-"};
+  std::string text;
+  if (command >= 32916 && command <= 32944) {
+    const int kw = kKeywordOf[command - 32916];
+    text = std::string(StlKeywordDisplay(notation, kw, elseOthrw));
+    if (kw == kKwJmp) text += " " + std::string(StlKeywordDisplay(notation, kKwTo, elseOthrw));
+  } else if (command >= 32945 && command <= 32950) {
+    text = kChars[command - 32945];
+  } else {
+    return std::nullopt;
+  }
+  return " " + text + " ";
+}
+
+std::string StlHelpWord(std::string_view line, std::size_t caret, std::string_view selection) {
+  if (!selection.empty()) return std::string(selection);
+  auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\'' || c == '"'; };
+  caret = std::min(caret, line.size());
+  std::size_t start = caret, end = caret;
+  while (start > 0 && !blank(line[start - 1])) --start;
+  while (end < line.size() && !blank(line[end])) ++end;
+  return std::string(line.substr(start, end - start));
 }
 
 std::string StlModuleBaseName(std::string_view path) {

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <mutex>
 
+#include "editor_strings.h"
 #include "editors/operand.h"
 #include "plat/files.h"
 
@@ -280,9 +281,9 @@ std::size_t CStringsModel::ReplaceAll(std::string_view find, std::string_view re
 
 PrintText PrintStrings(std::string_view fileData, bool oem) {
   PrintText p;
-  p.title = "Strings";
+  p.title = detail::FirstPart(detail::EditorString(detail::kStrStringsTemplate));
   p.header1 = PadTo("#", 8) + "String";
-  p.header2 = "-";
+  p.header2 = std::string(1, '-');
   std::size_t n = 0;
   for (const std::string& line : SplitStringLines(fileData)) {
     char num[24];

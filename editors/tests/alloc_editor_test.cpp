@@ -63,8 +63,11 @@ TEST_F(AllocEditor, EntryDialogChecks) {
     EXPECT_EQ(r.code, c.code);
     EXPECT_EQ(r.field, c.field);
   }
-  EXPECT_STREQ(AllocCheck{AllocCheck::kOperandUsed}.Message(), "Absolute operand already used.");
-  EXPECT_STREQ(AllocCheck{AllocCheck::kInvalidSymbol}.Message(), "Invalid symbolic operand!");
+  EXPECT_EQ(AllocCheck{AllocCheck::kOperandUsed}.Message(), "Absolute operand already used.");
+  EXPECT_EQ(AllocCheck{AllocCheck::kInvalidSymbol}.Message(), "Invalid symbolic operand!");
+  EXPECT_EQ(AllocCheck{AllocCheck::kInvalidOperand}.Message(), "Invalid absolute operand!");
+  EXPECT_EQ(AllocCheck{AllocCheck::kSymbolUsed}.Message(), "Symbolic operand already used.");
+  EXPECT_EQ(AllocCheck{AllocCheck::kTooLong}.Message(), "");
 }
 
 TEST_F(AllocEditor, InsertAndEditSkipTheEntryItself) {
@@ -212,6 +215,22 @@ TEST(AllocPicker, TextAndImages) {
   EXPECT_EQ(CAllocEditorModel::ImageIndex(b), 2);
   EXPECT_EQ(CAllocEditorModel::ImageIndex(c), 2);
   EXPECT_EQ(CAllocEditorModel::ImageIndex(d), 0);
+}
+
+}  // namespace
+}  // namespace editors
+
+namespace editors {
+namespace {
+
+TEST(FindDialog, MovesAsideFromTheHit) {
+  const Rect screen{0, 0, 1000, 800};
+  const Rect dlg{100, 300, 400, 450};  // 150 high
+  EXPECT_EQ(PlaceFindDialog(dlg, 50, 350, screen), std::nullopt);  // does not cover the point
+  EXPECT_EQ(PlaceFindDialog(dlg, 200, 400, screen), (Rect{100, 230, 400, 380}));  // up
+  EXPECT_EQ(PlaceFindDialog(Rect{100, 50, 400, 200}, 200, 100, screen),
+            (Rect{100, 140, 400, 290}));  // no room above: down
+  EXPECT_EQ(PlaceFindDialog(Rect{0, 0, 400, 790}, 200, 100, screen), std::nullopt);
 }
 
 }  // namespace

@@ -156,3 +156,41 @@ TEST(StlPrint, LineNumbersAndStopAtTheFirstBadLine) {
 
 }  // namespace
 }  // namespace editors
+
+namespace editors {
+namespace {
+
+TEST(StlEditorCommands, ShortcutTextsFollowTheLanguage) {
+  struct {
+    int command, notation;
+    bool elseOthrw;
+    const char* text;
+  } cases[] = {
+      {32916, kEnglish, false, " STEP "},   {32916, kGerman, false, " SCHRITT "},
+      {32919, kEnglish, false, " OTHRW "},  {32919, kEnglish, true, " ELSE "},
+      {32923, kGerman, false, " LADE "},    {32932, kEnglish, false, " JMP TO "},
+      {32932, kGerman, false, " SP NACH "}, {32944, kEnglish, false, " SHIFT "},
+      {32933, kGerman, false, " ZV "},      {32945, kEnglish, false, " \" "},
+      {32946, kEnglish, false, " \"\" "},   {32950, kGerman, false, " - "},
+  };
+  for (const auto& c : cases) {
+    auto t = StlShortcutText(c.command, c.notation, c.elseOthrw);
+    ASSERT_TRUE(t) << c.command;
+    EXPECT_EQ(*t, c.text) << c.command;
+  }
+  EXPECT_FALSE(StlShortcutText(32915, kEnglish, false));
+  EXPECT_FALSE(StlShortcutText(32951, kEnglish, false));
+}
+
+TEST(StlEditorCommands, HelpWordAndStatusLine) {
+  EXPECT_EQ(StlHelpWord("       CFM 5", 8, ""), "CFM");
+  EXPECT_EQ(StlHelpWord("       CFM 5", 10, ""), "CFM");
+  EXPECT_EQ(StlHelpWord("x \"LOAD'y", 4, ""), "LOAD");
+  EXPECT_EQ(StlHelpWord("abc", 1, "sel"), "sel");
+  EXPECT_EQ(StlHelpWord("   ", 1, ""), "");
+  EXPECT_EQ(StlLineStatus(3, 10), "Line 3 of 10");
+  EXPECT_EQ(UnknownInstructionMessage("X%dY"), "'X%dY'\n\nUnknown instruction");
+}
+
+}  // namespace
+}  // namespace editors

@@ -46,7 +46,7 @@ struct AllocCheck {
   AllocField field = kFieldNone;  // where the focus goes
   std::size_t limit = 0;
   bool ok() const { return code == kOk; }
-  const char* Message() const;  // the system's text, empty for kOk and kTooLong
+  std::string Message() const;  // the system's text, empty for kOk and kTooLong
 };
 
 // The checks of the entry dialog on OK, in their order. The list's entry under edit is

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -51,6 +52,16 @@ struct PrintText {
   std::string header2;
   std::vector<std::string> lines;
 };
+
+// Moving the find dialog off a hit: when the dialog covers the point (the top left corner of
+// the hit's text cell), up so that its bottom is 20 pixels above the point when it fits there,
+// else down so that its top is 40 pixels below it when it then fits on the screen. nullopt:
+// the dialog stays where it is.
+struct Rect {
+  int left = 0, top = 0, right = 0, bottom = 0;
+  bool operator==(const Rect&) const = default;
+};
+std::optional<Rect> PlaceFindDialog(const Rect& dialog, int x, int y, const Rect& screen);
 
 // Pads with blanks or cuts to width.
 std::string PadTo(std::string s, std::size_t width);

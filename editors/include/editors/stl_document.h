@@ -4,6 +4,7 @@
 #pragma once
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,6 +38,8 @@ class CSTLDocument {
 std::string InvalidFileFormatMessage(std::size_t line);
 // "'%s'\n\nUnknown instruction"
 std::string UnknownInstructionMessage(std::string_view fromError);
+// "Line %u of %u" for the status bar: the 1-based caret line and the number of lines.
+std::string StlLineStatus(std::size_t line, std::size_t lines);
 
 // Editor loading: the document text decoded with CR LF line ends; badLines gets the 1-based
 // lines to report.
@@ -80,6 +83,13 @@ std::vector<std::string> FindInStlText(std::string_view fileName, std::string_vi
 // cannot be decoded.
 std::vector<std::string> PrintStlText(std::string_view internal, bool lineNumbers,
                                       const StlOptions& opt);
+
+// The text a shortcut command (32916-32950) puts in place of the selection: a blank, the
+// keyword of the current language (JMP with the TO word) or the character, and a blank.
+std::optional<std::string> StlShortcutText(int command, int notation, bool elseOthrw);
+// The word for help: the selection, or else the word at the caret (tabs, apostrophes and
+// double quotes count as blanks).
+std::string StlHelpWord(std::string_view line, std::size_t caret, std::string_view selection);
 
 // The module name the compiler gets: the file name without folder, cut to 8 characters.
 std::string StlModuleBaseName(std::string_view path);
