@@ -1,0 +1,170 @@
+// Backup archives checked by outside readers, and the restore with its refusals.
+#include "core/backup.h"
+#include "core/credentials.h"
+#include "fixtures/project/project_fixture.h"
+
+namespace core::testing {
+namespace {
+
+class NameDialog : public RestoreDialog {
+ public:
+  explicit NameDialog(std::string answer, bool ok = true) : answer_(std::move(answer)), ok_(ok) {}
+  bool AskProjectName(std::string& name) override {
+    proposed = name;
+    name = answer_;
+    return ok_;
+  }
+  std::string proposed;
+
+ private:
+  std::string answer_;
+  bool ok_;
+};
+
+class BackupTest : public ProjectTest {
+ protected:
+  void SetUp() override {
+    ProjectTest::SetUp();
+    plat::WriteProfileString(prog + "/ZVK.INI", "PREFERENCES", "PROJECT_DIR", projects);
+  }
+  std::string Zip(const char* name) const { return FixtureDir() + "/zips/" + name; }
+  // Entries of the projects folder, so a refused restore can be seen to leave nothing.
+  std::vector<std::string> ProjectsListing() const { return plat::ListDir(projects, "*", true); }
+};
+
+TEST_F(BackupTest, ArchiveHoldsFlatFilesWithDosTimesAndTheComment) {
+  ASSERT_TRUE(CreateProject("Bk", "QXW2", "c"));
+  Spit(Folder("Bk") + "/C.bel", "alloc");
+  Spit(Folder("Bk") + "/CZ0P01V1.awl", std::string(5000, 'x'));
+  ::mkdir((Folder("Bk") + "/sub").c_str(), 0755);
+  Spit(Folder("Bk") + "/sub/skip", "not archived");
+  plat::SetFileMTime(Folder("Bk") + "/C.bel", 1262347445);  // an odd second: DOS keeps two
+  ASSERT_TRUE(GetProject().Open("Bk"));                    // holds Project._PA
+  const std::string archive = root + "/bk.zip";
+  Spit(archive, "an older archive");
+  ASSERT_TRUE(BackupProject("Bk", archive)) << Boxes();
+  std::string out;
+  EXPECT_EQ(Shell("python3 " + Quote(FixtureDir() + "/check_backup.py") + " " + Quote(archive) + " " +
+                      Quote(Folder("Bk")) + " Bk,4.0.0",
+                  &out),
+            0)
+      << out;
+  EXPECT_EQ(Shell("unzip -tq " + Quote(archive), &out), 0) << out;
+  EXPECT_EQ(Shell("zipinfo -1 " + Quote(archive) + " | grep -ci '_pa\\|/'", &out), 1) << out;
+  EXPECT_NE(window.find("\r\nZVK Project Backup\r\n\r\n"), std::string::npos);
+  EXPECT_NE(window.find("\r\nProject Bk backed up as file " + archive + "\r\n"), std::string::npos);
+  EXPECT_TRUE(boxes.empty()) << Boxes();
+}
+
+TEST_F(BackupTest, ClearPasswordNeverReachesTheArchive) {
+  ASSERT_TRUE(CreateProject("Pw", "QXW2", "c"));
+  plat::WriteProfileString(Zq4("Pw"), "PROJECT", "PASSWORD", "topsecret");
+  const std::string archive = root + "/pw.zip";
+  ASSERT_TRUE(BackupProject("Pw", archive));
+  std::string out;
+  EXPECT_EQ(Shell("unzip -p " + Quote(archive) + " Project.ZQ4 | grep -c topsecret", &out), 1) << out;
+  EXPECT_EQ(LoadCredential(Folder("Pw")).value_or(""), "topsecret");
+}
+
+TEST_F(BackupTest, RestoreRoundTripUnderAnotherName) {
+  ASSERT_TRUE(CreateProject("Orig", "TQ1Y", "round trip"));
+  Spit(Folder("Orig") + "/C.bel", "alloc");
+  plat::SetFileMTime(Folder("Orig") + "/C.bel", 1262347444);
+  const std::string archive = root + "/orig.zip";
+  ASSERT_TRUE(BackupProject("Orig", archive));
+  NameDialog dlg("Copy");
+  ASSERT_TRUE(RestoreBackup("Orig", archive, dlg)) << Boxes() << window;
+  EXPECT_EQ(dlg.proposed, "Orig");
+  EXPECT_TRUE(IsProjectOpen());
+  EXPECT_EQ(GetProject().GetName(), "Copy");
+  EXPECT_EQ(GetProject().GetComment(), "round trip");
+  EXPECT_EQ(Slurp(Folder("Copy") + "/C.bel"), "alloc");
+  EXPECT_EQ(plat::StatFile(Folder("Copy") + "/C.bel")->mtime, 1262347444);
+  EXPECT_EQ(Slurp(Folder("Copy") + "/QXWQJV.BIN"), Slurp(Folder("Orig") + "/QXWQJV.BIN"));
+  EXPECT_NE(window.find(Folder("Copy") + "/C.bel\r\n"), std::string::npos);
+}
+
+TEST_F(BackupTest, RestoreReplacesAnExistingProjectOnlyAfterSuccess) {
+  ASSERT_TRUE(CreateProject("Same", "QXW2", "old"));
+  Spit(Folder("Same") + "/old-only.txt", "old");
+  NameDialog dlg("Same");
+  // A damaged archive fails: the old project is still whole.
+  EXPECT_FALSE(RestoreBackup("x", Zip("damaged.zip"), dlg));
+  ASSERT_FALSE(boxes.empty());
+  EXPECT_EQ(boxes.back(), "Failed to restore the project.");
+  EXPECT_EQ(GetProjectComment("Same"), "old");
+  EXPECT_TRUE(plat::StatFile(Folder("Same") + "/old-only.txt"));
+  EXPECT_EQ(ProjectsListing(), std::vector<std::string>{"Same"});
+  // A good one replaces it.
+  boxes.clear();
+  ASSERT_TRUE(RestoreBackup("x", Zip("good.zip"), dlg)) << Boxes() << window;
+  EXPECT_EQ(GetProjectComment("Same"), "from archive");
+  EXPECT_FALSE(plat::StatFile(Folder("Same") + "/old-only.txt"));
+  EXPECT_EQ(ProjectsListing(), std::vector<std::string>{"Same"});
+}
+
+TEST_F(BackupTest, RestoreOfTheOpenProjectClosesItOrDoesNothing) {
+  OpenNew("Open");
+  NameDialog dlg("Open");
+  App().closeProject = [] { return false; };  // the user cancels saving
+  EXPECT_FALSE(RestoreBackup("x", Zip("good.zip"), dlg));
+  EXPECT_TRUE(GetProject().IsOpen());
+  EXPECT_EQ(GetProjectComment("Open"), "test");
+  App().closeProject = [] {
+    GetProject().Close();
+    return true;
+  };
+  OpenNew("Open2");
+  NameDialog dlg2("Open2");
+  ASSERT_TRUE(RestoreBackup("x", Zip("good.zip"), dlg2)) << Boxes() << window;
+  EXPECT_EQ(GetProject().GetName(), "Open2");
+  EXPECT_EQ(GetProject().GetComment(), "from archive");
+}
+
+TEST_F(BackupTest, ZipSlipAndFoldersAreRefusedAndNothingIsWritten) {
+  for (const char* z : {"slip_dotdot.zip", "slip_absolute.zip", "slip_backslash.zip", "slip_folder.zip", "slip_drive.zip"}) {
+    SCOPED_TRACE(z);
+    window.clear();
+    boxes.clear();
+    NameDialog dlg("Slip");
+    EXPECT_FALSE(RestoreBackup("Slip", Zip(z), dlg));
+    EXPECT_NE(window.find("not a plain file name"), std::string::npos) << window;
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(boxes.back(), "Failed to restore the project.");
+    EXPECT_TRUE(ProjectsListing().empty());
+  }
+  EXPECT_FALSE(plat::StatFile(root + "/evil.txt"));
+  EXPECT_FALSE(plat::StatFile("/tmp/zvk-evil.txt"));
+}
+
+TEST_F(BackupTest, ArchiveWithoutProjectFileIsRefused) {
+  NameDialog dlg("NoProj");
+  EXPECT_FALSE(RestoreBackup("NoProj", Zip("no_project.zip"), dlg));
+  EXPECT_NE(window.find("ERROR: Uploaded project.ZIP file does not contain an ZVK project."), std::string::npos);
+  EXPECT_EQ(boxes.back(), "Failed to restore the project.");
+  EXPECT_TRUE(ProjectsListing().empty());
+  // Cancel in the dialog does nothing at all.
+  boxes.clear();
+  NameDialog cancel("X", false);
+  EXPECT_FALSE(RestoreBackup("X", Zip("good.zip"), cancel));
+  EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(BackupTest, RestoreSwitchesToTheConfiguredProjectsFolder) {
+  const std::string other = root + "/other";
+  ::mkdir(other.c_str(), 0755);
+  SetProjectsDir(other);
+  NameDialog dlg("Moved");
+  ASSERT_TRUE(RestoreBackup("Moved", Zip("good.zip"), dlg)) << Boxes();
+  EXPECT_EQ(GetProjectsDir(), projects);
+  EXPECT_TRUE(plat::StatFile(Folder("Moved") + "/Project.ZQ4"));
+  plat::WriteProfileString(prog + "/ZVK.INI", "PREFERENCES", "PROJECT_DIR", root + "/missing");
+  boxes.clear();
+  EXPECT_FALSE(RestoreBackup("X", Zip("good.zip"), dlg));
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[0], "Please enter a project path.");
+  EXPECT_EQ(boxes[1], "No (valid) Project Path");
+}
+
+}  // namespace
+}  // namespace core::testing
