@@ -3,6 +3,8 @@
 #include <cstdio>
 
 #include "editor_strings.h"
+#include "core/project.h"
+#include "core/util.h"
 #include "plat/files.h"
 
 namespace editors {
@@ -25,6 +27,22 @@ bool CSTLDocument::Save(const std::string& path) {
   if (!plat::WriteFileAtomic(plat::ResolvePathCase(path), text_)) return false;
   modified_ = false;
   return true;
+}
+
+bool CSTLDocument::SaveModule(const std::string& currentSource, const std::string& target,
+                              bool targetIsOtherModule) {
+  if (!currentSource.empty()) {
+    const std::string source = plat::ResolvePathCase(currentSource);
+    if (plat::StatFile(source)) core::CopyFileKeepTime(core::ReplaceExtension(source, ".BAK"), source);
+    if (targetIsOtherModule) {
+      for (const char* ext : {".XREF", ".LOG", ".MFU", ".BMP"}) {
+        const std::string from = plat::ResolvePathCase(core::ReplaceExtension(source, ext));
+        if (plat::StatFile(from))
+          core::CopyFileKeepTime(core::ReplaceExtension(target, ext), from);
+      }
+    }
+  }
+  return Save(target);
 }
 
 std::string InvalidFileFormatMessage(std::size_t line) {
@@ -208,6 +226,20 @@ std::string StlHelpWord(std::string_view line, std::size_t caret, std::string_vi
   while (start > 0 && !blank(line[start - 1])) --start;
   while (end < line.size() && !blank(line[end])) ++end;
   return std::string(line.substr(start, end - start));
+}
+
+std::vector<std::string> FindInStlFile(const std::string& path, std::string_view text,
+                                       bool matchCase, bool byOperand, const StlOptions& opt) {
+  std::optional<std::string> data = plat::ReadFile(plat::ResolvePathCase(path));
+  if (!data) return {};
+  return FindInStlText(plat::BaseName(path), *data, text, matchCase, byOperand, opt);
+}
+
+std::vector<std::string> PrintStlSource(const std::string& path, bool lineNumbers,
+                                        const StlOptions& opt) {
+  std::optional<std::string> data = plat::ReadFile(plat::ResolvePathCase(path));
+  if (!data) return {};
+  return PrintStlText(*data, lineNumbers, opt);
 }
 
 std::string StlModuleBaseName(std::string_view path) {

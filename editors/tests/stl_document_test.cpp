@@ -194,3 +194,58 @@ TEST(StlEditorCommands, HelpWordAndStatusLine) {
 
 }  // namespace
 }  // namespace editors
+
+namespace editors {
+namespace {
+
+std::string Slurp(const fs::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  std::stringstream ss;
+  ss << f.rdbuf();
+  return ss.str();
+}
+
+TEST(StlDocument, SavingOntoAnotherModuleTakesItsFilesAlong) {
+  const fs::path dir = fs::temp_directory_path() / ("zvk_mod_" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  std::ofstream(dir / "CZ0P01V1.AWL", std::ios::binary) << "wE0.0\r\n";
+  std::ofstream(dir / "CZ0P01V1.XREF", std::ios::binary) << "E0.0 1w\n";
+  std::ofstream(dir / "CZ0P01V1.LOG", std::ios::binary) << "log";
+  CSTLDocument doc;
+  ASSERT_TRUE(doc.Load((dir / "CZ0P01V1.AWL").string()));
+  doc.SetText("sA0.0\r\n");
+
+  // Saving in place: the old source becomes the backup.
+  ASSERT_TRUE(doc.SaveModule((dir / "CZ0P01V1.AWL").string(), (dir / "CZ0P01V1.AWL").string(),
+                             false));
+  EXPECT_EQ(Slurp(dir / "CZ0P01V1.BAK"), "wE0.0\r\n");
+  EXPECT_EQ(Slurp(dir / "CZ0P01V1.AWL"), "sA0.0\r\n");
+  EXPECT_FALSE(fs::exists(dir / "CZ0P02V1.XREF"));
+
+  doc.SetText("rA0.0\r\n");
+  ASSERT_TRUE(doc.SaveModule((dir / "CZ0P01V1.AWL").string(), (dir / "CZ0P02V1.AWL").string(),
+                             true));
+  EXPECT_EQ(Slurp(dir / "CZ0P01V1.BAK"), "sA0.0\r\n");
+  EXPECT_EQ(Slurp(dir / "CZ0P02V1.AWL"), "rA0.0\r\n");
+  EXPECT_EQ(Slurp(dir / "CZ0P02V1.XREF"), "E0.0 1w\n");
+  EXPECT_EQ(Slurp(dir / "CZ0P02V1.LOG"), "log");
+  EXPECT_FALSE(fs::exists(dir / "CZ0P02V1.MFU"));
+  EXPECT_FALSE(doc.Modified());
+
+  // A document of no module: no backup.
+  CSTLDocument loose;
+  ASSERT_TRUE(loose.SaveModule("", (dir / "LOOSE.AWL").string(), false));
+  EXPECT_FALSE(fs::exists(dir / "LOOSE.BAK"));
+
+  // Search and printout over the files.
+  auto hits = FindInStlFile((dir / "CZ0P02V1.AWL").string(), "O0.0", false, false, English());
+  ASSERT_EQ(hits.size(), 1u);
+  EXPECT_EQ(hits[0].rfind("CZ0P02V1.AWL(1) ", 0), 0u);
+  EXPECT_EQ(PrintStlSource((dir / "CZ0P02V1.AWL").string(), true, English()).size(), 1u);
+  EXPECT_TRUE(FindInStlFile((dir / "none.AWL").string(), "x", false, false, English()).empty());
+  fs::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace editors

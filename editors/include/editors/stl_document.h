@@ -28,6 +28,13 @@ class CSTLDocument {
   // The file byte for byte; an empty file gives the new-document text.
   bool Load(const std::string& path);
   bool Save(const std::string& path);  // atomic; clears the modified mark
+  // Saving as the module document does: with currentSource (the source of the document's own
+  // module; empty when it belongs to none) that file is first copied to its ".BAK"; when the
+  // target is the source of another module, the current module's ".XREF", ".LOG", ".MFU" and
+  // ".BMP" files are copied to the target's names (missing ones skipped); then the text is
+  // written to target.
+  bool SaveModule(const std::string& currentSource, const std::string& target,
+                  bool targetIsOtherModule);
 
  private:
   std::string text_;
@@ -90,6 +97,13 @@ std::optional<std::string> StlShortcutText(int command, int notation, bool elseO
 // The word for help: the selection, or else the word at the caret (tabs, apostrophes and
 // double quotes count as blanks).
 std::string StlHelpWord(std::string_view line, std::size_t caret, std::string_view selection);
+
+// The same over a file: hits named by the file name without folder; an unreadable file gives
+// nothing.
+std::vector<std::string> FindInStlFile(const std::string& path, std::string_view text,
+                                       bool matchCase, bool byOperand, const StlOptions& opt);
+std::vector<std::string> PrintStlSource(const std::string& path, bool lineNumbers,
+                                        const StlOptions& opt);
 
 // The module name the compiler gets: the file name without folder, cut to 8 characters.
 std::string StlModuleBaseName(std::string_view path);
