@@ -717,20 +717,33 @@ int Engine::FileTransferStart(plat::ThreadId requester, const char* pcFile, cons
   std::string_view dest = toPc ? pc : remote;
   if (source.empty() || source.size() > 255) return 1;
   if (dest.empty() || dest.size() > 255) return 2;
-  if (tftp_ && tftp_->Running()) return 3;
-  if (!active_) return 4;
-  if (kind_ != kUdp) return 255;
-  if (tftp_) tftp_->Stop();
-  tftp_ = std::make_unique<TftpTransfer>(*this);
-  return tftp_->Start(requester, std::string(pc), std::string(remote), toPc != 0, {controllerAddr_, opt_.filePort},
-                      opt_.tftpResendMs)
-             ? 0
-             : 6;
+  // The transfer thread never takes the channel lock, so waiting for it here is safe.
+  Lock();
+  int result;
+  if (tftp_ && tftp_->Running()) {
+    result = 3;
+  } else if (!active_) {
+    result = 4;
+  } else if (kind_ != kUdp) {
+    result = 255;
+  } else {
+    if (tftp_) tftp_->Stop();
+    tftp_ = std::make_unique<TftpTransfer>(*this);
+    result = tftp_->Start(requester, std::string(pc), std::string(remote), toPc != 0,
+                          {controllerAddr_, opt_.filePort}, opt_.tftpResendMs)
+                 ? 0
+                 : 6;
+  }
+  Unlock();
+  return result;
 }
 
 int Engine::FileTransferCancel() {
+  Lock();
   if (kind_ == kUdp && tftp_) tftp_->Cancel();
-  return kind_ - 2;
+  int r = kind_ - 2;
+  Unlock();
+  return r;
 }
 
 }  // namespace kobalink

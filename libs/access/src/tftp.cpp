@@ -56,11 +56,17 @@ void TftpTransfer::Stop() {
   if (thread_.joinable()) thread_.join();
 }
 
+// Progress, and the final reports; a final report marks the transfer over first, so that the
+// requester may start the next one as soon as it sees it.
 void TftpTransfer::Report(std::uintptr_t wParam, std::intptr_t lParam) {
+  if (wParam != 0) running_ = false;
   plat::PostThreadMessage(requester_, e_.ReplyMessage(), wParam, lParam);
 }
 
-void TftpTransfer::ReportError(const std::string& text) { e_.PostReply(0, requester_, 0, kReplyError, text); }
+void TftpTransfer::ReportError(const std::string& text) {
+  running_ = false;
+  e_.PostReply(0, requester_, 0, kReplyError, text);
+}
 
 void TftpTransfer::Run() {
   // A fetch goes to a temporary file beside the target, renamed only when the whole file arrived,
@@ -80,7 +86,6 @@ void TftpTransfer::Run() {
   }
   if (file == nullptr) {
     ReportError(Text(2017));
-    running_ = false;
     return;
   }
   bool done = false;
@@ -103,7 +108,6 @@ void TftpTransfer::Run() {
   if (!sock.Open(0, 0)) {
     finish(false);
     Report(kReplyTimeout, 0);
-    running_ = false;
     return;
   }
   std::array<unsigned char, 1024> out{};

@@ -17,7 +17,7 @@ class UdpCommandTest : public ::testing::Test {
  protected:
   void Start(int loopback, UdpController::Script script) {
     ctl = std::make_unique<UdpController>(loopback, 992, std::move(script));
-    ASSERT_EQ(engine.Connect(5, ("TCPIP 127.0.0." + std::to_string(loopback)).c_str()), 0);
+    ASSERT_EQ(engine.Connect(5, ctl->Connection().c_str()), 0);
     atomsBefore = plat::AtomCount();
   }
   void TearDown() override {
@@ -106,7 +106,7 @@ TEST_F(UdpCommandTest, ReplyForms) {
 TEST_F(UdpCommandTest, OnlyTheControllersCommandPortMayAnswer) {
   Start(33, [](const std::string&) -> std::vector<std::string> { return {}; });
   plat::UdpSocket stranger;
-  ASSERT_TRUE(stranger.Open(testpeer::Loopback(33), 993));
+  ASSERT_TRUE(stranger.Open(ctl->Address(), 993));
   ASSERT_EQ(Send("DX", 1, 800), 0);
   for (int i = 0; i < 100 && ctl->Commands().empty(); ++i) plat::Sleep(10ms);
   // A right answer, but from another port of the controller's address: dropped.

@@ -1,14 +1,32 @@
 #include "peers.h"
 
+#include <unistd.h>
+
+#include <stdexcept>
+
 #include "plat/sync.h"
 
 namespace testpeer {
 
-std::uint32_t Loopback(int n) { return (127u << 24) | static_cast<std::uint32_t>(n); }
+namespace {
+// 127.8.R.n: R per test process, so that the same tests run from another checkout at the same
+// time do not meet; a test whose address is taken moves on to another R.
+std::atomic<unsigned> g_block{static_cast<unsigned>(getpid()) % 250u + 1u};
+}  // namespace
 
-UdpController::UdpController(int loopback, std::uint16_t port, Script script)
-    : addr_(Loopback(loopback)), script_(std::move(script)) {
-  if (!sock_.Open(addr_, port, false, true)) throw std::runtime_error("bind: " + sock_.Error());
+std::uint32_t Loopback(int n) {
+  return (127u << 24) | (8u << 16) | (g_block.load() << 8) | static_cast<std::uint32_t>(n);
+}
+
+void MoveToAnotherBlock() { g_block = g_block.load() % 250u + 1u; }
+
+UdpController::UdpController(int loopback, std::uint16_t port, Script script) : script_(std::move(script)) {
+  for (int tries = 0;; ++tries) {
+    addr_ = Loopback(loopback);
+    if (sock_.Open(addr_, port)) break;
+    if (tries >= 30) throw std::runtime_error("bind: " + sock_.Error());
+    MoveToAnotherBlock();
+  }
   sock_.StartReceiver([this](const plat::UdpEndpoint& from, std::string_view data) {
     std::vector<std::string> answers;
     {

@@ -18,7 +18,8 @@ namespace testpeer {
 
 using namespace std::chrono_literals;
 
-std::uint32_t Loopback(int n);  // 127.0.0.n
+std::uint32_t Loopback(int n);  // 127.8.R.n
+void MoveToAnotherBlock();
 
 class UdpController {
  public:
@@ -29,6 +30,7 @@ class UdpController {
   std::vector<std::string> Commands();
   void Send(const std::string& datagram);  // to the last client
   std::uint32_t Address() const { return addr_; }
+  std::string Connection() const { return "TCPIP " + plat::FormatIPv4(addr_); }
   plat::UdpEndpoint Client() {
     std::lock_guard<std::mutex> g(m_);
     return client_;
