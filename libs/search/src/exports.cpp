@@ -1,0 +1,32 @@
+// The library's plain exports over the one engine of the process, made at load and ended at
+// unload.
+#include <cstdio>
+#include <string>
+
+#include "engine.h"
+#include "search/nesklar.h"
+
+namespace {
+nesklar::Engine* g_engine = nullptr;
+std::string g_error;
+
+__attribute__((constructor)) void LoadLibrary() {
+  g_engine = new nesklar::Engine(nesklar::Config{}, nesklar::FindOwnIdentity());
+  if (!g_engine->Start(&g_error)) std::fprintf(stderr, "Nesklar: %s\n", g_error.c_str());
+}
+
+__attribute__((destructor)) void UnloadLibrary() {
+  delete g_engine;
+  g_engine = nullptr;
+}
+}  // namespace
+
+NESKLAR_API const std::uint16_t usNesklarVersion = nesklar::kVersion;
+
+NESKLAR_API void SearchStart() { g_engine->SearchStart(); }
+NESKLAR_API void SearchStop() { g_engine->SearchStop(); }
+NESKLAR_API void SearchClear() { g_engine->SearchClear(); }
+NESKLAR_API std::uint16_t SearchInfoCopy(void* dest, std::uint16_t max, std::uint16_t* changed) {
+  return g_engine->InfoCopy(dest, max, changed);
+}
+NESKLAR_API const char* SearchError() { return g_error.c_str(); }
