@@ -1,0 +1,269 @@
+// Module commands over scripted dialogs: new, import, export, delete and the property sheet.
+#include <filesystem>
+
+#include "core/module_commands.h"
+#include "core/runtime.h"
+#include "fixtures/project/project_fixture.h"
+
+namespace core::testing {
+namespace {
+
+class ScriptedDialogs : public ModuleDialogs {
+ public:
+  bool AskLanguage(int& language) override {
+    language = this->language;
+    return ok;
+  }
+  bool AskNewModule(const std::string& t, int presetKind, const std::string& presetComment, ModuleChoice& c) override {
+    title = t;
+    kind = presetKind;
+    comment = presetComment;
+    c = choice;
+    return ok;
+  }
+  bool ShowProperties(const ModuleEntry&, const ModuleInfo& i, const std::string* log, ModuleChoice& c) override {
+    info = i;
+    logText = log ? *log : "<none>";
+    c = choice;
+    return ok;
+  }
+  bool ok = true;
+  int language = kLangStl;
+  ModuleChoice choice;
+  std::string title, comment, logText;
+  int kind = -2;
+  ModuleInfo info;
+};
+
+class ModuleCommandsTest : public ProjectTest {
+ protected:
+  void SetUp() override {
+    ProjectTest::SetUp();
+    OpenNew("M", "QXW2");
+    lib = root + "/lib";
+    ::mkdir(lib.c_str(), 0755);
+    App().updateProjectViews = [this](int hint, const ModuleEntry* e) {
+      hints.push_back(std::to_string(hint) + ":" + (e ? e->fileName : std::string("-")));
+    };
+  }
+  ModuleEntry* New(int kind, int number, int version, int language = kLangStl, const char* comment = "c") {
+    dlg.language = language;
+    dlg.choice = ModuleChoice{kind, number, version, comment, nullptr};
+    return NewProgram(kind, dlg);
+  }
+  std::string F(const std::string& file) const { return Folder("M") + "/" + file; }
+  bool Has(const std::string& file) const { return plat::StatFile(F(file)).has_value(); }
+  std::string SavedModule(int n) const {
+    return plat::GetProfileString(Zq4("M"), "MODULES", "SRC_" + std::to_string(n), "none");
+  }
+
+  ScriptedDialogs dlg;
+  std::string lib;
+  std::vector<std::string> hints;
+};
+
+TEST_F(ModuleCommandsTest, NewVersionStartsFromTheNearestOlderVersion) {
+  ModuleEntry* v0 = New(kKindProgram, 5, 0);
+  ASSERT_NE(v0, nullptr) << Boxes();
+  Spit(F("CZ0P05V0.awl"), "version 0");
+  ModuleEntry* v1 = New(kKindProgram, 5, 1);
+  ASSERT_NE(v1, nullptr);
+  EXPECT_EQ(Slurp(F("CZ0P05V1.awl")), "");  // version 0 is never a starting point
+  Spit(F("CZ0P05V1.awl"), "version 1");
+  ModuleEntry* v2 = New(kKindProgram, 5, 2);
+  Spit(F("CZ0P05V2.awl"), "version 2");
+  ModuleEntry* v3 = New(kKindProgram, 5, 3);
+  ASSERT_NE(v3, nullptr);
+  EXPECT_EQ(Slurp(F("CZ0P05V3.awl")), "version 2");
+  // Only the newest version is selected.
+  EXPECT_EQ(v3->selected, 1);
+  for (ModuleEntry* e : {v0, v1, v2}) EXPECT_EQ(e->selected, 0);
+  EXPECT_EQ(dlg.title, "New Program");
+  EXPECT_EQ(SavedModule(3), "CZ0P05V3.awl,1,c");
+  EXPECT_EQ(SavedModule(2), "CZ0P05V2.awl,0,c");
+  EXPECT_EQ(hints.back(), "2:CZ0P05V3.awl");
+}
+
+TEST_F(ModuleCommandsTest, SelectedVersionRuleTouchesOnlyTheSameNumber) {
+  ModuleEntry* p5 = New(kKindProgram, 5, 0);
+  ModuleEntry* p6 = New(kKindProgram, 6, 0);
+  ModuleEntry* b5 = New(kKindCmp, 5, 0);
+  ASSERT_TRUE(p5 && p6 && b5);
+  hints.clear();
+  ModuleEntry* p5v2 = New(kKindProgram, 5, 2);
+  EXPECT_EQ(p5v2->selected, 1);
+  EXPECT_EQ(p5->selected, 0);
+  EXPECT_EQ(p6->selected, 1);
+  EXPECT_EQ(b5->selected, 1);
+  EXPECT_EQ(hints, (std::vector<std::string>{"4:CZ0P05V0.awl", "2:CZ0P05V2.awl"}));
+}
+
+TEST_F(ModuleCommandsTest, ExistingSourceIsUsedAndCancelDoesNothing) {
+  Spit(F("CZ0P01V1.kop"), "ladder");
+  ModuleEntry* e = New(kKindProgram, 1, 1, kLangLdr);
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(Slurp(F("CZ0P01V1.kop")), "ladder");
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0], "'" + F("CZ0P01V1.kop") + "'\n\nThe file already exists and will be used for the new program.");
+  EXPECT_EQ(boxFlags[0] & 0xF0u, static_cast<unsigned>(kMbIconInformation));
+  dlg.ok = false;
+  EXPECT_EQ(NewProgram(-1, dlg), nullptr);
+  EXPECT_EQ(GetProject().GetModuleCount(), 1);
+}
+
+TEST_F(ModuleCommandsTest, DeleteRemovesEveryFileOfTheModule) {
+  ModuleEntry* e = New(kKindProgram, 3, 1);
+  ASSERT_NE(e, nullptr);
+  const std::vector<std::string> files = {"CZ0P03V1.awl", "CZ0P03V1.BAK", "CZ0P03V1.XREF", "CZ0P03V1.LOG",
+                                          "CZ0P03V1.MFU", "CZ0P03V1.BMP", "CZ0P03V1.OUT"};
+  for (const auto& f : files) Spit(F(f), "x");
+  for (const char* t : kControllerTypes) Spit(F(std::string("CZ0P03V1.") + t + ".OBJ"), "obj");
+  Spit(F("CZ0P03V2.awl"), "other version stays");
+  std::string closed;
+  App().isDocumentOpen = [](const std::string&) { return true; };
+  App().closeDocument = [&closed](const std::string& p) { closed = p; };
+  DeleteModule(e);
+  for (const auto& f : files) EXPECT_FALSE(Has(f)) << f;
+  for (const char* t : kControllerTypes) EXPECT_FALSE(Has(std::string("CZ0P03V1.") + t + ".OBJ")) << t;
+  EXPECT_TRUE(Has("CZ0P03V2.awl"));
+  EXPECT_EQ(closed, F("CZ0P03V1.awl"));
+  EXPECT_EQ(GetProject().GetModuleCount(), 0);
+  EXPECT_EQ(SavedModule(0), "none");
+}
+
+TEST_F(ModuleCommandsTest, ImportObjectWritesImportRecordLogAndCompanions) {
+  Spit(lib + "/X.QXW2.OBJ", "object bytes");
+  Spit(lib + "/X.MFU", "[MODULE]\r\nINFO_GB=generic\r\n");
+  Spit(lib + "/X.BMP", "bmp");
+  dlg.choice = ModuleChoice{kKindCfm, 7, 1, "imported", nullptr};
+  ModuleEntry* e = ImportModule(lib + "/X.QXW2.OBJ", kLangImported, dlg);
+  ASSERT_NE(e, nullptr) << Boxes();
+  EXPECT_EQ(dlg.title, "Import Module");
+  EXPECT_EQ(dlg.kind, kKindCfm);
+  EXPECT_EQ(dlg.comment, "X.QXW2.OBJ");
+  EXPECT_EQ(e->fileName, "CZ0F07V1.IMP");
+  EXPECT_EQ(Slurp(F("CZ0F07V1.QXW2.OBJ")), "object bytes");
+  EXPECT_EQ(plat::GetProfileString(F("CZ0F07V1.IMP"), "Import", "QXW2", ""), lib + "/X.QXW2.OBJ");
+  EXPECT_EQ(Slurp(F("CZ0F07V1.MFU")), Slurp(lib + "/X.MFU"));
+  EXPECT_EQ(Slurp(F("CZ0F07V1.BMP")), "bmp");
+  EXPECT_FALSE(Has("CZ0F07V1.OUT"));
+  std::string log = Slurp(F("CZ0F07V1.LOG"));
+  ASSERT_GE(log.size(), 26u);
+  EXPECT_EQ(log.substr(24, 2), "\r\n");
+  EXPECT_EQ(log[3], ' ');
+  EXPECT_EQ(log.substr(26), "importing CZ0F07V1.QXW2.OBJ \r\n  " + lib + "/X.QXW2.OBJ\r\n");
+  EXPECT_EQ(SavedModule(0), "CZ0F07V1.IMP,1,imported");
+}
+
+TEST_F(ModuleCommandsTest, ImportPrefersTheCompanionWithMoreOfTheName) {
+  Spit(lib + "/X.QXW2.OBJ", "obj");
+  Spit(lib + "/X.QXW2.MFU", "specific");
+  Spit(lib + "/X.MFU", "generic");
+  dlg.choice = ModuleChoice{kKindCfm, 8, 1, "c", nullptr};
+  ModuleEntry* e = ImportModule(lib + "/X.QXW2.OBJ", kLangImported, dlg);
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(Slurp(F("CZ0F08V1.MFU")), "specific");
+}
+
+TEST_F(ModuleCommandsTest, ImportSourceAndFailedCopyLeavesNoEntry) {
+  Spit(lib + "/valve.awl", "source");
+  Spit(lib + "/valve.OUT", "letters");
+  dlg.choice = ModuleChoice{kKindCmp, 12, 3, "Valve", nullptr};
+  ModuleEntry* e = ImportModule(lib + "/valve.awl", kLangStl, dlg);
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(Slurp(F("CZ0B12V3.awl")), "source");
+  EXPECT_EQ(Slurp(F("CZ0B12V3.OUT")), "letters");
+  dlg.choice = ModuleChoice{kKindCmp, 13, 1, "gone", nullptr};
+  EXPECT_EQ(ImportModule(lib + "/missing.awl", kLangStl, dlg), nullptr);
+  ASSERT_FALSE(boxes.empty());
+  EXPECT_EQ(boxes.back(), "'" + lib + "/missing.awl'\n\nFailed to copy the file.");
+  EXPECT_EQ(GetProject().GetModuleCount(), 1);
+  EXPECT_EQ(SavedModule(1), "none");
+  EXPECT_EQ(ImportModule(lib + "/valve.awl", -1, dlg), nullptr);
+}
+
+TEST_F(ModuleCommandsTest, ExportWritesDescriptionWhenThereIsNone) {
+  plat::WriteProfileString(prog + "/ZVK.INI", "PREFERENCES", "LANGUAGE", "DE");
+  ModuleEntry* e = New(kKindCmp, 4, 1, kLangLdr, "Pump control");
+  ASSERT_NE(e, nullptr);
+  Spit(F("CZ0B04V1.kop"), "ladder");
+  Spit(F("CZ0B04V1.OUT"), "letters");
+  Spit(F("CZ0B04V1.BMP"), "pic");
+  ASSERT_TRUE(ExportModule(*e, lib + "/pump.v1.kop", kLangLdr));
+  EXPECT_EQ(Slurp(lib + "/pump.v1.kop"), "ladder");
+  EXPECT_EQ(Slurp(lib + "/pump.v1.OUT"), "letters");
+  EXPECT_EQ(plat::GetProfileString(lib + "/pump.v1.MFU", "MODULE", "INFO_GB", ""), "Pump control");
+  EXPECT_EQ(plat::GetProfileString(lib + "/pump.v1.MFU", "MODULE", "INFO_DE", ""), "Pump control");
+  EXPECT_EQ(Slurp(lib + "/pump.BMP"), "pic");
+  EXPECT_FALSE(ExportModule(*e, root + "/no/such/dir/x.kop", kLangLdr));
+  EXPECT_EQ(boxes.back(), "'" + root + "/no/such/dir/x.kop'\n\nFailed to copy the file.");
+}
+
+TEST_F(ModuleCommandsTest, RenumberMovesEveryFileAndTheOpenEditor) {
+  ModuleEntry* e = New(kKindProgram, 3, 0, kLangStl, "old");
+  ASSERT_NE(e, nullptr);
+  Spit(F("CZ0P03V0.awl"), "src");
+  for (const char* ext : {"BAK", "XREF", "LOG", "MFU", "BMP", "OUT", "QXW2.OBJ", "TQ1Y.OBJ"})
+    Spit(F(std::string("CZ0P03V0.") + ext), ext);
+  std::string from, to;
+  App().isDocumentOpen = [](const std::string&) { return true; };
+  App().renameDocument = [&](const std::string& a, const std::string& b) {
+    from = a;
+    to = b;
+  };
+  dlg.choice = ModuleChoice{kKindProgram, 4, 0, "new", nullptr};
+  hints.clear();
+  ASSERT_TRUE(ShowModuleProperties(e, dlg));
+  EXPECT_EQ(dlg.logText, "LOG");
+  ASSERT_EQ(GetProject().GetModuleCount(), 1);
+  ModuleEntry* n = GetProject().GetModule(0);
+  EXPECT_EQ(n->fileName, "CZ0P04V0.awl");
+  EXPECT_EQ(n->comment, "new");
+  EXPECT_EQ(Slurp(F("CZ0P04V0.awl")), "src");
+  for (const char* ext : {"BAK", "XREF", "LOG", "MFU", "BMP", "OUT", "QXW2.OBJ", "TQ1Y.OBJ"}) {
+    EXPECT_EQ(Slurp(F(std::string("CZ0P04V0.") + ext)), ext);
+    EXPECT_FALSE(Has(std::string("CZ0P03V0.") + ext)) << ext;
+  }
+  EXPECT_EQ(from, F("CZ0P03V0.awl"));
+  EXPECT_EQ(to, F("CZ0P04V0.awl"));
+  EXPECT_EQ(hints, (std::vector<std::string>{"3:CZ0P03V0.awl", "2:CZ0P04V0.awl"}));
+  EXPECT_EQ(SavedModule(0), "CZ0P04V0.awl,1,new");
+}
+
+TEST_F(ModuleCommandsTest, PropertiesInformationText) {
+  ModuleEntry* e = New(kKindProgram, 2, 1, kLangStl, "c");
+  ASSERT_NE(e, nullptr);
+  Spit(F("CZ0P02V1.awl"), "12345");
+  ModuleInfo mi = GetModuleInfo(*e);
+  EXPECT_EQ(mi.text.rfind("File: \t\t" + F("CZ0P02V1.awl") + "\r\nSize: \t\t5 bytes\r\nDate: \t\t", 0), 0u) << mi.text;
+  EXPECT_EQ(mi.languageLine, "Language: \tStatement List");
+  EXPECT_NE(mi.text.find("Last Compiled: \t\r\n"), std::string::npos);
+  // An imported module without an object for the project's type.
+  dlg.choice = ModuleChoice{kKindCfm, 9, 1, "imp", nullptr};
+  Spit(lib + "/Y.OBJ", std::string("\xeb\x7e\x00\x00\x26\x00\x02\x00", 8) + std::string(120, '\0'));
+  ModuleEntry* imp = ImportModule(lib + "/Y.OBJ", kLangImported, dlg);
+  ASSERT_NE(imp, nullptr);
+  mi = GetModuleInfo(*imp);
+  EXPECT_EQ(mi.languageLine, "Language: \tSTL (compiled)");
+  EXPECT_NE(mi.text.find("Version: \t2.26"), std::string::npos) << mi.text;
+  GetProject().WriteString("PROJECT", "TARGET", "TQ2Y");
+  mi = GetModuleInfo(*imp);
+  EXPECT_EQ(mi.languageLine, "Language:\t");
+  EXPECT_NE(mi.text.find("Please import this module for the current controller type"), std::string::npos);
+}
+
+TEST_F(ModuleCommandsTest, CommentOnlyChangeKeepsFiles) {
+  ModuleEntry* e = New(kKindProgram, 2, 1, kLangStl, "c");
+  ASSERT_NE(e, nullptr);
+  dlg.choice = ModuleChoice{kKindProgram, 2, 1, "changed", nullptr};
+  hints.clear();
+  ASSERT_TRUE(ShowModuleProperties(e, dlg));
+  EXPECT_EQ(dlg.logText, "<none>");
+  EXPECT_EQ(e->comment, "changed");
+  EXPECT_TRUE(Has("CZ0P02V1.awl"));
+  EXPECT_EQ(hints, (std::vector<std::string>{"3:CZ0P02V1.awl", "2:CZ0P02V1.awl"}));
+  EXPECT_EQ(SavedModule(0), "CZ0P02V1.awl,1,changed");
+}
+
+}  // namespace
+}  // namespace core::testing
