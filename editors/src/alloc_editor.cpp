@@ -249,11 +249,16 @@ std::vector<AllocTexts> CAllocEditorModel::PasteLines(std::string_view text) {
   return out;
 }
 
-std::size_t CAllocEditorModel::Paste(std::string_view text,
-                                     const std::function<bool(AllocTexts&)>& confirm) {
+std::size_t CAllocEditorModel::Paste(std::string_view text, const Confirm& confirm) {
   std::size_t added = 0;
   for (AllocTexts& t : PasteLines(text)) {
-    if (!confirm(t)) break;
+    bool ok = false;
+    AllocCheck check;
+    for (const AllocCheck* failed = nullptr; confirm(t, failed); failed = &check) {
+      check = CheckAllocTexts(list_, t, list_.Notation());
+      if ((ok = check.ok())) break;
+    }
+    if (!ok) break;
     rows_.push_back(list_.Add(EntryFromTexts(t, list_.Notation())));
     sel_.Resize(rows_.size());
     ++added;

@@ -120,7 +120,13 @@ StlReformat ReformatStlLine(std::string_view line, const StlOptions& opt, bool a
     } else {
       continue;
     }
-    if (!declare(t, focus)) continue;
+    bool ok = false;
+    AllocCheck check;
+    for (const AllocCheck* failed = nullptr; declare(t, focus, failed); failed = &check) {
+      check = CheckAllocTexts(*list, t, list->Notation());
+      if ((ok = check.ok())) break;
+    }
+    if (!ok) continue;
     std::string op;
     if (!OperandToInternal(t.display, op, list->Notation())) op = t.display;
     list->Add(MakeAllocEntry(op, t.symbol, t.comment, list->Notation()));

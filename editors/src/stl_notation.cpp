@@ -266,7 +266,10 @@ int DecodeStlLine(std::string_view src, std::string& out, std::size_t& consumed,
     strip();
   }
 
-  if (rest.empty() && !commented) {
+  // The line information takes the other form from the list also when the line has a comment
+  // of its own (the online view reads the symbol's operand from it); only the automatic
+  // comment is left out then.
+  if (rest.empty()) {
     std::string auto_;
     const CAllocList* list = opt.allocList;
     if (hasSymbol) {
@@ -280,11 +283,11 @@ int DecodeStlLine(std::string_view src, std::string& out, std::size_t& consumed,
         li.symbol = e->symbol;
         auto_ = AllocEntryComment(*e, true, opt.autoHwComment);
       }
-    } else if (cfm >= 0 || cmp >= 0) {
+    } else if (!commented && (cfm >= 0 || cmp >= 0)) {
       std::string comment = cfm >= 0 ? ModuleComment(opt, true, cfm) : ModuleComment(opt, false, cmp);
       if (!comment.empty()) auto_ = "'" + comment;
     }
-    if (auto_.size() > 1) {
+    if (!commented && auto_.size() > 1) {
       Place(out, kColComment);
       out += commentSpacer;
       out += auto_;

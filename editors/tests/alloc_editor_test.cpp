@@ -143,16 +143,31 @@ TEST_F(AllocEditor, CopyAndPasteLines) {
   EXPECT_EQ(CAllocEditorModel::PasteLines(std::string(300, 'x'))[0].display.size(), 255u);
 
   int asked = 0;
-  std::size_t added = model->Paste("I1.0\tA\r\nI1.1\tB\r\nI1.2\tC\r\n", [&](AllocTexts& t) {
-    ++asked;
-    if (t.symbol == "B") return false;  // the second line is cancelled
-    t.comment = "confirmed";
-    return true;
-  });
+  std::vector<AllocCheck::Code> shown;
+  std::size_t added = model->Paste("I1.0\tA\r\nI1.1\tB\r\nI1.2\tC\r\n",
+                                   [&](AllocTexts& t, const AllocCheck* failed) {
+                                     ++asked;
+                                     if (t.symbol == "B") return false;  // cancelled
+                                     t.comment = "confirmed";
+                                     return true;
+                                   });
   EXPECT_EQ(added, 1u);
   EXPECT_EQ(asked, 2);
   EXPECT_EQ(list.GetCount(), 6u);
   EXPECT_EQ(list.FindSymbol("A")->comment, "confirmed");
+
+  // An invalid line comes back with its message until the user mends it.
+  added = model->Paste("I999.0\tD\r\nI0.0\tE\r\n", [&](AllocTexts& t, const AllocCheck* failed) {
+    shown.push_back(failed ? failed->code : AllocCheck::kOk);
+    if (failed && failed->code == AllocCheck::kInvalidOperand) t.display = "I9.0";
+    if (failed && failed->code == AllocCheck::kOperandUsed) return false;
+    return true;
+  });
+  EXPECT_EQ(added, 1u);
+  EXPECT_EQ(shown, (std::vector<AllocCheck::Code>{AllocCheck::kOk, AllocCheck::kInvalidOperand,
+                                                   AllocCheck::kOk, AllocCheck::kOperandUsed}));
+  EXPECT_EQ(list.FindSymbol("D")->operand, "E9.0");
+  EXPECT_EQ(list.FindSymbol("E"), nullptr);
   EXPECT_EQ(list.FindSymbol("C"), nullptr);
 }
 

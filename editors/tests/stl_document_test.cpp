@@ -95,7 +95,8 @@ class Declaring : public ::testing::Test {
 
 TEST_F(Declaring, UnknownSymbolsAndOperandsAreOffered) {
   std::vector<std::pair<AllocTexts, AllocField>> offered;
-  auto declare = [&](AllocTexts& t, AllocField f) {
+  auto declare = [&](AllocTexts& t, AllocField f, const AllocCheck* failed) {
+    EXPECT_EQ(failed, nullptr);
     offered.push_back({t, f});
     if (!t.symbol.empty()) t.display = "F9.9";  // the user fills in the operand
     return t.symbol != "Cancel";
@@ -120,6 +121,17 @@ TEST_F(Declaring, UnknownSymbolsAndOperandsAreOffered) {
   offered.clear();
   r = ReformatStlLine("IF Start", English(&list), false, &list, declare);
   EXPECT_TRUE(offered.empty());  // the preference is off
+
+  // An operand already used is refused with its message; the user then gives another one.
+  std::vector<AllocCheck::Code> shown;
+  r = ReformatStlLine("IF Valve", English(&list), true, &list,
+                      [&](AllocTexts& t, AllocField, const AllocCheck* failed) {
+                        shown.push_back(failed ? failed->code : AllocCheck::kOk);
+                        t.display = failed ? "F8.8" : "I0.0";
+                        return true;
+                      });
+  EXPECT_EQ(shown, (std::vector<AllocCheck::Code>{AllocCheck::kOk, AllocCheck::kOperandUsed}));
+  EXPECT_EQ(list.FindSymbol("Valve")->operand, "M8.8");
 }
 
 TEST_F(Declaring, FindByTextOrByOperand) {

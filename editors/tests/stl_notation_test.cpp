@@ -256,7 +256,9 @@ TEST_F(StlWithList, AutomaticCommentsAndLineInformation) {
        "Motor"},
       {"sM1.2", true, Sp(7) + "SET" + Sp(12) + "F1.2" + pad + "'Running", kFlag, "M1.2", ""},
       {"w:Unknown;", true, " IF" + Sp(19) + "Unknown", -1, "", "Unknown"},
-      {"wE0.0\"own", true, " IF" + Sp(19) + "I0.0" + pad + "\"own", kInput, "E0.0", ""},
+      {"wE0.0\"own", true, " IF" + Sp(19) + "I0.0" + pad + "\"own", kInput, "E0.0", "Start"},
+      {"w:Start;\"own", true, " IF" + Sp(19) + "Start" + Sp(10) + "\"own", kInput, "E0.0",
+       "Start"},
       {"l@5", true, Sp(7) + "LOAD" + Sp(11) + "V5", kConstant, "", ""},
       {"g5", false, Sp(7) + "CFM 5" + Sp(25) + "'linked", -1, "", ""},  // the linked version
       {"c12", false, Sp(7) + "CMP 12" + Sp(24) + "'four", -1, "", ""},  // none linked: the last

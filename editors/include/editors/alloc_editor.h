@@ -81,9 +81,12 @@ class CAllocEditorModel {
   // Clipboard lines to entry texts: leading white space and empty lines skipped, at most 255
   // characters of a line, split at its first two tabs.
   static std::vector<AllocTexts> PasteLines(std::string_view text);
-  // Each line goes to confirm (the entry dialog, which may correct it); false stops the paste
-  // and drops that line. Returns the number of entries added.
-  std::size_t Paste(std::string_view text, const std::function<bool(AllocTexts&)>& confirm);
+  // The entry dialog: shows the texts (with the message of the check that failed on the last
+  // OK, or none), lets the user correct them; false on Cancel.
+  using Confirm = std::function<bool(AllocTexts& texts, const AllocCheck* failed)>;
+  // Each line goes to confirm until it passes the checks; Cancel stops the paste and drops
+  // that line. Returns the number of entries added.
+  std::size_t Paste(std::string_view text, const Confirm& confirm);
 
   std::ptrdiff_t Find(std::string_view text, bool down, bool matchCase);
   // Replace acts on the comment only, cut to 36 characters, and resumes behind the inserted

@@ -69,9 +69,11 @@ struct StlReformat {
   bool saveFailed = false;      // the list could not be saved after a declaration
 };
 
-// Offers a new allocation entry with the focus on the given field (the entry dialog); true on
-// OK, with the entry possibly corrected.
-using StlDeclare = std::function<bool(AllocTexts& texts, AllocField focus)>;
+// Offers a new allocation entry with the focus on the given field (the entry dialog, with the
+// message of the check that failed on the last OK, or none); true on OK, with the texts
+// possibly corrected. It is asked again until the texts pass the checks or it cancels.
+using StlDeclare =
+    std::function<bool(AllocTexts& texts, AllocField focus, const AllocCheck* failed)>;
 
 // Reformats one display line: encode, decode again, and with autoAllocList offer the symbols
 // and operands the list does not know. list may be null (no project).
