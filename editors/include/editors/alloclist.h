@@ -36,6 +36,8 @@ inline constexpr std::size_t kAllocCommentWidth = 36;
 AllocEntry MakeAllocEntry(std::string operand, std::string symbol, std::string comment,
                           int notation);
 
+// One list per thread: the lookups build their index on first use after a change, so a list
+// is not read from two threads at once (each compile job loads a list of its own).
 class CAllocList {
  public:
   CAllocList() = default;
