@@ -364,3 +364,63 @@ TEST(StlEditing, ProcessWideElseOthrwReachesTheDefaults) {
 
 }  // namespace
 }  // namespace editors
+
+namespace editors {
+namespace {
+
+// Arbitrary bytes: the decoder always advances and accounts for every character, and the
+// encoder keeps every rejected line as typed.
+TEST(StlRobustness, ArbitraryTextIsConsumedAndRejectedLinesAreKept) {
+  std::uint32_t seed = 12345;
+  auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) & 0x7FFF;
+  };
+  const std::string alphabet = "wudsfqlgcb#az0123456789.:;&@$+-<>=*/()\"' \t\r\nEAMRTZSOPVIF?\x1a\xE4";
+  CAllocList list(kEnglish);
+  list.Add(MakeAllocEntry("E0.0", "A", "c", kEnglish));
+  for (int round = 0; round < 2000; ++round) {
+    std::string text;
+    const int len = static_cast<int>(next() % 40);
+    for (int i = 0; i < len; ++i) text += alphabet[next() % alphabet.size()];
+    for (int notation : {kEnglish, kGerman}) {
+      StlOptions o;
+      o.notation = notation;
+      o.allocList = &list;
+      std::size_t pos = 0, consumed = 0;
+      std::string out;
+      int steps = 0;
+      while (true) {
+        DecodeStlLine(std::string_view(text).substr(pos), out, consumed, "", "\r\n", nullptr, o);
+        if (consumed == 0) break;
+        pos += consumed;
+        ASSERT_LT(++steps, 100) << text;
+      }
+      ASSERT_EQ(pos, text.size()) << text;
+
+      std::string internal;
+      std::size_t err = 0;
+      int ok = EncodeStlText(text, internal, &err, o);
+      if (!ok) {
+        ASSERT_LE(err, text.size()) << text;
+      }
+      // Every source line that was rejected appears behind a "?" exactly as typed.
+      std::size_t start = 0;
+      while (start <= text.size()) {
+        std::size_t eol = text.find_first_of("\r\n", start);
+        std::string line = text.substr(start, eol == std::string::npos ? std::string::npos : eol - start);
+        std::string one;
+        if (!EncodeStlText(line, one, nullptr, o)) {
+          ASSERT_EQ(one, "?" + line);
+          ASSERT_NE(internal.find(one), std::string::npos) << text;
+        }
+        if (eol == std::string::npos) break;
+        start = eol + 1;
+        if (text[eol] == '\r' && start < text.size() && text[start] == '\n') ++start;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace editors
