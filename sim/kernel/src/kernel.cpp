@@ -10,7 +10,11 @@ namespace {
 
 // Real-mode layout of the stand-in. The module runs with CS = 0 so that linear addresses and
 // offsets agree for the code; data lives in segments of its own.
-constexpr std::uint32_t kStubs = 0x0100;      // 0000:0100 service stubs
+constexpr std::uint32_t kStubs = 0x0100;      // 0000:0100 service stubs, 8 bytes apart
+constexpr std::uint32_t kStubSize = 16;
+constexpr std::uint16_t kResultCell = 0x8000;  // 0000:8000, a page apart from the code
+constexpr std::uint16_t kFlagsCell = 0x8002;
+constexpr std::uint32_t kServiceInt = 0x60;
 constexpr std::uint32_t kSentinel = 0x0FF0;   // 0000:0FF0 return address of the kernel's far call
 constexpr std::uint32_t kModule = 0x1000;     // 0000:1000 header, code follows at 0000:1080
 constexpr std::uint16_t kImageSeg = 0x2000;   // operand image
@@ -42,23 +46,21 @@ std::uint32_t Linear(std::uint16_t seg, std::uint16_t off) { return (std::uint32
 
 struct Kernel::Impl {
   uc_engine* uc = nullptr;
-  uc_hook codeHook = 0, memHook = 0, intrHook = 0;
+  uc_hook memHook = 0, intrHook = 0;
   std::string fault;
   bool loaded = false;
 };
 
 struct Hooks {
-  static void Code(uc_engine* uc, std::uint64_t address, std::uint32_t, void* user) {
-    auto* k = static_cast<Kernel*>(user);
-    std::uint16_t index = static_cast<std::uint16_t>((address - kStubs) / 4);
-    if (index < sizeof kSlots / sizeof kSlots[0]) k->Service(kSlots[index].slot);
-    (void)uc;
-  }
   static void Mem(uc_engine*, uc_mem_type type, std::uint64_t address, int size, std::int64_t value, void* user) {
     static_cast<Kernel*>(user)->CheckAccess(type == UC_MEM_WRITE, address, size, value);
   }
   static void Intr(uc_engine* uc, std::uint32_t intno, void* user) {
     auto* k = static_cast<Kernel*>(user);
+    if (intno >= kServiceInt && intno < kServiceInt + sizeof kSlots / sizeof kSlots[0]) {
+      k->Service(kSlots[intno - kServiceInt].slot);
+      return;
+    }
     k->impl_->fault = "CPU interrupt " + std::to_string(intno) + (intno == 0 ? " (divide error)" : "");
     uc_emu_stop(uc);
   }
@@ -70,21 +72,22 @@ Kernel::Kernel() : impl_(std::make_unique<Impl>()) {
     return;
   }
   uc_mem_map(impl_->uc, 0, kMemSize, UC_PROT_ALL);
-  // Stubs: retf N per service, 4 bytes apart.
+  // Stubs: int 60h+i lets the host serve the call; results come back through memory cells:
+  // mov al/ax,cs:[result], then test byte cs:[flags],1 leaves the flags in a state that changes
+  // from call to call, then retf N removes the arguments.
   for (std::size_t i = 0; i < sizeof kSlots / sizeof kSlots[0]; ++i) {
-    std::uint8_t stub[4] = {0xCB, 0x90, 0x90, 0x90};
-    if (kSlots[i].argWords) {
-      stub[0] = 0xCA;
-      stub[1] = static_cast<std::uint8_t>(kSlots[i].argWords * 2);
-      stub[2] = 0;
-    }
-    uc_mem_write(impl_->uc, kStubs + 4 * i, stub, sizeof stub);
+    std::vector<std::uint8_t> stub = {0xCD, static_cast<std::uint8_t>(kServiceInt + i)};
+    if (kSlots[i].slot == kStartFlag) stub.insert(stub.end(), {0x2E, 0xA0, kResultCell & 0xFF, kResultCell >> 8});
+    if (kSlots[i].slot == kReadSpecial) stub.insert(stub.end(), {0x2E, 0xA1, kResultCell & 0xFF, kResultCell >> 8});
+    stub.insert(stub.end(), {0x2E, 0xF6, 0x06, kFlagsCell & 0xFF, kFlagsCell >> 8, 0x01});
+    if (kSlots[i].argWords) stub.insert(stub.end(), {0xCA, static_cast<std::uint8_t>(kSlots[i].argWords * 2), 0});
+    else stub.push_back(0xCB);
+    uc_mem_write(impl_->uc, kStubs + kStubSize * i, stub.data(), stub.size());
   }
   std::uint8_t hlt = 0xF4;
   uc_mem_write(impl_->uc, kSentinel, &hlt, 1);
-  uc_hook_add(impl_->uc, &impl_->codeHook, UC_HOOK_CODE, reinterpret_cast<void*>(&Hooks::Code), this, kStubs,
-              kStubs + 4 * (sizeof kSlots / sizeof kSlots[0]) - 1);
-  uc_hook_add(impl_->uc, &impl_->memHook, UC_HOOK_MEM_READ | UC_HOOK_MEM_WRITE, reinterpret_cast<void*>(&Hooks::Mem),
+  // Reads are watched after the fact: a plain read hook breaks far returns in unicorn 2.0.
+  uc_hook_add(impl_->uc, &impl_->memHook, UC_HOOK_MEM_READ_AFTER | UC_HOOK_MEM_WRITE, reinterpret_cast<void*>(&Hooks::Mem),
               this, Linear(kImageSeg, 0), Linear(kImageSeg, 0) + kImageSize - 1);
   uc_hook_add(impl_->uc, &impl_->intrHook, UC_HOOK_INTR, reinterpret_cast<void*>(&Hooks::Intr), this, 1, 0);
   // Fieldbus tables: far pointers to each module's data.
@@ -119,7 +122,7 @@ bool Kernel::Load(const std::vector<std::uint8_t>& object, std::string* error) {
   put(0x08, 0, kImageSeg);
   put(0x0C, 0, kSentenceSeg);
   for (std::size_t i = 0; i < sizeof kSlots / sizeof kSlots[0]; ++i)
-    put(kSlots[i].slot, static_cast<std::uint16_t>(kStubs + 4 * i), 0);
+    put(kSlots[i].slot, static_cast<std::uint16_t>(kStubs + kStubSize * i), 0);
   put(0x68, kFbInTable, kFieldbusSeg);
   put(0x6C, kFbOutTable, kFieldbusSeg);
   if (kModule + head.size() > 0x10000) return fail("module too large for the stand-in");
@@ -175,7 +178,7 @@ ScanResult Kernel::Scan() {
   uc_reg_write(uc, UC_X86_REG_CX, &cx);
   uc_reg_write(uc, UC_X86_REG_DX, &dx);
   uc_reg_write(uc, UC_X86_REG_EFLAGS, &eflags);
-  uc_err err = uc_emu_start(uc, kModule, kSentinel, 5'000'000, 2'000'000);
+  uc_err err = uc_emu_start(uc, kModule, kSentinel, 0, 0);
   startFlag_ = false;
   if (err != UC_ERR_OK) {
     r.error = std::string("emulation stopped: ") + uc_strerror(err);
@@ -210,10 +213,9 @@ ScanResult Kernel::Scan() {
 
 void Kernel::Service(std::uint16_t slot) {
   uc_engine* uc = impl_->uc;
-  int sp = 0, ss = 0, ax = 0, eflags = 0;
+  int sp = 0, ss = 0, eflags = 0;
   uc_reg_read(uc, UC_X86_REG_SP, &sp);
   uc_reg_read(uc, UC_X86_REG_SS, &ss);
-  uc_reg_read(uc, UC_X86_REG_AX, &ax);
   uc_reg_read(uc, UC_X86_REG_EFLAGS, &eflags);
   int words = 0;
   for (const Slot& s : kSlots)
@@ -228,14 +230,14 @@ void Kernel::Service(std::uint16_t slot) {
   auto arg = [&](int i) { return rec.args[static_cast<std::size_t>(i)]; };
   switch (slot) {
     case kStartFlag: {
-      int v = (ax & 0xFF00) | (startFlag_ ? 1 : 0);
-      uc_reg_write(uc, UC_X86_REG_AX, &v);
+      std::uint16_t v = startFlag_ ? 1 : 0;
+      uc_mem_write(uc, kResultCell, &v, 2);
       break;
     }
     case kReadSpecial: {
       int n = arg(0);
-      int v = (n >= 32 && n <= 38) ? special[static_cast<std::size_t>(n - 32)] : 0;
-      uc_reg_write(uc, UC_X86_REG_AX, &v);
+      std::uint16_t v = (n >= 32 && n <= 38) ? special[static_cast<std::size_t>(n - 32)] : 0;
+      uc_mem_write(uc, kResultCell, &v, 2);
       break;
     }
     case kWriteSpecial: {
@@ -273,10 +275,10 @@ void Kernel::Service(std::uint16_t slot) {
     }
     default: break;  // start CMP and call CFM are recorded only
   }
-  if (scrambleFlags) {
-    eflags ^= 0x0041;  // ZF and CF: a module must not rely on flags across a service
-    uc_reg_write(uc, UC_X86_REG_EFLAGS, &eflags);
-  }
+  // ZF after the stub: alternating when scrambling, else the module's ZF as it came in
+  flagsToggle_ = !flagsToggle_;
+  std::uint8_t cell = scrambleFlags ? (flagsToggle_ ? 1 : 0) : ((eflags & 0x40) ? 0 : 1);
+  uc_mem_write(uc, kFlagsCell, &cell, 1);
 }
 
 void Kernel::Expire(int t) {

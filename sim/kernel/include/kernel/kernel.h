@@ -97,6 +97,7 @@ class Kernel {
   std::uint16_t program_ = 0;
   bool running_ = false;
   bool startFlag_ = false;
+  bool flagsToggle_ = false;
   struct TimerState {
     bool active = false;
     std::uint16_t mode = 0;
