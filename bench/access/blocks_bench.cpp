@@ -1,0 +1,100 @@
+// Reading a file in binary blocks over a pty paced at 115,200 baud by the simulated controller;
+// the counter "line" is the share of the line rate (10 bit times a byte) the data used.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "engine.h"
+#include "plat/messages.h"
+#include "plat/serial.h"
+#include "sim/controller.h"
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr std::size_t kFile = 32 * 1024;
+constexpr unsigned kBaud = 115200;
+
+bool Wait(unsigned msg, plat::WPARAM& wParam) {
+  plat::Message m;
+  while (plat::GetMessage(m, 10s)) {
+    if (m.msg != msg) continue;
+    wParam = m.wParam;
+    if ((m.wParam & 0xFFFF) >= 0xC000) plat::DeleteAtom(static_cast<plat::Atom>(m.wParam & 0xFFFF));
+    return true;
+  }
+  return false;
+}
+
+void BM_BinaryBlockDownload115200(benchmark::State& state) {
+  char tmpl[] = "/tmp/kobalink-blocks-XXXXXX";
+  fs::path drives = mkdtemp(tmpl);
+  sim::Options o;
+  o.pty = true;
+  o.baud = kBaud;
+  o.pace = state.range(0) != 0;
+  o.drivesRoot = drives;
+  sim::Controller controller(o);
+  std::string error;
+  if (!controller.Start(&error)) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  fs::create_directories(drives / "B");
+  {
+    std::ofstream f(drives / "B" / "DATA.BIN", std::ios::binary);
+    for (std::size_t i = 0; i < kFile; ++i) f.put(static_cast<char>(i * 13));
+  }
+  plat::SetComDevice("COM8", controller.PtySlavePath());
+  kobalink::Engine engine;
+  if (engine.Connect(1, "COM8 115200") != 0 || engine.StartLogin(0, 0, 1 | 4) != 1) {
+    state.SkipWithError("no login");
+    return;
+  }
+  auto self = plat::CurrentThreadId();
+  auto msg = engine.ReplyMessage();
+  const unsigned char rd[] = {'%', 'R'};
+  std::size_t total = 0;
+  double seconds = 0;
+  for (auto _ : state) {
+    plat::WPARAM w = 0;
+    engine.Command(0, self, 1, "FOB:\\DATA.BIN", 3000, nullptr);
+    if (!Wait(msg, w) || (w >> 16) != 0) {
+      state.SkipWithError("FO failed");
+      break;
+    }
+    auto t0 = std::chrono::steady_clock::now();
+    std::size_t got = 0;
+    for (;;) {
+      engine.BinaryCommand(0, self, 2, rd, 2, 3000, nullptr, 0);
+      if (!Wait(msg, w) || w != 1) {
+        state.SkipWithError("read block failed");
+        break;
+      }
+      unsigned char buf[256];
+      int len = 0;
+      std::uint16_t value = 0;
+      engine.GetBinaryReceiveBuffer(buf, &len, &value);
+      got += static_cast<std::size_t>(len);
+      if (len < 256) break;
+    }
+    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    total += got;
+    engine.Command(0, self, 3, "FC", 3000, nullptr);
+    Wait(msg, w);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(total));
+  state.counters["line"] = seconds > 0 ? (static_cast<double>(total) / seconds) / (kBaud / 10.0) : 0;
+  engine.Disconnect();
+  plat::SetComDevice("COM8", "");
+  std::error_code ec;
+  fs::remove_all(drives, ec);
+}
+// Arg 1: paced like the line (the figure that counts); arg 0: unpaced, the turnaround of the road.
+BENCHMARK(BM_BinaryBlockDownload115200)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+}  // namespace
