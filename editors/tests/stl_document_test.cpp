@@ -31,7 +31,7 @@ TEST(StlDocument, NewLoadAndSaveAreByteExact) {
   ASSERT_TRUE(doc.Save((dir / "CZ0P01V1.AWL").string()));
   EXPECT_EQ(fs::file_size(dir / "CZ0P01V1.AWL"), 2u);
 
-  const std::string odd = std::string("wE0.0\r\n\x1a?odd\n\xE4\r\n", 18);
+  const std::string odd = "wE0.0\r\n\x1a?odd\n\xE4\r\n";
   std::ofstream(dir / "B.AWL", std::ios::binary) << odd;
   ASSERT_TRUE(doc.Load((dir / "b.awl").string()));
   EXPECT_EQ(doc.Text(), odd);
