@@ -167,7 +167,8 @@ std::size_t CProject::GetSectionKeys(std::string_view section, char* buf, std::s
 bool CProject::Lock(const std::string& name) {
   const std::string path = plat::JoinPath(GetProjectFolder(name), "Project._PA");
   for (;;) {
-    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    // A lock file planted as a link must not lead the write below to another file.
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
     if (fd < 0) {
       App().messageBox("Open project failed.\nCould not create special exclusion file.", kMbOk | kMbIconStop);
       return false;
@@ -190,7 +191,7 @@ bool CProject::Lock(const std::string& name) {
   std::uint32_t pid = static_cast<std::uint32_t>(::getpid());
   unsigned char b[4] = {static_cast<unsigned char>(pid), static_cast<unsigned char>(pid >> 8),
                         static_cast<unsigned char>(pid >> 16), static_cast<unsigned char>(pid >> 24)};
-  int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+  int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOFOLLOW);
   ssize_t n = fd >= 0 ? ::write(fd, b, 4) : -1;
   if (fd >= 0) ::close(fd);
   if (n != 4) {

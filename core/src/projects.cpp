@@ -47,7 +47,7 @@ bool CopyOneFile(const std::string& from, const std::string& to) { return CopyFi
 
 }  // namespace
 
-const std::string& GetProjectsDir() {
+std::string GetProjectsDir() {
   std::lock_guard<std::mutex> g(gDirMutex);
   return gProjectsDir;
 }

@@ -79,12 +79,19 @@ TEST_F(ProjectLockTest, OtherProcessHoldingTheProjectKeepsItLockedUntilItEnds) {
 
 TEST_F(ProjectLockTest, LockFileThatCannotBeCreatedIsReported) {
   ASSERT_TRUE(CreateProject("R", "QXW2", "c"));
-  if (::geteuid() == 0) GTEST_SKIP() << "root ignores folder permissions";
-  ::chmod(Folder("R").c_str(), 0555);
+  ::mkdir((Folder("R") + "/Project._PA").c_str(), 0755);  // a folder in its place cannot be opened
   EXPECT_FALSE(GetProject().Open("R"));
-  ::chmod(Folder("R").c_str(), 0755);
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0], "Open project failed.\nCould not create special exclusion file.");
+  EXPECT_FALSE(GetProject().IsOpen());
+}
+
+TEST_F(ProjectLockTest, LockFilePlantedAsALinkIsNotFollowed) {
+  ASSERT_TRUE(CreateProject("S", "QXW2", "c"));
+  Spit(root + "/victim", "precious");
+  ASSERT_EQ(::symlink((root + "/victim").c_str(), (Folder("S") + "/Project._PA").c_str()), 0);
+  EXPECT_FALSE(GetProject().Open("S"));
+  EXPECT_EQ(Slurp(root + "/victim"), "precious");
 }
 
 TEST_F(ProjectLockTest, OpeningByAnInvalidNameIsRefused) {

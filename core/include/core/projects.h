@@ -7,7 +7,8 @@
 
 namespace core {
 
-const std::string& GetProjectsDir();
+// A copy: build threads read it while the user interface may change it.
+std::string GetProjectsDir();
 void SetProjectsDir(const std::string& path);
 
 // A project name is one plain folder name: no separator, no "." or "..", no drive prefix, no
