@@ -25,6 +25,12 @@ namespace {
 
 constexpr int kEndOfScanPlaceholder = 0;
 
+// Letters of word operands and constants (as opposed to bit operands, timers and counters).
+bool IsWordKind(const std::string& k) {
+  return k == "@" || k == "TV" || k == "TW" || k == "AW" || k == "EW" || k == "MW" || k == "ZW" || k == "ZV" ||
+         k == "FW" || k == "R" || k == "O" || k == "AV" || k == "EV" || k == "FV" || k == "MV";
+}
+
 }  // namespace
 
 ModuleKind ModuleKindFromFileName(const std::string& name) {
@@ -504,9 +510,7 @@ void Generator::Bit(const Node* n) {
         const Node* op = q->left.get();
         bool neg = op->inner && op->type == 'n';
         const Node* leaf = neg ? op->left.get() : op;
-        if (il::IsSingleToken(leaf->letters + "0", il::kWordOperand) || leaf->letters == "@" ||
-            leaf->letters == "TV" || leaf->letters == "TW")
-          Internal(8);  // a comparison has no word value
+        if (IsWordKind(leaf->letters)) Internal(8);  // a comparison has no word value
         BitDestination(leaf, neg);
       }
       return;
@@ -924,11 +928,7 @@ void Generator::WordLoad(const Node* l) {
     if (d->type != 'q') Internal(17);
     const Node* op = d->left.get();
     if (op->inner) Internal(18);  // TO N of a word value
-    const std::string& k = op->letters;
-    bool word = k == "@" || k == "TV" || k == "TW" || k == "AW" || k == "EW" || k == "MW" || k == "ZW" ||
-                k == "ZV" || k == "FW" || k == "R" || k == "O" || k == "AV" || k == "EV" || k == "FV" ||
-                k == "MV";
-    if (!word) Internal(19);  // a word value to a bit
+    if (!IsWordKind(op->letters)) Internal(19);  // a word value to a bit
     StoreWord(op);
   }
   inFlags_ = inAH_ = false;

@@ -111,6 +111,8 @@ INSTANTIATE_TEST_SUITE_P(
         DriverCase{"bitRange", "w A256.0 d s A1.0\n", "ERROR: unknown bit operand.", 1},
         DriverCase{"setF", "d s F\n", "internal ERROR 7.", 2},
         DriverCase{"timerWith", "d l AW1 q T3 m 2\n", "internal ERROR 16.", 2},
+        DriverCase{"comparisonToWord", "d l AW1 > AW2 q MW1\n", "internal ERROR 8.", 2},
+        DriverCase{"wordToBit", "d l AW1 q A1.0\n", "internal ERROR 19.", 2},
         DriverCase{"avRejected", "d l AV1 q AW1\n", "internal ERROR 27.", 2},
         DriverCase{"loadOpLoad", "d l AW1 q AW2 + AW3 q AW4\n", "Syntax error", 1},
         DriverCase{"fieldbusNoConfig", "d s A3.1.5\n", "Tarvo Fieldbus not configured", 2}),
@@ -123,6 +125,21 @@ TEST(Driver, SourceWithOtherExtensionCannotOpenTheObject) {
   EXPECT_EQ(backend::ObjectPathFor("/p/CZ0B02V1.awl", "TQ1Y"), "/p/CZ0B02V1.TQ1Y.OBJ");
   EXPECT_EQ(backend::ObjectPathFor("/p/x.fup", "QXW"), "/p/x.QXW.OBJ");
   EXPECT_EQ(backend::ObjectPathFor("/p.AWL/x", "QXW"), "");
+}
+
+TEST(Driver, CodePastTheSegmentEndsTheCompile) {
+  std::string big;
+  for (int i = 0; i < 2400; ++i) big += "w E0.0 u E0.1 d s A1.0\n";  // 28 bytes each
+  auto c = Compile(big);
+  EXPECT_EQ(c.errors, 2) << c.messages.substr(0, 200);
+  EXPECT_NE(c.messages.find(" Compiler: code segment overflow.\r\nCompilation terminated by exception"),
+            std::string::npos);
+  EXPECT_FALSE(c.objectExists);
+  std::string fits;
+  for (int i = 0; i < 2000; ++i) fits += "w E0.0 u E0.1 d s A1.0\n";
+  auto f = Compile(fits);
+  EXPECT_EQ(f.errors, 0);
+  EXPECT_EQ(f.code.size(), 22u + 10u + 2000u * 28u + 9u);  // entry, resume test, sentences, exit
 }
 
 TEST(Driver, FieldbusUseRecordsAndShortConfiguration) {
