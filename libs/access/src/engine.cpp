@@ -6,7 +6,7 @@
 #include <string.h>
 
 #include "login.h"
-#include <cstdio>
+#include "plat/resources.h"
 #include "tftp.h"
 
 namespace kobalink {
@@ -95,7 +95,7 @@ int Engine::Connect(plat::HWND owner, const char* text) {
       if (rest.size() > 19 || !plat::ParseIPv4(rest, addr) || addr == 0xFFFFFFFFu) return 2;
       if (addr == 0) {
         // On Linux 0.0.0.0 reaches this PC, which would look like a controller that never answers.
-        std::fprintf(stderr, "Kobalink: %s\n", Text(2016).c_str());
+        plat::MessageBox(Text(2016), Text(2000), 0x30);
         return 2;
       }
       controllerAddr_ = addr;

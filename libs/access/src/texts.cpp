@@ -3,6 +3,7 @@
 #include <string>
 
 #include "engine.h"
+#include "plat/resources.h"
 
 namespace kobalink {
 
@@ -50,10 +51,11 @@ const std::map<unsigned, std::string>& German() {
 }
 }  // namespace
 
+// The program's language decides; tests may force German.
 void SetGermanTexts(bool german) { g_german = german; }
 
 std::string Text(unsigned id) {
-  if (g_german) {
+  if (g_german || plat::CurrentLanguage() == plat::Language::German) {
     auto it = German().find(id);
     if (it != German().end()) return it->second;
   }

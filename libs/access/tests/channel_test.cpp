@@ -3,6 +3,7 @@
 
 #include "engine.h"
 #include "peers.h"
+#include "plat/resources.h"
 
 using namespace std::chrono_literals;
 using kobalink::Engine;
@@ -92,6 +93,33 @@ TEST(Connect, UdpChannel) {
   EXPECT_EQ(e.RemoteCIState(), 1);
   EXPECT_EQ(e.MayUseBinaryFileCommands(), 1);
   EXPECT_EQ(e.CanTransferFiles(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Connect, AnyAddressIsRefusedWithAMessage) {
+  std::vector<std::string> shown;
+  plat::SetMessageBoxHandler([&](std::string_view text, std::string_view, unsigned) {
+    shown.emplace_back(text);
+    return 1;
+  });
+  Engine e;
+  EXPECT_EQ(e.Connect(1, "TCPIP 0.0.0.0"), 2);
+  plat::SetMessageBoxHandler(nullptr);
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_NE(shown[0].find("0.0.0.0"), std::string::npos);
+}
+
+TEST(Texts, GermanWhenAsked) {
+  kobalink::SetGermanTexts(true);
+  Engine e;
+  EXPECT_EQ(e.StartLogin(0, 0, 4), -1);
+  EXPECT_EQ(e.LoginResult(), "Login Fehler\r\n");
+  kobalink::SetGermanTexts(false);
+  EXPECT_EQ(e.StartLogin(0, 0, 4), -1);
+  EXPECT_EQ(e.LoginResult(), "login failed\r\n");
 }
 
 }  // namespace
