@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "editors/operand.h"
+#include "il/il.h"
 #include "stl/fieldbus.h"
 #include "stl/texts.h"
 
@@ -133,7 +134,6 @@ class Pass1::Impl {
     Advance();
   }
   void Emit(const Token& t);
-  void Put(int line, std::string_view text);
   bool IsStop() const {
     return cur_.cls == kStep || cur_.cls == kIf || cur_.cls == kThen || cur_.cls == kOthrw ||
            cur_.cls == kEnd;
@@ -220,8 +220,7 @@ class Pass1::Impl {
 
   bool fbTested_ = false, fbPresent_ = false, fbReadable_ = false;
 
-  int intLine_ = 1;
-  bool intLineEmpty_ = true;
+  il::Writer out_;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -514,18 +513,6 @@ void Pass1::Impl::Classify(Token& t) {
   if (t.cls == kNone) ErrorText(kTxtUnknownOperand, t.line, t.text);
 }
 
-void Pass1::Impl::Put(int line, std::string_view text) {
-  while (intLine_ < line) {
-    int_ += '\n';
-    ++intLine_;
-    intLineEmpty_ = true;
-  }
-  // A blank between tokens keeps them apart for the back end's longest match ("@$1F" and "d").
-  if (!intLineEmpty_) int_ += ' ';
-  int_ += text;
-  intLineEmpty_ = false;
-}
-
 void Pass1::Impl::Emit(const Token& t) {
   if (!passB_ || t.cls == kEnd || t.cls == kStep) return;
   bool operand = t.cls == kCall || ((t.cls == kBit || t.cls == kWord) && t.op.kind != kConstant);
@@ -537,10 +524,48 @@ void Pass1::Impl::Emit(const Token& t) {
     if (u) xref_ += u;
     xref_ += '\n';
   }
-  if (t.addr) {
-    Put(t.line, "@" + std::to_string(t.op.n1));
-  } else {
-    Put(t.line, t.text);
+  out_.Line(t.line);
+  switch (t.cls) {
+    case kCall:
+      out_.Char(t.text[0]);
+      out_.Number(static_cast<unsigned>(t.op.n1));
+      break;
+    case kBit:
+    case kWord:
+      // Every operand that reaches here scans as one token of the intermediate language;
+      // one that does not would make the back end fail far from its line.
+      if (!out_.Operand(t.addr ? "@" + std::to_string(t.op.n1) : t.text))
+        ErrorText(kTxtUnknownOperand, t.line, t.text);
+      break;
+    case kCompare:
+      out_.Relation(t.text == "<"    ? il::kLess
+                    : t.text == ">"  ? il::kGreater
+                    : t.text == "<>" ? il::kNotEqual
+                    : t.text == "<=" ? il::kLessEqual
+                    : t.text == "="  ? il::kEqual
+                                     : il::kGreaterEqual);
+      break;
+    case kWordFn:
+      out_.Function(static_cast<il::WordFunction>(t.text[1] - '0'));
+      break;
+    case kStepRef:
+      out_.Number(static_cast<unsigned>(std::stoul(t.text)));
+      break;
+    case kTimeConst: {
+      std::size_t dot = t.text.find('.');
+      unsigned whole = static_cast<unsigned>(std::stoul(t.text.substr(0, dot)));
+      if (dot == std::string::npos) {
+        out_.Number(whole);  // seconds
+      } else {
+        out_.TimeConstant(whole, std::string_view(t.text).substr(dot + 1));
+      }
+      break;
+    }
+    case kString:
+      break;  // refused while scanning; never reaches a program that compiles
+    default:
+      out_.Char(t.text[0]);
+      break;
   }
   switch (t.cls) {
     case kIf: case kSet: case kReset: case kLoad: case kTo: case kShift: case kInc: case kDec:
@@ -612,10 +637,8 @@ int Pass1::Impl::RunA() {
 
 int Pass1::Impl::RunB() {
   errors_ = 0;
-  int_.clear();
+  out_ = il::Writer();
   xref_.clear();
-  intLine_ = 1;
-  intLineEmpty_ = true;
   stepCounter_ = 0;
   fbTested_ = fbPresent_ = fbReadable_ = false;
   Rewind(true);
@@ -637,7 +660,8 @@ int Pass1::Impl::RunB() {
           if (cfm_) ErrorText(kTxtNoStepsInCfm, cur_.line);
           if (stepProgram) {
             ++stepCounter_;
-            Put(cur_.line, "#" + std::to_string(stepCounter_));
+            out_.Line(cur_.line);
+            out_.Operand("#" + std::to_string(stepCounter_));
             Advance();
             if (cur_.cls == kStep) {
               Error(1, &cur_);
@@ -683,10 +707,8 @@ int Pass1::Impl::RunB() {
     }
   }
   lines_ = line_;
-  while (intLine_ <= lines_) {
-    int_ += '\n';
-    ++intLine_;
-  }
+  out_.Line(lines_ + 1);  // every source line ends with a line break
+  int_ = out_.text();
   return errors_;
 }
 
