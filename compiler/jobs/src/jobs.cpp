@@ -1,0 +1,302 @@
+#include "jobs/jobs.h"
+
+#include <atomic>
+#include <cstdio>
+#include <ctime>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+#include <plat/files.h>
+
+#include "backend/backend.h"
+#include "core/project.h"
+#include "core/util.h"
+#include "editors/alloclist.h"
+#include "editors/operand.h"
+#include "stl/fieldbus.h"
+#include "stl/pass1.h"
+#include "stl/texts.h"
+
+namespace jobs {
+namespace {
+
+std::atomic<plat::HWND> g_messageWindow{0};
+
+std::mutex g_typeMutex;
+std::function<std::string()> g_typeSource;
+
+std::string ControllerType() {
+  std::function<std::string()> source;
+  {
+    std::lock_guard<std::mutex> lock(g_typeMutex);
+    source = g_typeSource;
+  }
+  if (source) return source();
+  return core::GetProject().GetTarget();
+}
+
+// The 24-character local time of the log's first line, e.g. "Wed Dec 16 21:24:08 2026".
+std::string LogTime() {
+  std::time_t t = core::GetLocalTimeNow();
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  static const char* days[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+  static const char* months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                 "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.3s %.3s%3d %.2d:%.2d:%.2d %d", days[tm.tm_wday % 7],
+                months[tm.tm_mon % 12], tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec,
+                1900 + tm.tm_year);
+  return buf;
+}
+
+void Post(std::string_view text, bool bold = false) { PostMessageWindowText(text, bold ? 1 : 0); }
+
+// One job kind's state. Written by the starting thread before the worker exists and then only
+// by the worker; the running flag and the error count are what callers poll.
+struct JobState {
+  std::string folder, module;
+  std::string sourcePath, logPath, intPath, xrefPath, allocPath;
+  std::FILE* log = nullptr;
+  std::FILE* intFile = nullptr;
+  std::FILE* xrefFile = nullptr;
+  std::unique_ptr<editors::CAllocList> alloc;
+  std::string source;
+  bool writeFailed = false;
+  bool pass1bOpened = false;
+  std::atomic<int> errors{0};
+  std::atomic<int> lines{0};
+  std::atomic<int> running{0};
+  std::thread worker;
+
+  ~JobState() {
+    if (worker.joinable()) worker.join();
+  }
+
+  std::string PathOf(std::string_view ext) const {
+    std::string name = module + std::string(ext);
+    if (auto p = plat::ResolveInDir(folder, name)) return *p;
+    return plat::JoinPath(folder, name);
+  }
+
+  bool WriteLog(std::string_view text) {
+    if (!log) return false;
+    if (std::fwrite(text.data(), 1, text.size(), log) != text.size() || std::fflush(log) != 0) {
+      writeFailed = true;
+      return false;
+    }
+    return true;
+  }
+
+  void CloseEverything() {
+    for (std::FILE** f : {&log, &intFile, &xrefFile}) {
+      if (*f) std::fclose(*f);
+      *f = nullptr;
+    }
+    alloc.reset();
+    source.clear();
+    source.shrink_to_fit();
+  }
+
+  // A job file could not be written: the job ends at once with one more error and leaves no log.
+  void WriteFailure() {
+    Post("\r\n");
+    Post(stl::CompilerText(stl::kTxtWriteError), true);
+    Post("\r\n");
+    CloseEverything();
+    std::remove(logPath.c_str());
+    if (pass1bOpened) {
+      std::remove(intPath.c_str());
+      std::remove(xrefPath.c_str());
+    }
+    errors.fetch_add(1);
+  }
+
+  void Run();
+};
+
+JobState& Stl() {
+  static JobState s;
+  return s;
+}
+
+class JobSink : public stl::Pass1Sink, public backend::MessageSink {
+ public:
+  explicit JobSink(JobState& job) : job_(job) {}
+  void Log(std::string_view text) override { job_.WriteLog(text); }
+  void Message(std::string_view text, bool bold) override { Post(text, bold); }
+  void Print(std::string_view text, bool bold) override { Post(text, bold); }
+
+ private:
+  JobState& job_;
+};
+
+bool WriteAll(std::FILE* f, const std::string& data) {
+  return std::fwrite(data.data(), 1, data.size(), f) == data.size() && std::fflush(f) == 0;
+}
+
+backend::FieldbusConfig LoadedFieldbusConfig(const std::string& folder) {
+  backend::FieldbusConfig c;
+  c.exists = stl::FieldbusConfigExists(folder);
+  c.loaded = stl::LoadFieldbusConfig(folder);
+  c.openFailed = stl::FieldbusConfigOpenFailed();
+  c.table = stl::FieldbusConfigTable();
+  return c;
+}
+
+void JobState::Run() {
+  core::InitTimeBias();
+  JobSink sink(*this);
+  try {
+    stl::Pass1Options opt;
+    opt.moduleName = module;
+    opt.projectFolder = folder;
+    opt.allocList = alloc.get();
+    opt.notation = editors::DisplayNotation();
+    stl::Pass1 pass1(source, opt, &sink);
+    if (errors.load() == 0) {
+      errors.fetch_add(pass1.RunA());
+      lines.store(pass1.LineCount());
+    }
+    if (!writeFailed && errors.load() == 0) {
+      intFile = std::fopen(intPath.c_str(), "w+");
+      xrefFile = std::fopen(xrefPath.c_str(), "w+b");
+      pass1bOpened = true;
+      if (!intFile || !xrefFile) writeFailed = true;
+      if (!writeFailed) {
+        errors.fetch_add(pass1.RunB());
+        lines.store(pass1.LineCount());
+        if (!WriteAll(intFile, pass1.Intermediate()) || !WriteAll(xrefFile, pass1.CrossReference()))
+          writeFailed = true;
+      }
+    }
+    if (!writeFailed && errors.load() == 0) {
+      std::fclose(intFile);
+      intFile = nullptr;
+      backend::CompileArgs args;
+      args.log = log;
+      args.controllerType = ControllerType();
+      args.intermediatePath = intPath;
+      args.projectFolder = folder;
+      args.sourcePath = sourcePath;
+      args.moduleFileName = plat::BaseName(sourcePath);
+      args.sink = &sink;
+      args.fieldbus = LoadedFieldbusConfig;
+      errors.fetch_add(backend::CompileIntermediate(args));
+    }
+  } catch (...) {
+    errors.fetch_add(1);
+  }
+  if (writeFailed) {
+    WriteFailure();
+  } else {
+    char buf[512];
+    std::snprintf(buf, sizeof buf, stl::CompilerText(stl::kTxtSummary).c_str(), errors.load(),
+                  module.c_str(), lines.load() + 1);
+    bool ok = WriteLog(std::string(buf) + "\n");
+    Post(std::string(buf) + "\r\n");
+    if (!ok) {
+      WriteFailure();
+    } else {
+      CloseEverything();
+      std::remove(intPath.c_str());
+      if (errors.load() > 0) std::remove(xrefPath.c_str());
+    }
+  }
+  running.store(0);
+}
+
+}  // namespace
+
+void SetMessageWindowTarget(plat::HWND hwnd) { g_messageWindow.store(hwnd); }
+plat::HWND GetMessageWindowTarget() { return g_messageWindow.load(); }
+
+int PostMessageWindowText(std::string_view text, int bold) {
+  plat::HWND target = g_messageWindow.load();
+  if (target == 0 || !plat::IsWindow(target) || text.empty()) return 0;
+  if (text.size() >= 255) text = text.substr(0, 254);
+  plat::Atom atom = plat::AddAtom(text);
+  if (atom == 0) return 0;
+  static const unsigned msg = plat::RegisterWindowMessage("ZVK4MessageWindowMsg");
+  if (!plat::PostMessage(target, msg, atom, bold)) plat::DeleteAtom(atom);
+  return static_cast<int>(text.size());
+}
+
+void SetControllerTypeSource(std::function<std::string()> source) {
+  std::lock_guard<std::mutex> lock(g_typeMutex);
+  g_typeSource = std::move(source);
+}
+
+int StartStlCompiler(const std::string& projectFolder, const std::string& moduleName) {
+  JobState& job = Stl();
+  if (job.running.load()) return 0;
+  if (job.worker.joinable()) job.worker.join();
+  job.errors.store(0);
+  job.lines.store(0);
+  job.writeFailed = false;
+  job.pass1bOpened = false;
+  // The folder keeps its case: names on this system are case-sensitive; files inside it are
+  // matched without regard to case.
+  job.folder = projectFolder;
+  job.module = editors::ToUpperAnsi(moduleName);
+  job.sourcePath = job.PathOf(".AWL");
+  job.logPath = job.PathOf(".LOG");
+  job.intPath = job.PathOf(".INT");
+  job.xrefPath = job.PathOf(".XREF");
+  if (auto p = plat::ResolveInDir(job.folder, "C.BEL")) {
+    job.allocPath = *p;
+  } else {
+    job.allocPath = plat::JoinPath(job.folder, "C.BEL");
+  }
+
+  Post(stl::CompilerText(stl::kTxtCompiling) + job.module);
+  Post("\r\n");
+  job.log = std::fopen(job.logPath.c_str(), "w");
+  if (!job.log) {
+    Post(stl::CompilerText(stl::kTxtCouldNotCreateLog));
+    Post("\r\n");
+    return 0;
+  }
+  if (!job.WriteLog(LogTime() + "\n" + stl::CompilerText(stl::kTxtCompiling) + job.module + "\n")) {
+    job.WriteFailure();
+    return 0;
+  }
+
+  job.alloc = std::make_unique<editors::CAllocList>(editors::DisplayNotation());
+  if (job.alloc->Load(job.allocPath) != 1) job.alloc.reset();
+
+  std::optional<std::string> text;
+  if (auto info = plat::StatFile(job.sourcePath); info && !info->isDir)
+    text = plat::ReadFile(job.sourcePath);
+  if (!text) {
+    if (!job.WriteLog(stl::CompilerText(stl::kTxtFileNotFound) + "\n")) {
+      job.WriteFailure();
+      return 0;
+    }
+    Post("\r\n");
+    Post(stl::CompilerText(stl::kTxtFileNotFound));
+    Post("\r\n");
+    job.CloseEverything();
+    return 0;
+  }
+  job.source = stl::NormalizeLineEnds(*text);
+
+  job.running.store(1);
+  try {
+    job.worker = std::thread([&job] { job.Run(); });
+  } catch (const std::system_error&) {
+    job.running.store(0);
+    Post(stl::CompilerText(stl::kTxtCouldNotStart));
+    Post("\r\n");
+    job.CloseEverything();
+    return 0;
+  }
+  return 1;
+}
+
+int IsStlCompilerRunning() { return Stl().running.load(); }
+int GetStlCompilerErrorCount() { return Stl().errors.load(); }
+
+}  // namespace jobs

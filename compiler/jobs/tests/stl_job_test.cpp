@@ -1,0 +1,290 @@
+// The statement-list compile job in a temporary project folder, with the message window played by
+// a window target on the test thread that collects the posted lines.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include <plat/messages.h>
+
+#include "backend/object.h"
+#include "editors/alloclist.h"
+#include "jobs/jobs.h"
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+const fs::path kStlFixtures = fs::path(ZVK_TEST_SOURCE_DIR) / ".." / "stl" / "tests" / "fixtures";
+
+std::string Slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+void Spit(const fs::path& p, const std::string& s) {
+  std::ofstream out(p, std::ios::binary | std::ios::trunc);
+  out << s;
+}
+
+struct Line {
+  std::string text;
+  bool bold;
+};
+
+class StlJobTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string tmpl = (fs::temp_directory_path() / "zvk-Job-XXXXXX").string();
+    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+    dir_ = tmpl;
+    msg_ = plat::RegisterWindowMessage("ZVK4MessageWindowMsg");
+    window_ = plat::CreateWindowTarget([this](const plat::Message& m) -> plat::LRESULT {
+      if (m.msg == msg_) {
+        auto atom = static_cast<plat::Atom>(m.wParam);
+        if (auto text = plat::GetAtomName(atom)) lines_.push_back({*text, m.lParam > 0});
+        plat::DeleteAtom(atom);
+      }
+      return 0;
+    });
+    jobs::SetMessageWindowTarget(window_);
+    jobs::SetControllerTypeSource([] { return std::string("QXW"); });
+  }
+  void TearDown() override {
+    WaitForJob();
+    jobs::SetMessageWindowTarget(0);
+    jobs::SetControllerTypeSource({});
+    plat::DestroyWindowTarget(window_);
+    fs::remove_all(dir_);
+  }
+
+  void Source(const std::string& text, const std::string& name = "CZ0P01V1.AWL") {
+    Spit(dir_ / name, text);
+  }
+
+  // Runs a job to its end; the posted lines are then in lines_.
+  int Compile(const std::string& module = "CZ0P01V1") {
+    int started = jobs::StartStlCompiler(dir_.string(), module);
+    WaitForJob();
+    plat::PumpPending();
+    return started;
+  }
+  void WaitForJob() {
+    auto until = std::chrono::steady_clock::now() + 60s;
+    while (jobs::IsStlCompilerRunning() && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(2ms);
+    ASSERT_FALSE(jobs::IsStlCompilerRunning());
+  }
+
+  // The message window's text, bold runs marked with "*".
+  std::string Transcript() const {
+    std::string s;
+    for (const Line& l : lines_) s += (l.bold && l.text != "\r\n" ? "*" : "") + l.text;
+    return s;
+  }
+  // The log without its first line (the time of the compile).
+  std::string LogBody(const std::string& module = "CZ0P01V1") const {
+    std::string log = Slurp(dir_ / (module + ".LOG"));
+    std::size_t nl = log.find('\n');
+    EXPECT_EQ(nl, 24u) << "the time takes 24 characters";
+    return nl == std::string::npos ? log : log.substr(nl + 1);
+  }
+  bool Has(const std::string& name) const { return fs::exists(fs::symlink_status(dir_ / name)); }
+
+  fs::path dir_;
+  unsigned msg_ = 0;
+  plat::HWND window_ = 0;
+  std::vector<Line> lines_;
+};
+
+TEST_F(StlJobTest, MissingSourceIsReportedWithoutSummary) {
+  EXPECT_EQ(Compile(), 0);
+  EXPECT_EQ(Transcript(), "compiling CZ0P01V1\r\n\r\n File not found \r\n");
+  EXPECT_EQ(jobs::GetStlCompilerErrorCount(), 0);
+  EXPECT_EQ(LogBody(), "compiling CZ0P01V1\n File not found \n");
+  EXPECT_FALSE(Has("CZ0P01V1.INT"));
+}
+
+TEST_F(StlJobTest, CleanProgramLeavesLogCrossReferenceAndObject) {
+  Source("wE0.0\r\nuE0.1\r\ndsA0.0\r\n\"\" end\r\n");
+  EXPECT_EQ(Compile(), 1);
+  EXPECT_EQ(jobs::GetStlCompilerErrorCount(), 0) << Transcript();
+  EXPECT_TRUE(Has("CZ0P01V1.LOG"));
+  EXPECT_TRUE(Has("CZ0P01V1.XREF"));
+  EXPECT_FALSE(Has("CZ0P01V1.INT"));
+  ASSERT_TRUE(Has("CZ0P01V1.QXW.OBJ"));
+  EXPECT_EQ(Slurp(dir_ / "CZ0P01V1.XREF"), "E0.0 1w\nE0.1 2w\nA0.0 3s\n");
+
+  std::string obj = Slurp(dir_ / "CZ0P01V1.QXW.OBJ");
+  auto parsed = backend::ParseObject(std::vector<std::uint8_t>(obj.begin(), obj.end()));
+  ASSERT_TRUE(parsed.has_value());
+  EXPECT_FALSE(parsed->code.empty());
+  char bytes[64];
+  std::snprintf(bytes, sizeof bytes, "%5u Bytes Machine Code\r\n",
+                static_cast<unsigned>(parsed->code.size()));
+  // Four lines read: the summary counts one more.
+  EXPECT_EQ(Transcript(), std::string("compiling CZ0P01V1\r\n") + bytes +
+                              "0 Error(s) in statement list CZ0P01V1, 5 Lines\r\n");
+  EXPECT_EQ(LogBody(), std::string("compiling CZ0P01V1\n") + bytes +
+                           "0 Error(s) in statement list CZ0P01V1, 5 Lines\n");
+}
+
+TEST_F(StlJobTest, ProgramWithErrorsLeavesOnlyTheLog) {
+  Spit(dir_ / "CZ0P01V1.XREF", "stale\n");
+  Source("wE0.1\r\ndsE0.0\r\nwR1\r\ndsA0.0\r\n");
+  EXPECT_EQ(Compile(), 1);
+  EXPECT_EQ(jobs::GetStlCompilerErrorCount(), 2);
+  EXPECT_FALSE(Has("CZ0P01V1.XREF"));
+  EXPECT_FALSE(Has("CZ0P01V1.INT"));
+  EXPECT_FALSE(Has("CZ0P01V1.QXW.OBJ"));
+  EXPECT_EQ(Transcript(),
+            "compiling CZ0P01V1\r\n"
+            "*CZ0P01V1.AWL(2)* Invalid operand  , Operand: I0.0\r\n"
+            "*CZ0P01V1.AWL(4)* Missing comparison operator\r\n"
+            "2 Error(s) in statement list CZ0P01V1, 5 Lines\r\n");
+  EXPECT_EQ(LogBody(),
+            "compiling CZ0P01V1\n"
+            " Line: 2 Invalid operand  , Operand: I0.0\n"
+            " Line: 4 Missing comparison operator\n"
+            "2 Error(s) in statement list CZ0P01V1, 5 Lines\n");
+}
+
+TEST_F(StlJobTest, NamesAreMatchedWithoutRegardToCaseAndTheFolderKeepsItsCase) {
+  ASSERT_NE(dir_.filename().string().find("Job"), std::string::npos);
+  editors::CAllocList list;
+  list.Add(editors::MakeAllocEntry("E0.0", "START", "", editors::kEnglish));
+  Spit(dir_ / "c.bel", list.SerializeRecords());
+  Source("w:Start;\r\ndsA0.0\r\n", "cz0p01v1.awl");
+  EXPECT_EQ(Compile("cz0p01v1"), 1);
+  EXPECT_EQ(jobs::GetStlCompilerErrorCount(), 0) << Transcript();
+  EXPECT_EQ(Slurp(dir_ / "CZ0P01V1.XREF"), "E0.0 1w\nA0.0 2s\n");
+  EXPECT_TRUE(Has("cz0p01v1.QXW.OBJ"));
+}
+
+TEST_F(StlJobTest, WithoutAllocationListEverySymbolIsUnknown) {
+  Source("w:START;\r\ndsA0.0\r\n");
+  EXPECT_EQ(Compile(), 1);
+  EXPECT_GE(jobs::GetStlCompilerErrorCount(), 1);
+  EXPECT_NE(Transcript().find("*CZ0P01V1.AWL(1)* Unknown operand START\r\n"), std::string::npos)
+      << Transcript();
+}
+
+TEST_F(StlJobTest, BackEndErrorsCountAndNameTheSourceLine) {
+  // Pass 1 takes a bit transfer in a condition; the back end's grammar does not.
+  Source("wE0.0\r\nqM1.0\r\ndsA0.0\r\n");
+  EXPECT_EQ(Compile(), 1);
+  EXPECT_GE(jobs::GetStlCompilerErrorCount(), 1);
+  EXPECT_FALSE(Has("CZ0P01V1.QXW.OBJ"));
+  EXPECT_FALSE(Has("CZ0P01V1.XREF"));
+  EXPECT_NE(Transcript().find("CZ0P01V1.AWL("), std::string::npos) << Transcript();
+}
+
+TEST_F(StlJobTest, LogThatCannotBeWrittenEndsTheStart) {
+  Source("dsA0.0\r\n");
+  fs::create_symlink("/dev/full", dir_ / "CZ0P01V1.LOG");
+  EXPECT_EQ(Compile(), 0);
+  EXPECT_EQ(Transcript(), "compiling CZ0P01V1\r\n\r\n* ERROR while writing the file \r\n");
+  EXPECT_EQ(jobs::GetStlCompilerErrorCount(), 1);
+  EXPECT_FALSE(Has("CZ0P01V1.LOG"));
+}
+
+TEST_F(StlJobTest, IntermediateFileThatCannotBeWrittenEndsTheJob) {
+  Source("dsA0.0\r\n");
+  fs::create_symlink("/dev/full", dir_ / "CZ0P01V1.INT");
+  EXPECT_EQ(Compile(), 1);
+  EXPECT_EQ(Transcript(), "compiling CZ0P01V1\r\n\r\n* ERROR while writing the file \r\n");
+  EXPECT_EQ(jobs::GetStlCompilerErrorCount(), 1);
+  EXPECT_FALSE(Has("CZ0P01V1.LOG"));
+  EXPECT_FALSE(Has("CZ0P01V1.XREF"));
+  EXPECT_FALSE(Has("CZ0P01V1.QXW.OBJ"));
+}
+
+TEST_F(StlJobTest, LogThatCannotBeCreated) {
+  Source("dsA0.0\r\n");
+  fs::create_directory(dir_ / "CZ0P01V1.LOG");
+  EXPECT_EQ(Compile(), 0);
+  EXPECT_EQ(Transcript(),
+            "compiling CZ0P01V1\r\n Could not create error log file for statement list compiler \r\n");
+}
+
+TEST_F(StlJobTest, RunsAgainAfterAJobEnded) {
+  Source("wR1\r\ndsA0.0\r\n");
+  EXPECT_EQ(Compile(), 1);
+  EXPECT_EQ(jobs::GetStlCompilerErrorCount(), 1);
+  Source("dsA0.0\r\n");
+  lines_.clear();
+  EXPECT_EQ(Compile(), 1);
+  EXPECT_EQ(jobs::GetStlCompilerErrorCount(), 0) << Transcript();
+}
+
+// Every fixture program that pass 1 accepts is accepted by the back end too and gives an object,
+// except those marked as forms the back end refuses (their file says why).
+TEST_F(StlJobTest, CleanFixtureProgramsCompileToObjects) {
+  int compiled = 0;
+  for (const auto& e : fs::directory_iterator(kStlFixtures)) {
+    if (!fs::exists(e.path() / "prog.XREF")) continue;
+    SCOPED_TRACE(e.path().filename().string());
+    for (const auto& f : fs::directory_iterator(dir_)) fs::remove_all(f.path());
+    fs::copy_file(e.path() / "prog.AWL", dir_ / "CZ0P01V1.AWL");
+    if (fs::exists(e.path() / "CR.CFG")) fs::copy_file(e.path() / "CR.CFG", dir_ / "CR.CFG");
+    editors::CAllocList list;
+    list.Add(editors::MakeAllocEntry("E0.0", "START", "", editors::kEnglish));
+    list.Add(editors::MakeAllocEntry("A1.0", "MOTOR", "", editors::kEnglish));
+    list.Add(editors::MakeAllocEntry("A2.1", "Lamp", "", editors::kEnglish));
+    list.Add(editors::MakeAllocEntry("MW10", "COUNT", "", editors::kEnglish));
+    Spit(dir_ / "C.BEL", list.SerializeRecords());
+    lines_.clear();
+    EXPECT_EQ(Compile(), 1);
+    if (fs::exists(e.path() / "backend-rejects")) {
+      EXPECT_GE(jobs::GetStlCompilerErrorCount(), 1);
+      EXPECT_FALSE(Has("CZ0P01V1.QXW.OBJ"));
+      EXPECT_NE(Transcript().find("Syntax error"), std::string::npos) << Transcript();
+      continue;
+    }
+    EXPECT_EQ(jobs::GetStlCompilerErrorCount(), 0) << Transcript();
+    EXPECT_TRUE(Has("CZ0P01V1.QXW.OBJ")) << Transcript();
+    EXPECT_EQ(Slurp(dir_ / "CZ0P01V1.XREF"), Slurp(e.path() / "prog.XREF"));
+    ++compiled;
+  }
+  EXPECT_GE(compiled, 10);
+}
+
+TEST(MessageWindowPost, TextIsCutTo254CharactersAndNeverFormatted) {
+  unsigned msg = plat::RegisterWindowMessage("ZVK4MessageWindowMsg");
+  std::vector<Line> got;
+  plat::HWND w = plat::CreateWindowTarget([&](const plat::Message& m) -> plat::LRESULT {
+    if (m.msg == msg) {
+      auto atom = static_cast<plat::Atom>(m.wParam);
+      got.push_back({plat::GetAtomName(atom).value_or("?"), m.lParam > 0});
+      plat::DeleteAtom(atom);
+    }
+    return 0;
+  });
+  jobs::SetMessageWindowTarget(w);
+  std::size_t atoms = plat::AtomCount();
+  EXPECT_EQ(jobs::PostMessageWindowText(std::string(300, 'x'), 0), 254);
+  EXPECT_EQ(jobs::PostMessageWindowText("%s %d", 1), 5);
+  EXPECT_EQ(jobs::PostMessageWindowText("", 1), 0);
+  plat::PumpPending();
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(got[0].text, std::string(254, 'x'));
+  EXPECT_FALSE(got[0].bold);
+  EXPECT_EQ(got[1].text, "%s %d");
+  EXPECT_TRUE(got[1].bold);
+  EXPECT_EQ(plat::AtomCount(), atoms);
+  // Without a message window nothing is handed over and no atom is left behind.
+  plat::DestroyWindowTarget(w);
+  EXPECT_EQ(jobs::PostMessageWindowText("lost", 0), 0);
+  jobs::SetMessageWindowTarget(0);
+  EXPECT_EQ(plat::AtomCount(), atoms);
+}
+
+}  // namespace
