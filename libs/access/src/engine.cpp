@@ -20,8 +20,11 @@ constexpr unsigned kAlternation[2] = {9600, 2400};
 constexpr std::string_view kPrompt("\r\n>\x11", 4);
 constexpr std::string_view kInputPrompt(":\x11", 2);
 
-// The reply timer's callback carries only a value, so it finds the engine here.
-std::atomic<Engine*> g_engine{nullptr};
+// The reply timer's callback carries only a value: its top byte names the engine's slot here,
+// the rest the request it was armed for.
+constexpr unsigned kSlots = 64;
+constexpr int kSlotShift = 56;
+std::atomic<Engine*> g_engines[kSlots];
 
 bool IEquals(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
@@ -51,8 +54,13 @@ void Wipe(void* p, std::size_t n) { explicit_bzero(p, n); }
 Engine::Engine(EngineOptions options)
     : opt_(options), lock_(kLockName), replyMsg_(plat::RegisterWindowMessage(kReplyMessageName)),
       replyTimer_(&timers_) {
-  Engine* expected = nullptr;
-  g_engine.compare_exchange_strong(expected, this);
+  for (unsigned i = 0; i < kSlots; ++i) {
+    Engine* expected = nullptr;
+    if (g_engines[i].compare_exchange_strong(expected, this)) {
+      slot_ = i;
+      break;
+    }
+  }
   timers_.StartTicker();
 }
 
@@ -63,8 +71,7 @@ Engine::~Engine() {
   replyTimer_.Stop();
   commandSocket_.StopReceiver();
   commandSocket_.Close();
-  Engine* self = this;
-  g_engine.compare_exchange_strong(self, nullptr);
+  if (slot_ < kSlots) g_engines[slot_] = nullptr;
 }
 
 // ---- channel ----
@@ -355,7 +362,7 @@ bool Engine::SendCommand(const Entry& e) {
     replyState_ = 0;
     binaryKind_ = 0;
     echoLength_ = 0;
-    replyTimer_.StartWithCallback(opt_.loginTimeoutMs, ReplyTimeoutThunk, reqSeq_);
+    replyTimer_.StartWithCallback(opt_.loginTimeoutMs, ReplyTimeoutThunk, TimerValue());
     if (kind_ == kSerial) {
       if (probeAlternate_) {
         NextProbeBaud();
@@ -372,7 +379,7 @@ bool Engine::SendCommand(const Entry& e) {
     std::memcpy(echo_.data(), e.echo.data(), e.echoLength);
     echoLength_ = e.echoLength;
     binaryKind_ = (e.length >= 2 && e.bytes[0] == '%') ? e.bytes[1] : 0;
-    replyTimer_.StartWithCallback(std::max<std::uint32_t>(e.timeoutMs, 1), ReplyTimeoutThunk, reqSeq_);
+    replyTimer_.StartWithCallback(std::max<std::uint32_t>(e.timeoutMs, 1), ReplyTimeoutThunk, TimerValue());
     if (kind_ == kSerial) {
       std::array<unsigned char, kMaxCommand + 1> line;
       std::memcpy(line.data(), e.bytes.data(), e.length);
@@ -593,14 +600,20 @@ void Engine::PostReply(plat::HWND window, plat::ThreadId thread, std::uint32_t c
   if (!posted && atom != 0) plat::DeleteAtom(atom);
 }
 
+std::uintptr_t Engine::TimerValue() const {
+  return (static_cast<std::uintptr_t>(slot_) << kSlotShift) | (reqSeq_ & ((std::uintptr_t{1} << kSlotShift) - 1));
+}
+
 void Engine::ReplyTimeoutThunk(std::uintptr_t value) {
-  if (Engine* e = g_engine.load()) e->ReplyTimeout(value);
+  unsigned slot = static_cast<unsigned>(value >> kSlotShift);
+  if (slot >= kSlots) return;
+  if (Engine* e = g_engines[slot].load()) e->ReplyTimeout(value);
 }
 
 void Engine::ReplyTimeout(std::uintptr_t seq) {
   Lock();
   // A timer that expired while its request was being answered belongs to an older request.
-  if (seq != reqSeq_ || !inFlight_) {
+  if (seq != TimerValue() || !inFlight_) {
     Unlock();
     return;
   }

@@ -136,6 +136,7 @@ class Engine {
   void PostReply(plat::HWND window, plat::ThreadId thread, std::uint32_t cookie, std::uint32_t flags,
                  std::string_view text);
   static void ReplyTimeoutThunk(std::uintptr_t value);
+  std::uintptr_t TimerValue() const;
   void ReplyTimeout(std::uintptr_t seq);
   void OnSerialBytes(const unsigned char* data, std::size_t n);
   void OnDatagram(const plat::UdpEndpoint& from, std::string_view data);
@@ -146,6 +147,7 @@ class Engine {
   EngineOptions opt_;
   plat::NamedMutex lock_;
   unsigned replyMsg_;
+  unsigned slot_ = ~0u;
   DeltaTimerService timers_;
   CDeltaTimer replyTimer_;
 

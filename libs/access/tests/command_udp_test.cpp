@@ -182,3 +182,29 @@ TEST_F(UdpCommandTest, ActivityLedTogglesOnlyAfterReplies) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TwoEngines, EachTimesOutItsOwnRequests) {
+  // The library has one, tests make several: a time-out must reach the engine that armed it.
+  UdpController silentA(39, 992, [](const std::string&) { return std::vector<std::string>{}; });
+  UdpController silentB(40, 992, [](const std::string&) { return std::vector<std::string>{}; });
+  Engine a, b;
+  ASSERT_EQ(a.Connect(1, silentA.Connection().c_str()), 0);
+  ASSERT_EQ(b.Connect(1, silentB.Connection().c_str()), 0);
+  auto self = plat::CurrentThreadId();
+  ASSERT_EQ(b.Command(0, self, 2, "DX", 200, nullptr), 0);
+  ASSERT_EQ(a.Command(0, self, 1, "DX", 400, nullptr), 0);
+  std::vector<std::intptr_t> cookies;
+  for (int i = 0; i < 2; ++i) {
+    auto r = WaitReply(a.ReplyMessage(), 5s);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->flags, kobalink::kReplyTimeout);
+    cookies.push_back(r->cookie);
+  }
+  EXPECT_EQ(cookies, (std::vector<std::intptr_t>{2, 1}));
+  a.Disconnect();
+  b.Disconnect();
+}
+
+}  // namespace
