@@ -112,16 +112,16 @@ TEST_P(PassOneFixtures, CompileToAnObject) {
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, PassOneFixtures,
                          ::testing::Values("c01_then_nop", "c02_single_exec", "c03_if_then", "c04_othrw_nop",
-                                           "c06_compare", "c07_steps", "c08_calls", "c09_timers", "c10_symbols",
+                                           "c05_words", "c06_compare", "c07_steps", "c08_calls", "c09_timers", "c10_symbols",
                                            "c11_layout", "c12_fieldbus"));
 
 TEST(PassOneFixtures, OperatorBetweenTwoLoadsIsRefused) {
-  // c05 continues a load that already has destinations ("l R1 q R2 + @1 q R3"): no agreed meaning.
-  fs::path dir = fs::path(ZVK_STL_FIXTURES) / "c05_words";
+  // c13 continues a load that already has destinations ("l R1 q R2 + @1 q R3"): no agreed meaning.
+  fs::path dir = fs::path(ZVK_STL_FIXTURES) / "c13_load_continued";
   Folder f;
   Result r = BackEnd(Slurp(dir / "prog.INT"), f.path, "CZ0P01V1");
   EXPECT_EQ(r.errors, 1);
-  EXPECT_NE(r.messages.find("CZ0P01V1.AWL(23) Syntax error"), std::string::npos) << r.messages;
+  EXPECT_NE(r.messages.find("CZ0P01V1.AWL(4) Syntax error"), std::string::npos) << r.messages;
   EXPECT_TRUE(r.object.empty());
 }
 
