@@ -187,3 +187,23 @@ TEST_F(SerialCommandTest, BytesWithoutARequestAreDropped) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SerialCommandTest, ALineThatFailsEndsEveryRequest) {
+  Start([](const std::string&) { return std::string(); });  // never answers
+  auto self = plat::CurrentThreadId();
+  ASSERT_EQ(engine.Command(0, self, 1, "DX", 400, nullptr), 0);
+  ASSERT_EQ(engine.Command(0, self, 2, "DY", 400, nullptr), 0);  // waits behind it
+  pty.reset();  // the line goes away
+  auto first = Next();
+  EXPECT_EQ(first.cookie, 1);
+  EXPECT_EQ(first.flags, kobalink::kReplyTimeout);
+  auto second = Next();
+  EXPECT_EQ(second.cookie, 2);
+  EXPECT_EQ(second.flags, kobalink::kReplyError) << "a waiting command that cannot be sent is reported";
+  EXPECT_EQ(engine.Command(0, self, 3, "DZ", 400, nullptr), 3) << "a direct send that fails";
+  EXPECT_FALSE(WaitReply(engine.ReplyMessage(), 600ms)) << "and no message for it";
+}
+
+}  // namespace
