@@ -25,6 +25,9 @@ constexpr std::uint16_t kSentenceSeg = 0x6000;
 constexpr std::uint32_t kMemSize = 0x70000;
 constexpr std::uint16_t kStackTop = 0xFFF0;
 constexpr std::size_t kImageSize = 27298;
+// A scan that runs away (a module looping) ends the emulation instead of hanging the caller.
+constexpr std::uint64_t kScanTimeoutUs = 10'000'000;
+constexpr std::size_t kScanInstructionLimit = 5'000'000;
 
 // Fieldbus tables inside the fieldbus segment.
 constexpr std::uint16_t kFbInTable = 0x0000;
@@ -178,7 +181,7 @@ ScanResult Kernel::Scan() {
   uc_reg_write(uc, UC_X86_REG_CX, &cx);
   uc_reg_write(uc, UC_X86_REG_DX, &dx);
   uc_reg_write(uc, UC_X86_REG_EFLAGS, &eflags);
-  uc_err err = uc_emu_start(uc, kModule, kSentinel, 0, 0);
+  uc_err err = uc_emu_start(uc, kModule, kSentinel, kScanTimeoutUs, kScanInstructionLimit);
   startFlag_ = false;
   if (err != UC_ERR_OK) {
     r.error = std::string("emulation stopped: ") + uc_strerror(err);
