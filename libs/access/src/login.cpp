@@ -100,9 +100,11 @@ void LoginDialog::Close() {
   ended_ = true;
 }
 
+// A command that did not go out brings no reply; waiting for one would hang the dialog, so the
+// attempt fails at once (at most five times, then the login has failed).
 void LoginDialog::QueueProbe() {
   unsigned char probe = kProbe;
-  e_.QueueCommand(window_, 0, 0, &probe, 1, e_.opt_.loginTimeoutMs, nullptr, 0, false);
+  if (e_.QueueCommand(window_, 0, 0, &probe, 1, e_.opt_.loginTimeoutMs, nullptr, 0, false) != 0) NextAttempt();
 }
 
 void LoginDialog::Queue(const std::string& command, int newState) {
@@ -110,8 +112,10 @@ void LoginDialog::Queue(const std::string& command, int newState) {
   e_.loginState_ = newState;
   e_.Unlock();
   auto* bytes = reinterpret_cast<const unsigned char*>(command.data());
-  e_.QueueCommand(window_, 0, static_cast<std::uint32_t>(newState), bytes, command.size(), e_.opt_.loginTimeoutMs,
-                  bytes, command.size(), false);
+  if (e_.QueueCommand(window_, 0, static_cast<std::uint32_t>(newState), bytes, command.size(), e_.opt_.loginTimeoutMs,
+                      bytes, command.size(), false) != 0) {
+    NextAttempt();
+  }
 }
 
 void LoginDialog::OnReply(plat::WPARAM wParam) {
@@ -372,6 +376,7 @@ void LoginDialog::NextAttempt() {
   int attempts = ++e_.loginAttempts_;
   e_.Unlock();
   if (attempts >= 5) {
+    if (settled_) return;
     view_.EnableRetry(true);
     e_.Lock();
     e_.loginResult_ = Text(2004);

@@ -326,3 +326,20 @@ TEST_F(SerialLoginTest, BreakFindsTheKernelThenTheRateChanges) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SerialLoginTest, ALineThatCannotSendFailsTheLoginInsteadOfHanging) {
+  pty = std::make_unique<testpeer::PtyController>([](const std::string&) { return std::string(); });
+  plat::SetComDevice("COM6", pty->SlavePath());
+  ASSERT_EQ(engine.Connect(9, "COM6 9600"), 0);
+  pty.reset();  // the line is gone: nothing can be sent
+  auto t0 = std::chrono::steady_clock::now();
+  EXPECT_EQ(engine.StartLogin(0, plat::CurrentThreadId(), 1), 0);
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, 30s);
+  auto r = WaitReply(engine.ReplyMessage(), 2s);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->text, "login failed\r\n");
+}
+
+}  // namespace
