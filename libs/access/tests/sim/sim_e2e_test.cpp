@@ -325,3 +325,32 @@ TEST(SimSerial, LoginAndBinaryBlocksOverThePty) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SimSerial, KernelFoundAtItsPowerOnRateThenTheLineMovesToTheWantedRate) {
+  sim::Options o;
+  o.pty = true;
+  o.baud = 9600;  // power-on rate; the PC wants 57600
+  Sim s(67, o);
+  plat::SetComDevice("COM11", s.controller->PtySlavePath());
+  kobalink::EngineOptions eo;
+  eo.loginTimeoutMs = 700;
+  Engine engine(eo);
+  ASSERT_EQ(engine.Connect(5, "COM11 57600"), 0);
+  ASSERT_EQ(engine.StartLogin(0, 0, 1 | 4), 1);
+  EXPECT_EQ(engine.CurrentBaud(), 57600u);
+  EXPECT_EQ(s.controller->LineBaud(), 57600u) << "the controller took the rate from MV=";
+  bool sawBaudChange = false;
+  for (const auto& c : s.controller->CommandLog()) sawBaudChange |= c == "MV=56000";
+  EXPECT_TRUE(sawBaudChange);
+  EXPECT_EQ(engine.Platform(), "QXW2");
+  // And the line works at the new rate.
+  ASSERT_EQ(engine.Command(0, plat::CurrentThreadId(), 1, "LB", 3000, nullptr), 0);
+  auto r = Next(engine.ReplyMessage());
+  EXPECT_EQ(r.flags, 0u);
+  engine.Disconnect();
+  plat::SetComDevice("COM11", "");
+}
+
+}  // namespace
