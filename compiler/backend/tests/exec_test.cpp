@@ -480,19 +480,28 @@ TEST_F(Exec, FieldbusBitsAndWordsThroughTheModuleTables) {
   cfg.exists = cfg.loaded = true;
   cfg.table[7 * 3] = 0x21;  // word organised
   cfg.table[7 * 5] = 0x01;  // byte organised
-  Load("w E3.1.9 d s A5.6.2 f r A5.6.2\nw a d l EW3.2 q MW1 l EW5.4 q MW2\n", "CZ0P01V1", 1,
+  Load("w E3.1.9 d s A5.6.2 f r A5.6.2\nw a d l EW3.2 q MW1 l EW5.4 q MW2 l E3.1.9 q A5.6.3 l MW3 q AW3.1 "
+       "i AW5.2 j AW3.5\n",
+       "CZ0P01V1", 1,
        [cfg](const std::string&) { return cfg; });
   k.SetFieldbusInput(3, 3, 0x02);  // word 1 bit 9
   k.SetFieldbusInput(3, 4, 0x34);
   k.SetFieldbusInput(3, 5, 0x12);
   k.SetFieldbusInput(5, 4, 0xAB);
+  k.WriteWord(MW(3), 0x5678);
   Scan();
-  EXPECT_EQ(k.FieldbusOutput(5, 6), 0x04);
   EXPECT_EQ(k.ReadWord(MW(1)), 0x1234);
   EXPECT_EQ(k.ReadWord(MW(2)), 0x00AB);
+  EXPECT_EQ(k.FieldbusOutput(5, 6), 0x0C);  // A5.6.2 set, A5.6.3 loaded from E3.1.9
+  EXPECT_EQ(k.FieldbusOutput(3, 2), 0x78);  // AW3.1 = MW3, word organised: bytes 2 and 3
+  EXPECT_EQ(k.FieldbusOutput(3, 3), 0x56);
+  EXPECT_EQ(k.FieldbusOutput(5, 2), 1);     // byte organised: one byte incremented
+  EXPECT_EQ(k.FieldbusOutput(3, 10), 0xFF); // word 5 decremented from 0
+  EXPECT_EQ(k.FieldbusOutput(3, 11), 0xFF);
   k.SetFieldbusInput(3, 3, 0x00);
   Scan();
   EXPECT_EQ(k.FieldbusOutput(5, 6), 0x00);
+  EXPECT_EQ(k.FieldbusOutput(5, 2), 2);
 }
 
 // ---- steps ----------------------------------------------------------------------------------
