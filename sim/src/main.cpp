@@ -36,7 +36,7 @@ const char* const kUsage =
     "  --platform P --kernel V2.25 --flags HEX --project NAME --run-file PATH --build-date N\n"
     "faults:\n"
     "  --silent --drop-next N --drop-every N --delay MS --garbage --reject-password\n"
-    "  --wrong-echo --bad-checksum\n";
+    "  --wrong-echo --bad-checksum --tftp-duplicate --tftp-stray --tftp-error-after N\n";
 
 bool ParseKernel(const std::string& s, sim::Identity& id) {
   int major = 0, minor = 0;
@@ -108,6 +108,9 @@ int main(int argc, char** argv) {
     else if (a == "--reject-password") faults.rejectPassword = true;
     else if (a == "--wrong-echo") faults.wrongEcho = true;
     else if (a == "--bad-checksum") faults.badChecksum = true;
+    else if (a == "--tftp-duplicate") faults.tftpDuplicate = true;
+    else if (a == "--tftp-stray") faults.tftpStray = true;
+    else if (a == "--tftp-error-after") faults.tftpErrorAfter = static_cast<int>(number());
     else if (a == "--help" || a == "-h") {
       std::cout << kUsage;
       return 0;

@@ -90,6 +90,7 @@ class TftpServer {
   Controller& c_;
   std::uint32_t addr_ = 0;
   int fd_ = -1;
+  int strayFd_ = -1;  // the foreign port of the stray-packet fault
   bool newPort_ = false;
   std::thread thread_;
   std::map<std::uint64_t, std::unique_ptr<Transfer>> transfers_;  // by client address and port

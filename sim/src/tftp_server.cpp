@@ -70,6 +70,8 @@ struct TftpServer::Transfer {
   Clock::time_point lastSent{};
   int resends = 0;
   bool done = false;  // kept a while to acknowledge a repeated last block
+  bool sentAny = false;
+  unsigned blocks = 0;  // blocks moved
   ~Transfer() {
     if (file >= 0) ::close(file);
     if (ownFd && fd >= 0) ::close(fd);
@@ -96,6 +98,9 @@ bool TftpServer::Start(const std::string& address, std::uint16_t port, bool newP
     fd_ = -1;
     return false;
   }
+  strayFd_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  sa.sin_port = 0;
+  if (strayFd_ >= 0) ::bind(strayFd_, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
   thread_ = std::thread([this] { Loop(); });
   return true;
 }
@@ -105,13 +110,26 @@ void TftpServer::Stop() {
   for (auto& [key, t] : transfers_) Finish(*t, false);
   transfers_.clear();
   if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
+  if (strayFd_ >= 0) ::close(strayFd_);
+  fd_ = strayFd_ = -1;
 }
 
 void TftpServer::SendLast(Transfer& t) {
   t.lastSent = Clock::now();
   if (c_.DropThisAnswer()) return;
-  ::sendto(t.fd, t.last.data(), t.last.size(), 0, reinterpret_cast<const sockaddr*>(&t.peer), sizeof t.peer);
+  const Faults f = c_.GetFaults();
+  const auto* to = reinterpret_cast<const sockaddr*>(&t.peer);
+  for (int copies = f.tftpDuplicate ? 2 : 1; copies > 0; --copies)
+    ::sendto(t.fd, t.last.data(), t.last.size(), 0, to, sizeof t.peer);
+  if (f.tftpStray && t.sentAny && strayFd_ >= 0) {
+    // What the next packet would look like, from a port the peer has never seen.
+    std::string stray = t.last;
+    const unsigned next = Word(stray, 2) + 1;
+    stray[2] = static_cast<char>((next >> 8) & 0xFF);
+    stray[3] = static_cast<char>(next & 0xFF);
+    ::sendto(strayFd_, stray.data(), stray.size(), 0, to, sizeof t.peer);
+  }
+  t.sentAny = true;
 }
 
 void TftpServer::SendError(int fd, const sockaddr_in& to, int code, const std::string& text) {
@@ -271,6 +289,12 @@ void TftpServer::OnPacket(Transfer& t, const sockaddr_in& from, const std::strin
       Finish(t, true);
       return;
     }
+    if (const int limit = c_.GetFaults().tftpErrorAfter; limit > 0 && t.blocks >= static_cast<unsigned>(limit)) {
+      SendError(t.fd, t.peer, 0, "Read error");
+      Finish(t, false);
+      return;
+    }
+    ++t.blocks;
     char data[kBlock];
     // Read on from where the last block ended: the block number wraps, the file does not.
     ssize_t n = ::read(t.file, data, kBlock);
@@ -299,7 +323,9 @@ void TftpServer::OnPacket(Transfer& t, const sockaddr_in& from, const std::strin
     Finish(t, false);
     return;
   }
-  if (n > 0 && ::write(t.file, pkt.data() + 4, n) != static_cast<ssize_t>(n)) {
+  const int limit = c_.GetFaults().tftpErrorAfter;
+  if ((limit > 0 && ++t.blocks > static_cast<unsigned>(limit)) ||
+      (n > 0 && ::write(t.file, pkt.data() + 4, n) != static_cast<ssize_t>(n))) {
     SendError(t.fd, t.peer, 3, "Disk full or allocation exceeded");
     Finish(t, false);
     return;

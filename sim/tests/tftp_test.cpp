@@ -240,6 +240,73 @@ TEST(SimTftp, SilentFaultAnswersNoRequest) {
   EXPECT_FALSE(c.Receive(p, 500ms));
 }
 
+TEST(SimTftpFaults, DuplicatesStrayPacketsAndErrorsMidway) {
+  SimFixture f(TftpOnly(38, false));
+  ASSERT_TRUE(f.started) << f.error;
+  WriteHost(f.drives / "B" / "F.BIN", Bytes(1500));
+  UdpClient c(Loopback(38));
+  std::string p;
+  std::uint16_t from = 0;
+
+  // Every packet twice.
+  sim::Faults q;
+  q.tftpDuplicate = true;
+  f.controller->SetFaults(q);
+  ASSERT_TRUE(c.Send(Request(1, "F.BIN"), 69));
+  for (int copy = 0; copy < 2; ++copy) {
+    ASSERT_TRUE(c.Receive(p));
+    EXPECT_EQ(Op(p), 3u);
+    EXPECT_EQ(Number(p), 1u);
+  }
+  ASSERT_TRUE(c.Send(Packet(5, 0) + "done" + '\0', 69));
+
+  // After the first packet, each real one is followed by the next block from a foreign port.
+  q = {};
+  q.tftpStray = true;
+  f.controller->SetFaults(q);
+  ASSERT_TRUE(c.Send(Request(1, "F.BIN"), 69));
+  ASSERT_TRUE(c.Receive(p, 2000ms, &from));
+  EXPECT_EQ(from, 69);
+  EXPECT_FALSE(c.Receive(p, 200ms)) << "a stray packet came before the server was known";
+  ASSERT_TRUE(c.Send(Packet(4, 1), 69));
+  ASSERT_TRUE(c.Receive(p, 2000ms, &from));
+  EXPECT_EQ(from, 69);
+  EXPECT_EQ(Number(p), 2u);
+  ASSERT_TRUE(c.Receive(p, 2000ms, &from));
+  EXPECT_NE(from, 69);
+  EXPECT_EQ(Number(p), 3u);
+  ASSERT_TRUE(c.Send(Packet(5, 0) + "done" + '\0', 69));
+
+  // An upload that fails after two blocks leaves the old file as it was.
+  q = {};
+  q.tftpErrorAfter = 2;
+  f.controller->SetFaults(q);
+  ASSERT_TRUE(c.Send(Request(2, "F.BIN"), 69));
+  ASSERT_TRUE(c.Receive(p));
+  ASSERT_EQ(Op(p), 4u);
+  for (unsigned block = 1; block <= 3; ++block) {
+    ASSERT_TRUE(c.Send(Packet(3, block) + std::string(512, 'u'), 69));
+    ASSERT_TRUE(c.Receive(p)) << block;
+    if (block < 3) {
+      EXPECT_EQ(Op(p), 4u);
+      EXPECT_EQ(Number(p), block);
+    } else {
+      EXPECT_EQ(Op(p), 5u);
+      EXPECT_EQ(Number(p), 3u);
+    }
+  }
+  EXPECT_EQ(ReadHost(f.drives / "B" / "F.BIN"), Bytes(1500));
+  // And a fetch ends in ERROR after two blocks.
+  ASSERT_TRUE(c.Send(Request(1, "F.BIN"), 69));
+  for (unsigned block = 1; block <= 2; ++block) {
+    ASSERT_TRUE(c.Receive(p));
+    ASSERT_EQ(Number(p), block);
+    ASSERT_TRUE(c.Send(Packet(4, block), 69));
+  }
+  ASSERT_TRUE(c.Receive(p));
+  EXPECT_EQ(Op(p), 5u);
+}
+
 // The Debian client (tftp-hpa) as a second reader of the protocol. It reads "host:file", so
 // names with a drive letter carry the host in front.
 int Tftp(const std::string& address, const std::vector<std::string>& command) {

@@ -46,6 +46,10 @@ struct Faults {
   bool rejectPassword = false;  // "LX" never unlocks
   bool wrongEcho = false;       // the echo differs from the command
   bool badChecksum = false;     // read blocks carry a wrong check byte
+  // TFTP only.
+  bool tftpDuplicate = false;   // every packet goes out twice
+  bool tftpStray = false;       // after each packet but the first, a wrong one from a foreign port
+  int tftpErrorAfter = 0;       // a transfer ends in ERROR after this many blocks (0: never)
 };
 
 class UdpCiServer;
