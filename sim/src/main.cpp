@@ -33,6 +33,8 @@ const char* const kUsage =
     "  --no-crlf           serial: reply text directly after the echo\n"
     "  --drives DIR        folder holding the drives A to D (default ./drives)\n"
     "  --password-file F   the controller password is the first line of F\n"
+    "  --ext KEY[=VALUE]   option of a service beside the interpreter (--ext search: answer\n"
+    "                      network searches on UDP 990 and echo on UDP 7 of ADDR)\n"
     "  --platform P --kernel V2.25 --flags HEX --project NAME --run-file PATH --build-date N\n"
     "faults:\n"
     "  --silent --drop-next N --drop-every N --delay MS --garbage --reject-password\n"
@@ -83,6 +85,11 @@ int main(int argc, char** argv) {
     else if (a == "--no-pace") o.pace = false;
     else if (a == "--no-crlf") o.crlfBeforeReply = false;
     else if (a == "--drives") o.drivesRoot = value();
+    else if (a == "--ext") {
+      const std::string kv = value();
+      const auto eq = kv.find('=');
+      o.extensions[kv.substr(0, eq)] = eq == std::string::npos ? "1" : kv.substr(eq + 1);
+    }
     else if (a == "--password-file") {
       std::ifstream in(value());
       if (!in || !std::getline(in, o.password)) {

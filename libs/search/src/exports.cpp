@@ -1,6 +1,7 @@
 // The library's plain exports over the one engine of the process, made at load and ended at
 // unload.
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "engine.h"
@@ -8,11 +9,16 @@
 
 namespace {
 nesklar::Engine* g_engine = nullptr;
-std::string g_error;
+// Plain bytes: the load runs before the library's own static objects are made.
+char g_error[256];
 
 __attribute__((constructor)) void LoadLibrary() {
   g_engine = new nesklar::Engine(nesklar::Config{}, nesklar::FindOwnIdentity());
-  if (!g_engine->Start(&g_error)) std::fprintf(stderr, "Nesklar: %s\n", g_error.c_str());
+  std::string error;
+  if (!g_engine->Start(&error)) {
+    std::snprintf(g_error, sizeof g_error, "%s", error.c_str());
+    std::fprintf(stderr, "Nesklar: %s\n", g_error);
+  }
 }
 
 __attribute__((destructor)) void UnloadLibrary() {
@@ -29,4 +35,4 @@ NESKLAR_API void SearchClear() { g_engine->SearchClear(); }
 NESKLAR_API std::uint16_t SearchInfoCopy(void* dest, std::uint16_t max, std::uint16_t* changed) {
   return g_engine->InfoCopy(dest, max, changed);
 }
-NESKLAR_API const char* SearchError() { return g_error.c_str(); }
+NESKLAR_API const char* SearchError() { return g_error; }

@@ -34,8 +34,13 @@ OwnIdentity FindOwnIdentity() {
   std::string chosen;
   for (ifaddrs* a = list; a != nullptr; a = a->ifa_next) {
     if (a->ifa_addr == nullptr || a->ifa_addr->sa_family != AF_INET) continue;
-    if ((a->ifa_flags & IFF_BROADCAST) && a->ifa_broadaddr != nullptr)
-      id.broadcasts.push_back(ntohl(reinterpret_cast<const sockaddr_in*>(a->ifa_broadaddr)->sin_addr.s_addr));
+    // The subnet's broadcast from address and mask: the list's broadcast field holds the
+    // address itself where none was set.
+    if (a->ifa_netmask != nullptr) {
+      const std::uint32_t addr = ntohl(reinterpret_cast<const sockaddr_in*>(a->ifa_addr)->sin_addr.s_addr);
+      const std::uint32_t mask = ntohl(reinterpret_cast<const sockaddr_in*>(a->ifa_netmask)->sin_addr.s_addr);
+      if ((~mask) > 1) id.broadcasts.push_back(addr | ~mask);  // /31 and /32 have none
+    }
     if (!chosen.empty() || !(a->ifa_flags & IFF_UP) || (a->ifa_flags & IFF_LOOPBACK)) continue;
     char text[INET_ADDRSTRLEN] = {};
     if (inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(a->ifa_addr)->sin_addr, text, sizeof text) == nullptr)

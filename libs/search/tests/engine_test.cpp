@@ -1,5 +1,6 @@
-// The engine on its sockets, on this label's own loopback addresses with the real ports. Queries
-// and the own answer go to one listening peer in place of the broadcast address.
+// The engine on its sockets with the real ports, each test in a network namespace of its own
+// (so runs in other checkouts cannot meet it), on loopback addresses. Queries and the own
+// answer go to one listening peer in place of the broadcast address.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -8,6 +9,7 @@
 #include <thread>
 
 #include "engine.h"
+#include "netns.h"
 #include "peers.h"
 
 namespace {
@@ -40,8 +42,9 @@ struct Fixture {
     return c;
   }
   void Start() {
-    ASSERT_TRUE(listener.Open(net.listener, 990)) << listener.Socket().Error();
     std::string error;
+    ASSERT_TRUE(nstest::SetUp({}, &error)) << error;
+    ASSERT_TRUE(listener.Open(net.listener, 990)) << listener.Socket().Error();
     ASSERT_TRUE(engine.Start(&error)) << error;
     ASSERT_TRUE(sender.Open(Loopback(net.listener >> 8 & 0xFF, 3), 0)) << sender.Error();
   }
@@ -88,6 +91,7 @@ std::string DeviceAt(std::uint32_t addr, const std::string& adapter) {
 }
 
 TEST(Queries, FirstGoesUnansweredThenEachGetsTheOwnAnswer) {
+  NESKLAR_IN_OWN_NETNS();
   Fixture f(1);
   f.Start();
   f.ToEngine("WhereAreYou.01");
@@ -103,6 +107,7 @@ TEST(Queries, FirstGoesUnansweredThenEachGetsTheOwnAnswer) {
 }
 
 TEST(Queries, ForeignAnswerUnderTheOwnAdapterSkipsTheNextQuery) {
+  NESKLAR_IN_OWN_NETNS();
   Fixture f(2);
   f.Start();
   f.ToEngine("WhereAreYou.01");  // the first after load: skipped
@@ -120,6 +125,7 @@ TEST(Queries, ForeignAnswerUnderTheOwnAdapterSkipsTheNextQuery) {
 }
 
 TEST(Queries, SearchStartBroadcastsOnceAndSearchClearAgainWhileSearching) {
+  NESKLAR_IN_OWN_NETNS();
   Fixture f(3);
   f.Start();
   f.engine.SearchClear();  // not searching: no query
@@ -140,6 +146,7 @@ TEST(Queries, SearchStartBroadcastsOnceAndSearchClearAgainWhileSearching) {
 
 // Probe rounds driven by hand: device A answers its echo, B has no echo service.
 TEST(Probes, AliveFollowsTheEchoOfTheCurrentTarget) {
+  NESKLAR_IN_OWN_NETNS();
   Fixture f(4);
   f.Start();
   const std::uint32_t a = Loopback(4, 10), b = Loopback(4, 11);
@@ -202,6 +209,7 @@ TEST(Probes, AliveFollowsTheEchoOfTheCurrentTarget) {
 }
 
 TEST(Probes, AnAlteredAnswerClearsTheAliveBit) {
+  NESKLAR_IN_OWN_NETNS();
   Fixture f(5);
   f.Start();
   const std::uint32_t a = Loopback(5, 10);
@@ -222,6 +230,7 @@ TEST(Probes, AnAlteredAnswerClearsTheAliveBit) {
 }
 
 TEST(SearchThread, ProbesWhileSearchingAndEndsPromptly) {
+  NESKLAR_IN_OWN_NETNS();
   Fixture f(6, true);
   f.Start();
   const std::uint32_t a = Loopback(6, 10);
@@ -254,6 +263,9 @@ TEST(SearchThread, ProbesWhileSearchingAndEndsPromptly) {
 }
 
 TEST(Listening, ATakenPortIsReported) {
+  NESKLAR_IN_OWN_NETNS();
+  std::string setup;
+  ASSERT_TRUE(nstest::SetUp({}, &setup)) << setup;
   plat::UdpSocket holder;
   ASSERT_TRUE(holder.Open(Loopback(7, 1), 990)) << holder.Error();
   nesklar::Config c;

@@ -1,6 +1,7 @@
 // The own answer record, and the own identity as the interface list of a namespace gives it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "engine.h"
@@ -49,6 +50,11 @@ TEST(OwnIdentity, TheAdapterFromTheInterfaceList) {
   EXPECT_EQ(id.address, "10.99.0.1");  // the adapter's first address, not loopback
   EXPECT_EQ(id.adapter, "024E4B000001");
   EXPECT_FALSE(id.computerName.empty());
+  // The subnet's broadcast, never an address of a device on it.
+  const auto& b = id.broadcasts;
+  EXPECT_NE(std::find(b.begin(), b.end(), 0x0A6300FFu), b.end());
+  EXPECT_EQ(std::find(b.begin(), b.end(), 0x0A630001u), b.end());
+  EXPECT_EQ(std::find(b.begin(), b.end(), 0x0A630002u), b.end());
 }
 
 TEST(OwnIdentity, OnlyLoopbackGivesTheDefaults) {

@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -34,6 +35,9 @@ struct Options {
   bool crlfBeforeReply = true;     // serial: the reply text follows the echoed CR as CR LF
   Identity identity;
   std::string password;            // empty: none
+  // Options of the services in the sub-folders, by key ("search", "search.mac"); each
+  // sub-folder reads its own.
+  std::map<std::string, std::string> extensions;
 };
 
 // Faults for tests; changed at any time with SetFaults.

@@ -1,0 +1,172 @@
+// The search responder, spoken to with bare datagrams. Each test runs on a thread of its own in a
+// fresh network namespace, so the real ports and 255.255.255.255 stay inside it.
+#include <gtest/gtest.h>
+#include <sched.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <algorithm>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "plat/process.h"
+#include "plat/udp.h"
+#include "sim/controller.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr std::uint32_t kBroadcast = 0xFFFFFFFF;
+
+// "" when the body ran; else why no namespace could be made.
+std::string InOwnNamespace(const std::function<void()>& body) {
+  std::string why;
+  std::thread t([&] {
+    if (unshare(CLONE_NEWNET) != 0) {
+      why = std::string("no network namespace here: ") + std::strerror(errno);
+      return;
+    }
+    // Programs started from this thread live in its namespace.
+    for (const std::vector<std::string>& cmd : {std::vector<std::string>{"ip", "link", "set", "lo", "up"},
+                                                std::vector<std::string>{"ip", "route", "add", "255.255.255.255/32",
+                                                                         "dev", "lo"}}) {
+      const auto r = plat::RunProcess(cmd, true);
+      if (!r.started || !r.exited || r.exitCode != 0) {
+        why = "cannot set up the namespace with ip";
+        return;
+      }
+    }
+    body();
+  });
+  t.join();
+  return why;
+}
+
+#define IN_OWN_NETNS(...)                                \
+  do {                                                   \
+    const std::string why_ = InOwnNamespace(__VA_ARGS__); \
+    if (!why_.empty()) GTEST_SKIP() << why_;          \
+  } while (0)
+
+// Everything that reaches port 990 of this namespace, the way any participant hears it.
+struct Listener {
+  Listener() {
+    EXPECT_TRUE(sock.Open(0, 990, true, true)) << sock.Error();
+    sock.StartReceiver([this](const plat::UdpEndpoint&, std::string_view d) {
+      std::lock_guard<std::mutex> g(mu);
+      if (d.substr(0, 14) == "WhereAreYou.02" && d.size() >= 254) answers.emplace_back(d);
+      cv.notify_all();
+    });
+  }
+  std::vector<std::string> WaitFor(std::size_t n, std::chrono::milliseconds t = 5s) {
+    std::unique_lock<std::mutex> g(mu);
+    cv.wait_for(g, t, [&] { return answers.size() >= n; });
+    return answers;
+  }
+  void Query(std::string_view q = "WhereAreYou.01") { EXPECT_TRUE(sock.SendTo({kBroadcast, 990}, q)) << sock.Error(); }
+  plat::UdpSocket sock;
+  std::mutex mu;
+  std::condition_variable cv;
+  std::vector<std::string> answers;
+};
+
+std::unique_ptr<sim::Controller> Searchable(const std::string& address, bool search = true) {
+  sim::Options o;
+  o.udpAddress = address;
+  o.tftpPort = 0;
+  if (search) o.extensions["search"] = "1";
+  auto c = std::make_unique<sim::Controller>(o);
+  c->WithModel([](sim::Model& m) {
+    m.identity.project = "PUMPS";
+    m.identity.platform = "TQ1Y";
+  });
+  std::string error;
+  EXPECT_TRUE(c->Start(&error)) << error;
+  return c;
+}
+
+// "" on an echo from the address asked, else what happened.
+std::string Ping(std::uint32_t to) {
+  plat::UdpSocket s;
+  if (!s.Open(0x7F000001, 0)) return s.Error();
+  if (!s.SendTo({to, 7}, "Network search checks this target", 34)) return s.Error();
+  char buf[64];
+  plat::UdpEndpoint from;
+  const long n = s.RecvFrom(buf, sizeof buf, from, 500ms);
+  if (n <= 0) return "no echo";
+  if (from.addr != to || from.port != 7) return "echo from " + plat::FormatIPv4(from.addr);
+  return std::string(buf, static_cast<std::size_t>(n)) == std::string("Network search checks this target", 34) ? ""
+                                                                                                               : "other data";
+}
+
+TEST(SimSearch, AnswersAQueryWithItsFieldsAndEchoes) {
+  IN_OWN_NETNS([] {
+    auto c = Searchable("127.0.0.11");
+    Listener l;
+    l.Query("WhereAreYou.1");   // one digit: not a query
+    l.Query("WhereAreYou.02");  // an answer: not a query
+    l.Query("WHEREAREYOU.01");
+    auto got = l.WaitFor(1);
+    ASSERT_EQ(got.size(), 1u);
+    const std::string& a = got[0];
+    ASSERT_EQ(a.size(), 318u);
+    EXPECT_EQ(a.substr(14, 16), "025A7F00000B    ");
+    EXPECT_EQ(a.substr(30, 16), "127.000.000.011 ");
+    EXPECT_EQ(a.substr(46, 16), std::string(16, ' '));
+    EXPECT_EQ(a.substr(62, 64), "PUMPS" + std::string(59, ' '));
+    EXPECT_EQ(a.substr(126, 3), "XKJ");  // not "Windows": a controller, listed by searching PCs
+    EXPECT_EQ(a.substr(190, 5), "V2.25");
+    EXPECT_EQ(a.substr(254, 64), "TQ1Y" + std::string(60, ' '));
+    std::this_thread::sleep_for(200ms);
+    EXPECT_EQ(l.WaitFor(2, 0ms).size(), 1u);
+    EXPECT_EQ(Ping(0x7F00000B), "");
+  });
+}
+
+TEST(SimSearch, SilentAnswersNothingUntilSpokenTo) {
+  IN_OWN_NETNS([] {
+    auto c = Searchable("127.0.0.12");
+    Listener l;
+    sim::Faults f;
+    f.silent = true;
+    c->SetFaults(f);
+    l.Query();
+    EXPECT_EQ(Ping(0x7F00000C), "no echo");
+    EXPECT_TRUE(l.WaitFor(1, 300ms).empty());
+    c->SetFaults({});
+    l.Query();
+    EXPECT_EQ(l.WaitFor(1).size(), 1u);
+    EXPECT_EQ(Ping(0x7F00000C), "");
+    c->Stop();
+    EXPECT_EQ(Ping(0x7F00000C), "no echo");
+  });
+}
+
+TEST(SimSearch, EveryControllerHearsTheBroadcastAndOnlyWithTheOption) {
+  IN_OWN_NETNS([] {
+    sim::Options o;
+    o.udpAddress = "127.0.0.13";
+    o.tftpPort = 0;
+    o.extensions = {{"search", "1"}, {"search.mac", "00A0F7123456"}};
+    sim::Controller first(o);
+    ASSERT_TRUE(first.Start());
+    auto second = Searchable("127.0.0.14");
+    auto plain = Searchable("127.0.0.15", false);
+    Listener l;
+    l.Query();
+    auto got = l.WaitFor(2);
+    ASSERT_EQ(got.size(), 2u);
+    std::vector<std::string> macs{got[0].substr(14, 12), got[1].substr(14, 12)};
+    std::sort(macs.begin(), macs.end());
+    EXPECT_EQ(macs, (std::vector<std::string>{"00A0F7123456", "025A7F00000E"}));
+    std::this_thread::sleep_for(200ms);
+    EXPECT_EQ(l.WaitFor(3, 0ms).size(), 2u);  // the third has no responder
+    EXPECT_EQ(Ping(0x7F00000F), "no echo");
+  });
+}
+
+}  // namespace
