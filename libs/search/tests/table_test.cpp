@@ -1,7 +1,9 @@
 // The answer handler and the table rules, without sockets: datagrams in, records out.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -226,6 +228,48 @@ TEST(DeviceTable, InfoCopyCountsChangesAndLimits) {
   EXPECT_EQ(changed, 0);
   EXPECT_EQ(buf[99].flags[0], 0);
   EXPECT_EQ(buf[100].flags[0], 0xAB);
+}
+
+// Answers and clears from two threads: whatever the interleaving, every record in use is valid,
+// listed once and in order (a store at a slot looked up before a clear would raise the count
+// over cleared records).
+TEST(DeviceTable, ClearsWhileAnswersArriveLeaveAConsistentTable) {
+  nesklar::Engine e(Quiet(), Own());
+  std::vector<std::string> answers;
+  for (int round = 0; round < 2; ++round)
+    for (int i = 1; i <= 20; ++i) {
+      char adapter[13], address[16];
+      std::snprintf(adapter, sizeof adapter, "00A0F7%06X", i);
+      std::snprintf(address, sizeof address, "010.000.000.%03d", i);
+      answers.push_back(Dev(adapter, address, "R" + std::to_string(round)));
+    }
+  std::atomic<bool> done{false};
+  std::thread feeder([&] {
+    for (int pass = 0; pass < 200; ++pass)
+      for (const auto& a : answers) e.OnSearchDatagram(a);
+    done = true;
+  });
+  std::thread clearer([&] {
+    while (!done) {
+      e.SearchClear();
+      std::this_thread::yield();
+    }
+  });
+  int copies = 0, faults = 0;
+  std::vector<SearchDeviceRecord> buf(100);
+  while (!done || copies == 0) {
+    std::uint16_t changed;
+    const std::uint16_t n = e.InfoCopy(buf.data(), 100, &changed);
+    ++copies;
+    if (n > 20) ++faults;
+    for (std::uint16_t i = 0; i < n; ++i) {
+      if (!(buf[i].flags[0] & nesklar::kFlagValid)) ++faults;
+      if (i > 0 && std::memcmp(buf[i - 1].paddedAddress, buf[i].paddedAddress, 16) >= 0) ++faults;
+    }
+  }
+  feeder.join();
+  clearer.join();
+  EXPECT_EQ(faults, 0) << "in " << copies << " copies";
 }
 
 }  // namespace

@@ -2,11 +2,14 @@
 // fresh network namespace, so the real ports and 255.255.255.255 stay inside it.
 #include <gtest/gtest.h>
 #include <sched.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
-#include <cstring>
 #include <algorithm>
+#include <cstring>
+#include <filesystem>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -167,6 +170,33 @@ TEST(SimSearch, EveryControllerHearsTheBroadcastAndOnlyWithTheOption) {
     EXPECT_EQ(l.WaitFor(3, 0ms).size(), 2u);  // the third has no responder
     EXPECT_EQ(Ping(0x7F00000F), "no echo");
   });
+}
+
+// The program takes the responder as an option.
+TEST(SimSearch, TheProgramAnswersWithTheOption) {
+  const std::filesystem::path drives = std::filesystem::temp_directory_path() /
+                                       ("simsearch-" + std::to_string(::getpid()));
+  IN_OWN_NETNS([&] {
+    Listener l;
+    plat::ProcessResult p = plat::RunProcess({std::string(ZVK_PROGRAM_DIR) + "/zvksim", "--udp", "127.0.0.21",
+                                              "--tftp-port", "0", "--drives", drives.string(), "--project", "LINE7",
+                                              "--ext", "search", "--ext", "search.mac=00A0F7ABCDEF"},
+                                             false);
+    ASSERT_TRUE(p.started);
+    std::vector<std::string> got;
+    for (int i = 0; i < 50 && got.empty(); ++i) {  // until the program serves
+      l.Query();
+      got = l.WaitFor(1, 200ms);
+    }
+    kill(p.pid, SIGTERM);
+    plat::WaitProcess(p);
+    ASSERT_FALSE(got.empty());
+    EXPECT_EQ(got[0].substr(14, 16), "00A0F7ABCDEF    ");
+    EXPECT_EQ(got[0].substr(30, 16), "127.000.000.021 ");
+    EXPECT_EQ(got[0].substr(62, 5), "LINE7");
+  });
+  std::error_code ec;
+  std::filesystem::remove_all(drives, ec);
 }
 
 }  // namespace
