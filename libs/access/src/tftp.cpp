@@ -58,12 +58,31 @@ void TftpTransfer::Stop() {
 
 // Progress, and the final reports; a final report marks the transfer over first, so that the
 // requester may start the next one as soon as it sees it.
+// Progress goes out at most every 20 ms as the bytes moved since the last report: a message
+// per block costs the requester more than the transfer itself. Every final report comes after
+// the remaining progress, so the reports always add up to the bytes moved.
 void TftpTransfer::Report(std::uintptr_t wParam, std::intptr_t lParam) {
-  if (wParam != 0) running_ = false;
+  if (wParam == 0) {
+    pendingProgress_ += lParam;
+    auto now = std::chrono::steady_clock::now();
+    if (now - lastProgress_ < std::chrono::milliseconds(20)) return;
+    lastProgress_ = now;
+    FlushProgress();
+    return;
+  }
+  FlushProgress();
+  running_ = false;
   plat::PostThreadMessage(requester_, e_.ReplyMessage(), wParam, lParam);
 }
 
+void TftpTransfer::FlushProgress() {
+  if (pendingProgress_ == 0) return;
+  plat::PostThreadMessage(requester_, e_.ReplyMessage(), 0, pendingProgress_);
+  pendingProgress_ = 0;
+}
+
 void TftpTransfer::ReportError(const std::string& text) {
+  FlushProgress();
   running_ = false;
   e_.PostReply(0, requester_, 0, kReplyError, text);
 }
@@ -158,12 +177,7 @@ void TftpTransfer::Run() {
     }
     if (toPc_ && op == kData && number == block) {
       std::size_t len = static_cast<std::size_t>(n) - 4;
-      if (len > 0 && std::fwrite(in.data() + 4, 1, len, file) != len) {
-        finish(false);
-        ReportError(Text(2018));
-        break;
-      }
-      Report(0, static_cast<std::intptr_t>(len));
+      // The acknowledgement goes out first, so the server sends the next block while we write.
       out[0] = 0;
       out[1] = kAck;
       out[2] = static_cast<unsigned char>(block >> 8);
@@ -173,6 +187,12 @@ void TftpTransfer::Run() {
       lastSend = std::chrono::steady_clock::now();
       quietPasses = 0;
       ++block;
+      if (len > 0 && std::fwrite(in.data() + 4, 1, len, file) != len) {
+        finish(false);
+        ReportError(Text(2018));
+        break;
+      }
+      Report(0, static_cast<std::intptr_t>(len));
       if (len < kBlock) {
         if (finish(true)) Report(1, 0);
         else ReportError(Text(2018));
@@ -181,8 +201,9 @@ void TftpTransfer::Run() {
       continue;
     }
     if (!toPc_ && op == kAck && waitingAck && number == block) {
-      Report(0, static_cast<std::intptr_t>(block == 0 ? 0 : lastData));
+      std::size_t acked = block == 0 ? 0 : lastData;
       if (block != 0 && lastData < kBlock) {
+        Report(0, static_cast<std::intptr_t>(acked));
         finish(true);
         Report(1, 0);
         done = true;
@@ -204,6 +225,7 @@ void TftpTransfer::Run() {
       sock.SendTo(peer, out.data(), outLen);
       lastSend = std::chrono::steady_clock::now();
       quietPasses = 0;
+      Report(0, static_cast<std::intptr_t>(acked));
       continue;
     }
     // A duplicate or stray packet: resending on it would double every later block.

@@ -2,6 +2,7 @@
 // to the requesting thread as the library's reply message.
 #pragma once
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <thread>
@@ -31,6 +32,7 @@ class TftpTransfer {
   void Run();
   void Report(std::uintptr_t wParam, std::intptr_t lParam);
   void ReportError(const std::string& text);
+  void FlushProgress();
 
   Engine& e_;
   std::atomic<bool> running_{false};
@@ -40,6 +42,8 @@ class TftpTransfer {
   bool toPc_ = false;
   plat::UdpEndpoint server_;
   std::uint32_t resendMs_ = 1000;
+  std::intptr_t pendingProgress_ = 0;
+  std::chrono::steady_clock::time_point lastProgress_{};
 };
 
 }  // namespace kobalink
