@@ -163,7 +163,32 @@ TEST(EndToEnd, ControllersAreFoundAliveAndDropWhenSilent) {
     return t.size() == 3 && Alive(t[1]);
   }));
 
+  // Stopped: answers still enter and other PCs are still answered; no probes, so the alive
+  // bits stay as they were.
   nk.stop();
+  std::this_thread::sleep_for(300ms);  // a round under way ends
+  c2->SetFaults(quiet);
+  auto nesklarAnswers = [&] {
+    std::size_t n = 0;
+    for (const auto& d : pc.WaitFor(0, 0ms, "WhereAreYou.02"))
+      n += d.size() == 318 && d.compare(190, 11, "Nesklar DLL") == 0;
+    return n;
+  };
+  const std::size_t answered = nesklarAnswers();
+  peer::AnswerFields late;
+  late.adapter = "00A0F7000060";
+  late.address = "010.099.000.060";
+  late.name = "LATE";
+  ASSERT_TRUE(pc.Socket().SendTo({0xFFFFFFFF, 990}, peer::Answer(late)));
+  ASSERT_TRUE(pc.Socket().SendTo({0xFFFFFFFF, 990}, "WhereAreYou.01"));
+  EXPECT_TRUE(Eventually([&] { return nk.Copy().size() == 4; }));
+  EXPECT_TRUE(Eventually([&] { return nesklarAnswers() > answered; }));
+  std::this_thread::sleep_for(1s);
+  t = nk.Copy();
+  ASSERT_EQ(t.size(), 4u);
+  EXPECT_TRUE(Alive(t[0]));  // silent now, but nobody asks
+  EXPECT_EQ(Text(t[3].name, 64), "LATE");
+
   nk.clear();
   EXPECT_TRUE(nk.Copy(&changed).empty());
   EXPECT_EQ(changed, 1);

@@ -249,7 +249,7 @@ TEST(SearchThread, ProbesWhileSearchingAndEndsPromptly) {
   EXPECT_GE(f.listener.WaitFor(2, 10s, "WhereAreYou.01").size(), 2u);
 
   f.engine.SearchStop();
-  std::this_thread::sleep_for(300ms);
+  std::this_thread::sleep_for(1s);  // a round under way, and its echo, may still finish
   const int probes = echoA.Count();
   EXPECT_GE(probes, 1);
   std::this_thread::sleep_for(500ms);
