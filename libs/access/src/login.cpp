@@ -219,32 +219,25 @@ void LoginDialog::Step(std::uint32_t flags, const std::string& text) {
         NextAttempt();
       }
       return;
-    case 2:
+    case 2: {
       if (!reply) {
         NextAttempt();
         return;
       }
       ParseInfo(SkipLineStart(text));
       e_.Lock();
-      {
-        bool pw = e_.passwordUsed_;
-        e_.Unlock();
-        if (pw) {
-          e_.Lock();
-          e_.lockedByPassword_ = true;
-          e_.Unlock();
-          view_.SetField(kFieldState, Text(2008));
-          passwordTriesLeft_ = static_cast<int>(e_.opt_.loginPasswordTries);
-          if (!AskAndSendPassword()) {
-            view_.SetField(kFieldState, Text(2013));
-            Queue("LB", 5);
-          }
-        } else {
-          view_.SetField(kFieldState, Text(2013));
-          Queue("LB", 5);
-        }
+      const bool passwordUsed = e_.passwordUsed_;
+      if (passwordUsed) e_.lockedByPassword_ = true;
+      e_.Unlock();
+      if (passwordUsed) {
+        view_.SetField(kFieldState, Text(2008));
+        passwordTriesLeft_ = static_cast<int>(e_.opt_.loginPasswordTries);
+        if (AskAndSendPassword()) return;
       }
+      view_.SetField(kFieldState, Text(2013));
+      Queue("LB", 5);
       return;
+    }
     case 3:
       if (reply) Queue("L?", 4);
       else NextAttempt();

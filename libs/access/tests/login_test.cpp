@@ -25,6 +25,7 @@ struct ScriptedUser {
   std::map<int, std::string> fields;
   int warnings = 0;
   bool closeVisible = true;
+  std::function<void()> beforeRetry;  // set: press Retry once after a failed login
 };
 
 class ScriptedView : public LoginView {
@@ -46,6 +47,12 @@ class ScriptedView : public LoginView {
   int RunModal(LoginDialog& dialog) override {
     dialog.Init();
     kobalink::RunDialogLoop(dialog, [&] { return dialog.Settled(); });
+    if (u_.beforeRetry) {
+      u_.beforeRetry();
+      u_.beforeRetry = nullptr;
+      dialog.Retry();
+      kobalink::RunDialogLoop(dialog, [&] { return dialog.Settled(); });
+    }
     // Let a posted close after success arrive before the user would press Close.
     auto until = std::chrono::steady_clock::now() + 200ms;
     kobalink::RunDialogLoop(dialog, [&] { return std::chrono::steady_clock::now() > until; });
@@ -225,6 +232,18 @@ TEST_F(UdpLoginTest, SilentControllerFailsAfterFiveAttempts) {
   EXPECT_EQ(engine.LoginResult(), "login failed\r\n");
   EXPECT_EQ(engine.RemoteCIState(), 2);
   EXPECT_EQ(user.states.back(), "No XKJ Controller found");
+}
+
+TEST_F(UdpLoginTest, RetryAfterAFailedLoginStartsAfresh) {
+  ctl.silent = true;
+  Start(46);
+  user.beforeRetry = [this] {
+    std::lock_guard<std::mutex> g(m);
+    ctl.silent = false;
+  };
+  EXPECT_EQ(engine.StartLogin(0, 0, 1 | 4), 1);
+  EXPECT_EQ(engine.RemoteCIState(), 0) << "the attempts were counted from 0 again";
+  EXPECT_EQ(user.states.back(), "Success");
 }
 
 TEST_F(UdpLoginTest, NotConnected) {
