@@ -69,7 +69,7 @@ TEST(ModuleObject, CallFlagsAndUseMapFollowTheCode) {
 }
 
 TEST(ModuleObject, ConditionAndSetBytes) {
-  // The Part's example: A1.0 AND A1.1 with the sentence's jump and SET A2.0.
+  // A1.0 AND A1.1, the sentence's jump over its THEN part, SET A2.0.
   auto c = Compile("w A1.0 u A1.1 d s A2.0\n");
   ASSERT_EQ(c.errors, 0) << c.messages;
   EXPECT_TRUE(Contains(c.code, Bytes("8A 84 02 02 24 01 9F 8A 84 02 02 24 02 75 02 B4 40 9E 75 03 E9 05 00 "
