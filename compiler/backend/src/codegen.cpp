@@ -472,7 +472,20 @@ void Generator::TestLeaf(const Node* leaf, bool negate) {
   inAH_ = false;
 }
 
+// Every operand of a tree costs code bytes, so a tree deeper than this could never fit the code
+// segment; refusing it early keeps the recursion bounded.
+constexpr int kMaxTreeDepth = 12000;
+
+struct Generator::DepthGuard {
+  DepthGuard(Generator& g) : g_(g) {
+    if (++g_.treeDepth_ > kMaxTreeDepth) g_.diag_.Fatal(2);
+  }
+  ~DepthGuard() { --g_.treeDepth_; }
+  Generator& g_;
+};
+
 void Generator::Bit(const Node* n) {
+  DepthGuard guard(*this);
   if (!n) Internal(5);
   if (!n->inner) {
     TestLeaf(n, false);
@@ -702,6 +715,7 @@ void Generator::Load(const Node* leaf) {
 }
 
 void Generator::WordValue(const Node* n) {
+  DepthGuard guard(*this);
   if (!n) Internal(11);
   if (!n->inner) {
     Load(n);

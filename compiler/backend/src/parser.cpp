@@ -282,7 +282,9 @@ class Parser {
     switch (t.code) {
       case 'n': {
         Take();
+        if (++depth_ > kMaxDepth) throw StackOverflow{};
         Expr e = Primary();
+        --depth_;
         if (!IsBitish(e.ty)) throw SyntaxError{};
         if (e.ty == Ty::kNone) return e;
         return {Ty::kBit, MakeNode('n', std::move(e.node), nullptr)};

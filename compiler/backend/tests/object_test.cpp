@@ -142,6 +142,15 @@ TEST(Driver, CodePastTheSegmentEndsTheCompile) {
   EXPECT_EQ(f.code.size(), 22u + 10u + 2000u * 28u + 9u);  // entry, resume test, sentences, exit
 }
 
+TEST(Driver, ConditionTooLongForTheCodeSegmentIsRefused) {
+  std::string cond = "w E0.0";
+  for (int i = 0; i < 30000; ++i) cond += " u E0.1";
+  auto c = Compile(cond + " d s A1.0\n");
+  EXPECT_EQ(c.errors, 2);
+  EXPECT_NE(c.messages.find("code segment overflow."), std::string::npos);
+  EXPECT_FALSE(c.objectExists);
+}
+
 TEST(Driver, FieldbusUseRecordsAndShortConfiguration) {
   backend::FieldbusConfig cfg;
   cfg.exists = cfg.loaded = true;

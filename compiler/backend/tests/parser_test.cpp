@@ -104,6 +104,10 @@ TEST(Parser, DeepBracketsOverflowTheStack) {
   EXPECT_EQ(p.result, 1);
   std::string ok = "w " + std::string(40, '(') + "A1.0" + std::string(40, ')') + " d s A2.0";
   EXPECT_EQ(Parse(ok).result, 0);
+  // a long run of negations must not exhaust the parser's own stack either
+  std::string negations = "w ";
+  for (int i = 0; i < 200000; ++i) negations += "n ";
+  EXPECT_EQ(Parse(negations + "A1.0 d s A2.0").result, 1);
 }
 
 }  // namespace

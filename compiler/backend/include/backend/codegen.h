@@ -40,6 +40,7 @@ class Generator {
 
  private:
   struct Operand;
+  struct DepthGuard;
   struct Label {
     int pos = -1;
     std::vector<int> waiting;
@@ -118,6 +119,7 @@ class Generator {
   bool stepProgram_ = false;
   bool firstStepDone_ = false;
   int depth_ = 0;
+  int treeDepth_ = 0;
   bool inFlags_ = false;
   bool inAH_ = false;
   bool known_ = true;  // the sentence result inside the actions being compiled
