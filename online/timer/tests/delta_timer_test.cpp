@@ -176,3 +176,36 @@ TEST_F(DeltaTimerTest, CallbacksRunAfterTheListIsReleased) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DeltaTimerTicker, TheModuleServiceTicksOnItsOwn) {
+  DeltaTimerInit();
+  unsigned msg = CDeltaTimer::TimerMessage();
+  CDeltaTimer t;
+  t.StartForThread(120, plat::CurrentThreadId(), 77);
+  DeltaTimerStart();
+  auto t0 = std::chrono::steady_clock::now();
+  plat::Message m;
+  bool got = false;
+  while (!got && std::chrono::steady_clock::now() - t0 < std::chrono::seconds(10)) {
+    if (plat::GetMessage(m, std::chrono::milliseconds(200)) && m.hwnd == 0 && m.msg == msg) got = m.wParam == 77;
+  }
+  DeltaTimerStop();
+  EXPECT_TRUE(got);
+  EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(100)) << "not before its interval";
+  EXPECT_FALSE(t.IsQueued());
+  // Stopped: a new timer stays queued.
+  t.StartForThread(60, plat::CurrentThreadId(), 78);
+  plat::Sleep(std::chrono::milliseconds(300));
+  EXPECT_TRUE(t.IsQueued());
+  // A worker thread's ticks still move the list (a stall over 500 ms would count as 1 ms only,
+  // so tick a few times).
+  for (int i = 0; i < 60 && t.IsQueued(); ++i) {
+    DeltaTimerTickNow();
+    plat::Sleep(std::chrono::milliseconds(50));
+  }
+  EXPECT_FALSE(t.IsQueued());
+}
+
+}  // namespace
