@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstring>
+#include <unordered_set>
 #include <vector>
 
 #include "editors/operand.h"
@@ -221,6 +222,7 @@ class Pass1::Impl {
   bool fbTested_ = false, fbPresent_ = false, fbReadable_ = false;
 
   il::Writer out_;
+  std::unordered_set<std::string> ilChecked_;  // operand texts the writer has accepted
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -534,8 +536,16 @@ void Pass1::Impl::Emit(const Token& t) {
     case kWord:
       // Every operand that reaches here scans as one token of the intermediate language;
       // one that does not would make the back end fail far from its line.
-      if (!out_.Operand(t.addr ? "@" + std::to_string(t.op.n1) : t.text))
-        ErrorText(kTxtUnknownOperand, t.line, t.text);
+      {
+        std::string text = t.addr ? "@" + std::to_string(t.op.n1) : t.text;
+        if (ilChecked_.count(text)) {
+          out_.Verbatim(text);
+        } else if (out_.Operand(text)) {
+          ilChecked_.insert(std::move(text));
+        } else {
+          ErrorText(kTxtUnknownOperand, t.line, t.text);
+        }
+      }
       break;
     case kCompare:
       out_.Relation(t.text == "<"    ? il::kLess

@@ -88,6 +88,8 @@ class Writer {
   // An operand token in internal letters (E1.2, AW3, T4, @-5, #2 ...); false when `text` does
   // not scan as exactly one operand or constant token, and nothing is written.
   bool Operand(std::string_view text);
+  // A token the caller has already seen Operand() accept (pass 1 checks each distinct text once).
+  void Verbatim(std::string_view token) { Put(token); }
   void Number(unsigned n);
   void TimeConstant(unsigned whole, std::string_view fraction);
   void Relation(int code);
