@@ -1,5 +1,7 @@
 #include "login.h"
 
+#include "core/util.h"
+
 #include <cstring>
 #include <string.h>
 #include <vector>
@@ -20,19 +22,11 @@ bool IEquals(std::string_view a, std::string_view b) {
   return true;
 }
 
-// "$" and hexadecimal digits, or an optional "-" and decimal digits; 0 without digits.
+// The controller's numbers: "$" and hexadecimal digits, or a signed decimal number.
 long ParseFlagNumber(std::string_view s) {
-  long v = 0;
-  std::size_t i = 0;
-  if (i < s.size() && s[i] == '$') {
-    for (++i; i < s.size() && std::isxdigit(static_cast<unsigned char>(s[i])); ++i)
-      v = v * 16 + (std::isdigit(static_cast<unsigned char>(s[i])) ? s[i] - '0' : (std::tolower(s[i]) - 'a' + 10));
-    return v;
-  }
-  bool neg = i < s.size() && s[i] == '-';
-  if (neg) ++i;
-  for (; i < s.size() && std::isdigit(static_cast<unsigned char>(s[i])); ++i) v = v * 10 + (s[i] - '0');
-  return neg ? -v : v;
+  std::int32_t v = 0;
+  core::ParseNumber(v, s);
+  return v;
 }
 
 void WipeString(std::string& s) {
