@@ -11,7 +11,7 @@ namespace {
 // Real-mode layout of the stand-in. The module runs with CS = 0 so that linear addresses and
 // offsets agree for the code; data lives in segments of its own.
 constexpr std::uint32_t kStubs = 0x0100;      // 0000:0100 service stubs, 8 bytes apart
-constexpr std::uint32_t kStubSize = 16;
+constexpr std::uint32_t kStubSize = 24;
 constexpr std::uint16_t kResultCell = 0x8000;  // 0000:8000, a page apart from the code
 constexpr std::uint16_t kFlagsCell = 0x8002;
 constexpr std::uint32_t kServiceInt = 0x60;
@@ -76,12 +76,14 @@ Kernel::Kernel() : impl_(std::make_unique<Impl>()) {
   }
   uc_mem_map(impl_->uc, 0, kMemSize, UC_PROT_ALL);
   // Stubs: int 60h+i lets the host serve the call; results come back through memory cells:
-  // mov al/ax,cs:[result], then test byte cs:[flags],1 leaves the flags in a state that changes
-  // from call to call, then retf N removes the arguments.
+  // mov al/ax,cs:[result]; ES:DI are left at 0:0 (a service need not keep them); then
+  // test byte cs:[flags],1 leaves the flags in a state that changes from call to call, and
+  // retf N removes the arguments.
   for (std::size_t i = 0; i < sizeof kSlots / sizeof kSlots[0]; ++i) {
     std::vector<std::uint8_t> stub = {0xCD, static_cast<std::uint8_t>(kServiceInt + i)};
     if (kSlots[i].slot == kStartFlag) stub.insert(stub.end(), {0x2E, 0xA0, kResultCell & 0xFF, kResultCell >> 8});
     if (kSlots[i].slot == kReadSpecial) stub.insert(stub.end(), {0x2E, 0xA1, kResultCell & 0xFF, kResultCell >> 8});
+    stub.insert(stub.end(), {0x31, 0xFF, 0x8E, 0xC7});  // xor di,di; mov es,di: callers reload ES:DI
     stub.insert(stub.end(), {0x2E, 0xF6, 0x06, kFlagsCell & 0xFF, kFlagsCell >> 8, 0x01});
     if (kSlots[i].argWords) stub.insert(stub.end(), {0xCA, static_cast<std::uint8_t>(kSlots[i].argWords * 2), 0});
     else stub.push_back(0xCB);
