@@ -108,7 +108,7 @@ bool ValidTime(std::string_view t) {
 class Pass1::Impl {
  public:
   Impl(std::string_view source, Pass1Options options, Pass1Sink* sink)
-      : src_(source), opt_(std::move(options)), sink_(sink) {
+      : text_(source), src_(text_), opt_(std::move(options)), sink_(sink) {
     cfm_ = opt_.moduleName.size() > 3 && (opt_.moduleName[3] == 'F' || opt_.moduleName[3] == 'f');
   }
 
@@ -194,6 +194,7 @@ class Pass1::Impl {
     lv_[depth_].word = true;
   }
 
+  std::string text_;  // own copy: callers may pass a temporary
   std::string_view src_;
   Pass1Options opt_;
   Pass1Sink* sink_;
