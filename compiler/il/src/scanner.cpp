@@ -142,6 +142,7 @@ Token Scanner::Next() {
     std::size_t best = 0;
     const Pattern* bestPat = nullptr;
     for (const Pattern& p : kPatterns) {
+      if (p.text[0] == '9' ? !IsDigit(c) : p.text[0] != c) continue;  // cannot start here
       std::size_t n = Match(p.text, rest);
       if (n > best) {
         best = n;
