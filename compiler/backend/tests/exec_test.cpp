@@ -243,6 +243,10 @@ TEST_F(Exec, BidAndDebForEveryValueUpTo9999) {
     ASSERT_EQ(k.ReadWord(MW(4)), v) << v;
   }
   EXPECT_TRUE(k.useMapViolations().empty());
+  // from 10000 up the thousands digit runs past 9
+  k.WriteWord(MW(1), 12345);
+  Scan();
+  EXPECT_EQ(k.ReadWord(MW(2)), 0xC345);
 }
 
 TEST_F(Exec, LoadToSeveralDestinationsWithFunctionsBetween) {
