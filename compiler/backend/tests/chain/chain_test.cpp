@@ -107,7 +107,21 @@ TEST_P(PassOneFixtures, CompileToAnObject) {
   if (fs::exists(dir / "CR.CFG")) fs::copy_file(dir / "CR.CFG", fs::path(f.path) / "CR.CFG");
   Result r = BackEnd(Slurp(dir / "prog.INT"), f.path, "CZ0P01V1");
   EXPECT_EQ(r.errors, 0) << GetParam() << "\n" << r.messages;
-  EXPECT_FALSE(r.object.empty());
+  ASSERT_FALSE(r.object.empty());
+  // Each object runs: scans with all inputs off, then on, keep the contract and the use map.
+  kernel::Kernel k;
+  std::string why;
+  ASSERT_TRUE(k.Load(r.object, &why)) << why;
+  k.SetProgramNumber(1);
+  k.Start();
+  for (int scan = 0; scan < 4; ++scan) {
+    for (std::uint16_t off = 0; off < 8; ++off) k.WriteByte(off, scan >= 2 ? 0xFF : 0x00);
+    k.AdvanceTime(100);
+    kernel::ScanResult s = k.Scan();
+    if (!s.ran) break;  // a program may stop itself
+    ASSERT_TRUE(s.ok) << GetParam() << " scan " << scan << ": " << s.error;
+    ASSERT_TRUE(k.useMapViolations().empty()) << GetParam() << ": " << k.useMapViolations().front();
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, PassOneFixtures,
