@@ -14,6 +14,7 @@
 
 #include "backend/object.h"
 #include "editors/alloclist.h"
+#include "editors/operand.h"
 #include "jobs/jobs.h"
 
 namespace fs = std::filesystem;
@@ -155,6 +156,17 @@ TEST_F(StlJobTest, ProgramWithErrorsLeavesOnlyTheLog) {
             " Line: 2 Invalid operand  , Operand: I0.0\n"
             " Line: 4 Missing comparison operator\n"
             "2 Error(s) in statement list CZ0P01V1, 5 Lines\n");
+}
+
+TEST_F(StlJobTest, OperandsInMessagesFollowTheDisplayNotation) {
+  Source("wE0.1\r\ndsE0.0\r\n");
+  editors::SetDisplayNotation(editors::kGerman);
+  EXPECT_EQ(Compile(), 1);
+  editors::SetDisplayNotation(editors::kEnglish);
+  EXPECT_EQ(LogBody(),
+            "compiling CZ0P01V1\n"
+            " Line: 2 Invalid operand  , Operand: E0.0\n"
+            "1 Error(s) in statement list CZ0P01V1, 3 Lines\n");
 }
 
 TEST_F(StlJobTest, NamesAreMatchedWithoutRegardToCaseAndTheFolderKeepsItsCase) {
