@@ -24,6 +24,7 @@ std::vector<const Extension*>& ExtensionList() {
 }  // namespace
 
 void CommandTable::Register(std::string prefix, Handler handler) {
+  std::lock_guard<std::mutex> lock(mutex_);
   for (auto& e : entries_) {
     if (e.prefix == prefix) {
       e.handler = std::move(handler);
@@ -33,15 +34,21 @@ void CommandTable::Register(std::string prefix, Handler handler) {
   entries_.push_back({std::move(prefix), std::move(handler)});
 }
 
-const Handler* CommandTable::Find(std::string_view command, std::size_t* prefixLength) const {
+Handler CommandTable::Find(std::string_view command, std::size_t* prefixLength) const {
+  std::lock_guard<std::mutex> lock(mutex_);
   const Entry* best = nullptr;
   for (const auto& e : entries_) {
     if (StartsWithNoCase(command, e.prefix) && (!best || e.prefix.size() > best->prefix.size()))
       best = &e;
   }
-  if (!best) return nullptr;
+  if (!best) return {};
   if (prefixLength) *prefixLength = best->prefix.size();
-  return &best->handler;
+  return best->handler;
+}
+
+std::size_t CommandTable::Size() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return entries_.size();
 }
 
 Extension::Extension(const char* n, std::function<void(Controller&)> s) : name(n), setup(std::move(s)) {

@@ -118,10 +118,10 @@ Reply Controller::Execute(Transport transport, std::string_view command) {
   }
   std::lock_guard<std::recursive_mutex> lock(ciMutex_);
   std::size_t prefix = 0;
-  const Handler* h = commands_.Find(command, &prefix);
+  const Handler h = commands_.Find(command, &prefix);
   if (!h) return Reply::Fail("Unknown command");
   Request request{*this, model_, transport, command, command.substr(prefix)};
-  return (*h)(request);
+  return h(request);
 }
 
 std::vector<std::string> Controller::CommandLog() const {

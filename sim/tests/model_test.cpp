@@ -56,18 +56,25 @@ TEST(SimDrives, ControllerPathsResolveInsideTheirDriveOnly) {
 
 TEST(SimCommands, LongestPrefixWinsWithoutRegardToCase) {
   sim::CommandTable t;
-  std::string seen;
-  t.Register("D", [&](sim::Request& r) { seen = "D:" + std::string(r.args); return sim::Reply::Ok(); });
-  t.Register("DF", [&](sim::Request& r) { seen = "DF:" + std::string(r.args); return sim::Reply::Ok(); });
-  std::size_t len = 0;
-  ASSERT_NE(t.Find("df3", &len), nullptr);
-  EXPECT_EQ(len, 2u);
-  ASSERT_NE(t.Find("DMW5", &len), nullptr);
-  EXPECT_EQ(len, 1u);
-  EXPECT_EQ(t.Find("X"), nullptr);
-  EXPECT_EQ(t.Find(""), nullptr);
+  t.Register("D", [](sim::Request& r) { return sim::Reply::Ok("D:" + std::string(r.args)); });
+  t.Register("DF", [](sim::Request& r) { return sim::Reply::Ok("DF:" + std::string(r.args)); });
+  sim::Controller c{sim::Options{}};
+  sim::Model m;
+  auto run = [&](std::string_view cmd) {
+    std::size_t len = 0;
+    const sim::Handler h = t.Find(cmd, &len);
+    if (!h) return std::string("<none>");
+    sim::Request r{c, m, sim::Transport::Udp, cmd, cmd.substr(len)};
+    const sim::Reply reply = h(r);
+    return (reply.kind == sim::Reply::Kind::Error ? "!" : "") + reply.text;
+  };
+  EXPECT_EQ(run("df3"), "DF:3");
+  EXPECT_EQ(run("DMW5"), "D:MW5");
+  EXPECT_EQ(run("X"), "<none>");
+  EXPECT_EQ(run(""), "<none>");
   t.Register("DF", [](sim::Request&) { return sim::Reply::Fail("replaced"); });
   EXPECT_EQ(t.Size(), 2u);
+  EXPECT_EQ(run("DF"), "!replaced");
 }
 
 // An extension as a sub-folder defines it: every controller made afterwards has its command.

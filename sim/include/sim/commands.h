@@ -6,6 +6,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -57,19 +58,22 @@ struct Request {
 
 using Handler = std::function<Reply(Request&)>;
 
+// Safe to register into while the controller serves.
 class CommandTable {
  public:
   // A later registration of the same prefix replaces the earlier one.
   void Register(std::string prefix, Handler handler);
-  // nullptr when no prefix matches; prefixLength receives the length of the match.
-  const Handler* Find(std::string_view command, std::size_t* prefixLength = nullptr) const;
-  std::size_t Size() const { return entries_.size(); }
+  // The handler of the longest matching prefix, empty when none matches; prefixLength receives
+  // the length of the match.
+  Handler Find(std::string_view command, std::size_t* prefixLength = nullptr) const;
+  std::size_t Size() const;
 
  private:
   struct Entry {
     std::string prefix;
     Handler handler;
   };
+  mutable std::mutex mutex_;
   std::vector<Entry> entries_;
 };
 
