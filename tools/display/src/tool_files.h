@@ -1,0 +1,18 @@
+// File naming shared by the two small command-line tools.
+#pragma once
+#include <string>
+
+namespace display {
+
+// A command-line name split into its folder and its base name in upper case; shown is the whole
+// name in upper case, as the messages show it.
+struct ToolName {
+  std::string dir;   // "." when the name has no folder
+  std::string base;  // upper case
+  std::string shown;
+};
+ToolName UpperToolName(const std::string& arg);
+
+void RemoveQuietly(const std::string& path);
+
+}  // namespace display
