@@ -83,7 +83,7 @@ TEST(SimSerial, BaudChangeEchoesAtTheOldRateAndAnswersAtTheNew) {
   PtySim s;
   ASSERT_TRUE(s.opened);
   s.port.Write("MV=56000\r");
-  const std::string got = ReadFor(s.port, 500ms);
+  const std::string got = ReadUntil(s.port, "MV=56000") + ReadFor(s.port, 300ms);
   ASSERT_GE(got.size(), 8u);
   EXPECT_EQ(got.substr(0, 8), "MV=56000");
   EXPECT_EQ(got.find(kPrompt), std::string::npos) << "the prompt went out at the new rate";
@@ -148,7 +148,7 @@ TEST(SimSerialFaults, SilentDroppedGarbledAndDelayedAnswers) {
   q.dropNext = 1;
   s.controller->SetFaults(q);
   s.port.Write("LB\r");
-  EXPECT_EQ(ReadFor(s.port, 300ms), "LB") << "the echo comes, the answer is lost";
+  EXPECT_EQ(ReadUntil(s.port, "LB") + ReadFor(s.port, 300ms), "LB") << "the echo comes, the answer is lost";
   EXPECT_EQ(s.Ask("LB\r"), "LB\r\n=0" + kPrompt);
 
   q = {};
@@ -202,7 +202,7 @@ TEST(SimSerial, LineHookTakesTheLineFromTheInterpreter) {
   EXPECT_EQ(s.Ask("LB\r"), "LB\r\n=0" + kPrompt);  // not taken: the interpreter answers
   s.controller->SetLineHook(nullptr);
   s.port.Write("\x03");
-  EXPECT_EQ(ReadFor(s.port, 200ms), "\x03");  // typed into the interpreter's line again
+  EXPECT_EQ(ReadUntil(s.port, "\x03") + ReadFor(s.port, 100ms), "\x03");  // typed into the interpreter's line again
 }
 
 // A serial device: one end of a socat pty pair stands for the cable.
