@@ -125,9 +125,17 @@ JobState& Stl() {
 class JobSink : public stl::Pass1Sink, public backend::MessageSink {
  public:
   explicit JobSink(JobState& job) : job_(job) {}
-  void Log(std::string_view text) override { job_.WriteLog(text); }
-  void Message(std::string_view text, bool bold) override { Post(text, bold); }
-  void Print(std::string_view text, bool bold) override { Post(text, bold); }
+  // After a failed write the job says nothing more than the write error.
+  void Log(std::string_view text) override {
+    if (!job_.writeFailed) job_.WriteLog(text);
+  }
+  void Message(std::string_view text, bool bold) override {
+    if (!job_.writeFailed) Post(text, bold);
+  }
+  void Print(std::string_view text, bool bold) override {
+    if (!job_.writeFailed) Post(text, bold);
+  }
+  bool Failed() const override { return job_.writeFailed; }
 
  private:
   JobState& job_;

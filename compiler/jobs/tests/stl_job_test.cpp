@@ -1,7 +1,10 @@
 // The statement-list compile job in a temporary project folder, with the message window played by
 // a window target on the test thread that collects the posted lines.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <chrono>
 #include <cstdlib>
@@ -217,6 +220,38 @@ TEST_F(StlJobTest, IntermediateFileThatCannotBeWrittenEndsTheJob) {
   EXPECT_FALSE(Has("CZ0P01V1.LOG"));
   EXPECT_FALSE(Has("CZ0P01V1.XREF"));
   EXPECT_FALSE(Has("CZ0P01V1.QXW.OBJ"));
+}
+
+TEST_F(StlJobTest, LogThatFillsUpWhilePassOneRunsEndsTheJob) {
+  std::string text;
+  for (int i = 0; i < 40; ++i) text += "?rejected line\r\n";
+  Source(text);
+  // Files of this process may not grow beyond 300 bytes while the job runs.
+  std::signal(SIGXFSZ, SIG_IGN);
+  rlimit old{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+  rlimit small = old;
+  small.rlim_cur = 300;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  int started = jobs::StartStlCompiler(dir_.string(), "CZ0P01V1");
+  WaitForJob();
+  setrlimit(RLIMIT_FSIZE, &old);
+  plat::PumpPending();
+  EXPECT_EQ(started, 1);
+  std::string t = Transcript();
+  EXPECT_EQ(t.find("Error(s)"), std::string::npos) << "no summary after a write error";
+  const std::string tail = "\r\n* ERROR while writing the file \r\n";
+  ASSERT_GE(t.size(), tail.size());
+  EXPECT_EQ(t.substr(t.size() - tail.size()), tail) << t;
+  EXPECT_FALSE(Has("CZ0P01V1.LOG"));
+  // Pass 1 stops at the failed write: the errors reported before it, and one for the write.
+  int reported = 0;
+  for (std::size_t at = t.find("Unknown STL expression"); at != std::string::npos;
+       at = t.find("Unknown STL expression", at + 1))
+    ++reported;
+  EXPECT_GT(reported, 0);
+  EXPECT_LT(reported, 40);
+  EXPECT_EQ(jobs::GetStlCompilerErrorCount(), reported + 1);
 }
 
 TEST_F(StlJobTest, LogThatCannotBeCreated) {

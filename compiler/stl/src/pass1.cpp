@@ -47,6 +47,9 @@ std::string Upper(std::string_view s) { return editors::ToUpperAnsi(s); }
 
 enum ExprType { kOneBit, kWordExpr, kCompareExpr };
 
+// Thrown when the sink can no longer write: the sweep ends where it is.
+struct Stop {};
+
 int Kind(const Token& t) { return (t.cls == kBit || t.cls == kWord) ? t.op.kind : -1; }
 
 bool KindIn(const Token& t, std::initializer_list<int> kinds) {
@@ -114,6 +117,7 @@ class Pass1::Impl {
 
   int RunA();
   int RunB();
+  int errors() const { return errors_; }
 
   int lines_ = 0;
   std::string int_, xref_;
@@ -594,6 +598,7 @@ void Pass1::Impl::Emit(const Token& t) {
 void Pass1::Impl::Report(int line, const std::string& message) {
   std::string n = std::to_string(line);
   sink_->Log(CompilerText(kTxtLine) + " " + n);
+  if (sink_->Failed()) throw Stop{};
   sink_->Message(opt_.moduleName + ".AWL(" + n + ")", true);
   sink_->Log(message + "\n");
   sink_->Message(message, true);
@@ -1096,8 +1101,20 @@ std::string NormalizeLineEnds(std::string_view text) {
 Pass1::Pass1(std::string_view source, Pass1Options options, Pass1Sink* sink)
     : impl_(std::make_unique<Impl>(source, std::move(options), sink)) {}
 Pass1::~Pass1() = default;
-int Pass1::RunA() { return impl_->RunA(); }
-int Pass1::RunB() { return impl_->RunB(); }
+int Pass1::RunA() {
+  try {
+    return impl_->RunA();
+  } catch (const Stop&) {
+    return impl_->errors();
+  }
+}
+int Pass1::RunB() {
+  try {
+    return impl_->RunB();
+  } catch (const Stop&) {
+    return impl_->errors();
+  }
+}
 int Pass1::LineCount() const { return impl_->lines_; }
 const std::string& Pass1::Intermediate() const { return impl_->int_; }
 const std::string& Pass1::CrossReference() const { return impl_->xref_; }

@@ -16,6 +16,8 @@ class Pass1Sink {
   virtual ~Pass1Sink() = default;
   virtual void Log(std::string_view text) = 0;
   virtual void Message(std::string_view text, bool bold) = 0;
+  // True once a write has failed: pass 1 then stops at once.
+  virtual bool Failed() const { return false; }
 };
 
 struct Pass1Options {
