@@ -1061,21 +1061,16 @@ bool Pass1::Impl::Operators() {
           if (!WordTerm(true)) return false;
         } else {
           Take();
-          bool n = false;
-          if (cur_.cls == kNot) {
-            n = true;
-            Take();
-          }
+          if (cur_.cls == kNot) Take();
           if (cur_.cls == kOpen) {
             if (!Open(true, false)) return false;
             Take();
             if (!FirstTerm(7)) return false;
           } else if (KindIn(cur_, kExprBits)) {
-            // The error word is no one-bit operand: the back end could not combine it with bits.
+            // The error word is left out: the back end cannot combine a word with bits.
             Take();
             if (!AfterOperand()) return false;
           } else {
-            (void)n;
             return ExprError(16);
           }
         }
