@@ -114,3 +114,26 @@ TEST_F(FieldbusTest, FolderNamedLikeTheFileIsNoConfiguration) {
 }
 
 }  // namespace
+
+namespace {
+
+// The configuration file of the fieldbus fixture programs, as the bus configurator leaves it.
+TEST(FieldbusFixture, CommittedFileHoldsItsParticipantsAndSaveCounter) {
+  const std::string dir = (fs::path(ZVK_TEST_SOURCE_DIR) / "tests" / "fixtures" / "c12_fieldbus").string();
+  ASSERT_EQ(fs::file_size(fs::path(dir) / "CR.CFG"), 700u);
+  ASSERT_TRUE(stl::LoadFieldbusConfig(dir));
+  EXPECT_EQ(stl::FieldbusSaveCounter(), 0x5A);
+  auto table = stl::FieldbusConfigTable();
+  EXPECT_EQ(table[7], 0x01);   // participant 1: type, 8 input words, 4 output words
+  EXPECT_EQ(table[10], 8);
+  EXPECT_EQ(table[13], 4);
+  EXPECT_EQ(table[14], 0x21);  // participant 2: counts stored doubled
+  EXPECT_TRUE(stl::FieldbusModuleConfigured("EW", 1, 7, -1));
+  EXPECT_TRUE(stl::FieldbusModuleConfigured("AW", 2, 3, -1));
+  EXPECT_FALSE(stl::FieldbusModuleConfigured("AW", 2, 4, -1));
+  EXPECT_FALSE(stl::FieldbusModuleConfigured("EW", 3, 0, -1));  // type 0x40
+  // Record 0 holds the save counter, never a participant.
+  EXPECT_FALSE(stl::FieldbusModuleConfigured("EW", 0, 0, -1));
+}
+
+}  // namespace
