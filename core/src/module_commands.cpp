@@ -308,6 +308,7 @@ bool ShowModuleProperties(ModuleEntry* entry, ModuleDialogs& dlg) {
   }
   p.SaveModules();
   if (wasOpen && newSrc != oldSrc) App().renameDocument(oldSrc, newSrc);
+  App().updateEditorViews();
   return true;
 }
 

@@ -63,6 +63,7 @@ void InstallDefaults(AppServices& a) {
   a.saveDocument = [](const std::string&) {};
   a.closeDocument = [](const std::string&) {};
   a.renameDocument = [](const std::string&, const std::string&) {};
+  a.updateEditorViews = [] {};
   a.closeProject = [] {
     GetProject().Close();
     return true;

@@ -197,7 +197,9 @@ std::vector<std::string> BuildToolCommand(const ToolEntry& tool, std::string* fa
   std::vector<std::string> argv;
   std::string program = tool.program;
   if (!ExpandMacros(program, true) && failedText) *failedText = tool.program;
-  argv.push_back(plat::StoredToLocalPath(program));
+  // A Windows drive path has no local form; it stays as written and fails to start.
+  std::string local = plat::StoredToLocalPath(program);
+  argv.push_back(local.empty() ? program : local);
   // Split first, expand each word afterwards: a value can neither add nor split arguments.
   for (std::string word : plat::SplitCommandLine(tool.parameters)) {
     if (!ExpandMacros(word, false) && failedText && failedText->empty()) *failedText = word;

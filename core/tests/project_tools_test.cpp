@@ -171,6 +171,11 @@ TEST_F(ToolsTest, CommandIsAnArgumentVectorExpandedWordByWord) {
                                          "TCPIP/1.2.3.4 --evil \"x\"/9000", "<<<nope>>>"};
   EXPECT_EQ(argv, want);
   EXPECT_EQ(failed, "<<<nope>>>");
+  // A program named by a Windows drive path is not turned into "" (which would make the first
+  // parameter the program).
+  t.program = "C:\\Tools\\x.exe";
+  t.parameters = "rm";
+  EXPECT_EQ(BuildToolCommand(t)[0], "C:\\Tools\\x.exe");
 }
 
 TEST_F(ToolsTest, RunToolReportsExitCodesAndStartErrors) {

@@ -77,6 +77,8 @@ struct AppServices {
   std::function<void(const std::string& path)> saveDocument;
   std::function<void(const std::string& path)> closeDocument;
   std::function<void(const std::string& oldPath, const std::string& newPath)> renameDocument;
+  // An empty update of every editor view (module names or comments changed).
+  std::function<void()> updateEditorViews;
   // Closing and opening the project through the workspace; close returns false when refused.
   std::function<bool()> closeProject;
   std::function<bool(const std::string& name)> openProject;
