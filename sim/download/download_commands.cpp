@@ -1,0 +1,304 @@
+// What a download or an update asks of the controller: stopping and unloading the project, the
+// CI ports and drives it offers, the file commands (time, delete, exists, free space, current
+// folder, flash check), loading and starting a run file, the reboot and applying Update.RUN.
+//
+// Options (Options::extensions): "download.ports" the CI port digits "LV" reports (default
+// "12"), "download.drives" the letters "FP" reports (default "ABCD"), "download.capacity" bytes
+// per drive (default 8 MiB), "download.flash" letters of flash drives (default none).
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <system_error>
+
+#include "sim/controller.h"
+
+namespace sim {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kAck = " ";
+
+std::string Option(const Request& r, const std::string& key, const std::string& fallback) {
+  const auto& ext = r.controller.GetOptions().extensions;
+  const auto it = ext.find(key);
+  return it == ext.end() ? fallback : it->second;
+}
+
+std::uint64_t Capacity(const Request& r) {
+  const std::string v = Option(r, "download.capacity", "");
+  return v.empty() ? 8ull << 20 : std::strtoull(v.c_str(), nullptr, 10);
+}
+
+std::string Trimmed(std::string_view s) {
+  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+  return std::string(s);
+}
+
+char DriveOf(const Request& r, std::string_view path) {
+  if (path.size() >= 2 && path[1] == ':') return static_cast<char>(std::toupper(static_cast<unsigned char>(path[0])));
+  return r.model.drives.currentDrive;
+}
+
+std::uint64_t UsedBytes(const Request& r, char drive) {
+  std::uint64_t used = 0;
+  std::error_code ec;
+  const fs::path root = r.model.drives.DriveFolder(drive);
+  for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::recursive_directory_iterator();
+       it.increment(ec)) {
+    std::error_code e2;
+    if (it->is_regular_file(e2)) used += it->file_size(e2);
+  }
+  return used;
+}
+
+std::uint64_t FreeBytes(const Request& r, char drive) {
+  const std::uint64_t cap = Capacity(r), used = UsedBytes(r, drive);
+  return used >= cap ? 0 : cap - used;
+}
+
+std::optional<fs::path> ExistingFile(const Request& r, std::string_view name) {
+  auto p = r.model.drives.Resolve(Trimmed(name), false);
+  std::error_code ec;
+  if (!p || !fs::is_regular_file(*p, ec)) return std::nullopt;
+  return p;
+}
+
+std::string FileInfo(const fs::path& p) {
+  struct stat st {};
+  if (::stat(p.c_str(), &st) != 0) return {};
+  std::tm tm {};
+  localtime_r(&st.st_mtime, &tm);
+  char text[80];
+  std::snprintf(text, sizeof text, "=%llu,%02d.%02d.%04d,%02d:%02d:%02d", static_cast<unsigned long long>(st.st_size),
+                tm.tm_mday, tm.tm_mon + 1, tm.tm_year + 1900, tm.tm_hour, tm.tm_min, tm.tm_sec);
+  return text;
+}
+
+std::optional<std::string> ReadAll(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  if (!in) return std::nullopt;
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+bool WriteAtomically(const fs::path& p, const std::string& bytes) {
+  fs::path tmp = p;
+  tmp += ".~lu";
+  {
+    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+    if (!out.write(bytes.data(), static_cast<std::streamsize>(bytes.size())) || !out.flush()) {
+      std::error_code ec;
+      fs::remove(tmp, ec);
+      return false;
+    }
+  }
+  std::error_code ec;
+  fs::rename(tmp, p, ec);
+  return !ec;
+}
+
+unsigned U16(const std::string& b, std::size_t at) {
+  return static_cast<unsigned char>(b[at]) | (static_cast<unsigned>(static_cast<unsigned char>(b[at + 1])) << 8);
+}
+std::uint32_t U32(const std::string& b, std::size_t at) { return U16(b, at) | (std::uint32_t{U16(b, at + 2)} << 16); }
+
+unsigned DataSum(const std::string& b, std::size_t from, std::size_t to) {
+  unsigned sum = 0;
+  for (std::size_t i = from; i < to; ++i) sum += static_cast<unsigned char>(b[i]);
+  return sum & 0xFFFF;
+}
+
+// Walks the records the way the kernel loads them: every checksum right, patch records refused,
+// the end record exactly at the end. The project name of record 13 comes back in *project.
+bool WellFormedRunFile(const std::string& b, std::string* project) {
+  std::size_t pos = 0;
+  while (pos + 4 <= b.size()) {
+    const unsigned type = U16(b, pos), len = U16(b, pos + 2);
+    if (type == 0 && len == 0) return pos + 4 == b.size();
+    const std::size_t end = pos + 4 + len;
+    if (end > b.size()) return false;
+    const unsigned kind = type & 0x7FFF;
+    if (kind == 20 || kind == 21 || kind == 0) return false;
+    std::size_t data = pos + 4;
+    if (type & 0x8000) {
+      if (len < 2 || DataSum(b, pos + 6, end) != U16(b, pos + 4)) return false;
+      data = pos + 6;
+    }
+    if (kind == 13 && project != nullptr && end > data) {
+      const std::string text = b.substr(data, end - data);
+      *project = text.substr(0, text.find('\0'));
+    }
+    pos = end;
+  }
+  return false;
+}
+
+// Applies Update.RUN to the run file in memory; false on any record that does not fit.
+bool ApplyUpdate(std::string& run, const std::string& update) {
+  std::size_t pos = 0;
+  while (pos + 4 <= update.size()) {
+    const unsigned type = U16(update, pos), len = U16(update, pos + 2);
+    if (type == 0 && len == 0) return pos + 4 == update.size();
+    if (!(type & 0x8000)) return false;
+    const unsigned kind = type & 0x7FFF;
+    if (kind == 20 && len == 14 && pos + 18 <= update.size()) {
+      if (DataSum(update, pos + 6, pos + 18) != U16(update, pos + 4)) return false;
+      const std::uint32_t position = U32(update, pos + 6), count = U32(update, pos + 14);
+      const auto delta = static_cast<std::int32_t>(U32(update, pos + 10));
+      if (position > run.size() || count > run.size() - position) return false;
+      if (delta < 0 && static_cast<std::uint32_t>(-static_cast<std::int64_t>(delta)) > position) return false;
+      const std::string tail = run.substr(position, count);
+      if (delta > 0) run.resize(run.size() + static_cast<std::size_t>(delta));
+      std::memcpy(run.data() + position + delta, tail.data(), tail.size());
+      if (delta < 0) run.resize(run.size() - static_cast<std::size_t>(-static_cast<std::int64_t>(delta)));
+      pos += 18;
+    } else if (kind == 21 && len == 10 && pos + 14 <= update.size()) {
+      const std::uint32_t offset = U32(update, pos + 6), size = U32(update, pos + 10);
+      if (size > update.size() - pos - 14) return false;
+      if (DataSum(update, pos + 6, pos + 14 + size) != U16(update, pos + 4)) return false;
+      if (offset > run.size() || size > run.size() - offset) return false;
+      std::memcpy(run.data() + offset, update.data() + pos + 14, size);
+      pos += 14 + size;
+    } else {
+      return false;
+    }
+  }
+  return false;
+}
+
+// Loads a run file as the kernel does on "LP" and at boot.
+Reply LoadRunFile(Request& r, std::string_view name) {
+  auto p = ExistingFile(r, name);
+  if (!p) return Reply::Fail("File not found");
+  auto bytes = ReadAll(*p);
+  std::string project;
+  if (!bytes || !WellFormedRunFile(*bytes, &project)) return Reply::Fail("Invalid run file");
+  r.model.identity.runFile = Trimmed(name);
+  r.model.identity.project = project;
+  r.model.runState = RunState::Stopped;
+  return Reply::Ok(kAck);
+}
+
+Reply SetFileTime(Request& r, std::string_view args) {
+  const std::size_t comma = args.find(',');
+  auto p = ExistingFile(r, args.substr(0, comma));
+  if (!p) return Reply::Fail("File not found");
+  unsigned d, mo, y, h, mi, s;
+  const std::string rest(args.substr(comma + 1));
+  if (std::sscanf(rest.c_str(), "%u.%u.%u,%u:%u:%u", &d, &mo, &y, &h, &mi, &s) != 6) return Reply::Fail("Syntax");
+  std::tm tm {};
+  tm.tm_mday = static_cast<int>(d);
+  tm.tm_mon = static_cast<int>(mo) - 1;
+  tm.tm_year = static_cast<int>(y) - 1900;
+  tm.tm_hour = static_cast<int>(h);
+  tm.tm_min = static_cast<int>(mi);
+  tm.tm_sec = static_cast<int>(s);
+  tm.tm_isdst = -1;
+  const std::time_t t = std::mktime(&tm);
+  struct timespec times[2] = {{t, 0}, {t, 0}};
+  if (t == -1 || ::utimensat(AT_FDCWD, p->c_str(), times, 0) != 0) return Reply::Fail("Cannot set time");
+  return Reply::Ok(FileInfo(*p));
+}
+
+void Register(Controller& c) {
+  CommandTable& t = c.Commands();
+  t.Register("S", [](Request& r) {
+    if (!r.args.empty()) return Reply::Fail("Unknown command");
+    r.model.runState = RunState::Stopped;
+    return Reply::Ok(kAck);
+  });
+  t.Register("LS=3", [](Request&) { return Reply::Ok(kAck); });
+  t.Register("Y!", [](Request& r) {
+    r.model.runState = RunState::Stopped;
+    r.model.identity.project.clear();
+    r.model.identity.runFile.clear();
+    return Reply::Ok(kAck);
+  });
+  t.Register("MF=0", [](Request&) { return Reply::Ok(kAck); });
+  t.Register("LV", [](Request& r) { return Reply::Ok("=" + Option(r, "download.ports", "12")); });
+  t.Register("FP", [](Request& r) { return Reply::Ok(Option(r, "download.drives", "ABCD")); });
+  t.Register("FT", [](Request& r) {
+    if (r.args.find(',') != std::string_view::npos) return SetFileTime(r, r.args);
+    auto p = ExistingFile(r, r.args);
+    if (!p) return Reply::Fail("File not found");
+    return Reply::Ok(FileInfo(*p));
+  });
+  t.Register("FD", [](Request& r) {
+    auto p = ExistingFile(r, r.args);
+    std::error_code ec;
+    if (!p || !fs::remove(*p, ec)) return Reply::Fail("File not found");
+    return Reply::Ok(kAck);
+  });
+  t.Register("FE", [](Request& r) { return Reply::Ok(ExistingFile(r, r.args) ? "=1" : "=0"); });
+  t.Register("FS", [](Request& r) {
+    return Reply::Ok("=" + std::to_string(FreeBytes(r, r.model.drives.currentDrive)));
+  });
+  t.Register("FVG", [](Request& r) {
+    return Reply::Ok("=" + std::string(1, r.model.drives.currentDrive) + ":" + r.model.drives.currentFolder);
+  });
+  t.Register("FVC", [](Request& r) {
+    std::string path = Trimmed(r.args);
+    const char drive = DriveOf(r, path);
+    if (path.size() >= 2 && path[1] == ':') path.erase(0, 2);
+    if (Drives::kLetters.find(drive) == std::string_view::npos) return Reply::Fail("Invalid drive");
+    if (path.empty() || (path[0] != '\\' && path[0] != '/')) path.insert(0, "\\");
+    std::string probe = std::string(1, drive) + ":" + path;
+    auto host = r.model.drives.Resolve(probe, false);
+    std::error_code ec;
+    if (!host || !fs::is_directory(*host, ec)) return Reply::Fail("Path not found");
+    r.model.drives.currentDrive = drive;
+    for (auto& ch : path)
+      if (ch == '/') ch = '\\';
+    r.model.drives.currentFolder = path;
+    return Reply::Ok(kAck);
+  });
+  t.Register("L_FLASH", [](Request& r) {
+    const std::string flash = Option(r, "download.flash", "");
+    return Reply::Ok(flash.find(r.model.drives.currentDrive) != std::string::npos ? "=1" : "=0");
+  });
+  t.Register("LEA:\\CHKFFS.EXE", [](Request&) { return Reply::Ok("=0"); });
+  t.Register("LP", [](Request& r) { return LoadRunFile(r, r.args); });
+  t.Register("R", [](Request& r) {
+    if (!r.args.empty()) return Reply::Fail("Unknown command");
+    if (r.model.identity.runFile.empty()) return Reply::Fail("No project loaded");
+    r.model.runState = RunState::Running;
+    return Reply::Ok(kAck);
+  });
+  // The controller restarts and answers nothing; it comes back with its run file loaded.
+  t.Register("L_BOOT", [](Request& r) {
+    std::string run = r.model.identity.runFile.empty() ? "B:\\PROJECT.RUN" : r.model.identity.runFile;
+    LoadRunFile(r, run);
+    return Reply::None();
+  });
+  // Applies Update.RUN to the loaded run file; "=1" only when the result loads, else the run
+  // file stays as it was.
+  t.Register("LU", [](Request& r) {
+    auto up = ExistingFile(r, r.args);
+    if (!up) return Reply::Fail("File not found");
+    const std::string runName = r.model.identity.runFile.empty() ? "B:\\PROJECT.RUN" : r.model.identity.runFile;
+    auto runPath = ExistingFile(r, runName);
+    if (!runPath) return Reply::Fail("No project loaded");
+    auto update = ReadAll(*up);
+    auto run = ReadAll(*runPath);
+    std::string project;
+    if (!update || !run || !ApplyUpdate(*run, *update) || !WellFormedRunFile(*run, &project)) return Reply::Ok("=0");
+    if (!WriteAtomically(*runPath, *run)) return Reply::Ok("=0");
+    r.model.identity.project = project;
+    return Reply::Ok("=1");
+  });
+}
+
+const Extension downloadExtension("download", [](Controller& c) { Register(c); });
+
+}  // namespace
+}  // namespace sim

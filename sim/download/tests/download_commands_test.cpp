@@ -1,0 +1,173 @@
+// The download command set on a controller without network services, command by command.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "sim/controller.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string U16(unsigned v) { return std::string{static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF)}; }
+std::string U32(std::uint32_t v) { return U16(v & 0xFFFF) + U16(v >> 16); }
+
+// A record with its checksum, as the make writes them.
+std::string Record(unsigned type, const std::string& data) {
+  unsigned sum = 0;
+  for (unsigned char c : data) sum += c;
+  return U16(type | 0x8000) + U16(static_cast<unsigned>(data.size()) + 2) + U16(sum & 0xFFFF) + data;
+}
+const std::string kEnd(4, '\0');
+
+struct Fixture : ::testing::Test {
+  void SetUp() override {
+    char tmpl[] = "/tmp/zvk-simdl-XXXXXX";
+    root = mkdtemp(tmpl);
+    Make({});
+  }
+  void TearDown() override {
+    controller.reset();
+    std::error_code ec;
+    fs::remove_all(root, ec);
+  }
+  void Make(std::map<std::string, std::string> ext) {
+    controller.reset();
+    sim::Options o;
+    o.drivesRoot = root;
+    o.tftpPort = 0;
+    o.extensions = std::move(ext);
+    controller = std::make_unique<sim::Controller>(o);
+    std::string error;
+    ASSERT_TRUE(controller->Start(&error)) << error;
+  }
+  sim::Reply Run(const std::string& command) { return controller->Execute(sim::Transport::Udp, command); }
+  std::string Ok(const std::string& command) {
+    auto r = Run(command);
+    EXPECT_EQ(r.kind, sim::Reply::Kind::Text) << command << ": " << r.text;
+    return r.text;
+  }
+  bool Refused(const std::string& command) { return Run(command).kind == sim::Reply::Kind::Error; }
+  void Put(const std::string& rel, const std::string& bytes) {
+    fs::create_directories((root / rel).parent_path());
+    std::ofstream(root / rel, std::ios::binary) << bytes;
+  }
+  std::string Get(const std::string& rel) {
+    std::ifstream in(root / rel, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  fs::path root;
+  std::unique_ptr<sim::Controller> controller;
+};
+
+using DownloadCommands = Fixture;
+
+TEST_F(DownloadCommands, PreparationCommandsAndWhatTheControllerOffers) {
+  struct Case {
+    const char* command;
+    const char* reply;
+  } cases[] = {{"S", " "}, {"LS=3", " "}, {"MF=0", " "}, {"LV", "=12"}, {"FP", "ABCD"}, {"FVG", "=B:\\"},
+               {"L_FLASH", "=0"}};
+  for (auto& c : cases) EXPECT_EQ(Ok(c.command), c.reply) << c.command;
+  // Neighbouring commands are not swallowed by the short prefixes.
+  EXPECT_TRUE(Refused("SX"));
+  EXPECT_TRUE(Refused("RX"));
+
+  Make({{"download.ports", "2"}, {"download.drives", "AB"}, {"download.flash", "A"}});
+  EXPECT_EQ(Ok("LV"), "=2");
+  EXPECT_EQ(Ok("FP"), "AB");
+  EXPECT_EQ(Ok("FVC A:\\"), " ");
+  EXPECT_EQ(Ok("FVG"), "=A:\\");
+  EXPECT_EQ(Ok("L_FLASH"), "=1");
+  EXPECT_TRUE(Refused("FVCB:\\NOSUCH"));
+  EXPECT_TRUE(Refused("FVCQ:\\"));
+  EXPECT_EQ(Ok("FVG"), "=A:\\");
+}
+
+TEST_F(DownloadCommands, FileTimesDeleteExistsAndFreeSpace) {
+  EXPECT_TRUE(Refused("FTB:\\STARTUP.BAT"));
+  EXPECT_EQ(Ok("FEB:\\STARTUP.BAT"), "=0");
+  Put("B/STARTUP.BAT", "0123456789");
+  EXPECT_EQ(Ok("FEb:\\startup.bat"), "=1");
+  EXPECT_EQ(Ok("FTB:\\STARTUP.BAT,07.01.2026,09:05:00"), "=10,07.01.2026,09:05:00");
+  EXPECT_EQ(Ok("FTB:\\STARTUP.BAT"), "=10,07.01.2026,09:05:00");
+  EXPECT_TRUE(Refused("FTB:\\STARTUP.BAT,7.1.2026"));
+  EXPECT_TRUE(Refused("FTB:\\..\\..\\etc\\passwd"));
+
+  Make({{"download.capacity", "1000"}});
+  EXPECT_EQ(Ok("FS"), "=990");
+  Put("B/BIG.DAT", std::string(2000, 'x'));
+  EXPECT_EQ(Ok("FS"), "=0");
+  EXPECT_EQ(Ok("FDB:\\BIG.DAT"), " ");
+  EXPECT_FALSE(fs::exists(root / "B/BIG.DAT"));
+  EXPECT_TRUE(Refused("FDB:\\BIG.DAT"));
+  EXPECT_EQ(Ok("FS"), "=990");
+}
+
+std::string OldRun() {
+  return Record(4, U16(0x0226)) + Record(13, std::string("DEMO") + '\0') + Record(1, "0123456789") + kEnd;
+}
+std::string NewRun() {
+  return Record(4, U16(0x0226)) + Record(13, std::string("DEMO") + '\0') + Record(1, "0123456789ABCD") + kEnd;
+}
+
+TEST_F(DownloadCommands, LoadRunAndRebootTakeOnlyWellFormedRunFiles) {
+  Put("B/PROJECT.RUN", OldRun());
+  EXPECT_EQ(Ok("LPB:\\PROJECT.RUN"), " ");
+  controller->WithModel([](sim::Model& m) {
+    EXPECT_EQ(m.identity.project, "DEMO");
+    EXPECT_EQ(m.identity.runFile, "B:\\PROJECT.RUN");
+  });
+  EXPECT_EQ(Ok("R"), " ");
+  controller->WithModel([](sim::Model& m) { EXPECT_EQ(m.runState, sim::RunState::Running); });
+  EXPECT_EQ(Ok("Y!"), " ");
+  controller->WithModel([](sim::Model& m) {
+    EXPECT_EQ(m.identity.project, "");
+    EXPECT_EQ(m.runState, sim::RunState::Stopped);
+  });
+  EXPECT_EQ(Run("L_BOOT").kind, sim::Reply::Kind::Silent);
+  controller->WithModel([](sim::Model& m) { EXPECT_EQ(m.identity.project, "DEMO"); });
+
+  std::string bad = OldRun();
+  bad[bad.size() - 6] ^= 1;  // a data byte of the module record
+  Put("B/BAD.RUN", bad);
+  EXPECT_TRUE(Refused("LPB:\\BAD.RUN"));
+  Put("B/SHORT.RUN", OldRun().substr(0, 20));
+  EXPECT_TRUE(Refused("LPB:\\SHORT.RUN"));
+  EXPECT_TRUE(Refused("LPB:\\NONE.RUN"));
+}
+
+TEST_F(DownloadCommands, UpdateAppliesMoveAndReplace) {
+  const std::string old = OldRun(), now = NewRun();
+  Put("B/PROJECT.RUN", old);
+  ASSERT_EQ(Ok("LPB:\\PROJECT.RUN"), " ");
+  // The module record (offset 20 in both) grew by 4: the end record moves, the record is replaced.
+  const std::uint32_t off = 8 + 11, oldSize = 16, newSize = 20;
+  ASSERT_EQ(old.substr(off, 2), U16(0x8001));
+  std::string move = Record(20, U32(off + oldSize) + U32(4) + U32(static_cast<std::uint32_t>(old.size()) - (off + oldSize)));
+  std::string fixed = U32(off) + U32(newSize) + now.substr(off, newSize);
+  unsigned sum = 0;
+  for (unsigned char c : fixed) sum += c;
+  std::string replace = U16(21 | 0x8000) + U16(10) + U16(sum & 0xFFFF) + fixed;
+  Put("B/UPDATE.RUN", move + replace + kEnd);
+  EXPECT_EQ(Ok("LUB:\\Update.RUN"), "=1");
+  EXPECT_EQ(Get("B/PROJECT.RUN"), now);
+
+  // A patch that does not fit leaves the run file as it is.
+  Put("B/PROJECT.RUN", old);
+  ASSERT_EQ(Ok("LPB:\\PROJECT.RUN"), " ");
+  Put("B/UPDATE.RUN", Record(20, U32(1000) + U32(4) + U32(4)) + kEnd);
+  EXPECT_EQ(Ok("LUB:\\UPDATE.RUN"), "=0");
+  EXPECT_EQ(Get("B/PROJECT.RUN"), old);
+  // Only the move: the result lacks its record, so it does not load and is not kept.
+  Put("B/UPDATE.RUN", move + kEnd);
+  EXPECT_EQ(Ok("LUB:\\UPDATE.RUN"), "=0");
+  EXPECT_EQ(Get("B/PROJECT.RUN"), old);
+  EXPECT_TRUE(Refused("LUB:\\MISSING.RUN"));
+}
+
+}  // namespace
