@@ -266,7 +266,8 @@ void Register(Controller& c) {
     const std::string flash = Option(r, "download.flash", "");
     return Reply::Ok(flash.find(r.model.drives.currentDrive) != std::string::npos ? "=1" : "=0");
   });
-  t.Register("LEA:\\CHKFFS.EXE", [](Request&) { return Reply::Ok("=0"); });
+  // Runs a program of drive A:; the flash check finds nothing to mend.
+  t.Register("LEA:", [](Request&) { return Reply::Long("0", std::chrono::milliseconds(100)); });
   t.Register("LP", [](Request& r) { return LoadRunFile(r, r.args); });
   t.Register("R", [](Request& r) {
     if (!r.args.empty()) return Reply::Fail("Unknown command");
