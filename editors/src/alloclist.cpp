@@ -49,7 +49,6 @@ void Derive(AllocEntry& e, int notation) {
   if (!ok && op.kind < 0) e.display = e.operand;
 }
 
-std::string Key(std::string_view s) { return ToUpperAnsi(s); }
 
 void PutField(std::string& rec, std::size_t at, std::size_t width, const std::string& text) {
   std::size_t n = std::min(width, text.size());
@@ -95,20 +94,26 @@ std::ptrdiff_t CAllocList::IndexOf(const AllocEntry* entry) const {
   return -1;
 }
 
+std::size_t CAllocList::FoldHash::operator()(std::string_view s) const {
+  std::size_t h = 1469598103934665603ull;
+  for (char c : s) h = (h ^ FoldCase(static_cast<unsigned char>(c))) * 1099511628211ull;
+  return h;
+}
+
 void CAllocList::BuildIndex() const {
   byOperand_.clear();
   bySymbol_.clear();
   for (const auto& e : entries_) {
     if (!e->valid) continue;
-    byOperand_[Key(e->operand)].push_back(e.get());
-    if (!e->symbol.empty()) bySymbol_[Key(e->symbol)].push_back(e.get());
+    byOperand_[e->operand].push_back(e.get());
+    if (!e->symbol.empty()) bySymbol_[e->symbol].push_back(e.get());
   }
   indexValid_ = true;
 }
 
 const AllocEntry* CAllocList::FindOperand(std::string_view internal) const {
   if (!indexValid_) BuildIndex();
-  auto it = byOperand_.find(Key(internal));
+  auto it = byOperand_.find(internal);
   if (it == byOperand_.end()) return nullptr;
   for (const AllocEntry* e : it->second)
     if (e != underEdit_) return e;
@@ -118,7 +123,7 @@ const AllocEntry* CAllocList::FindOperand(std::string_view internal) const {
 const AllocEntry* CAllocList::FindSymbol(std::string_view symbol) const {
   if (symbol.empty()) return nullptr;
   if (!indexValid_) BuildIndex();
-  auto it = bySymbol_.find(Key(symbol));
+  auto it = bySymbol_.find(symbol);
   if (it == bySymbol_.end()) return nullptr;
   for (const AllocEntry* e : it->second)
     if (e != underEdit_) return e;

@@ -1,5 +1,6 @@
 #include "editors/stl_notation.h"
 
+#include <array>
 #include <atomic>
 
 namespace editors {
@@ -52,15 +53,26 @@ void Place(std::string& out, std::size_t column) {
   if (out.size() < column) out.append(column - out.size(), ' ');
 }
 
-// The keyword whose internal code begins text, or -1.
+// The keyword whose internal code begins text, or -1. The codes are free of prefixes of one
+// another, so the first that matches in table order is the only one: a table by the first
+// character (and the digit behind "z") finds it without walking the list.
 int MatchCode(std::string_view text) {
-  for (int i = 0; i <= kKwStep; ++i) {
-    std::string_view code = kKeywords[i].text[0];
-    std::string_view head = text.substr(0, code.size());
-    if (head == code) return i;
-    if (head > code) return -1;
+  static const auto table = [] {
+    std::array<signed char, 256> t{};
+    t.fill(-1);
+    for (int i = 0; i <= kKwStep; ++i) {
+      std::string_view code = kKeywords[i].text[0];
+      if (code.size() == 1) t[static_cast<unsigned char>(code[0])] = static_cast<signed char>(i);
+    }
+    return t;
+  }();
+  if (text.empty()) return -1;
+  const unsigned char c = static_cast<unsigned char>(text[0]);
+  if (c == 'z') {
+    if (text.size() < 2 || text[1] < '0' || text[1] > '8') return -1;
+    return kKwSwap - (text[1] - '0');  // "z0" SWAP up to "z8" DEB
   }
-  return -1;
+  return table[c];
 }
 
 std::string_view TakeWhile(std::string_view& s, bool (*pred)(char)) {

@@ -424,3 +424,29 @@ TEST(StlRobustness, ArbitraryTextIsConsumedAndRejectedLinesAreKept) {
 
 }  // namespace
 }  // namespace editors
+
+namespace editors {
+namespace {
+
+// Every code decodes to its own keyword; texts that only begin like a code do not.
+TEST(StlKeywords, EveryCodeDecodesToItsKeyword) {
+  StlOptions o;
+  o.notation = kEnglish;
+  for (int i = 0; i <= kKwStep; ++i) {
+    std::string out;
+    std::size_t consumed = 0;
+    std::string code(StlKeywordText(0, i));
+    if (i == kKwJmp || i == kKwStep) code += "L;";
+    DecodeStlLine(code, out, consumed, "", "", nullptr, o);
+    EXPECT_NE(out.find(StlKeywordText(1, i)), std::string::npos) << code << " -> " << out;
+  }
+  std::string out;
+  std::size_t consumed = 0;
+  EXPECT_EQ(DecodeStlLine("z9", out, consumed, "", "", nullptr, o), 0);
+  EXPECT_EQ(DecodeStlLine("z", out, consumed, "", "", nullptr, o), 0);
+  EXPECT_EQ(DecodeStlLine("y", out, consumed, "", "", nullptr, o), 0);
+  EXPECT_EQ(DecodeStlLine("e", out, consumed, "", "", nullptr, o), 0);
+}
+
+}  // namespace
+}  // namespace editors

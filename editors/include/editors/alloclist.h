@@ -101,9 +101,19 @@ class CAllocList {
   std::vector<std::unique_ptr<AllocEntry>> entries_;
   const AllocEntry* underEdit_ = nullptr;
   mutable std::string lastError_;
-  // Upper-cased operand and symbol texts to entries in list order.
+  // Operand and symbol texts (without regard to case) to entries in list order.
+  struct FoldHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const;
+  };
+  struct FoldEqual {
+    using is_transparent = void;
+    bool operator()(std::string_view a, std::string_view b) const { return EqualsNoCase(a, b); }
+  };
+  using Index =
+      std::unordered_map<std::string, std::vector<const AllocEntry*>, FoldHash, FoldEqual>;
   mutable bool indexValid_ = false;
-  mutable std::unordered_map<std::string, std::vector<const AllocEntry*>> byOperand_, bySymbol_;
+  mutable Index byOperand_, bySymbol_;
 };
 
 // One 64-byte C.BEL record of an entry.
