@@ -11,6 +11,7 @@
 
 #include "core/project.h"
 #include "core/projects.h"
+#include "core/runtime.h"
 #include "core/services.h"
 #include "core/util.h"
 
@@ -56,7 +57,7 @@ bool ExpandMacros(std::string& text, bool restricted, std::string_view type) {
   const std::string current = IsProjectOpen() ? plat::JoinPath(projects, cur) : projects + "/";
   std::vector<std::pair<std::string, std::string>> macros = {
       {"<<<ZVKDIR>>>", progDir},
-      {"<<<RUNTIMEDIR>>>", progDir + "/RUNTIME." + target},
+      {"<<<RUNTIMEDIR>>>", GetRuntimeDir(target)},
       {"<<<TARGET>>>", target},
       {"<<<LANGUAGE>>>", App().language()},
       {"<<<CURRENTPROJECT>>>", current},
@@ -257,20 +258,42 @@ int RunTool(const ToolEntry& tool) {
   return exitCode;
 }
 
+namespace {
+
+// The tools of the order list that exist, each with its command id (at most 25).
+std::vector<std::pair<unsigned, std::unique_ptr<ToolEntry>>> MenuTools() {
+  std::vector<std::pair<unsigned, std::unique_ptr<ToolEntry>>> out;
+  std::vector<int> order = GetToolOrder();
+  unsigned id = kFirstToolCommand;
+  for (std::size_t i = 0; i < order.size() && i < 25; ++i)
+    if (auto t = LoadTool(order[i])) out.emplace_back(id++, std::move(t));
+  return out;
+}
+
+}  // namespace
+
+bool RunToolCommand(unsigned id) {
+  // The id is looked up the way the menu gave it out, so a missing tool earlier in the order
+  // list cannot shift a command onto another tool.
+  for (auto& [itemId, tool] : MenuTools()) {
+    if (itemId == id) {
+      RunTool(*tool);
+      return true;
+    }
+  }
+  return false;
+}
+
 std::vector<ToolMenuItem> BuildToolMenu() {
   std::vector<ToolMenuItem> items;
-  std::vector<int> order = GetToolOrder();
-  if (order.empty()) {
+  if (GetToolOrder().empty()) {
     items.push_back({kFirstToolCommand, "(External Tools)", false});
     return items;
   }
   const std::string lang = App().language();
-  unsigned id = kFirstToolCommand;
-  for (std::size_t i = 0; i < order.size() && i < 25; ++i) {
-    auto t = LoadTool(order[i]);
-    if (!t) continue;
+  for (auto& [id, t] : MenuTools()) {
     bool shown = t->language.empty() || strcasecmp(t->language.c_str(), lang.c_str()) == 0;
-    items.push_back({id++, t->caption, shown});
+    items.push_back({id, t->caption, shown});
   }
   return items;
 }

@@ -178,6 +178,26 @@ TEST_F(ToolsTest, CommandIsAnArgumentVectorExpandedWordByWord) {
   EXPECT_EQ(BuildToolCommand(t)[0], "C:\\Tools\\x.exe");
 }
 
+TEST_F(ToolsTest, MenuCommandRunsTheToolItWasGivenTo) {
+  const std::string mark = root + "/ran.txt";
+  Spit(root + "/mark.py", "import sys\nopen(sys.argv[1], 'w').write(sys.argv[2])\n");
+  for (int n : {0, 1}) {
+    const std::string s = "TOOL" + std::to_string(n);
+    plat::WriteProfileString(Ini(), s, "CALL", "python3");
+    plat::WriteProfileString(Ini(), s, "PARAM", "\"" + root + "/mark.py\" \"" + mark + "\" tool" + std::to_string(n));
+    plat::WriteProfileString(Ini(), s, "FLAGS", "1");
+  }
+  plat::WriteProfileString(Ini(), "TOOLS", "TOOLS", "0,9,1");  // tool 9 is gone
+  auto items = BuildToolMenu();
+  ASSERT_EQ(items.size(), 2u);
+  ASSERT_EQ(items[1].id, kFirstToolCommand + 1);
+  ASSERT_TRUE(RunToolCommand(kFirstToolCommand + 1)) << Boxes();
+  EXPECT_EQ(Slurp(mark), "tool1");
+  ASSERT_TRUE(RunToolCommand(kFirstToolCommand));
+  EXPECT_EQ(Slurp(mark), "tool0");
+  EXPECT_FALSE(RunToolCommand(kFirstToolCommand + 2));
+}
+
 TEST_F(ToolsTest, RunToolReportsExitCodesAndStartErrors) {
   const std::string args = root + "/args.txt";
   Spit(root + "/show.py", "import sys\nopen(sys.argv[1], 'w').write('\\n'.join(sys.argv[2:]))\nsys.exit(int(sys.argv[2]))\n");

@@ -49,5 +49,7 @@ struct ToolMenuItem {
 inline constexpr unsigned kFirstToolCommand = 33037;
 inline constexpr unsigned kLastToolCommand = 33061;
 std::vector<ToolMenuItem> BuildToolMenu();
+// Runs the tool behind a command id of the Extras menu; false when the id names none.
+bool RunToolCommand(unsigned id);
 
 }  // namespace core
