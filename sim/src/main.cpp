@@ -38,7 +38,8 @@ const char* const kUsage =
     "  --platform P --kernel V2.25 --flags HEX --project NAME --run-file PATH --build-date N\n"
     "faults:\n"
     "  --silent --drop-next N --drop-every N --delay MS --garbage --reject-password\n"
-    "  --wrong-echo --bad-checksum --tftp-duplicate --tftp-stray --tftp-error-after N\n";
+    "  --wrong-echo --bad-checksum --tftp-duplicate --tftp-stray --tftp-error-after N\n"
+    "  --tftp-delay MS\n";
 
 bool ParseKernel(const std::string& s, sim::Identity& id) {
   int major = 0, minor = 0;
@@ -118,6 +119,7 @@ int main(int argc, char** argv) {
     else if (a == "--tftp-duplicate") faults.tftpDuplicate = true;
     else if (a == "--tftp-stray") faults.tftpStray = true;
     else if (a == "--tftp-error-after") faults.tftpErrorAfter = static_cast<int>(number());
+    else if (a == "--tftp-delay") faults.tftpDelay = std::chrono::milliseconds(number());
     else if (a == "--help" || a == "-h") {
       std::cout << kUsage;
       return 0;

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "sim/controller.h"
 
@@ -94,6 +95,14 @@ class TftpServer {
   bool newPort_ = false;
   std::thread thread_;
   std::map<std::uint64_t, std::unique_ptr<Transfer>> transfers_;  // by client address and port
+  struct Later {
+    std::chrono::steady_clock::time_point due;
+    int fd;
+    sockaddr_in to;
+    std::string packet;
+  };
+  std::vector<Later> later_;  // packets held back by the delay fault
+  void SendPacket(int fd, const sockaddr_in& to, const std::string& packet);
 };
 
 bool ParseAddress(const std::string& text, std::uint32_t& out);

@@ -118,18 +118,25 @@ void TftpServer::SendLast(Transfer& t) {
   t.lastSent = Clock::now();
   if (c_.DropThisAnswer()) return;
   const Faults f = c_.GetFaults();
-  const auto* to = reinterpret_cast<const sockaddr*>(&t.peer);
-  for (int copies = f.tftpDuplicate ? 2 : 1; copies > 0; --copies)
-    ::sendto(t.fd, t.last.data(), t.last.size(), 0, to, sizeof t.peer);
+  for (int copies = f.tftpDuplicate ? 2 : 1; copies > 0; --copies) SendPacket(t.fd, t.peer, t.last);
   if (f.tftpStray && t.sentAny && strayFd_ >= 0) {
     // What the next packet would look like, from a port the peer has never seen.
     std::string stray = t.last;
     const unsigned next = Word(stray, 2) + 1;
     stray[2] = static_cast<char>((next >> 8) & 0xFF);
     stray[3] = static_cast<char>(next & 0xFF);
-    ::sendto(strayFd_, stray.data(), stray.size(), 0, to, sizeof t.peer);
+    SendPacket(strayFd_, t.peer, stray);
   }
   t.sentAny = true;
+}
+
+void TftpServer::SendPacket(int fd, const sockaddr_in& to, const std::string& packet) {
+  const auto delay = c_.GetFaults().tftpDelay;
+  if (delay > std::chrono::milliseconds(0)) {
+    later_.push_back({Clock::now() + delay, fd, to, packet});
+    return;
+  }
+  ::sendto(fd, packet.data(), packet.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
 }
 
 void TftpServer::SendError(int fd, const sockaddr_in& to, int code, const std::string& text) {
@@ -158,7 +165,19 @@ void TftpServer::Loop() {
     std::vector<pollfd> fds{{fd_, POLLIN, 0}};
     for (auto& [key, t] : transfers_)
       if (t->ownFd) fds.push_back({t->fd, POLLIN, 0});
-    ::poll(fds.data(), fds.size(), 50);
+    ::poll(fds.data(), fds.size(), later_.empty() ? 50 : 5);
+    for (auto it = later_.begin(); it != later_.end();) {
+      if (Clock::now() < it->due) {
+        ++it;
+        continue;
+      }
+      // A transfer that ended meanwhile has closed its own socket: its packet is lost with it.
+      bool open = it->fd == fd_ || it->fd == strayFd_;
+      for (const auto& [key, t] : transfers_) open = open || t->fd == it->fd;
+      if (open)
+        ::sendto(it->fd, it->packet.data(), it->packet.size(), 0, reinterpret_cast<const sockaddr*>(&it->to), sizeof it->to);
+      it = later_.erase(it);
+    }
     const bool silent = c_.GetFaults().silent;
     for (const pollfd& p : fds) {
       if (!(p.revents & POLLIN)) continue;

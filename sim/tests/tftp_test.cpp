@@ -307,6 +307,22 @@ TEST(SimTftpFaults, DuplicatesStrayPacketsAndErrorsMidway) {
   EXPECT_EQ(Op(p), 5u);
 }
 
+TEST(SimTftpFaults, DelayedPacketsComeLateAndInOrder) {
+  SimFixture f(TftpOnly(39, true));
+  ASSERT_TRUE(f.started) << f.error;
+  WriteHost(f.drives / "B" / "D.BIN", Bytes(700));
+  sim::Faults q;
+  q.tftpDelay = 400ms;
+  f.controller->SetFaults(q);
+  RawTftp c(Loopback(39));
+  const auto t0 = std::chrono::steady_clock::now();
+  std::string got;
+  ASSERT_TRUE(c.Get("D.BIN", got));
+  EXPECT_EQ(got, Bytes(700));
+  // Two DATA packets, each held back.
+  EXPECT_GE(std::chrono::steady_clock::now() - t0, 750ms);
+}
+
 // The Debian client (tftp-hpa) as a second reader of the protocol. It reads "host:file", so
 // names with a drive letter carry the host in front.
 int Tftp(const std::string& address, const std::vector<std::string>& command) {

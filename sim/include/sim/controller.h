@@ -54,6 +54,7 @@ struct Faults {
   bool tftpDuplicate = false;   // every packet goes out twice
   bool tftpStray = false;       // after each packet but the first, a wrong one from a foreign port
   int tftpErrorAfter = 0;       // a transfer ends in ERROR after this many blocks (0: never)
+  std::chrono::milliseconds tftpDelay{0};  // every packet goes out this much later
 };
 
 class UdpCiServer;
