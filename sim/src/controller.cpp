@@ -114,6 +114,8 @@ Reply Controller::Execute(Transport transport, std::string_view command) {
     if (entry.size() > 2 && (entry.compare(0, 2, "LX") == 0 || entry.compare(0, 2, "LC") == 0) && entry != "LX,")
       entry = entry.substr(0, 2) + "***";
     std::lock_guard<std::mutex> lock(stateMutex_);
+    // A long run (a benchmark, the sample run) must not grow without end.
+    if (log_.size() >= kLogLimit) log_.erase(log_.begin(), log_.begin() + kLogLimit / 2);
     log_.push_back(std::move(entry));
   }
   std::lock_guard<std::recursive_mutex> lock(ciMutex_);

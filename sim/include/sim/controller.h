@@ -91,7 +91,8 @@ class Controller {
   // Runs one command through the table as the transports do.
   Reply Execute(Transport transport, std::string_view command);
 
-  // Commands received, oldest first; the text after "LX" and "LC" is masked.
+  // Commands received, oldest first (the last few thousand); the text after "LX" and "LC" is
+  // masked.
   std::vector<std::string> CommandLog() const;
   void ClearCommandLog();
 
@@ -127,6 +128,7 @@ class Controller {
   mutable std::mutex stateMutex_;
   Faults faults_;
   unsigned long answers_ = 0;
+  static constexpr std::size_t kLogLimit = 8192;
   std::vector<std::string> log_;
   LineHook lineHook_;
 
