@@ -1,0 +1,124 @@
+#include "platui/commands.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QTimer>
+
+namespace platui {
+
+void CommandMap::On(unsigned id, Handler handler, Update update) {
+  entries_.push_back({id, id, std::move(handler), std::move(update)});
+}
+
+void CommandMap::OnRange(unsigned first, unsigned last, Handler handler, Update update) {
+  entries_.push_back({first, last, std::move(handler), std::move(update)});
+}
+
+void CommandMap::OnUpdate(unsigned id, Update update) { entries_.push_back({id, id, {}, std::move(update)}); }
+
+const CommandMap::Entry* CommandMap::Find(unsigned id, bool needHandler) const {
+  for (const Entry& e : entries_)
+    if (id >= e.first && id <= e.last && (!needHandler || e.handler)) return &e;
+  return nullptr;
+}
+
+bool CommandMap::Has(unsigned id) const { return Find(id, false) != nullptr; }
+
+bool CommandMap::OnCommand(unsigned id) {
+  const Entry* e = Find(id, true);
+  if (!e) return false;
+  // Copy: a handler may change the map (a view that closes itself).
+  Handler h = e->handler;
+  h(id);
+  return true;
+}
+
+bool CommandMap::OnUpdateCommand(CmdUI& ui) {
+  for (const Entry& e : entries_) {
+    if (ui.id < e.first || ui.id > e.last) continue;
+    if (e.update) {
+      e.update(ui);
+      return true;
+    }
+  }
+  if (Find(ui.id, true)) {
+    ui.Enable(true);
+    return true;
+  }
+  return false;
+}
+
+bool CommandRouter::Execute(unsigned id) const {
+  if (!chain_) return false;
+  // The update rule guards the command too: an accelerator may arrive while its item is disabled.
+  for (CommandTarget* t : chain_()) {
+    if (!t) continue;
+    CmdUI ui;
+    ui.id = id;
+    if (t->OnUpdateCommand(ui) && !ui.enabled) return false;
+    if (t->OnCommand(id)) return true;
+  }
+  return false;
+}
+
+CmdUI CommandRouter::Query(unsigned id) const {
+  CmdUI ui;
+  ui.id = id;
+  if (!chain_) return ui;
+  for (CommandTarget* t : chain_()) {
+    if (t && t->OnUpdateCommand(ui)) return ui;
+  }
+  ui.enabled = false;
+  return ui;
+}
+
+CommandActions::CommandActions(CommandRouter& router, QObject* parent) : QObject(parent), router_(router) {}
+
+QAction* CommandActions::Find(unsigned id) const {
+  auto it = actions_.find(id);
+  return it == actions_.end() ? nullptr : it->second;
+}
+
+QAction* CommandActions::Action(unsigned id, const std::string& text) {
+  if (QAction* a = Find(id)) {
+    if (!text.empty() && a->text().isEmpty()) a->setText(QString::fromStdString(text));
+    return a;
+  }
+  auto* a = new QAction(QString::fromStdString(text), this);
+  a->setObjectName(QString::number(id));
+  a->setEnabled(false);
+  connect(a, &QAction::triggered, this, [this, id] {
+    router_.Execute(id);
+    Update();
+  });
+  actions_[id] = a;
+  return a;
+}
+
+void CommandActions::Update() {
+  for (auto& [id, a] : actions_) {
+    CmdUI ui = router_.Query(id);
+    a->setEnabled(ui.enabled);
+    if (ui.checkable) {
+      a->setCheckable(true);
+      a->setChecked(ui.checked);
+    } else if (a->isCheckable()) {
+      a->setChecked(false);
+    }
+    if (ui.text) a->setText(QString::fromStdString(*ui.text));
+  }
+}
+
+void CommandActions::Watch(QMenu* menu) {
+  connect(menu, &QMenu::aboutToShow, this, [this] { Update(); });
+}
+
+void CommandActions::StartIdleUpdates(int intervalMs) {
+  if (!timer_) {
+    timer_ = new QTimer(this);
+    connect(timer_, &QTimer::timeout, this, [this] { Update(); });
+  }
+  timer_->start(intervalMs);
+}
+
+}  // namespace platui

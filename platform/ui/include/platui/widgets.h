@@ -1,0 +1,27 @@
+// Small helpers the Parts expect of the framework: the clipboard, the system fonts, and control
+// ids on widgets, so a dialog is driven by the same ids as its resource.
+#pragma once
+#include <QFont>
+#include <QString>
+#include <QWidget>
+#include <string>
+
+namespace platui {
+
+bool SetClipboardText(const std::string& text);
+// false (and text empty) when the clipboard holds no text.
+bool GetClipboardText(std::string& text);
+
+// The system's fixed-pitch font and its default GUI font.
+QFont GetFixedFont();
+QFont GetDefaultGuiFont();
+
+// A control id is the widget's object name in decimal.
+void SetControlId(QWidget* widget, int id);
+int ControlId(const QWidget* widget);
+template <class T = QWidget>
+T* Control(QWidget* dialog, int id) {
+  return dialog ? dialog->findChild<T*>(QString::number(id)) : nullptr;
+}
+
+}  // namespace platui

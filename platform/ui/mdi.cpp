@@ -1,0 +1,145 @@
+#include "platui/mdi.h"
+
+#include <QContextMenuEvent>
+#include <QDockWidget>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QToolBar>
+#include <set>
+
+#include "plat/ini.h"
+
+namespace platui {
+
+std::string TabLabel(std::string_view title, int maxChars) {
+  std::string t(title.substr(0, 255));
+  if (maxChars <= 0 || static_cast<int>(t.size()) <= maxChars) return t;
+  if (maxChars < 4) return t.substr(0, static_cast<std::size_t>(maxChars));
+  return t.substr(0, static_cast<std::size_t>(maxChars - 3)) + "...";
+}
+
+MdiTabBar::MdiTabBar(QMdiArea* area, unsigned flags, int maxChars, QWidget* parent)
+    : QTabBar(parent), area_(area), flags_(flags), maxChars_(maxChars) {
+  setObjectName("42");
+  setFocusPolicy(Qt::NoFocus);
+  setShape((flags & 1u) ? QTabBar::RoundedNorth : QTabBar::RoundedSouth);
+  setDrawBase(false);
+  setExpanding(false);
+  connect(this, &QTabBar::currentChanged, this, [this](int index) {
+    if (refreshing_) return;
+    if (QMdiSubWindow* w = WindowAt(index)) area_->setActiveSubWindow(w);
+  });
+  if (area_) connect(area_, &QMdiArea::subWindowActivated, this, [this] { Refresh(); });
+  hide();
+}
+
+QMdiSubWindow* MdiTabBar::WindowAt(int index) const {
+  if (index < 0 || index >= count()) return nullptr;
+  return static_cast<QMdiSubWindow*>(tabData(index).value<void*>());
+}
+
+void MdiTabBar::Refresh() {
+  if (!area_) return;
+  refreshing_ = true;
+  QList<QMdiSubWindow*> children = area_->subWindowList(QMdiArea::CreationOrder);
+  QMdiSubWindow* active = area_->activeSubWindow();
+  // Tabs of windows that are gone go; the others are relabelled.
+  for (int i = count() - 1; i >= 0; --i) {
+    QMdiSubWindow* w = WindowAt(i);
+    if (!children.contains(w)) {
+      removeTab(i);
+      continue;
+    }
+    children.removeOne(w);
+    setTabText(i, QString::fromStdString(TabLabel(w->windowTitle().toStdString(), maxChars_)));
+    setTabToolTip(i, w->windowTitle().left(79));
+    if (flags_ & 2u) setTabIcon(i, w->windowIcon());
+  }
+  for (QMdiSubWindow* w : children) {
+    int i = addTab(QString::fromStdString(TabLabel(w->windowTitle().toStdString(), maxChars_)));
+    setTabData(i, QVariant::fromValue(static_cast<void*>(w)));
+    setTabToolTip(i, w->windowTitle().left(79));
+    if (flags_ & 2u) setTabIcon(i, w->windowIcon());
+  }
+  for (int i = 0; i < count(); ++i)
+    if (WindowAt(i) == active) setCurrentIndex(i);
+  setVisible(count() >= MinimumCount());
+  refreshing_ = false;
+}
+
+void MdiTabBar::mouseDoubleClickEvent(QMouseEvent* e) {
+  QMdiSubWindow* w = WindowAt(tabAt(e->position().toPoint()));
+  if (!w) return;
+  if (w->isMaximized())
+    w->showNormal();
+  else
+    w->showMaximized();
+}
+
+void MdiTabBar::contextMenuEvent(QContextMenuEvent* e) {
+  int i = tabAt(e->pos());
+  QMdiSubWindow* w = WindowAt(i);
+  if (!w) return;
+  setCurrentIndex(i);
+  area_->setActiveSubWindow(w);
+  if (QMenu* m = w->systemMenu()) m->exec(e->globalPos());
+}
+
+namespace {
+
+std::string SizeSection(std::string_view prefix, const QString& id) {
+  return std::string(prefix) + "-SCBar-" + id.toStdString();
+}
+
+}  // namespace
+
+bool SaveDockLayout(QMainWindow& frame, const std::string& iniPath, std::string_view prefix) {
+  std::string bars;
+  for (QObject* o : frame.children()) {
+    auto* w = qobject_cast<QWidget*>(o);
+    if (!w || w->objectName().isEmpty()) continue;
+    if (!qobject_cast<QDockWidget*>(w) && !qobject_cast<QToolBar*>(w)) continue;
+    if (!bars.empty()) bars += ',';
+    bars += w->objectName().toStdString();
+    if (auto* d = qobject_cast<QDockWidget*>(w)) {
+      const std::string sec = SizeSection(prefix, d->objectName());
+      const bool vert = frame.dockWidgetArea(d) == Qt::LeftDockWidgetArea ||
+                        frame.dockWidgetArea(d) == Qt::RightDockWidgetArea;
+      const char* cx = d->isFloating() ? "sizeFloatCX" : vert ? "sizeVertCX" : "sizeHorzCX";
+      const char* cy = d->isFloating() ? "sizeFloatCY" : vert ? "sizeVertCY" : "sizeHorzCY";
+      if (!plat::WriteProfileString(iniPath, sec, cx, std::to_string(d->width())) ||
+          !plat::WriteProfileString(iniPath, sec, cy, std::to_string(d->height())))
+        return false;
+    }
+  }
+  const QByteArray state = frame.saveState().toHex();
+  return plat::WriteProfileString(iniPath, prefix, "Bars", bars) &&
+         plat::WriteProfileString(iniPath, prefix, "State", state.toStdString());
+}
+
+bool RestoreDockLayout(QMainWindow& frame, const std::string& iniPath, std::string_view prefix) {
+  const std::string bars = plat::GetProfileString(iniPath, prefix, "Bars");
+  const std::string state = plat::GetProfileString(iniPath, prefix, "State");
+  if (bars.empty() || state.empty()) return false;
+  std::set<QString> known;
+  for (QObject* o : frame.children())
+    if (qobject_cast<QDockWidget*>(o) || qobject_cast<QToolBar*>(o)) known.insert(o->objectName());
+  for (const QString& id : QString::fromStdString(bars).split(',', Qt::SkipEmptyParts))
+    if (!known.count(id)) return false;
+  for (QObject* o : frame.children()) {
+    auto* d = qobject_cast<QDockWidget*>(o);
+    if (!d) continue;
+    const std::string sec = SizeSection(prefix, d->objectName());
+    const bool vert = frame.dockWidgetArea(d) == Qt::LeftDockWidgetArea ||
+                      frame.dockWidgetArea(d) == Qt::RightDockWidgetArea;
+    long cx = plat::GetProfileInt(iniPath, sec, vert ? "sizeVertCX" : "sizeHorzCX", 0);
+    long cy = plat::GetProfileInt(iniPath, sec, vert ? "sizeVertCY" : "sizeHorzCY", 0);
+    if (cx > 0 && cy > 0) d->resize(static_cast<int>(cx), static_cast<int>(cy));
+  }
+  return frame.restoreState(QByteArray::fromHex(QByteArray::fromStdString(state)));
+}
+
+}  // namespace platui

@@ -1,0 +1,852 @@
+#include "app.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QInputDialog>
+#include <QMenuBar>
+#include <QScreen>
+#include <QTimer>
+#include <QUrl>
+#include <clocale>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "core/backup.h"
+#include "core/project.h"
+#include "core/projects.h"
+#include "core/records.h"
+#include "core/runtime.h"
+#include "core/tools.h"
+#include "core/util.h"
+#include "core/version.h"
+#include "document.h"
+#include "editors/operand.h"
+#include "editors/project_glue.h"
+#include "ids.h"
+#include "main_frame.h"
+#include "plat/files.h"
+#include "plat/ini.h"
+#include "plat/resources.h"
+#include "project_tree.h"
+#include "stl_editor.h"
+#include "ws_strings.h"
+#include "timer/delta_timer.h"
+
+namespace ws {
+
+namespace {
+
+CZVKApp* g_app = nullptr;
+
+bool IEq(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
+}
+
+bool DirExists(const std::string& p) {
+  struct stat st {};
+  return !p.empty() && ::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool FileExists(const std::string& p) {
+  struct stat st {};
+  return ::stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+int Box(const std::string& text, unsigned flags) { return plat::MessageBox(text, Str(str::kAppName), flags); }
+
+// Module dialogs over plain input boxes: the language, then kind, number, version and comment.
+class QtModuleDialogs : public core::ModuleDialogs {
+ public:
+  bool AskLanguage(int& language) override {
+    bool ok = false;
+    QString s = QInputDialog::getItem(QApplication::activeWindow(), "New Program", "Language",
+                                      {"Statement List", "Ladder Diagram"}, 0, false, &ok);
+    if (!ok) return false;
+    language = s.startsWith("Ladder") ? core::kLangLdr : core::kLangStl;
+    return true;
+  }
+  bool AskNewModule(const std::string& title, int presetKind, const std::string& presetComment,
+                    core::ModuleChoice& choice) override {
+    bool ok = false;
+    int kind = presetKind;
+    if (kind < 0) {
+      QString k = QInputDialog::getItem(QApplication::activeWindow(), QString::fromStdString(title), "Kind",
+                                        {"Program", "CMP", "CFM"}, 0, false, &ok);
+      if (!ok) return false;
+      kind = k == "CMP" ? core::kKindCmp : k == "CFM" ? core::kKindCfm : core::kKindProgram;
+    }
+    int number = QInputDialog::getInt(QApplication::activeWindow(), QString::fromStdString(title), "Number", 1, 0,
+                                      kind == core::kKindProgram ? 63 : 99, 1, &ok);
+    if (!ok) return false;
+    int version = QInputDialog::getInt(QApplication::activeWindow(), QString::fromStdString(title), "Version", 0, 0,
+                                       9, 1, &ok);
+    if (!ok) return false;
+    QString comment = QInputDialog::getText(QApplication::activeWindow(), QString::fromStdString(title), "Comment",
+                                            QLineEdit::Normal, QString::fromStdString(presetComment), &ok);
+    if (!ok) return false;
+    choice.kind = kind;
+    choice.number = number;
+    choice.version = version;
+    choice.comment = comment.toStdString();
+    choice.overwrite = core::GetProject().FindModule(-1, kind, number, version);
+    return true;
+  }
+  bool ShowProperties(const core::ModuleEntry& entry, const core::ModuleInfo& info, const std::string*,
+                      core::ModuleChoice&) override {
+    Box(entry.displayName + "\n\n" + info.text, plat::MB_OK | plat::MB_ICONINFORMATION);
+    return false;
+  }
+};
+
+}  // namespace
+
+CZVKApp& GetApp() { return *g_app; }
+
+CZVKApp::CZVKApp() {
+  g_app = this;
+  RegisterWorkspaceStrings();
+  router_.SetChain([this] {
+    std::vector<platui::CommandTarget*> chain;
+    if (frame_) {
+      // A visible project window gets every command first.
+      if (frame_->ProjectBar() && frame_->ProjectBar()->isVisible()) chain.push_back(frame_->ProjectBar()->Tree());
+      if (CDocument* d = frame_->ActiveDocument()) {
+        chain.push_back(d->ViewTarget());
+        chain.push_back(d);
+      }
+      if (frame_->MessageBar() && frame_->MessageBar()->isVisible() && frame_->MessageBar()->Edit()->hasFocus())
+        chain.push_back(frame_->MessageBar());
+      chain.push_back(frame_.get());
+    }
+    chain.push_back(this);
+    return chain;
+  });
+  BuildCommands();
+}
+
+CZVKApp::~CZVKApp() {
+  docs_.clear();
+  frame_.reset();
+  if (g_app == this) g_app = nullptr;
+}
+
+core::ModuleDialogs& CZVKApp::ModuleDialogs() {
+  if (moduleDialogs_) return *moduleDialogs_;
+  if (!qtDialogs_) qtDialogs_ = std::make_unique<QtModuleDialogs>();
+  return *qtDialogs_;
+}
+
+void CZVKApp::InstallCoreServices() {
+  core::AppServices& a = core::App();
+  a.programDir = [this] { return programFolder_; };
+  a.settingsFile = [this] { return settings_.Path(); };
+  a.messageBox = [](std::string_view text, unsigned flags) { return plat::MessageBox(text, Str(str::kAppName), flags); };
+  a.messageWindow = [](std::string_view text) { MessageWindowPrintf("%.*s", static_cast<int>(text.size()), text.data()); };
+  a.updateProjectViews = [this](int hint, const core::ModuleEntry* e) { UpdateProjectViews(hint, e); };
+  auto docOf = [this](const std::string& path) -> CDocument* {
+    for (CDocument* d : Documents())
+      if (!d->Path().empty() && d->Path() == path) return d;
+    return nullptr;
+  };
+  a.isDocumentOpen = [docOf](const std::string& path) { return docOf(path) != nullptr; };
+  a.saveDocument = [docOf](const std::string& path) {
+    if (CDocument* d = docOf(path)) d->Save(path);
+  };
+  a.closeDocument = [this, docOf](const std::string& path) {
+    if (CDocument* d = docOf(path)) CloseDocument(d);
+  };
+  a.renameDocument = [docOf](const std::string& from, const std::string& to) {
+    if (CDocument* d = docOf(from)) d->SetPath(to);
+  };
+  a.closeProject = [this] { return CloseProject(); };
+  a.openProject = [this](const std::string& name) { return OpenProject(name); };
+  a.newAllocList = [] { return editors::NewProjectAllocList(); };
+  settings_.SetOpenProject([]() -> std::optional<core::OpenProjectInfo> {
+    if (!core::IsProjectOpen()) return std::nullopt;
+    core::CProject& p = core::GetProject();
+    return core::OpenProjectInfo{p.GetFileName(), p.GetTarget(), p.GetName()};
+  });
+}
+
+void CZVKApp::RegisterTemplates() {
+  templates_.Clear();
+  auto add = [this](unsigned res, std::vector<std::string> names) {
+    templates_.Add({0, res, Str(res), std::move(names)});
+  };
+  add(str::kTplProject, {"ProjectTree", "PROJECT.ZQ4"});
+  add(str::kTplAlloc, {"AllocList", "C.BEL"});
+  add(str::kTplStl, {});
+  add(str::kTplLdr, {});
+  add(str::kTplZwq, {});
+  add(str::kTplStrings, {"StringsEditor"});
+  add(str::kTplIoCfg, {"IOConfig", "QJVConfig"});
+  add(str::kTplQjv, {"IOConfig", "QJVConfig"});
+  add(str::kTplDrivers, {"Drivers"});
+  add(str::kTplOnlineDisplay, {"OnlineDisplay"});
+  add(str::kTplTerminal, {"OnlineTerminal"});
+  add(str::kTplControlPanel, {"OnlineControlPanel"});
+  add(str::kTplFileTransfer, {"OnlineFileTransfer"});
+  add(str::kTplBrowser, {"OnlineBrowser"});
+  add(str::kTplDummy, {"DummyDoc"});
+}
+
+bool CZVKApp::InitInstance(const std::vector<std::string>& args) {
+  trace_.clear();
+  trace_.push_back("command line");
+  // Program folder: the program's own folder, a build folder named Debug... or Release... dropped.
+  std::string shell;
+  const std::string program = args.empty() ? std::string("zvk") : args[0];
+  if (!core::GetShellPath(program, shell)) shell = program;
+  programFolder_ = ProgramFolderOf(shell);
+  if (::chdir(programFolder_.c_str()) != 0) {
+    // The folder stays as named; reading it back is what counts.
+  }
+  char cwd[4096];
+  if (::getcwd(cwd, sizeof cwd)) programFolder_ = cwd;
+  core::SetProgramFolder(programFolder_);
+  trace_.push_back("program folder");
+  settings_ = core::ProgramSettings(programFolder_ + "/" + core::kSettingsFileName);
+  InstallCoreServices();
+  trace_.push_back("settings " + settings_.Path());
+
+  // Language library: only a library of the program's own version replaces the texts.
+  const std::string dll = settings_.GetResourceDll();
+  bool loaded = false;
+  if (!dll.empty()) loaded = plat::LoadLanguageLibrary(programFolder_ + "/ZVK" + dll + ".so", core::ProductVersion());
+  if (!loaded) settings_.WriteProfileString(core::kPreferences, core::pref::kResourceDll, std::nullopt);
+  trace_.push_back(loaded ? "language library" : "no language library");
+
+  std::setlocale(LC_ALL, "");
+  std::setlocale(LC_NUMERIC, "C");
+  settings_.SetLanguage(Str(str::kLanguageWord));
+  notation_ = IEq(Str(str::kStlMarker), "STL-D") ? 2 : 1;
+  editors::SetDisplayNotation(notation_);
+  trace_.push_back("locale");
+
+  core::NormalizeTools();
+  trace_.push_back("tools");
+
+  helpFile_ = programFolder_ + "/ZVK" + (loaded ? dll : std::string()) + ".CHM";
+  if (!FileExists(helpFile_)) helpFile_ = programFolder_ + "/ZVK.CHM";
+  trace_.push_back("help file");
+
+  LoadRecent();
+  trace_.push_back("recent projects");
+  backupDir_ = settings_.GetBackupDir();
+  dockProjectTree_ = settings_.GetDockProjectTree() != 0;
+  trace_.push_back("preferences");
+
+  DeltaTimerStart();
+  timerStarted_ = true;
+  trace_.push_back("timer start");
+
+  RegisterTemplates();
+  trace_.push_back("templates");
+
+  frame_ = std::make_unique<CMainFrame>(*this);
+  trace_.push_back("main frame");
+
+  frame_->RestoreLayout();
+  if (QScreen* s = QGuiApplication::primaryScreen()) {
+    if (auto p = settings_.RestoreMainWindow(s->geometry().width(), s->geometry().height())) {
+      if (p->right > p->left && p->bottom > p->top)
+        frame_->setGeometry(p->left, p->top, p->right - p->left, p->bottom - p->top);
+      if (p->showCmd == 3) frame_->setWindowState(Qt::WindowMaximized);
+    }
+  }
+  if (settings_.GetMdiTabs() != 0) frame_->CreateMdiTabs(2, settings_.GetMdiTabWidth());
+  trace_.push_back("layout");
+
+  if (!ProcessShellCommand(args)) {
+    CloseProject();
+    if (timerStarted_) {
+      DeltaTimerStop();
+      timerStarted_ = false;
+    }
+    trace_.push_back("start refused");
+    return false;
+  }
+  trace_.push_back("shell command");
+
+  // One of the two "Project Window" items goes: the bar's with the MDI tree, the window's with the bar.
+  for (QAction* menu : frame_->menuBar()->actions()) {
+    if (!menu->menu() || menu->text() != "&View") continue;
+    QAction* drop = frame_->Actions().Find(dockProjectTree_ ? cmd::kViewProjectWindow : cmd::kViewProjectBar);
+    if (drop) menu->menu()->removeAction(drop);
+    if (!menu->menu()->actions().isEmpty() && menu->menu()->actions().first()->isSeparator())
+      menu->menu()->removeAction(menu->menu()->actions().first());
+  }
+  frame_->show();
+  frame_->UpdateFrameTitle();
+  trace_.push_back("shown");
+  return true;
+}
+
+bool CZVKApp::CheckProjectsDir() {
+  std::string dir = settings_.GetProjectDir();
+  if (!DirExists(dir)) {
+    if (Box(Str(str::kEnterProjectPath), plat::MB_OKCANCEL | plat::MB_ICONEXCLAMATION) == plat::IDOK) RunPreferences();
+    dir = settings_.GetProjectDir();
+    if (!DirExists(dir)) {
+      Box(Str(str::kNoValidProjectPath), plat::MB_OK | plat::MB_ICONSTOP);
+      return false;
+    }
+  }
+  std::string full;
+  if (!core::GetShellPath(dir, full)) full = dir;
+  if (!IEq(full, core::GetProjectsDir())) {
+    if (!CloseProject()) return false;
+  }
+  core::SetProjectsDir(full);
+  return true;
+}
+
+void CZVKApp::RunPreferences() {
+  // The preferences sheet is not part of this program yet: nothing changes the setting here.
+  router_.Execute(cmd::kPreferences);
+}
+
+bool CZVKApp::ProcessShellCommand(const std::vector<std::string>& args) {
+  std::string file;
+  bool print = false;
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    if (args[i] == "/p" || args[i] == "-p" || args[i] == "/pt") print = true;
+    else if (file.empty()) file = args[i];
+  }
+  if (file.empty()) {
+    if (!CheckProjectsDir()) return false;
+    if (!settings_.GetProjectCur().empty() && !recent_.empty()) OnOpenRecentProject(cmd::kRecentFirst);
+    return true;
+  }
+  std::string full;
+  if (!core::GetShellPath(file, full)) full = file;
+  if (full.size() >= 11 && IEq(std::string_view(full).substr(full.size() - 11), "Project.ZQ4")) {
+    OpenDocumentFile(full);
+    if (!core::IsProjectOpen()) return false;
+    if (print) {
+      router_.Execute(cmd::kProjectPrint);
+      return false;
+    }
+    return true;
+  }
+  return OpenDocumentFile(full) != nullptr;
+}
+
+int CZVKApp::ExitInstance() {
+  if (plat::LanguageLibraryLoaded()) plat::FreeLanguageLibrary();
+  trace_.push_back("language freed");
+  SaveRecent();
+  trace_.push_back("recent saved");
+  if (timerStarted_) {
+    DeltaTimerStop();
+    timerStarted_ = false;
+  }
+  trace_.push_back("timer stop");
+  return 0;
+}
+
+void CZVKApp::LoadRecent() {
+  recent_.clear();
+  for (int i = 1; i <= 8; ++i) {
+    std::string v = settings_.GetProfileString(core::section::kRecentFileList, "File" + std::to_string(i));
+    if (!v.empty()) recent_.push_back(v);
+  }
+}
+
+void CZVKApp::SaveRecent() {
+  settings_.WriteProfileString(core::section::kRecentFileList, std::nullopt, std::nullopt);
+  for (std::size_t i = 0; i < recent_.size() && i < 8; ++i)
+    settings_.WriteProfileString(core::section::kRecentFileList, "File" + std::to_string(i + 1), recent_[i]);
+}
+
+void CZVKApp::AddRecent(const std::string& folder) {
+  for (auto it = recent_.begin(); it != recent_.end(); ++it)
+    if (IEq(*it, folder)) {
+      recent_.erase(it);
+      break;
+    }
+  recent_.insert(recent_.begin(), folder);
+  if (recent_.size() > 8) recent_.resize(8);
+}
+
+void CZVKApp::RemoveRecent(std::size_t n) {
+  if (n < recent_.size()) recent_.erase(recent_.begin() + static_cast<std::ptrdiff_t>(n));
+}
+
+// ---- projects ----
+
+bool CZVKApp::OpenProject(const std::string& name) {
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  struct Restore {
+    ~Restore() { QApplication::restoreOverrideCursor(); }
+  } restore;
+  core::CProject& p = core::GetProject();
+  if (!p.Open(name)) return false;
+  if (!dockProjectTree_) OpenDocumentFile("ProjectTree");
+  if (dockProjectTree_ && frame_) {
+    CProjectWindowBar* bar = frame_->ProjectBar();
+    if (bar->HiddenByProgram()) bar->show();
+    bar->SetHiddenByProgram(false);
+  }
+  UpdateProjectViews(0, nullptr);
+  for (const std::string& key : plat::GetProfileKeys(p.GetFileName(), "WINDOWS")) {
+    // Only plain names: a path could leave the project's folder or change the projects folder.
+    if (key.find_first_of("/\\:") != std::string::npos || key == "." || key == "..") continue;
+    CDocument* d = OpenDocumentFile(key);
+    const std::string value = p.GetString("WINDOWS", key);
+    if (d && !value.empty()) ApplyPlacement(d, value);
+  }
+  if (frame_) frame_->UpdateFrameTitle();
+  AddRecent(core::GetProjectsDir() + "/" + name);
+  return true;
+}
+
+void CZVKApp::ApplyPlacement(CDocument* doc, const std::string& record) {
+  auto pl = core::ParsePlacement(record);
+  CChildFrame* f = doc->Frame();
+  if (!pl || !f) return;
+  const bool maximise = pl->showCmd == 3 || (pl->flags & 2u);
+  if (maximise) restoredMaximised_ = true;
+  if (pl->right > pl->left && pl->bottom > pl->top)
+    f->setGeometry(pl->left, pl->top, pl->right - pl->left, pl->bottom - pl->top);
+  if (restoredMaximised_) f->showMaximized();
+  else if (pl->showCmd == 2 || pl->showCmd == 6) f->showMinimized();
+  else f->showNormal();
+}
+
+std::string CZVKApp::PlacementOf(CDocument* doc) const {
+  core::Placement pl;
+  CChildFrame* f = doc->Frame();
+  if (!f) return {};
+  QRect g = f->isMaximized() || f->isMinimized() ? f->normalGeometry() : f->geometry();
+  if (!g.isValid()) g = f->geometry();
+  pl.showCmd = f->isMaximized() ? 3 : f->isMinimized() ? 2 : 1;
+  pl.minX = pl.minY = pl.maxX = pl.maxY = -1;
+  pl.left = g.left();
+  pl.top = g.top();
+  pl.right = g.right() + 1;
+  pl.bottom = g.bottom() + 1;
+  return core::FormatPlacement(pl);
+}
+
+bool CZVKApp::SaveAllModified(bool ask) {
+  for (CDocument* d : Documents()) {
+    if (!d->IsModified()) continue;
+    if (ask) {
+      if (!d->SaveModified()) return false;
+    } else if (!d->Path().empty()) {
+      d->Save(d->Path());
+    }
+  }
+  return true;
+}
+
+void CZVKApp::SaveAll() { SaveAllModified(false); }
+
+bool CZVKApp::CloseProject() {
+  if (!core::IsProjectOpen()) return true;
+  if (!SaveAllModified(true)) return false;
+  core::CProject& p = core::GetProject();
+  const std::string oldTree = p.GetString("WINDOWS", "ProjectTree");
+  p.WriteString("WINDOWS", std::nullopt, std::nullopt);
+  auto fileOf = [](const std::string& path) {
+    auto s = path.find_last_of('/');
+    return s == std::string::npos ? path : path.substr(s + 1);
+  };
+  for (int tpl : {static_cast<int>(kTplStl), static_cast<int>(kTplLdr)})
+    for (CDocument* d : Documents(tpl))
+      if (!d->Path().empty()) p.WriteString("WINDOWS", fileOf(d->Path()), PlacementOf(d));
+  const std::pair<int, const char*> named[] = {{kTplAlloc, "AllocList"}, {kTplStrings, "StringsEditor"},
+                                               {kTplIoCfg, "IOConfig"},  {kTplQjv, "IOConfig"},
+                                               {kTplDrivers, "Drivers"}, {kTplProject, "ProjectTree"}};
+  for (auto [tpl, key] : named)
+    for (CDocument* d : Documents(tpl)) p.WriteString("WINDOWS", key, PlacementOf(d));
+  if (dockProjectTree_ && !oldTree.empty()) p.WriteString("WINDOWS", "ProjectTree", oldTree);
+  if (frame_ && dockProjectTree_) {
+    frame_->ProjectBar()->hide();
+    frame_->ProjectBar()->SetHiddenByProgram(true);
+  }
+  if (frame_) frame_->ProjectBar()->Tree()->Model().ClearModules();
+  if (frame_) frame_->ProjectBar()->Tree()->Sync();
+  while (!docs_.empty()) CloseDocument(docs_.back().get());
+  p.Close();
+  if (frame_) frame_->UpdateFrameTitle();
+  return true;
+}
+
+// ---- documents ----
+
+std::vector<CDocument*> CZVKApp::Documents(int tpl) const {
+  std::vector<CDocument*> out;
+  for (const auto& d : docs_)
+    if (tpl == 0 || d->Template() == tpl) out.push_back(d.get());
+  return out;
+}
+
+void CZVKApp::CloseDocument(CDocument* doc) {
+  for (auto it = docs_.begin(); it != docs_.end(); ++it) {
+    if (it->get() != doc) continue;
+    std::unique_ptr<CDocument> owned = std::move(*it);
+    docs_.erase(it);
+    if (CChildFrame* f = owned->Frame()) {
+      owned->SetFrame(nullptr);
+      f->Detach();
+      if (QWidget* v = f->widget()) v->blockSignals(true);
+      f->close();
+    }
+    if (frame_) frame_->UpdateFrameTitle();
+    return;
+  }
+}
+
+CDocument* CZVKApp::CreateDocument(int tpl, const std::string& path) {
+  std::unique_ptr<CDocument> doc;
+  if (tpl == kTplProject) doc = std::make_unique<CZVKDoc>(*this, tpl);
+  else if (tpl == kTplStl) doc = std::make_unique<CSTLDoc>(*this);
+  else doc = std::make_unique<CDummyDoc>(*this, tpl);
+  if (tpl == kTplProject) doc->SetPath(core::GetProject().GetFileName());
+  if (!path.empty() && !doc->Load(path)) return nullptr;
+  if (!frame_) {
+    docs_.push_back(std::move(doc));
+    return docs_.back().get();
+  }
+  CDocument* d = doc.get();
+  docs_.push_back(std::move(doc));
+  QWidget* view = d->CreateView();
+  auto* f = new CChildFrame(d, view);
+  d->SetFrame(f);
+  frame_->Mdi()->addSubWindow(f);
+  if (tpl == kTplProject) f->setGeometry(0, 0, 250, 350);
+  f->show();
+  if (tpl == kTplStl) {
+    if (auto* ed = dynamic_cast<CSTLEditor*>(view)) ed->setFocus();
+  }
+  frame_->UpdateFrameTitle();
+  return d;
+}
+
+CDocument* CZVKApp::GetModuleDocument(const core::ModuleEntry& e) const {
+  if (e.language != core::kLangStl && e.language != core::kLangLdr) return nullptr;
+  const std::string src = core::GetProject().GetModuleSourcePath(e);
+  for (CDocument* d : Documents(e.language == core::kLangStl ? kTplStl : kTplLdr))
+    if (IEq(d->Path(), src)) return d;
+  return nullptr;
+}
+
+CDocument* CZVKApp::OpenModule(const std::string& name) {
+  auto failed = [&] {
+    char text[600];
+    std::snprintf(text, sizeof text, "'%s'\n\nFailed to open this program.", name.c_str());
+    Box(text, plat::MB_OK | plat::MB_ICONSTOP);
+    return nullptr;
+  };
+  if (!LooksLikeModuleFile(name)) {
+    Box(Str(str::kFailedToOpenDocument) + " (" + name + ")", plat::MB_OK | plat::MB_ICONSTOP);
+    return nullptr;
+  }
+  if (!core::IsProjectOpen()) return failed();
+  core::ModuleEntry* m = core::GetProject().FindModuleByFile(name);
+  // The ladder editor is not part of this program yet: ladder modules do not open here.
+  if (!m || m->language != core::kLangStl) return failed();
+  if (CDocument* d = GetModuleDocument(*m)) return d;
+  CDocument* d = CreateDocument(kTplStl, core::GetProject().GetModuleSourcePath(*m));
+  if (!d) Box(Str(str::kFailedToOpenDocument) + " (" + name + ")", plat::MB_OK | plat::MB_ICONSTOP);
+  return d;
+}
+
+CDocument* CZVKApp::OpenDocumentFile(const std::string& nameIn) {
+  std::string name = nameIn;
+  const auto sep = name.find_last_of("/\\");
+  if (sep != std::string::npos) {
+    std::string filePart = name.substr(sep + 1);
+    std::string before = name.substr(0, sep);
+    const auto sep2 = before.find_last_of("/\\:");
+    std::string projectPart = sep2 == std::string::npos ? before : before.substr(sep2 + 1);
+    std::string folderPart = sep2 == std::string::npos ? std::string() : before.substr(0, sep2);
+    const auto dot = filePart.rfind('.');
+    if (dot != std::string::npos) {
+      if (IEq(filePart.substr(dot), ".zip")) {
+        struct Ask : core::RestoreDialog {
+          bool AskProjectName(std::string& n) override {
+            bool ok = false;
+            QString s = QInputDialog::getText(QApplication::activeWindow(), "Restore", "Project name",
+                                              QLineEdit::Normal, QString::fromStdString(n), &ok);
+            n = s.toStdString();
+            return ok && !n.empty();
+          }
+        } ask;
+        core::RestoreBackup(filePart.substr(0, dot), name, ask);
+        return nullptr;
+      }
+      if (!projectPart.empty() && !filePart.empty()) {
+        if (!core::IsValidProjectName(projectPart)) return nullptr;
+        if (!IEq(folderPart, core::GetProjectsDir())) {
+          if (!CloseProject()) return nullptr;
+          core::SetProjectsDir(folderPart);
+        }
+        if (!core::IsProjectOpen() || core::GetProject().GetName() != projectPart) {
+          if (!core::ProjectExists(projectPart)) {
+            if (!core::CreateProject(projectPart, "QXW2", Str(str::kNoComment))) return nullptr;
+            if (frame_) {
+              QTimer::singleShot(0, frame_.get(), [this] { router_.Execute(cmd::kProjectSettings); });
+            }
+          }
+          if (!CloseProject()) return nullptr;
+          if (!OpenProject(projectPart)) return nullptr;
+        }
+        name = filePart;
+      }
+    }
+  }
+  struct Named {
+    const char* name;
+    int tpl;
+    bool caseless;
+  };
+  const Named names[] = {{"OnlineDisplay", kTplOnlineDisplay, false},
+                         {"OnlineTerminal", kTplTerminal, false},
+                         {"OnlineControlPanel", kTplControlPanel, false},
+                         {"OnlineFileTransfer", kTplFileTransfer, false},
+                         {"OnlineBrowser", kTplBrowser, false},
+                         {"AllocList", kTplAlloc, false},
+                         {"C.BEL", kTplAlloc, true},
+                         {"StringsEditor", kTplStrings, false},
+                         {"IOConfig", kTplIoCfg, false},
+                         {"QJVConfig", kTplIoCfg, false},
+                         {"Drivers", kTplDrivers, false},
+                         {"ProjectTree", kTplProject, false},
+                         {"PROJECT.ZQ4", kTplProject, true},
+                         {"DummyDoc", kTplDummy, false}};
+  CDocument* result = nullptr;
+  bool matched = false;
+  for (const Named& n : names) {
+    if (!(n.caseless ? IEq(name, n.name) : name == n.name)) continue;
+    matched = true;
+    int tpl = n.tpl;
+    if (tpl == kTplIoCfg && core::IsProjectOpen() && IEq(core::GetProject().GetTarget(), "QXWX")) tpl = kTplQjv;
+    if (tpl == kTplProject && dockProjectTree_) return nullptr;
+    auto existing = Documents(tpl);
+    result = existing.empty() ? CreateDocument(tpl, {}) : existing.front();
+    break;
+  }
+  if (!matched) result = OpenModule(name);
+  if (result && result->Frame() && frame_) {
+    CChildFrame* f = result->Frame();
+    frame_->Mdi()->setActiveSubWindow(f);
+    if (f->isMinimized()) f->showNormal();
+  }
+  return result;
+}
+
+bool CZVKApp::OnOpenRecentProject(unsigned command) {
+  const std::size_t n = command - cmd::kRecentFirst;
+  if (n >= recent_.size() || recent_[n].empty()) return false;
+  const std::string entry = recent_[n];
+  const auto sep = entry.find_last_of("/\\");
+  const std::string folder = sep == std::string::npos ? std::string() : entry.substr(0, sep);
+  const std::string name = sep == std::string::npos ? entry : entry.substr(sep + 1);
+  if (!IEq(folder, core::GetProjectsDir()) && !CloseProject()) return true;
+  core::SetProjectsDir(folder);
+  bool removed = false;
+  if (!core::ProjectExists(name)) {
+    RemoveRecent(n);
+    removed = true;
+    std::string dir = settings_.GetProjectDir();
+    if (!DirExists(dir)) {
+      if (Box(Str(str::kEnterProjectPath), plat::MB_OKCANCEL | plat::MB_ICONEXCLAMATION) == plat::IDOK) RunPreferences();
+      dir = settings_.GetProjectDir();
+      if (!DirExists(dir)) {
+        Box(Str(str::kNoValidProjectPath), plat::MB_OK | plat::MB_ICONSTOP);
+        return true;
+      }
+    }
+    if (!IEq(dir, core::GetProjectsDir())) {
+      if (!CloseProject()) return true;
+      core::SetProjectsDir(dir);
+    }
+    if (!core::ProjectExists(name)) {
+      Box("Project not found in the current project directory.", plat::MB_OK | plat::MB_ICONEXCLAMATION);
+      return true;
+    }
+  }
+  if (CloseProject() && !OpenProject(name) && !removed) RemoveRecent(n);
+  return true;
+}
+
+void CZVKApp::UpdateProjectViews(int hint, const core::ModuleEntry* module) {
+  for (CDocument* d : Documents(kTplProject))
+    if (auto* t = static_cast<CZVKDoc*>(d)->Tree()) t->OnUpdate(hint, module);
+  if (frame_) frame_->ProjectBar()->OnUpdate(hint, module);
+  if (frame_) frame_->UpdateFrameTitle();
+}
+
+void CZVKApp::UpdateEditorViews() {
+  for (int tpl : {static_cast<int>(kTplAlloc), static_cast<int>(kTplStl), static_cast<int>(kTplLdr)})
+    for (CDocument* d : Documents(tpl)) d->Refresh();
+}
+
+RuleState CZVKApp::State() const {
+  RuleState s;
+  s.projectOpen = core::IsProjectOpen();
+  s.makeRunning = isMakeRunning && isMakeRunning();
+  s.stlCompilerRunning = isStlCompilerRunning && isStlCompilerRunning();
+  s.ldrCompilerRunning = isLdrCompilerRunning && isLdrCompilerRunning();
+  return s;
+}
+
+// ---- commands ----
+
+void CZVKApp::NewProgramCommand(int kind) {
+  if (!core::IsProjectOpen()) return;
+  if (core::ModuleEntry* m = core::NewProgram(kind, ModuleDialogs())) OpenDocumentFile(m->fileName);
+}
+
+void CZVKApp::BuildCommands() {
+  using platui::CmdUI;
+  auto projectOpen = [this](CmdUI& ui) { ui.Enable(RuleProjectOpen(State())); };
+  auto projectNoMake = [this](CmdUI& ui) { ui.Enable(RuleProjectOpen(State()) && RuleNoMake(State())); };
+  auto noMake = [this](CmdUI& ui) { ui.Enable(RuleNoMake(State())); };
+  auto always = [](CmdUI& ui) { ui.Enable(true); };
+  // The make and the download come from the build, which this program does not carry yet: the
+  // commands keep their rule and stay disabled without it.
+  auto buildIdleWithBuild = [this](CmdUI& ui) { ui.Enable(RuleBuildIdle(State()) && false); };
+
+  commands_.On(cmd::kProjectNew,
+               [this](unsigned) {
+                 if (!CheckProjectsDir()) return;
+                 std::string name;
+                 if (!askProjectName) {
+                   bool ok = false;
+                   name = QInputDialog::getText(frame_.get(), QString::fromStdString(Str(str::kNewProject)), "Name",
+                                                QLineEdit::Normal, {}, &ok)
+                              .toStdString();
+                   if (!ok) return;
+                 } else if (!askProjectName(name)) {
+                   return;
+                 }
+                 if (!core::CheckProjectName(name)) return;
+                 if (!core::CreateProject(name, "QXW2", Str(str::kNoComment))) return;
+                 if (!CloseProject()) return;
+                 if (OpenProject(name)) OpenDocumentFile("ProjectTree");
+               },
+               noMake);
+  commands_.On(cmd::kProjectOpen,
+               [this](unsigned) {
+                 if (!CheckProjectsDir()) return;
+                 std::string name;
+                 if (askProjectName) {
+                   if (!askProjectName(name)) return;
+                 } else {
+                   QStringList names;
+                   for (const std::string& f : plat::ListDir(core::GetProjectsDir(), "*", true))
+                     if (core::IsValidProjectName(f) && core::ProjectExists(f)) names << QString::fromStdString(f);
+                   names.sort(Qt::CaseInsensitive);
+                   bool ok = false;
+                   name = QInputDialog::getItem(frame_.get(), QString::fromStdString(Str(str::kOpenProject)), "Project",
+                                                names, 0, false, &ok)
+                              .toStdString();
+                   if (!ok || name.empty()) return;
+                 }
+                 if (CloseProject()) OpenProject(name);
+               },
+               noMake);
+  commands_.On(cmd::kProjectClose, [this](unsigned) { CloseProject(); }, projectNoMake);
+  for (unsigned id : {cmd::kProjectMake, cmd::kProjectBuild, cmd::kProjectCleanUp, cmd::kProjectListRunFile,
+                      cmd::kDownload, cmd::kUpdate, cmd::kCompile})
+    commands_.OnUpdate(id, buildIdleWithBuild);
+  commands_.On(cmd::kViewProjectWindow, [this](unsigned) { OpenDocumentFile("ProjectTree"); }, projectOpen);
+  commands_.On(cmd::kViewAllocList, [this](unsigned) { OpenDocumentFile("AllocList"); }, projectOpen);
+  commands_.On(cmd::kViewStrings,
+               [this](unsigned) {
+                 if (!core::GetProject().GetStringsFile().empty()) OpenDocumentFile("StringsEditor");
+                 else Box(Str(str::kNoStringDriver), plat::MB_OK | plat::MB_ICONEXCLAMATION);
+               },
+               projectOpen);
+  commands_.On(cmd::kViewDrivers, [this](unsigned) { OpenDocumentFile("Drivers"); }, projectOpen);
+  commands_.On(cmd::kViewIoConfig, [this](unsigned) { OpenDocumentFile("IOConfig"); }, projectOpen);
+  commands_.On(cmd::kViewProjectDoc,
+               [](unsigned) {
+                 std::string doc = core::GetProject().GetDocFile();
+                 if (doc.empty()) return;
+                 if (!FileExists(doc)) plat::WriteFileAtomic(doc, "");
+                 if (!QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(doc)))) {
+                   char text[600];
+                   std::snprintf(text, sizeof text, "'%s'\n\nThere is no application associated with \nthe given file name extension.", doc.c_str());
+                   Box(text, plat::MB_OK | plat::MB_ICONSTOP);
+                 }
+               },
+               projectOpen);
+  commands_.On(cmd::kMessageWindowCmd, [](unsigned) {}, always);
+  commands_.On(cmd::kWizard, [](unsigned) {}, always);
+  commands_.On(cmd::kProgramNew, [this](unsigned) { NewProgramCommand(-1); }, projectNoMake);
+  commands_.On(cmd::kNewProgram, [this](unsigned) { NewProgramCommand(0); }, projectNoMake);
+  commands_.On(cmd::kNewCmp, [this](unsigned) { NewProgramCommand(1); }, projectNoMake);
+  commands_.On(cmd::kNewCfm, [this](unsigned) { NewProgramCommand(2); }, projectNoMake);
+  auto pickModule = [this](const std::string& title, core::ModuleEntry*& out) {
+    QStringList names;
+    std::vector<core::ModuleEntry*> mods;
+    core::CProject& p = core::GetProject();
+    for (int i = 0; i < p.GetModuleCount(); ++i) {
+      core::ModuleEntry* m = p.GetModule(i);
+      if (m->language == core::kLangImported) continue;
+      mods.push_back(m);
+      names << QString::fromStdString(m->fileName + "  " + m->displayName + " - " + m->comment);
+    }
+    bool ok = false;
+    QString s = QInputDialog::getItem(frame_.get(), QString::fromStdString(title), "Program", names, 0, false, &ok);
+    if (!ok || names.isEmpty()) return false;
+    out = mods[static_cast<std::size_t>(names.indexOf(s))];
+    return true;
+  };
+  commands_.On(cmd::kProgramOpen,
+               [this, pickModule](unsigned) {
+                 core::ModuleEntry* m = nullptr;
+                 if (!pickModule(Str(str::kOpenProgram), m)) return;
+                 UpdateProjectViews(1, m);
+                 OpenDocumentFile(m->fileName);
+               },
+               projectOpen);
+  commands_.On(cmd::kSaveAll, [this](unsigned) { SaveAll(); }, projectOpen);
+  commands_.On(cmd::kProgramDelete,
+               [this, pickModule](unsigned) {
+                 core::ModuleEntry* m = nullptr;
+                 if (!pickModule(Str(str::kDeleteProgram), m)) return;
+                 char text[600];
+                 std::snprintf(text, sizeof text, Str(str::kDeleteQuestion).c_str(), m->displayName.c_str());
+                 if (Box(text, plat::MB_YESNO | plat::MB_ICONQUESTION) != plat::IDYES) return;
+                 UpdateProjectViews(3, m);
+                 core::DeleteModule(m);
+               },
+               projectNoMake);
+}
+
+bool CZVKApp::OnCommand(unsigned id) { return commands_.OnCommand(id); }
+
+bool CZVKApp::OnUpdateCommand(platui::CmdUI& ui) { return commands_.OnUpdateCommand(ui); }
+
+bool CZVKApp::IsKnownModule(std::string_view name) {
+  return core::IsProjectOpen() && core::GetProject().FindModuleByFile(name) != nullptr;
+}
+
+void CZVKApp::OpenModuleAt(const std::string& moduleFile, int line) {
+  core::ModuleEntry* m = core::IsProjectOpen() ? core::GetProject().FindModuleByFile(moduleFile) : nullptr;
+  if (!m) return;
+  CDocument* d = OpenDocumentFile(m->fileName);
+  if (!d) return;
+  if (m->language == core::kLangStl) {
+    d->OnCommand(cmd::kEditor);
+    if (auto* ed = dynamic_cast<CSTLEditor*>(d->View())) ed->GoToLine(line);
+  }
+}
+
+void CZVKApp::SetStatusText(const std::string& text) {
+  if (frame_) frame_->SetMessageText(text);
+}
+
+void CZVKApp::Beep() {
+  ++beeps_;
+  QApplication::beep();
+}
+
+}  // namespace ws

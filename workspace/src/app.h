@@ -1,0 +1,129 @@
+// The application object: start-up and shutdown, the one project of the workspace, windows by
+// name, the recent projects, the project hints, and the commands no window handles.
+#pragma once
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/module_commands.h"
+#include "core/settings.h"
+#include "message_window.h"
+#include "platui/commands.h"
+#include "platui/doctemplates.h"
+#include "rules.h"
+
+namespace ws {
+
+class CMainFrame;
+class CDocument;
+
+enum Tpl : int {
+  kTplProject = 1, kTplAlloc, kTplStl, kTplLdr, kTplZwq, kTplStrings, kTplIoCfg, kTplQjv, kTplDrivers,
+  kTplOnlineDisplay, kTplTerminal, kTplControlPanel, kTplFileTransfer, kTplBrowser, kTplDummy
+};
+
+class CZVKApp : public platui::CommandTarget, public MessageWindowHost {
+ public:
+  CZVKApp();
+  ~CZVKApp() override;
+
+  // args[0] is the program path. false ends the program (ExitInstance still runs).
+  bool InitInstance(const std::vector<std::string>& args);
+  int ExitInstance();
+  // The steps of start-up and shutdown as they ran, for the record.
+  const std::vector<std::string>& Trace() const { return trace_; }
+
+  core::ProgramSettings& Settings() { return settings_; }
+  const std::string& ProgramFolder() const { return programFolder_; }
+  const std::string& HelpFile() const { return helpFile_; }
+  CMainFrame* Frame() const { return frame_.get(); }
+  platui::DocTemplateRegistry& Templates() { return templates_; }
+  platui::CommandRouter& Router() { return router_; }
+  bool DockProjectTree() const { return dockProjectTree_; }
+  int Notation() const { return notation_; }
+
+  // Projects.
+  bool OpenProject(const std::string& name);
+  bool CloseProject();
+  CDocument* OpenDocumentFile(const std::string& name);
+  bool OnOpenRecentProject(unsigned command);
+  void UpdateProjectViews(int hint, const core::ModuleEntry* module);
+  void UpdateEditorViews();
+  std::vector<std::string> RecentProjects() const { return recent_; }
+
+  // Documents.
+  std::vector<CDocument*> Documents(int tpl = 0) const;
+  CDocument* GetModuleDocument(const core::ModuleEntry& e) const;
+  // Closes a document without asking (its frame goes too).
+  void CloseDocument(CDocument* doc);
+  bool SaveAllModified(bool ask);
+  void SaveAll();
+
+  // Enable rules.
+  RuleState State() const;
+  // Hooks of the build (none on this branch: the make commands stay disabled).
+  std::function<bool()> isMakeRunning;
+  std::function<bool()> isStlCompilerRunning;
+  std::function<bool()> isLdrCompilerRunning;
+
+  // The module dialogs (a Qt implementation by default; tests script their own).
+  void SetModuleDialogs(core::ModuleDialogs* d) { moduleDialogs_ = d; }
+  core::ModuleDialogs& ModuleDialogs();
+  // The Open Project choice (a list of the projects folder by default).
+  std::function<bool(std::string& name)> askProjectName;
+
+  // CommandTarget: the application commands.
+  bool OnCommand(unsigned id) override;
+  bool OnUpdateCommand(platui::CmdUI& ui) override;
+
+  // MessageWindowHost.
+  bool IsKnownModule(std::string_view name) override;
+  void OpenModuleAt(const std::string& moduleFile, int line) override;
+  void SetStatusText(const std::string& text) override;
+  void Beep() override;
+  int Beeps() const { return beeps_; }
+
+  // The project placement rule: once one child came up maximised, all that follow do.
+  bool RestoredMaximised() const { return restoredMaximised_; }
+
+ private:
+  bool ProcessShellCommand(const std::vector<std::string>& args);
+  bool CheckProjectsDir();
+  void RegisterTemplates();
+  void InstallCoreServices();
+  void BuildCommands();
+  void LoadRecent();
+  void SaveRecent();
+  void AddRecent(const std::string& folder);
+  void RemoveRecent(std::size_t n);
+  CDocument* CreateDocument(int tpl, const std::string& path);
+  CDocument* OpenModule(const std::string& name);
+  void ApplyPlacement(CDocument* doc, const std::string& record);
+  std::string PlacementOf(CDocument* doc) const;
+  void NewProgramCommand(int kind);
+  void RunPreferences();
+
+  core::ProgramSettings settings_;
+  std::string programFolder_;
+  std::string helpFile_;
+  std::string backupDir_;
+  bool dockProjectTree_ = false;
+  int notation_ = 1;
+  platui::DocTemplateRegistry templates_;
+  platui::CommandRouter router_;
+  platui::CommandMap commands_;
+  std::unique_ptr<CMainFrame> frame_;
+  std::vector<std::unique_ptr<CDocument>> docs_;
+  std::vector<std::string> recent_;
+  std::vector<std::string> trace_;
+  core::ModuleDialogs* moduleDialogs_ = nullptr;
+  std::unique_ptr<core::ModuleDialogs> qtDialogs_;
+  bool restoredMaximised_ = false;
+  int beeps_ = 0;
+  bool timerStarted_ = false;
+};
+
+CZVKApp& GetApp();
+// The allocation list of the open project, null when none is open.
+}  // namespace ws

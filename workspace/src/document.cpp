@@ -1,0 +1,93 @@
+#include "document.h"
+
+#include <QCloseEvent>
+#include <QLabel>
+#include <QTimer>
+
+#include "app.h"
+#include "ids.h"
+#include "platui/doctemplates.h"
+
+namespace ws {
+
+CChildFrame::CChildFrame(CDocument* doc, QWidget* view) : doc_(doc) {
+  setWidget(view);
+  setAttribute(Qt::WA_DeleteOnClose);
+  UpdateTitle();
+}
+
+void CChildFrame::UpdateTitle() {
+  if (!doc_) return;
+  const int modified = doc_->IsModified() ? 1 : 0;
+  std::string t = doc_->Title();
+  if (modified) t += "*";
+  if (seenModified_ != modified || windowTitle().toStdString() != t) {
+    seenModified_ = modified;
+    setWindowTitle(QString::fromStdString(t));
+  }
+}
+
+void CChildFrame::closeEvent(QCloseEvent* e) {
+  if (doc_ && !doc_->SaveModified()) {
+    e->ignore();
+    return;
+  }
+  CDocument* d = doc_;
+  doc_ = nullptr;
+  QMdiSubWindow::closeEvent(e);
+  if (d) {
+    d->SetFrame(nullptr);
+    GetApp().CloseDocument(d);
+  }
+}
+
+CDocument::~CDocument() {
+  if (frame_) {
+    frame_->Detach();
+    frame_->close();
+  }
+}
+
+std::string CDocument::Title() const {
+  if (!title_.empty()) return title_;
+  if (const platui::DocTemplate* t = app_.Templates().ByOrder(tpl_)) return t->WindowTitle();
+  return {};
+}
+
+bool CDocument::Load(const std::string& path) {
+  path_ = path;
+  return true;
+}
+
+bool CDocument::Save(const std::string&) { return true; }
+
+bool CDocument::SaveModified() { return true; }
+
+QWidget* CDocument::View() const { return frame_ ? frame_->widget() : nullptr; }
+
+platui::CommandTarget* CDocument::ViewTarget() const { return dynamic_cast<platui::CommandTarget*>(View()); }
+
+bool CDocument::OnCommand(unsigned) { return false; }
+
+bool CDocument::OnUpdateCommand(platui::CmdUI&) { return false; }
+
+QWidget* CDummyDoc::CreateView() {
+  auto* l = new QLabel(QString::fromStdString(Title()));
+  l->setAlignment(Qt::AlignCenter);
+  l->setMinimumSize(105, 130);
+  return l;
+}
+
+bool CDummyDoc::OnUpdateCommand(platui::CmdUI& ui) {
+  if (ui.id == cmd::kSave || ui.id == cmd::kSaveAs) {
+    ui.Enable(false);
+    return true;
+  }
+  if (ui.id == cmd::kSendMail) {
+    ui.Enable(!path_.empty());
+    return true;
+  }
+  return false;
+}
+
+}  // namespace ws

@@ -1,0 +1,75 @@
+// Documents of the workspace and their MDI child frames. The application owns the documents;
+// each has one view in one child frame.
+#pragma once
+#include <QMdiSubWindow>
+#include <memory>
+#include <string>
+
+#include "platui/commands.h"
+
+namespace ws {
+
+class CZVKApp;
+class CDocument;
+
+// The common MDI child frame: the document title, "*" while the document is modified.
+class CChildFrame : public QMdiSubWindow {
+ public:
+  CChildFrame(CDocument* doc, QWidget* view);
+  CDocument* Document() const { return doc_; }
+  void UpdateTitle();
+  void Detach() { doc_ = nullptr; }
+
+ protected:
+  void closeEvent(QCloseEvent* e) override;
+
+ private:
+  CDocument* doc_;
+  int seenModified_ = -1;
+};
+
+class CDocument : public platui::CommandTarget {
+ public:
+  CDocument(CZVKApp& app, int tpl) : app_(app), tpl_(tpl) {}
+  ~CDocument() override;
+  int Template() const { return tpl_; }
+  const std::string& Path() const { return path_; }
+  void SetPath(std::string p) { path_ = std::move(p); }
+  virtual std::string Title() const;
+  void SetTitle(std::string t) { title_ = std::move(t); }
+  virtual bool IsModified() const { return false; }
+  virtual bool Load(const std::string& path);
+  virtual bool Save(const std::string& path);
+  // The save question: true when the document may close (saved, not modified, or No).
+  virtual bool SaveModified();
+  // The view shown in the frame; made once.
+  virtual QWidget* CreateView() = 0;
+  // Refresh after another part changed what the view shows.
+  virtual void Refresh() {}
+  CChildFrame* Frame() const { return frame_; }
+  void SetFrame(CChildFrame* f) { frame_ = f; }
+  QWidget* View() const;
+  // The view as command target, when it is one.
+  platui::CommandTarget* ViewTarget() const;
+
+  bool OnCommand(unsigned id) override;
+  bool OnUpdateCommand(platui::CmdUI& ui) override;
+
+ protected:
+  CZVKApp& app_;
+  int tpl_;
+  std::string path_;
+  std::string title_;
+  CChildFrame* frame_ = nullptr;
+};
+
+// The placeholder document of the windows without a file, and of window kinds whose own views
+// live in other parts of the suite.
+class CDummyDoc : public CDocument {
+ public:
+  using CDocument::CDocument;
+  QWidget* CreateView() override;
+  bool OnUpdateCommand(platui::CmdUI& ui) override;
+};
+
+}  // namespace ws

@@ -1,0 +1,79 @@
+// Command, bar, control and string ids of the program's resources.
+#pragma once
+
+namespace ws {
+
+namespace cmd {
+// Project
+inline constexpr unsigned kProjectNew = 32780, kProjectOpen = 32781, kProjectClose = 32782,
+                          kProjectSettings = 32783, kProjectMake = 32791, kProjectBuild = 32790,
+                          kProjectCleanUp = 32792, kProjectListRunFile = 32793, kProjectExplore = 32798,
+                          kProjectBackup = 32796, kProjectRestore = 34000, kProjectPrint = 32797,
+                          kProjectSendMail = 34031, kRecentFirst = 57616, kRecentLast = 57631,
+                          kAppExit = 57665;
+// Edit
+inline constexpr unsigned kUndo = 57643, kRedo = 57644, kCut = 57635, kCopy = 57634, kPaste = 57637,
+                          kDelete = 57632, kFind = 57636, kGlobalFind = 34029, kFindNext = 57640,
+                          kReplace = 57641, kSelectAll = 57642, kClear = 57633;
+// View
+inline constexpr unsigned kViewProjectWindow = 32840, kViewAllocList = 32786, kViewStrings = 34013,
+                          kViewControllerSettings = 32784, kViewDrivers = 32788, kViewIoConfig = 32787,
+                          kViewProjectDoc = 32785, kViewToolbar = 59392, kViewStatusBar = 59393,
+                          kViewShortcuts = 32843, kViewCatalog = 40001, kViewMessageWindow = 59647,
+                          kViewProjectBar = 59646, kViewProperties = 32842, kMessageWindowCmd = 32841;
+// Insert
+inline constexpr unsigned kNewProgram = 32820, kNewCmp = 32822, kNewCfm = 32821, kModuleCall = 32825,
+                          kInsertOperand = 32826, kInsertDriver = 32823, kInsertIoModule = 32824;
+inline constexpr unsigned kStlFirst = 32916, kStlLast = 32950;
+// Program
+inline constexpr unsigned kProgramNew = 57600, kProgramOpen = 57601, kSave = 57603, kSaveAs = 57604,
+                          kSaveAll = 32800, kProgramImport = 32801, kProgramExport = 34007,
+                          kProgramDelete = 32802, kSelectForDownload = 32805, kPrint = 57607,
+                          kPrintDirect = 57608, kSendMail = 57612, kCompile = 32803, kRefresh = 42011;
+// Online
+inline constexpr unsigned kLogin = 32850, kOnlineRefresh = 32870, kLogout = 34046, kControlPanel = 32854,
+                          kTerminal = 32853, kOnlineDisplay = 32851, kFileTransfer = 32852,
+                          kOnlineIoConfig = 34045, kWebBrowser = 34025, kDownload = 32794, kUpdate = 34001,
+                          kUpload = 32795, kEditor = 32864, kOnline = 32865, kBreakpoints = 34034,
+                          kSigned = 32861, kUnsigned = 32862, kHex = 32863, kGoto = 32868,
+                          kUpdateSpeed = 32860;
+// Extras, window, help
+inline constexpr unsigned kPreferences = 32771, kLibrary = 32772, kConfigureTools = 32773,
+                          kToolFirst = 33037, kToolLast = 33061;
+inline constexpr unsigned kWindowClose = 57602, kCascade = 57650, kTileHorz = 57651, kTileVert = 57652,
+                          kArrange = 57649;
+inline constexpr unsigned kHelpTopics = 57667, kTipOfDay = 32774, kInternet1 = 34051, kInternet2 = 34052,
+                          kInternet3 = 34053, kAbout = 57664, kWizard = 34084, kContextHelp = 57669;
+// Message window and project tree
+inline constexpr unsigned kGoToError = 34008, kNextError = 34009;
+inline constexpr unsigned kTreeOpen = 32810;
+inline constexpr unsigned kZoom = 46570;
+}  // namespace cmd
+
+namespace bar {
+inline constexpr unsigned kToolbar = 59392, kStatus = 59393, kCatalog = 59412, kMessageWindow = 59647,
+                          kProjectWindow = 59646, kStlShortcuts = 59400, kLdrShortcuts = 59410;
+inline constexpr int kMessageEdit = 4711, kProjectTreeCtrl = 1027, kTabBar = 42;
+inline constexpr unsigned kPaneLine = 59144, kPaneIns = 59140;
+}  // namespace bar
+
+// String resources.
+namespace str {
+inline constexpr unsigned kAppTitle = 128, kTplProject = 129, kTplAlloc = 130, kTplStl = 131, kTplLdr = 132,
+                          kTplIoCfg = 134, kTplDrivers = 135, kTplOnlineDisplay = 136, kTplTerminal = 137,
+                          kTplControlPanel = 138, kTplFileTransfer = 139, kTplStrings = 140, kTplQjv = 141,
+                          kTplBrowser = 142, kTplDummy = 143, kTplZwq = 144, kProjectWindow = 151;
+inline constexpr unsigned kCatalog = 3011, kNoComment = 5002, kToolbar = 5006, kDocModified = 5007,
+                          kNoStringDriver = 5707, kGreeting = 5999, kLocale = 6000, kLanguageWord = 6002,
+                          kStlMarker = 6005;
+inline constexpr unsigned kNoValidProjectPath = 8507, kEnterProjectPath = 8508, kTreeSettings = 8610,
+                          kTreeDoc = 8611, kTreePrograms = 8612, kTreeCmps = 8613, kTreeCfms = 8614,
+                          kTreeControllerSettings = 8615, kOpenProject = 8627, kNewProject = 8652,
+                          kDeleteQuestion = 8701, kOpenProgram = 8713, kDeleteProgram = 8714,
+                          kSaveProgramAs = 8716, kUnknownInstruction = 8900, kOnlineTitle = 8901,
+                          kInvalidFileFormat = 8903, kLineOf = 8904, kStlShortcuts = 8906,
+                          kLdrShortcuts = 8950, kAppName = 57344, kFailedToOpenDocument = 61697,
+                          kSaveChanges = 61699, kFailedToLaunchHelp = 61703;
+}  // namespace str
+
+}  // namespace ws

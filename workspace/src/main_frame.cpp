@@ -1,0 +1,321 @@
+#include "main_frame.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDockWidget>
+#include <QLabel>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include "app.h"
+#include "core/project.h"
+#include "core/runtime.h"
+#include "document.h"
+#include "ids.h"
+#include "menu_data.h"
+#include "message_window.h"
+#include "plat/ini.h"
+#include "project_tree.h"
+#include "ws_strings.h"
+
+namespace ws {
+
+CMDIClientWnd::CMDIClientWnd(QWidget* parent) : QMdiArea(parent) {}
+
+void CMDIClientWnd::LoadSettings(const std::string& iniPath) {
+  // BkColor is a Windows colour value: red in the low byte.
+  const long def = -1;
+  const long c = plat::GetProfileInt(iniPath, "MDIClient", "BkColor", def);
+  if (c >= 0) setBackground(QColor(static_cast<int>(c & 0xFF), static_cast<int>((c >> 8) & 0xFF),
+                                   static_cast<int>((c >> 16) & 0xFF)));
+  else setBackground(palette().color(QPalette::Dark));
+}
+
+CMainFrame::CMainFrame(CZVKApp& app) : app_(app) {
+  setObjectName("128");
+  mdi_ = new CMDIClientWnd(this);
+  mdi_->LoadSettings(app_.Settings().Path());
+  auto* central = new QWidget(this);
+  auto* lay = new QVBoxLayout(central);
+  lay->setContentsMargins(0, 0, 0, 0);
+  lay->setSpacing(0);
+  lay->addWidget(mdi_);
+  setCentralWidget(central);
+  connect(mdi_, &QMdiArea::subWindowActivated, this, [this] { UpdateFrameTitle(); });
+
+  actions_ = new platui::CommandActions(app_.Router(), this);
+  BuildCommands();
+  BuildMenus();
+  BuildToolBars();
+  BuildStatusBar();
+
+  catalog_ = new QDockWidget(QString::fromStdString(Str(str::kCatalog)), this);
+  catalog_->setObjectName(QString::number(bar::kCatalog));
+  catalog_->setAllowedAreas(Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea);
+  addDockWidget(Qt::RightDockWidgetArea, catalog_);
+  catalog_->setFloating(true);
+  catalog_->hide();
+
+  msg_ = new CMessageWindowBar(this, &app_);
+  addDockWidget(Qt::BottomDockWidgetArea, msg_);
+  msg_->hide();
+
+  projectBar_ = new CProjectWindowBar(app_, this);
+  addDockWidget(Qt::LeftDockWidgetArea, projectBar_);
+  projectBar_->hide();
+
+  resize(1024, 720);
+  UpdateFrameTitle();
+  actions_->StartIdleUpdates(200);
+}
+
+CMainFrame::~CMainFrame() = default;
+
+void CMainFrame::BuildCommands() {
+  commands_.On(cmd::kNextError, [this](unsigned) { msg_->GoToNextError(); },
+               [this](platui::CmdUI& ui) { ui.Enable(msg_ != nullptr); });
+  commands_.On(cmd::kViewMessageWindow, [this](unsigned) { msg_->setVisible(!msg_->isVisible()); },
+               [this](platui::CmdUI& ui) {
+                 ui.Enable(true);
+                 ui.SetCheck(msg_->isVisible());
+               });
+  commands_.On(cmd::kViewProjectBar,
+               [this](unsigned) {
+                 projectBar_->setVisible(!projectBar_->isVisible());
+                 projectBar_->SetHiddenByProgram(false);
+               },
+               [this](platui::CmdUI& ui) {
+                 ui.Enable(core::IsProjectOpen());
+                 ui.SetCheck(projectBar_->isVisible());
+               });
+  commands_.On(cmd::kViewToolbar, [this](unsigned) { toolbar_->setVisible(!toolbar_->isVisible()); },
+               [this](platui::CmdUI& ui) {
+                 ui.Enable(true);
+                 ui.SetCheck(toolbar_->isVisible());
+               });
+  commands_.On(cmd::kViewStatusBar, [this](unsigned) { statusBar()->setVisible(!statusBar()->isVisible()); },
+               [this](platui::CmdUI& ui) {
+                 ui.Enable(true);
+                 ui.SetCheck(statusBar()->isVisible());
+               });
+  commands_.On(cmd::kCascade, [this](unsigned) { mdi_->cascadeSubWindows(); });
+  commands_.On(cmd::kTileHorz, [this](unsigned) { mdi_->tileSubWindows(); });
+  commands_.On(cmd::kTileVert, [this](unsigned) { mdi_->tileSubWindows(); });
+  commands_.On(cmd::kWindowClose, [this](unsigned) {
+    if (QMdiSubWindow* w = mdi_->activeSubWindow()) w->close();
+  }, [this](platui::CmdUI& ui) { ui.Enable(mdi_->activeSubWindow() != nullptr); });
+  commands_.On(cmd::kAppExit, [this](unsigned) { close(); });
+  // The instruction texts follow the notation and the ELSE/OTHRW exchange.
+  commands_.OnRange(cmd::kStlFirst, cmd::kStlLast, {}, [this](platui::CmdUI& ui) {
+    const std::string t = StlCommandText(ui.id, app_.Notation(), stlExchanged_);
+    if (!t.empty()) ui.SetText(t);
+    ui.Enable(false);
+  });
+}
+
+void CMainFrame::BuildMenus() {
+  std::function<void(QMenu*, const std::vector<MenuItem>&)> fill = [&](QMenu* m, const std::vector<MenuItem>& items) {
+    for (const MenuItem& it : items) {
+      if (it.IsSeparator()) {
+        m->addSeparator();
+      } else if (it.IsPopup()) {
+        QMenu* sub = m->addMenu(QString::fromStdString(it.text));
+        actions_->Watch(sub);
+        fill(sub, it.items);
+      } else if (it.id == cmd::kRecentFirst) {
+        // Filled with the recent projects each time the menu opens.
+        QMenu* owner = m;
+        QAction* anchor = m->addSeparator();
+        anchor->setVisible(false);
+        connect(m, &QMenu::aboutToShow, this, [this, owner, anchor] {
+          for (QAction* a : owner->actions())
+            if (a->property("recent").toBool()) owner->removeAction(a);
+          int n = 0;
+          for (const std::string& r : app_.RecentProjects()) {
+            auto* a = new QAction(QString("&%1 %2").arg(n + 1).arg(QString::fromStdString(r)), owner);
+            a->setProperty("recent", true);
+            const unsigned id = cmd::kRecentFirst + static_cast<unsigned>(n);
+            connect(a, &QAction::triggered, this, [this, id] { app_.OnOpenRecentProject(id); });
+            owner->insertAction(anchor, a);
+            ++n;
+          }
+        });
+      } else {
+        QAction* a = actions_->Action(it.id, it.text);
+        if (!it.shortcut.empty()) a->setShortcut(QKeySequence(QString::fromStdString(it.shortcut)));
+        m->addAction(a);
+      }
+    }
+  };
+  for (const MenuItem& top : MainMenu()) {
+    QMenu* m = menuBar()->addMenu(QString::fromStdString(top.text));
+    actions_->Watch(m);
+    fill(m, top.items);
+  }
+  // Accelerators without a menu item still reach the command route.
+  for (const Accelerator& acc : Accelerators()) {
+    QAction* a = actions_->Action(acc.id);
+    QKeySequence key(acc.keypad ? QKeySequence(QKeyCombination(Qt::ControlModifier | Qt::KeypadModifier, Qt::Key_Plus))
+                                : QKeySequence(QString::fromStdString(acc.key)));
+    QList<QKeySequence> keys = a->shortcuts();
+    if (!keys.contains(key)) keys.append(key);
+    a->setShortcuts(keys);
+    if (!a->parent() || !menuBar()->actions().contains(a)) addAction(a);
+  }
+}
+
+void CMainFrame::BuildToolBars() {
+  toolbar_ = addToolBar(QString::fromStdString(Str(str::kToolbar)));
+  toolbar_->setObjectName(QString::number(bar::kToolbar));
+  for (unsigned id : ToolbarButtons(128)) {
+    if (id == 0) {
+      toolbar_->addSeparator();
+    } else if (id == cmd::kZoom) {
+      zoom_ = new QComboBox(toolbar_);
+      zoom_->setObjectName(QString::number(cmd::kZoom));
+      zoom_->setEditable(true);
+      for (const char* z : {"25 %", "50 %", "75 %", "100 %", "150 %", "200 %", "300 %", "400 %"}) zoom_->addItem(z);
+      zoom_->setCurrentIndex(3);
+      zoom_->setEnabled(false);
+      zoom_->setFixedWidth(80);
+      toolbar_->addWidget(zoom_);
+    } else {
+      QAction* a = actions_->Action(id);
+      if (a->text().isEmpty()) a->setText(QString::number(id));
+      toolbar_->addAction(a);
+    }
+  }
+  stlBar_ = new QToolBar(QString::fromStdString(Str(str::kStlShortcuts)), this);
+  stlBar_->setObjectName(QString::number(bar::kStlShortcuts));
+  addToolBar(Qt::TopToolBarArea, stlBar_);
+  SetStlElseKeyword(app_.Settings().GetStlElseOtherwise() != 0);
+  stlBar_->hide();
+  ldrBar_ = new QToolBar(QString::fromStdString(Str(str::kLdrShortcuts)), this);
+  ldrBar_->setObjectName(QString::number(bar::kLdrShortcuts));
+  addToolBar(Qt::TopToolBarArea, ldrBar_);
+  for (unsigned id : ToolbarButtons(163)) {
+    if (id == 0) ldrBar_->addSeparator();
+    else ldrBar_->addAction(actions_->Action(id));
+  }
+  ldrBar_->hide();
+}
+
+void CMainFrame::SetStlElseKeyword(bool exchange) {
+  stlExchanged_ = exchange;
+  stlBar_->clear();
+  for (unsigned id : ToolbarButtons(app_.Notation() == 2 ? 549 : exchange ? 162 : 161)) {
+    QAction* a = actions_->Action(id);
+    std::string t = StlCommandText(id, app_.Notation(), exchange);
+    if (id == 32945) t = "\"";
+    if (id == 32946) t = "\"\"";
+    if (id == 32826) t = "Operand";
+    if (!t.empty()) a->setText(QString::fromStdString(t));
+    stlBar_->addAction(a);
+  }
+}
+
+void CMainFrame::BuildStatusBar() {
+  QStatusBar* sb = statusBar();
+  sb->setObjectName(QString::number(bar::kStatus));
+  messagePane_ = new QLabel(sb);
+  sb->addWidget(messagePane_, 1);
+  linePane_ = new QLabel(sb);
+  linePane_->setObjectName(QString::number(bar::kPaneLine));
+  linePane_->setMinimumWidth(linePane_->fontMetrics().horizontalAdvance("Line 0000000 of 0000000"));
+  sb->addPermanentWidget(linePane_);
+  for (const char* s : {"CAP", "NUM", "SCRL"}) {
+    auto* l = new QLabel(s, sb);
+    l->setEnabled(false);
+    sb->addPermanentWidget(l);
+  }
+  insPane_ = new QLabel("INS", sb);
+  insPane_->setObjectName(QString::number(bar::kPaneIns));
+  insPane_->setEnabled(false);
+  sb->addPermanentWidget(insPane_);
+}
+
+void CMainFrame::SetMessageText(const std::string& text) {
+  if (messagePane_) messagePane_->setText(QString::fromStdString(text));
+}
+
+std::string CMainFrame::MessageText() const { return messagePane_ ? messagePane_->text().toStdString() : std::string(); }
+
+void CMainFrame::CreateMdiTabs(unsigned flags, int maxChars) {
+  if (tabs_) return;
+  tabs_ = new platui::MdiTabBar(mdi_, flags, maxChars, centralWidget());
+  auto* lay = static_cast<QVBoxLayout*>(centralWidget()->layout());
+  if (flags & 1u) lay->insertWidget(0, tabs_);
+  else lay->addWidget(tabs_);
+  tabs_->Refresh();
+}
+
+CDocument* CMainFrame::ActiveDocument() const {
+  auto* f = dynamic_cast<CChildFrame*>(mdi_->activeSubWindow());
+  return f ? f->Document() : nullptr;
+}
+
+void CMainFrame::UpdateFrameTitle() {
+  if (tabs_) tabs_->Refresh();
+  const bool open = core::IsProjectOpen();
+  std::string name, comment, type;
+  if (open) {
+    core::CProject& p = core::GetProject();
+    name = p.GetName();
+    comment = p.GetComment();
+    type = core::GetControllerTypeName(p.GetTarget());
+  }
+  setWindowTitle(QString::fromStdString(FormatFrameTitle(Str(str::kAppTitle), open, name, comment, type)));
+  for (QMdiSubWindow* w : mdi_->subWindowList())
+    if (auto* f = dynamic_cast<CChildFrame*>(w)) f->UpdateTitle();
+  // The line pane shows where the statement-list editor's caret is.
+  if (linePane_) linePane_->clear();
+}
+
+bool CMainFrame::RestoreLayout() {
+  const bool ok = platui::RestoreDockLayout(*this, app_.Settings().Path(), "DockBarState");
+  // The project and the remote-I/O views show these bars when they need them.
+  projectBar_->hide();
+  projectBar_->SetHiddenByProgram(true);
+  catalog_->hide();
+  return ok;
+}
+
+void CMainFrame::SaveLayout() {
+  platui::SaveDockLayout(*this, app_.Settings().Path(), "DockBarState");
+}
+
+bool CMainFrame::CloseFrame() {
+  msg_->hide();
+  SaveLayout();
+  core::WindowState st;
+  st.mainWindow.showCmd = isMaximized() ? 3 : 1;
+  st.mainWindow.left = geometry().left();
+  st.mainWindow.top = geometry().top();
+  st.mainWindow.right = geometry().right() + 1;
+  st.mainWindow.bottom = geometry().bottom() + 1;
+  st.mainWindow.minX = st.mainWindow.minY = st.mainWindow.maxX = st.mainWindow.maxY = -1;
+  st.stlBar.shown = stlBar_->isVisible() ? 1 : 0;
+  if (screen()) {
+    st.screenWidth = screen()->geometry().width();
+    st.screenHeight = screen()->geometry().height();
+  }
+  if (core::IsProjectOpen()) st.openProject = core::GetProject().GetName();
+  app_.Settings().SaveWindowState(st);
+  return app_.CloseProject();
+}
+
+void CMainFrame::closeEvent(QCloseEvent* e) {
+  if (!CloseFrame()) {
+    e->ignore();
+    return;
+  }
+  e->accept();
+}
+
+bool CMainFrame::OnCommand(unsigned id) { return commands_.OnCommand(id); }
+
+bool CMainFrame::OnUpdateCommand(platui::CmdUI& ui) { return commands_.OnUpdateCommand(ui); }
+
+}  // namespace ws

@@ -1,0 +1,87 @@
+// The main window: menu, tool bars, status bar, the docking bars, the MDI area with its tab
+// bar, the title, and the command route.
+#pragma once
+#include <QMainWindow>
+#include <QMdiArea>
+#include <string>
+
+#include "platui/commands.h"
+#include "platui/mdi.h"
+
+class QComboBox;
+class QLabel;
+class QToolBar;
+
+namespace ws {
+
+class CZVKApp;
+class CMessageWindowBar;
+class CProjectWindowBar;
+class CDocument;
+
+// The MDI client with its background colour.
+class CMDIClientWnd : public QMdiArea {
+ public:
+  explicit CMDIClientWnd(QWidget* parent);
+  void LoadSettings(const std::string& iniPath);
+};
+
+class CMainFrame : public QMainWindow, public platui::CommandTarget {
+ public:
+  explicit CMainFrame(CZVKApp& app);
+  ~CMainFrame() override;
+
+  CMDIClientWnd* Mdi() const { return mdi_; }
+  CMessageWindowBar* MessageBar() const { return msg_; }
+  CProjectWindowBar* ProjectBar() const { return projectBar_; }
+  QToolBar* MainToolBar() const { return toolbar_; }
+  QToolBar* StlShortcuts() const { return stlBar_; }
+  QComboBox* ZoomBox() const { return zoom_; }
+  platui::CommandActions& Actions() { return *actions_; }
+  platui::MdiTabBar* Tabs() const { return tabs_; }
+  void CreateMdiTabs(unsigned flags, int maxChars);
+  void SetStlElseKeyword(bool exchange);
+
+  // The active child's document, null when none.
+  CDocument* ActiveDocument() const;
+  void UpdateFrameTitle();
+  void SetMessageText(const std::string& text);
+  std::string MessageText() const;
+  // Restores the saved bar layout (all or nothing).
+  bool RestoreLayout();
+  void SaveLayout();
+  // The close protocol; false when the project close was refused.
+  bool CloseFrame();
+
+  bool OnCommand(unsigned id) override;
+  bool OnUpdateCommand(platui::CmdUI& ui) override;
+
+ protected:
+  void closeEvent(QCloseEvent* e) override;
+
+ private:
+  void BuildMenus();
+  void BuildToolBars();
+  void BuildStatusBar();
+  void BuildCommands();
+
+  CZVKApp& app_;
+  CMDIClientWnd* mdi_ = nullptr;
+  platui::MdiTabBar* tabs_ = nullptr;
+  CMessageWindowBar* msg_ = nullptr;
+  CProjectWindowBar* projectBar_ = nullptr;
+  QToolBar* toolbar_ = nullptr;
+  QToolBar* stlBar_ = nullptr;
+  QToolBar* ldrBar_ = nullptr;
+  QDockWidget* catalog_ = nullptr;
+  QComboBox* zoom_ = nullptr;
+  QLabel* linePane_ = nullptr;
+  QLabel* insPane_ = nullptr;
+  QLabel* messagePane_ = nullptr;
+  platui::CommandActions* actions_ = nullptr;
+  platui::CommandMap commands_;
+  bool stlExchanged_ = false;
+  bool closing_ = false;
+};
+
+}  // namespace ws

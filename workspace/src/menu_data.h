@@ -1,0 +1,37 @@
+// The command vocabulary of the main window as data: the one menu every window shares, the
+// accelerator table and the tool bar button sets.
+#pragma once
+#include <string>
+#include <vector>
+
+namespace ws {
+
+struct MenuItem {
+  unsigned id = 0;            // 0: a separator, or a popup when items is not empty
+  std::string text;           // "&Project", "New...", ...
+  std::string shortcut;       // shown after a tab: "Ctrl+N"
+  std::vector<MenuItem> items;
+  bool IsSeparator() const { return id == 0 && items.empty() && text.empty(); }
+  bool IsPopup() const { return !items.empty(); }
+};
+
+// Menu 128.
+const std::vector<MenuItem>& MainMenu();
+
+struct Accelerator {
+  std::string key;  // in Qt's portable key text: "Ctrl+Shift+N", "Ctrl++" (numeric pad)
+  unsigned id = 0;
+  bool keypad = false;
+};
+// Accelerator table 128 (51 entries).
+const std::vector<Accelerator>& Accelerators();
+
+// Tool bar button sets (0 a separator): 128 main, 161 STL shortcuts, 163 LDR shortcuts.
+const std::vector<unsigned>& ToolbarButtons(unsigned resource);
+
+// The keyword position of an STL instruction command, -1 when the command keeps its text.
+int StlCommandKeyword(unsigned command);
+// The text of an Insert > STL Instruction item in the notation (1 English, 2 German).
+std::string StlCommandText(unsigned command, int notation, bool elseOthrw);
+
+}  // namespace ws

@@ -1,0 +1,62 @@
+// The text of the message window with its bold runs and the current error line, and the rule
+// that makes a line an error or tag line. No widgets: the bar mirrors this model.
+#pragma once
+#include <cstdarg>
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ws {
+
+// A line names a module of the project when this says so (CProject::FindModuleByFile).
+using ModuleLookup = std::function<bool(std::string_view name)>;
+
+// Where an error or tag line leads.
+struct ErrorTarget {
+  std::string moduleFile;  // the first token's module name (before a blank or "(")
+  int line = 0;            // the number in parentheses, 0 when none
+  std::string rest;        // the text after the first blank, leading blanks stripped
+};
+
+// The module name rule: begins with "CZ0" and has "V" at index 6, and the project knows it.
+std::optional<ErrorTarget> ParseErrorLine(std::string_view line, const ModuleLookup& known);
+
+struct BoldRun {
+  std::size_t start = 0, length = 0;
+};
+
+class MessageLog {
+ public:
+  void Append(std::string_view text, bool bold);
+  void Clear();
+  const std::string& Text() const { return text_; }
+  const std::vector<BoldRun>& BoldRuns() const { return bold_; }
+  // Lines split at "\n" (a trailing "\r" removed); the text after the last line end is a line
+  // too when not empty.
+  std::size_t LineCount() const;
+  std::string Line(std::size_t index) const;
+  // First character of a line and the end (before the next line's start or the text's end).
+  std::pair<std::size_t, std::size_t> LineRange(std::size_t index) const;
+  long CurrentError() const { return current_; }
+  void SetCurrentError(long line) { current_ = line; }
+
+  // The search of F4: the next error line from the current one (no wrap). none: the current
+  // error line becomes -1.
+  std::optional<std::size_t> NextError(const ModuleLookup& known);
+
+ private:
+  std::vector<std::size_t> LineStarts() const;
+  std::string text_;
+  std::vector<BoldRun> bold_;
+  long current_ = -1;
+};
+
+// Classic printf into a bounded buffer: at most limit - 1 characters.
+std::string FormatBounded(std::size_t limit, const char* fmt, va_list ap);
+// The text a worker hands over: its first 254 characters at most.
+std::string PostedText(std::string_view text);
+
+}  // namespace ws

@@ -1,0 +1,38 @@
+// Rules of the workspace that need no window: the frame title, the program folder of start-up,
+// the enable rules of the application commands.
+#pragma once
+#include <string>
+#include <string_view>
+
+namespace ws {
+
+// "ZVK" without a project, else "ZVK - <name> (<comment>) - <type name>".
+std::string FormatFrameTitle(std::string_view appTitle, bool projectOpen, std::string_view name,
+                             std::string_view comment, std::string_view typeName);
+
+// The program file's folder; a last folder whose name begins with "Debug" or "Release"
+// (without regard to case) is dropped.
+std::string ProgramFolderOf(std::string_view programPath);
+
+// The state the enable rules look at.
+struct RuleState {
+  bool projectOpen = false;
+  bool makeRunning = false;
+  bool stlCompilerRunning = false;
+  bool ldrCompilerRunning = false;
+};
+inline bool RuleProjectOpen(const RuleState& s) { return s.projectOpen; }
+inline bool RuleBuildIdle(const RuleState& s) {
+  return s.projectOpen && !s.makeRunning && !s.stlCompilerRunning && !s.ldrCompilerRunning;
+}
+// Close, New, Open and the module commands wait while a make runs: it reads the live module list.
+inline bool RuleNoMake(const RuleState& s) { return !s.makeRunning; }
+
+// The Web Browser item: the connection text begins with "TCPIP " (without regard to case).
+bool IsTcpConnection(std::string_view connection);
+
+// A module file name as the workspace opens it: at least 12 characters, "CZ0", "V" at the
+// seventh and "." at the ninth character.
+bool LooksLikeModuleFile(std::string_view name);
+
+}  // namespace ws

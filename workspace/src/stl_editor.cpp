@@ -1,0 +1,405 @@
+#include "stl_editor.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QScrollBar>
+#include <QTextBlock>
+
+#include "app.h"
+#include "core/project.h"
+#include "editors/project_glue.h"
+#include "ids.h"
+#include "main_frame.h"
+#include "message_window.h"
+#include "plat/resources.h"
+#include "platui/widgets.h"
+#include "ws_strings.h"
+
+namespace ws {
+
+namespace {
+
+StlDeclareHook& DeclareHook() {
+  static StlDeclareHook hook;
+  return hook;
+}
+
+// The entry dialog of a declaration: operand, symbol and comment, the focus on the asked field.
+bool AskEntry(editors::AllocTexts& t, editors::AllocField focus) {
+  if (DeclareHook()) return DeclareHook()(t, focus);
+  QDialog dlg(QApplication::activeWindow());
+  dlg.setWindowTitle("Allocation List Entry");
+  auto* form = new QFormLayout(&dlg);
+  auto* op = new QLineEdit(QString::fromStdString(t.display));
+  auto* sym = new QLineEdit(QString::fromStdString(t.symbol));
+  auto* com = new QLineEdit(QString::fromStdString(t.comment));
+  form->addRow("Operand", op);
+  form->addRow("Symbol", sym);
+  form->addRow("Comment", com);
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+  form->addRow(buttons);
+  QObject::connect(buttons, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
+  QObject::connect(buttons, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
+  (focus == editors::kFieldOperand ? op : focus == editors::kFieldSymbol ? sym : com)->setFocus();
+  if (dlg.exec() != QDialog::Accepted) return false;
+  t.display = op->text().toStdString();
+  t.symbol = sym->text().toStdString();
+  t.comment = com->text().toStdString();
+  return true;
+}
+
+std::string ToDisplayCrLf(const QString& plain) {
+  std::string s;
+  for (QChar c : plain) {
+    if (c == '\n') s += "\r\n";
+    else s += QString(c).toStdString();
+  }
+  return s;
+}
+
+QString FromCrLf(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (char c : s)
+    if (c != '\r') out += c;
+  return QString::fromStdString(out);
+}
+
+}  // namespace
+
+void SetStlDeclareHook(StlDeclareHook hook) { DeclareHook() = std::move(hook); }
+
+CSTLEditor::CSTLEditor(CSTLDoc& doc, QWidget* parent) : QPlainTextEdit(parent), doc_(doc) {
+  core::FontDesc fd;
+  QFont f = platui::GetFixedFont();
+  if (GetApp().Settings().GetStlFont(fd) && !fd.faceName.empty()) {
+    f.setFamily(QString::fromStdString(fd.faceName));
+    f.setStyleHint(QFont::Monospace);
+  }
+  setFont(f);
+  setLineWrapMode(QPlainTextEdit::NoWrap);
+  connect(this, &QPlainTextEdit::cursorPositionChanged, this, [this] { OnCursorMoved(); });
+  connect(document(), &QTextDocument::contentsChange, this, [this](int, int removed, int added) {
+    if (!busy_ && (removed || added)) lineModified_ = true;
+  });
+}
+
+std::string CSTLEditor::LineText(int block) const {
+  return document()->findBlockByNumber(block).text().toStdString();
+}
+
+void CSTLEditor::LoadFromDocument() {
+  std::vector<std::size_t> bad;
+  const std::string display = editors::StlTextToDisplay(doc_.Core().Text(), doc_.Options(), &bad);
+  for (std::size_t line : bad)
+    plat::MessageBox(editors::InvalidFileFormatMessage(line), Str(str::kAppName), plat::MB_OK | plat::MB_ICONSTOP);
+  busy_ = true;
+  QString text = FromCrLf(display);
+  // The decoder ends every line; the editor shows no empty line after the last one.
+  if (text.endsWith('\n')) text.chop(1);
+  setPlainText(text);
+  busy_ = false;
+  lineModified_ = false;
+  lastBlock_ = textCursor().blockNumber();
+}
+
+void CSTLEditor::SaveToDocument() {
+  ReformatLine();
+  if (!doc_.Core().Modified()) return;
+  QString plain = toPlainText();
+  std::string display = ToDisplayCrLf(plain);
+  if (display.empty() || display.size() < 2 || display.substr(display.size() - 2) != "\r\n") display += "\r\n";
+  std::string text = editors::StlDisplayToText(display, doc_.Options());
+  doc_.Core().SetText(std::move(text));
+  doc_.Core().SetModified(true);
+}
+
+void CSTLEditor::ReformatLine(int block) {
+  if (!lineModified_ || busy_) return;
+  if (block < 0) block = textCursor().blockNumber();
+  QTextBlock b = document()->findBlockByNumber(block);
+  if (!b.isValid()) return;
+  busy_ = true;
+  const std::string line = b.text().toStdString();
+  bool listChanged = false;
+  if (!line.empty()) {
+    editors::CAllocList* list = editors::GetAllocList(core::IsProjectOpen() ? &core::GetProject() : nullptr);
+    const bool autoAlloc = GetApp().Settings().GetAutoAllocList() != 0;
+    editors::StlReformat r = editors::ReformatStlLine(line, doc_.Options(), autoAlloc, list, AskEntry);
+    if (!r.ok) plat::MessageBox(r.error, Str(str::kAppName), plat::MB_OK | plat::MB_ICONSTOP);
+    QString shown = FromCrLf(r.display);
+    if (shown.endsWith('\n')) shown.chop(1);
+    if (shown != b.text()) {
+      const int firstVisible = verticalScrollBar() ? verticalScrollBar()->value() : 0;
+      QTextCursor keep = textCursor();
+      const int pos = keep.position();
+      const int delta = static_cast<int>(shown.size()) - b.length() + 1;
+      QTextCursor c(b);
+      c.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+      c.insertText(shown);
+      if (pos > b.position()) keep.setPosition(std::max(b.position(), pos + delta));
+      setTextCursor(keep);
+      if (verticalScrollBar()) verticalScrollBar()->setValue(firstVisible);
+    }
+    listChanged = r.listChanged;
+  }
+  doc_.Core().SetModified(true);
+  lineModified_ = false;
+  busy_ = false;
+  if (listChanged) GetApp().UpdateEditorViews();
+}
+
+void CSTLEditor::OnCursorMoved() {
+  if (busy_) return;
+  const int now = textCursor().blockNumber();
+  if (now != lastBlock_) {
+    const int left = lastBlock_;
+    lastBlock_ = now;
+    ReformatLine(left);
+    lastBlock_ = textCursor().blockNumber();
+  }
+}
+
+void CSTLEditor::GoToLine(int line) {
+  if (line > 0) {
+    QTextBlock b = document()->findBlockByNumber(line - 1);
+    if (b.isValid()) {
+      QTextCursor c(b);
+      setTextCursor(c);
+    }
+  } else {
+    QTextCursor c = textCursor();
+    c.movePosition(QTextCursor::StartOfBlock);
+    setTextCursor(c);
+  }
+  lastBlock_ = textCursor().blockNumber();
+  centerCursor();
+  setFocus();
+}
+
+void CSTLEditor::keyPressEvent(QKeyEvent* e) {
+  if (e->key() == Qt::Key_Insert && e->modifiers() == Qt::NoModifier) {
+    insertMode_ = !insertMode_;
+    setOverwriteMode(!insertMode_);
+    return;
+  }
+  if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+    const int block = textCursor().blockNumber();
+    QTextBlock b = textCursor().block();
+    const std::string stripped = editors::StripAutoComment(b.text().toStdString());
+    if (stripped != b.text().toStdString()) {
+      const int col = textCursor().positionInBlock();
+      QTextCursor c(b);
+      c.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+      c.insertText(QString::fromStdString(stripped));
+      QTextCursor back(b);
+      back.setPosition(b.position() + std::min<int>(col, static_cast<int>(stripped.size())));
+      setTextCursor(back);
+      lineModified_ = true;
+    }
+    busy_ = true;
+    QPlainTextEdit::keyPressEvent(e);
+    busy_ = false;
+    lineModified_ = true;
+    ReformatLine(block);
+    lastBlock_ = textCursor().blockNumber();
+    lineModified_ = true;
+    return;
+  }
+  QPlainTextEdit::keyPressEvent(e);
+}
+
+void CSTLEditor::mousePressEvent(QMouseEvent* e) { QPlainTextEdit::mousePressEvent(e); }
+
+void CSTLEditor::focusOutEvent(QFocusEvent* e) { QPlainTextEdit::focusOutEvent(e); }
+
+bool CSTLEditor::canInsertFromMimeData(const QMimeData* source) const { return source->hasText(); }
+
+void CSTLEditor::insertFromMimeData(const QMimeData* source) {
+  if (source->hasText()) insertPlainText(source->text());
+}
+
+bool CSTLEditor::OnCommand(unsigned id) {
+  if (id >= cmd::kStlFirst && id <= cmd::kStlLast) {
+    const auto& o = doc_.Options();
+    if (auto text = editors::StlShortcutText(static_cast<int>(id), o.notation, o.elseOthrw)) {
+      insertPlainText(QString::fromStdString(*text));
+      return true;
+    }
+    return false;
+  }
+  switch (id) {
+    case cmd::kCut:
+      cut();
+      return true;
+    case cmd::kCopy:
+      copy();
+      return true;
+    case cmd::kPaste:
+      paste();
+      return true;
+    case cmd::kDelete:
+      textCursor().removeSelectedText();
+      return true;
+    case cmd::kUndo:
+      undo();
+      return true;
+    case cmd::kRedo:
+      redo();
+      return true;
+    case cmd::kSelectAll:
+      selectAll();
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool CSTLEditor::OnUpdateCommand(platui::CmdUI& ui) {
+  if (ui.id >= cmd::kStlFirst && ui.id <= cmd::kStlLast) {
+    ui.Enable(true);
+    return true;
+  }
+  switch (ui.id) {
+    case cmd::kCut:
+    case cmd::kCopy:
+    case cmd::kDelete:
+      ui.Enable(textCursor().hasSelection());
+      return true;
+    case cmd::kPaste: {
+      std::string t;
+      ui.Enable(platui::GetClipboardText(t));
+      return true;
+    }
+    case cmd::kUndo:
+      ui.Enable(document()->isUndoAvailable());
+      return true;
+    case cmd::kRedo:
+      ui.Enable(document()->isRedoAvailable());
+      return true;
+    case cmd::kSelectAll:
+      ui.Enable(true);
+      return true;
+    default:
+      return false;
+  }
+}
+
+const core::ModuleEntry* CSTLDoc::Module() const {
+  if (!core::IsProjectOpen() || path_.empty()) return nullptr;
+  auto slash = path_.find_last_of('/');
+  return core::GetProject().FindModuleByFile(slash == std::string::npos ? path_ : path_.substr(slash + 1));
+}
+
+editors::StlOptions CSTLDoc::Options() const {
+  editors::StlOptions o;
+  o.notation = app_.Notation();
+  o.elseOthrw = app_.Settings().GetStlElseOtherwise() != 0;
+  o.autoHwComment = app_.Settings().GetAutoHwComment() != 0;
+  const core::CProject* p = core::IsProjectOpen() ? &core::GetProject() : nullptr;
+  o.allocList = editors::GetAllocList(p);
+  o.findModule = editors::ModuleFinderFor(p);
+  return o;
+}
+
+std::string CSTLDoc::Title() const {
+  if (const core::ModuleEntry* m = Module()) return m->shortDisplayName + " - " + m->comment;
+  return CDocument::Title();
+}
+
+bool CSTLDoc::IsModified() const { return core_.Modified() || (editor_ && editor_->LineModified()); }
+
+bool CSTLDoc::Load(const std::string& path) {
+  if (!core_.Load(path)) return false;
+  path_ = path;
+  core_.SetModified(false);
+  if (editor_) editor_->LoadFromDocument();
+  return true;
+}
+
+bool CSTLDoc::Save(const std::string& path) {
+  const core::ModuleEntry* m = Module();
+  const std::string current = m ? core::GetProject().GetModuleSourcePath(*m) : std::string();
+  if (editor_) editor_->SaveToDocument();
+  const core::ModuleEntry* target = nullptr;
+  if (core::IsProjectOpen()) {
+    auto slash = path.find_last_of('/');
+    target = core::GetProject().FindModuleByFile(slash == std::string::npos ? path : path.substr(slash + 1));
+  }
+  if (!core_.SaveModule(current, path, target && target != m)) return false;
+  path_ = path;
+  return true;
+}
+
+bool CSTLDoc::SaveModified() {
+  if (!IsModified()) return true;
+  std::string name = "Untitled";
+  if (const core::ModuleEntry* m = Module()) name = m->displayName;
+  else if (!Title().empty()) name = Title();
+  std::string q = Str(str::kSaveChanges);
+  if (auto p = q.find("%1"); p != std::string::npos) q.replace(p, 2, name);
+  const int a = plat::MessageBox(q, Str(str::kAppName), plat::MB_YESNOCANCEL | plat::MB_ICONEXCLAMATION);
+  if (a == plat::IDCANCEL) return false;
+  if (a == plat::IDNO) return true;
+  return Save(path_);
+}
+
+QWidget* CSTLDoc::CreateView() {
+  editor_ = new CSTLEditor(*this, nullptr);
+  editor_->LoadFromDocument();
+  return editor_;
+}
+
+void CSTLDoc::Refresh() {
+  if (!editor_ || editor_->LineModified()) return;
+  const int line = editor_->CaretLine();
+  editor_->SaveToDocument();
+  editor_->LoadFromDocument();
+  editor_->GoToLine(line);
+}
+
+bool CSTLDoc::OnCommand(unsigned id) {
+  switch (id) {
+    case cmd::kSave:
+      if (!path_.empty()) Save(path_);
+      return true;
+    case cmd::kRefresh: {
+      if (path_.empty()) return true;
+      if (IsModified() && plat::MessageBox(Str(str::kDocModified), Str(str::kAppName),
+                                           plat::MB_YESNO | plat::MB_ICONQUESTION) != plat::IDYES)
+        return true;
+      core_.SetModified(false);
+      Load(path_);
+      return true;
+    }
+    case cmd::kEditor:
+      if (editor_) editor_->setFocus();
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool CSTLDoc::OnUpdateCommand(platui::CmdUI& ui) {
+  switch (ui.id) {
+    case cmd::kSave:
+      ui.Enable(IsModified());
+      return true;
+    case cmd::kRefresh:
+      ui.Enable(true);
+      return true;
+    case cmd::kEditor:
+      ui.Enable(true);
+      ui.SetCheck(true);
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace ws

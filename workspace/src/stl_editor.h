@@ -1,0 +1,74 @@
+// The statement-list document and its source editor: the module text in the internal notation,
+// shown and edited in the display notation, each line converted back when the user leaves it.
+#pragma once
+#include <QPlainTextEdit>
+#include <functional>
+
+#include "core/project.h"
+#include "document.h"
+#include "editors/stl_document.h"
+
+namespace ws {
+
+class CSTLDoc;
+
+class CSTLEditor : public QPlainTextEdit, public platui::CommandTarget {
+ public:
+  CSTLEditor(CSTLDoc& doc, QWidget* parent);
+  // Document text into the editor, and back.
+  void LoadFromDocument();
+  void SaveToDocument();
+  // Reformats a line (the caret line when -1) when it was changed since the last time.
+  void ReformatLine(int block = -1);
+  bool LineModified() const { return lineModified_; }
+  void GoToLine(int line);
+  int CaretLine() const { return textCursor().blockNumber() + 1; }
+  std::string LineText(int block) const;
+
+  bool OnCommand(unsigned id) override;
+  bool OnUpdateCommand(platui::CmdUI& ui) override;
+
+ protected:
+  void keyPressEvent(QKeyEvent* e) override;
+  void mousePressEvent(QMouseEvent* e) override;
+  void focusOutEvent(QFocusEvent* e) override;
+  void insertFromMimeData(const QMimeData* source) override;
+  bool canInsertFromMimeData(const QMimeData* source) const override;
+
+ private:
+  void OnCursorMoved();
+  CSTLDoc& doc_;
+  int lastBlock_ = 0;
+  bool lineModified_ = false;
+  bool busy_ = false;
+  bool insertMode_ = true;
+};
+
+class CSTLDoc : public CDocument {
+ public:
+  CSTLDoc(CZVKApp& app) : CDocument(app, 3) {}
+  editors::CSTLDocument& Core() { return core_; }
+  std::string Title() const override;
+  bool IsModified() const override;
+  bool Load(const std::string& path) override;
+  bool Save(const std::string& path) override;
+  bool SaveModified() override;
+  QWidget* CreateView() override;
+  void Refresh() override;
+  CSTLEditor* Editor() const { return editor_; }
+  editors::StlOptions Options() const;
+
+  bool OnCommand(unsigned id) override;
+  bool OnUpdateCommand(platui::CmdUI& ui) override;
+
+ private:
+  const core::ModuleEntry* Module() const;
+  editors::CSTLDocument core_;
+  CSTLEditor* editor_ = nullptr;
+};
+
+// The Allocation List Entry dialog of an automatic declaration; a test may replace it.
+using StlDeclareHook = std::function<bool(editors::AllocTexts& texts, editors::AllocField focus)>;
+void SetStlDeclareHook(StlDeclareHook hook);
+
+}  // namespace ws

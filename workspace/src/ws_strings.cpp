@@ -1,0 +1,138 @@
+#include "ws_strings.h"
+
+#include <map>
+#include <mutex>
+
+#include "ids.h"
+#include "plat/resources.h"
+
+namespace ws {
+
+namespace {
+
+const std::map<unsigned, std::string>& English() {
+  static const std::map<unsigned, std::string> t = {
+      {str::kAppTitle, "ZVK"},
+      {str::kTplProject, "ZVK Project\nZVK\nZVK Project\nZVK Project Files (*.zq4)\n.zq4\nZQ4.Document\nZVK Project"},
+      {str::kTplAlloc,
+       "Allocation List\nBEL\nAllocation List\nZVK Allocation List Files (*.bel)\n.bel\nBEL.Document\nZVK Allocation List"},
+      {str::kTplStl,
+       "Statement List\nSTL\nStatement List\nZVK Statement List Files (*.awl)\n.awl\nAWL.Document\nZVK Statement List"},
+      {str::kTplLdr,
+       "Ladder Diagram\nLDR\nLadder Diagram\nZVK Ladder Diagram Files (*.kop)\n.kop\nKOP.Document\nZVK Ladder Diagram"},
+      {str::kTplZwq,
+       "ZVKOnline\nZVKZWQ\nZVK Packed Project\nZVK Packed Project Files (*.zwq)\n.zwq\nZWQ.Document\nZVK Packed Project"},
+      {str::kTplStrings, "Strings\n\n\nStrings (*.txt)\n.txt\n\n"},
+      {str::kTplIoCfg, "IO Configuration"},
+      {str::kTplQjv, "QJV Configuration\n\nQJV\nQJV Configuration Files (*.qjv)\n.qjv\nQJVKonf.Document\nQJV Configuration"},
+      {str::kTplDrivers, "Driver Configuration"},
+      {str::kTplOnlineDisplay, "Online Display"},
+      {str::kTplTerminal, "CI Terminal"},
+      {str::kTplControlPanel, "Online Control Panel"},
+      {str::kTplFileTransfer, "ZVK File Transfer"},
+      {str::kTplBrowser, "Web Browser"},
+      {str::kTplDummy, "Dummy"},
+      {str::kProjectWindow, "Project Window"},
+      {str::kCatalog, "Catalog"},
+      {str::kNoComment, "No comment"},
+      {str::kToolbar, "ZVK Toolbar"},
+      {str::kDocModified, "The document has been modified.\nDo you really want to lose all changes made?"},
+      {str::kNoStringDriver,
+       "Sorry, no string driver configured for the current controller type in this project."},
+      {str::kGreeting, "ZVK ready.\r\n"},
+      {str::kLocale, "ENG"},
+      {str::kLanguageWord, "GB"},
+      {str::kStlMarker, "STL-GB"},
+      {str::kNoValidProjectPath, "No (valid) Project Path"},
+      {str::kEnterProjectPath, "Please enter a project path."},
+      {str::kTreeSettings, "Project Settings"},
+      {str::kTreeDoc, "Project Documentation"},
+      {str::kTreePrograms, "Programs"},
+      {str::kTreeCmps, "CMPs"},
+      {str::kTreeCfms, "CFMs"},
+      {str::kTreeControllerSettings, "Controller Settings"},
+      {str::kOpenProject, "Open Project"},
+      {str::kNewProject, "New Project"},
+      {str::kDeleteQuestion, "'%s'\nDo you really want to delete the program?"},
+      {str::kOpenProgram, "Open Program"},
+      {str::kDeleteProgram, "Delete Program"},
+      {str::kSaveProgramAs, "Save Program As"},
+      {str::kUnknownInstruction, "'%s'\n\nUnknown instruction"},
+      {str::kOnlineTitle, "[ONLINE %s]"},
+      {str::kInvalidFileFormat, "Invalid file format (Line %d)."},
+      {str::kLineOf, "Line %u of %u"},
+      {str::kStlShortcuts, "STL Shortcuts"},
+      {str::kLdrShortcuts, "LDR Shortcuts"},
+      {str::kAppName, "ZVK"},
+      {str::kFailedToOpenDocument, "Failed to open document."},
+      {str::kSaveChanges, "Save changes to %1?"},
+      {str::kFailedToLaunchHelp, "Failed to launch help."},
+  };
+  return t;
+}
+
+const std::map<unsigned, std::string>& German() {
+  static const std::map<unsigned, std::string> t = {
+      {str::kProjectWindow, "Projektfenster"},
+      {str::kCatalog, "Katalog"},
+      {str::kNoComment, "Kein Kommentar"},
+      {str::kToolbar, "ZVK Symbolleiste"},
+      {str::kDocModified, "Das Dokument wurde geändert.\nWollen Sie wirklich alle Änderungen verwerfen?"},
+      {str::kNoStringDriver,
+       "Für den Steuerungstyp dieses Projekts ist leider kein String-Treiber eingerichtet."},
+      {str::kGreeting, "ZVK bereit.\r\n"},
+      {str::kLocale, "DEU"},
+      {str::kLanguageWord, "D"},
+      {str::kStlMarker, "STL-D"},
+      {str::kNoValidProjectPath, "Kein (gültiger) Projektpfad"},
+      {str::kEnterProjectPath, "Bitte geben Sie einen Projektpfad ein."},
+      {str::kTreeSettings, "Projekteinstellungen"},
+      {str::kTreeDoc, "Projektdokumentation"},
+      {str::kTreePrograms, "Programme"},
+      {str::kTreeCmps, "CMPs"},
+      {str::kTreeCfms, "CFMs"},
+      {str::kTreeControllerSettings, "Steuerungseinstellungen"},
+      {str::kOpenProject, "Projekt öffnen"},
+      {str::kNewProject, "Neues Projekt"},
+      {str::kDeleteQuestion, "'%s'\nWollen Sie das Programm wirklich löschen?"},
+      {str::kOpenProgram, "Programm öffnen"},
+      {str::kDeleteProgram, "Programm löschen"},
+      {str::kSaveProgramAs, "Programm speichern unter"},
+      {str::kUnknownInstruction, "'%s'\n\nUnbekannte Anweisung"},
+      {str::kInvalidFileFormat, "Ungültiges Dateiformat (Zeile %d)."},
+      {str::kLineOf, "Zeile %u von %u"},
+      {str::kStlShortcuts, "AWL-Kurzbefehle"},
+      {str::kLdrShortcuts, "KOP-Kurzbefehle"},
+      {str::kFailedToOpenDocument, "Das Dokument konnte nicht geöffnet werden."},
+      {str::kSaveChanges, "Änderungen an %1 speichern?"},
+      {str::kFailedToLaunchHelp, "Die Hilfe konnte nicht gestartet werden."},
+  };
+  return t;
+}
+
+}  // namespace
+
+void RegisterWorkspaceStrings() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    plat::RegisterStrings(plat::Language::English, English());
+    plat::RegisterStrings(plat::Language::German, German());
+  });
+}
+
+std::string Str(unsigned id) {
+  RegisterWorkspaceStrings();
+  std::string s = plat::LoadString(id);
+  if (s.empty()) {
+    auto it = English().find(id);
+    if (it != English().end()) s = it->second;
+  }
+  return s;
+}
+
+std::string StrFirstLine(unsigned id) {
+  std::string s = Str(id);
+  return s.substr(0, s.find('\n'));
+}
+
+}  // namespace ws

@@ -1,0 +1,461 @@
+// The program driven offscreen: start-up and shutdown, projects, the tree, the command rules,
+// the message window and the statement-list editor.
+#include <QTest>
+#include <QTextBlock>
+#include <QTreeWidget>
+#include <algorithm>
+#include <thread>
+
+#include "editors/stl_document.h"
+#include "fixture.h"
+#include "ids.h"
+#include "message_window.h"
+#include "project_tree.h"
+#include "stl_editor.h"
+
+namespace wstest {
+namespace {
+
+using ws::CZVKApp;
+
+// The lines of the internal notation that a display text encodes to.
+std::string Encode(const std::string& display) {
+  editors::StlOptions o;
+  return editors::StlDisplayToText(display, o);
+}
+
+std::vector<std::string> TreeTexts(QTreeWidget* tree, int folder) {
+  std::vector<std::string> out;
+  QTreeWidgetItem* f = tree->topLevelItem(folder);
+  for (int i = 0; i < f->childCount(); ++i) out.push_back(f->child(i)->text(0).toStdString());
+  return out;
+}
+
+ws::ProjectTreeWidget* MdiTree(CZVKApp& app) {
+  auto docs = app.Documents(ws::kTplProject);
+  return docs.empty() ? nullptr : static_cast<ws::CZVKDoc*>(docs.front())->Tree();
+}
+
+TEST_F(WorkspaceTest, StartUpAndShutDownRunInOrderAndWriteSettingsBack) {
+  plat::WriteProfileString(ini_, "PREFERENCES", "RESOURCE_DLL", "DEU");
+  ASSERT_TRUE(Start());
+  const std::vector<std::string> expected = {"command line", "program folder", "settings", "no language library",
+                                             "locale", "tools", "help file", "recent projects", "preferences",
+                                             "timer start", "templates", "main frame", "layout", "shell command",
+                                             "shown"};
+  std::vector<std::string> got;
+  for (const auto& t : app_->Trace()) got.push_back(t.substr(0, t.find(' ', t.rfind("settings", 0) == 0 ? 0 : std::string::npos)));
+  ASSERT_GE(app_->Trace().size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(app_->Trace()[i].rfind(expected[i], 0), 0u) << i;
+  EXPECT_EQ(app_->ProgramFolder(), std::filesystem::canonical(prog_).string());
+  EXPECT_EQ(app_->Settings().Path(), app_->ProgramFolder() + "/ZVK.INI");
+  // A library that is not there is not loaded and its setting goes; the language word is written.
+  EXPECT_EQ(plat::GetProfileString(ini_, "PREFERENCES", "RESOURCE_DLL", "gone"), "gone");
+  EXPECT_EQ(plat::GetProfileString(ini_, "PREFERENCES", "LANGUAGE"), "GB");
+  EXPECT_EQ(core::GetProjectsDir(), std::filesystem::canonical(projects_).string());
+  EXPECT_EQ(app_->Templates().All().size(), 15u);
+  EXPECT_FALSE(core::IsProjectOpen());
+  EXPECT_EQ(app_->Frame()->windowTitle().toStdString(), "ZVK");
+
+  MakeProject("Mixer");
+  ASSERT_TRUE(app_->OpenProject("Mixer"));
+  app_->Frame()->CloseFrame();
+  app_->ExitInstance();
+  const auto& trace = app_->Trace();
+  auto pos = [&](const char* s) { return std::find(trace.begin(), trace.end(), s) - trace.begin(); };
+  EXPECT_LT(pos("language freed"), pos("recent saved"));
+  EXPECT_LT(pos("recent saved"), pos("timer stop"));
+  EXPECT_EQ(plat::GetProfileString(ini_, "PREFERENCES", "PROJECT_CUR"), "Mixer");
+  EXPECT_FALSE(plat::GetProfileString(ini_, "PREFERENCES", "MAIN_WINDOW").empty());
+  EXPECT_EQ(plat::GetProfileString(ini_, "Recent File List", "File1"), core::GetProjectsDir() + "/Mixer");
+  EXPECT_FALSE(plat::GetProfileString(ini_, "DockBarState", "State").empty());
+  EXPECT_FALSE(core::IsProjectOpen());
+  app_.reset();
+
+  // The next start reopens the project of the last exit; with PROJECT_CUR empty it does not.
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(core::IsProjectOpen());
+  EXPECT_EQ(core::GetProject().GetName(), "Mixer");
+  Stop();
+  plat::WriteProfileString(ini_, "PREFERENCES", "PROJECT_CUR", "");
+  ASSERT_TRUE(Start());
+  EXPECT_FALSE(core::IsProjectOpen());
+}
+
+TEST_F(WorkspaceTest, MissingProjectsFolderEndsTheStart) {
+  plat::WriteProfileString(ini_, "PREFERENCES", "PROJECT_DIR", root_ + "/nowhere");
+  boxes_.answers = {plat::IDCANCEL};
+  EXPECT_FALSE(Start());
+  ASSERT_EQ(boxes_.texts.size(), 2u);
+  EXPECT_EQ(boxes_.texts[0], "Please enter a project path.");
+  EXPECT_EQ(boxes_.texts[1], "No (valid) Project Path");
+  EXPECT_EQ(app_->Trace().back(), "start refused");
+}
+
+TEST_F(WorkspaceTest, CommandLineProjectFileOpensItsProjectFromItsFolder) {
+  const std::string other = root_ + "/other";
+  std::filesystem::create_directories(other);
+  core::SetProjectsDir(other);
+  ASSERT_TRUE(core::CreateProject("Proj1", "QXW", "First"));
+  ASSERT_TRUE(Start({other + "/Proj1/Project.ZQ4"}));
+  ASSERT_TRUE(core::IsProjectOpen());
+  EXPECT_EQ(core::GetProject().GetName(), "Proj1");
+  EXPECT_EQ(core::GetProjectsDir(), std::filesystem::canonical(other).string());
+}
+
+TEST_F(WorkspaceTest, OpenAndCloseKeepTheEditorWindows) {
+  MakeProject("Demo");
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(app_->OpenProject("Demo"));
+  EXPECT_EQ(app_->Frame()->windowTitle().toStdString(), "ZVK - Demo (Line 2) - QXW Standard");
+  ASSERT_NE(MdiTree(*app_), nullptr);
+  ASSERT_TRUE(NewStl(0, 1, 1, "Main"));
+  ASSERT_TRUE(NewStl(0, 2, 0, "Pumps"));
+  ASSERT_TRUE(app_->OpenDocumentFile("CZ0P01V1.awl"));
+  ASSERT_TRUE(app_->OpenDocumentFile("CZ0P02V0.awl"));
+  ASSERT_TRUE(app_->OpenDocumentFile("AllocList"));
+  ASSERT_TRUE(app_->OpenDocumentFile("OnlineDisplay"));
+  app_->Documents(ws::kTplStl).front()->Frame()->setGeometry(10, 20, 300, 200);
+  ASSERT_TRUE(app_->CloseProject());
+  EXPECT_TRUE(app_->Documents().empty());
+  EXPECT_EQ(app_->Frame()->windowTitle().toStdString(), "ZVK");
+  const auto keys = plat::GetProfileKeys(ProjectFile("Demo"), "WINDOWS");
+  EXPECT_EQ(keys, (std::vector<std::string>{"CZ0P01V1.awl", "CZ0P02V0.awl", "AllocList", "ProjectTree"}));
+
+  ASSERT_TRUE(app_->OpenProject("Demo"));
+  EXPECT_EQ(app_->Documents(ws::kTplStl).size(), 2u);
+  EXPECT_EQ(app_->Documents(ws::kTplAlloc).size(), 1u);
+  EXPECT_TRUE(app_->Documents(ws::kTplOnlineDisplay).empty());
+  EXPECT_EQ(app_->Documents(ws::kTplStl).front()->Frame()->geometry(), QRect(10, 20, 300, 200));
+}
+
+TEST_F(WorkspaceTest, WindowsEntriesOnlyReopenInsideTheProject) {
+  MakeProject("Demo");
+  MakeProject("Other");
+  ASSERT_TRUE(Start());
+  plat::WriteProfileString(ProjectFile("Demo"), "WINDOWS", projects_ + "/Other/Project.ZQ4", "");
+  plat::WriteProfileString(ProjectFile("Demo"), "WINDOWS", "../Other/Project.ZQ4", "");
+  ASSERT_TRUE(app_->OpenProject("Demo"));
+  EXPECT_EQ(core::GetProject().GetName(), "Demo");
+}
+
+TEST_F(WorkspaceTest, NamesThatOpenNothingAreReported) {
+  MakeProject("Demo");
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(app_->OpenProject("Demo"));
+  boxes_.texts.clear();
+  EXPECT_EQ(app_->OpenDocumentFile("CZ0P03V1.awl"), nullptr);
+  EXPECT_EQ(app_->OpenDocumentFile("Garbage"), nullptr);
+  ASSERT_EQ(boxes_.texts.size(), 2u);
+  EXPECT_EQ(boxes_.texts[0], "'CZ0P03V1.awl'\n\nFailed to open this program.");
+  EXPECT_EQ(boxes_.texts[1], "Failed to open document. (Garbage)");
+  // One window per template.
+  EXPECT_EQ(app_->OpenDocumentFile("Drivers"), app_->OpenDocumentFile("Drivers"));
+}
+
+TEST_F(WorkspaceTest, ProjectTreeFollowsTheHints) {
+  MakeProject("Demo");
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(app_->OpenProject("Demo"));
+  ws::ProjectTreeWidget* tree = MdiTree(*app_);
+  ASSERT_NE(tree, nullptr);
+  ASSERT_EQ(tree->topLevelItemCount(), 10);
+  EXPECT_EQ(tree->topLevelItem(0)->text(0).toStdString(), "Project Settings");
+  EXPECT_EQ(tree->topLevelItem(4)->text(0).toStdString(), "Programs");
+  EXPECT_TRUE(tree->topLevelItem(4)->isExpanded());
+  EXPECT_TRUE(TreeTexts(tree, 4).empty());
+
+  // Hint 2: new modules appear in file-name order in both hosts.
+  ASSERT_TRUE(NewStl(0, 10, 1, "Ten"));
+  ASSERT_TRUE(NewStl(0, 1, 2, "Main new"));
+  core::ModuleEntry* p1v1 = NewStl(0, 1, 1, "Main");
+  ASSERT_TRUE(p1v1);
+  ASSERT_TRUE(NewStl(1, 5, 1, "Cmp"));
+  EXPECT_EQ(TreeTexts(tree, 4), (std::vector<std::string>{"P  1 (V1) - Main", "P  1 (V2) - Main new", "P 10 (V1) - Ten"}));
+  EXPECT_EQ(TreeTexts(tree, 5), (std::vector<std::string>{"CMP  5 (V1) - Cmp"}));
+  EXPECT_EQ(TreeTexts(app_->Frame()->ProjectBar()->Tree(), 4).size(), 3u);
+  ASSERT_TRUE(tree->Model().Selection());
+  EXPECT_EQ(tree->Model().Selection()->module->fileName, "CZ0B05V1.awl");
+
+  // Hint 1 selects, hint 0 rebuilds and keeps the selection.
+  app_->UpdateProjectViews(1, p1v1);
+  EXPECT_EQ(tree->currentItem()->text(0).toStdString(), "P  1 (V1) - Main");
+  app_->UpdateProjectViews(0, nullptr);
+  EXPECT_EQ(tree->currentItem()->text(0).toStdString(), "P  1 (V1) - Main");
+
+  // Hint 4 after the linking rule: linking V1 unlinks V2 of program 1, and the file follows.
+  core::ModuleEntry* p1v2 = core::GetProject().FindModule(-1, 0, 1, 2);
+  ASSERT_TRUE(p1v2);
+  p1v2->selected = 1;
+  p1v1->selected = 0;
+  app_->UpdateProjectViews(4, p1v2);
+  tree->ToggleLinked(p1v1);
+  EXPECT_EQ(p1v1->selected, 1);
+  EXPECT_EQ(p1v2->selected, 0);
+  EXPECT_EQ(tree->topLevelItem(4)->child(0)->checkState(0), Qt::Checked);
+  EXPECT_EQ(tree->topLevelItem(4)->child(1)->checkState(0), Qt::Unchecked);
+  std::vector<std::string> modules;
+  for (const auto& [k, v] : plat::GetProfileSection(ProjectFile("Demo"), "MODULES")) modules.push_back(v);
+  EXPECT_NE(std::find(modules.begin(), modules.end(), "CZ0P01V1.awl,1,Main"), modules.end());
+  EXPECT_NE(std::find(modules.begin(), modules.end(), "CZ0P01V2.awl,0,Main new"), modules.end());
+  EXPECT_NE(core::GetProject().GetString("PROJECT", "TIMESTAMP"), "");
+
+  // Hint 3: Delete in the tree removes the item without a rebuild.
+  tree->SelectItem({ws::NodeKind::kModule, -1, p1v2});
+  boxes_.answers = {plat::IDYES};
+  tree->OnCommand(ws::cmd::kDelete);
+  EXPECT_EQ(TreeTexts(tree, 4), (std::vector<std::string>{"P  1 (V1) - Main", "P 10 (V1) - Ten"}));
+  EXPECT_EQ(TreeTexts(app_->Frame()->ProjectBar()->Tree(), 4).size(), 2u);
+  EXPECT_EQ(core::GetProject().FindModule(-1, 0, 1, 2), nullptr);
+
+  // Closing empties the bar; hints without a project change nothing.
+  ASSERT_TRUE(app_->CloseProject());
+  app_->UpdateProjectViews(0, nullptr);
+  EXPECT_TRUE(TreeTexts(app_->Frame()->ProjectBar()->Tree(), 4).empty());
+}
+
+TEST_F(WorkspaceTest, TreeMenusAndDoubleClicks) {
+  ws::ProjectTreeModel m;
+  using ws::NodeKind;
+  auto ids = [](const std::vector<ws::ProjectTreeModel::MenuEntry>& v) {
+    std::vector<unsigned> out;
+    for (auto& e : v) out.push_back(e.id);
+    return out;
+  };
+  EXPECT_EQ(ids(m.ContextMenu({NodeKind::kFolder, 5, nullptr}, false)),
+            (std::vector<unsigned>{ws::cmd::kNewCmp, ws::cmd::kProgramImport}));
+  core::ModuleEntry imported;
+  imported.language = core::kLangImported;
+  imported.kind = 2;
+  auto menu = m.ContextMenu({NodeKind::kModule, -1, &imported}, true);
+  EXPECT_EQ(ids(menu), (std::vector<unsigned>{ws::cmd::kTreeOpen, 0, ws::cmd::kNewCfm, ws::cmd::kProgramImport,
+                                              ws::cmd::kProgramExport, ws::cmd::kDelete, 0,
+                                              ws::cmd::kViewProperties}));
+  EXPECT_TRUE(menu[0].grayed);
+  EXPECT_EQ(ws::ProjectTreeModel::DoubleClickCommand({NodeKind::kModule, -1, &imported}), ws::cmd::kViewProperties);
+  EXPECT_EQ(ws::ProjectTreeModel::DoubleClickCommand({NodeKind::kFolder, 4, nullptr}), 0u);
+  EXPECT_EQ(ws::ProjectTreeModel::DoubleClickCommand({NodeKind::kFixed, 2, nullptr}), ws::cmd::kTreeOpen);
+  auto fixedMenu = m.ContextMenu({NodeKind::kFixed, 2, nullptr}, true);
+  EXPECT_TRUE(fixedMenu[2].grayed);  // Properties only on the documentation node
+  EXPECT_FALSE(m.ContextMenu({NodeKind::kFixed, 1, nullptr}, true)[2].grayed);
+}
+
+TEST_F(WorkspaceTest, CommandsFollowTheirEnableRules) {
+  MakeProject("Demo");
+  ASSERT_TRUE(Start());
+  bool make = false;
+  app_->isMakeRunning = [&] { return make; };
+  auto enabled = [&](unsigned id) { return app_->Router().Query(id).enabled; };
+  struct Case {
+    unsigned id;
+    bool none, open, making;
+  };
+  const Case cases[] = {
+      {ws::cmd::kProjectNew, true, true, false},        {ws::cmd::kProjectOpen, true, true, false},
+      {ws::cmd::kProjectClose, false, true, false},     {ws::cmd::kViewAllocList, false, true, true},
+      {ws::cmd::kViewProjectWindow, false, true, true}, {ws::cmd::kProgramNew, false, true, false},
+      {ws::cmd::kNewCmp, false, true, false},           {ws::cmd::kProgramDelete, false, true, false},
+      {ws::cmd::kSaveAll, false, true, true},           {ws::cmd::kProjectMake, false, false, false},
+      {ws::cmd::kDownload, false, false, false},        {ws::cmd::kWizard, true, true, true},
+      {ws::cmd::kNextError, true, true, true},          {ws::cmd::kViewProjectBar, false, true, true},
+      {ws::cmd::kLogin, false, false, false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(enabled(c.id), c.none) << "no project " << c.id;
+  ASSERT_TRUE(app_->OpenProject("Demo"));
+  for (const Case& c : cases) EXPECT_EQ(enabled(c.id), c.open) << "open " << c.id;
+  make = true;
+  for (const Case& c : cases) EXPECT_EQ(enabled(c.id), c.making) << "make running " << c.id;
+  // A disabled command does not run from its accelerator either.
+  EXPECT_FALSE(app_->Router().Execute(ws::cmd::kProjectClose));
+  EXPECT_TRUE(core::IsProjectOpen());
+  make = false;
+  // The menu items follow after an update pass.
+  app_->Frame()->Actions().Update();
+  EXPECT_TRUE(app_->Frame()->Actions().Find(ws::cmd::kProjectClose)->isEnabled());
+  EXPECT_FALSE(app_->Frame()->Actions().Find(ws::cmd::kProjectMake)->isEnabled());
+  EXPECT_TRUE(app_->Router().Execute(ws::cmd::kProjectClose));
+  EXPECT_FALSE(core::IsProjectOpen());
+}
+
+TEST_F(WorkspaceTest, MessageWindowTakesLinesFromWorkerThreads) {
+  ASSERT_TRUE(Start());
+  ws::CMessageWindowBar* bar = ws::GetMessageWindowBar();
+  ASSERT_NE(bar, nullptr);
+  EXPECT_FALSE(bar->isVisible());
+  EXPECT_EQ(ws::ClearMessageWindow(), 1);
+  EXPECT_EQ(ws::MessageWindowPrintf("%s", ""), 0);
+  EXPECT_TRUE(bar->isVisible());  // an empty text still shows the bar
+  const std::string longText(300, 'y');
+  std::thread worker([&] {
+    for (int i = 0; i < 20; ++i) ws::PostMessageWindowPrintf("worker line %d\r\n", i);
+    ws::PostMessageWindowPrintfBold(1, "%s", "Error in CASE 100%s %d\r\n");
+    ws::PostMessageWindowPrintfBold(0, "ERROR x\r\n");
+    ws::PostMessageWindowPrintf("%s", longText.c_str());
+    // The direct function from a worker takes the same road.
+    ws::MessageWindowPrintf("direct from worker\r\n");
+  });
+  worker.join();
+  ASSERT_TRUE(PumpUntil([&] { return bar->Log().Text().find("direct from worker") != std::string::npos; }));
+  const std::string& text = bar->Log().Text();
+  std::size_t prev = 0;
+  for (int i = 0; i < 20; ++i) {
+    std::size_t at = text.find("worker line " + std::to_string(i) + "\r\n");
+    ASSERT_NE(at, std::string::npos) << i;
+    EXPECT_GE(at, prev);
+    prev = at;
+  }
+  EXPECT_NE(text.find("Error in CASE 100%s %d\r\n"), std::string::npos);
+  EXPECT_NE(text.find("ERROR x\r\n"), std::string::npos);
+  EXPECT_NE(text.find(std::string(254, 'y') + "direct"), std::string::npos);
+  EXPECT_EQ(text.find(std::string(255, 'y')), std::string::npos);
+  ASSERT_EQ(bar->Log().BoldRuns().size(), 1u);
+  EXPECT_EQ(text.substr(bar->Log().BoldRuns()[0].start, 10), "Error in C");
+  EXPECT_EQ(bar->Edit()->toPlainText().count("worker line"), 20);
+  EXPECT_EQ(ws::ClearMessageWindow(), 1);
+  EXPECT_TRUE(bar->Log().Text().empty());
+  EXPECT_TRUE(bar->Edit()->toPlainText().isEmpty());
+}
+
+TEST_F(WorkspaceTest, DoubleClickOnAnErrorLineOpensTheModuleAtThatLine) {
+  MakeProject("Demo");
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(app_->OpenProject("Demo"));
+  core::ModuleEntry* m = NewStl(0, 3, 1, "Mixer");
+  ASSERT_TRUE(m);
+  std::string display;
+  for (int i = 1; i <= 30; ++i) display += "NOP\r\n";
+  ASSERT_TRUE(plat::WriteFileAtomic(core::GetProject().GetModuleSourcePath(*m), Encode(display)));
+  ws::CMessageWindowBar* bar = ws::GetMessageWindowBar();
+  ws::ClearMessageWindow();
+  ws::MessageWindowPrintf("Compiling CZ0P03V1\r\n");
+  ws::MessageWindowPrintfBold(1, "CZ0P03V1.AWL(27)");
+  ws::MessageWindowPrintfBold(1, " Unknown operand");
+  ws::MessageWindowPrintf("\r\n");
+  Pump();
+  QTextBlock line = bar->Edit()->document()->findBlockByNumber(1);
+  QTextCursor c(line);
+  c.movePosition(QTextCursor::Right, QTextCursor::MoveAnchor, 3);
+  bar->Edit()->setTextCursor(c);
+  const QRect r = bar->Edit()->cursorRect(c);
+  QTest::mouseDClick(bar->Edit()->viewport(), Qt::LeftButton, Qt::NoModifier, r.center());
+  Pump();
+  ws::CDocument* doc = app_->GetModuleDocument(*m);
+  ASSERT_NE(doc, nullptr);
+  auto* ed = dynamic_cast<ws::CSTLEditor*>(doc->View());
+  ASSERT_NE(ed, nullptr);
+  EXPECT_EQ(ed->CaretLine(), 27);
+  EXPECT_EQ(app_->Frame()->MessageText(), "Unknown operand");
+  EXPECT_EQ(bar->Log().CurrentError(), 1);
+  EXPECT_TRUE(bar->Edit()->textCursor().selectedText().startsWith("CZ0P03V1.AWL(27) Unknown operand"));
+
+  // F4 finds no further error: a beep, no selection, an empty status text; the next starts over.
+  const int beeps = app_->Beeps();
+  app_->Router().Execute(ws::cmd::kNextError);
+  EXPECT_EQ(app_->Beeps(), beeps + 1);
+  EXPECT_EQ(app_->Frame()->MessageText(), "");
+  EXPECT_FALSE(bar->Edit()->textCursor().hasSelection());
+  ed->GoToLine(2);
+  app_->Router().Execute(ws::cmd::kNextError);
+  EXPECT_EQ(ed->CaretLine(), 27);
+}
+
+TEST_F(WorkspaceTest, StatementListEditingIsSavedAsAwl) {
+  MakeProject("Demo");
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(app_->OpenProject("Demo"));
+  core::ModuleEntry* m = NewStl(0, 1, 0, "Main");
+  ASSERT_TRUE(m);
+  // The entry dialog of the automatic declaration is answered with Cancel: the line stays.
+  std::vector<std::string> offered;
+  ws::SetStlDeclareHook([&](editors::AllocTexts& t, editors::AllocField) {
+    offered.push_back(t.display);
+    return false;
+  });
+  ws::CDocument* doc = app_->OpenDocumentFile(m->fileName);
+  ASSERT_NE(doc, nullptr);
+  auto* ed = dynamic_cast<ws::CSTLEditor*>(doc->View());
+  ASSERT_NE(ed, nullptr);
+  EXPECT_EQ(ed->toPlainText(), "");  // a new program shows one empty line
+  ed->setFocus();
+  QTest::keyClicks(ed, "if i1.0 then set o1.0");
+  QTest::keyClick(ed, Qt::Key_Return);
+  Pump();
+  // Leaving the line reformatted it into two aligned display lines.
+  EXPECT_EQ(ed->document()->blockCount(), 3);
+  const std::string first = ed->LineText(0), second = ed->LineText(1);
+  EXPECT_NE(first.find("IF"), std::string::npos) << first;
+  EXPECT_NE(second.find("THEN"), std::string::npos) << second;
+  EXPECT_EQ(offered.size(), 2u);
+  EXPECT_TRUE(doc->IsModified());
+  EXPECT_TRUE(app_->Router().Query(ws::cmd::kSave).enabled);
+  EXPECT_TRUE(app_->Router().Execute(ws::cmd::kSave));
+  EXPECT_FALSE(doc->IsModified());
+  const std::string onDisk = ReadFile(core::GetProject().GetModuleSourcePath(*m));
+  std::string display = first + "\r\n" + second + "\r\n";
+  EXPECT_EQ(onDisk.substr(0, Encode(display).size()), Encode(display));
+  EXPECT_EQ(onDisk.find("if i1.0"), std::string::npos);  // stored in the internal notation
+  // The saved file reads back into the same display lines.
+  ASSERT_TRUE(app_->CloseProject());
+  ASSERT_TRUE(app_->OpenProject("Demo"));
+  auto* again = dynamic_cast<ws::CSTLEditor*>(app_->Documents(ws::kTplStl).front()->View());
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(again->LineText(0), first);
+  EXPECT_EQ(again->LineText(1), second);
+  ws::SetStlDeclareHook({});
+}
+
+TEST_F(WorkspaceTest, ClosingAskedToSaveKeepsTheProjectOnCancel) {
+  MakeProject("Demo");
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(app_->OpenProject("Demo"));
+  core::ModuleEntry* m = NewStl(0, 1, 0, "Main");
+  ws::CDocument* doc = app_->OpenDocumentFile(m->fileName);
+  auto* ed = dynamic_cast<ws::CSTLEditor*>(doc->View());
+  ASSERT_NE(ed, nullptr);
+  QTest::keyClicks(ed, "nop");
+  QTest::keyClick(ed, Qt::Key_Return);
+  boxes_.texts.clear();
+  boxes_.answers = {plat::IDCANCEL};
+  EXPECT_FALSE(app_->Frame()->CloseFrame());
+  EXPECT_TRUE(core::IsProjectOpen());
+  ASSERT_EQ(boxes_.texts.size(), 1u);
+  EXPECT_EQ(boxes_.texts[0], "Save changes to Program  1 (V0)?");
+  // The layout was saved before the question.
+  EXPECT_FALSE(plat::GetProfileString(ini_, "DockBarState", "State").empty());
+  boxes_.answers = {plat::IDNO};
+  EXPECT_TRUE(app_->CloseProject());
+}
+
+// A picture of the main window with a project open, for a person to look at.
+TEST_F(WorkspaceTest, ScreenshotOfTheMainWindowWithAProject) {
+  MakeProject("Mixer", "Line 2");
+  plat::WriteProfileString(ini_, "PREFERENCES", "MDI_TABS", "1");
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(app_->OpenProject("Mixer"));
+  ws::SetStlDeclareHook([](editors::AllocTexts&, editors::AllocField) { return false; });
+  core::ModuleEntry* m = NewStl(0, 1, 0, "Main program");
+  ASSERT_TRUE(m);
+  ASSERT_TRUE(NewStl(0, 2, 0, "Pumps"));
+  ASSERT_TRUE(NewStl(1, 5, 1, "Valve block"));
+  ASSERT_TRUE(plat::WriteFileAtomic(core::GetProject().GetModuleSourcePath(*m),
+                                    Encode("STEP Start\r\nIF I1.0\r\nAND N I1.1\r\nTHEN SET O1.0\r\nNOP\r\n")));
+  ws::CDocument* doc = app_->OpenDocumentFile(m->fileName);
+  ASSERT_NE(doc, nullptr);
+  doc->Frame()->setGeometry(260, 0, 560, 330);
+  ws::MessageWindowPrintf("Compiling CZ0P01V0\r\n");
+  ws::MessageWindowPrintfBold(1, "CZ0P01V0.AWL(2) Unknown operand\r\n");
+  app_->Frame()->resize(1100, 720);
+  Pump();
+  QImage shot = app_->Frame()->grab().toImage();
+  ASSERT_FALSE(shot.isNull());
+  EXPECT_EQ(shot.width(), 1100);
+  std::filesystem::create_directories(ZVK_ARTIFACT_DIR);
+  const std::string path = std::string(ZVK_ARTIFACT_DIR) + "/zvk-main.png";
+  ASSERT_TRUE(shot.save(QString::fromStdString(path)));
+  QImage back(QString::fromStdString(path));
+  EXPECT_EQ(back.size(), shot.size());
+  ws::SetStlDeclareHook({});
+}
+
+}  // namespace
+}  // namespace wstest

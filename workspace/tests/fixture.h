@@ -1,0 +1,154 @@
+// A program folder with ZVK.INI and a projects folder per test, the application started
+// offscreen on it, and message boxes answered from a script.
+#pragma once
+#include <QApplication>
+#include <QElapsedTimer>
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app.h"
+#include "core/module_commands.h"
+#include "core/project.h"
+#include "core/projects.h"
+#include "core/services.h"
+#include "main_frame.h"
+#include "plat/ini.h"
+#include "plat/messages.h"
+#include "plat/resources.h"
+#include "platui/app.h"
+
+namespace wstest {
+
+inline QApplication& Qt() {
+  static int argc = 1;
+  static char name[] = "workspace_tests";
+  static char* argv[] = {name, nullptr};
+  return platui::EnsureApplication(argc, argv);
+}
+
+// Runs Qt's events and the platform queue until done() or the time is up.
+inline bool PumpUntil(const std::function<bool()>& done, int ms = 10000) {
+  QElapsedTimer t;
+  t.start();
+  while (!done()) {
+    if (t.elapsed() > ms) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    plat::PumpPending();
+  }
+  return true;
+}
+inline void Pump() {
+  for (int i = 0; i < 5; ++i) {
+    QCoreApplication::processEvents();
+    plat::PumpPending();
+  }
+}
+
+inline std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The script of message boxes: every box is recorded; answers come in order, else the default.
+struct Boxes {
+  std::vector<std::string> texts;
+  std::deque<int> answers;
+  void Install() {
+    plat::SetMessageBoxHandler([this](std::string_view text, std::string_view, unsigned flags) {
+      texts.emplace_back(text);
+      if (!answers.empty()) {
+        int a = answers.front();
+        answers.pop_front();
+        return a;
+      }
+      return plat::MessageBoxDefault(flags);
+    });
+  }
+};
+
+// Module dialogs that answer from fields set by the test.
+struct ScriptedModuleDialogs : core::ModuleDialogs {
+  int language = core::kLangStl;
+  core::ModuleChoice choice;
+  bool AskLanguage(int& l) override {
+    l = language;
+    return true;
+  }
+  bool AskNewModule(const std::string&, int presetKind, const std::string&, core::ModuleChoice& c) override {
+    c = choice;
+    if (presetKind >= 0) c.kind = presetKind;
+    c.overwrite = core::GetProject().FindModule(-1, c.kind, c.number, c.version);
+    return true;
+  }
+  bool ShowProperties(const core::ModuleEntry&, const core::ModuleInfo&, const std::string*,
+                      core::ModuleChoice&) override {
+    return false;
+  }
+};
+
+class WorkspaceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Qt();
+    std::string templ = (std::filesystem::temp_directory_path() / "zvkwsXXXXXX").string();
+    root_ = ::mkdtemp(templ.data());
+    prog_ = root_ + "/prog";
+    projects_ = root_ + "/projects";
+    std::filesystem::create_directories(prog_);
+    std::filesystem::create_directories(projects_);
+    ini_ = prog_ + "/ZVK.INI";
+    plat::WriteProfileString(ini_, "PREFERENCES", "PROJECT_DIR", projects_);
+    boxes_.Install();
+  }
+  void TearDown() override {
+    Stop();
+    plat::SetMessageBoxHandler({});
+    core::ResetAppServices();
+    std::error_code ec;
+    std::filesystem::remove_all(root_, ec);
+  }
+  bool Start(std::vector<std::string> extra = {}) {
+    app_ = std::make_unique<ws::CZVKApp>();
+    app_->SetModuleDialogs(&dialogs_);
+    std::vector<std::string> args{prog_ + "/zvk"};
+    for (auto& e : extra) args.push_back(e);
+    bool ok = app_->InitInstance(args);
+    Pump();
+    return ok;
+  }
+  // The close of the main window and the end of the program.
+  void Stop() {
+    if (!app_) return;
+    if (app_->Frame()) app_->Frame()->CloseFrame();
+    else app_->CloseProject();
+    app_->ExitInstance();
+    app_.reset();
+    Pump();
+  }
+  void MakeProject(const std::string& name, const std::string& comment = "Line 2",
+                   const std::string& target = "QXW2") {
+    core::SetProjectsDir(projects_);
+    ASSERT_TRUE(core::CreateProject(name, target, comment));
+  }
+  // A statement-list program through the module commands, as Program > New makes it.
+  core::ModuleEntry* NewStl(int kind, int number, int version, const std::string& comment) {
+    dialogs_.language = core::kLangStl;
+    dialogs_.choice = core::ModuleChoice{kind, number, version, comment, nullptr};
+    return core::NewProgram(kind, dialogs_);
+  }
+  std::string ProjectFile(const std::string& name) const { return projects_ + "/" + name + "/Project.ZQ4"; }
+
+  std::string root_, prog_, projects_, ini_;
+  Boxes boxes_;
+  ScriptedModuleDialogs dialogs_;
+  std::unique_ptr<ws::CZVKApp> app_;
+};
+
+}  // namespace wstest
