@@ -30,7 +30,9 @@ StlDeclareHook& DeclareHook() {
 }
 
 // The entry dialog of a declaration: operand, symbol and comment, the focus on the asked field.
-bool AskEntry(editors::AllocTexts& t, editors::AllocField focus) {
+bool AskEntry(editors::AllocTexts& t, editors::AllocField focus, const editors::AllocCheck* failed) {
+  if (failed && !failed->Message().empty())
+    plat::MessageBox(failed->Message(), Str(str::kAppName), plat::MB_OK | plat::MB_ICONEXCLAMATION);
   if (DeclareHook()) return DeclareHook()(t, focus);
   QDialog dlg(QApplication::activeWindow());
   dlg.setWindowTitle("Allocation List Entry");
