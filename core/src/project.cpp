@@ -286,7 +286,12 @@ std::string CProject::GetPassword() const {
 }
 
 void CProject::SetPassword(std::string_view password) {
-  StoreCredential(GetFolder(), password);
+  if (!StoreCredential(GetFolder(), password)) {
+    // Never fall back to the project file: the user learns that the password was not kept.
+    App().messageBox(Format("'%s'\n\nThe controller password could not be stored.", CredentialStorePath().c_str()),
+                     kMbOk | kMbIconStop);
+    return;
+  }
   plat::WriteProfileString(projectFile_, kProject, "PASSWORD", "");
 }
 

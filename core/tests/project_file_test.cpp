@@ -166,6 +166,17 @@ TEST_F(ProjectFileTest, PasswordLivesInTheUserStoreNotInTheProjectFile) {
   EXPECT_EQ(p.GetPassword(), "");
 }
 
+TEST_F(ProjectFileTest, PasswordThatCannotBeStoredIsReportedNotWrittenToTheFile) {
+  OpenNew("Pw");
+  Spit(root + "/not-a-folder", "");
+  ::setenv("XDG_CONFIG_HOME", (root + "/not-a-folder").c_str(), 1);
+  GetProject().SetPassword("s3cret");
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].find("The controller password could not be stored."), std::string::npos);
+  EXPECT_EQ(Slurp(Zq4("Pw")).find("s3cret"), std::string::npos);
+  EXPECT_EQ(GetProject().GetPassword(), "");
+}
+
 TEST_F(ProjectFileTest, ClearPasswordOfAnOldProjectMovesAtTheNextSave) {
   ASSERT_TRUE(CreateProject("Old", "QXW2", "c"));
   plat::WriteProfileString(Zq4("Old"), "PROJECT", "PASSWORD", "clear1");
