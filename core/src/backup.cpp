@@ -84,6 +84,7 @@ bool BackupProject(std::string_view name, const std::string& archive) {
     const std::string path = plat::JoinPath(dir, file);
     auto fi = plat::StatFile(path);
     if (!fi || fi->isDir) continue;
+    if (path == tmp || path == archive) continue;  // an archive made inside the folder holds not itself
     zip_fileinfo info;
     std::memset(&info, 0, sizeof info);
     std::uint32_t dos = 0;

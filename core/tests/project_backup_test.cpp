@@ -56,6 +56,15 @@ TEST_F(BackupTest, ArchiveHoldsFlatFilesWithDosTimesAndTheComment) {
   EXPECT_TRUE(boxes.empty()) << Boxes();
 }
 
+TEST_F(BackupTest, ArchiveInsideTheProjectFolderDoesNotHoldItself) {
+  ASSERT_TRUE(CreateProject("In", "QXW2", "c"));
+  const std::string archive = Folder("In") + "/self.zip";
+  ASSERT_TRUE(BackupProject("In", archive));
+  std::string out;
+  ASSERT_EQ(Shell("zipinfo -1 " + Quote(archive), &out), 0) << out;
+  EXPECT_EQ(out, "Project.ZQ4\nProject.txt\nQXWQJV.BIN\n");
+}
+
 TEST_F(BackupTest, ClearPasswordNeverReachesTheArchive) {
   ASSERT_TRUE(CreateProject("Pw", "QXW2", "c"));
   plat::WriteProfileString(Zq4("Pw"), "PROJECT", "PASSWORD", "topsecret");
