@@ -33,15 +33,18 @@ class SampleMakeTest : public MakeTest {
     }
   }
   // Objects and logs made to look a minute old, sources two minutes.
+  // Times relative to one fixed moment, so that a slow machine does not shift them apart.
+  void At(const std::string& name, long offset) { core::SetFileLocalTime(Path(name), base_ + offset); }
   void AgeEverything() {
+    base_ = core::GetLocalTimeNow();
     for (const char* m : {"CZ0P00V1", "CZ0P01V1", "CZ0P02V1"}) {
-      SetAge(Path(std::string(m) + ".awl"), -120);
-      SetAge(Path(std::string(m) + ".QXW.OBJ"), -60);
+      At(std::string(m) + ".awl", -120);
+      At(std::string(m) + ".QXW.OBJ", -60);
     }
     AgeLogs();
   }
   std::map<std::string, time_t> logTimes_;
-  std::vector<std::string> compiled_;
+  std::time_t base_ = 0;
 };
 
 TEST_F(SampleMakeTest, MakesRunFileStartupBatchDownloadSectionAndArchive) {
@@ -141,21 +144,22 @@ TEST_F(SampleMakeTest, MakeCompilesWhatIsOutOfDateBuildCompilesAll) {
   EXPECT_EQ(build::GetMakeErrorCount(), 0);
 
   // A source saved 2 seconds after its object is not out of date; 3 seconds is.
-  SetAge(Path("CZ0P01V1.awl"), -58);
+  At("CZ0P01V1.awl", -58);
   Make();
   EXPECT_TRUE(Compiled().empty());
-  SetAge(Path("CZ0P01V1.awl"), -57);
+  At("CZ0P01V1.awl", -57);
   Make();
   EXPECT_EQ(Compiled(), std::vector<std::string>{"CZ0P01V1"});
 
   // A changed allocation list recompiles every statement-list module.
   AgeEverything();
   Spit(Path("C.BEL"), "");
+  At("C.BEL", -57);
   Make();
   EXPECT_EQ(Compiled().size(), 3u);
 
   AgeEverything();
-  SetAge(Path("C.BEL"), -200);
+  At("C.BEL", -200);
   Make(1);
   EXPECT_EQ(Compiled().size(), 3u) << "a build compiles all";
   EXPECT_NE(Transcript().find("ZVK Project Build"), std::string::npos);
