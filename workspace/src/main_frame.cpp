@@ -18,6 +18,8 @@
 #include "message_window.h"
 #include "plat/ini.h"
 #include "project_tree.h"
+#include "stl_editor.h"
+#include <QTimer>
 #include "ws_strings.h"
 
 namespace ws {
@@ -69,7 +71,33 @@ CMainFrame::CMainFrame(CZVKApp& app) : app_(app) {
   resize(1024, 720);
   UpdateFrameTitle();
   actions_->StartIdleUpdates(200);
+  auto* idle = new QTimer(this);
+  connect(idle, &QTimer::timeout, this, [this] { OnIdle(); });
+  idle->start(200);
 }
+
+void CMainFrame::OnIdle() {
+  for (QMdiSubWindow* w : mdi_->subWindowList())
+    if (auto* f = dynamic_cast<CChildFrame*>(w)) f->UpdateTitle();
+  if (tabs_) tabs_->Refresh();
+  // The panes stay disabled and empty unless the active view is an editor that fills them.
+  CDocument* d = ActiveDocument();
+  auto* ed = d ? dynamic_cast<CSTLEditor*>(d->View()) : nullptr;
+  if (ed) {
+    linePane_->setText(QString::fromStdString(editors::StlLineStatus(static_cast<std::size_t>(ed->CaretLine()),
+                                                                     static_cast<std::size_t>(ed->document()->blockCount()))));
+    linePane_->setEnabled(true);
+    insPane_->setEnabled(ed->InsertMode());
+  } else {
+    linePane_->clear();
+    linePane_->setEnabled(false);
+    insPane_->setEnabled(false);
+  }
+}
+
+std::string CMainFrame::LinePaneText() const { return linePane_->text().toStdString(); }
+
+bool CMainFrame::InsPaneEnabled() const { return insPane_->isEnabled(); }
 
 CMainFrame::~CMainFrame() = default;
 
@@ -269,8 +297,6 @@ void CMainFrame::UpdateFrameTitle() {
   setWindowTitle(QString::fromStdString(FormatFrameTitle(Str(str::kAppTitle), open, name, comment, type)));
   for (QMdiSubWindow* w : mdi_->subWindowList())
     if (auto* f = dynamic_cast<CChildFrame*>(w)) f->UpdateTitle();
-  // The line pane shows where the statement-list editor's caret is.
-  if (linePane_) linePane_->clear();
 }
 
 bool CMainFrame::RestoreLayout() {

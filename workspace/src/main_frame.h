@@ -45,6 +45,10 @@ class CMainFrame : public QMainWindow, public platui::CommandTarget {
   // The active child's document, null when none.
   CDocument* ActiveDocument() const;
   void UpdateFrameTitle();
+  // The idle pass: child titles with their modified mark, the line and insert panes.
+  void OnIdle();
+  std::string LinePaneText() const;
+  bool InsPaneEnabled() const;
   void SetMessageText(const std::string& text);
   std::string MessageText() const;
   // Restores the saved bar layout (all or nothing).

@@ -24,6 +24,7 @@ class CSTLEditor : public QPlainTextEdit, public platui::CommandTarget {
   void GoToLine(int line);
   int CaretLine() const { return textCursor().blockNumber() + 1; }
   std::string LineText(int block) const;
+  bool InsertMode() const { return insertMode_; }
 
   bool OnCommand(unsigned id) override;
   bool OnUpdateCommand(platui::CmdUI& ui) override;

@@ -1,6 +1,7 @@
 // The program driven offscreen: start-up and shutdown, projects, the tree, the command rules,
 // the message window and the statement-list editor.
 #include <QTest>
+#include <QToolBar>
 #include <QTextBlock>
 #include <QTreeWidget>
 #include <algorithm>
@@ -455,6 +456,80 @@ TEST_F(WorkspaceTest, ScreenshotOfTheMainWindowWithAProject) {
   QImage back(QString::fromStdString(path));
   EXPECT_EQ(back.size(), shot.size());
   ws::SetStlDeclareHook({});
+}
+
+}  // namespace
+}  // namespace wstest
+
+namespace wstest {
+namespace {
+
+TEST_F(WorkspaceTest, IdlePassMarksModifiedTitlesAndFillsTheEditorPanes) {
+  MakeProject("Demo");
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(app_->OpenProject("Demo"));
+  ws::SetStlDeclareHook([](editors::AllocTexts&, editors::AllocField) { return false; });
+  core::ModuleEntry* m = NewStl(0, 1, 0, "Main");
+  ws::CDocument* doc = app_->OpenDocumentFile(m->fileName);
+  auto* ed = dynamic_cast<ws::CSTLEditor*>(doc->View());
+  ASSERT_NE(ed, nullptr);
+  app_->Frame()->OnIdle();
+  EXPECT_EQ(doc->Frame()->windowTitle().toStdString(), "P  1 (V0) - Main");
+  EXPECT_EQ(app_->Frame()->LinePaneText(), "Line 1 of 1");
+  EXPECT_TRUE(app_->Frame()->InsPaneEnabled());
+  QTest::keyClicks(ed, "nop");
+  QTest::keyClick(ed, Qt::Key_Return);
+  QTest::keyClick(ed, Qt::Key_Insert);
+  app_->Frame()->OnIdle();
+  EXPECT_EQ(doc->Frame()->windowTitle().toStdString(), "P  1 (V0) - Main*");
+  EXPECT_EQ(app_->Frame()->LinePaneText(), "Line 2 of 2");
+  EXPECT_FALSE(app_->Frame()->InsPaneEnabled());
+  app_->Router().Execute(ws::cmd::kSave);
+  app_->Frame()->OnIdle();
+  EXPECT_EQ(doc->Frame()->windowTitle().toStdString(), "P  1 (V0) - Main");
+  // Without an editor the panes are empty and disabled.
+  app_->OpenDocumentFile("Drivers");
+  app_->Frame()->OnIdle();
+  EXPECT_EQ(app_->Frame()->LinePaneText(), "");
+  ws::SetStlDeclareHook({});
+}
+
+TEST_F(WorkspaceTest, MdiTabsFollowTheChildren) {
+  MakeProject("Demo");
+  plat::WriteProfileString(ini_, "PREFERENCES", "MDI_TABS", "1");
+  plat::WriteProfileString(ini_, "PREFERENCES", "MDI_TAB_WIDTH", "10");
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(app_->OpenProject("Demo"));
+  platui::MdiTabBar* tabs = app_->Frame()->Tabs();
+  ASSERT_NE(tabs, nullptr);
+  app_->OpenDocumentFile("Drivers");
+  app_->OpenDocumentFile("AllocList");
+  tabs->Refresh();
+  ASSERT_EQ(tabs->count(), 3);
+  EXPECT_EQ(tabs->tabText(0).toStdString(), "ZVK Pro...");
+  EXPECT_EQ(tabs->tabText(1).toStdString(), "Driver ...");
+  EXPECT_EQ(tabs->tabToolTip(1).toStdString(), "Driver Configuration");
+  // A click on a tab activates its window.
+  tabs->setCurrentIndex(1);
+  EXPECT_EQ(app_->Frame()->ActiveDocument(), app_->Documents(ws::kTplDrivers).front());
+  app_->CloseDocument(app_->Documents(ws::kTplDrivers).front());
+  tabs->Refresh();
+  ASSERT_EQ(tabs->count(), 2);
+  EXPECT_EQ(tabs->tabText(1).toStdString(), "Allocat...");
+}
+
+TEST_F(WorkspaceTest, SavedLayoutNamingAnUnknownBarIsIgnoredWhole) {
+  ASSERT_TRUE(Start());
+  app_->Frame()->SaveLayout();
+  EXPECT_TRUE(app_->Frame()->RestoreLayout());
+  const std::string bars = plat::GetProfileString(ini_, "DockBarState", "Bars");
+  EXPECT_NE(bars.find("59647"), std::string::npos);
+  plat::WriteProfileString(ini_, "DockBarState", "Bars", bars + ",12345");
+  EXPECT_FALSE(app_->Frame()->RestoreLayout());
+  // First start: toolbar and status bar shown, the docking bars hidden.
+  EXPECT_FALSE(app_->Frame()->ProjectBar()->isVisible());
+  EXPECT_TRUE(app_->Frame()->MainToolBar()->isVisible());
+  EXPECT_FALSE(app_->Frame()->StlShortcuts()->isVisible());
 }
 
 }  // namespace
