@@ -1,0 +1,257 @@
+// The download and update windows' start and end report against scripted neighbours.
+#include <gtest/gtest.h>
+
+#include <deque>
+
+#include "download/window_model.h"
+#include "plat/resources.h"
+
+using download::WindowModel;
+using Outcome = download::WindowModel::Outcome;
+
+namespace {
+
+struct Fake : download::WindowServices {
+  int verdict = 0;
+  std::uint32_t size = 1234;
+  int makeStarted = 1, makeErrors = 0, makeKey = 1, updateBuilt = 1;
+  bool downloadRun = true, tcpip = true;
+  int login = 1;
+  std::string platform = "QXW2", project = "DEMO";
+  int ioMode = 0, comm = 2;
+  bool workerStarts = true, workerRunning = false;
+  int workerResult = 0;
+  std::deque<int> answers;  // message box answers in order
+  std::vector<std::string> asked, lines, bold;
+  int makes = 0, copies = 0, workers = 0, cancels = 0, updateDeletes = 0, logouts = 0;
+
+  int CheckProjectForDownload(download::CheckResults& out) override {
+    out.downloadSize = size;
+    return verdict;
+  }
+  int MakeProject() override {
+    ++makes;
+    return makeStarted;
+  }
+  int GetMakeErrorCount() override { return makeErrors; }
+  int MakeKey() override { return makeKey; }
+  int BuildUpdateRunFile() override { return updateBuilt; }
+  bool DownloadRunExists() override { return downloadRun; }
+  bool CopyRunFileToDownloadRun() override {
+    ++copies;
+    return true;
+  }
+  void DeleteUpdateFile() override { ++updateDeletes; }
+  bool ProjectHasTcpIpDriver() override { return tcpip; }
+  void PlayDownloadSound() override {}
+  int StartLogin() override { return login; }
+  std::string RemoteKernelPlatform() override { return platform; }
+  int IsInIOMode() override { return ioMode; }
+  std::string RemoteKernelProject() override { return project; }
+  int UsedCommPlatform() override { return comm; }
+  void Logout() override { ++logouts; }
+  bool StartWorker(const download::CheckResults&) override {
+    ++workers;
+    workerRunning = workerStarts;
+    return workerStarts;
+  }
+  bool WorkerRunning() override { return workerRunning; }
+  void CancelWorker() override {
+    ++cancels;
+    workerResult = download::kTerminated;
+    workerRunning = false;
+  }
+  bool WaitForWorker(unsigned) override { return !workerRunning; }
+  int WorkerResult() override { return workerResult; }
+  void Print(const std::string& t, bool b) override {
+    lines.push_back(t);
+    if (b) bold.push_back(t);
+  }
+  int Ask(const std::string& t, unsigned flags) override {
+    asked.push_back(t);
+    if (answers.empty()) return plat::MessageBoxDefault(flags);
+    int a = answers.front();
+    answers.pop_front();
+    return a;
+  }
+  int Count(const std::string& t) const { return static_cast<int>(std::count(lines.begin(), lines.end(), t)); }
+};
+
+const std::string kNoMake =
+    "WARNING: No new Project Make performed. Using old project run-time file and settings.\r\n";
+
+TEST(DownloadWindow, CurrentProjectDownloadsWithoutAQuestion) {
+  Fake f;
+  WindowModel w(false, "DEMO", "QXW2", f);
+  ASSERT_TRUE(w.OnInit());
+  EXPECT_EQ(w.Status(), "DEMO");
+  EXPECT_EQ(w.OnOK(), Outcome::Running);
+  EXPECT_TRUE(f.asked.empty());
+  EXPECT_EQ(f.Count("\r\nmaximum download Size: 1234 Bytes (including all drivers etc.)\r\n"), 1);
+  f.workerRunning = false;
+  EXPECT_EQ(w.OnCancel(), download::kComplete);
+  EXPECT_EQ(f.Count("\r\nDownload complete\r\n"), 1);
+  EXPECT_EQ(f.copies, 1);
+}
+
+TEST(DownloadWindow, MakeQuestionAndResume) {
+  {  // No: the old run file goes, the warning comes twice.
+    Fake f;
+    f.verdict = 1;
+    f.answers = {plat::IDNO};
+    WindowModel w(false, "DEMO", "QXW2", f);
+    EXPECT_EQ(w.OnOK(), Outcome::Running);
+    f.workerRunning = false;
+    w.OnCancel();
+    EXPECT_EQ(f.Count(kNoMake), 2);
+    EXPECT_EQ(f.makes, 0);
+  }
+  {  // Yes: a make; it reports errors, so the window closes without more.
+    Fake f;
+    f.verdict = 1;
+    f.answers = {plat::IDYES};
+    WindowModel w(false, "DEMO", "QXW2", f);
+    EXPECT_EQ(w.OnOK(), Outcome::WaitingForMake);
+    EXPECT_TRUE(w.ResumedAfterMake());
+    f.makeErrors = 2;
+    const auto before = f.lines.size();
+    EXPECT_EQ(w.OnOK(), Outcome::Closed);
+    EXPECT_EQ(f.lines.size(), before);
+    EXPECT_EQ(f.workers, 0);
+  }
+  {  // A good make resumes into the download.
+    Fake f;
+    f.verdict = 2;
+    f.answers = {plat::IDYES};
+    WindowModel w(false, "DEMO", "QXW2", f);
+    EXPECT_EQ(w.OnOK(), Outcome::WaitingForMake);
+    f.verdict = 0;
+    EXPECT_EQ(w.OnOK(), Outcome::Running);
+  }
+  {  // Still incomplete after the make.
+    Fake f;
+    f.verdict = 2;
+    f.answers = {plat::IDYES};
+    WindowModel w(false, "DEMO", "QXW2", f);
+    EXPECT_EQ(w.OnOK(), Outcome::WaitingForMake);
+    EXPECT_EQ(w.OnOK(), Outcome::Closed);
+    EXPECT_EQ(f.Count("ERROR: The project is not recent or incomplete.  A new Project Build is required.\r\n"), 1);
+  }
+  {  // Cancel to the question.
+    Fake f;
+    f.verdict = 1;
+    f.answers = {plat::IDCANCEL};
+    WindowModel w(false, "DEMO", "QXW2", f);
+    EXPECT_EQ(w.OnOK(), Outcome::Cancelled);
+    EXPECT_EQ(w.OnCancel(), download::kTerminated);
+    EXPECT_EQ(f.Count("\r\nDownload manually terminated\r\n"), 1);
+  }
+}
+
+TEST(DownloadWindow, ControllerChecksStopBeforeAnythingIsSent) {
+  struct Case {
+    const char* name;
+    std::function<void(Fake&)> set;
+    Outcome outcome;
+    int result;
+  } cases[] = {
+      {"other platform", [](Fake& f) { f.platform = "TQ1Y"; }, Outcome::Cancelled, download::kWrongPlatform},
+      {"remote-IO mode", [](Fake& f) { f.ioMode = 1; }, Outcome::Cancelled, download::kIoMode},
+      {"login fails", [](Fake& f) { f.login = 0; }, Outcome::Closed, 0},
+      {"other project, No", [](Fake& f) { f.project = "OTHER"; f.answers = {plat::IDNO}; }, Outcome::Cancelled,
+       download::kTerminated},
+      {"other project, Yes", [](Fake& f) { f.project = "OTHER"; f.answers = {plat::IDYES}; }, Outcome::Running, 0},
+      {"UDP without TCP/IP driver, Cancel", [](Fake& f) { f.tcpip = false; f.answers = {plat::IDCANCEL}; },
+       Outcome::Cancelled, download::kTerminated},
+      {"serial without TCP/IP driver", [](Fake& f) { f.tcpip = false; f.comm = 1; }, Outcome::Running, 0},
+      {"size 0", [](Fake& f) { f.size = 0; }, Outcome::Closed, 0},
+      {"no thread", [](Fake& f) { f.workerStarts = false; }, Outcome::Closed, download::kNoThread},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fake f;
+    c.set(f);
+    WindowModel w(false, "DEMO", "QXW2", f);
+    EXPECT_EQ(w.OnOK(), c.outcome);
+    EXPECT_EQ(w.Result(), c.result);
+    EXPECT_EQ(f.workers > 0 && f.workerRunning, c.outcome == Outcome::Running);
+  }
+}
+
+TEST(DownloadWindow, EndReportTexts) {
+  {
+    Fake f;
+    f.platform = "TQ1Y";
+    WindowModel w(false, "DEMO", "QXW2", f);
+    w.OnOK();
+    EXPECT_EQ(w.OnCancel(), download::kWrongPlatform);
+    EXPECT_EQ(f.Count("The controller is not of the project's controller type."), 1);
+    ASSERT_EQ(f.asked.size(), 1u);
+    EXPECT_EQ(f.copies, 0);
+  }
+  {
+    Fake f;
+    WindowModel w(false, "DEMO", "QXW2", f);
+    w.OnOK();
+    f.workerRunning = false;
+    f.workerResult = 99;
+    EXPECT_EQ(w.OnCancel(), 99);
+    EXPECT_EQ(f.Count("\r\nDownload failed with error 99.\r\n"), 1);
+    EXPECT_EQ(f.copies, 0);
+  }
+  {  // Cancel while the worker runs: it is stopped and waited for.
+    Fake f;
+    WindowModel w(false, "DEMO", "QXW2", f);
+    EXPECT_EQ(w.OnOK(), Outcome::Running);
+    EXPECT_EQ(w.OnCancel(), download::kTerminated);
+    EXPECT_EQ(f.cancels, 1);
+    EXPECT_EQ(f.copies, 0);
+    EXPECT_EQ(f.Count("\r\nDownload manually terminated\r\n"), 1);
+  }
+}
+
+TEST(UpdateWindow, DiffersFromTheDownloadWhereThePartSays) {
+  {
+    Fake f;
+    f.downloadRun = false;
+    WindowModel w(true, "DEMO", "QXW2", f);
+    EXPECT_FALSE(w.OnInit());
+    EXPECT_EQ(f.asked, (std::vector<std::string>{"A new (or first) download is required."}));
+  }
+  {  // Not recent: a make without a question.
+    Fake f;
+    f.verdict = 1;
+    WindowModel w(true, "DEMO", "QXW2", f);
+    EXPECT_EQ(w.OnOK(), Outcome::WaitingForMake);
+    EXPECT_TRUE(f.asked.empty());
+    EXPECT_EQ(w.OnOK(), Outcome::Closed) << "still not recent after the make";
+  }
+  for (const char* remote : {"", "OTHER"}) {
+    Fake f;
+    f.project = remote;
+    WindowModel w(true, "DEMO", "QXW2", f);
+    EXPECT_EQ(w.OnOK(), Outcome::Cancelled);
+    EXPECT_EQ(w.Result(), download::kOtherProject);
+    EXPECT_TRUE(f.asked.empty());
+    EXPECT_TRUE(f.bold.empty()) << "update lines are plain";
+  }
+  {
+    Fake f;
+    f.updateBuilt = 0;
+    WindowModel w(true, "DEMO", "QXW2", f);
+    EXPECT_EQ(w.OnOK(), Outcome::Closed);
+  }
+  {
+    Fake f;
+    WindowModel w(true, "DEMO", "QXW2", f);
+    EXPECT_EQ(w.OnOK(), Outcome::Running);
+    EXPECT_EQ(f.Count("\r\nUpdate Size: 1234 Bytes\r\n"), 1);
+    f.workerRunning = false;
+    EXPECT_EQ(w.OnCancel(), 0);
+    EXPECT_EQ(f.Count("\r\nUpdate complete\r\n"), 1);
+    EXPECT_EQ(f.updateDeletes, 1);
+    EXPECT_EQ(f.copies, 1);
+  }
+}
+
+}  // namespace
