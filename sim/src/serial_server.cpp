@@ -22,6 +22,17 @@ namespace {
 const std::string kPrompt = std::string("\r\n>") + kXon;
 const std::string kNoise = "\xfe\x7f#~";
 
+// Output: a late wake-up is made good on the next bytes of the same answer as long as the line
+// has not been idle longer than this; a schedule started anew each time would lose every
+// oversleep.
+constexpr auto kLineSlack = std::chrono::milliseconds(5);
+
+// The time the line is free again after bytes that take `busy`, when it was last free at `free`.
+Clock::time_point LineFreeAfter(Clock::time_point free, Clock::duration busy) {
+  const auto now = Clock::now();
+  return (free + kLineSlack < now ? now : free) + busy;
+}
+
 Clock::duration ByteTime(unsigned baud) {
   // 8N1: ten bit times a byte.
   return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(10.0 / std::max(baud, 50u)));
@@ -122,7 +133,7 @@ void SerialServer::Send(std::string_view bytes) {
   for (std::size_t at = 0; at < out.size(); at += kChunk) {
     const std::size_t k = std::min(kChunk, out.size() - at);
     if (!line_->port.Write(out.data() + at, k)) return;
-    line_->outputFree = std::max(line_->outputFree, Clock::now()) + byteTime * k;
+    line_->outputFree = LineFreeAfter(line_->outputFree, byteTime * k);
     const auto wait = line_->outputFree - Clock::now();
     if (wait > Clock::duration::zero() && !c_.Pause(wait)) return;
   }
