@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <mutex>
 
+#include "core/runtime.h"
 #include "editor_strings.h"
 #include "editors/operand.h"
 #include "plat/files.h"
@@ -39,10 +40,6 @@ const Table& AnsiToOemTable() {
   static const Table t = BuildTable("IBM850", "CP1252");
   return t;
 }
-const Table& OemToAnsiTable() {
-  static const Table t = BuildTable("CP1252", "IBM850");
-  return t;
-}
 
 std::string Map(std::string_view s, const Table& t) {
   std::string r(s);
@@ -54,7 +51,7 @@ std::string Map(std::string_view s, const Table& t) {
 
 bool IsOemFlag(std::string_view value) { return EqualsNoCase(value, "J"); }
 std::string AnsiToOem(std::string_view ansi) { return Map(ansi, AnsiToOemTable()); }
-std::string OemToAnsi(std::string_view oem) { return Map(oem, OemToAnsiTable()); }
+std::string OemToAnsi(std::string_view oem) { return core::OemToAnsi(oem); }
 
 StringsNameStatus StringsFilePath(const std::string& projectDir, std::string_view fileKey,
                                   std::string& path) {
