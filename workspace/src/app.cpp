@@ -12,7 +12,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "build/make.h"
 #include "core/backup.h"
+#include "jobs/jobs.h"
 #include "core/project.h"
 #include "core/projects.h"
 #include "core/records.h"
@@ -689,8 +691,8 @@ void CZVKApp::UpdateEditorViews() {
 RuleState CZVKApp::State() const {
   RuleState s;
   s.projectOpen = core::IsProjectOpen();
-  s.makeRunning = isMakeRunning && isMakeRunning();
-  s.stlCompilerRunning = isStlCompilerRunning && isStlCompilerRunning();
+  s.makeRunning = isMakeRunning ? isMakeRunning() : build::IsMakeRunning() != 0;
+  s.stlCompilerRunning = isStlCompilerRunning ? isStlCompilerRunning() : jobs::IsStlCompilerRunning() != 0;
   s.ldrCompilerRunning = isLdrCompilerRunning && isLdrCompilerRunning();
   return s;
 }
@@ -708,9 +710,10 @@ void CZVKApp::BuildCommands() {
   auto projectNoMake = [this](CmdUI& ui) { ui.Enable(RuleProjectOpen(State()) && RuleNoMake(State())); };
   auto noMake = [this](CmdUI& ui) { ui.Enable(RuleNoMake(State())); };
   auto always = [](CmdUI& ui) { ui.Enable(true); };
-  // The make and the download come from the build, which this program does not carry yet: the
-  // commands keep their rule and stay disabled without it.
-  auto buildIdleWithBuild = [this](CmdUI& ui) { ui.Enable(RuleBuildIdle(State()) && false); };
+  auto buildIdle = [this](CmdUI& ui) { ui.Enable(RuleBuildIdle(State())); };
+  // The download, the clean-up and the run-file listing are not part of this program yet: the
+  // commands keep their rule and stay disabled without them.
+  auto buildIdleWithoutService = [this](CmdUI& ui) { ui.Enable(RuleBuildIdle(State()) && false); };
 
   commands_.On(cmd::kProjectNew,
                [this](unsigned) {
@@ -752,9 +755,19 @@ void CZVKApp::BuildCommands() {
                },
                noMake);
   commands_.On(cmd::kProjectClose, [this](unsigned) { CloseProject(); }, projectNoMake);
-  for (unsigned id : {cmd::kProjectMake, cmd::kProjectBuild, cmd::kProjectCleanUp, cmd::kProjectListRunFile,
-                      cmd::kDownload, cmd::kUpdate, cmd::kCompile})
-    commands_.OnUpdate(id, buildIdleWithBuild);
+  for (unsigned id : {cmd::kProjectMake, cmd::kProjectBuild}) {
+    commands_.On(id,
+                 [this](unsigned which) {
+                   SaveAll();
+                   ClearMessageWindow();
+                   build::MakeProject(which == cmd::kProjectBuild ? 1 : 0, 0, 0, 0);
+                 },
+                 buildIdle);
+  }
+  for (unsigned id : {cmd::kProjectCleanUp, cmd::kProjectListRunFile, cmd::kDownload, cmd::kUpdate})
+    commands_.OnUpdate(id, buildIdleWithoutService);
+  // Compile belongs to the statement-list document; elsewhere it is disabled.
+  commands_.OnUpdate(cmd::kCompile, [](CmdUI& ui) { ui.Enable(false); });
   commands_.On(cmd::kViewProjectWindow, [this](unsigned) { OpenDocumentFile("ProjectTree"); }, projectOpen);
   commands_.On(cmd::kViewAllocList, [this](unsigned) { OpenDocumentFile("AllocList"); }, projectOpen);
   commands_.On(cmd::kViewStrings,

@@ -13,6 +13,7 @@
 #include <cstdarg>
 
 #include "ids.h"
+#include "jobs/jobs.h"
 #include "plat/sync.h"
 #include "platui/widgets.h"
 #include "ws_strings.h"
@@ -142,11 +143,14 @@ CMessageWindowBar::CMessageWindowBar(QWidget* parent, MessageWindowHost* host)
   target_ = plat::CreateWindowTarget([this](const plat::Message& m) { return OnMessageWindowMsg(m); });
   g_target = target_;
   g_bar = this;
+  // The compile jobs post their lines to this window.
+  jobs::SetMessageWindowTarget(target_);
 }
 
 CMessageWindowBar::~CMessageWindowBar() {
   g_bar = nullptr;
   g_target = 0;
+  jobs::SetMessageWindowTarget(0);
   plat::DestroyWindowTarget(target_);
 }
 

@@ -14,6 +14,7 @@
 #include "core/project.h"
 #include "editors/project_glue.h"
 #include "ids.h"
+#include "jobs/jobs.h"
 #include "main_frame.h"
 #include "message_window.h"
 #include "plat/resources.h"
@@ -382,6 +383,14 @@ bool CSTLDoc::OnCommand(unsigned id) {
     case cmd::kEditor:
       if (editor_) editor_->setFocus();
       return true;
+    case cmd::kCompile: {
+      if (path_.empty() || !Save(path_)) return true;
+      ClearMessageWindow();
+      const auto slash = path_.find_last_of('/');
+      jobs::StartStlCompiler(slash == std::string::npos ? std::string(".") : path_.substr(0, slash),
+                             editors::StlModuleBaseName(path_));
+      return true;
+    }
     default:
       return false;
   }
@@ -394,6 +403,9 @@ bool CSTLDoc::OnUpdateCommand(platui::CmdUI& ui) {
       return true;
     case cmd::kRefresh:
       ui.Enable(true);
+      return true;
+    case cmd::kCompile:
+      ui.Enable(!path_.empty() && RuleBuildIdle(app_.State()));
       return true;
     case cmd::kEditor:
       ui.Enable(true);

@@ -8,6 +8,8 @@
 #include <thread>
 
 #include "editors/stl_document.h"
+#include "build/make.h"
+#include "jobs/jobs.h"
 #include "fixture.h"
 #include "ids.h"
 #include "message_window.h"
@@ -256,7 +258,7 @@ TEST_F(WorkspaceTest, CommandsFollowTheirEnableRules) {
       {ws::cmd::kProjectClose, false, true, false},     {ws::cmd::kViewAllocList, false, true, true},
       {ws::cmd::kViewProjectWindow, false, true, true}, {ws::cmd::kProgramNew, false, true, false},
       {ws::cmd::kNewCmp, false, true, false},           {ws::cmd::kProgramDelete, false, true, false},
-      {ws::cmd::kSaveAll, false, true, true},           {ws::cmd::kProjectMake, false, false, false},
+      {ws::cmd::kSaveAll, false, true, true},           {ws::cmd::kProjectMake, false, true, false},
       {ws::cmd::kDownload, false, false, false},        {ws::cmd::kWizard, true, true, true},
       {ws::cmd::kNextError, true, true, true},          {ws::cmd::kViewProjectBar, false, true, true},
       {ws::cmd::kLogin, false, false, false},
@@ -273,7 +275,8 @@ TEST_F(WorkspaceTest, CommandsFollowTheirEnableRules) {
   // The menu items follow after an update pass.
   app_->Frame()->Actions().Update();
   EXPECT_TRUE(app_->Frame()->Actions().Find(ws::cmd::kProjectClose)->isEnabled());
-  EXPECT_FALSE(app_->Frame()->Actions().Find(ws::cmd::kProjectMake)->isEnabled());
+  EXPECT_TRUE(app_->Frame()->Actions().Find(ws::cmd::kProjectMake)->isEnabled());
+  EXPECT_FALSE(app_->Frame()->Actions().Find(ws::cmd::kDownload)->isEnabled());
   EXPECT_TRUE(app_->Router().Execute(ws::cmd::kProjectClose));
   EXPECT_FALSE(core::IsProjectOpen());
 }
@@ -530,6 +533,67 @@ TEST_F(WorkspaceTest, SavedLayoutNamingAnUnknownBarIsIgnoredWhole) {
   EXPECT_FALSE(app_->Frame()->ProjectBar()->isVisible());
   EXPECT_TRUE(app_->Frame()->MainToolBar()->isVisible());
   EXPECT_FALSE(app_->Frame()->StlShortcuts()->isVisible());
+}
+
+}  // namespace
+}  // namespace wstest
+
+namespace wstest {
+namespace {
+
+// Compile from the editor: the job's lines reach the message window from its worker thread, and
+// F4 leads from the error line back to the module.
+TEST_F(WorkspaceTest, CompileReportsErrorLinesThatLeadBackToTheModule) {
+  MakeProject("Demo");
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(app_->OpenProject("Demo"));
+  core::ModuleEntry* m = NewStl(0, 1, 0, "Main");
+  ASSERT_TRUE(plat::WriteFileAtomic(core::GetProject().GetModuleSourcePath(*m),
+                                    Encode("IF I1.0\r\nTHEN SET O1.0\r\nIF Missing\r\nTHEN SET O1.1\r\n")));
+  ws::CDocument* doc = app_->OpenDocumentFile(m->fileName);
+  ASSERT_NE(doc, nullptr);
+  ASSERT_TRUE(app_->Router().Query(ws::cmd::kCompile).enabled);
+  ASSERT_TRUE(app_->Router().Execute(ws::cmd::kCompile));
+  ASSERT_TRUE(PumpUntil([] { return jobs::IsStlCompilerRunning() == 0; }, 60000));
+  Pump();
+  ws::CMessageWindowBar* bar = ws::GetMessageWindowBar();
+  ASSERT_TRUE(PumpUntil([&] { return bar->Log().Text().find("CZ0P01V0") != std::string::npos; }, 10000))
+      << bar->Log().Text();
+  EXPECT_GT(jobs::GetStlCompilerErrorCount(), 0) << bar->Log().Text();
+  auto* ed = dynamic_cast<ws::CSTLEditor*>(doc->View());
+  ed->GoToLine(1);
+  app_->Router().Execute(ws::cmd::kNextError);
+  ASSERT_GE(bar->Log().CurrentError(), 0) << bar->Log().Text();
+  auto target = ws::ParseErrorLine(bar->Log().Line(static_cast<std::size_t>(bar->Log().CurrentError())),
+                                   [](std::string_view) { return true; });
+  ASSERT_TRUE(target);
+  EXPECT_EQ(ed->CaretLine(), target->line > 0 ? target->line : 1);
+}
+
+}  // namespace
+}  // namespace wstest
+
+namespace wstest {
+namespace {
+
+TEST_F(WorkspaceTest, MakeFromTheMenuRunsAndReportsInTheMessageWindow) {
+  std::filesystem::copy(std::string(ZVK_SAMPLES_DIR) + "/Demo", projects_ + "/Demo",
+                        std::filesystem::copy_options::recursive);
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(app_->OpenProject("Demo"));
+  ws::CMessageWindowBar* bar = ws::GetMessageWindowBar();
+  ws::MessageWindowPrintf("old text\r\n");
+  ASSERT_TRUE(app_->Router().Query(ws::cmd::kProjectMake).enabled);
+  ASSERT_TRUE(app_->Router().Execute(ws::cmd::kProjectMake));
+  // The make reads the live module list: Close waits while it runs (checked while it is still busy).
+  if (build::IsMakeRunning()) {
+    EXPECT_FALSE(app_->Router().Query(ws::cmd::kProjectClose).enabled);
+  }
+  ASSERT_TRUE(PumpUntil([] { return build::IsMakeRunning() == 0; }, 60000));
+  Pump();
+  ASSERT_TRUE(PumpUntil([&] { return !bar->Log().Text().empty(); }, 10000));
+  EXPECT_EQ(bar->Log().Text().find("old text"), std::string::npos);  // the make starts on a clear window
+  EXPECT_TRUE(app_->Router().Query(ws::cmd::kProjectClose).enabled);
 }
 
 }  // namespace
