@@ -336,6 +336,8 @@ bool CZVKApp::ProcessShellCommand(const std::vector<std::string>& args) {
 }
 
 int CZVKApp::ExitInstance() {
+  // A make still running reads the project and posts to the windows: it ends before the program.
+  build::WaitForMake();
   if (plat::LanguageLibraryLoaded()) plat::FreeLanguageLibrary();
   trace_.push_back("language freed");
   SaveRecent();
