@@ -50,8 +50,7 @@ int LinkModule(const std::string& objectName) {
       return kLinkUnknownKind;
   }
 
-  const std::string path = plat::ResolveInDir(s.projectFolder, objectName).value_or(
-      plat::JoinPath(s.projectFolder, objectName));
+  const std::string path = s.InProject(objectName);
   File obj{std::fopen(path.c_str(), "rb")};
   if (!obj.f) return kLinkCannotOpen;
   const std::time_t objTime = core::GetFileLocalTime(path);

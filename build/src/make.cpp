@@ -121,14 +121,14 @@ void LinkModules(MakeState& s, core::CProject& project, std::time_t belTime) {
     const std::string base = file.substr(0, file.find('.'));
     const std::string stem = file.substr(0, file.size() - 4);
     for (const char* ext : {".MFU", ".OUT"}) {
-      const std::string p = InFolder(s.projectFolder, stem + ext);
+      const std::string p = s.InProject(stem + ext);
       if (FileExists(p)) s.sideFiles.push_back(p);
     }
     const std::string objName = base + "." + s.target + ".OBJ";
-    const std::string objPath = InFolder(s.projectFolder, objName);
+    const std::string objPath = s.InProject(objName);
     const std::string ext = ExtOf(file);
     if (!strcasecmp(ext.c_str(), ".imp")) {
-      const std::string imp = InFolder(s.projectFolder, file);
+      const std::string imp = s.InProject(file);
       s.sideFiles.push_back(imp);
       s.sideFiles.push_back(objPath);
       if (!FileExists(imp)) {
@@ -136,7 +136,7 @@ void LinkModules(MakeState& s, core::CProject& project, std::time_t belTime) {
         continue;
       }
     } else if (!strcasecmp(ext.c_str(), ".awl") || !strcasecmp(ext.c_str(), ".kop")) {
-      const std::string src = InFolder(s.projectFolder, file);
+      const std::string src = s.InProject(file);
       s.sideFiles.push_back(src);
       const std::time_t objTime = LocalTimeOrZero(objPath);
       if (s.buildAll || belTime >= objTime + 3 || LocalTimeOrZero(src) >= objTime + 3) {
@@ -456,6 +456,8 @@ void MakeState::Clear() {
   runMode[3] = runMode[10] = 0xFFFF;
   sideFiles.clear();
   download.clear();
+  folderIndex.clear();
+  folderIndexed = false;
   run.Close();
   run.onFirstFailure = [this] { Error("ERROR: Cannot write to project run file\r\n"); };
 }
@@ -477,6 +479,18 @@ void MakeState::SetDownload(const std::string& key, const std::string& value) {
       return;
     }
   download.emplace_back(key, value);
+}
+
+std::string MakeState::InProject(const std::string& name) {
+  const std::string exact = plat::JoinPath(projectFolder, name);
+  if (::access(exact.c_str(), F_OK) == 0 || !plat::IsPlainName(name)) return exact;
+  if (!folderIndexed) {
+    folderIndex = plat::ListDir(projectFolder, "*", false);
+    folderIndexed = true;
+  }
+  for (const std::string& f : folderIndex)
+    if (!strcasecmp(f.c_str(), name.c_str())) return plat::JoinPath(projectFolder, f);
+  return exact;
 }
 
 std::string MakeState::GetDownload(const std::string& key) const {

@@ -104,6 +104,11 @@ struct MakeState {
   void SetDownload(const std::string& key, const std::string& value);
   std::string GetDownload(const std::string& key) const;
   void AddCheckDrive(std::string_view drive);
+  // A name in the project folder, matched without regard to case; the folder is listed once per
+  // make, since a large project would otherwise be listed for every file it names.
+  std::string InProject(const std::string& name);
+  std::vector<std::string> folderIndex;
+  bool folderIndexed = false;
 };
 
 MakeState& GetMakeState();

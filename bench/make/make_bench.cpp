@@ -1,0 +1,111 @@
+// The make of a 64-module project: from clean (every module compiled) and with one module touched.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <plat/files.h>
+
+#include "build/make.h"
+#include "build/output.h"
+#include "core/project.h"
+#include "core/projects.h"
+#include "core/services.h"
+#include "core/util.h"
+
+namespace {
+
+constexpr int kModules = 64;
+constexpr int kSentences = 500;
+
+struct BenchProject {
+  std::string root, folder;
+  int lastErrors = 0;
+  BenchProject() {
+    char tmpl[] = "/tmp/zvk-bench-make-XXXXXX";
+    root = ::mkdtemp(tmpl);
+    const std::string prog = root + "/prog", projects = root + "/projects", config = root + "/config";
+    for (const std::string& d : {prog, projects, config}) std::filesystem::create_directories(d);
+    ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    core::App().programDir = [prog] { return prog; };
+    core::App().settingsFile = [prog] { return prog + "/ZVK.INI"; };
+    core::App().messageBox = [](std::string_view, unsigned) { return core::kIdOk; };
+    core::SetProjectsDir(projects);
+    std::filesystem::create_directories(prog + "/RUNTIME.QXW");
+    std::ofstream(prog + "/RUNTIME.QXW/QXW.IOD")
+        << ";$NE Digital IO\n;$EA 2 2 16 16 $300 $310\n;$CE\nINPUTMOVEWORDIO <addr> <ew>\n;$CA\n"
+           "OUTPUTMOVEWORDIO <addr> <aw>\n";
+    build::SetOutputSink([](std::string_view, bool) {});
+    core::CreateProject("Bench", "QXW", "64 modules");
+    core::GetProject().Open("Bench");
+    folder = core::GetProject().GetFolder();
+    for (int m = 0; m < kModules; ++m) {
+      auto e = core::CreateModuleEntry(core::kLangStl, core::kKindProgram, m, 1, "bench");
+      e->selected = 1;
+      std::string src;
+      // Three sentences per network: load, combine, assign.
+      for (int s = 0; s + 3 <= kSentences; s += 3) {
+        char line[96];
+        std::snprintf(line, sizeof line, "wE%d.%d\r\nuE%d.%d\r\ndsA%d.%d\r\n", s % 8, s % 16, (s + 1) % 8,
+                      (s + 3) % 16, m % 8, s % 16);
+        src += line;
+      }
+      src += "wE0.0\r\ndsA0.1\r\n\"\" end\r\n";
+      std::ofstream(core::GetProject().GetModuleSourcePath(*e), std::ios::binary) << src;
+      core::GetProject().AddModule(std::move(e));
+    }
+    core::GetProject().SaveModules();
+  }
+  ~BenchProject() {
+    core::GetProject().Close();
+    std::filesystem::remove_all(root);
+  }
+  void Make(int build) {
+    build::MakeProject(build, 0, 0, 0);
+    build::WaitForMake();
+    lastErrors = build::GetMakeErrorCount();
+  }
+};
+
+BenchProject& Project() {
+  static BenchProject p;
+  return p;
+}
+
+void BM_MakeClean(benchmark::State& state) {
+  BenchProject& p = Project();
+  for (auto _ : state) {
+    p.Make(1);
+    if (p.lastErrors) state.SkipWithError("the make counted errors");
+  }
+  state.counters["modules"] = kModules;
+}
+BENCHMARK(BM_MakeClean)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_MakeOneTouched(benchmark::State& state) {
+  BenchProject& p = Project();
+  p.Make(0);
+  const std::string src = p.folder + "/" + core::GetProject().GetModule(17)->fileName;
+  for (auto _ : state) {
+    state.PauseTiming();
+    // Sources two minutes old, objects one, the one source newer.
+    const std::time_t now = core::GetLocalTimeNow();
+    for (int m = 0; m < kModules; ++m) {
+      const core::ModuleEntry& e = *core::GetProject().GetModule(m);
+      core::SetFileLocalTime(core::GetProject().GetModuleSourcePath(e), now - 120);
+      core::SetFileLocalTime(core::GetProject().GetModuleObjPath(e, "QXW"), now - 60);
+    }
+    core::SetFileLocalTime(src, now - 10);
+    state.ResumeTiming();
+    p.Make(0);
+    if (p.lastErrors) state.SkipWithError("the make counted errors");
+    if (build::GetMakeState().run.Failed()) state.SkipWithError("run file write failed");
+  }
+}
+BENCHMARK(BM_MakeOneTouched)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+}  // namespace
