@@ -45,7 +45,10 @@ CMainFrame::CMainFrame(CZVKApp& app) : app_(app) {
   lay->setSpacing(0);
   lay->addWidget(mdi_);
   setCentralWidget(central);
-  connect(mdi_, &QMdiArea::subWindowActivated, this, [this] { UpdateFrameTitle(); });
+  connect(mdi_, &QMdiArea::subWindowActivated, this, [this] {
+    OnChildActivated();
+    UpdateFrameTitle();
+  });
 
   actions_ = new platui::CommandActions(app_.Router(), this);
   BuildCommands();
@@ -74,6 +77,20 @@ CMainFrame::CMainFrame(CZVKApp& app) : app_(app) {
   auto* idle = new QTimer(this);
   connect(idle, &QTimer::timeout, this, [this] { OnIdle(); });
   idle->start(200);
+}
+
+void CMainFrame::OnChildActivated() {
+  CDocument* d = ActiveDocument();
+  const bool stl = d && d->Template() == kTplStl;
+  if (stl) {
+    if (!stlBar_->isVisible() && stlTempHidden_) {
+      stlBar_->show();
+      stlTempHidden_ = false;
+    }
+  } else if (stlBar_->isVisible() && app_.Settings().GetStlHideShortcutBar() != 0) {
+    stlBar_->hide();
+    stlTempHidden_ = true;
+  }
 }
 
 void CMainFrame::OnIdle() {
@@ -127,6 +144,16 @@ void CMainFrame::BuildCommands() {
                [this](platui::CmdUI& ui) {
                  ui.Enable(true);
                  ui.SetCheck(statusBar()->isVisible());
+               });
+  commands_.On(cmd::kViewShortcuts,
+               [this](unsigned) {
+                 stlTempHidden_ = false;
+                 stlBar_->setVisible(!stlBar_->isVisible());
+               },
+               [this](platui::CmdUI& ui) {
+                 CDocument* d = ActiveDocument();
+                 ui.Enable(d && d->Template() == kTplStl);
+                 ui.SetCheck(stlBar_->isVisible());
                });
   commands_.On(cmd::kCascade, [this](unsigned) { mdi_->cascadeSubWindows(); });
   commands_.On(cmd::kTileHorz, [this](unsigned) { mdi_->tileSubWindows(); });

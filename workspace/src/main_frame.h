@@ -36,6 +36,7 @@ class CMainFrame : public QMainWindow, public platui::CommandTarget {
   CProjectWindowBar* ProjectBar() const { return projectBar_; }
   QToolBar* MainToolBar() const { return toolbar_; }
   QToolBar* StlShortcuts() const { return stlBar_; }
+  bool StlShortcutsMarked() const { return stlTempHidden_; }
   QComboBox* ZoomBox() const { return zoom_; }
   platui::CommandActions& Actions() { return *actions_; }
   platui::MdiTabBar* Tabs() const { return tabs_; }
@@ -85,6 +86,9 @@ class CMainFrame : public QMainWindow, public platui::CommandTarget {
   platui::CommandActions* actions_ = nullptr;
   platui::CommandMap commands_;
   bool stlExchanged_ = false;
+  // The temporarily-hidden mark of the STL Shortcuts bar.
+  bool stlTempHidden_ = true;
+  void OnChildActivated();
   bool closing_ = false;
 };
 

@@ -598,3 +598,39 @@ TEST_F(WorkspaceTest, MakeFromTheMenuRunsAndReportsInTheMessageWindow) {
 
 }  // namespace
 }  // namespace wstest
+
+namespace wstest {
+namespace {
+
+TEST_F(WorkspaceTest, StlShortcutsComeAndGoWithTheEditor) {
+  MakeProject("Demo");
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(app_->OpenProject("Demo"));
+  QToolBar* bar = app_->Frame()->StlShortcuts();
+  EXPECT_FALSE(bar->isVisible());
+  EXPECT_FALSE(app_->Router().Query(ws::cmd::kViewShortcuts).enabled);
+  core::ModuleEntry* m = NewStl(0, 1, 0, "Main");
+  ws::CDocument* stl = app_->OpenDocumentFile(m->fileName);
+  Pump();
+  EXPECT_TRUE(bar->isVisible());
+  EXPECT_TRUE(app_->Router().Query(ws::cmd::kViewShortcuts).checked);
+  app_->OpenDocumentFile("Drivers");
+  Pump();
+  EXPECT_FALSE(bar->isVisible());
+  EXPECT_TRUE(app_->Frame()->StlShortcutsMarked());
+  app_->Frame()->Mdi()->setActiveSubWindow(stl->Frame());
+  Pump();
+  EXPECT_TRUE(bar->isVisible());
+  // Shortcuts clears the mark: the bar the user hid stays hidden.
+  app_->Router().Execute(ws::cmd::kViewShortcuts);
+  EXPECT_FALSE(bar->isVisible());
+  app_->OpenDocumentFile("Drivers");
+  app_->Frame()->Mdi()->setActiveSubWindow(stl->Frame());
+  Pump();
+  EXPECT_FALSE(bar->isVisible());
+  // The buttons carry the keywords of the notation.
+  EXPECT_EQ(app_->Frame()->Actions().Find(32917)->text().toStdString(), "IF");
+}
+
+}  // namespace
+}  // namespace wstest
