@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "build/listing.h"
 #include "build/make.h"
 #include "core/backup.h"
 #include "jobs/jobs.h"
@@ -766,7 +767,13 @@ void CZVKApp::BuildCommands() {
                  },
                  buildIdle);
   }
-  for (unsigned id : {cmd::kProjectCleanUp, cmd::kProjectListRunFile, cmd::kDownload, cmd::kUpdate})
+  commands_.On(cmd::kProjectListRunFile,
+               [](unsigned) {
+                 ClearMessageWindow();
+                 build::ListRunFile();
+               },
+               buildIdle);
+  for (unsigned id : {cmd::kProjectCleanUp, cmd::kDownload, cmd::kUpdate})
     commands_.OnUpdate(id, buildIdleWithoutService);
   // Compile belongs to the statement-list document; elsewhere it is disabled.
   commands_.OnUpdate(cmd::kCompile, [](CmdUI& ui) { ui.Enable(false); });

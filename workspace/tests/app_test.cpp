@@ -594,6 +594,11 @@ TEST_F(WorkspaceTest, MakeFromTheMenuRunsAndReportsInTheMessageWindow) {
   ASSERT_TRUE(PumpUntil([&] { return !bar->Log().Text().empty(); }, 10000));
   EXPECT_EQ(bar->Log().Text().find("old text"), std::string::npos);  // the make starts on a clear window
   EXPECT_TRUE(app_->Router().Query(ws::cmd::kProjectClose).enabled);
+  // The listing of what the make wrote comes into a cleared window too.
+  ws::MessageWindowPrintf("before listing\r\n");
+  ASSERT_TRUE(app_->Router().Execute(ws::cmd::kProjectListRunFile));
+  ASSERT_TRUE(PumpUntil([&] { return !bar->Log().Text().empty(); }, 10000));
+  EXPECT_EQ(bar->Log().Text().find("before listing"), std::string::npos);
 }
 
 }  // namespace
