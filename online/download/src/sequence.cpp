@@ -72,10 +72,10 @@ Entry ParseEntry(const std::string& value, int numbers, bool withPcFile) {
   return e;
 }
 
-std::vector<std::string> ReadList(const std::string& file, const char* key) {
+std::vector<std::string> ReadList(const std::function<std::string(const std::string&)>& get, const char* key) {
   std::vector<std::string> out;
   for (int n = 0;; ++n) {
-    std::string v = plat::GetProfileString(file, "DOWNLOAD", std::string(key) + std::to_string(n), "");
+    std::string v = get(std::string(key) + std::to_string(n));
     if (v.empty()) break;
     out.push_back(v);
   }
@@ -85,6 +85,11 @@ std::vector<std::string> ReadList(const std::string& file, const char* key) {
 }  // namespace
 
 DownloadList ReadDownloadList(const std::string& projectFile) {
+  return ReadDownloadList(
+      [&](const std::string& key) { return plat::GetProfileString(projectFile, "DOWNLOAD", key, ""); });
+}
+
+DownloadList ReadDownloadList(const std::function<std::string(const std::string& key)>& projectFile) {
   DownloadList l;
   l.deleteFiles = ReadList(projectFile, "DELETEFILE_");
   l.checkFileExists = ReadList(projectFile, "CHECKFILEEXISTS_");

@@ -37,6 +37,8 @@ struct DownloadList {
   std::vector<std::string> transfer;          // TRANSFERFILE_: size,unused,controller file PC file
 };
 DownloadList ReadDownloadList(const std::string& projectFile);
+// The same through a reader of the section's keys (the open project's cached file).
+DownloadList ReadDownloadList(const std::function<std::string(const std::string& key)>& get);
 
 struct SequenceSetup {
   bool update = false;

@@ -1,0 +1,105 @@
+#include "download/project_services.h"
+
+#include <filesystem>
+
+#include "build/download_check.h"
+#include "build/drvcfg.h"
+#include "build/make.h"
+#include "core/project.h"
+#include "core/util.h"
+#include "onlineaccess/interface_ci.h"
+#include "plat/resources.h"
+
+namespace download {
+
+namespace {
+std::string InFolder(const std::string& name) { return core::GetProject().GetFolder() + "/" + name; }
+}  // namespace
+
+ProjectServices::ProjectServices(bool update, CInterfaceCI& ci, TransferEngine& engine, plat::HWND window,
+                                 PrintFn print, AskFn ask)
+    : update_(update), ci_(ci), engine_(engine), window_(window), print_(std::move(print)), ask_(std::move(ask)),
+      statusMessage_(plat::RegisterWindowMessage(update ? "ZVK4UpdateMsgWhatName" : "ZVK4DownloadMsgWhatName")) {}
+
+// The worker uses the interface and the engine: it ends before either can go.
+ProjectServices::~ProjectServices() {
+  runner_.RequestCancel();
+  runner_.Join();
+}
+
+std::string ProjectServices::ControllerPath(const std::string& driveProject, const std::string& name) {
+  return build::DrivePrefix(driveProject) + name;
+}
+
+int ProjectServices::CheckProjectForDownload(CheckResults& out) {
+  const core::CProject& p = core::GetProject();
+  build::DownloadOptions o;
+  const int r = build::CheckProjectForDownload(p.GetFolder(), p.GetTarget(), p.GetName(), InFolder("Project.RUN"), o);
+  out.autostart = o.autostart;
+  out.kernelComPort = o.kernelComPort;
+  out.stopProject = o.stopProject;
+  out.stopPrograms = o.stopPrograms;
+  out.drives = o.drives;
+  out.boot = o.boot != 0;
+  out.downloadSize = o.downloadSize;
+  return r;
+}
+
+int ProjectServices::MakeProject() { return build::MakeProject(0, window_, plat::WM_COMMAND, plat::IDOK); }
+int ProjectServices::GetMakeErrorCount() { return build::GetMakeErrorCount(); }
+int ProjectServices::MakeKey() {
+  return static_cast<int>(std::strtol(core::GetProject().GetString("DOWNLOAD", "MAKE", "0").c_str(), nullptr, 10));
+}
+int ProjectServices::BuildUpdateRunFile() { return build::BuildUpdateRunFile(); }
+bool ProjectServices::DownloadRunExists() {
+  std::error_code ec;
+  return std::filesystem::exists(InFolder("Download.RUN"), ec);
+}
+bool ProjectServices::CopyRunFileToDownloadRun() {
+  return core::CopyFileKeepTime(InFolder("Download.RUN"), InFolder("Project.RUN"));
+}
+void ProjectServices::DeleteUpdateFile() {
+  std::error_code ec;
+  std::filesystem::remove(InFolder("Update.RUN"), ec);
+}
+bool ProjectServices::ProjectHasTcpIpDriver() { return build::ProjectHasTcpIpDriver(core::GetProject()); }
+int ProjectServices::StartLogin() { return ci_.StartLogin(window_, 0, 1); }
+std::string ProjectServices::RemoteKernelPlatform() { return ci_.RemoteKernelPlatform(); }
+int ProjectServices::IsInIOMode() { return ci_.IsInIOMode(); }
+std::string ProjectServices::RemoteKernelProject() { return ci_.RemoteKernelProject(); }
+int ProjectServices::UsedCommPlatform() { return ci_.UsedCommPlatform(); }
+void ProjectServices::Logout() { ci_.Logout(); }
+
+bool ProjectServices::StartWorker(const CheckResults& check) {
+  const core::CProject& p = core::GetProject();
+  SequenceSetup s;
+  s.update = update_;
+  s.udpLink = ci_.UsedCommPlatform() == 2;
+  s.stopProject = check.stopProject;
+  s.stopPrograms = check.stopPrograms;
+  s.kernelComPort = check.kernelComPort;
+  s.checkDrives = check.drives;
+  s.boot = check.boot;
+  s.autostart = check.autostart;
+  s.newDrivers = p.GetDownloadNewDrivers();
+  ci_.RemoteKernelVersion(&s.kernelVersion);
+  s.platform = ci_.RemoteKernelPlatform();
+  s.platformClass = ci_.RemotePlatformClass();
+  s.target = p.GetTarget();
+  s.projectFolder = p.GetFolder();
+  s.controllerRunFile = ControllerPath(p.GetProjectDrive(), "PROJECT.RUN");
+  s.controllerUpdateFile = ControllerPath(p.GetProjectDrive(), "Update.RUN");
+  s.pcUpdateFile = InFolder("Update.RUN");
+  s.downloadSize = check.downloadSize;
+  s.list = ReadDownloadList([&p](const std::string& key) { return p.GetString("DOWNLOAD", key, ""); });
+  return runner_.Start(std::move(s), ci_, engine_, window_, statusMessage_,
+                       [this](const std::string& t) { print_(t, false); });
+}
+
+bool ProjectServices::WaitForWorker(unsigned timeoutMs) {
+  const bool ended = runner_.WaitForEnd(std::chrono::milliseconds(timeoutMs));
+  if (ended) runner_.Join();
+  return ended;
+}
+
+}  // namespace download
