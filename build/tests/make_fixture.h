@@ -26,6 +26,7 @@
 #include "core/project.h"
 #include "core/projects.h"
 #include "core/services.h"
+#include "core/settings.h"
 #include "core/util.h"
 #include "jobs/jobs.h"
 
@@ -99,6 +100,7 @@ class MakeTest : public ::testing::Test {
     a.messageBox = [](std::string_view, unsigned) { return core::kIdOk; };
     a.messageWindow = [](std::string_view) {};
     core::SetProjectsDir(projects);
+    core::SetProgramFolder(prog);
     Spit(prog + "/ErrorLnk.txt", Slurp(std::string(ZVK_PROGRAM_DIR) + "/ErrorLnk.txt"));
     runtime = prog + "/RUNTIME.QXW";
     Spit(runtime + "/ZVKPCR22.EXE", "kernel");
@@ -117,6 +119,7 @@ class MakeTest : public ::testing::Test {
     core::GetProject().Close();
     build::SetOutputSink({});
     core::ResetAppServices();
+    core::SetProgramFolder("");
     std::filesystem::remove_all(root);
   }
 
