@@ -430,26 +430,24 @@ TEST_F(WorkspaceTest, ClosingAskedToSaveKeepsTheProjectOnCancel) {
   EXPECT_TRUE(app_->CloseProject());
 }
 
-// A picture of the main window with a project open, for a person to look at.
+// A picture of the main window with the sample project open after a make, for a person to look at.
 TEST_F(WorkspaceTest, ScreenshotOfTheMainWindowWithAProject) {
-  MakeProject("Mixer", "Line 2");
+  std::filesystem::copy(std::string(ZVK_SAMPLES_DIR) + "/Demo", projects_ + "/Demo",
+                        std::filesystem::copy_options::recursive);
   plat::WriteProfileString(ini_, "PREFERENCES", "MDI_TABS", "1");
   ASSERT_TRUE(Start());
-  ASSERT_TRUE(app_->OpenProject("Mixer"));
-  ws::SetStlDeclareHook([](editors::AllocTexts&, editors::AllocField) { return false; });
-  core::ModuleEntry* m = NewStl(0, 1, 0, "Main program");
-  ASSERT_TRUE(m);
-  ASSERT_TRUE(NewStl(0, 2, 0, "Pumps"));
-  ASSERT_TRUE(NewStl(1, 5, 1, "Valve block"));
-  ASSERT_TRUE(plat::WriteFileAtomic(core::GetProject().GetModuleSourcePath(*m),
-                                    Encode("STEP Start\r\nIF I1.0\r\nAND N I1.1\r\nTHEN SET O1.0\r\nNOP\r\n")));
-  ws::CDocument* doc = app_->OpenDocumentFile(m->fileName);
-  ASSERT_NE(doc, nullptr);
-  doc->Frame()->setGeometry(260, 0, 560, 330);
-  ws::MessageWindowPrintf("Compiling CZ0P01V0\r\n");
-  ws::MessageWindowPrintfBold(1, "CZ0P01V0.AWL(2) Unknown operand\r\n");
+  ASSERT_TRUE(app_->OpenProject("Demo"));
   app_->Frame()->resize(1100, 720);
+  ws::CDocument* doc = app_->OpenDocumentFile("CZ0P00V0.awl");
+  ASSERT_NE(doc, nullptr);
+  doc->Frame()->setGeometry(260, 0, 560, 300);
+  ASSERT_TRUE(app_->Router().Execute(ws::cmd::kProjectMake));
+  ASSERT_TRUE(PumpUntil([] { return build::IsMakeRunning() == 0; }, 60000));
+  build::WaitForMake();
+  ASSERT_TRUE(PumpUntil([] { return !ws::GetMessageWindowBar()->Log().Text().empty(); }, 10000));
+  app_->Frame()->Mdi()->setActiveSubWindow(doc->Frame());
   Pump();
+  app_->Frame()->OnIdle();
   QImage shot = app_->Frame()->grab().toImage();
   ASSERT_FALSE(shot.isNull());
   EXPECT_EQ(shot.width(), 1100);
@@ -458,7 +456,6 @@ TEST_F(WorkspaceTest, ScreenshotOfTheMainWindowWithAProject) {
   ASSERT_TRUE(shot.save(QString::fromStdString(path)));
   QImage back(QString::fromStdString(path));
   EXPECT_EQ(back.size(), shot.size());
-  ws::SetStlDeclareHook({});
 }
 
 }  // namespace

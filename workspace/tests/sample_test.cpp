@@ -32,7 +32,7 @@ TEST_F(WorkspaceTest, SampleProjectOpensWithItsProgramsAndSymbols) {
     EXPECT_FALSE(display.empty()) << m->fileName;
   }
   boxes_.texts.clear();
-  ws::CDocument* doc = app_->OpenDocumentFile("CZ0P01V0.awl");
+  ws::CDocument* doc = app_->OpenDocumentFile("CZ0P00V0.awl");
   ASSERT_NE(doc, nullptr);
   EXPECT_TRUE(boxes_.texts.empty());  // every line decodes
   auto* ed = dynamic_cast<ws::CSTLEditor*>(doc->View());

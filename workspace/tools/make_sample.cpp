@@ -41,7 +41,7 @@ struct Program {
 };
 
 const Program kPrograms[] = {
-    {core::kKindProgram, 1, 0, "Main program",
+    {core::kKindProgram, 0, 0, "Main program",
      "STEP Start\r\n"
      "IF StartBtn\r\n"
      "AND N StopBtn\r\n"
@@ -50,14 +50,13 @@ const Program kPrograms[] = {
      "IF StopBtn\r\n"
      "THEN RESET MotorOn\r\n"
      "JMP TO Start\r\n"},
-    {core::kKindProgram, 2, 0, "Pumps",
+    {core::kKindProgram, 1, 0, "Pumps",
      "IF I1.2\r\n"
      "THEN SET O1.2\r\n"
      "OTHRW RESET O1.2\r\n"},
     {core::kKindCmp, 5, 1, "Valve block",
      "IF F0.1\r\n"
-     "THEN SET O1.3\r\n"
-     "NOP\r\n"},
+     "THEN SET O1.3\r\n"},
 };
 
 struct Symbol {
