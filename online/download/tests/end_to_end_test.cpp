@@ -198,4 +198,69 @@ TEST_F(EndToEnd, MadeProjectDownloadsThenAModuleChangeGoesAsAnUpdate) {
   fs::remove_all(drives, ec);
 }
 
+TEST_F(EndToEnd, OutOfDateRunFileStartsTheMakeAndTheDownloadResumesWhenItReportsBack) {
+  Make();
+  // A run file older than the project's settings: the check asks for a new make.
+  core::SetFileLocalTime((fs::path(folder) / "Project.RUN").string(), core::GetLocalTimeNow() - 70000);
+  char tmpl[] = "/tmp/zvk-dl-e2e-drives-XXXXXX";
+  const fs::path drives = mkdtemp(tmpl);
+  sim::Options o;
+  o.drivesRoot = drives;
+  o.tftpFromNewPort = true;
+  o.identity.platform = "QXW";
+  o.identity.project = "";
+  std::unique_ptr<sim::Controller> controller;
+  for (int block = 1; block < 40 && !controller; ++block) {
+    o.udpAddress = "127.10." + std::to_string((block * 11 + getpid()) % 250 + 1) + ".33";
+    controller = std::make_unique<sim::Controller>(o);
+    std::string error;
+    if (!controller->Start(&error)) {
+      controller.reset();
+      ASSERT_NE(error.find("in use"), std::string::npos) << error;
+    }
+  }
+  ASSERT_TRUE(controller);
+  Write(drives / "A/ZVKPCR22.EXE", "kernel");
+  std::vector<std::string> lines, asked;
+  int oks = 0;
+  bool ended = false;
+  {
+    CInterfaceCI ci(1, "TCPIP " + o.udpAddress);
+    plat::HWND window = plat::CreateWindowTarget([&](const plat::Message& m) -> plat::LRESULT {
+      if (m.msg == plat::WM_COMMAND && m.wParam == static_cast<plat::WPARAM>(plat::IDOK)) ++oks;
+      if (m.msg == plat::WM_COMMAND && m.wParam == static_cast<plat::WPARAM>(plat::IDCANCEL)) ended = true;
+      return 0;
+    });
+    TftpTestEngine engine;
+    download::ProjectServices services(
+        false, ci, engine, window, [&](const std::string& t, bool) { lines.push_back(t); },
+        [&](const std::string& t, unsigned flags) {
+          asked.push_back(t);
+          return plat::MessageBoxDefault(flags);  // Yes to the make, OK to the warning
+        });
+    download::WindowModel model(false, "Demo", "QXW", services);
+    ASSERT_TRUE(model.OnInit());
+    ASSERT_EQ(model.OnOK(), download::WindowModel::Outcome::WaitingForMake);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_NE(asked[0].find("Should a \"Make Project\" be performed?"), std::string::npos);
+    auto until = std::chrono::steady_clock::now() + 120s;
+    plat::Message m;
+    while (oks == 0 && std::chrono::steady_clock::now() < until)
+      if (plat::GetMessage(m, 20ms)) plat::DispatchMessage(m);
+    ASSERT_EQ(oks, 1) << "the make reports back to the window";
+    EXPECT_EQ(build::IsMakeRunning(), 0u);
+    ASSERT_EQ(model.OnOK(), download::WindowModel::Outcome::Running) << transcript;
+    until = std::chrono::steady_clock::now() + 120s;
+    while (!ended && std::chrono::steady_clock::now() < until)
+      if (plat::GetMessage(m, 20ms)) plat::DispatchMessage(m);
+    EXPECT_EQ(model.OnCancel(), download::kComplete);
+    plat::DestroyWindowTarget(window);
+  }
+  EXPECT_EQ(Read(drives / "B/PROJECT.RUN"), Read(fs::path(folder) / "Project.RUN"));
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "\r\nDownload complete\r\n"), 1);
+  controller.reset();
+  std::error_code ec;
+  fs::remove_all(drives, ec);
+}
+
 }  // namespace
