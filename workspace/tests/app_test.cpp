@@ -636,3 +636,61 @@ TEST_F(WorkspaceTest, StlShortcutsComeAndGoWithTheEditor) {
 
 }  // namespace
 }  // namespace wstest
+
+namespace wstest {
+namespace {
+
+TEST_F(WorkspaceTest, ProjectNewAndOpenCommands) {
+  MakeProject("Other", "Second");
+  ASSERT_TRUE(Start());
+  std::string answer = "Fresh";
+  app_->askProjectName = [&](std::string& name) {
+    name = answer;
+    return true;
+  };
+  ASSERT_TRUE(app_->Router().Execute(ws::cmd::kProjectNew));
+  ASSERT_TRUE(core::IsProjectOpen());
+  EXPECT_EQ(core::GetProject().GetName(), "Fresh");
+  EXPECT_EQ(core::GetProject().GetTarget(), "QXW2");
+  EXPECT_EQ(core::GetProject().GetComment(), "No comment");
+  EXPECT_EQ(app_->Documents(ws::kTplProject).size(), 1u);
+  answer = "Other";
+  ASSERT_TRUE(app_->Router().Execute(ws::cmd::kProjectOpen));
+  EXPECT_EQ(core::GetProject().GetName(), "Other");
+  EXPECT_EQ(app_->Frame()->windowTitle().toStdString(), "ZVK - Other (Second) - QXW Standard");
+  // A name that is no plain folder name is refused and nothing changes.
+  answer = "../x";
+  boxes_.texts.clear();
+  app_->Router().Execute(ws::cmd::kProjectNew);
+  EXPECT_FALSE(boxes_.texts.empty());
+  EXPECT_EQ(core::GetProject().GetName(), "Other");
+  EXPECT_FALSE(std::filesystem::exists(root_ + "/x"));
+  // The recent list holds both, the newest first.
+  ASSERT_GE(app_->RecentProjects().size(), 2u);
+  EXPECT_EQ(app_->RecentProjects()[0], core::GetProjectsDir() + "/Other");
+  EXPECT_EQ(app_->RecentProjects()[1], core::GetProjectsDir() + "/Fresh");
+}
+
+TEST_F(WorkspaceTest, RecentEntryOfAVanishedProjectIsRemoved) {
+  MakeProject("Gone");
+  MakeProject("Kept");
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(app_->OpenProject("Gone"));
+  ASSERT_TRUE(app_->CloseProject());
+  ASSERT_TRUE(app_->OpenProject("Kept"));
+  ASSERT_TRUE(app_->CloseProject());
+  std::filesystem::remove_all(projects_ + "/Gone");
+  boxes_.texts.clear();
+  ASSERT_TRUE(app_->OnOpenRecentProject(ws::cmd::kRecentFirst + 1));
+  EXPECT_FALSE(core::IsProjectOpen());
+  ASSERT_EQ(boxes_.texts.size(), 1u);
+  EXPECT_EQ(boxes_.texts[0], "Project not found in the current project directory.");
+  ASSERT_EQ(app_->RecentProjects().size(), 1u);
+  EXPECT_EQ(app_->RecentProjects()[0], core::GetProjectsDir() + "/Kept");
+  EXPECT_TRUE(app_->OnOpenRecentProject(ws::cmd::kRecentFirst));
+  EXPECT_EQ(core::GetProject().GetName(), "Kept");
+  EXPECT_FALSE(app_->OnOpenRecentProject(ws::cmd::kRecentFirst + 5));  // an empty entry is not handled
+}
+
+}  // namespace
+}  // namespace wstest
