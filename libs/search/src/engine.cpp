@@ -83,7 +83,10 @@ bool Engine::Start(std::string* error) {
   // The echo socket never gets the broadcast option: the system refuses probes to a broadcast.
   if (!echo_.Open(config_.bindAddress, 0)) return fail("cannot open the echo socket: " + echo_.Error());
   search_.StartReceiver([this](const plat::UdpEndpoint&, std::string_view data) { OnSearchDatagram(data); });
-  echo_.StartReceiver([this](const plat::UdpEndpoint& from, std::string_view) { OnEchoDatagram(from.addr); });
+  echo_.StartReceiver([this](const plat::UdpEndpoint& from, std::string_view) {
+    OnEchoDatagram(from.addr);
+    ++echoes_;
+  });
   {
     std::lock_guard<std::mutex> g(waitMutex_);
     stop_ = false;
@@ -249,8 +252,9 @@ void Engine::ProbeRound() {
 
 bool Engine::WaitRound() {
   std::unique_lock<std::mutex> g(waitMutex_);
-  wake_.wait_for(g, config_.round, [this] { return stop_; });
-  return !stop_;
+  if (wake_.wait_for(g, config_.round, [this] { return stop_; })) return false;
+  ++rounds_;
+  return true;
 }
 
 void Engine::Run() {

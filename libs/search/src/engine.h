@@ -87,6 +87,10 @@ class Engine {
   bool Searching() const { return searching_; }
   int ProbeIndex() const;
   unsigned SkipCounter() const { return skip_; }
+  // For tests that must know how far the engine has got: rounds the search thread has waited
+  // out (idle or probing), and echo datagrams the echo socket has handled.
+  unsigned Rounds() const { return rounds_; }
+  unsigned EchoesReceived() const { return echoes_; }
 
  private:
   void SendQuery();
@@ -108,6 +112,8 @@ class Engine {
 
   std::atomic<bool> searching_{false};
   std::atomic<unsigned> skip_{1};
+  std::atomic<unsigned> rounds_{0};
+  std::atomic<unsigned> echoes_{0};
 
   plat::UdpSocket search_;
   plat::UdpSocket echo_;

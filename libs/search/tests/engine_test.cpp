@@ -70,6 +70,26 @@ struct Fixture {
     for (int i = 0; i < 1000 && Count() < n; ++i) std::this_thread::sleep_for(10ms);
     return Count() >= n;
   }
+  // Waits until the search thread has waited out n more rounds.
+  bool WaitRounds(unsigned n) {
+    const unsigned until = engine.Rounds() + n;
+    for (int i = 0; i < 3000 && engine.Rounds() < until; ++i) std::this_thread::sleep_for(5ms);
+    return engine.Rounds() >= until;
+  }
+  // Waits until the engine has handled every echo the service has sent so far.
+  bool EchoesIn(peer::Echo& echo) {
+    if (!echo.Fence()) return false;
+    const auto sent = static_cast<unsigned>(echo.Count());
+    for (int i = 0; i < 2000 && engine.EchoesReceived() < sent; ++i) std::this_thread::sleep_for(5ms);
+    return engine.EchoesReceived() == sent;
+  }
+  // Everything the listener has received from the engine so far.
+  std::vector<std::string> Received() {
+    bool ok = false;
+    auto got = listener.TakeAfterFence(sender, &ok);
+    EXPECT_TRUE(ok) << "the fence never reached the listener";
+    return got;
+  }
 
   Net net;
   nesklar::Engine engine;
@@ -102,8 +122,10 @@ TEST(Queries, FirstGoesUnansweredThenEachGetsTheOwnAnswer) {
   EXPECT_EQ(got[0], std::string(f.engine.OwnAnswer().data(), 318));
   f.ToEngine("whereareyou.01");
   EXPECT_EQ(f.listener.WaitFor(2).size(), 2u);
-  std::this_thread::sleep_for(200ms);
-  EXPECT_EQ(f.listener.Take().size(), 2u);  // one answer per query
+  // Datagrams are handled in order: once a last query is answered, every earlier one has been.
+  f.ToEngine("WhereAreYou.01");
+  EXPECT_EQ(f.listener.WaitFor(3).size(), 3u);
+  EXPECT_EQ(f.listener.Take().size(), 3u);  // one answer per query
 }
 
 TEST(Queries, ForeignAnswerUnderTheOwnAdapterSkipsTheNextQuery) {
@@ -119,8 +141,9 @@ TEST(Queries, ForeignAnswerUnderTheOwnAdapterSkipsTheNextQuery) {
   f.ToEngine("WhereAreYou.01");  // skipped again
   f.ToEngine("WhereAreYou.01");
   EXPECT_EQ(f.listener.WaitFor(1).size(), 1u);
-  std::this_thread::sleep_for(200ms);
-  EXPECT_EQ(f.listener.Take().size(), 1u);
+  f.ToEngine("WhereAreYou.01");  // answered last: the earlier ones have all been handled
+  EXPECT_EQ(f.listener.WaitFor(2).size(), 2u);
+  EXPECT_EQ(f.listener.Take().size(), 2u);
   EXPECT_EQ(f.Count(), 0);
 }
 
@@ -128,20 +151,19 @@ TEST(Queries, SearchStartBroadcastsOnceAndSearchClearAgainWhileSearching) {
   NESKLAR_IN_OWN_NETNS();
   Fixture f(3);
   f.Start();
+  // Without the thread every query goes out from this thread, before the fence.
   f.engine.SearchClear();  // not searching: no query
   f.engine.SearchStart();
   f.engine.SearchStart();
-  EXPECT_EQ(f.listener.WaitFor(1).size(), 1u);
-  std::this_thread::sleep_for(300ms);
-  auto got = f.listener.Take();
+  auto got = f.Received();
   ASSERT_EQ(got.size(), 1u);
   EXPECT_EQ(got[0], "WhereAreYou.01");
   f.engine.SearchClear();
-  EXPECT_EQ(f.listener.WaitFor(1).size(), 1u);
   f.engine.SearchStop();
   f.engine.SearchClear();
-  std::this_thread::sleep_for(300ms);
-  EXPECT_EQ(f.listener.Take().size(), 1u);
+  got = f.Received();
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0], "WhereAreYou.01");
 }
 
 // Probe rounds driven by hand: device A answers its echo, B has no echo service.
@@ -168,7 +190,7 @@ TEST(Probes, AliveFollowsTheEchoOfTheCurrentTarget) {
   EXPECT_EQ(f.Changed(), 0);  // Flags() has read the change
 
   f.engine.ProbeRound();  // A answered: stays alive; B probed, never answers
-  std::this_thread::sleep_for(150ms);
+  ASSERT_TRUE(f.EchoesIn(*echoA));
   f.engine.ProbeRound();  // the empty round
   EXPECT_EQ(f.engine.ProbeIndex(), -1);
   EXPECT_EQ(f.Flags(0), alive);
@@ -176,8 +198,9 @@ TEST(Probes, AliveFollowsTheEchoOfTheCurrentTarget) {
   EXPECT_EQ(f.Changed(), 0);
 
   f.engine.ProbeRound();  // A
-  f.engine.ProbeRound();  // B is the target now
-  f.Changed();                 // (a late echo of A may have come after this round began)
+  ASSERT_TRUE(f.EchoesIn(*echoA));
+  f.engine.ProbeRound();  // B is the target now; A answered in time
+  EXPECT_EQ(f.Changed(), 0);
   f.engine.OnEchoDatagram(a);  // from another address than the target: nothing
   EXPECT_EQ(f.Flags(1), valid);
   EXPECT_EQ(f.Changed(), 0);
@@ -194,14 +217,16 @@ TEST(Probes, AliveFollowsTheEchoOfTheCurrentTarget) {
   EXPECT_EQ(f.Flags(1), alive);
   EXPECT_EQ(f.Flags(0), valid);
 
-  // Echo service gone: the next unanswered probe of A drops its alive bit, and B's too.
+  // Echo service gone: the next unanswered probe of A drops its alive bit, and B's too. The
+  // echo of A's last probe must be in first, or it would answer the next one.
+  ASSERT_TRUE(f.EchoesIn(*echoA));
+  EXPECT_EQ(echoA->Count(), 3);
   echoA.reset();
   f.engine.ProbeRound();  // B
   f.engine.ProbeRound();  // B unanswered: cleared; empty round
   EXPECT_EQ(f.Flags(2), valid);
   f.engine.ProbeRound();  // the new device
   f.engine.ProbeRound();  // A, unanswered now
-  std::this_thread::sleep_for(150ms);
   f.Changed();
   f.engine.ProbeRound();
   EXPECT_EQ(f.Changed(), 1);
@@ -238,9 +263,10 @@ TEST(SearchThread, ProbesWhileSearchingAndEndsPromptly) {
   ASSERT_TRUE(echoA.Open(a));
   f.ToEngine(DeviceAt(a, "00A0F70000AA"));
   ASSERT_TRUE(f.WaitCount(1));
-  std::this_thread::sleep_for(300ms);
+  ASSERT_TRUE(f.WaitRounds(3));
+  ASSERT_TRUE(echoA.Fence());
   EXPECT_EQ(echoA.Count(), 0);  // not searching: no probes
-  EXPECT_TRUE(f.listener.Take().empty());
+  EXPECT_TRUE(f.Received().empty());
 
   f.engine.SearchStart();
   for (int k = 0; k < 1000 && f.Flags(0) != 3; ++k) std::this_thread::sleep_for(10ms);
@@ -249,12 +275,17 @@ TEST(SearchThread, ProbesWhileSearchingAndEndsPromptly) {
   EXPECT_GE(f.listener.WaitFor(2, 10s, "WhereAreYou.01").size(), 2u);
 
   f.engine.SearchStop();
-  std::this_thread::sleep_for(1s);  // a round under way, and its echo, may still finish
+  // A round under way may still probe; once the thread has waited out two more it is idle.
+  ASSERT_TRUE(f.WaitRounds(2));
+  ASSERT_TRUE(f.EchoesIn(echoA));
   const int probes = echoA.Count();
   EXPECT_GE(probes, 1);
-  std::this_thread::sleep_for(500ms);
+  const std::uint16_t flags = f.Flags(0);
+  ASSERT_TRUE(f.WaitRounds(5));
+  ASSERT_TRUE(echoA.Fence());
   EXPECT_EQ(echoA.Count(), probes);  // stopped: no more probes, the alive bit stays
-  EXPECT_EQ(f.Flags(0), 3);
+  EXPECT_EQ(f.Changed(), 0);
+  EXPECT_EQ(f.Flags(0), flags);
 
   f.engine.SearchStart();
   const auto t0 = std::chrono::steady_clock::now();

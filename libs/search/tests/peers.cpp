@@ -1,5 +1,8 @@
 #include "peers.h"
 
+#include <algorithm>
+#include <atomic>
+
 namespace peer {
 
 std::uint32_t Loopback(int a, int b) {
@@ -41,6 +44,24 @@ std::vector<std::string> Inbox::WaitFor(std::size_t n, std::chrono::milliseconds
   return matching();
 }
 
+std::vector<std::string> Inbox::TakeAfterFence(plat::UdpSocket& from, bool* ok, std::chrono::milliseconds timeout) {
+  static std::atomic<unsigned> serial{0};
+  const std::string marker = "fence " + std::to_string(++serial);
+  std::vector<std::string> out;
+  *ok = from.SendTo(sock_.Local(), marker);
+  if (!*ok) return out;
+  std::unique_lock<std::mutex> g(mu_);
+  auto at = [&] {
+    return std::find_if(got_.begin(), got_.end(), [&](const auto& e) { return e.second == marker; });
+  };
+  *ok = cv_.wait_for(g, timeout, [&] { return at() != got_.end(); });
+  if (!*ok) return out;
+  const auto end = at();
+  for (auto it = got_.begin(); it != end; ++it) out.push_back(std::move(it->second));
+  got_.erase(got_.begin(), end + 1);
+  return out;
+}
+
 std::vector<std::string> Inbox::Take() {
   std::lock_guard<std::mutex> g(mu_);
   std::vector<std::string> out;
@@ -50,14 +71,30 @@ std::vector<std::string> Inbox::Take() {
 }
 
 bool Echo::Open(std::uint32_t addr, std::uint16_t port) {
-  if (!sock_.Open(addr, port)) return false;
+  if (!fence_.Open(addr, 0) || !sock_.Open(addr, port)) return false;
+  fenceFrom_ = fence_.Local();
   return sock_.StartReceiver([this](const plat::UdpEndpoint& from, std::string_view data) {
-    {
+    if (from != fenceFrom_) {
       std::lock_guard<std::mutex> g(mu_);
       ++count_;
     }
     sock_.SendTo(from, data);
   });
+}
+
+bool Echo::Fence(std::chrono::milliseconds timeout) {
+  static const std::string kMarker = "fence";
+  if (!fence_.SendTo(sock_.Local(), kMarker)) return false;
+  const auto end = std::chrono::steady_clock::now() + timeout;
+  char buf[64];
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return false;
+    plat::UdpEndpoint from;
+    const long n = fence_.RecvFrom(buf, sizeof buf, from, left);
+    if (n < 0) return false;
+    if (from == sock_.Local() && std::string_view(buf, static_cast<std::size_t>(n)) == kMarker) return true;
+  }
 }
 
 int Echo::Count() {

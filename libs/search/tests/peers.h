@@ -32,6 +32,7 @@ std::string Answer(const AnswerFields& f);
 // Collects every datagram a socket receives.
 class Inbox {
  public:
+  ~Inbox() { Close(); }  // the receive thread ends before the members it uses
   bool Open(std::uint32_t addr, std::uint16_t port, bool broadcast = false);
   void Close() { sock_.Close(); }
   plat::UdpSocket& Socket() { return sock_; }
@@ -39,6 +40,9 @@ class Inbox {
   std::vector<std::string> WaitFor(std::size_t n, std::chrono::milliseconds timeout = 10s,
                                    std::string_view prefix = {});
   std::vector<std::string> Take();
+  // Sends a marker from `from` and waits for it: what arrives before it was sent before it.
+  // Returns (and removes) everything received before the marker; false in *ok when it never came.
+  std::vector<std::string> TakeAfterFence(plat::UdpSocket& from, bool* ok, std::chrono::milliseconds timeout = 10s);
 
  private:
   plat::UdpSocket sock_;
@@ -50,11 +54,17 @@ class Inbox {
 // Echo service: returns each datagram to its sender.
 class Echo {
  public:
+  ~Echo() { sock_.Close(); }  // the receive thread ends before the members it uses
   bool Open(std::uint32_t addr, std::uint16_t port = 7);
-  int Count();
+  int Count();  // datagrams echoed, the fence's own not among them
+  // Returns when every datagram that reached the service before the call has been echoed and
+  // counted: a marker of our own comes back after them. False when it did not come back.
+  bool Fence(std::chrono::milliseconds timeout = 10s);
 
  private:
   plat::UdpSocket sock_;
+  plat::UdpSocket fence_;
+  plat::UdpEndpoint fenceFrom_;
   std::mutex mu_;
   int count_ = 0;
 };
