@@ -168,10 +168,8 @@ void ProcessDriverScript(const std::string& name) {
 void ReadDriverList() {
   MakeState& s = GetMakeState();
   core::CProject& project = core::GetProject();
-  const std::string section = s.target + "_DRV";
-  for (int n = 0;; ++n) {
-    std::string v = project.GetString(section, "DRV_" + std::to_string(n));
-    if (v.empty()) break;
+  // The same list the driver configuration shows, gaps in the numbering included.
+  for (const std::string& v : ReadProjectDrivers(project)) {
     if (static_cast<int>(s.drivers.size()) >= kMaxDrivers) {
       s.Error(core::Format("ERROR: Too many drivers. A maximum number of %d drivers is possible per project.\r\n",
                            kMaxDrivers));

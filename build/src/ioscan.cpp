@@ -7,6 +7,7 @@
 
 #include <plat/files.h>
 
+#include "build/iocfg.h"
 #include "build/listing.h"
 #include "build/make.h"
 #include "build/output.h"
@@ -177,14 +178,8 @@ void ReadIOScanScript(int pass, std::string_view module, std::string_view rest) 
 
 void BuildIOScanTables() {
   MakeState& s = GetMakeState();
-  core::CProject& project = core::GetProject();
-  const std::string section = s.target + "_IO";
-  std::vector<std::string> entries;
-  for (int n = 0;; ++n) {
-    std::string v = project.GetString(section, "IO_" + std::to_string(n));
-    if (v.empty()) break;
-    entries.push_back(v);
-  }
+  // The same entries the IO configuration shows, gaps in the numbering included.
+  const std::vector<std::string> entries = ReadIOEntryValues(core::GetProject());
   auto write = [&](std::uint16_t type, const std::vector<ScanCommand>& table) {
     if (table.empty()) return;
     std::vector<std::uint8_t> data(8 * table.size());

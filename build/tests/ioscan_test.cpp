@@ -150,3 +150,18 @@ TEST_F(MakeTest, QxwxHasNoScanTablesAndAddsTheRemoteIoDriver) {
 
 }  // namespace
 }  // namespace buildtest
+
+namespace buildtest {
+namespace {
+
+TEST_F(MakeTest, EntriesBehindAGapAreMadeToo) {
+  Project().WriteString("QXW_IO", "IO_2", "QXW.IOD,1,4,4");
+  AddModule(core::kKindProgram, 0, kProgram);
+  Make();
+  EXPECT_EQ(build::GetMakeErrorCount(), 0) << Transcript();
+  EXPECT_NE(Transcript().find("Input Module:  QXW.IOD , 1 , 4 , 4\r\n"), std::string::npos) << Transcript();
+  EXPECT_EQ(build::GetMakeState().inputScan.size(), 4u);
+}
+
+}  // namespace
+}  // namespace buildtest
