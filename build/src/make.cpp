@@ -60,12 +60,9 @@ std::string ExtOf(const std::string& name) { return name.size() >= 4 ? name.subs
 void FlushDownload(MakeState& s) { plat::WriteProfileSection(s.projectFile, "DOWNLOAD", s.download); }
 
 void WaitForCompiler() {
-  // Polls far more often than every 60 ms at first, so short compiles do not idle the make.
-  auto delay = std::chrono::milliseconds(1);
-  while (jobs::IsStlCompilerRunning()) {
-    std::this_thread::sleep_for(delay);
-    delay = std::min(delay * 2, std::chrono::milliseconds(60));
-  }
+  // The make does not go on before the compiler has finished; a short poll keeps it from idling
+  // after short compiles.
+  while (jobs::IsStlCompilerRunning()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
 }
 
 void RunModeSettings(MakeState& s, core::CProject& project) {
@@ -383,7 +380,12 @@ void MakeThread(unsigned long id) {
   s.SetDownload("CHECKDRIVES", s.drives);
   const long runSize = s.run.Close();
   const std::string startupPath = plat::JoinPath(s.projectFolder, "Startup.BAT");
-  if (!plat::WriteFileAtomic(startupPath, startup)) s.Error("ERROR: Cannot initialise Project Build\r\n");
+  {
+    std::FILE* f = std::fopen(startupPath.c_str(), "wb");
+    const bool ok = f && std::fwrite(startup.data(), 1, startup.size(), f) == startup.size();
+    if (f && std::fclose(f) != 0) s.Error("ERROR: Cannot initialise Project Build\r\n");
+    else if (!ok) s.Error("ERROR: Cannot initialise Project Build\r\n");
+  }
 
   // 23.-25.
   std::uint64_t size = 0;
@@ -403,7 +405,7 @@ void MakeThread(unsigned long id) {
   }
 
   // 26.-28. The archive holds the project file, so the keys so far go in first.
-  FlushDownload(s);
+  if (project.GetDownloadSources()) FlushDownload(s);
   WriteSourceArchive(s, project);
   s.sideFiles.clear();
   std::string wild = s.projectDrive;
@@ -580,9 +582,9 @@ int MakeProject(int build, plat::HWND window, unsigned message, plat::WPARAM wPa
   s.SetDownload("TARGET", s.target);
   s.SetDownload("BOOT", "0");
   s.SetDownload("AUTOSTART", "0");
-  FlushDownload(s);
   ::unlink(s.runFile.c_str());
   if (!s.run.Create(s.runFile)) {
+    FlushDownload(s);
     ++s.errors;
     Print("ERROR: Could not create project run file", true);
     Print("\r\n", false);
