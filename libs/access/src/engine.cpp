@@ -294,8 +294,7 @@ int Engine::QueueCommand(plat::HWND window, plat::ThreadId thread, std::uint32_t
   Lock();
   int result = 0;
   if (!inFlight_) StartNextWaiting();
-  if (!inFlight_) {
-    Entry e;
+  auto fill = [&](Entry& e) {
     e.window = window;
     e.thread = thread;
     e.cookie = cookie;
@@ -305,21 +304,16 @@ int Engine::QueueCommand(plat::HWND window, plat::ThreadId thread, std::uint32_t
     e.binary = binary;
     std::memcpy(e.bytes.data(), bytes, length);
     if (echoLength > 0) std::memcpy(e.echo.data(), echo, echoLength);
+  };
+  if (!inFlight_) {
+    Entry e;
+    fill(e);
     result = SendCommand(e) ? 0 : 3;
     Wipe(&e, sizeof(e));
   } else if (ringCount_ == kRingSize) {
     result = 1;
   } else {
-    Entry& e = ring_[ringWrite_];
-    e.window = window;
-    e.thread = thread;
-    e.cookie = cookie;
-    e.timeoutMs = timeoutMs;
-    e.length = static_cast<std::uint16_t>(length);
-    e.echoLength = static_cast<std::uint16_t>(echoLength);
-    e.binary = binary;
-    std::memcpy(e.bytes.data(), bytes, length);
-    if (echoLength > 0) std::memcpy(e.echo.data(), echo, echoLength);
+    fill(ring_[ringWrite_]);
     ringWrite_ = (ringWrite_ + 1) % kRingSize;
     ++ringCount_;
   }
