@@ -11,6 +11,7 @@
 
 #include "plat/messages.h"
 #include "plat/resources.h"
+#include "plat/sound.h"
 
 namespace platui {
 
@@ -133,6 +134,16 @@ int ShowMessageBox(std::string_view text, std::string_view caption, unsigned fla
 void InstallMessageBoxHandler() {
   plat::SetMessageBoxHandler(
       [](std::string_view text, std::string_view caption, unsigned flags) { return ShowMessageBox(text, caption, flags); });
+}
+
+void InstallBeepHandler() {
+  plat::SoundSink sink = plat::SetSoundSink({});
+  sink.beep = [](plat::Beep) {
+    auto* app = QCoreApplication::instance();
+    if (!app) return;
+    QMetaObject::invokeMethod(app, [] { QApplication::beep(); }, Qt::QueuedConnection);
+  };
+  plat::SetSoundSink(std::move(sink));
 }
 
 }  // namespace platui

@@ -9,6 +9,7 @@
 int main(int argc, char** argv) {
   QApplication& qapp = platui::EnsureApplication(argc, argv);
   platui::InstallMessageBoxHandler();
+  platui::InstallBeepHandler();
   std::vector<std::string> args(argv, argv + argc);
   ws::CZVKApp app;
   int rc = 0;

@@ -20,4 +20,8 @@ QApplication& EnsureApplication(int& argc, char** argv);
 int ShowMessageBox(std::string_view text, std::string_view caption, unsigned flags);
 void InstallMessageBoxHandler();
 
+// Beeps of plat::MessageBeep through the toolkit's beep, on the UI thread. Wave files keep the
+// platform's player.
+void InstallBeepHandler();
+
 }  // namespace platui
