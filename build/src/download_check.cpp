@@ -82,8 +82,10 @@ int CheckProjectForDownload(const std::string& projectFolder, const std::string&
   out.autostart = dl("AUTOSTART") == "1";
   const std::string port = project.GetKernelComPort();
   out.kernelComPort = port.empty() ? '1' : port[0];
-  out.stopProject = project.IsDeleteProjectBeforeDownload();
-  out.stopPrograms = project.IsStopProgramsDuringDownload();
+  // Stop project ("S") is the settings' "2", stop programs (unload, "Y!") their "1", which
+  // deletes the project in the controller.
+  out.stopProject = project.IsStopProgramsDuringDownload();
+  out.stopPrograms = project.IsDeleteProjectBeforeDownload();
   const std::string drives = dl("CHECKDRIVES"), boot = dl("BOOT");
   if (drives.empty() || boot.empty()) {
     Print("ERROR: The project is not recent or incomplete.  A new Project Build is required.\r\n", true);

@@ -12,6 +12,7 @@
 #include "core/project.h"
 #include "core/services.h"
 #include "core/settings.h"
+#include "columns.h"
 
 namespace build {
 namespace {
@@ -32,11 +33,6 @@ std::vector<std::pair<long, std::string>> NumberedKeys(const core::CProject& pro
   }
   std::stable_sort(out.begin(), out.end(), [](auto& a, auto& b) { return a.first < b.first; });
   return out;
-}
-
-std::string Pad(std::string s, std::size_t col) {
-  s.resize(col, ' ');
-  return s;
 }
 
 std::string OptionLabel(const std::string& script, int n) {
@@ -195,14 +191,14 @@ bool ProjectHasTcpIpDriver(const core::CProject& project) {
 std::vector<std::string> DriverConfigurationLines(const core::CProject& project) {
   std::vector<std::string> lines;
   const std::vector<std::string> names = ReadProjectDrivers(project);
-  lines.push_back(Pad("Name", 20) + Pad("Number", 10) + Pad("Uses", 10) + "Description");
+  lines.push_back(PadColumn("Name", 20) + PadColumn("Number", 10) + PadColumn("Uses", 10) + "Description");
   lines.emplace_back();
   for (const std::string& n : names) {
     DriverListEntry e = MakeDriverListEntry(n);
     if (e.installed)
-      lines.push_back(Pad(e.name, 20) + Pad(std::to_string(e.number), 10) + Pad(e.uses, 10) + e.description);
+      lines.push_back(PadColumn(e.name, 20) + PadColumn(std::to_string(e.number), 10) + PadColumn(e.uses, 10) + e.description);
     else
-      lines.push_back(Pad("[ " + e.name + " ]", 40) + e.description);
+      lines.push_back(PadColumn("[ " + e.name + " ]", 40) + e.description);
   }
   for (const std::string& n : names) {
     lines.emplace_back();
@@ -217,11 +213,11 @@ std::vector<std::string> DriverConfigurationLines(const core::CProject& project)
         std::string ctrl = plat::GetProfileString(script, "EDIT", "CTRL_" + std::to_string(i));
         if (ctrl.empty()) break;
         const std::string key = ctrl.substr(0, ctrl.find(' '));
-        lines.push_back(Pad("  " + OptionLabel(script, i) + ": ", 40) + project.GetString(section, key, "?"));
+        lines.push_back(PadColumn("  " + OptionLabel(script, i) + ": ", 40) + project.GetString(section, key, "?"));
       }
     } else {
       for (const auto& [k, v] : plat::GetProfileSection(project.GetFileName(), section))
-        lines.push_back(Pad("  " + k + ": ", 40) + v);
+        lines.push_back(PadColumn("  " + k + ": ", 40) + v);
     }
     if (lines.size() == before) lines.push_back(core::ResText(8405, "  <none>"));
   }

@@ -5,12 +5,15 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cerrno>
+#include <climits>
 #include <cstdlib>
 
 #include <plat/ini.h>
 
 #include "core/project.h"
 #include "core/services.h"
+#include "columns.h"
 
 namespace build {
 namespace {
@@ -19,6 +22,33 @@ bool Overlap(long a, long alen, long b, long blen) { return a <= b + blen - 1 &&
 
 long Base(const IOConfigEntry& e) {
   return e.sw >= 0 && e.sw < 256 ? static_cast<long>(e.def->switchTable[static_cast<std::size_t>(e.sw)]) : 0;
+}
+
+// A field that reads as an integer: optional blanks, an optional sign, digits.
+bool ReadInt(const std::string& text, int& v) {
+  const char* p = text.c_str();
+  while (*p == ' ') ++p;
+  if (!*p) return false;
+  char* end = nullptr;
+  errno = 0;
+  const long n = std::strtol(p, &end, 10);
+  if (end == p || errno == ERANGE || n < INT_MIN || n > INT_MAX) return false;
+  while (*end == ' ') ++end;
+  if (*end) return false;
+  v = static_cast<int>(n);
+  return true;
+}
+
+bool AllowsSwitch(const core::IOModuleDef& d, int sw) {
+  return sw >= 0 && sw < 256 && d.switchTable[static_cast<std::size_t>(sw)] != 0;
+}
+
+// The word range a module's IW or OW bytes allow; false when the field is not checked.
+bool WordRange(int bytes, int& hi) {
+  if (bytes > 0) hi = 256 - (bytes + 1) / 2;
+  else if (bytes == -1) hi = 255;
+  else return false;
+  return true;
 }
 
 }  // namespace
@@ -105,6 +135,113 @@ std::optional<IOCollision> FindIOCollision(const IOConfigEntry& e, const std::ve
     }
   }
   return std::nullopt;
+}
+
+std::vector<int> AllowedSwitchPositions(const core::IOModuleDef& def) {
+  std::vector<int> out;
+  for (int i = 0; i < 256; ++i)
+    if (AllowsSwitch(def, i)) out.push_back(i);
+  return out;
+}
+
+std::vector<const core::IOModuleDef*> IOEntryModuleChoices() {
+  std::vector<const core::IOModuleDef*> out;
+  for (int i = 0; i < core::GetIOModuleDefinitionCount(); ++i)
+    if (const core::IOModuleDef* d = core::GetIOModuleDefinition(i)) out.push_back(d);
+  std::stable_sort(out.begin(), out.end(), [](const core::IOModuleDef* a, const core::IOModuleDef* b) {
+    return strcasecmp(a->description.c_str(), b->description.c_str()) < 0;
+  });
+  return out;
+}
+
+IOEntryForm OpenIOEntryForm(const IOConfigEntry* entry) {
+  IOEntryForm f;
+  const auto choices = IOEntryModuleChoices();
+  if (entry) {
+    f.sw = std::to_string(entry->sw);
+    f.iw = std::to_string(entry->iw);
+    f.ow = std::to_string(entry->ow);
+    for (const core::IOModuleDef* d : choices)
+      if (d == entry->def) f.module = d;
+  }
+  if (!f.module && !choices.empty()) f.module = choices.front();
+  ApplyIOModuleRule(f);
+  return f;
+}
+
+void ApplyIOModuleRule(IOEntryForm& f) {
+  if (!f.module) {
+    f.swEnabled = f.iwEnabled = f.owEnabled = false;
+    return;
+  }
+  const std::vector<int> allowed = AllowedSwitchPositions(*f.module);
+  f.swEnabled = allowed.size() > 1;
+  f.iwEnabled = f.module->iwSize != 0;
+  f.owEnabled = f.module->owSize != 0;
+  int sw = -1;
+  if (!allowed.empty() && !(ReadInt(f.sw, sw) && AllowsSwitch(*f.module, sw))) f.sw = std::to_string(allowed.front());
+}
+
+std::optional<IOEntryRefusal> CheckIOEntryForm(const IOEntryForm& f, IOConfigEntry& entry) {
+  const std::string notInt = "Please enter an integer.";
+  int sw = 0, iw = 0, ow = 0;
+  if (!ReadInt(f.iw, iw)) return IOEntryRefusal{notInt, kFocusIW};
+  if (!ReadInt(f.ow, ow)) return IOEntryRefusal{notInt, kFocusOW};
+  if (!ReadInt(f.sw, sw)) return IOEntryRefusal{notInt, kFocusSwitch};
+  if (!f.module) return IOEntryRefusal{core::ResText(8320, "No Module Type selected!"), kFocusModule};
+  const core::IOModuleDef& d = *f.module;
+  const std::vector<int> allowed = AllowedSwitchPositions(d);
+  if (!allowed.empty() && !AllowsSwitch(d, sw)) {
+    std::string list;
+    for (int p : allowed) list += (list.empty() ? "" : ", ") + std::to_string(p);
+    return IOEntryRefusal{core::Format(core::ResText(8321, "Valid switch positions are:\n\n%s").c_str(), list.c_str()),
+                          kFocusSwitch};
+  }
+  auto range = [](int bytes, int value, IOFocusField focus) -> std::optional<IOEntryRefusal> {
+    int hi = 0;
+    if (!WordRange(bytes, hi) || (value >= 0 && value <= hi)) return std::nullopt;
+    return IOEntryRefusal{core::Format("Please enter an integer between %d and %d.", 0, hi), focus};
+  };
+  if (auto r = range(d.iwSize, iw, kFocusIW)) return r;
+  if (auto r = range(d.owSize, ow, kFocusOW)) return r;
+  entry.module = d.name;
+  entry.def = &d;
+  entry.sw = sw;
+  entry.iw = iw;
+  entry.ow = ow;
+  return std::nullopt;
+}
+
+std::string IOEntryModuleText(const IOConfigEntry& e) { return e.def ? e.def->description : "[ " + e.module + " ]"; }
+std::string IOEntrySwitchText(const IOConfigEntry& e) {
+  return !e.def || !AllowedSwitchPositions(*e.def).empty() ? std::to_string(e.sw) : std::string();
+}
+std::string IOEntryIWText(const IOConfigEntry& e) {
+  return !e.def || e.def->iwSize != 0 ? std::to_string(e.iw) : std::string();
+}
+std::string IOEntryOWText(const IOConfigEntry& e) {
+  return !e.def || e.def->owSize != 0 ? std::to_string(e.ow) : std::string();
+}
+
+std::vector<std::string> IOConfigurationLines(const core::CProject& project) {
+  std::vector<std::string> lines;
+  lines.push_back(PadColumn("IO Module", 30) + PadColumn("Switch", 10) + PadColumn("IW", 10) + "OW");
+  lines.emplace_back();
+  for (const std::string& v : ReadIOEntryValues(project)) {
+    if (auto e = ParseIOEntry(v)) {
+      lines.push_back(PadColumn(IOEntryModuleText(*e), 30) + PadColumn(IOEntrySwitchText(*e), 10) +
+                      PadColumn(IOEntryIWText(*e), 10) + IOEntryOWText(*e));
+      continue;
+    }
+    // The message as it prints: one line per line of its text.
+    const std::string text =
+        core::Format(core::ResText(8303, "Skipping '%s'\n\nInvalid format of IO entry.").c_str(), v.c_str());
+    std::size_t start = 0;
+    for (std::size_t nl; (nl = text.find('\n', start)) != std::string::npos; start = nl + 1)
+      lines.push_back(text.substr(start, nl - start));
+    lines.push_back(text.substr(start));
+  }
+  return lines;
 }
 
 }  // namespace build

@@ -36,6 +36,23 @@ TEST_F(CheckTest, FreshMakeMayBeDownloaded) {
   EXPECT_EQ(Transcript(), "checking current project\r\nProject:  Demo, QXW, 'Sample'\r\nChecking required files\r\n");
 }
 
+TEST_F(CheckTest, StopOptionsFromTheControllerSettings) {
+  struct Case {
+    const char* stored;
+    bool stopProject, stopPrograms;
+  };
+  // "2" is "Stop project before download" (the download sends "S"); "1" is "Delete project
+  // before download" (it unloads the project with "Y!").
+  const Case cases[] = {{"0", false, false}, {"", false, false}, {"2", true, false}, {"1", false, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stored);
+    Project().WriteString("QXW_SETTINGS", "DOWNLOAD_STOP_PROGRAMS", c.stored);
+    ASSERT_EQ(Check(), build::kDownloadOk) << Transcript();
+    EXPECT_EQ(opts.stopProject, c.stopProject);
+    EXPECT_EQ(opts.stopPrograms, c.stopPrograms);
+  }
+}
+
 TEST_F(CheckTest, SourceTimesWithinTheSlack) {
   const std::time_t run = core::GetFileLocalTime(Path("Project.RUN"));
   const long make = std::strtol(Download("MAKE").c_str(), nullptr, 10);

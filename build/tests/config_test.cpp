@@ -85,6 +85,169 @@ TEST_F(MakeTest, IOCollisions) {
   EXPECT_FALSE(build::FindIOCollision(list[0], list, 0)) << "an entry does not collide with itself";
 }
 
+// Definitions of the entry dialog's cases: switch positions 1, 3 and 5, 4 IW and 3 OW bytes.
+struct EntryDefs {
+  core::IOModuleDef odd, loose, plain;
+  EntryDefs() {
+    odd.name = "ODD.IOD";
+    odd.iwSize = 4;
+    odd.owSize = 3;
+    for (std::size_t p : {1u, 3u, 5u}) odd.switchTable[p] = 0x300 + 8 * static_cast<std::uint32_t>(p);
+    odd.switchCount = 3;
+    loose = odd;  // IW bytes -1: any word 0-255
+    loose.iwSize = -1;
+    plain.name = "PLAIN.IOD";  // no switch table, no IW or OW
+    plain.iwSize = 0;
+    plain.owSize = 0;
+  }
+};
+
+TEST(IOEntryForm, OkChecksRefuseInTheirOrder) {
+  const EntryDefs d;
+  struct Case {
+    const core::IOModuleDef* module;
+    const char *sw, *iw, *ow;
+    const char* message;  // nullptr: accepted
+    build::IOFocusField focus;
+  };
+  const Case cases[] = {
+      {&d.odd, "x", "x", "x", "Please enter an integer.", build::kFocusIW},
+      {&d.odd, "x", "0", "", "Please enter an integer.", build::kFocusOW},
+      {&d.odd, "1.5", "0", "0", "Please enter an integer.", build::kFocusSwitch},
+      {nullptr, "1", "0", "0", "No Module Type selected!", build::kFocusModule},
+      {&d.odd, "2", "999", "0", "Valid switch positions are:\n\n1, 3, 5", build::kFocusSwitch},
+      {&d.odd, "256", "0", "0", "Valid switch positions are:\n\n1, 3, 5", build::kFocusSwitch},
+      {&d.odd, "3", "255", "999", "Please enter an integer between 0 and 254.", build::kFocusIW},
+      {&d.odd, "3", "-1", "0", "Please enter an integer between 0 and 254.", build::kFocusIW},
+      {&d.odd, "3", "254", "255", "Please enter an integer between 0 and 254.", build::kFocusOW},
+      {&d.odd, " 5 ", "254", "254", nullptr, build::kFocusNone},
+      {&d.loose, "1", "255", "0", nullptr, build::kFocusNone},
+      {&d.loose, "1", "256", "0", "Please enter an integer between 0 and 255.", build::kFocusIW},
+      {&d.plain, "77", "-5", "999", nullptr, build::kFocusNone},  // nothing to check against
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.sw) + "/" + c.iw + "/" + c.ow);
+    build::IOEntryForm f;
+    f.module = c.module;
+    f.sw = c.sw;
+    f.iw = c.iw;
+    f.ow = c.ow;
+    build::IOConfigEntry e{"OLD.IOD", 9, 9, 9, nullptr};
+    auto refusal = build::CheckIOEntryForm(f, e);
+    if (c.message) {
+      ASSERT_TRUE(refusal.has_value());
+      EXPECT_EQ(refusal->message, c.message);
+      EXPECT_EQ(refusal->focus, c.focus);
+      EXPECT_EQ(build::FormatIOEntry(e), "OLD.IOD,9,9,9") << "a refused form leaves the entry alone";
+    } else {
+      ASSERT_FALSE(refusal.has_value()) << refusal->message;
+      EXPECT_EQ(e.def, c.module);
+      EXPECT_EQ(build::FormatIOEntry(e), c.module->name + "," + std::to_string(std::atoi(c.sw)) + "," + c.iw + "," + c.ow);
+    }
+  }
+}
+
+TEST(IOEntryForm, ModuleRuleEnablesFieldsAndMovesTheSwitch) {
+  const EntryDefs d;
+  core::IOModuleDef single = d.odd;  // one position only: the switch is fixed
+  single.switchTable = {};
+  single.switchTable[4] = 0x320;
+  single.switchCount = 1;
+  struct Case {
+    const core::IOModuleDef* module;
+    const char* sw;
+    const char* swAfter;
+    bool swOn, iwOn, owOn;
+  };
+  const Case cases[] = {
+      {&d.odd, "3", "3", true, true, true},     {&d.odd, "4", "1", true, true, true},
+      {&d.odd, "abc", "1", true, true, true},   {&single, "0", "4", false, true, true},
+      {&d.plain, "77", "77", false, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.module->name + " " + c.sw);
+    build::IOEntryForm f;
+    f.module = c.module;
+    f.sw = c.sw;
+    build::ApplyIOModuleRule(f);
+    EXPECT_EQ(f.sw, c.swAfter);
+    EXPECT_EQ(f.swEnabled, c.swOn);
+    EXPECT_EQ(f.iwEnabled, c.iwOn);
+    EXPECT_EQ(f.owEnabled, c.owOn);
+  }
+}
+
+TEST_F(MakeTest, IOEntryFormOpensOnTheEntryOrTheFirstModule) {
+  const build::IOEntryForm fresh = build::OpenIOEntryForm(nullptr);
+  ASSERT_NE(fresh.module, nullptr);
+  EXPECT_EQ(fresh.module->name, "QXW.IOD");
+  EXPECT_EQ(fresh.iw + fresh.ow + fresh.sw, "000");
+  EXPECT_TRUE(fresh.swEnabled) << "QXW.IOD has four switch positions";
+  auto e = build::ParseIOEntry("QXW.IOD,2,5,6");
+  const build::IOEntryForm edit = build::OpenIOEntryForm(&*e);
+  EXPECT_EQ(edit.module, e->def);
+  EXPECT_EQ(edit.sw + "/" + edit.iw + "/" + edit.ow, "2/5/6");
+  auto unknown = build::ParseIOEntry("GONE.IOD,9,1,1");
+  EXPECT_EQ(build::OpenIOEntryForm(&*unknown).sw, "0") << "the first module's lowest position";
+}
+
+TEST_F(MakeTest, IOConfigurationPrintout) {
+  Spit(runtime + "/AAA.IOD", ";$NE Counter card\n;$EA 0 4 0 0\n");
+  Project().Close();
+  ASSERT_TRUE(Project().Open("Demo"));
+  Project().WriteString("QXW_IO", "IO_1", "AAA.IOD,0,7,3");
+  Project().WriteString("QXW_IO", "IO_2", "GONE.IOD,9,1,2");
+  Project().WriteString("QXW_IO", "IO_3", "BROKEN");
+  const std::vector<std::string> expected = {
+      "IO Module                     Switch    IW        OW",
+      "",
+      "Digital IO module, 16 in, 16 o0         0         0",  // cut at column 30
+      "Counter card                                      3",  // no switch table, no IW bytes
+      "[ GONE.IOD ]                  9         1         2",
+      "Skipping 'BROKEN'",
+      "",
+      "Invalid format of IO entry.",
+  };
+  EXPECT_EQ(build::IOConfigurationLines(Project()), expected);
+}
+
+TEST_F(MakeTest, DriverConfigurationPrintout) {
+  Spit(runtime + "/NET.DMK", "[DRIVER]\nDRIVERNO=26\nUSESDRIVER=SERIAL\nNAME_GB=Network\n[EDIT]\n"
+                             "CTRL_0=PORT \"5\" $DEC[0..10]\nCTRL_1=MODE \"A\" $IDV\nGB_0=Port\n");
+  Spit(runtime + "/BARE.DMK", "[DRIVER]\nDRIVERNO=3\nNAME_GB=A driver with a long name for a column\n");
+  Project().Close();
+  ASSERT_TRUE(Project().Open("Demo"));
+  Project().WriteString("QXW_DRV", "DRV_0", "NET");
+  Project().WriteString("QXW_DRV", "DRV_1", "GONE");
+  Project().WriteString("QXW_DRV", "DRV_2", "BARE");
+  Project().WriteString("QXW_DRV_NET", "PORT", "7");
+  Project().WriteString("QXW_DRV_GONE", "SPEED", "9600");
+  const std::vector<std::string> expected = {
+      "Name                Number    Uses      Description",
+      "",
+      "NET                 26        SERIAL    Network",
+      "[ GONE ]                                < unknown >",
+      "BARE                3         -         A driver with a long name for a column",
+      "",
+      "",
+      "Options for 'NET'",
+      "",
+      "  Port:                                 7",
+      "  :                                     ?",  // no label and no stored value
+      "",
+      "",
+      "Options for 'GONE'",
+      "",
+      "  SPEED:                                9600",
+      "",
+      "",
+      "Options for 'BARE'",
+      "",
+      "  <none>",
+  };
+  EXPECT_EQ(build::DriverConfigurationLines(Project()), expected);
+}
+
 TEST_F(MakeTest, DriverListAndOptions) {
   Spit(runtime + "/NET.DMK", "[DRIVER]\nDRIVERNO=26\nNAME_GB=Network\n[EDIT]\nCTRL_0=PORT \"5\" $DEC[0..10;20;30..40]\n"
                              "CTRL_1=MASK \"0\" $HEX[0..FF]\nCTRL_2=ON \"J\" $YESNO\nGB_0=Port\n");

@@ -46,4 +46,38 @@ struct IOCollision {
 std::optional<IOCollision> FindIOCollision(const IOConfigEntry& e, const std::vector<IOConfigEntry>& list,
                                            int skip = -1);
 
+// Switch positions with a base address, in order; empty when the module has no switch table.
+std::vector<int> AllowedSwitchPositions(const core::IOModuleDef& def);
+// The installed definitions as the entry dialog offers them: sorted by description.
+std::vector<const core::IOModuleDef*> IOEntryModuleChoices();
+
+// The entry dialog without its window: the selected module and the three fields as typed.
+struct IOEntryForm {
+  const core::IOModuleDef* module = nullptr;
+  std::string sw = "0", iw = "0", ow = "0";
+  bool swEnabled = false, iwEnabled = false, owEnabled = false;
+};
+// The dialog opened on an entry (or a new one, entry null): its module or the first choice.
+IOEntryForm OpenIOEntryForm(const IOConfigEntry* entry);
+// The module rule, on opening and on every change of the module: which fields are enabled, and
+// a switch that the module does not allow becomes its lowest allowed position.
+void ApplyIOModuleRule(IOEntryForm& form);
+
+struct IOEntryRefusal {
+  std::string message;
+  IOFocusField focus = kFocusNone;
+};
+// The OK checks in their order; on success the entry takes the module, switch, IW and OW.
+std::optional<IOEntryRefusal> CheckIOEntryForm(const IOEntryForm& form, IOConfigEntry& entry);
+
+// The text of a list or print column for an entry ("[ %s ]" for a module that is not installed;
+// switch, IW and OW empty where the module has none).
+std::string IOEntryModuleText(const IOConfigEntry& e);
+std::string IOEntrySwitchText(const IOConfigEntry& e);
+std::string IOEntryIWText(const IOConfigEntry& e);
+std::string IOEntryOWText(const IOConfigEntry& e);
+
+// The IO chapter of the printout, line by line (the page title is "IO Configuration").
+std::vector<std::string> IOConfigurationLines(const core::CProject& project);
+
 }  // namespace build
