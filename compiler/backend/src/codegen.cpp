@@ -1,5 +1,6 @@
 #include "backend/codegen.h"
 
+#include <algorithm>
 #include <cctype>
 
 #include "il/il.h"
@@ -29,6 +30,18 @@ constexpr int kEndOfScanPlaceholder = 0;
 bool IsWordKind(const std::string& k) {
   return k == "@" || k == "TV" || k == "TW" || k == "AW" || k == "EW" || k == "MW" || k == "ZW" || k == "ZV" ||
          k == "FW" || k == "R" || k == "O" || k == "AV" || k == "EV" || k == "FV" || k == "MV";
+}
+
+// A left-leaning chain of `type` nodes as its items, first to last.
+std::vector<const Node*> ChainItems(const Node* n, int type) {
+  std::vector<const Node*> items;
+  while (n && n->inner && n->type == type) {
+    items.push_back(n->right.get());
+    n = n->left.get();
+  }
+  if (n) items.push_back(n);
+  std::reverse(items.begin(), items.end());
+  return items;
 }
 
 }  // namespace
@@ -92,6 +105,54 @@ void Generator::Internal(int n) { diag_.Fatal(10000 + n); }
 
 // call far es:[di+slot]; les di,[bp-4]
 void Generator::ServiceCall(int slot) { B({0x26, 0xFF, 0x5D, slot, 0xC4, 0x7E, 0xFC}); }
+
+// mov ax,value; push ax; the service with that one parameter
+void Generator::ServiceCallWith(int value, int slot) {
+  Byte(0xB8);
+  Word(value);
+  Byte(0x50);
+  ServiceCall(slot);
+}
+
+// push ax; mov bx,number; push bx; push ax: AX stays saved under the parameters of a special write
+void Generator::WriteSpecialParams(int number) {
+  Byte(0x50);
+  Byte(0xBB);
+  Word(number);
+  B({0x53, 0x50});
+}
+
+// or byte [si+off],mask
+void Generator::SetBits(int off, int mask) {
+  B({0x80, 0x8C});
+  Word(off);
+  Byte(mask);
+}
+
+// and byte [si+off],~mask
+void Generator::ClearBits(int off, int mask) {
+  B({0x80, 0xA4});
+  Word(off);
+  Byte(~mask & 0xFF);
+}
+
+// mov [si+off],ax
+void Generator::StoreImageWord(int off) {
+  B({0x89, 0x84});
+  Word(off);
+  MarkWord(off);
+}
+
+// AX to the error word through the service; a nonzero error ends the scan at once.
+void Generator::StoreErrorWord() {
+  Byte(0x50);
+  ServiceCall(header::kError);
+  B({0x83, 0xBC});
+  Word(image::kErrorWord);
+  B({0x00, 0x74, 0x03});
+  JumpToEnd();
+  MarkWord(image::kErrorWord);
+}
 
 // ---- operands -------------------------------------------------------------------------------
 
@@ -235,6 +296,14 @@ void Generator::FieldbusWalk(const Operand& o) {
   if (used > slot) slot = static_cast<std::uint8_t>(used);
 }
 
+// One instruction on the operand's byte or word of the module data, then ES:DI back to the header.
+void Generator::FieldbusAccess(const Operand& o, int opcode, int modrm) {
+  FieldbusWalk(o);
+  B({0x26, opcode, modrm});
+  Word(o.byte);
+  B({0xC4, 0x7E, 0xFC});
+}
+
 // ---- frame and units ------------------------------------------------------------------------
 
 void Generator::FrameEntry() {
@@ -342,14 +411,7 @@ void Generator::Step(const Node* s) {
   B({0x26, 0xC7, 0x45, 0x20, 0x00, 0x00});
   const Node* body = s->right.get();
   if (body->left) SentenceParts(nullptr, body->left.get(), nullptr);
-  const Node* sentences = body->right.get();
-  std::vector<const Node*> list;
-  while (sentences && sentences->inner && sentences->type == kStepSentences) {
-    list.insert(list.begin(), sentences->right.get());
-    sentences = sentences->left.get();
-  }
-  if (sentences) list.insert(list.begin(), sentences);
-  for (const Node* sn : list) Sentence(sn);
+  for (const Node* sn : ChainItems(body->right.get(), kStepSentences)) Sentence(sn);
   // step exit
   B({0x26, 0x8B, 0x45, 0x20, 0x9E, 0x75, 0x03, 0xE9});
   if (first) {
@@ -364,16 +426,7 @@ void Generator::Step(const Node* s) {
 
 void Generator::Actions(const Node* list, bool known) {
   known_ = known;
-  std::vector<const Node*> items;
-  const Node* n = list;
-  while (n && n->inner && n->type == kList) {
-    items.insert(items.begin(), n->right.get());
-    n = n->left.get();
-  }
-  if (n) items.insert(items.begin(), n);
-  for (const Node* a : items) {
-    Action(a);
-  }
+  for (const Node* a : ChainItems(list, kList)) Action(a);
 }
 
 void Generator::Action(const Node* a) {
@@ -436,13 +489,16 @@ bool Generator::Simple(const Node* n) {
 
 void Generator::TestLeaf(const Node* leaf, bool negate) {
   Operand o = ResolveBit(leaf);
+  auto maskAL = [&](int mask) {
+    if (negate) B({0xF6, 0xD0});
+    B({0x24, mask});
+  };
   switch (o.cls) {
     case Operand::kImageBit:
       B({0x8A, 0x84});
       Word(o.off);
       MarkBits(o.off, o.mask);
-      if (negate) B({0xF6, 0xD0});
-      B({0x24, o.mask});
+      maskAL(o.mask);
       break;
     case Operand::kErrorBit:
       B({0x83, 0xBC});
@@ -452,16 +508,11 @@ void Generator::TestLeaf(const Node* leaf, bool negate) {
       break;
     case Operand::kStart:
       ServiceCall(header::kStartFlag);
-      if (negate) B({0xF6, 0xD0});
-      B({0x24, 0x01});
+      maskAL(0x01);
       break;
     case Operand::kFieldbusBit:
-      FieldbusWalk(o);
-      B({0x26, 0x8A, 0x85});
-      Word(o.byte);
-      B({0xC4, 0x7E, 0xFC});
-      if (negate) B({0xF6, 0xD0});
-      B({0x24, o.mask});
+      FieldbusAccess(o, 0x8A, 0x85);
+      maskAL(o.mask);
       break;
     default:
       // reported already; keep the code stream consistent
@@ -511,14 +562,7 @@ void Generator::Bit(const Node* n) {
     case kLoadWords: {
       // comparison with destinations
       Compare(n->left.get());
-      std::vector<const Node*> dests;
-      const Node* d = n->right.get();
-      while (d && d->inner && d->type == kList) {
-        dests.insert(dests.begin(), d->right.get());
-        d = d->left.get();
-      }
-      if (d) dests.insert(dests.begin(), d);
-      for (const Node* q : dests) {
+      for (const Node* q : ChainItems(n->right.get(), kList)) {
         if (!q->inner || q->type != 'q') Internal(6);
         const Node* op = q->left.get();
         bool neg = op->inner && op->type == 'n';
@@ -624,15 +668,19 @@ void Generator::BitDestination(const Node* leaf, bool negate) {
     Word(o.byte);
     B({o.mask, 0xC4, 0x7E, 0xFC});
   } else {
-    B({jcc, 0x07, 0x80, 0xA4});
-    Word(o.off);
-    B({~o.mask & 0xFF, 0xEB, 0x05, 0x80, 0x8C});
-    Word(o.off);
-    Byte(o.mask);
+    FlagToBit(jcc, o.off, o.mask);
     MarkBits(o.off, o.mask);
   }
   inAH_ = true;
   inFlags_ = false;
+}
+
+// The bit cleared where `jcc` jumps, set otherwise.
+void Generator::FlagToBit(int jcc, int off, int mask) {
+  B({jcc, 0x07});
+  ClearBits(off, mask);
+  B({0xEB, 0x05});
+  SetBits(off, mask);
 }
 
 void Generator::Shift(const Node* leaf) {
@@ -651,11 +699,7 @@ void Generator::Shift(const Node* leaf) {
   B({0x24, o.mask});
   B({0x86, 0xE0, 0x9F, 0x86, 0xE0, 0x9E, 0x86, 0xE0});
   Push(0x50);
-  B({0x75, 0x07, 0x80, 0xA4});
-  Word(o.off);
-  B({~o.mask & 0xFF, 0xEB, 0x05, 0x80, 0x8C});
-  Word(o.off);
-  Byte(o.mask);
+  FlagToBit(0x75, o.off, o.mask);
   Pop(0x58);
   MarkBits(o.off, o.mask);
   inAH_ = true;
@@ -663,13 +707,7 @@ void Generator::Shift(const Node* leaf) {
 }
 
 void Generator::BitLoad(const Node* chain) {
-  std::vector<const Node*> items;
-  const Node* n = chain;
-  while (n && n->inner && n->type == kList) {
-    items.insert(items.begin(), n->right.get());
-    n = n->left.get();
-  }
-  if (n) items.insert(items.begin(), n);
+  std::vector<const Node*> items = ChainItems(chain, kList);
   if (items.empty()) return;
   const Node* expr = items.front();
   if (expr->inner && (expr->type == 'q' || expr->type == 'v')) Internal(10);  // no value to move
@@ -697,17 +735,9 @@ void Generator::Load(const Node* leaf) {
       Word(o.off);
       MarkWord(o.off);
       break;
-    case Operand::kSpecial:
-      Byte(0xB8);
-      Word(o.number);
-      Byte(0x50);
-      ServiceCall(header::kReadSpecial);
-      break;
+    case Operand::kSpecial: ServiceCallWith(o.number, header::kReadSpecial); break;
     case Operand::kFieldbusWord:
-      FieldbusWalk(o);
-      B({0x26, o.wordOrg ? 0x8B : 0x8A, 0x85});
-      Word(o.byte);
-      B({0xC4, 0x7E, 0xFC});
+      FieldbusAccess(o, o.wordOrg ? 0x8B : 0x8A, 0x85);
       if (!o.wordOrg) B({0x30, 0xE4});
       break;
     default: B({0x31, 0xC0}); break;
@@ -724,14 +754,7 @@ void Generator::WordValue(const Node* n) {
   switch (n->type) {
     case kLoadWords: {
       WordValue(n->left.get());
-      std::vector<const Node*> fs;
-      const Node* f = n->right.get();
-      while (f && f->inner && f->type == kList) {
-        fs.insert(fs.begin(), f->right.get());
-        f = f->left.get();
-      }
-      if (f) fs.insert(fs.begin(), f);
-      for (const Node* z : fs) {
+      for (const Node* z : ChainItems(n->right.get(), kList)) {
         if (z->inner || z->letters.empty() || z->letters[0] != 'z') Internal(12);
         Function(static_cast<int>(z->num));
       }
@@ -843,8 +866,7 @@ void Generator::Divide() {
   B({0x83, 0xFB, 0x00, 0x74, 0x0A});
   B({0x83, 0xFB, 0xFF, 0x75, 0x13});
   B({0x3D, 0x00, 0x80, 0x75, 0x0E});
-  B({0xB8, 0x22, 0x00, 0x50});
-  ServiceCall(header::kError);
+  ServiceCallWith(34, header::kError);
   JumpToEnd();
   B({0x99, 0xF7, 0xFB});
 }
@@ -877,41 +899,21 @@ void Generator::StoreWord(const Node* leaf) {
   switch (o.cls) {
     case Operand::kConst: diag_.Reported("unknown word operand."); break;
     case Operand::kImageWord:
-      B({0x89, 0x84});
-      Word(o.off);
-      MarkWord(o.off);
+      StoreImageWord(o.off);
       if (o.letters == "ZW") {
         // a stored counter value sets the counter bit
         int st = image::kCounters + 6 * o.number;
-        B({0x80, 0x8C});
-        Word(st);
-        Byte(0x01);
+        SetBits(st, 1);
         MarkBits(st, 1);
       }
       break;
-    case Operand::kErrorWord:
-      Byte(0x50);
-      ServiceCall(header::kError);
-      B({0x83, 0xBC});
-      Word(image::kErrorWord);
-      B({0x00, 0x74, 0x03});
-      JumpToEnd();
-      MarkWord(image::kErrorWord);
-      break;
+    case Operand::kErrorWord: StoreErrorWord(); break;
     case Operand::kSpecial:
-      Byte(0x50);
-      Byte(0xBB);
-      Word(o.number);
-      B({0x53, 0x50});
+      WriteSpecialParams(o.number);
       ServiceCall(header::kWriteSpecial);
       // pop ax before reloading ES:DI is the order of the parameter form; keep AX for more destinations
       break;
-    case Operand::kFieldbusWord:
-      FieldbusWalk(o);
-      B({0x26, o.wordOrg ? 0x89 : 0x88, 0x85});
-      Word(o.byte);
-      B({0xC4, 0x7E, 0xFC});
-      break;
+    case Operand::kFieldbusWord: FieldbusAccess(o, o.wordOrg ? 0x89 : 0x88, 0x85); break;
     default: break;
   }
   if (o.cls == Operand::kSpecial) Byte(0x58);
@@ -925,14 +927,7 @@ void Generator::WordLoad(const Node* l) {
     return;
   }
   WordValue(value);
-  std::vector<const Node*> items;
-  const Node* n = l->right.get();
-  while (n && n->inner && n->type == kList) {
-    items.insert(items.begin(), n->right.get());
-    n = n->left.get();
-  }
-  if (n) items.insert(items.begin(), n);
-  for (const Node* d : items) {
+  for (const Node* d : ChainItems(l->right.get(), kList)) {
     if (!d->inner) {
       if (d->letters.empty() || d->letters[0] != 'z') Internal(15);
       Function(static_cast<int>(d->num));
@@ -969,16 +964,15 @@ void Generator::IncDec(const Node* n, bool inc) {
           Word(o.off);
           B({0x3B, 0x84});
           Word(zv);
-          B({0x75, 0x05, 0x80, 0xA4});
-          Word(st);
-          B({0xFE, 0x58});
+          B({0x75, 0x05});
+          ClearBits(st, 1);
+          Byte(0x58);
           MarkWord(zv);
         } else {
           B({0x83, 0xBC});
           Word(o.off);
-          B({0x00, 0x75, 0x05, 0x80, 0xA4});
-          Word(st);
-          Byte(0xFE);
+          B({0x00, 0x75, 0x05});
+          ClearBits(st, 1);
         }
         MarkBits(st, 1);
       }
@@ -988,33 +982,16 @@ void Generator::IncDec(const Node* n, bool inc) {
       B({0x8B, 0x84});
       Word(image::kErrorWord);
       Byte(inc ? 0x40 : 0x48);
-      Byte(0x50);
-      ServiceCall(header::kError);
-      B({0x83, 0xBC});
-      Word(image::kErrorWord);
-      B({0x00, 0x74, 0x03});
-      JumpToEnd();
-      MarkWord(image::kErrorWord);
+      StoreErrorWord();
       break;
     case Operand::kSpecial:
-      Byte(0xB8);
-      Word(o.number);
-      Byte(0x50);
-      ServiceCall(header::kReadSpecial);
+      ServiceCallWith(o.number, header::kReadSpecial);
       Byte(inc ? 0x40 : 0x48);
-      Byte(0x50);
-      Byte(0xBB);
-      Word(o.number);
-      B({0x53, 0x50});
+      WriteSpecialParams(o.number);
       ServiceCall(header::kWriteSpecial);
       Byte(0x58);
       break;
-    case Operand::kFieldbusWord:
-      FieldbusWalk(o);
-      B({0x26, o.wordOrg ? 0xFF : 0xFE, inc ? 0x85 : 0x8D});
-      Word(o.byte);
-      B({0xC4, 0x7E, 0xFC});
-      break;
+    case Operand::kFieldbusWord: FieldbusAccess(o, o.wordOrg ? 0xFF : 0xFE, inc ? 0x85 : 0x8D); break;
     default: break;
   }
   inFlags_ = inAH_ = false;
@@ -1026,10 +1003,7 @@ void Generator::TimerStart(const Operand& t, int mode) {
   Byte(0xB8);
   Word(mode);
   Byte(0x50);
-  Byte(0xB8);
-  Word(t.number);
-  Byte(0x50);
-  ServiceCall(header::kTimer);
+  ServiceCallWith(t.number, header::kTimer);
 }
 
 void Generator::DelayTimer(const Operand& t, bool offDelay) {
@@ -1043,15 +1017,13 @@ void Generator::DelayTimer(const Operand& t, bool offDelay) {
   int toL2 = Here() - 1;
   TimerStart(t, offDelay ? 0x0201 : 0x0101);
   PatchRel8(toL2, Here());
-  B({0x80, offDelay ? 0xA4 : 0x8C});
-  Word(st);
-  Byte(offDelay ? 0xFD : 0x02);
+  if (offDelay) ClearBits(st, 0x02);
+  else SetBits(st, 0x02);
   B({0xEB, 0x00});
   int toL3 = Here() - 1;
   PatchRel8(toL1, Here());
-  B({0x80, offDelay ? 0x8C : 0xA4});
-  Word(st);
-  Byte(offDelay ? 0x03 : 0xFC);
+  if (offDelay) SetBits(st, 0x03);
+  else ClearBits(st, 0x03);
   PatchRel8(toL3, Here());
   MarkBits(st, 3);
   inFlags_ = inAH_ = false;
@@ -1076,10 +1048,7 @@ void Generator::SetReset(const Node* n, bool set) {
     }
     if (value) {
       WordValue(value);
-      int tv = image::kTimers + 10 * o.number + 2;
-      B({0x89, 0x84});
-      Word(tv);
-      MarkWord(tv);
+      StoreImageWord(image::kTimers + 10 * o.number + 2);
       inFlags_ = inAH_ = false;
     }
     if (k == "T") {
@@ -1094,17 +1063,13 @@ void Generator::SetReset(const Node* n, bool set) {
   if (value) Internal(20);
   if (k == "Z") {
     if (set) {
-      B({0x80, 0x8C});
-      Word(o.off);
-      Byte(0x01);
+      SetBits(o.off, 1);
       B({0xC7, 0x84});
       Word(o.off + 4);
       Word(0);
       MarkWord(o.off + 4);
     } else {
-      B({0x80, 0xA4});
-      Word(o.off);
-      Byte(0xFE);
+      ClearBits(o.off, 1);
     }
     MarkBits(o.off, 1);
     return;
@@ -1126,15 +1091,8 @@ void Generator::SetReset(const Node* n, bool set) {
   }
   switch (o.cls) {
     case Operand::kImageBit:
-      if (set) {
-        B({0x80, 0x8C});
-        Word(o.off);
-        Byte(o.mask);
-      } else {
-        B({0x80, 0xA4});
-        Word(o.off);
-        Byte(~o.mask & 0xFF);
-      }
+      if (set) SetBits(o.off, o.mask);
+      else ClearBits(o.off, o.mask);
       MarkBits(o.off, o.mask);
       break;
     case Operand::kFieldbusBit:
@@ -1157,20 +1115,10 @@ void Generator::SetReset(const Node* n, bool set) {
 
 void Generator::ModuleCall(const Node* n) {
   const Node* call = n->left.get();
-  std::vector<const Node*> params;
-  const Node* p = n->right.get();
-  while (p && p->inner && p->type == kList) {
-    params.insert(params.begin(), p->right.get());
-    p = p->left.get();
-  }
-  if (p) params.insert(params.begin(), p);
   int k = 32;
-  for (const Node* v : params) {
+  for (const Node* v : ChainItems(n->right.get(), kList)) {
     WordValue(v);
-    Byte(0x50);
-    Byte(0xBB);
-    Word(k++);
-    B({0x53, 0x50});
+    WriteSpecialParams(k++);
     B({0x26, 0xFF, 0x5D, header::kWriteSpecial, 0x58, 0xC4, 0x7E, 0xFC});
   }
   int number = static_cast<int>(call->num);
@@ -1179,17 +1127,11 @@ void Generator::ModuleCall(const Node* n) {
   if (cmp) {
     B({0x26, 0x8B, 0x45, 0x1C, 0x26, 0x89, 0x45, 0x1E});
     B({0xE8, 0x00, 0x00, 0x58, 0x05, 0x16, 0x00, 0x26, 0x89, 0x45, 0x1C});
-    Byte(0xB8);
-    Word(number);
-    Byte(0x50);
-    ServiceCall(header::kStartCmp);
+    ServiceCallWith(number, header::kStartCmp);
     JumpToEnd();
     B({0x26, 0x8B, 0x45, 0x1E, 0x26, 0x89, 0x45, 0x1C});
   } else {
-    Byte(0xB8);
-    Word(number);
-    Byte(0x50);
-    ServiceCall(header::kCallCfm);
+    ServiceCallWith(number, header::kCallCfm);
   }
 }
 

@@ -79,6 +79,7 @@ class Generator {
   void BitDestination(const Node* op, bool negate);
   void Shift(const Node* op);
   void BitLoad(const Node* chain);
+  void FlagToBit(int jcc, int off, int mask);
 
   // words
   void WordValue(const Node* n);
@@ -98,11 +99,18 @@ class Generator {
   void ModuleCall(const Node* n);
   void JumpToStep(int n);
   void ServiceCall(int slot);
+  void ServiceCallWith(int value, int slot);
+  void WriteSpecialParams(int number);
+  void StoreErrorWord();
 
   // operands
   Operand ResolveBit(const Node* leaf);
   Operand ResolveWord(const Node* leaf);
   void FieldbusWalk(const Operand& o);
+  void FieldbusAccess(const Operand& o, int opcode, int modrm);
+  void SetBits(int off, int mask);
+  void ClearBits(int off, int mask);
+  void StoreImageWord(int off);
   void MarkWord(int off);
   void MarkBits(int off, int mask);
   void ConsultFieldbus();
