@@ -146,17 +146,23 @@ std::shared_ptr<Queue> OwnerQueue(HWND hwnd) {
   return q == s.queues.end() ? nullptr : q->second;
 }
 
-bool PostToQueue(const std::shared_ptr<Queue>& q, const Message& msg) {
+// Changes a live queue under its lock, then wakes its thread; false when the thread has ended.
+template <typename Change>
+bool ChangeAndWake(const std::shared_ptr<Queue>& q, Change change) {
   std::function<void()> wake;
   {
     std::lock_guard<std::mutex> g(q->m);
     if (q->dead) return false;
-    q->posted.push_back(msg);
+    change(*q);
     wake = q->wake;
   }
   q->cv.notify_all();
   if (wake) wake();
   return true;
+}
+
+bool PostToQueue(const std::shared_ptr<Queue>& q, const Message& msg) {
+  return ChangeAndWake(q, [&](Queue& x) { x.posted.push_back(msg); });
 }
 
 void Complete(const std::shared_ptr<SentItem>& item, LRESULT result) {
@@ -173,6 +179,15 @@ void HandleSent(const std::shared_ptr<SentItem>& item) {
   LRESULT r = 0;
   if (FindWindow(item->msg.hwnd, w) && w.proc && *w.proc) r = (*w.proc)(item->msg);
   Complete(item, r);
+}
+
+// Runs the first sent message of a queue whose lock `l` holds; the procedure runs unlocked.
+void HandleFirstSent(Queue& q, std::unique_lock<std::mutex>& l) {
+  auto item = q.sent.front();
+  q.sent.pop_front();
+  l.unlock();
+  HandleSent(item);
+  l.lock();
 }
 
 void KillTimersWhere(bool (*match)(const Timer&, std::uint64_t), std::uint64_t v) {
@@ -226,11 +241,7 @@ Take TakeNext(const std::shared_ptr<Queue>& q, std::unique_lock<std::mutex>& l, 
               std::size_t* popped = nullptr) {
   for (;;) {
     if (!q->sent.empty()) {
-      auto item = q->sent.front();
-      q->sent.pop_front();
-      l.unlock();
-      HandleSent(item);
-      l.lock();
+      HandleFirstSent(*q, l);
       continue;
     }
     if (!q->posted.empty()) {
@@ -436,15 +447,7 @@ LRESULT SendMessage(HWND hwnd, unsigned msg, WPARAM wParam, LPARAM lParam) {
   auto item = std::make_shared<SentItem>();
   item->msg = m;
   item->sender = me;
-  std::function<void()> wake;
-  {
-    std::lock_guard<std::mutex> g(owner->m);
-    if (owner->dead) return 0;
-    owner->sent.push_back(item);
-    wake = owner->wake;
-  }
-  owner->cv.notify_all();
-  if (wake) wake();
+  if (!ChangeAndWake(owner, [&](Queue& x) { x.sent.push_back(item); })) return 0;
 
   // While waiting, run what other threads send to us, so two threads sending to each other
   // do not lock each other out.
@@ -452,11 +455,7 @@ LRESULT SendMessage(HWND hwnd, unsigned msg, WPARAM wParam, LPARAM lParam) {
   for (;;) {
     if (item->done) return item->result;
     if (!me->sent.empty()) {
-      auto other = me->sent.front();
-      me->sent.pop_front();
-      l.unlock();
-      HandleSent(other);
-      l.lock();
+      HandleFirstSent(*me, l);
       continue;
     }
     me->cv.wait(l);
@@ -517,16 +516,7 @@ LRESULT DispatchMessage(const Message& msg) {
 
 void PostQuitMessage(ThreadId thread) {
   auto q = FindQueue(thread);
-  if (!q) return;
-  std::function<void()> wake;
-  {
-    std::lock_guard<std::mutex> g(q->m);
-    if (q->dead) return;
-    q->quit = true;
-    wake = q->wake;
-  }
-  q->cv.notify_all();
-  if (wake) wake();
+  if (q) ChangeAndWake(q, [](Queue& x) { x.quit = true; });
 }
 
 std::size_t RunMessageLoop() {
@@ -549,11 +539,7 @@ std::size_t PumpPending() {
   while (budget > 0 || !q->sent.empty()) {
     if (budget == 0) {
       // Only sent messages are left to handle.
-      auto item = q->sent.front();
-      q->sent.pop_front();
-      l.unlock();
-      HandleSent(item);
-      l.lock();
+      HandleFirstSent(*q, l);
       continue;
     }
     std::size_t used = 0;  // dropped messages count against the budget too
