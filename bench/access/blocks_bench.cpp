@@ -31,6 +31,32 @@ bool Wait(unsigned msg, plat::WPARAM& wParam) {
   return false;
 }
 
+// Reads binary blocks of the open file until the short last one; the bytes they carried.
+std::size_t ReadBlocks(benchmark::State& state, kobalink::Engine& engine, plat::ThreadId self, unsigned msg) {
+  const unsigned char rd[] = {'%', 'R'};
+  std::size_t got = 0;
+  for (;;) {
+    plat::WPARAM w = 0;
+    engine.BinaryCommand(0, self, 2, rd, 2, 3000, nullptr, 0);
+    if (!Wait(msg, w) || w != 1) {
+      state.SkipWithError("read block failed");
+      break;
+    }
+    unsigned char buf[256];
+    int len = 0;
+    std::uint16_t value = 0;
+    engine.GetBinaryReceiveBuffer(buf, &len, &value);
+    got += static_cast<std::size_t>(len);
+    if (len < 256) break;
+  }
+  return got;
+}
+
+void ReportLineShare(benchmark::State& state, std::size_t total, double seconds) {
+  state.SetBytesProcessed(static_cast<std::int64_t>(total));
+  state.counters["line"] = seconds > 0 ? (static_cast<double>(total) / seconds) / (kBaud / 10.0) : 0;
+}
+
 void BM_BinaryBlockDownload115200(benchmark::State& state) {
   char tmpl[] = "/tmp/kobalink-blocks-XXXXXX";
   fs::path drives = mkdtemp(tmpl);
@@ -58,7 +84,6 @@ void BM_BinaryBlockDownload115200(benchmark::State& state) {
   }
   auto self = plat::CurrentThreadId();
   auto msg = engine.ReplyMessage();
-  const unsigned char rd[] = {'%', 'R'};
   std::size_t total = 0;
   double seconds = 0;
   for (auto _ : state) {
@@ -69,27 +94,12 @@ void BM_BinaryBlockDownload115200(benchmark::State& state) {
       break;
     }
     auto t0 = std::chrono::steady_clock::now();
-    std::size_t got = 0;
-    for (;;) {
-      engine.BinaryCommand(0, self, 2, rd, 2, 3000, nullptr, 0);
-      if (!Wait(msg, w) || w != 1) {
-        state.SkipWithError("read block failed");
-        break;
-      }
-      unsigned char buf[256];
-      int len = 0;
-      std::uint16_t value = 0;
-      engine.GetBinaryReceiveBuffer(buf, &len, &value);
-      got += static_cast<std::size_t>(len);
-      if (len < 256) break;
-    }
+    total += ReadBlocks(state, engine, self, msg);
     seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    total += got;
     engine.Command(0, self, 3, "FC", 3000, nullptr);
     Wait(msg, w);
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(total));
-  state.counters["line"] = seconds > 0 ? (static_cast<double>(total) / seconds) / (kBaud / 10.0) : 0;
+  ReportLineShare(state, total, seconds);
   engine.Disconnect();
   plat::SetComDevice("COM8", "");
   std::error_code ec;
@@ -163,30 +173,15 @@ void BM_BinaryBlockDownloadExactLine115200(benchmark::State& state) {
   }
   auto self = plat::CurrentThreadId();
   auto msg = engine.ReplyMessage();
-  const unsigned char rd[] = {'%', 'R'};
   std::size_t total = 0;
   double seconds = 0;
   for (auto _ : state) {
     block = 0;
     auto t0 = Clock::now();
-    for (;;) {
-      plat::WPARAM w = 0;
-      engine.BinaryCommand(0, self, 2, rd, 2, 3000, nullptr, 0);
-      if (!Wait(msg, w) || w != 1) {
-        state.SkipWithError("read block failed");
-        break;
-      }
-      unsigned char buf[256];
-      int len = 0;
-      std::uint16_t value = 0;
-      engine.GetBinaryReceiveBuffer(buf, &len, &value);
-      total += static_cast<std::size_t>(len);
-      if (len < 256) break;
-    }
+    total += ReadBlocks(state, engine, self, msg);
     seconds += std::chrono::duration<double>(Clock::now() - t0).count();
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(total));
-  state.counters["line"] = seconds > 0 ? (static_cast<double>(total) / seconds) / (kBaud / 10.0) : 0;
+  ReportLineShare(state, total, seconds);
   engine.Disconnect();
   run = false;
   controller.join();
