@@ -25,6 +25,8 @@
 #include "core/version.h"
 #include "document.h"
 #include "editors/operand.h"
+#include "export_dialog.h"
+#include "platui/filedialog.h"
 #include "editors/project_glue.h"
 #include "ids.h"
 #include "main_frame.h"
@@ -805,13 +807,13 @@ void CZVKApp::BuildCommands() {
   commands_.On(cmd::kNewProgram, [this](unsigned) { NewProgramCommand(0); }, projectNoMake);
   commands_.On(cmd::kNewCmp, [this](unsigned) { NewProgramCommand(1); }, projectNoMake);
   commands_.On(cmd::kNewCfm, [this](unsigned) { NewProgramCommand(2); }, projectNoMake);
-  auto pickModule = [this](const std::string& title, core::ModuleEntry*& out) {
+  auto pickModule = [this](const std::string& title, core::ModuleEntry*& out, bool withImported = false) {
     QStringList names;
     std::vector<core::ModuleEntry*> mods;
     core::CProject& p = core::GetProject();
     for (int i = 0; i < p.GetModuleCount(); ++i) {
       core::ModuleEntry* m = p.GetModule(i);
-      if (m->language == core::kLangImported) continue;
+      if (m->language == core::kLangImported && !withImported) continue;
       mods.push_back(m);
       names << QString::fromStdString(m->fileName + "  " + m->displayName + " - " + m->comment);
     }
@@ -830,6 +832,17 @@ void CZVKApp::BuildCommands() {
                },
                projectOpen);
   commands_.On(cmd::kSaveAll, [this](unsigned) { SaveAll(); }, projectOpen);
+  commands_.On(cmd::kProgramExport,
+               [this, pickModule](unsigned) {
+                 core::ModuleEntry* m = nullptr;
+                 if (pickModule(Str(str::kExportModule), m, true)) ExportModuleWithDialog(m);
+               },
+               projectNoMake);
+  // One more display window at each use.
+  commands_.On(cmd::kOnlineDisplay, [this](unsigned) {
+    if (CDocument* d = CreateDocument(kTplOnlineDisplay, {}); d && d->Frame() && frame_)
+      frame_->Mdi()->setActiveSubWindow(d->Frame());
+  }, always);
   commands_.On(cmd::kProgramDelete,
                [this, pickModule](unsigned) {
                  core::ModuleEntry* m = nullptr;
@@ -841,6 +854,53 @@ void CZVKApp::BuildCommands() {
                  core::DeleteModule(m);
                },
                projectNoMake);
+}
+
+bool CZVKApp::ExportModuleWithDialog(const core::ModuleEntry* module) {
+  if (!module || !core::IsProjectOpen()) return false;
+  core::CProject& p = core::GetProject();
+  ExportContext ctx;
+  ctx.moduleLanguage = module->language;
+  ctx.libraryFolder = plat::JoinPath(core::GetProjectsDir(), "LIB");
+  ctx.runtimeFolder = core::GetRuntimeDir(p.GetTarget());
+  if (const platui::DocTemplate* t = templates_.ByOrder(kTplStl); t && !t->Extension().empty())
+    ctx.stlExtension = t->Extension();
+  if (const platui::DocTemplate* t = templates_.ByOrder(kTplLdr); t && !t->Extension().empty())
+    ctx.ldrExtension = t->Extension();
+  ctx.isModuleObject = [](const std::string& path) {
+    std::string info;
+    return core::GetModuleFileInfo(path, info);
+  };
+  ModuleExportModel model(std::move(ctx));
+  bool ok = false;
+  if (runExportDialog) {
+    ok = runExportDialog(model);
+  } else {
+    CModuleExportDlg dlg(model, frame_.get());
+    ok = dlg.exec() == QDialog::Accepted;
+  }
+  if (!ok || model.Target().empty()) return false;
+  return core::ExportModule(*module, model.Target(), model.ExportLanguage());
+}
+
+bool CZVKApp::ChooseDocumentationFile() {
+  if (!core::IsProjectOpen()) return false;
+  platui::FileDialogRequest r;
+  r.kind = platui::FileDialogRequest::kOpen;
+  r.filter = "All Files (*.*)|*.*||";
+  r.defaultExt = "txt";
+  r.initial = core::GetProject().GetDocFile();
+  r.flags = platui::kFdHideReadOnly | platui::kFdNoChangeDir | platui::kFdPathMustExist | platui::kFdFileMustExist;
+  r.owner = frame_.get();
+  std::string path;
+  if (!platui::RunFileDialog(r, path) || path.empty()) return false;
+  core::GetProject().SetDocFile(path);
+  return true;
+}
+
+QWidget* CZVKApp::CreateViewFor(CDocument& doc) const {
+  auto it = viewFactories_.find(doc.Template());
+  return it != viewFactories_.end() && it->second ? it->second(doc) : nullptr;
 }
 
 bool CZVKApp::OnCommand(unsigned id) { return commands_.OnCommand(id); }

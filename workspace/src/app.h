@@ -2,6 +2,7 @@
 // name, the recent projects, the project hints, and the commands no window handles.
 #pragma once
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,10 +14,13 @@
 #include "platui/doctemplates.h"
 #include "rules.h"
 
+class QWidget;
+
 namespace ws {
 
 class CMainFrame;
 class CDocument;
+class ModuleExportModel;
 
 enum Tpl : int {
   kTplProject = 1, kTplAlloc, kTplStl, kTplLdr, kTplZwq, kTplStrings, kTplIoCfg, kTplQjv, kTplDrivers,
@@ -72,6 +76,19 @@ class CZVKApp : public platui::CommandTarget, public MessageWindowHost {
   core::ModuleDialogs& ModuleDialogs();
   // The Open Project choice (a list of the projects folder by default).
   std::function<bool(std::string& name)> askProjectName;
+  // The Export Module to Library dialog over its model (the window by default); true for OK.
+  std::function<bool(ModuleExportModel& model)> runExportDialog;
+
+  // The export of a module: the library dialog, then the copy. false when cancelled or failed.
+  bool ExportModuleWithDialog(const core::ModuleEntry* module);
+  // The documentation file chooser: the chosen file becomes the project's documentation file.
+  bool ChooseDocumentationFile();
+
+  // The view of a template's window when another part of the suite provides it (the
+  // placeholder view otherwise).
+  using ViewFactory = std::function<QWidget*(CDocument& doc)>;
+  void SetViewFactory(int tpl, ViewFactory factory) { viewFactories_[tpl] = std::move(factory); }
+  QWidget* CreateViewFor(CDocument& doc) const;
 
   // CommandTarget: the application commands.
   bool OnCommand(unsigned id) override;
@@ -119,6 +136,7 @@ class CZVKApp : public platui::CommandTarget, public MessageWindowHost {
   std::vector<std::string> trace_;
   core::ModuleDialogs* moduleDialogs_ = nullptr;
   std::unique_ptr<core::ModuleDialogs> qtDialogs_;
+  std::map<int, ViewFactory> viewFactories_;
   bool restoredMaximised_ = false;
   int beeps_ = 0;
   bool timerStarted_ = false;

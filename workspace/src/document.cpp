@@ -72,6 +72,7 @@ bool CDocument::OnCommand(unsigned) { return false; }
 bool CDocument::OnUpdateCommand(platui::CmdUI&) { return false; }
 
 QWidget* CDummyDoc::CreateView() {
+  if (QWidget* v = app_.CreateViewFor(*this)) return v;
   auto* l = new QLabel(QString::fromStdString(Title()));
   l->setAlignment(Qt::AlignCenter);
   l->setMinimumSize(105, 130);

@@ -47,6 +47,10 @@ inline constexpr unsigned kHelpTopics = 57667, kTipOfDay = 32774, kInternet1 = 3
 // Message window and project tree
 inline constexpr unsigned kGoToError = 34008, kNextError = 34009;
 inline constexpr unsigned kTreeOpen = 32810;
+// The list of open Online Display windows on the tool bar button's drop-down.
+inline constexpr unsigned kOnlineDisplayFirst = 34064, kOnlineDisplayLast = 34083;
+// The LDR Shortcuts buttons that open a popup of the Insert menu.
+inline constexpr unsigned kLdrCompareBox = 46563, kLdrMultiBit = 46571;
 inline constexpr unsigned kZoom = 46570;
 }  // namespace cmd
 
@@ -70,7 +74,7 @@ inline constexpr unsigned kNoValidProjectPath = 8507, kEnterProjectPath = 8508, 
                           kTreeDoc = 8611, kTreePrograms = 8612, kTreeCmps = 8613, kTreeCfms = 8614,
                           kTreeControllerSettings = 8615, kOpenProject = 8627, kNewProject = 8652,
                           kDeleteQuestion = 8701, kOpenProgram = 8713, kDeleteProgram = 8714,
-                          kSaveProgramAs = 8716, kUnknownInstruction = 8900, kOnlineTitle = 8901,
+                          kSaveProgramAs = 8716, kExportModule = 8730, kUnknownInstruction = 8900, kOnlineTitle = 8901,
                           kInvalidFileFormat = 8903, kLineOf = 8904, kStlShortcuts = 8906,
                           kLdrShortcuts = 8950, kAppName = 57344, kFailedToOpenDocument = 61697,
                           kSaveChanges = 61699, kFailedToLaunchHelp = 61703;

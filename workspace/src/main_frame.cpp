@@ -2,6 +2,11 @@
 
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QCursor>
+#include <QLineEdit>
+#include <QAbstractButton>
+#include <QTabWidget>
+#include <QToolButton>
 #include <QDockWidget>
 #include <QLabel>
 #include <QMenuBar>
@@ -13,10 +18,12 @@
 #include "core/project.h"
 #include "core/runtime.h"
 #include "document.h"
+#include "editors/stl_notation.h"
 #include "ids.h"
 #include "menu_data.h"
 #include "message_window.h"
 #include "plat/ini.h"
+#include "platui/widgets.h"
 #include "project_tree.h"
 #include "stl_editor.h"
 #include <QTimer>
@@ -162,6 +169,16 @@ void CMainFrame::BuildCommands() {
     if (QMdiSubWindow* w = mdi_->activeSubWindow()) w->close();
   }, [this](platui::CmdUI& ui) { ui.Enable(mdi_->activeSubWindow() != nullptr); });
   commands_.On(cmd::kAppExit, [this](unsigned) { close(); });
+  // The Online Display button drops down the list of open display windows while there is one;
+  // the command itself is the application's.
+  commands_.OnUpdate(cmd::kOnlineDisplay, [this](platui::CmdUI& ui) {
+    UpdateOnlineDisplayButton();
+    ui.Enable(true);
+  });
+  commands_.OnRange(cmd::kOnlineDisplayFirst, cmd::kOnlineDisplayLast,
+                    [this](unsigned id) { ActivateOnlineDisplay(id - cmd::kOnlineDisplayFirst); });
+  commands_.On(cmd::kLdrMultiBit, [this](unsigned id) { ShowLdrPopup(id); });
+  commands_.On(cmd::kLdrCompareBox, [this](unsigned id) { ShowLdrPopup(id); });
   // The instruction texts follow the notation and the ELSE/OTHRW exchange.
   commands_.OnRange(cmd::kStlFirst, cmd::kStlLast, {}, [this](platui::CmdUI& ui) {
     const std::string t = StlCommandText(ui.id, app_.Notation(), stlExchanged_);
@@ -171,6 +188,7 @@ void CMainFrame::BuildCommands() {
 }
 
 void CMainFrame::BuildMenus() {
+  std::vector<std::string> path;
   std::function<void(QMenu*, const std::vector<MenuItem>&)> fill = [&](QMenu* m, const std::vector<MenuItem>& items) {
     for (const MenuItem& it : items) {
       if (it.IsSeparator()) {
@@ -178,7 +196,10 @@ void CMainFrame::BuildMenus() {
       } else if (it.IsPopup()) {
         QMenu* sub = m->addMenu(QString::fromStdString(it.text));
         actions_->Watch(sub);
+        path.push_back(it.text);
+        popups_[path] = sub;
         fill(sub, it.items);
+        path.pop_back();
       } else if (it.id == cmd::kRecentFirst) {
         // Filled with the recent projects each time the menu opens.
         QMenu* owner = m;
@@ -207,6 +228,8 @@ void CMainFrame::BuildMenus() {
   for (const MenuItem& top : MainMenu()) {
     QMenu* m = menuBar()->addMenu(QString::fromStdString(top.text));
     actions_->Watch(m);
+    path = {top.text};
+    popups_[path] = m;
     fill(m, top.items);
   }
   // Accelerators without a menu item still reach the command route.
@@ -254,11 +277,22 @@ void CMainFrame::BuildToolBars() {
     if (id == 0) ldrBar_->addSeparator();
     else ldrBar_->addAction(actions_->Action(id));
   }
+  // The popup buttons: a click and the drop-down arrow open the same popup of the Insert menu.
+  for (unsigned id : {cmd::kLdrCompareBox, cmd::kLdrMultiBit}) {
+    if (QToolButton* b = ButtonOf(ldrBar_, actions_->Find(id))) {
+      b->setMenu(Popup({"&Insert", "LDR Element", id == cmd::kLdrMultiBit ? "Multi-Bit Operation" : "Compare Box"}));
+      b->setPopupMode(QToolButton::MenuButtonPopup);
+    }
+  }
   ldrBar_->hide();
+  onlineDisplayMenu_ = new QMenu(this);
+  connect(onlineDisplayMenu_, &QMenu::aboutToShow, this, [this] { FillOnlineDisplayDropDown(); });
 }
 
 void CMainFrame::SetStlElseKeyword(bool exchange) {
   stlExchanged_ = exchange;
+  // The editors show code "f" with the exchanged word as well.
+  editors::SetStlElseOthrw(exchange);
   stlBar_->clear();
   for (unsigned id : ToolbarButtons(app_.Notation() == 2 ? 549 : exchange ? 162 : 161)) {
     QAction* a = actions_->Action(id);
@@ -269,6 +303,91 @@ void CMainFrame::SetStlElseKeyword(bool exchange) {
     if (!t.empty()) a->setText(QString::fromStdString(t));
     stlBar_->addAction(a);
   }
+  // The menu items follow at once.
+  actions_->Update();
+}
+
+QMenu* CMainFrame::Popup(const std::vector<std::string>& path) const {
+  auto it = popups_.find(path);
+  return it == popups_.end() ? nullptr : it->second;
+}
+
+QToolButton* CMainFrame::ButtonOf(QToolBar* bar, QAction* action) {
+  return bar && action ? qobject_cast<QToolButton*>(bar->widgetForAction(action)) : nullptr;
+}
+
+void CMainFrame::ShowLdrPopup(unsigned command) {
+  QMenu* menu =
+      Popup({"&Insert", "LDR Element", command == cmd::kLdrMultiBit ? "Multi-Bit Operation" : "Compare Box"});
+  if (!menu) return;
+  // Under the button, its left edge; from the keyboard with the bar hidden, at the pointer.
+  QToolButton* b = ButtonOf(ldrBar_, actions_->Find(command));
+  const QPoint at = b && b->isVisible() ? b->mapToGlobal(QPoint(0, b->height())) : QCursor::pos();
+  menu->popup(at);
+}
+
+std::vector<CDocument*> CMainFrame::OnlineDisplayWindows() const {
+  std::vector<CDocument*> out;
+  for (CDocument* d : app_.Documents(kTplOnlineDisplay))
+    if (d->Frame()) out.push_back(d);
+  return out;
+}
+
+namespace {
+
+// The display window's active page: the current page of the view's page sheet.
+OnlineDisplayInfo DisplayInfoOf(CDocument& doc) {
+  OnlineDisplayInfo info;
+  QWidget* view = doc.View();
+  auto* sheet = view ? (qobject_cast<QTabWidget*>(view) ? qobject_cast<QTabWidget*>(view) : view->findChild<QTabWidget*>())
+                     : nullptr;
+  if (!sheet || sheet->currentIndex() < 0) {
+    info.pageCaption = doc.Title();
+    return info;
+  }
+  info.pageCaption = sheet->tabText(sheet->currentIndex()).toStdString();
+  if (QWidget* c = platui::Control(sheet->currentWidget(), 1500)) {
+    if (auto* l = qobject_cast<QLabel*>(c)) info.firstOperand = l->text().toStdString();
+    else if (auto* e = qobject_cast<QLineEdit*>(c)) info.firstOperand = e->text().toStdString();
+    else if (auto* b = qobject_cast<QAbstractButton*>(c)) info.firstOperand = b->text().toStdString();
+  }
+  return info;
+}
+
+}  // namespace
+
+void CMainFrame::FillOnlineDisplayDropDown() {
+  std::vector<OnlineDisplayInfo> infos;
+  for (CDocument* d : OnlineDisplayWindows()) infos.push_back(DisplayInfoOf(*d));
+  for (QAction* a : onlineDisplayMenu_->actions()) onlineDisplayMenu_->removeAction(a);
+  for (const OnlineDisplayEntry& e : OnlineDisplayMenu(infos)) {
+    QAction* a = actions_->Action(e.command);
+    a->setText(QString::fromStdString(e.text));
+    onlineDisplayMenu_->addAction(a);
+  }
+  actions_->Update();
+}
+
+void CMainFrame::UpdateOnlineDisplayButton() {
+  QToolButton* b = ButtonOf(toolbar_, actions_->Find(cmd::kOnlineDisplay));
+  if (!b) return;
+  const bool any = !OnlineDisplayWindows().empty();
+  if (any && b->menu() != onlineDisplayMenu_) {
+    b->setMenu(onlineDisplayMenu_);
+    b->setPopupMode(QToolButton::MenuButtonPopup);
+  } else if (!any && b->menu()) {
+    b->setMenu(nullptr);
+    b->setPopupMode(QToolButton::DelayedPopup);
+  }
+  toolbar_->updateGeometry();
+}
+
+void CMainFrame::ActivateOnlineDisplay(std::size_t k) {
+  auto windows = OnlineDisplayWindows();
+  if (k >= windows.size()) return;
+  CChildFrame* f = windows[k]->Frame();
+  if (f->isMinimized() || !(f->windowFlags() & Qt::WindowMaximizeButtonHint)) f->showNormal();
+  mdi_->setActiveSubWindow(f);
 }
 
 void CMainFrame::BuildStatusBar() {

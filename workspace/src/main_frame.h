@@ -3,14 +3,18 @@
 #pragma once
 #include <QMainWindow>
 #include <QMdiArea>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "platui/commands.h"
 #include "platui/mdi.h"
 
 class QComboBox;
 class QLabel;
+class QMenu;
 class QToolBar;
+class QToolButton;
 
 namespace ws {
 
@@ -40,8 +44,18 @@ class CMainFrame : public QMainWindow, public platui::CommandTarget {
   QComboBox* ZoomBox() const { return zoom_; }
   platui::CommandActions& Actions() { return *actions_; }
   platui::MdiTabBar* Tabs() const { return tabs_; }
+  QToolBar* LdrShortcuts() const { return ldrBar_; }
   void CreateMdiTabs(unsigned flags, int maxChars);
   void SetStlElseKeyword(bool exchange);
+
+  // A popup of the menu by its path of item texts ("&Insert", "LDR Element", "Compare Box").
+  QMenu* Popup(const std::vector<std::string>& path) const;
+  // The tool bar button of a command on a bar, null when the bar has none.
+  static QToolButton* ButtonOf(QToolBar* bar, QAction* action);
+  // The open Online Display windows in their order, and the drop-down list of the button.
+  std::vector<CDocument*> OnlineDisplayWindows() const;
+  QMenu* OnlineDisplayDropDown() const { return onlineDisplayMenu_; }
+  void FillOnlineDisplayDropDown();
 
   // The active child's document, null when none.
   CDocument* ActiveDocument() const;
@@ -69,6 +83,9 @@ class CMainFrame : public QMainWindow, public platui::CommandTarget {
   void BuildToolBars();
   void BuildStatusBar();
   void BuildCommands();
+  void UpdateOnlineDisplayButton();
+  void ActivateOnlineDisplay(std::size_t k);
+  void ShowLdrPopup(unsigned command);
 
   CZVKApp& app_;
   CMDIClientWnd* mdi_ = nullptr;
@@ -85,6 +102,8 @@ class CMainFrame : public QMainWindow, public platui::CommandTarget {
   QLabel* messagePane_ = nullptr;
   platui::CommandActions* actions_ = nullptr;
   platui::CommandMap commands_;
+  std::map<std::vector<std::string>, QMenu*> popups_;
+  QMenu* onlineDisplayMenu_ = nullptr;
   bool stlExchanged_ = false;
   // The temporarily-hidden mark of the STL Shortcuts bar.
   bool stlTempHidden_ = true;

@@ -145,4 +145,14 @@ std::string StlCommandText(unsigned command, int notation, bool elseOthrw) {
   return s;
 }
 
+std::vector<OnlineDisplayEntry> OnlineDisplayMenu(const std::vector<OnlineDisplayInfo>& windows) {
+  std::vector<OnlineDisplayEntry> out;
+  for (std::size_t k = 0; k < windows.size() && k < kMaxOnlineDisplayEntries; ++k) {
+    std::string text = windows[k].pageCaption;
+    if (!windows[k].firstOperand.empty()) text += " " + windows[k].firstOperand;
+    out.push_back({cmd::kOnlineDisplayFirst + static_cast<unsigned>(k), std::move(text)});
+  }
+  return out;
+}
+
 }  // namespace ws

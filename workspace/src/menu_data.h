@@ -34,4 +34,18 @@ int StlCommandKeyword(unsigned command);
 // The text of an Insert > STL Instruction item in the notation (1 English, 2 German).
 std::string StlCommandText(unsigned command, int notation, bool elseOthrw);
 
+// What the drop-down of the Online Display button shows of one open display window: the caption
+// of its active page and the text of that page's control 1500 (the first operand's label).
+struct OnlineDisplayInfo {
+  std::string pageCaption;
+  std::string firstOperand;
+};
+inline constexpr std::size_t kMaxOnlineDisplayEntries = 20;
+struct OnlineDisplayEntry {
+  unsigned command = 0;  // 34064 + k for the k-th window
+  std::string text;
+};
+// One entry per window in their order, at most 20.
+std::vector<OnlineDisplayEntry> OnlineDisplayMenu(const std::vector<OnlineDisplayInfo>& windows);
+
 }  // namespace ws

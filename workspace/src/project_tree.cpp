@@ -17,6 +17,9 @@ namespace ws {
 
 namespace {
 
+// The Project Documentation node.
+constexpr int kDocNode = 1;
+
 const char* MenuText(unsigned id) {
   switch (id) {
     case cmd::kTreeOpen:
@@ -170,7 +173,17 @@ void ProjectTreeWidget::keyPressEvent(QKeyEvent* e) {
 }
 
 void ProjectTreeWidget::contextMenuEvent(QContextMenuEvent* e) {
-  QTreeWidgetItem* it = e->reason() == QContextMenuEvent::Mouse ? itemAt(e->pos()) : currentItem();
+  QTreeWidgetItem* it = nullptr;
+  QPoint at = e->globalPos();
+  if (e->reason() == QContextMenuEvent::Mouse) {
+    it = itemAt(e->pos());
+  } else {
+    // The menu key: at the centre of the selected item, when it is in sight.
+    it = currentItem();
+    const QRect r = it ? visualItemRect(it) : QRect();
+    if (!it || !r.isValid() || !viewport()->rect().intersects(r)) return;
+    at = viewport()->mapToGlobal(r.center());
+  }
   auto t = ItemAt(it);
   if (!t) return;
   setCurrentItem(it);
@@ -196,7 +209,7 @@ void ProjectTreeWidget::contextMenuEvent(QContextMenuEvent* e) {
       if (!OnCommand(id)) app_.Router().Execute(id);
     });
   }
-  menu.exec(e->globalPos());
+  menu.exec(at);
 }
 
 bool ProjectTreeWidget::OnCommand(unsigned id) {
@@ -218,6 +231,11 @@ bool ProjectTreeWidget::OnCommand(unsigned id) {
     }
     case cmd::kViewProperties: {
       if (core::ModuleEntry* m = SelectedModule()) core::ShowModuleProperties(m, app_.ModuleDialogs());
+      else if (t && t->kind == NodeKind::kFixed && t->node == kDocNode) app_.ChooseDocumentationFile();
+      return true;
+    }
+    case cmd::kProgramExport: {
+      if (core::ModuleEntry* m = SelectedModule()) app_.ExportModuleWithDialog(m);
       return true;
     }
     case cmd::kDelete: {
@@ -247,7 +265,10 @@ bool ProjectTreeWidget::OnUpdateCommand(platui::CmdUI& ui) {
       ui.Enable(t && ProjectTreeModel::IsOpenable(*t));
       return true;
     case cmd::kViewProperties:
-      ui.Enable(t && (t->kind == NodeKind::kModule || (t->kind == NodeKind::kFixed && t->node == 1)));
+      ui.Enable(t && (t->kind == NodeKind::kModule || (t->kind == NodeKind::kFixed && t->node == kDocNode)));
+      return true;
+    case cmd::kProgramExport:
+      ui.Enable(t && t->kind == NodeKind::kModule && RuleNoMake(app_.State()));
       return true;
     case cmd::kDelete:
       ui.Enable(t && t->kind == NodeKind::kModule && RuleNoMake(app_.State()));
@@ -269,6 +290,8 @@ CProjectWindowBar::CProjectWindowBar(CZVKApp& app, QWidget* parent)
   setAllowedAreas(Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea);
   tree_ = new ProjectTreeWidget(app, true, this);
   setWidget(tree_);
+  // The focus that reaches the bar goes on to its tree.
+  setFocusProxy(tree_);
 }
 
 void CProjectWindowBar::OnUpdate(int hint, const core::ModuleEntry* module) {
