@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QToolBar>
+#include <algorithm>
 #include <set>
 
 #include "plat/ini.h"
@@ -44,9 +45,22 @@ QMdiSubWindow* MdiTabBar::WindowAt(int index) const {
 void MdiTabBar::Refresh() {
   if (!area_) return;
   refreshing_ = true;
-  QList<QMdiSubWindow*> children = area_->subWindowList(QMdiArea::CreationOrder);
+  setUpdatesEnabled(false);
+  const bool wasShown = !isHidden();
+  // The children in z-order, the active one first.
+  QList<QMdiSubWindow*> children = area_->subWindowList(QMdiArea::StackingOrder);
+  std::reverse(children.begin(), children.end());
   QMdiSubWindow* active = area_->activeSubWindow();
-  // Tabs of windows that are gone go; the others are relabelled.
+  auto label = [this](QMdiSubWindow* w) {
+    return QString::fromStdString(TabLabel(w->windowTitle().toStdString(), maxChars_));
+  };
+  auto dress = [&](int i, QMdiSubWindow* w) {
+    if (tabText(i) != label(w)) setTabText(i, label(w));
+    setTabToolTip(i, w->windowTitle().left(79));
+    if (flags_ & 2u) setTabIcon(i, w->windowIcon());
+    if (w == active) setCurrentIndex(i);
+  };
+  // Tabs of windows that are gone go with their icons; the others are brought up to date.
   for (int i = count() - 1; i >= 0; --i) {
     QMdiSubWindow* w = WindowAt(i);
     if (!children.contains(w)) {
@@ -54,38 +68,52 @@ void MdiTabBar::Refresh() {
       continue;
     }
     children.removeOne(w);
-    setTabText(i, QString::fromStdString(TabLabel(w->windowTitle().toStdString(), maxChars_)));
-    setTabToolTip(i, w->windowTitle().left(79));
-    if (flags_ & 2u) setTabIcon(i, w->windowIcon());
+    dress(i, w);
   }
   for (QMdiSubWindow* w : children) {
-    int i = addTab(QString::fromStdString(TabLabel(w->windowTitle().toStdString(), maxChars_)));
+    const int i = addTab(label(w));
     setTabData(i, QVariant::fromValue(static_cast<void*>(w)));
-    setTabToolTip(i, w->windowTitle().left(79));
-    if (flags_ & 2u) setTabIcon(i, w->windowIcon());
+    dress(i, w);
   }
-  for (int i = 0; i < count(); ++i)
-    if (WindowAt(i) == active) setCurrentIndex(i);
-  setVisible(count() >= MinimumCount());
+  const bool show = count() >= MinimumCount();
+  // Showing or hiding the bar makes the frame's layout give or take its room.
+  if (show != wasShown) setVisible(show);
+  setUpdatesEnabled(true);
   refreshing_ = false;
 }
 
+QSize MdiTabBar::sizeHint() const {
+  QSize s = QTabBar::sizeHint();
+  s.setHeight(std::max(s.height(), (flags_ & 2u) ? 29 : 28));
+  return s;
+}
+
 void MdiTabBar::mouseDoubleClickEvent(QMouseEvent* e) {
-  QMdiSubWindow* w = WindowAt(tabAt(e->position().toPoint()));
-  if (!w) return;
-  if (w->isMaximized())
+  QMdiSubWindow* w = WindowAt(currentIndex());
+  if (!w || tabAt(e->position().toPoint()) < 0) return;
+  if (w->isMaximized() || w->isMinimized())
     w->showNormal();
   else
     w->showMaximized();
 }
 
-void MdiTabBar::contextMenuEvent(QContextMenuEvent* e) {
-  int i = tabAt(e->pos());
-  QMdiSubWindow* w = WindowAt(i);
-  if (!w) return;
-  setCurrentIndex(i);
+QMenu* MdiTabBar::PrepareSystemMenu(int index) {
+  QMdiSubWindow* w = WindowAt(index);
+  if (!w) return nullptr;
+  setCurrentIndex(index);
   area_->setActiveSubWindow(w);
-  if (QMenu* m = w->systemMenu()) m->exec(e->globalPos());
+  QMenu* m = w->systemMenu();
+  if (!m) return nullptr;
+  const bool normal = !w->isMaximized() && !w->isMinimized();
+  const QString want = normal ? QMdiSubWindow::tr("Ma&ximize") : QMdiSubWindow::tr("&Restore");
+  for (QAction* a : m->actions())
+    if (a->text() == want) m->setDefaultAction(a);
+  return m;
+}
+
+void MdiTabBar::contextMenuEvent(QContextMenuEvent* e) {
+  // Beside the tabs a right click does nothing.
+  if (QMenu* m = PrepareSystemMenu(tabAt(e->pos()))) m->exec(e->globalPos());
 }
 
 namespace {

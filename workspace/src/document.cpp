@@ -5,13 +5,17 @@
 #include <QTimer>
 
 #include "app.h"
+#include "dummy_view.h"
 #include "ids.h"
 #include "platui/doctemplates.h"
+#include "window_icons.h"
 
 namespace ws {
 
 CChildFrame::CChildFrame(CDocument* doc, QWidget* view) : doc_(doc) {
   setWidget(view);
+  // The icon of the window's kind, shown on its tab.
+  if (doc_) setWindowIcon(TemplateIcon(doc_->Template()));
   setAttribute(Qt::WA_DeleteOnClose);
   UpdateTitle();
 }
@@ -54,6 +58,24 @@ std::string CDocument::Title() const {
   return {};
 }
 
+QWidget* CChildFrame::ReplaceView(const ViewClass& cls, bool makeVisible) {
+  QWidget* old = widget();
+  // The document may refuse to let its view go (it asks to save first).
+  if (doc_ && !doc_->SaveModified()) return old;
+  if (old && cls.is(old)) return old;
+  QWidget* view = cls.create(doc_);
+  if (!view) return old;
+  const QRect place = old ? old->geometry() : QRect();
+  setWidget(view);
+  if (old) {
+    old->hide();
+    old->deleteLater();
+    view->setGeometry(place);
+  }
+  if (makeVisible) view->show();
+  return view;
+}
+
 bool CDocument::Load(const std::string& path) {
   path_ = path;
   return true;
@@ -73,6 +95,7 @@ bool CDocument::OnUpdateCommand(platui::CmdUI&) { return false; }
 
 QWidget* CDummyDoc::CreateView() {
   if (QWidget* v = app_.CreateViewFor(*this)) return v;
+  if (tpl_ == kTplDummy || tpl_ == kTplZwq) return new CDummyView;
   auto* l = new QLabel(QString::fromStdString(Title()));
   l->setAlignment(Qt::AlignCenter);
   l->setMinimumSize(105, 130);

@@ -2,8 +2,10 @@
 // each has one view in one child frame.
 #pragma once
 #include <QMdiSubWindow>
+#include <functional>
 #include <memory>
 #include <string>
+#include <type_traits>
 
 #include "platui/commands.h"
 
@@ -19,6 +21,22 @@ class CChildFrame : public QMdiSubWindow {
   CDocument* Document() const { return doc_; }
   void UpdateTitle();
   void Detach() { doc_ = nullptr; }
+
+  // A kind of view: how to tell one and how to make one for a document.
+  struct ViewClass {
+    std::function<bool(QWidget*)> is;
+    std::function<QWidget*(CDocument*)> create;
+  };
+  template <class V>
+  static ViewClass ViewOf() {
+    return {[](QWidget* w) { return dynamic_cast<V*>(w) != nullptr; }, [](CDocument* d) -> QWidget* {
+              if constexpr (std::is_constructible_v<V, CDocument*>) return new V(d);
+              else return new V();
+            }};
+  }
+  // Puts a new view of that kind in place of the active one, for the same document; the old view
+  // stays when the document refuses to let it go or already is of that kind.
+  QWidget* ReplaceView(const ViewClass& cls, bool makeVisible = true);
 
  protected:
   void closeEvent(QCloseEvent* e) override;

@@ -20,6 +20,9 @@
 #include "document.h"
 #include "editors/stl_notation.h"
 #include "ids.h"
+#include "mdi_client.h"
+#include "platui/enter_combo.h"
+#include "platui/widgets.h"
 #include "menu_data.h"
 #include "message_window.h"
 #include "plat/ini.h"
@@ -31,21 +34,9 @@
 
 namespace ws {
 
-CMDIClientWnd::CMDIClientWnd(QWidget* parent) : QMdiArea(parent) {}
-
-void CMDIClientWnd::LoadSettings(const std::string& iniPath) {
-  // BkColor is a Windows colour value: red in the low byte.
-  const long def = -1;
-  const long c = plat::GetProfileInt(iniPath, "MDIClient", "BkColor", def);
-  if (c >= 0) setBackground(QColor(static_cast<int>(c & 0xFF), static_cast<int>((c >> 8) & 0xFF),
-                                   static_cast<int>((c >> 16) & 0xFF)));
-  else setBackground(palette().color(QPalette::Dark));
-}
-
 CMainFrame::CMainFrame(CZVKApp& app) : app_(app) {
   setObjectName("128");
-  mdi_ = new CMDIClientWnd(this);
-  mdi_->LoadSettings(app_.Settings().Path());
+  mdi_ = new QMdiArea(this);
   auto* central = new QWidget(this);
   auto* lay = new QVBoxLayout(central);
   lay->setContentsMargins(0, 0, 0, 0);
@@ -77,6 +68,9 @@ CMainFrame::CMainFrame(CZVKApp& app) : app_(app) {
   projectBar_ = new CProjectWindowBar(app_, this);
   addDockWidget(Qt::LeftDockWidgetArea, projectBar_);
   projectBar_->hide();
+
+  // The background paints the MDI client from here on.
+  GetMDIClientWnd().Attach(mdi_, app_.Settings().Path());
 
   resize(1024, 720);
   UpdateFrameTitle();
@@ -251,9 +245,15 @@ void CMainFrame::BuildToolBars() {
     if (id == 0) {
       toolbar_->addSeparator();
     } else if (id == cmd::kZoom) {
-      zoom_ = new QComboBox(toolbar_);
-      zoom_->setObjectName(QString::number(cmd::kZoom));
-      zoom_->setEditable(true);
+      auto* zoom = new platui::CEnterComboBox(toolbar_);
+      platui::SetControlId(zoom, static_cast<int>(cmd::kZoom));
+      zoom->SetEditable(true);
+      // The active ladder view answers the command by reading the box.
+      zoom->SetCommandOnEnter(true);
+      zoom->SetCommandOnKillFocus(true);
+      zoom->SetCommandOnSelChange(true);
+      zoom->SetCommandSink([this](unsigned id) { app_.Router().Execute(id); });
+      zoom_ = zoom;
       for (const char* z : {"25 %", "50 %", "75 %", "100 %", "150 %", "200 %", "300 %", "400 %"}) zoom_->addItem(z);
       zoom_->setCurrentIndex(3);
       zoom_->setEnabled(false);

@@ -23,19 +23,12 @@ class CMessageWindowBar;
 class CProjectWindowBar;
 class CDocument;
 
-// The MDI client with its background colour.
-class CMDIClientWnd : public QMdiArea {
- public:
-  explicit CMDIClientWnd(QWidget* parent);
-  void LoadSettings(const std::string& iniPath);
-};
-
 class CMainFrame : public QMainWindow, public platui::CommandTarget {
  public:
   explicit CMainFrame(CZVKApp& app);
   ~CMainFrame() override;
 
-  CMDIClientWnd* Mdi() const { return mdi_; }
+  QMdiArea* Mdi() const { return mdi_; }
   CMessageWindowBar* MessageBar() const { return msg_; }
   CProjectWindowBar* ProjectBar() const { return projectBar_; }
   QToolBar* MainToolBar() const { return toolbar_; }
@@ -88,7 +81,7 @@ class CMainFrame : public QMainWindow, public platui::CommandTarget {
   void ShowLdrPopup(unsigned command);
 
   CZVKApp& app_;
-  CMDIClientWnd* mdi_ = nullptr;
+  QMdiArea* mdi_ = nullptr;
   platui::MdiTabBar* tabs_ = nullptr;
   CMessageWindowBar* msg_ = nullptr;
   CProjectWindowBar* projectBar_ = nullptr;

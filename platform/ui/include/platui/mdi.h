@@ -7,6 +7,7 @@
 class QMainWindow;
 class QMdiArea;
 class QMdiSubWindow;
+class QMenu;
 
 namespace platui {
 
@@ -24,6 +25,11 @@ class MdiTabBar : public QTabBar {
   bool OnTop() const { return flags_ & 1u; }
   int MinimumCount() const { return (flags_ & 4u) ? 2 : 1; }
   QMdiSubWindow* WindowAt(int index) const;
+  // The right click on tab index: selects it, activates its window and gives its system menu
+  // with maximise (shown normally) or restore as the default item; null beside the tabs.
+  QMenu* PrepareSystemMenu(int index);
+  // 29 pixels high with icons, else 28.
+  QSize sizeHint() const override;
 
  protected:
   void mouseDoubleClickEvent(QMouseEvent* e) override;

@@ -1,0 +1,147 @@
+// Device-independent bitmaps with their own colour table and palette (.bmp files and bitmap
+// resources), and screen bitmaps rendered from any picture file the image readers know.
+// The reading and palette rules are plain functions, so they are checked without a screen.
+#pragma once
+#include <QImage>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class QPainter;
+
+namespace platui {
+
+// A colour table entry in file order: blue, green, red, 0.
+struct RgbQuad {
+  std::uint8_t blue = 0, green = 0, red = 0, reserved = 0;
+  bool operator==(const RgbQuad&) const = default;
+};
+
+constexpr RgbQuad Rgb(std::uint8_t r, std::uint8_t g, std::uint8_t b) { return RgbQuad{b, g, r, 0}; }
+
+// The 40-byte information header.
+struct BitmapInfoHeader {
+  std::uint32_t size = 40;
+  std::int32_t width = 0;
+  std::int32_t height = 0;
+  std::uint16_t planes = 1;
+  std::uint16_t bitCount = 0;
+  std::uint32_t compression = 0;
+  std::uint32_t sizeImage = 0;
+  std::int32_t xPelsPerMeter = 0;
+  std::int32_t yPelsPerMeter = 0;
+  std::uint32_t clrUsed = 0;
+  std::uint32_t clrImportant = 0;
+};
+
+constexpr std::uint32_t kBiRgb = 0, kBiBitFields = 3;
+constexpr std::size_t kBmpFileHeaderSize = 14, kBmpInfoHeaderSize = 40;
+// Larger sections are refused: a damaged header must not make us allocate without bound.
+constexpr std::uint64_t kMaxDibBytes = 256ull << 20;
+
+// Entries of the colour table: 2, 16 or 256 for 1, 4 and 8 bits, 3 masks for 16 and 32 bits with
+// bit fields, else 0; a used-colour count that is not 0 and not larger is taken instead.
+int DibColorCount(const BitmapInfoHeader& h);
+// Bytes of one pixel row, rows aligned to four bytes.
+std::uint64_t DibRowBytes(std::int64_t width, int bitCount);
+// The image size: the header's, or rows × height when it gives 0.
+std::uint64_t DibImageSize(const BitmapInfoHeader& h);
+
+// The fixed 256-colour table: the twenty static colours at 0-9 and 246-255, a colour cube at
+// 10-222 and a grey ramp at 223-245.
+const std::array<RgbQuad, 256>& DefaultColors256();
+// The default palette for a number of colours, rounded up to 2, 16 or 256 (0 and more than 256
+// count as 256).
+std::vector<RgbQuad> DefaultPalette(int colors);
+
+// A DIB as read: header (size image filled in), colour table and pixel bits (bottom-up rows;
+// shorter than the image when the file said so, the rest reads as 0).
+struct DibData {
+  BitmapInfoHeader header;
+  std::vector<RgbQuad> colors;
+  std::string bits;
+};
+
+// Reads a .bmp file image. false, with the reason in *why when given, for anything but "BM" with
+// a 40-byte header, for top-down, empty or oversized images, unknown bit counts or compressions,
+// a bits offset past the file size field and every short read.
+bool ParseBmp(std::string_view file, DibData& out, std::string* why = nullptr);
+
+// The palette a DIB gets: its colour table when it indexes its pixels by one, else the default
+// palette for its number of colours (256 when it has none).
+std::vector<RgbQuad> DibPalette(const BitmapInfoHeader& h, const std::vector<RgbQuad>& colors);
+
+// The pixels of a DIB as a top-down image (colour-table indices looked up, masks applied).
+QImage RenderDib(const DibData& dib);
+
+// The framework's resource exception: a section that cannot be made.
+class ResourceException : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// A DIB with its own colour table and palette. Copying is not supported.
+class CDib {
+ public:
+  CDib() = default;
+  CDib(const CDib&) = delete;
+  CDib& operator=(const CDib&) = delete;
+
+  // Bitmap resources are .bmp files in the Qt resource tree, ":/bitmaps/<id>.bmp".
+  bool LoadResource(unsigned id);
+  bool LoadFile(const std::string& path);
+  // Copies header, colour table and bits; throws ResourceException when no section can be made.
+  void Create(const BitmapInfoHeader& header, const std::vector<RgbQuad>& colors, std::string_view bits);
+  // Copies the pixels of any image into a new DIB of its size (1, 8 or 32 bits); an optional
+  // palette becomes its palette. false, and empty, when it cannot.
+  bool CreateFromImage(const QImage& image, const std::vector<RgbQuad>* palette = nullptr);
+  void Clear();
+
+  // Draw unscaled at (x, y), or stretched into the rectangle without smoothing; false when empty.
+  bool Draw(QPainter& painter, int x, int y) const;
+  bool StretchDraw(QPainter& painter, int x, int y, int width, int height) const;
+
+  // The palette from another one (at most 256 entries); the colour table takes it over too.
+  void SetPalette(const std::vector<RgbQuad>& entries);
+  // Colour-table entries from first on, at most up to the DIB's number of colours.
+  void SetColorTable(int first, const std::vector<RgbQuad>& entries);
+
+  bool IsEmpty() const { return image_.isNull(); }
+  int Width() const { return dib_.header.width; }
+  int Height() const { return dib_.header.height; }
+  int ColorCount() const { return static_cast<int>(dib_.colors.size()); }
+  const BitmapInfoHeader& Header() const { return dib_.header; }
+  const std::vector<RgbQuad>& ColorTable() const { return dib_.colors; }
+  const std::vector<RgbQuad>& Palette() const { return palette_; }
+  const QImage& Image() const { return image_; }
+
+ private:
+  DibData dib_;
+  std::vector<RgbQuad> palette_;
+  QImage image_;
+};
+
+// A Windows colour value (red in the low byte) and back.
+QRgb ColorRefToRgb(std::uint32_t colorRef);
+std::uint32_t RgbToColorRef(QRgb rgb);
+
+// A screen bitmap rendered from a picture file; empty until loaded.
+class CPictureBitmap {
+ public:
+  // background: a colour value to fill under the picture, or -1 for none. false when a bitmap is
+  // held already or the file is not a picture.
+  bool LoadFile(const std::string& path, long background = -1);
+  bool IsEmpty() const { return bitmap_.isNull(); }
+  const QImage& Bitmap() const { return bitmap_; }
+  // Hands the bitmap over; the object is empty afterwards.
+  QImage Take();
+
+ private:
+  QImage bitmap_;
+};
+
+}  // namespace platui
