@@ -389,6 +389,20 @@ TEST_F(DibTest, PictureBitmapRendersOverItsBackgroundOnce) {
   EXPECT_TRUE(b.IsEmpty());
   ASSERT_TRUE(b.LoadFile(dir_.file("other.png")));
   EXPECT_EQ(b.Bitmap().pixel(7, 7), qRgb(0, 255, 0));
+  // The other picture formats of the readers: JPEG, and a .bmp by its content whatever its name.
+  QImage photo(40, 30, QImage::Format_RGB32);
+  photo.fill(qRgb(200, 200, 200));
+  ASSERT_TRUE(photo.save(QString::fromStdString(dir_.file("photo.jpg")), "JPG"));
+  dir_.write("named.png", Rgb24().Bytes());
+  struct Case {
+    const char* name;
+    QSize size;
+  } formats[] = {{"photo.jpg", QSize(40, 30)}, {"named.png", QSize(2, 2)}};
+  for (const Case& c : formats) {
+    platui::CPictureBitmap p;
+    ASSERT_TRUE(p.LoadFile(dir_.file(c.name))) << c.name;
+    EXPECT_EQ(p.Bitmap().size(), c.size) << c.name;
+  }
 }
 
 TEST_F(DibTest, PictureBitmapRefusesDamagedAndMissingFiles) {
