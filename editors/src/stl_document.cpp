@@ -221,7 +221,7 @@ std::optional<std::string> StlShortcutText(int command, int notation, bool elseO
   } else {
     return std::nullopt;
   }
-  return " " + text + " ";
+  return StlInsertionText(text);
 }
 
 std::string StlHelpWord(std::string_view line, std::size_t caret, std::string_view selection) {
@@ -233,6 +233,66 @@ std::string StlHelpWord(std::string_view line, std::size_t caret, std::string_vi
   while (end < line.size() && !blank(line[end])) ++end;
   return std::string(line.substr(start, end - start));
 }
+
+namespace {
+
+bool IsWordChar(char c) {
+  const unsigned char u = static_cast<unsigned char>(c);
+  return (u >= '0' && u <= '9') || (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || u == '_' || u >= 0xC0;
+}
+
+bool SameText(std::string_view a, std::string_view b, bool matchCase) {
+  return matchCase ? a == b : EqualsNoCase(a, b);
+}
+
+}  // namespace
+
+bool IsTextHit(std::string_view text, TextSpan span, std::string_view what, const FindFlags& f) {
+  if (what.empty() || span.start > span.end || span.end > text.size() || span.end - span.start != what.size())
+    return false;
+  if (!SameText(text.substr(span.start, what.size()), what, f.matchCase)) return false;
+  if (!f.wholeWord) return true;
+  const bool before = span.start > 0 && IsWordChar(text[span.start - 1]);
+  const bool after = span.end < text.size() && IsWordChar(text[span.end]);
+  return !before && !after;
+}
+
+std::optional<TextSpan> FindTextHit(std::string_view text, TextSpan sel, std::string_view what,
+                                    const FindFlags& f) {
+  if (what.empty() || what.size() > text.size()) return std::nullopt;
+  sel.end = std::min(sel.end, text.size());
+  sel.start = std::min(sel.start, sel.end);
+  const bool onHit = IsTextHit(text, sel, what, f);
+  const std::size_t last = text.size() - what.size();
+  if (f.down) {
+    for (std::size_t at = onHit ? sel.end : sel.start; at <= last; ++at)
+      if (IsTextHit(text, {at, at + what.size()}, what, f)) return TextSpan{at, at + what.size()};
+    return std::nullopt;
+  }
+  // Up: a hit that ends before the selection's end, or before its start when it is a hit.
+  const std::size_t limit = onHit ? sel.start : sel.end;
+  if (limit < what.size()) return std::nullopt;
+  for (std::size_t at = std::min(limit - what.size(), last) + 1; at-- > 0;)
+    if (IsTextHit(text, {at, at + what.size()}, what, f)) return TextSpan{at, at + what.size()};
+  return std::nullopt;
+}
+
+std::vector<TextSpan> ReplaceAllSpans(std::string_view text, TextSpan sel, std::string_view what,
+                                      const FindFlags& f) {
+  FindFlags down = f;
+  down.down = true;
+  std::vector<TextSpan> spans;
+  std::optional<TextSpan> hit;
+  if (IsTextHit(text, sel, what, down)) hit = sel;
+  else hit = FindTextHit(text, sel, what, down);
+  while (hit) {
+    spans.push_back(*hit);
+    hit = FindTextHit(text, {hit->end, hit->end}, what, down);
+  }
+  return spans;
+}
+
+std::string StlInsertionText(std::string_view word) { return " " + std::string(word) + " "; }
 
 std::vector<std::string> FindInStlFile(const std::string& path, std::string_view text,
                                        bool matchCase, bool byOperand, const StlOptions& opt) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -257,6 +258,56 @@ TEST(StlDocument, SavingOntoAnotherModuleTakesItsFilesAlong) {
   EXPECT_EQ(PrintStlSource((dir / "CZ0P02V1.AWL").string(), true, English()).size(), 1u);
   EXPECT_TRUE(FindInStlFile((dir / "none.AWL").string(), "x", false, false, English()).empty());
   fs::remove_all(dir);
+}
+
+TEST(StlFindText, HitsFollowDirectionCaseAndWholeWord) {
+  const std::string text = "IF I0.0\nAND i0.0\nSET O0.0 \"motor\nLOAD FW10";
+  struct Case {
+    const char* what;
+    TextSpan sel;
+    FindFlags flags;
+    std::optional<std::size_t> at;
+  };
+  const Case cases[] = {
+      {"I0.0", {0, 0}, {true, false, false}, 3},       // from the caret
+      {"I0.0", {3, 7}, {true, false, false}, 12},      // a selected hit is stepped over
+      {"I0.0", {3, 7}, {true, true, false}, std::nullopt},  // i0.0 differs in case
+      {"I0.0", {2, 8}, {true, false, false}, 3},       // a selection that is no hit is searched
+      {"I0.0", {12, 16}, {false, false, false}, 3},    // up, stepping over the selected hit
+      {"I0.0", {3, 3}, {false, false, false}, std::nullopt},
+      {"MOTOR", {0, 0}, {true, false, false}, 27},
+      {"AN", {0, 0}, {true, false, true}, std::nullopt},    // only inside AND
+      {"O0", {0, 0}, {true, false, true}, 21},              // the point ends a word
+      {"FW", {0, 0}, {true, false, true}, std::nullopt},
+      {"FW10", {0, 0}, {true, false, true}, 38},
+      {"", {0, 0}, {true, false, false}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    auto hit = FindTextHit(text, c.sel, c.what, c.flags);
+    ASSERT_EQ(hit.has_value(), c.at.has_value()) << c.what << " from " << c.sel.start;
+    if (c.at) {
+      EXPECT_EQ(hit->start, *c.at) << c.what;
+      EXPECT_EQ(hit->end, *c.at + std::strlen(c.what)) << c.what;
+    }
+  }
+}
+
+TEST(StlFindText, ReplaceAllNeverSearchesItsOwnReplacement) {
+  // Replacing a with ba must not find the a it has just put in.
+  const std::string text = "a aa\nxa";
+  auto spans = ReplaceAllSpans(text, {0, 0}, "a", {});
+  ASSERT_EQ(spans.size(), 4u);
+  EXPECT_EQ(spans[0], (TextSpan{0, 1}));
+  EXPECT_EQ(spans[1], (TextSpan{2, 3}));
+  EXPECT_EQ(spans[2], (TextSpan{3, 4}));
+  EXPECT_EQ(spans[3], (TextSpan{6, 7}));
+  // From a selected hit on, and only down from there, whatever the direction.
+  FindFlags up;
+  up.down = false;
+  spans = ReplaceAllSpans(text, {3, 4}, "a", up);
+  ASSERT_EQ(spans.size(), 2u);
+  EXPECT_EQ(spans[0].start, 3u);
+  EXPECT_TRUE(ReplaceAllSpans(text, {0, 0}, "q", {}).empty());
 }
 
 }  // namespace

@@ -117,7 +117,45 @@ std::string CMainFrame::LinePaneText() const { return linePane_->text().toStdStr
 
 bool CMainFrame::InsPaneEnabled() const { return insPane_->isEnabled(); }
 
-CMainFrame::~CMainFrame() = default;
+CMainFrame::~CMainFrame() {
+  // The dialog's last notification must reach a whole frame.
+  delete findDlg_.data();
+}
+
+void CMainFrame::ShowFindReplace(bool findOnly) {
+  switch (find_.PlanShow(findOnly)) {
+    case FindReplaceState::Step::kActivate:
+      if (findDlg_) {
+        findDlg_->show();
+        findDlg_->raise();
+        findDlg_->activateWindow();
+        return;
+      }
+      break;
+    case FindReplaceState::Step::kCloseOtherThenCreate:
+      if (findDlg_) findDlg_->reject();
+      break;
+    case FindReplaceState::Step::kCreate:
+      break;
+  }
+  findDlg_ = new CFindReplaceDialog(this, findOnly, find_,
+                                    [this](const FindReplaceRequest& r) { OnFindReplaceNotify(r); });
+  find_.Opened(findOnly);
+  findDlg_->show();
+  findDlg_->raise();
+  findDlg_->activateWindow();
+}
+
+void CMainFrame::OnFindReplaceNotify(const FindReplaceRequest& request) {
+  if (!find_.Notify(request)) {
+    findDlg_ = nullptr;
+    return;
+  }
+  // There may be no view at all, or one that does not search.
+  if (CDocument* d = ActiveDocument())
+    if (auto* target = dynamic_cast<FindReplaceTarget*>(d->View())) target->OnFindReplace(request);
+  find_.Remember(request);
+}
 
 void CMainFrame::BuildCommands() {
   commands_.On(cmd::kNextError, [this](unsigned) { msg_->GoToNextError(); },

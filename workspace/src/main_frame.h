@@ -3,10 +3,12 @@
 #pragma once
 #include <QMainWindow>
 #include <QMdiArea>
+#include <QPointer>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "find_replace.h"
 #include "platui/commands.h"
 #include "platui/mdi.h"
 
@@ -65,6 +67,13 @@ class CMainFrame : public QMainWindow, public platui::CommandTarget {
   // The close protocol; false when the project close was refused.
   bool CloseFrame();
 
+  // The one find or replace dialog of all editors.
+  void ShowFindReplace(bool findOnly);
+  // Its notification: the active view searches, the frame keeps texts and options.
+  void OnFindReplaceNotify(const FindReplaceRequest& request);
+  const FindReplaceState& FindState() const { return find_; }
+  CFindReplaceDialog* FindDialog() const { return findDlg_.data(); }
+
   bool OnCommand(unsigned id) override;
   bool OnUpdateCommand(platui::CmdUI& ui) override;
 
@@ -102,6 +111,8 @@ class CMainFrame : public QMainWindow, public platui::CommandTarget {
   bool stlTempHidden_ = true;
   void OnChildActivated();
   bool closing_ = false;
+  FindReplaceState find_;
+  QPointer<CFindReplaceDialog> findDlg_;
 };
 
 }  // namespace ws

@@ -10,6 +10,8 @@
 #include <QScrollBar>
 #include <QTextBlock>
 
+#include "alloc_operand_dlg.h"
+#include "ansi_text.h"
 #include "app.h"
 #include "core/project.h"
 #include "editors/project_glue.h"
@@ -38,9 +40,9 @@ bool AskEntry(editors::AllocTexts& t, editors::AllocField focus, const editors::
   QDialog dlg(QApplication::activeWindow());
   dlg.setWindowTitle("Allocation List Entry");
   auto* form = new QFormLayout(&dlg);
-  auto* op = new QLineEdit(QString::fromStdString(t.display));
-  auto* sym = new QLineEdit(QString::fromStdString(t.symbol));
-  auto* com = new QLineEdit(QString::fromStdString(t.comment));
+  auto* op = new QLineEdit(AnsiToQString(t.display));
+  auto* sym = new QLineEdit(AnsiToQString(t.symbol));
+  auto* com = new QLineEdit(AnsiToQString(t.comment));
   form->addRow("Operand", op);
   form->addRow("Symbol", sym);
   form->addRow("Comment", com);
@@ -50,17 +52,17 @@ bool AskEntry(editors::AllocTexts& t, editors::AllocField focus, const editors::
   QObject::connect(buttons, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
   (focus == editors::kFieldOperand ? op : focus == editors::kFieldSymbol ? sym : com)->setFocus();
   if (dlg.exec() != QDialog::Accepted) return false;
-  t.display = op->text().toStdString();
-  t.symbol = sym->text().toStdString();
-  t.comment = com->text().toStdString();
+  t.display = QStringToAnsi(op->text());
+  t.symbol = QStringToAnsi(sym->text());
+  t.comment = QStringToAnsi(com->text());
   return true;
 }
 
 std::string ToDisplayCrLf(const QString& plain) {
   std::string s;
-  for (QChar c : plain) {
+  for (char c : QStringToAnsi(plain)) {
     if (c == '\n') s += "\r\n";
-    else s += QString(c).toStdString();
+    else s += c;
   }
   return s;
 }
@@ -70,7 +72,7 @@ QString FromCrLf(std::string_view s) {
   out.reserve(s.size());
   for (char c : s)
     if (c != '\r') out += c;
-  return QString::fromStdString(out);
+  return AnsiToQString(out);
 }
 
 }  // namespace
@@ -93,7 +95,7 @@ CSTLEditor::CSTLEditor(CSTLDoc& doc, QWidget* parent) : QPlainTextEdit(parent), 
 }
 
 std::string CSTLEditor::LineText(int block) const {
-  return document()->findBlockByNumber(block).text().toStdString();
+  return QStringToAnsi(document()->findBlockByNumber(block).text());
 }
 
 void CSTLEditor::LoadFromDocument() {
@@ -128,7 +130,7 @@ void CSTLEditor::ReformatLine(int block) {
   QTextBlock b = document()->findBlockByNumber(block);
   if (!b.isValid()) return;
   busy_ = true;
-  const std::string line = b.text().toStdString();
+  const std::string line = QStringToAnsi(b.text());
   bool listChanged = false;
   if (!line.empty()) {
     editors::CAllocList* list = editors::GetAllocList(core::IsProjectOpen() ? &core::GetProject() : nullptr);
@@ -139,13 +141,18 @@ void CSTLEditor::ReformatLine(int block) {
     if (shown.endsWith('\n')) shown.chop(1);
     if (shown != b.text()) {
       const int firstVisible = verticalScrollBar() ? verticalScrollBar()->value() : 0;
-      QTextCursor keep = textCursor();
-      const int pos = keep.position();
+      const QTextCursor old = textCursor();
+      const int lineStart = b.position();
       const int delta = static_cast<int>(shown.size()) - b.length() + 1;
+      // Both ends of the selection move with the change when they lay behind the line start.
+      auto shifted = [&](int p) { return p > lineStart ? std::max(lineStart, p + delta) : p; };
+      const int anchor = shifted(old.anchor()), position = shifted(old.position());
       QTextCursor c(b);
       c.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
       c.insertText(shown);
-      if (pos > b.position()) keep.setPosition(std::max(b.position(), pos + delta));
+      QTextCursor keep(document());
+      keep.setPosition(anchor);
+      keep.setPosition(position, QTextCursor::KeepAnchor);
       setTextCursor(keep);
       if (verticalScrollBar()) verticalScrollBar()->setValue(firstVisible);
     }
@@ -154,7 +161,136 @@ void CSTLEditor::ReformatLine(int block) {
   doc_.Core().SetModified(true);
   lineModified_ = false;
   busy_ = false;
-  if (listChanged) GetApp().UpdateEditorViews();
+  if (listChanged) {
+    refreshPending_ = false;
+    GetApp().UpdateEditorViews();
+  } else if (refreshPending_) {
+    refreshPending_ = false;
+    RefreshFromDocument();
+  }
+}
+
+void CSTLEditor::RefreshFromDocument() {
+  if (lineModified_) {
+    refreshPending_ = true;
+    return;
+  }
+  const QTextCursor old = textCursor();
+  const int anchor = old.anchor(), position = old.position();
+  const int firstVisible = verticalScrollBar() ? verticalScrollBar()->value() : 0;
+  SaveToDocument();
+  LoadFromDocument();
+  const int end = static_cast<int>(document()->characterCount()) - 1;
+  QTextCursor c(document());
+  c.setPosition(std::min(anchor, end));
+  c.setPosition(std::min(position, end), QTextCursor::KeepAnchor);
+  SetCursorQuietly(c);
+  if (verticalScrollBar()) verticalScrollBar()->setValue(firstVisible);
+}
+
+std::string CSTLEditor::AnsiText() const { return QStringToAnsi(toPlainText()); }
+
+editors::TextSpan CSTLEditor::Selection() const {
+  const QTextCursor c = textCursor();
+  return {static_cast<std::size_t>(c.selectionStart()), static_cast<std::size_t>(c.selectionEnd())};
+}
+
+void CSTLEditor::Select(editors::TextSpan span) {
+  QTextCursor c(document());
+  c.setPosition(static_cast<int>(span.start));
+  c.setPosition(static_cast<int>(span.end), QTextCursor::KeepAnchor);
+  SetCursorQuietly(c);
+  ensureCursorVisible();
+}
+
+void CSTLEditor::SetCursorQuietly(const QTextCursor& c) {
+  const bool was = busy_;
+  busy_ = true;
+  setTextCursor(c);
+  busy_ = was;
+  lastBlock_ = textCursor().blockNumber();
+}
+
+void CSTLEditor::ReplaceSelection(const QString& text) {
+  QTextCursor c = textCursor();
+  c.insertText(text);
+  setTextCursor(c);
+  lastBlock_ = textCursor().blockNumber();
+  doc_.Core().SetModified(true);
+}
+
+// Not found: the selection goes and the caret waits at the start of the text (or its end when
+// searching up), so that the next search runs over the whole text again.
+void CSTLEditor::NotFound(bool down) {
+  QTextCursor c(document());
+  c.movePosition(down ? QTextCursor::Start : QTextCursor::End);
+  SetCursorQuietly(c);
+  GetApp().Beep();
+}
+
+bool CSTLEditor::FindNext(const std::string& what, const editors::FindFlags& flags) {
+  ReformatLine();
+  if (auto hit = editors::FindTextHit(AnsiText(), Selection(), what, flags)) {
+    Select(*hit);
+    return true;
+  }
+  NotFound(flags.down);
+  return false;
+}
+
+void CSTLEditor::Replace(const FindReplaceRequest& r) {
+  ReformatLine();
+  std::string text = AnsiText();
+  editors::TextSpan sel = Selection();
+  if (editors::IsTextHit(text, sel, r.findWhat, r.flags)) {
+    ReplaceSelection(AnsiToQString(r.replaceWith));
+    text = AnsiText();
+    // The search goes on beside the replacement, never into it.
+    const std::size_t at = r.flags.down ? sel.start + r.replaceWith.size() : sel.start;
+    sel = {at, at};
+  }
+  if (auto hit = editors::FindTextHit(text, sel, r.findWhat, r.flags)) Select(*hit);
+  else NotFound(r.flags.down);
+}
+
+void CSTLEditor::ReplaceAll(const FindReplaceRequest& r) {
+  ReformatLine();
+  const std::vector<editors::TextSpan> spans = editors::ReplaceAllSpans(AnsiText(), Selection(), r.findWhat, r.flags);
+  if (spans.empty()) {
+    NotFound(true);
+    return;
+  }
+  const QString with = AnsiToQString(r.replaceWith);
+  QTextCursor c(document());
+  c.beginEditBlock();
+  for (auto it = spans.rbegin(); it != spans.rend(); ++it) {
+    c.setPosition(static_cast<int>(it->start));
+    c.setPosition(static_cast<int>(it->end), QTextCursor::KeepAnchor);
+    c.insertText(with);
+  }
+  c.endEditBlock();
+  // The caret behind the last replacement.
+  const long grow = static_cast<long>(r.replaceWith.size()) - static_cast<long>(r.findWhat.size());
+  QTextCursor end(document());
+  end.setPosition(static_cast<int>(static_cast<long>(spans.back().end) + grow * static_cast<long>(spans.size())));
+  SetCursorQuietly(end);
+  doc_.Core().SetModified(true);
+}
+
+void CSTLEditor::OnFindReplace(const FindReplaceRequest& r) {
+  switch (r.action) {
+    case FindAction::kFindNext:
+      FindNext(r.findWhat, r.flags);
+      break;
+    case FindAction::kReplace:
+      Replace(r);
+      break;
+    case FindAction::kReplaceAll:
+      ReplaceAll(r);
+      break;
+    case FindAction::kTerminate:
+      break;
+  }
 }
 
 void CSTLEditor::OnCursorMoved() {
@@ -194,12 +330,12 @@ void CSTLEditor::keyPressEvent(QKeyEvent* e) {
   if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
     const int block = textCursor().blockNumber();
     QTextBlock b = textCursor().block();
-    const std::string stripped = editors::StripAutoComment(b.text().toStdString());
-    if (stripped != b.text().toStdString()) {
+    const std::string stripped = editors::StripAutoComment(QStringToAnsi(b.text()));
+    if (stripped != QStringToAnsi(b.text())) {
       const int col = textCursor().positionInBlock();
       QTextCursor c(b);
       c.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
-      c.insertText(QString::fromStdString(stripped));
+      c.insertText(AnsiToQString(stripped));
       QTextCursor back(b);
       back.setPosition(b.position() + std::min<int>(col, static_cast<int>(stripped.size())));
       setTextCursor(back);
@@ -258,6 +394,18 @@ bool CSTLEditor::OnCommand(unsigned id) {
     case cmd::kSelectAll:
       selectAll();
       return true;
+    case cmd::kFind:
+    case cmd::kReplace:
+      if (CMainFrame* f = GetApp().Frame()) f->ShowFindReplace(id == cmd::kFind);
+      return true;
+    case cmd::kFindNext:
+      if (CMainFrame* f = GetApp().Frame()) FindNext(f->FindState().LastFind(), f->FindState().Flags());
+      return true;
+    case cmd::kInsertOperand: {
+      std::string text = QStringToAnsi(textCursor().selectedText());
+      if (PickOperand(this, text)) insertPlainText(AnsiToQString(editors::StlInsertionText(text)));
+      return true;
+    }
     default:
       return false;
   }
@@ -286,8 +434,16 @@ bool CSTLEditor::OnUpdateCommand(platui::CmdUI& ui) {
       ui.Enable(document()->isRedoAvailable());
       return true;
     case cmd::kSelectAll:
+    case cmd::kFind:
+    case cmd::kReplace:
+    case cmd::kInsertOperand:
       ui.Enable(true);
       return true;
+    case cmd::kFindNext: {
+      CMainFrame* f = GetApp().Frame();
+      ui.Enable(!document()->isEmpty() && f && !f->FindState().LastFind().empty());
+      return true;
+    }
     default:
       return false;
   }
@@ -359,11 +515,7 @@ QWidget* CSTLDoc::CreateView() {
 }
 
 void CSTLDoc::Refresh() {
-  if (!editor_ || editor_->LineModified()) return;
-  const int line = editor_->CaretLine();
-  editor_->SaveToDocument();
-  editor_->LoadFromDocument();
-  editor_->GoToLine(line);
+  if (editor_) editor_->RefreshFromDocument();
 }
 
 bool CSTLDoc::OnCommand(unsigned id) {

@@ -7,12 +7,13 @@
 #include "core/project.h"
 #include "document.h"
 #include "editors/stl_document.h"
+#include "find_replace.h"
 
 namespace ws {
 
 class CSTLDoc;
 
-class CSTLEditor : public QPlainTextEdit, public platui::CommandTarget {
+class CSTLEditor : public QPlainTextEdit, public platui::CommandTarget, public FindReplaceTarget {
  public:
   CSTLEditor(CSTLDoc& doc, QWidget* parent);
   // Document text into the editor, and back.
@@ -29,6 +30,19 @@ class CSTLEditor : public QPlainTextEdit, public platui::CommandTarget {
   bool OnCommand(unsigned id) override;
   bool OnUpdateCommand(platui::CmdUI& ui) override;
 
+  // Find next, replace and replace all, as the main frame's dialog asks.
+  void OnFindReplace(const FindReplaceRequest& request) override;
+  // A search with the given text and flags: the hit is selected, or the selection is cleared
+  // and the view beeps. false when nothing was found.
+  bool FindNext(const std::string& what, const editors::FindFlags& flags);
+  // The document asked for a refresh; it waits while the caret line is being edited.
+  void RefreshFromDocument();
+  bool RefreshPending() const { return refreshPending_; }
+  // The editor's text with one byte per character, lines separated by LF.
+  std::string AnsiText() const;
+  editors::TextSpan Selection() const;
+  void Select(editors::TextSpan span);
+
  protected:
   void keyPressEvent(QKeyEvent* e) override;
   void mousePressEvent(QMouseEvent* e) override;
@@ -38,7 +52,15 @@ class CSTLEditor : public QPlainTextEdit, public platui::CommandTarget {
 
  private:
   void OnCursorMoved();
+  void NotFound(bool down);
+  void Replace(const FindReplaceRequest& r);
+  void ReplaceAll(const FindReplaceRequest& r);
+  // Replaces the selection, undoable, as an insertion of the user would.
+  void ReplaceSelection(const QString& text);
+  // Moves the caret or selection without the reformat of a line that is left.
+  void SetCursorQuietly(const QTextCursor& c);
   CSTLDoc& doc_;
+  bool refreshPending_ = false;
   int lastBlock_ = 0;
   bool lineModified_ = false;
   bool busy_ = false;

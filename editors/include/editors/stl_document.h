@@ -100,6 +100,31 @@ std::optional<std::string> StlShortcutText(int command, int notation, bool elseO
 // double quotes count as blanks).
 std::string StlHelpWord(std::string_view line, std::size_t caret, std::string_view selection);
 
+// Find and replace in the editor's text (lines separated by LF, one byte per character, so
+// offsets are the editor's positions).
+struct TextSpan {
+  std::size_t start = 0, end = 0;
+  bool operator==(const TextSpan&) const = default;
+};
+struct FindFlags {
+  bool down = true;
+  bool matchCase = false;
+  bool wholeWord = false;
+};
+// True when the span holds exactly the searched text (a whole word when asked).
+bool IsTextHit(std::string_view text, TextSpan span, std::string_view what, const FindFlags& f);
+// The next hit after the selection (down) or before it (up), to the end or the start of the
+// text; a selection that already is a hit is stepped over. None for an empty text to find.
+std::optional<TextSpan> FindTextHit(std::string_view text, TextSpan sel, std::string_view what,
+                                    const FindFlags& f);
+// Replace All: the selection when it is a hit, then every following hit down to the end, in
+// order and not overlapping, so that a replacement is never searched again.
+std::vector<TextSpan> ReplaceAllSpans(std::string_view text, TextSpan sel, std::string_view what,
+                                      const FindFlags& f);
+
+// The text an insertion puts in place of the selection: a blank, the word and a blank.
+std::string StlInsertionText(std::string_view word);
+
 // The same over a file: hits named by the file name without folder; an unreadable file gives
 // nothing.
 std::vector<std::string> FindInStlFile(const std::string& path, std::string_view text,

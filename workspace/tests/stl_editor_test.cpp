@@ -1,0 +1,233 @@
+// The statement-list editor driven offscreen: the shared find/replace dialog, find, replace and
+// replace all in the editor, the operand picker, and texts outside ASCII.
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QTest>
+#include <QTextBlock>
+#include <QTreeWidget>
+
+#include "alloc_operand_dlg.h"
+#include "editors/project_glue.h"
+#include "editors/stl_document.h"
+#include "find_replace.h"
+#include "fixture.h"
+#include "ids.h"
+#include "stl_editor.h"
+
+namespace wstest {
+namespace {
+
+class StlEditorTest : public WorkspaceTest {
+ protected:
+  // A project with one program whose file holds the given internal text, open in its editor.
+  ws::CSTLEditor* OpenWith(const std::string& internal) {
+    MakeProject("Demo");
+    if (!Start() || !app_->OpenProject("Demo")) return nullptr;
+    ws::SetStlDeclareHook([](editors::AllocTexts&, editors::AllocField) { return false; });
+    module_ = NewStl(0, 1, 0, "Main");
+    if (!module_) return nullptr;
+    std::ofstream(core::GetProject().GetModuleSourcePath(*module_), std::ios::binary) << internal;
+    doc_ = app_->OpenDocumentFile(module_->fileName);
+    return doc_ ? dynamic_cast<ws::CSTLEditor*>(doc_->View()) : nullptr;
+  }
+  void TearDown() override {
+    // The close at the end still reformats and may declare.
+    WorkspaceTest::TearDown();
+    ws::SetStlDeclareHook({});
+    ws::SetOperandPickerHook({});
+  }
+  std::string OnDisk() const { return ReadFile(core::GetProject().GetModuleSourcePath(*module_)); }
+  std::string Selected(ws::CSTLEditor* ed) const { return ed->textCursor().selectedText().toStdString(); }
+  int SelectedLine(ws::CSTLEditor* ed) const { return ed->textCursor().blockNumber(); }
+
+  core::ModuleEntry* module_ = nullptr;
+  ws::CDocument* doc_ = nullptr;
+};
+
+TEST_F(StlEditorTest, OneDialogForFindAndReplaceKeepsTextsAndOptions) {
+  ASSERT_TRUE(OpenWith("wE0.0\r\n"));
+  ws::CMainFrame* frame = app_->Frame();
+  EXPECT_TRUE(app_->Router().Execute(ws::cmd::kFind));
+  ws::CFindReplaceDialog* find = frame->FindDialog();
+  ASSERT_NE(find, nullptr);
+  EXPECT_TRUE(find->FindOnly());
+  EXPECT_EQ(find->findChild<QLineEdit*>("1153"), nullptr);  // no replace field in Find
+  EXPECT_FALSE(find->findChild<QCheckBox*>("1040")->isVisibleTo(find));  // whole word never shown
+  find->findChild<QLineEdit*>("1152")->setText("I0.0");
+  find->findChild<QCheckBox*>("1041")->setChecked(true);
+  find->Press(ws::FindAction::kFindNext);
+  EXPECT_EQ(frame->FindState().LastFind(), "I0.0");
+  EXPECT_TRUE(frame->FindState().Flags().matchCase);
+  // Find again: the same dialog comes up.
+  frame->ShowFindReplace(true);
+  EXPECT_EQ(frame->FindDialog(), find);
+  // Replace while Find is open: Find goes, Replace comes with the last texts and options.
+  QPointer<ws::CFindReplaceDialog> old(find);
+  EXPECT_TRUE(app_->Router().Execute(ws::cmd::kReplace));
+  ws::CFindReplaceDialog* repl = frame->FindDialog();
+  ASSERT_NE(repl, nullptr);
+  EXPECT_FALSE(repl->FindOnly());
+  EXPECT_NE(repl, old.data());
+  EXPECT_EQ(repl->findChild<QLineEdit*>("1152")->text(), "I0.0");
+  EXPECT_TRUE(repl->findChild<QCheckBox*>("1041")->isChecked());
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(old.isNull());
+  // The replace text is kept only by Replace and Replace All.
+  repl->findChild<QLineEdit*>("1153")->setText("I0.7");
+  repl->Press(ws::FindAction::kFindNext);
+  EXPECT_EQ(frame->FindState().LastReplace(), "");
+  repl->Press(ws::FindAction::kReplace);
+  EXPECT_EQ(frame->FindState().LastReplace(), "I0.7");
+  // Cancel ends the dialog; the frame forgets it but keeps the texts.
+  repl->Press(ws::FindAction::kTerminate);
+  Pump();
+  EXPECT_EQ(frame->FindDialog(), nullptr);
+  EXPECT_FALSE(frame->FindState().IsOpen());
+  EXPECT_EQ(frame->FindState().LastFind(), "I0.0");
+  // With no window open, a notification reaches no view and harms nothing.
+  app_->CloseDocument(doc_);
+  const int beeps = app_->Beeps();
+  frame->ShowFindReplace(true);
+  frame->FindDialog()->Press(ws::FindAction::kFindNext);
+  EXPECT_EQ(app_->Beeps(), beeps);
+}
+
+TEST_F(StlEditorTest, FindNextWalksTheHitsThenBeepsAndStartsOver) {
+  ws::CSTLEditor* ed = OpenWith("wE0.0\r\nuE0.1\r\ndsA0.0\r\n");
+  ASSERT_NE(ed, nullptr);
+  ws::CMainFrame* frame = app_->Frame();
+  EXPECT_FALSE(app_->Router().Query(ws::cmd::kFindNext).enabled);  // no search text yet
+  frame->ShowFindReplace(true);
+  frame->FindDialog()->findChild<QLineEdit*>("1152")->setText("i0.");
+  frame->FindDialog()->Press(ws::FindAction::kFindNext);
+  EXPECT_EQ(Selected(ed), "I0.");
+  EXPECT_EQ(SelectedLine(ed), 0);
+  EXPECT_TRUE(app_->Router().Query(ws::cmd::kFindNext).enabled);
+  EXPECT_TRUE(app_->Router().Execute(ws::cmd::kFindNext));
+  EXPECT_EQ(SelectedLine(ed), 1);
+  const int beeps = app_->Beeps();
+  boxes_.texts.clear();
+  EXPECT_TRUE(app_->Router().Execute(ws::cmd::kFindNext));
+  EXPECT_EQ(app_->Beeps(), beeps + 1);
+  EXPECT_TRUE(boxes_.texts.empty());  // no message box
+  EXPECT_FALSE(ed->textCursor().hasSelection());
+  // The next search starts at the top again.
+  EXPECT_TRUE(app_->Router().Execute(ws::cmd::kFindNext));
+  EXPECT_EQ(SelectedLine(ed), 0);
+  // Match case: the lower-case text is not there.
+  frame->FindDialog()->findChild<QCheckBox*>("1041")->setChecked(true);
+  frame->FindDialog()->Press(ws::FindAction::kFindNext);
+  EXPECT_EQ(app_->Beeps(), beeps + 2);
+}
+
+TEST_F(StlEditorTest, ReplaceAndReplaceAllChangeTheProgram) {
+  ws::CSTLEditor* ed = OpenWith("wE0.0\r\nuE0.1\r\ndsA0.0\r\n");
+  ASSERT_NE(ed, nullptr);
+  ws::CMainFrame* frame = app_->Frame();
+  frame->ShowFindReplace(false);
+  ws::CFindReplaceDialog* dlg = frame->FindDialog();
+  dlg->findChild<QLineEdit*>("1152")->setText("I0.1");
+  dlg->findChild<QLineEdit*>("1153")->setText("I0.2");
+  // The first Replace only finds: the selection is no hit yet.
+  dlg->Press(ws::FindAction::kReplace);
+  EXPECT_EQ(Selected(ed), "I0.1");
+  EXPECT_FALSE(doc_->IsModified());
+  const int beeps = app_->Beeps();
+  dlg->Press(ws::FindAction::kReplace);
+  EXPECT_NE(ed->LineText(1).find("I0.2"), std::string::npos) << ed->LineText(1);
+  EXPECT_EQ(app_->Beeps(), beeps + 1);  // no further hit
+  EXPECT_TRUE(doc_->IsModified());
+  // Replace All from the top: a replacement that holds the searched text is not searched again.
+  dlg->findChild<QLineEdit*>("1152")->setText("0.");
+  dlg->findChild<QLineEdit*>("1153")->setText("10.");
+  dlg->Press(ws::FindAction::kReplaceAll);
+  EXPECT_NE(ed->LineText(0).find("I10.0"), std::string::npos) << ed->LineText(0);
+  EXPECT_NE(ed->LineText(1).find("I10.2"), std::string::npos) << ed->LineText(1);
+  EXPECT_NE(ed->LineText(2).find("O10.0"), std::string::npos) << ed->LineText(2);
+  // Undo takes the whole Replace All back at once.
+  ed->undo();
+  EXPECT_NE(ed->LineText(0).find("I0.0"), std::string::npos) << ed->LineText(0);
+  EXPECT_NE(ed->LineText(2).find("O0.0"), std::string::npos) << ed->LineText(2);
+  ed->redo();
+  EXPECT_TRUE(app_->Router().Execute(ws::cmd::kSave));
+  EXPECT_EQ(OnDisk(), "wE10.0\r\nuE10.2\r\ndsA10.0\r\n");
+  // Nothing to replace: the beep.
+  dlg->findChild<QLineEdit*>("1152")->setText("XYZ");
+  dlg->Press(ws::FindAction::kReplaceAll);
+  EXPECT_EQ(app_->Beeps(), beeps + 2);
+}
+
+TEST_F(StlEditorTest, InsertOperandPutsThePickedTextInPlaceOfTheSelection) {
+  ws::CSTLEditor* ed = OpenWith("wE0.0\r\n");
+  ASSERT_NE(ed, nullptr);
+  std::string offered = "-";
+  ws::SetOperandPickerHook([&](std::string& text) {
+    offered = text;
+    text = "Motor";
+    return true;
+  });
+  // Select "I0.0" of the first line.
+  ASSERT_TRUE(ed->FindNext("I0.0", {}));
+  EXPECT_TRUE(app_->Router().Query(ws::cmd::kInsertOperand).enabled);
+  EXPECT_TRUE(app_->Router().Execute(ws::cmd::kInsertOperand));
+  EXPECT_EQ(offered, "I0.0");
+  EXPECT_NE(ed->LineText(0).find(" Motor "), std::string::npos) << ed->LineText(0);
+  EXPECT_EQ(ed->LineText(0).find("I0.0"), std::string::npos) << ed->LineText(0);
+  // Cancel changes nothing.
+  const QString before = ed->toPlainText();
+  ws::SetOperandPickerHook([](std::string&) { return false; });
+  EXPECT_TRUE(app_->Router().Execute(ws::cmd::kInsertOperand));
+  EXPECT_EQ(ed->toPlainText(), before);
+}
+
+TEST_F(StlEditorTest, OperandPickerListsTheAllocationListAndHandsBackSymbolOrOperand) {
+  ASSERT_TRUE(OpenWith("\r\n"));
+  editors::CAllocList* list = editors::GetAllocList(&core::GetProject());
+  ASSERT_NE(list, nullptr);
+  list->Add(editors::MakeAllocEntry("A0.1", "Lamp", "Lamp on", list->Notation()));
+  list->Add(editors::MakeAllocEntry("E0.3", "", "spare", list->Notation()));
+  {
+    ws::CAllocOperandDlg dlg(nullptr, list, "");
+    QTreeWidget* rows = dlg.List();
+    ASSERT_EQ(rows->topLevelItemCount(), 2);
+    EXPECT_TRUE(rows->isEnabled());
+    // An empty text takes the first row's.
+    const std::string first = rows->topLevelItem(0)->text(1).isEmpty()
+                                  ? rows->topLevelItem(0)->text(0).toStdString()
+                                  : rows->topLevelItem(0)->text(1).toStdString();
+    EXPECT_EQ(dlg.Text(), first);
+    for (int r = 0; r < 2; ++r) {
+      dlg.SelectRow(r);
+      const std::string op = rows->topLevelItem(r)->text(0).toStdString();
+      EXPECT_EQ(dlg.Text(), op == "I0.3" ? "I0.3" : "Lamp") << op;
+    }
+  }
+  // A text given by the caller stays; without a project the list is empty and disabled.
+  ws::CAllocOperandDlg kept(nullptr, list, "FW3");
+  EXPECT_EQ(kept.Text(), "FW3");
+  ws::CAllocOperandDlg none(nullptr, nullptr, "");
+  EXPECT_EQ(none.List()->topLevelItemCount(), 0);
+  EXPECT_FALSE(none.List()->isEnabled());
+}
+
+TEST_F(StlEditorTest, CommentsInTheAnsiCodePageSurviveEditing) {
+  // "Motor für Pumpe" with the code page's u-umlaut, and a euro sign from its upper range.
+  const std::string comment = "\"Motor f\xFCr Pumpe \x80";
+  ws::CSTLEditor* ed = OpenWith("wE0.0\r\n" + comment + "\r\n");
+  ASSERT_NE(ed, nullptr);
+  EXPECT_NE(ed->document()->findBlockByNumber(1).text().indexOf(QString::fromUtf8("f\u00fcr Pumpe \u20ac")), -1)
+      << ed->document()->findBlockByNumber(1).text().toStdString();
+  // Find works on the same characters.
+  ASSERT_TRUE(ed->FindNext("f\xFCr", {}));
+  EXPECT_EQ(ed->textCursor().blockNumber(), 1);
+  // An edit elsewhere and a save keep the bytes.
+  QTextCursor c(ed->document()->findBlockByNumber(0));
+  ed->setTextCursor(c);
+  QTest::keyClicks(ed, "nop ");
+  QTest::keyClick(ed, Qt::Key_Down);
+  EXPECT_TRUE(app_->Router().Execute(ws::cmd::kSave));
+  EXPECT_NE(OnDisk().find(comment), std::string::npos) << OnDisk();
+}
+
+}  // namespace
+}  // namespace wstest
