@@ -20,6 +20,7 @@
 #include "main_frame.h"
 #include "message_window.h"
 #include "plat/resources.h"
+#include "plat/sound.h"
 #include "platui/widgets.h"
 #include "ws_strings.h"
 
@@ -225,7 +226,7 @@ void CSTLEditor::NotFound(bool down) {
   QTextCursor c(document());
   c.movePosition(down ? QTextCursor::Start : QTextCursor::End);
   SetCursorQuietly(c);
-  GetApp().Beep();
+  plat::ErrorBeep();
 }
 
 bool CSTLEditor::FindNext(const std::string& what, const editors::FindFlags& flags) {

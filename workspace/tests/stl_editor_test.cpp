@@ -12,6 +12,7 @@
 #include "find_replace.h"
 #include "fixture.h"
 #include "ids.h"
+#include "plat/sound.h"
 #include "stl_editor.h"
 
 namespace wstest {
@@ -19,6 +20,12 @@ namespace {
 
 class StlEditorTest : public WorkspaceTest {
  protected:
+  void SetUp() override {
+    WorkspaceTest::SetUp();
+    oldSink_ = plat::SetSoundSink({{}, [this](plat::Beep kind) {
+                                     if (kind == plat::Beep::kCriticalStop) ++beeps_;
+                                   }});
+  }
   // A project with one program whose file holds the given internal text, open in its editor.
   ws::CSTLEditor* OpenWith(const std::string& internal) {
     MakeProject("Demo");
@@ -35,13 +42,17 @@ class StlEditorTest : public WorkspaceTest {
     WorkspaceTest::TearDown();
     ws::SetStlDeclareHook({});
     ws::SetOperandPickerHook({});
+    plat::SetSoundSink(std::move(oldSink_));
   }
+  int Beeps() const { return beeps_; }
   std::string OnDisk() const { return ReadFile(core::GetProject().GetModuleSourcePath(*module_)); }
   std::string Selected(ws::CSTLEditor* ed) const { return ed->textCursor().selectedText().toStdString(); }
   int SelectedLine(ws::CSTLEditor* ed) const { return ed->textCursor().blockNumber(); }
 
   core::ModuleEntry* module_ = nullptr;
   ws::CDocument* doc_ = nullptr;
+  plat::SoundSink oldSink_;
+  int beeps_ = 0;
 };
 
 TEST_F(StlEditorTest, OneDialogForFindAndReplaceKeepsTextsAndOptions) {
@@ -86,10 +97,10 @@ TEST_F(StlEditorTest, OneDialogForFindAndReplaceKeepsTextsAndOptions) {
   EXPECT_EQ(frame->FindState().LastFind(), "I0.0");
   // With no window open, a notification reaches no view and harms nothing.
   app_->CloseDocument(doc_);
-  const int beeps = app_->Beeps();
+  const int beeps = Beeps();
   frame->ShowFindReplace(true);
   frame->FindDialog()->Press(ws::FindAction::kFindNext);
-  EXPECT_EQ(app_->Beeps(), beeps);
+  EXPECT_EQ(Beeps(), beeps);
 }
 
 TEST_F(StlEditorTest, FindNextWalksTheHitsThenBeepsAndStartsOver) {
@@ -105,10 +116,10 @@ TEST_F(StlEditorTest, FindNextWalksTheHitsThenBeepsAndStartsOver) {
   EXPECT_TRUE(app_->Router().Query(ws::cmd::kFindNext).enabled);
   EXPECT_TRUE(app_->Router().Execute(ws::cmd::kFindNext));
   EXPECT_EQ(SelectedLine(ed), 1);
-  const int beeps = app_->Beeps();
+  const int beeps = Beeps();
   boxes_.texts.clear();
   EXPECT_TRUE(app_->Router().Execute(ws::cmd::kFindNext));
-  EXPECT_EQ(app_->Beeps(), beeps + 1);
+  EXPECT_EQ(Beeps(), beeps + 1);
   EXPECT_TRUE(boxes_.texts.empty());  // no message box
   EXPECT_FALSE(ed->textCursor().hasSelection());
   // The next search starts at the top again.
@@ -117,7 +128,7 @@ TEST_F(StlEditorTest, FindNextWalksTheHitsThenBeepsAndStartsOver) {
   // Match case: the lower-case text is not there.
   frame->FindDialog()->findChild<QCheckBox*>("1041")->setChecked(true);
   frame->FindDialog()->Press(ws::FindAction::kFindNext);
-  EXPECT_EQ(app_->Beeps(), beeps + 2);
+  EXPECT_EQ(Beeps(), beeps + 2);
 }
 
 TEST_F(StlEditorTest, ReplaceAndReplaceAllChangeTheProgram) {
@@ -132,10 +143,10 @@ TEST_F(StlEditorTest, ReplaceAndReplaceAllChangeTheProgram) {
   dlg->Press(ws::FindAction::kReplace);
   EXPECT_EQ(Selected(ed), "I0.1");
   EXPECT_FALSE(doc_->IsModified());
-  const int beeps = app_->Beeps();
+  const int beeps = Beeps();
   dlg->Press(ws::FindAction::kReplace);
   EXPECT_NE(ed->LineText(1).find("I0.2"), std::string::npos) << ed->LineText(1);
-  EXPECT_EQ(app_->Beeps(), beeps + 1);  // no further hit
+  EXPECT_EQ(Beeps(), beeps + 1);  // no further hit
   EXPECT_TRUE(doc_->IsModified());
   // Replace All from the top: a replacement that holds the searched text is not searched again.
   dlg->findChild<QLineEdit*>("1152")->setText("0.");
@@ -154,7 +165,7 @@ TEST_F(StlEditorTest, ReplaceAndReplaceAllChangeTheProgram) {
   // Nothing to replace: the beep.
   dlg->findChild<QLineEdit*>("1152")->setText("XYZ");
   dlg->Press(ws::FindAction::kReplaceAll);
-  EXPECT_EQ(app_->Beeps(), beeps + 2);
+  EXPECT_EQ(Beeps(), beeps + 2);
 }
 
 TEST_F(StlEditorTest, InsertOperandPutsThePickedTextInPlaceOfTheSelection) {
