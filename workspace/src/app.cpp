@@ -838,6 +838,13 @@ void CZVKApp::BuildCommands() {
                  if (pickModule(Str(str::kExportModule), m, true)) ExportModuleWithDialog(m);
                },
                projectNoMake);
+  // The external tools of the Extras menu; the placeholder of an empty list stays grey.
+  commands_.OnRange(cmd::kToolFirst, cmd::kToolLast, [](unsigned id) { core::RunToolCommand(id); },
+                    [](CmdUI& ui) {
+                      bool known = false;
+                      for (const core::ToolMenuItem& t : core::BuildToolMenu()) known |= t.id == ui.id && t.shown;
+                      ui.Enable(known);
+                    });
   // One more display window at each use.
   commands_.On(cmd::kOnlineDisplay, [this](unsigned) {
     if (CDocument* d = CreateDocument(kTplOnlineDisplay, {}); d && d->Frame() && frame_)

@@ -12,6 +12,7 @@
 
 #include "platui/filedialog.h"
 #include "platui/widgets.h"
+#include "tree_images.h"
 
 namespace ws {
 
@@ -135,6 +136,7 @@ void CModuleExportDlg::ShowItems() {
                                             QString::fromStdString(LibraryDateText(it.date)),
                                             QString::fromStdString(LibrarySizeText(it.size))});
     row->setTextAlignment(2, Qt::AlignRight);
+    row->setIcon(0, StripIcon(LanguageImage(it.language)));
   }
   list_->resizeColumnToContents(2);
 }

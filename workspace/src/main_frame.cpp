@@ -17,6 +17,7 @@
 #include "app.h"
 #include "core/project.h"
 #include "core/runtime.h"
+#include "core/tools.h"
 #include "document.h"
 #include "editors/stl_notation.h"
 #include "ids.h"
@@ -250,6 +251,14 @@ void CMainFrame::BuildMenus() {
             ++n;
           }
         });
+      } else if (it.id == cmd::kToolFirst) {
+        // The external tools, read again each time the menu opens; the placeholder stands in
+        // for an empty list.
+        QMenu* owner = m;
+        QAction* anchor = m->addSeparator();
+        anchor->setVisible(false);
+        const std::string placeholder = it.text;
+        connect(m, &QMenu::aboutToShow, this, [this, owner, anchor, placeholder] { FillToolItems(owner, anchor, placeholder); });
       } else {
         QAction* a = actions_->Action(it.id, it.text);
         if (!it.shortcut.empty()) a->setShortcut(QKeySequence(QString::fromStdString(it.shortcut)));
@@ -342,6 +351,20 @@ void CMainFrame::SetStlElseKeyword(bool exchange) {
     stlBar_->addAction(a);
   }
   // The menu items follow at once.
+  actions_->Update();
+}
+
+void CMainFrame::FillToolItems(QMenu* owner, QAction* anchor, const std::string& placeholder) {
+  for (QAction* a : owner->actions())
+    if (a->property("tool").toBool()) owner->removeAction(a);
+  for (const core::ToolMenuItem& t : core::BuildToolMenu()) {
+    // A tool of another language keeps its command id but shows no item.
+    if (!t.shown && !core::GetToolOrder().empty()) continue;
+    QAction* a = actions_->Action(t.id);
+    a->setText(QString::fromStdString(t.shown ? t.caption : placeholder));
+    a->setProperty("tool", true);
+    owner->insertAction(anchor, a);
+  }
   actions_->Update();
 }
 

@@ -86,6 +86,7 @@ class CMainFrame : public QMainWindow, public platui::CommandTarget {
   void BuildStatusBar();
   void BuildCommands();
   void UpdateOnlineDisplayButton();
+  void FillToolItems(QMenu* owner, QAction* anchor, const std::string& placeholder);
   void ActivateOnlineDisplay(std::size_t k);
   void ShowLdrPopup(unsigned command);
 

@@ -70,7 +70,7 @@ const std::vector<MenuItem>& MainMenu() {
                     I(34034, "Breakpoints...", "Alt+F9"), S(), I(32861, "Signed"), I(32862, "Unsigned"),
                     I(32863, "Hexadecimal"), S(), I(32868, "Goto ...", "Ctrl+G"),
                     I(32860, "Change Update Speed...")}),
-      P("E&xtras", {I(32771, "Preferences..."), I(32772, "Library..."), S(), I(33037, "Tools"), S(),
+      P("E&xtras", {I(32771, "Preferences..."), I(32772, "Library..."), S(), I(33037, "(External Tools)"), S(),
                     I(32773, "Configure Tools ...")}),
       P("&Window", {I(57602, "Close"), S(), I(57650, "Cascade"), I(57651, "Tile Horizontal"),
                     I(57652, "Tile Vertical"), I(57649, "Arrange Icons")}),

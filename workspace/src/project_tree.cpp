@@ -11,6 +11,7 @@
 #include "main_frame.h"
 #include "platui/widgets.h"
 #include "plat/resources.h"
+#include "tree_images.h"
 #include "ws_strings.h"
 
 namespace ws {
@@ -105,6 +106,7 @@ void ProjectTreeWidget::Sync() {
     int i = 0;
     for (const FixedNode& n : model_.Nodes()) {
       auto* it = new QTreeWidgetItem(this, QStringList(QString::fromStdString(n.text)));
+      it->setIcon(0, StripIcon(n.image));
       it->setData(0, Qt::UserRole, i++);
     }
   }
@@ -113,6 +115,7 @@ void ProjectTreeWidget::Sync() {
     while (folder->childCount() > 0) delete folder->takeChild(0);
     for (const core::ModuleEntry* m : model_.Children(k)) {
       auto* it = new QTreeWidgetItem(folder, QStringList(QString::fromStdString(ModuleItemText(*m))));
+      it->setIcon(0, StripIcon(ModuleImage(*m)));
       it->setData(0, Qt::UserRole + 1, QVariant::fromValue(static_cast<void*>(const_cast<core::ModuleEntry*>(m))));
       it->setFlags(it->flags() | Qt::ItemIsUserCheckable);
       it->setCheckState(0, m->selected ? Qt::Checked : Qt::Unchecked);

@@ -3,6 +3,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QStyle>
+#include <QStyleOptionViewItem>
+#include <QTest>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QToolButton>
@@ -474,6 +477,133 @@ TEST_F(WorkspaceTest, ElseExchangeReachesMenuBarAndEditors) {
   // German: the jump reads as its two German words.
   EXPECT_EQ(ws::StlCommandText(32932, 2, false), "SP NACH");
   EXPECT_EQ(ws::StlCommandText(32919, 2, true), "SONST");
+}
+
+}  // namespace
+}  // namespace wstest
+
+namespace wstest {
+namespace {
+
+// The items of a menu as "id text" (hidden separators left out), after the menu's own fill.
+std::vector<std::string> OpenMenu(QMenu* m) {
+  Q_EMIT m->aboutToShow();
+  std::vector<std::string> out;
+  for (QAction* a : m->actions())
+    if (!a->isSeparator() && a->isVisible())
+      out.push_back(a->objectName().toStdString() + " " + a->text().toStdString() + (a->isEnabled() ? "" : " (off)"));
+  return out;
+}
+
+TEST_F(WorkspaceTest, ExtrasMenuListsTheExternalTools) {
+  ASSERT_TRUE(Start());
+  QMenu* extras = app_->Frame()->Popup({"E&xtras"});
+  ASSERT_TRUE(extras);
+  auto items = OpenMenu(extras);
+  EXPECT_NE(std::find(items.begin(), items.end(), "33037 (External Tools) (off)"), items.end());
+  EXPECT_FALSE(app_->Router().Query(33037).enabled);
+  Stop();
+
+  // Tool 0 belongs to another language: it keeps its id, and tool 1 shows under 33038.
+  plat::WriteProfileString(ini_, "TOOLS", "TOOLS", "0,1");
+  plat::WriteProfileString(ini_, "TOOL0", "CALL", "/bin/true");
+  plat::WriteProfileString(ini_, "TOOL0", "CAPTION", "Zero");
+  plat::WriteProfileString(ini_, "TOOL0", "LANGUAGE", "XX");
+  plat::WriteProfileString(ini_, "TOOL1", "CALL", "/bin/true");
+  plat::WriteProfileString(ini_, "TOOL1", "CAPTION", "Bus Setup");
+  ASSERT_TRUE(Start());
+  extras = app_->Frame()->Popup({"E&xtras"});
+  items = OpenMenu(extras);
+  EXPECT_NE(std::find(items.begin(), items.end(), "33038 Bus Setup"), items.end());
+  for (const std::string& i : items) {
+    EXPECT_EQ(i.find("33037"), std::string::npos) << i;
+    EXPECT_EQ(i.find("Zero"), std::string::npos) << i;
+  }
+  EXPECT_TRUE(app_->Router().Query(33038).enabled);
+  // Opening the menu again does not add the items twice.
+  EXPECT_EQ(OpenMenu(extras), items);
+}
+
+class TreeHostTest : public WorkspaceTest {
+ protected:
+  void Click(QTreeWidget* tree, QTreeWidgetItem* it) {
+    tree->scrollToItem(it);
+    QStyleOptionViewItem opt;
+    opt.initFrom(tree);
+    opt.rect = tree->visualItemRect(it);
+    opt.features = QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDisplay;
+    if (!it->icon(0).isNull()) opt.features |= QStyleOptionViewItem::HasDecoration;
+    const QRect box = tree->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &opt, tree);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, box.center());
+    Pump();
+  }
+  QTreeWidgetItem* ItemOf(ws::ProjectTreeWidget* tree, const core::ModuleEntry* m) {
+    return tree->ItemOf({ws::NodeKind::kModule, -1, m});
+  }
+  std::string Stamp() { return core::GetProject().GetString("PROJECT", "TIMESTAMP"); }
+  void DropStamp() { core::GetProject().WriteString("PROJECT", "TIMESTAMP", std::nullopt); }
+};
+
+TEST_F(TreeHostTest, CheckBoxClickAndSpaceFollowTheLinkingRule) {
+  MakeProject("Demo");
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(app_->OpenProject("Demo"));
+  core::ModuleEntry* v1 = NewStl(1, 5, 1, "One");
+  core::ModuleEntry* v3 = NewStl(1, 5, 3, "Three");
+  core::ModuleEntry* cfm = NewStl(2, 5, 3, "Cfm");
+  ASSERT_TRUE(v1 && v3 && cfm);
+  v1->selected = 1;
+  v3->selected = 0;
+  cfm->selected = 1;
+  core::GetProject().SaveModules();
+  app_->UpdateProjectViews(0, nullptr);
+  auto docs = app_->Documents(ws::kTplProject);
+  ASSERT_FALSE(docs.empty());
+  ws::ProjectTreeWidget* view = static_cast<ws::CZVKDoc*>(docs.front())->Tree();
+  view->topLevelItem(5)->setExpanded(true);
+  view->topLevelItem(6)->setExpanded(true);
+  Pump();
+
+  // A click on the box of CMP 5 V3 links it and unlinks V1; the CFM of that number stays.
+  DropStamp();
+  Click(view, ItemOf(view, v3));
+  EXPECT_TRUE(PumpUntil([&] { return v3->selected == 1; }, 5000));
+  EXPECT_EQ(v1->selected, 0);
+  EXPECT_EQ(cfm->selected, 1);
+  EXPECT_EQ(ItemOf(view, v1)->checkState(0), Qt::Unchecked);
+  EXPECT_EQ(ItemOf(view, v3)->checkState(0), Qt::Checked);
+  EXPECT_EQ(ItemOf(app_->Frame()->ProjectBar()->Tree(), v1)->checkState(0), Qt::Unchecked);
+  EXPECT_NE(Stamp(), "");
+  std::vector<std::string> modules;
+  for (const auto& [k, v] : plat::GetProfileSection(ProjectFile("Demo"), "MODULES")) modules.push_back(v);
+  EXPECT_NE(std::find(modules.begin(), modules.end(), "CZ0B05V3.awl,1,Three"), modules.end());
+  EXPECT_NE(std::find(modules.begin(), modules.end(), "CZ0B05V1.awl,0,One"), modules.end());
+
+  // Space in the view unlinks it again (a clearing toggle writes the stamp too); nothing else moves.
+  DropStamp();
+  view->setFocus();
+  view->SelectItem({ws::NodeKind::kModule, -1, v3});
+  QTest::keyClick(view, Qt::Key_Space);
+  EXPECT_TRUE(PumpUntil([&] { return v3->selected == 0; }, 5000));
+  EXPECT_EQ(v1->selected, 0);
+  EXPECT_EQ(cfm->selected, 1);
+  EXPECT_NE(Stamp(), "");
+
+  // Space in the bar is no toggle.
+  ws::ProjectTreeWidget* bar = app_->Frame()->ProjectBar()->Tree();
+  bar->SelectItem({ws::NodeKind::kModule, -1, v1});
+  QTest::keyClick(bar, Qt::Key_Space);
+  Pump();
+  EXPECT_EQ(v1->selected, 0);
+
+  // Enter on a folder toggles it.
+  view->SelectItem({ws::NodeKind::kFolder, 6, nullptr});
+  view->setCurrentItem(view->topLevelItem(6));
+  const bool open = view->topLevelItem(6)->isExpanded();
+  QTest::keyClick(view, Qt::Key_Return);
+  EXPECT_NE(view->topLevelItem(6)->isExpanded(), open);
+  QTest::keyClick(view, Qt::Key_Return);
+  EXPECT_EQ(view->topLevelItem(6)->isExpanded(), open);
 }
 
 }  // namespace
