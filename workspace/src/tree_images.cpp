@@ -40,25 +40,20 @@ QPixmap Draw(int index) {
   QPixmap pm(16, 16);
   pm.fill(Qt::transparent);
   QPainter p(&pm);
+  struct Lettered {
+    int index;
+    QColor band;
+    const char* letters;
+  };
+  static const Lettered sheets[] = {{1, QColor(0, 64, 192), "Awl"},  {2, QColor(0, 128, 0), "Kop"},
+                                    {3, QColor(96, 96, 96), "Obj"},  {4, QColor(192, 96, 0), "Bel"},
+                                    {5, QColor(128, 0, 128), "Doc"}, {13, QColor(0, 128, 128), "Str"}};
+  for (const Lettered& l : sheets) {
+    if (l.index != index) continue;
+    Sheet(p, 2, 1, l.band, l.letters);
+    return pm;
+  }
   switch (index) {
-    case 1:
-      Sheet(p, 2, 1, QColor(0, 64, 192), "Awl");
-      break;
-    case 2:
-      Sheet(p, 2, 1, QColor(0, 128, 0), "Kop");
-      break;
-    case 3:
-      Sheet(p, 2, 1, QColor(96, 96, 96), "Obj");
-      break;
-    case 4:
-      Sheet(p, 2, 1, QColor(192, 96, 0), "Bel");
-      break;
-    case 5:
-      Sheet(p, 2, 1, QColor(128, 0, 128), "Doc");
-      break;
-    case 13:
-      Sheet(p, 2, 1, QColor(0, 128, 128), "Str");
-      break;
     case 6:
       Sheet(p, 4, 0, QColor(), nullptr);
       Sheet(p, 1, 2, QColor(), nullptr);
