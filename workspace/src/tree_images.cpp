@@ -51,6 +51,7 @@ QPixmap Draw(int index) {
   for (const Lettered& l : sheets) {
     if (l.index != index) continue;
     Sheet(p, 2, 1, l.band, l.letters);
+    p.end();
     return pm;
   }
   switch (index) {
@@ -99,6 +100,7 @@ QPixmap Draw(int index) {
     default:
       break;
   }
+  p.end();
   return pm;
 }
 
