@@ -151,7 +151,7 @@ void ProjectTreeWidget::OnDoubleClick(QTreeWidgetItem* item) {
   if (!t) return;
   model_.Select(t);
   unsigned c = ProjectTreeModel::DoubleClickCommand(*t);
-  if (c) QTimer::singleShot(0, this, [this, c] { OnCommand(c); });
+  if (c) QTimer::singleShot(0, this, [this, c] { Run(c); });
 }
 
 void ProjectTreeWidget::keyPressEvent(QKeyEvent* e) {
@@ -164,7 +164,7 @@ void ProjectTreeWidget::keyPressEvent(QKeyEvent* e) {
     return;
   }
   if (e->key() == Qt::Key_Delete) {
-    if (isBar_ || (t && t->kind == NodeKind::kModule)) OnCommand(cmd::kDelete);
+    if (isBar_ || (t && t->kind == NodeKind::kModule)) Run(cmd::kDelete);
     return;
   }
   if (e->key() == Qt::Key_Space && isBar_) return;
@@ -209,10 +209,18 @@ void ProjectTreeWidget::contextMenuEvent(QContextMenuEvent* e) {
     }
     const unsigned id = entry.id;
     connect(a, &QAction::triggered, this, [this, id] {
-      if (!OnCommand(id)) app_.Router().Execute(id);
+      Run(id);
     });
   }
   menu.exec(at);
+}
+
+bool ProjectTreeWidget::Run(unsigned id) {
+  // What the tree posts to itself passes its update rule, as a menu command would.
+  platui::CmdUI ui;
+  ui.id = id;
+  if (!OnUpdateCommand(ui)) return app_.Router().Execute(id);
+  return ui.enabled && OnCommand(id);
 }
 
 bool ProjectTreeWidget::OnCommand(unsigned id) {
@@ -268,7 +276,9 @@ bool ProjectTreeWidget::OnUpdateCommand(platui::CmdUI& ui) {
       ui.Enable(t && ProjectTreeModel::IsOpenable(*t));
       return true;
     case cmd::kViewProperties:
-      ui.Enable(t && (t->kind == NodeKind::kModule || (t->kind == NodeKind::kFixed && t->node == kDocNode)));
+      // The module's properties can change its identity: not while a make reads the list.
+      ui.Enable(t && ((t->kind == NodeKind::kModule && RuleNoMake(app_.State())) ||
+                      (t->kind == NodeKind::kFixed && t->node == kDocNode)));
       return true;
     case cmd::kProgramExport:
       ui.Enable(t && t->kind == NodeKind::kModule && RuleNoMake(app_.State()));

@@ -26,6 +26,8 @@ class ProjectTreeWidget : public QTreeWidget, public platui::CommandTarget {
   // The context menu's entries for an item, as the host shows them.
   std::vector<ProjectTreeModel::MenuEntry> MenuFor(const TreeItem& t) const { return model_.ContextMenu(t, isBar_); }
 
+  // Runs a command of the tree when its update rule allows it (else along the command route).
+  bool Run(unsigned id);
   bool OnCommand(unsigned id) override;
   bool OnUpdateCommand(platui::CmdUI& ui) override;
 

@@ -606,5 +606,35 @@ TEST_F(TreeHostTest, CheckBoxClickAndSpaceFollowTheLinkingRule) {
   EXPECT_EQ(view->topLevelItem(6)->isExpanded(), open);
 }
 
+TEST_F(TreeHostTest, KeysAndDoubleClicksKeepTheRulesOfTheirCommands) {
+  MakeProject("Demo");
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(app_->OpenProject("Demo"));
+  core::ModuleEntry* m = NewStl(0, 3, 1, "Three");
+  ASSERT_TRUE(m);
+  ws::ProjectTreeWidget* view = static_cast<ws::CZVKDoc*>(app_->Documents(ws::kTplProject).front())->Tree();
+  view->SelectItem({ws::NodeKind::kModule, -1, m});
+  bool make = true;
+  app_->isMakeRunning = [&] { return make; };
+  // While a make reads the module list, the Delete key and Properties leave the module alone.
+  QTest::keyClick(view, Qt::Key_Delete);
+  Pump();
+  EXPECT_TRUE(boxes_.texts.empty());
+  EXPECT_FALSE(view->Run(ws::cmd::kViewProperties));
+  EXPECT_EQ(core::GetProject().FindModule(-1, 0, 3, 1), m);
+  make = false;
+  boxes_.answers = {plat::IDNO};
+  QTest::keyClick(view, Qt::Key_Delete);
+  Pump();
+  ASSERT_EQ(boxes_.texts.size(), 1u);
+  EXPECT_EQ(boxes_.texts[0], "'Program  3 (V1)'\nDo you really want to delete the program?");
+  EXPECT_EQ(core::GetProject().FindModule(-1, 0, 3, 1), m);
+  // On a fixed node the view's Delete key does nothing at all.
+  view->SelectItem({ws::NodeKind::kFixed, 3, nullptr});
+  QTest::keyClick(view, Qt::Key_Delete);
+  Pump();
+  EXPECT_EQ(boxes_.texts.size(), 1u);
+}
+
 }  // namespace
 }  // namespace wstest
