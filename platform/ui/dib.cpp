@@ -319,6 +319,13 @@ bool CDib::CreateFromImage(const QImage& source, const std::vector<RgbQuad>* pal
   } else if (source.depth() == 8 && source.colorCount() > 0) {
     h.bitCount = 8;
     img = source.convertToFormat(QImage::Format_Indexed8);
+  } else if (source.depth() == 16) {
+    h.bitCount = 16;
+    h.compression = kBiBitFields;
+    img = source.convertToFormat(QImage::Format_RGB16);
+  } else if (source.depth() == 24) {
+    h.bitCount = 24;
+    img = source.convertToFormat(QImage::Format_BGR888);
   } else {
     h.bitCount = 32;
     img = source.convertToFormat(QImage::Format_RGB32);
@@ -327,6 +334,8 @@ bool CDib::CreateFromImage(const QImage& source, const std::vector<RgbQuad>* pal
   for (QRgb c : img.colorTable())
     colors.push_back(Rgb(static_cast<std::uint8_t>(qRed(c)), static_cast<std::uint8_t>(qGreen(c)),
                          static_cast<std::uint8_t>(qBlue(c))));
+  // The 5-6-5 masks of Qt's 16-bit pixels, in colour-table form.
+  if (h.compression == kBiBitFields) colors = {RgbQuad{0x00, 0xF8, 0, 0}, RgbQuad{0xE0, 0x07, 0, 0}, RgbQuad{0x1F, 0, 0, 0}};
   const auto stride = static_cast<std::size_t>(DibRowBytes(h.width, h.bitCount));
   std::string bits(stride * static_cast<std::size_t>(h.height), '\0');
   for (int y = 0; y < h.height; ++y) {

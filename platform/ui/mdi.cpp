@@ -45,7 +45,6 @@ QMdiSubWindow* MdiTabBar::WindowAt(int index) const {
 void MdiTabBar::Refresh() {
   if (!area_) return;
   refreshing_ = true;
-  setUpdatesEnabled(false);
   const bool wasShown = !isHidden();
   // The children in z-order, the active one first.
   QList<QMdiSubWindow*> children = area_->subWindowList(QMdiArea::StackingOrder);
@@ -57,7 +56,8 @@ void MdiTabBar::Refresh() {
   auto dress = [&](int i, QMdiSubWindow* w) {
     if (tabText(i) != label(w)) setTabText(i, label(w));
     setTabToolTip(i, w->windowTitle().left(79));
-    if (flags_ & 2u) setTabIcon(i, w->windowIcon());
+    // The idle pass refreshes often: only a changed icon makes the bar lay itself out again.
+    if ((flags_ & 2u) && tabIcon(i).cacheKey() != w->windowIcon().cacheKey()) setTabIcon(i, w->windowIcon());
     if (w == active) setCurrentIndex(i);
   };
   // Tabs of windows that are gone go with their icons; the others are brought up to date.
@@ -78,7 +78,6 @@ void MdiTabBar::Refresh() {
   const bool show = count() >= MinimumCount();
   // Showing or hiding the bar makes the frame's layout give or take its room.
   if (show != wasShown) setVisible(show);
-  setUpdatesEnabled(true);
   refreshing_ = false;
 }
 

@@ -341,12 +341,14 @@ TEST_F(DibTest, CreatesFromAnyImageWithItsSizeAndDepth) {
   struct Case {
     QImage::Format format;
     int bits;
-  } cases[] = {{QImage::Format_Mono, 1}, {QImage::Format_Indexed8, 8}, {QImage::Format_RGB32, 32},
-               {QImage::Format_ARGB32, 32}, {QImage::Format_RGB888, 32}};
+  } cases[] = {{QImage::Format_Mono, 1},    {QImage::Format_Indexed8, 8}, {QImage::Format_RGB16, 16},
+               {QImage::Format_RGB555, 16}, {QImage::Format_RGB888, 24},  {QImage::Format_BGR888, 24},
+               {QImage::Format_RGB32, 32},  {QImage::Format_ARGB32, 32}};
   for (const Case& c : cases) {
     QImage src(5, 3, QImage::Format_RGB32);
     src.fill(qRgb(255, 255, 255));
     src.setPixel(1, 2, qRgb(0, 0, 0));
+    src.setPixel(3, 1, qRgb(0xC8, 0x40, 0x10));
     src = src.convertToFormat(c.format);
     platui::CDib dib;
     ASSERT_TRUE(dib.CreateFromImage(src)) << c.bits;
@@ -355,6 +357,14 @@ TEST_F(DibTest, CreatesFromAnyImageWithItsSizeAndDepth) {
     EXPECT_EQ(dib.Height(), 3);
     EXPECT_EQ(dib.Image().pixel(1, 2), qRgb(0, 0, 0)) << c.bits;
     EXPECT_EQ(dib.Image().pixel(4, 0), qRgb(255, 255, 255)) << c.bits;
+    // Red stays red and blue blue (16 bits keep 5 or 6 bits a channel).
+    if (c.bits > 1) {
+      const QRgb want = src.pixel(3, 1), got = dib.Image().pixel(3, 1);
+      EXPECT_NEAR(qRed(got), qRed(want), 8) << c.bits;
+      EXPECT_NEAR(qGreen(got), qGreen(want), 8) << c.bits;
+      EXPECT_NEAR(qBlue(got), qBlue(want), 8) << c.bits;
+      EXPECT_GT(qRed(got), 0xB0) << c.bits;
+    }
   }
   platui::CDib dib;
   EXPECT_FALSE(dib.CreateFromImage(QImage()));

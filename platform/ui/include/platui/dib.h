@@ -96,7 +96,8 @@ class CDib {
   bool LoadFile(const std::string& path);
   // Copies header, colour table and bits; throws ResourceException when no section can be made.
   void Create(const BitmapInfoHeader& header, const std::vector<RgbQuad>& colors, std::string_view bits);
-  // Copies the pixels of any image into a new DIB of its size (1, 8 or 32 bits); an optional
+  // Copies the pixels of any image into a new DIB of its size and depth (1, 8, 16 with bit fields,
+  // 24, else 32 bits; pixels are taken in the little-endian order of the section); an optional
   // palette becomes its palette. false, and empty, when it cannot.
   bool CreateFromImage(const QImage& image, const std::vector<RgbQuad>* palette = nullptr);
   void Clear();
