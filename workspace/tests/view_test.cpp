@@ -243,6 +243,11 @@ TEST_F(WorkspaceTest, TabsCarryTheIconOfTheirWindowsKind) {
     EXPECT_EQ(iconImage(tabs->tabIcon(i)), iconImage(tabs->WindowAt(i)->windowIcon())) << i;
   }
   EXPECT_NE(iconImage(ws::TemplateIcon(ws::kTplDrivers)), iconImage(ws::TemplateIcon(ws::kTplAlloc)));
+  // Without a width limit the label is the whole title; the tip shows at most 79 characters.
+  app_->Documents(ws::kTplDummy).front()->SetTitle(std::string(100, 'x') + " end");
+  app_->Frame()->OnIdle();
+  EXPECT_EQ(tabs->tabText(3).size(), 104);
+  EXPECT_EQ(tabs->tabToolTip(3).toStdString(), std::string(79, 'x'));
   EXPECT_EQ(iconImage(tabs->tabIcon(1)), iconImage(ws::TemplateIcon(ws::kTplDrivers)));
   // Closing a window takes its tab and icon; the others keep theirs.
   app_->CloseDocument(app_->Documents(ws::kTplDrivers).front());
