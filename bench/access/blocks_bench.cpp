@@ -52,7 +52,21 @@ std::size_t ReadBlocks(benchmark::State& state, kobalink::Engine& engine, plat::
   return got;
 }
 
-void ReportLineShare(benchmark::State& state, std::size_t total, double seconds) {
+// Times the block reads of every iteration; `before` (false: stop) and `after` frame each read
+// outside the time.
+template <typename Before, typename After>
+void TimeBlockReads(benchmark::State& state, kobalink::Engine& engine, Before before, After after) {
+  auto self = plat::CurrentThreadId();
+  auto msg = engine.ReplyMessage();
+  std::size_t total = 0;
+  double seconds = 0;
+  for (auto _ : state) {
+    if (!before(self, msg)) break;
+    auto t0 = std::chrono::steady_clock::now();
+    total += ReadBlocks(state, engine, self, msg);
+    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    after(self, msg);
+  }
   state.SetBytesProcessed(static_cast<std::int64_t>(total));
   state.counters["line"] = seconds > 0 ? (static_cast<double>(total) / seconds) / (kBaud / 10.0) : 0;
 }
@@ -82,24 +96,20 @@ void BM_BinaryBlockDownload115200(benchmark::State& state) {
     state.SkipWithError("no login");
     return;
   }
-  auto self = plat::CurrentThreadId();
-  auto msg = engine.ReplyMessage();
-  std::size_t total = 0;
-  double seconds = 0;
-  for (auto _ : state) {
-    plat::WPARAM w = 0;
-    engine.Command(0, self, 1, "FOB:\\DATA.BIN", 3000, nullptr);
-    if (!Wait(msg, w) || (w >> 16) != 0) {
-      state.SkipWithError("FO failed");
-      break;
-    }
-    auto t0 = std::chrono::steady_clock::now();
-    total += ReadBlocks(state, engine, self, msg);
-    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    engine.Command(0, self, 3, "FC", 3000, nullptr);
-    Wait(msg, w);
-  }
-  ReportLineShare(state, total, seconds);
+  TimeBlockReads(
+      state, engine,
+      [&](plat::ThreadId self, unsigned msg) {
+        plat::WPARAM w = 0;
+        engine.Command(0, self, 1, "FOB:\\DATA.BIN", 3000, nullptr);
+        if (Wait(msg, w) && (w >> 16) == 0) return true;
+        state.SkipWithError("FO failed");
+        return false;
+      },
+      [&](plat::ThreadId self, unsigned msg) {
+        plat::WPARAM w = 0;
+        engine.Command(0, self, 3, "FC", 3000, nullptr);
+        Wait(msg, w);
+      });
   engine.Disconnect();
   plat::SetComDevice("COM8", "");
   std::error_code ec;
@@ -171,17 +181,13 @@ void BM_BinaryBlockDownloadExactLine115200(benchmark::State& state) {
     controller.join();
     return;
   }
-  auto self = plat::CurrentThreadId();
-  auto msg = engine.ReplyMessage();
-  std::size_t total = 0;
-  double seconds = 0;
-  for (auto _ : state) {
-    block = 0;
-    auto t0 = Clock::now();
-    total += ReadBlocks(state, engine, self, msg);
-    seconds += std::chrono::duration<double>(Clock::now() - t0).count();
-  }
-  ReportLineShare(state, total, seconds);
+  TimeBlockReads(
+      state, engine,
+      [&](plat::ThreadId, unsigned) {
+        block = 0;
+        return true;
+      },
+      [](plat::ThreadId, unsigned) {});
   engine.Disconnect();
   run = false;
   controller.join();
