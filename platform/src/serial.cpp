@@ -173,6 +173,26 @@ struct SerialPort::Impl {
     if (--busy == 0) idle.notify_all();
   }
 
+  // Takes a freshly opened descriptor. The cancel mark is cleared first: a signalled event
+  // descriptor then always means cancelled, so no wait spins.
+  void Adopt(int newFd, bool isPty, bool isMaster, bool isExclusive, cc_t breakCc) {
+    cancelled = false;
+    eventfd_t drained;
+    while (eventfd_read(cancelFd, &drained) == 0) {
+    }
+    {
+      std::lock_guard<std::mutex> lock(breakMu);
+      seenBreakCc = breakCc;
+      ptyBreaks = 0;
+    }
+    markBreaks = 0;
+    std::lock_guard<std::mutex> lock(mu);
+    fd = newFd;
+    pty = isPty;
+    master = isMaster;
+    exclusive = isExclusive;
+  }
+
   int ReceiveSlot() const { return master ? kSlaveBreakSlot : kMasterBreakSlot; }
   int SendSlot() const { return master ? kMasterBreakSlot : kSlaveBreakSlot; }
 
@@ -290,23 +310,8 @@ bool SerialPort::Open(std::string_view portName, unsigned baud) {
     return fail(path + ": cannot set " + std::to_string(baud) + " baud");
   tcflush(fd, TCIOFLUSH);
 
-  // Cleared first: a signalled event descriptor then always means cancelled, so no wait spins.
-  d.cancelled = false;
-  eventfd_t drained;
-  while (eventfd_read(d.cancelFd, &drained) == 0) {
-  }
   d.decoder.Reset();
-  {
-    std::lock_guard<std::mutex> lock(d.breakMu);
-    d.seenBreakCc = check.c_cc[pty ? kMasterBreakSlot : kSlaveBreakSlot];
-    d.ptyBreaks = 0;
-  }
-  d.markBreaks = 0;
-  std::lock_guard<std::mutex> lock(d.mu);
-  d.fd = fd;
-  d.pty = pty;
-  d.master = false;
-  d.exclusive = exclusive;
+  d.Adopt(fd, pty, false, exclusive, check.c_cc[pty ? kMasterBreakSlot : kSlaveBreakSlot]);
   return true;
 }
 
@@ -330,22 +335,7 @@ bool SerialPort::OpenPtyMaster(int masterFd) {
   }
   // Shared with the caller's descriptor: Write must not block past a Cancel.
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
-  // Cleared first: a signalled event descriptor then always means cancelled, so no wait spins.
-  d.cancelled = false;
-  eventfd_t drained;
-  while (eventfd_read(d.cancelFd, &drained) == 0) {
-  }
-  {
-    std::lock_guard<std::mutex> lock(d.breakMu);
-    d.seenBreakCc = t.c_cc[kSlaveBreakSlot];
-    d.ptyBreaks = 0;
-  }
-  d.markBreaks = 0;
-  std::lock_guard<std::mutex> lock(d.mu);
-  d.fd = fd;
-  d.pty = true;
-  d.master = true;
-  d.exclusive = false;
+  d.Adopt(fd, true, true, false, t.c_cc[kSlaveBreakSlot]);
   return true;
 }
 
