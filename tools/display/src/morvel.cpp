@@ -35,19 +35,6 @@ const Texts kGerman = {"Parameter fehler.",
 
 const Texts& TextsFor(Language lang) { return lang == Language::German ? kGerman : kEnglish; }
 
-std::string Fill(const char* format, const std::string& arg) {
-  std::string out;
-  for (const char* p = format; *p; ++p) {
-    if (p[0] == '%' && p[1] == 's') {
-      out += arg;
-      ++p;
-    } else {
-      out += *p;
-    }
-  }
-  return out;
-}
-
 // What went wrong with one item of a statement, in both languages.
 enum class Problem { NumberExpected, OutOfRange, TextExpected, QuoteMissing, TooLong, DoesNotFit };
 

@@ -40,16 +40,7 @@ int RunTessik(const std::vector<std::string>& args, const std::string& settingsD
   const bool german = ToolLanguage(settingsDir) == Language::German;
   const char* format = german ? "Datei:\n%s\nnicht gefunden." : "File:\n%s\nnot found.";
   auto fail = [&](const std::string& shown) {
-    std::string text;
-    for (const char* p = format; *p; ++p) {
-      if (p[0] == '%' && p[1] == 's') {
-        text += shown;
-        ++p;
-      } else {
-        text += *p;
-      }
-    }
-    err = text;
+    err = Fill(format, shown);
     return 1;
   };
   if (args.empty() || args[0].empty()) return fail("");

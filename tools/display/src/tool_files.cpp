@@ -24,4 +24,17 @@ ToolName UpperToolName(const std::string& arg) {
 
 void RemoveQuietly(const std::string& path) { ::unlink(path.c_str()); }
 
+std::string Fill(const char* format, const std::string& arg) {
+  std::string out;
+  for (const char* p = format; *p; ++p) {
+    if (p[0] == '%' && p[1] == 's') {
+      out += arg;
+      ++p;
+    } else {
+      out += *p;
+    }
+  }
+  return out;
+}
+
 }  // namespace display

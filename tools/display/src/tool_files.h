@@ -1,4 +1,4 @@
-// File naming shared by the two small command-line tools.
+// File naming and message texts shared by the two small command-line tools.
 #pragma once
 #include <string>
 
@@ -14,5 +14,8 @@ struct ToolName {
 ToolName UpperToolName(const std::string& arg);
 
 void RemoveQuietly(const std::string& path);
+
+// The format with each %s replaced by arg.
+std::string Fill(const char* format, const std::string& arg);
 
 }  // namespace display
