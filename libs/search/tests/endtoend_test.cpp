@@ -62,6 +62,9 @@ bool Eventually(const std::function<bool()>& f, std::chrono::seconds limit = 20s
   return f();
 }
 
+// An answer this library sent to a query of another PC.
+bool IsNesklarAnswer(const std::string& d) { return d.size() == 318 && d.compare(190, 11, "Nesklar DLL") == 0; }
+
 std::unique_ptr<sim::Controller> Controller(const std::string& address, const std::string& project,
                                             const std::string& cpu) {
   sim::Options o;
@@ -133,7 +136,7 @@ TEST(EndToEnd, ControllersAreFoundAliveAndDropWhenSilent) {
   ASSERT_TRUE(Eventually([&] {
     fromNesklar.clear();
     for (const auto& d : pc.WaitFor(0, 0ms, "WhereAreYou.02"))
-      if (d.size() == 318 && d.compare(190, 11, "Nesklar DLL") == 0) fromNesklar.push_back(d);
+      if (IsNesklarAnswer(d)) fromNesklar.push_back(d);
     return !fromNesklar.empty();
   }));
   EXPECT_EQ(fromNesklar[0].substr(14, 16), "024E4B000001    ");
@@ -187,7 +190,7 @@ TEST(EndToEnd, ControllersAreFoundAliveAndDropWhenSilent) {
   auto nesklarAnswers = [&] {
     std::size_t n = 0;
     for (const auto& d : pc.WaitFor(0, 0ms, "WhereAreYou.02"))
-      n += d.size() == 318 && d.compare(190, 11, "Nesklar DLL") == 0;
+      n += IsNesklarAnswer(d);
     return n;
   };
   const std::size_t answered = nesklarAnswers();
