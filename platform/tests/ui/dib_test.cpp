@@ -4,6 +4,7 @@
 #include <QBuffer>
 #include <QPainter>
 #include <functional>
+#include <random>
 #include <gtest/gtest.h>
 #include <set>
 
@@ -268,6 +269,50 @@ TEST(DibRead, DamagedFilesAreRefused) {
     DibData d;
     EXPECT_FALSE(platui::ParseBmp(std::string_view(good).substr(0, n), d)) << n << " bytes";
   }
+}
+
+// Random damage to the headers and table of good files: every file is either refused or read
+// into a DIB whose bits fit its header and which renders at its size.
+TEST(DibRead, RandomlyDamagedHeadersAreReadSafely) {
+  Bmp indexed;
+  indexed.width = 5;
+  indexed.height = 3;
+  indexed.bits = 8;
+  indexed.clrUsed = 4;
+  indexed.table = {platui::Rgb(1, 2, 3), platui::Rgb(4, 5, 6), platui::Rgb(7, 8, 9), platui::Rgb(10, 11, 12)};
+  indexed.pixels = std::string(24, '\x03');
+  Bmp masks;
+  masks.width = 3;
+  masks.height = 2;
+  masks.bits = 32;
+  masks.compression = platui::kBiBitFields;
+  masks.table = {RgbQuad{0, 0, 0xFF, 0}, RgbQuad{0, 0xFF, 0, 0}, RgbQuad{0xFF, 0, 0, 0}};
+  masks.pixels = std::string(24, '\x7F');
+  std::mt19937 rng(1234);
+  int accepted = 0;
+  for (const Bmp& base : {indexed, masks, Rgb24()}) {
+    const std::string good = base.Bytes();
+    const std::size_t span = std::min<std::size_t>(good.size(), 14 + 40 + 16);
+    for (int round = 0; round < 1500; ++round) {
+      std::string s = good;
+      const int hits = 1 + static_cast<int>(rng() % 4);
+      for (int k = 0; k < hits; ++k) s[rng() % span] = static_cast<char>(rng() & 0xFF);
+      if (rng() % 5 == 0) s.resize(rng() % (s.size() + 1));
+      DibData d;
+      if (!platui::ParseBmp(s, d)) continue;
+      ++accepted;
+      const std::uint64_t image = platui::DibRowBytes(d.header.width, d.header.bitCount) *
+                                  static_cast<std::uint64_t>(d.header.height);
+      ASSERT_LE(d.bits.size(), image);
+      ASSERT_EQ(d.colors.size(), static_cast<std::size_t>(platui::DibColorCount(d.header)));
+      // Damage may promise a large image within the limit; rendering those here only costs time.
+      if (static_cast<std::int64_t>(d.header.width) * d.header.height > 1 << 16) continue;
+      const QImage img = platui::RenderDib(d);
+      ASSERT_EQ(img.size(), QSize(d.header.width, d.header.height));
+    }
+  }
+  // Damage to unused fields (resolution, important colours) leaves files readable.
+  EXPECT_GT(accepted, 0);
 }
 
 TEST_F(DibTest, LoadsAFileAndDrawsItPlainAndStretched) {
