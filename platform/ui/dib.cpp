@@ -194,6 +194,15 @@ std::vector<RgbQuad> DibPalette(const BitmapInfoHeader& h, const std::vector<Rgb
   return DefaultPalette(colors.empty() ? 256 : static_cast<int>(colors.size()));
 }
 
+void Map3DColors(std::vector<RgbQuad>& table, RgbQuad shadow, RgbQuad face, RgbQuad light) {
+  for (RgbQuad& q : table) {
+    const RgbQuad plain{q.blue, q.green, q.red, 0};
+    if (plain == Rgb(0x80, 0x80, 0x80)) q = shadow;
+    else if (plain == Rgb(0xC0, 0xC0, 0xC0)) q = face;
+    else if (plain == Rgb(0xDF, 0xDF, 0xDF)) q = light;
+  }
+}
+
 QImage RenderDib(const DibData& dib) {
   const BitmapInfoHeader& h = dib.header;
   if (!CheckSection(h, nullptr)) return {};

@@ -87,7 +87,7 @@ void CMDIClientWnd::Reset() {
   Repaint();
 }
 
-bool CMDIClientWnd::SetPicture(const std::string& fileName, unsigned) {
+bool CMDIClientWnd::SetPicture(const std::string& fileName, unsigned loadFlags) {
   QImage bitmap;
   platui::CPictureBitmap picture;
   if (picture.LoadFile(fileName, 0)) {
@@ -99,6 +99,17 @@ bool CMDIClientWnd::SetPicture(const std::string& fileName, unsigned) {
       if (!dib.LoadFile(fileName)) return false;
     } catch (const platui::ResourceException&) {
       return false;
+    }
+    if (loadFlags & kLoadMap3DColors) {
+      const QPalette pal = QApplication::palette();
+      auto quad = [&](QPalette::ColorRole role) {
+        const QColor c = pal.color(role);
+        return platui::Rgb(static_cast<std::uint8_t>(c.red()), static_cast<std::uint8_t>(c.green()),
+                           static_cast<std::uint8_t>(c.blue()));
+      };
+      std::vector<platui::RgbQuad> table = dib.ColorTable();
+      platui::Map3DColors(table, quad(QPalette::Dark), quad(QPalette::Button), quad(QPalette::Midlight));
+      dib.SetColorTable(0, table);
     }
     bitmap = dib.Image();
   }
@@ -132,7 +143,7 @@ void CMDIClientWnd::LoadSettings() {
   picture_ = QImage();
   picW_ = picH_ = 0;
   fileName_.clear();
-  if (!file.empty()) SetPicture(file, 0x1000);
+  if (!file.empty()) SetPicture(file, kLoadMap3DColors);
 }
 
 void CMDIClientWnd::SaveSettings() const {

@@ -13,6 +13,8 @@ class QPainter;
 namespace ws {
 
 enum BackgroundMode { kBgTile = 0, kBgCentre = 1, kBgStretch = 2, kBgOffset = 3 };
+// The load flag of a bitmap file whose grey shades become the system's 3-D colours.
+inline constexpr unsigned kLoadMap3DColors = 0x1000;
 
 // What a paint of the background does, in the client's co-ordinates.
 struct BackgroundPlan {

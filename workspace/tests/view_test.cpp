@@ -183,6 +183,53 @@ TEST_F(BackgroundTest, DamagedPicturesLeaveTheColourOrTheCurrentPicture) {
   EXPECT_FALSE(ws::GetMDIClientWnd().SetPicture(root_));
 }
 
+// A 4 x 1, 8-bit .bmp with three greys and a colour; three planes, which the image readers
+// refuse, so it reaches the bitmap-file loader.
+std::string GreyBmp() {
+  std::string s = std::string("BM", 2) + std::string(52, '\0');
+  auto put = [&](std::size_t at, std::uint32_t v, int n) {
+    for (int i = 0; i < n; ++i) s[at + static_cast<std::size_t>(i)] = static_cast<char>((v >> (8 * i)) & 0xFF);
+  };
+  const std::uint32_t off = 14 + 40 + 16;
+  put(2, off + 4, 4);
+  put(10, off, 4);
+  put(14, 40, 4);
+  put(18, 4, 4);
+  put(22, 1, 4);
+  put(26, 3, 2);
+  put(28, 8, 2);
+  put(46, 4, 4);
+  s += std::string("\x80\x80\x80\0\xC0\xC0\xC0\0\xDF\xDF\xDF\0\x56\x34\x12\0", 16);
+  s += std::string("\x00\x01\x02\x03", 4);
+  return s;
+}
+
+TEST_F(BackgroundTest, BitmapFilesGetTheSystemColoursForTheirGreysOnlyWithTheLoadFlag) {
+  const std::string file = root_ + "/greys.bmp";
+  ASSERT_TRUE(plat::WriteFileAtomic(file, GreyBmp()));
+  platui::CPictureBitmap readers;
+  ASSERT_FALSE(readers.LoadFile(file)) << "the image readers take three planes after all";
+  Settings(ws::kBgOffset, "");
+  ws::CMDIClientWnd& bg = Attach();
+  ASSERT_TRUE(bg.SetPicture(file));
+  QImage shot = Shot();
+  EXPECT_EQ(shot.pixel(0, 0), qRgb(0x80, 0x80, 0x80));
+  EXPECT_EQ(shot.pixel(1, 0), qRgb(0xC0, 0xC0, 0xC0));
+  EXPECT_EQ(shot.pixel(3, 0), qRgb(0x12, 0x34, 0x56));
+  ASSERT_TRUE(bg.SetPicture(file, ws::kLoadMap3DColors));
+  shot = Shot();
+  const QPalette pal = QApplication::palette();
+  EXPECT_EQ(shot.pixel(0, 0), pal.color(QPalette::Dark).rgb());
+  EXPECT_EQ(shot.pixel(1, 0), pal.color(QPalette::Button).rgb());
+  EXPECT_EQ(shot.pixel(2, 0), pal.color(QPalette::Midlight).rgb());
+  EXPECT_EQ(shot.pixel(3, 0), qRgb(0x12, 0x34, 0x56));
+  // The settings' picture is loaded with the flag.
+  Detach();
+  Settings(ws::kBgOffset, file);
+  Attach();
+  EXPECT_EQ(Shot().pixel(1, 0), pal.color(QPalette::Button).rgb());
+}
+
 TEST_F(BackgroundTest, ChangesRepaintAndResetGivesTheDefaults) {
   const std::string file = Picture("p.png", 100, 60, 0, 0);
   Settings(ws::kBgTile, file);

@@ -150,6 +150,17 @@ TEST(DibRules, DefaultPaletteLayout) {
   EXPECT_EQ(p2[1], t[255]);
 }
 
+TEST(DibRules, LoadFlagMapsTheThreeGreysToTheSystemColours) {
+  const RgbQuad shadow = platui::Rgb(1, 1, 1), face = platui::Rgb(2, 2, 2), light = platui::Rgb(3, 3, 3);
+  std::vector<RgbQuad> t = {platui::Rgb(0x80, 0x80, 0x80), platui::Rgb(0xC0, 0xC0, 0xC0),
+                            platui::Rgb(0xDF, 0xDF, 0xDF), platui::Rgb(0xC0, 0xC0, 0xC1),
+                            RgbQuad{0xC0, 0xC0, 0xC0, 0x55}, platui::Rgb(0xFF, 0xFF, 0xFF)};
+  platui::Map3DColors(t, shadow, face, light);
+  const std::vector<RgbQuad> want = {shadow, face, light, platui::Rgb(0xC0, 0xC0, 0xC1), face,
+                                     platui::Rgb(0xFF, 0xFF, 0xFF)};
+  EXPECT_EQ(t, want);
+}
+
 TEST(DibRead, TwentyFourBitsHaveNoTableAndGetTheDefaultPalette) {
   DibData d;
   ASSERT_TRUE(platui::ParseBmp(Rgb24().Bytes(), d));

@@ -75,6 +75,10 @@ bool ParseBmp(std::string_view file, DibData& out, std::string* why = nullptr);
 // palette for its number of colours (256 when it has none).
 std::vector<RgbQuad> DibPalette(const BitmapInfoHeader& h, const std::vector<RgbQuad>& colors);
 
+// The load flag's mapping of the three grey shades of a colour table to the system's
+// three-dimensional colours: 0x808080 to shadow, 0xC0C0C0 to face, 0xDFDFDF to light.
+void Map3DColors(std::vector<RgbQuad>& table, RgbQuad shadow, RgbQuad face, RgbQuad light);
+
 // The pixels of a DIB as a top-down image (colour-table indices looked up, masks applied).
 QImage RenderDib(const DibData& dib);
 
