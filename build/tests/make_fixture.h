@@ -2,20 +2,15 @@
 // the build side's lines collected in memory.
 #pragma once
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
+#include <map>
 #include <mutex>
-#include <sstream>
 #include <string>
 #include <thread>
-#include <map>
 #include <vector>
 
 #include <plat/files.h>
@@ -29,39 +24,14 @@
 #include "core/settings.h"
 #include "core/util.h"
 #include "jobs/jobs.h"
+#include "project_sandbox.h"
 
 namespace buildtest {
 
-inline std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-inline void Spit(const std::string& path, const std::string& data) {
-  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << data;
-}
-
-inline std::string Quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
-inline int Shell(const std::string& cmd, std::string* out = nullptr) {
-  FILE* p = ::popen((cmd + " 2>&1").c_str(), "r");
-  if (!p) return -1;
-  std::string text;
-  char buf[4096];
-  std::size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) text.append(buf, n);
-  int st = ::pclose(p);
-  if (out) *out = text;
-  return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-}
+using zvktest::Quote;
+using zvktest::Shell;
+using zvktest::Slurp;
+using zvktest::Spit;
 
 inline std::string Python() {
   const char* p = std::getenv("ZVK_PYTHON");
@@ -80,26 +50,13 @@ inline void SetAge(const std::string& path, long secondsFromNow) {
   core::SetFileLocalTime(path, core::GetLocalTimeNow() + secondsFromNow);
 }
 
-class MakeTest : public ::testing::Test {
+class MakeTest : public ::testing::Test, protected zvktest::ProjectSandbox {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/zvk-make-XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    root = tmpl;
-    prog = root + "/prog";
-    projects = root + "/projects";
-    config = root + "/config";
-    for (const std::string& d : {prog, projects, config}) ::mkdir(d.c_str(), 0755);
-    ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
-    core::ResetAppServices();
+    ASSERT_TRUE(Create("zvk-make"));
     core::AppServices& a = core::App();
-    a.programDir = [this] { return prog; };
-    a.settingsFile = [this] { return prog + "/ZVK.INI"; };
-    a.productVersion = [] { return std::string("4.0.0"); };
-    a.userName = [] { return std::string("tester"); };
     a.messageBox = [](std::string_view, unsigned) { return core::kIdOk; };
     a.messageWindow = [](std::string_view) {};
-    core::SetProjectsDir(projects);
     core::SetProgramFolder(prog);
     Spit(prog + "/ErrorLnk.txt", Slurp(std::string(ZVK_PROGRAM_DIR) + "/ErrorLnk.txt"));
     runtime = prog + "/RUNTIME.QXW";
@@ -116,11 +73,9 @@ class MakeTest : public ::testing::Test {
   }
   void TearDown() override {
     build::WaitForMake();
-    core::GetProject().Close();
     build::SetOutputSink({});
-    core::ResetAppServices();
+    Remove();
     core::SetProgramFolder("");
-    std::filesystem::remove_all(root);
   }
 
   core::CProject& Project() { return core::GetProject(); }
@@ -154,7 +109,7 @@ class MakeTest : public ::testing::Test {
   std::string Path(const std::string& name) { return folder + "/" + name; }
   bool Has(const std::string& name) { return ::access(Path(name).c_str(), F_OK) == 0; }
 
-  std::string root, prog, projects, config, runtime, folder;
+  std::string runtime, folder;
   std::mutex mutex_;
   std::string transcript;
 };
