@@ -196,7 +196,8 @@ std::vector<std::string> DriverConfigurationLines(const core::CProject& project)
   for (const std::string& n : names) {
     DriverListEntry e = MakeDriverListEntry(n);
     if (e.installed)
-      lines.push_back(PadColumn(e.name, 20) + PadColumn(std::to_string(e.number), 10) + PadColumn(e.uses, 10) + e.description);
+      lines.push_back(PadColumn(e.name, 20) + PadColumn(std::to_string(e.number), 10) + PadColumn(e.uses, 10) +
+                      e.description);
     else
       lines.push_back(PadColumn("[ " + e.name + " ]", 40) + e.description);
   }

@@ -16,6 +16,7 @@
 #include <plat/files.h>
 #include <plat/ini.h>
 #include <plat/process.h>
+#include <plat/sound.h>
 #include <zlib.h>
 
 #include "build/output.h"
@@ -203,11 +204,13 @@ void RunDriverCommands(MakeState& s) {
     for (std::size_t i = 0; i < d.commands.size(); ++i) {
       plat::ProcessResult r = plat::RunProcess(d.commands[i], true, s.programDir);
       if (!r.started) {
+        plat::ErrorBeep();
         s.Error("ERROR: " + std::string(std::strerror(r.error)) + "\r\n");
         continue;
       }
       const unsigned code = r.exited ? static_cast<unsigned>(r.exitCode) : 128u + static_cast<unsigned>(r.signal);
       if (code != 0) {
+        plat::ErrorBeep();
         s.Error(core::Format("ERROR: execution of driver command  \"%s\"  failed [%u] \r\n", d.commandTexts[i].c_str(),
                              code));
         std::string text;
@@ -417,10 +420,12 @@ void MakeThread(unsigned long id) {
   FlushDownload(s);
 
   // 29.-33. The time stamp is written before a waiting caller hears of the end.
-  if (s.errors != 0 || s.run.Failed())
+  if (s.errors != 0 || s.run.Failed()) {
     ::unlink(s.runFile.c_str());
-  else
+    plat::PlaySoundFileAsync("compileerror.wav");
+  } else {
     PrintF(false, "Project complete, Size %lu Bytes in Project.RUN File\r\n", static_cast<unsigned long>(runSize));
+  }
   PrintF(false, "\r\n  %u Error(s) and  %u Warning(s) for Project %s \r\n", static_cast<unsigned>(s.errors),
          static_cast<unsigned>(s.warnings), s.projectName.c_str());
   project.SetTimeStamp(static_cast<unsigned long>(LocalTimeOrZero(s.runFile)));
@@ -540,6 +545,8 @@ int MakeProject(int build, plat::HWND window, unsigned message, plat::WPARAM wPa
   s.message = message;
   s.wParam = wParam;
   s.buildAll = build != 0;
+  // From the current folder, only when the file is there: there is no default sound.
+  plat::PlaySoundFileAsync(build ? "build.wav" : "make.wav");
   Print(build ? "\r\nZVK Project Build\r\n\r\n" : "\r\nZVK Project Make\r\n\r\n");
   core::CProject& project = core::GetProject();
   if (!project.IsOpen()) {

@@ -117,8 +117,10 @@ TEST_F(DriverMakeTest, PreLinkCommandsGetArgumentVectors) {
   Drivers({"T"});
   Project().WriteString("QXW_DRV_T", "NAME", "two words; rm -rf x");
   Project().WriteString("QXW_DRV_T", "CODE", "0");
+  SoundRecorder sounds(prog);
   Make();
   EXPECT_EQ(build::GetMakeErrorCount(), 0) << Transcript();
+  EXPECT_EQ(sounds.Take(), std::vector<std::string>{});
   EXPECT_EQ(Slurp(Path("out.args")), folder + "/out\n0\ntwo words; rm -rf x\n") << "one argument, no shell";
 
   Project().WriteString("QXW_DRV_T", "CODE", "3");
@@ -128,6 +130,12 @@ TEST_F(DriverMakeTest, PreLinkCommandsGetArgumentVectors) {
             std::string::npos)
       << Transcript();
   EXPECT_NE(Transcript().find("*Driver Error Description:  Three went wrong\r\n"), std::string::npos);
+  EXPECT_EQ(sounds.Take(), std::vector<std::string>{"<error beep>"});
+  ::chmod(tool.c_str(), 0644);
+  Make();
+  EXPECT_NE(Transcript().find("*ERROR: Permission denied\r\n"), std::string::npos) << Transcript();
+  EXPECT_EQ(sounds.Take(), std::vector<std::string>{"<error beep>"}) << "a command that cannot start";
+  ::chmod(tool.c_str(), 0755);
 
   // Values that do not fit their option kind never reach a command.
   ::unlink(Path("out.args").c_str());

@@ -15,6 +15,7 @@
 
 #include <plat/files.h>
 #include <plat/ini.h>
+#include <plat/sound.h>
 
 #include "build/make.h"
 #include "build/output.h"
@@ -49,6 +50,38 @@ inline std::string CheckRunFile(const std::string& path) {
 inline void SetAge(const std::string& path, long secondsFromNow) {
   core::SetFileLocalTime(path, core::GetLocalTimeNow() + secondsFromNow);
 }
+
+// Records the sounds of a make instead of playing them, from the current folder of the test.
+class SoundRecorder {
+ public:
+  explicit SoundRecorder(const std::string& folder) {
+    char here[4096];
+    old_ = ::getcwd(here, sizeof here) ? here : "/";
+    EXPECT_EQ(::chdir(folder.c_str()), 0);
+    previous_ = plat::SetSoundSink({[this](const std::string& path) { Add(path); }, [this](plat::Beep kind) {
+                                      Add(kind == plat::Beep::kCriticalStop ? "<error beep>" : "<beep>");
+                                    }});
+  }
+  ~SoundRecorder() {
+    plat::SetSoundSink(previous_);
+    EXPECT_EQ(::chdir(old_.c_str()), 0);
+  }
+  // What sounded since the last call.
+  std::vector<std::string> Take() {
+    std::lock_guard lock(mutex_);
+    return std::exchange(sounds_, {});
+  }
+
+ private:
+  void Add(std::string s) {
+    std::lock_guard lock(mutex_);
+    sounds_.push_back(std::move(s));
+  }
+  std::string old_;
+  plat::SoundSink previous_;
+  std::mutex mutex_;
+  std::vector<std::string> sounds_;
+};
 
 class MakeTest : public ::testing::Test, protected zvktest::ProjectSandbox {
  protected:

@@ -178,6 +178,24 @@ TEST_F(SampleMakeTest, CompileErrorsAreCountedAndLeaveNoRunFile) {
   EXPECT_EQ(Transcript().find("Project complete"), std::string::npos);
 }
 
+TEST_F(SampleMakeTest, SoundsFromTheCurrentFolderWhenTheFilesAreThere) {
+  SoundRecorder sounds(prog);
+  using List = std::vector<std::string>;
+  Make();
+  Make(1);
+  EXPECT_EQ(sounds.Take(), List{}) << "no default sound";
+  for (const char* wav : {"make.wav", "build.wav", "compileerror.wav"}) Spit(prog + "/" + wav, "RIFF");
+  Make();
+  ASSERT_EQ(build::GetMakeErrorCount(), 0) << Transcript();
+  EXPECT_EQ(sounds.Take(), List{"make.wav"});
+  Make(1);
+  EXPECT_EQ(sounds.Take(), List{"build.wav"});
+  Spit(Path("CZ0P01V1.awl"), "wE1.0\r\nxyz\r\ndsA1.0\r\n");
+  Make(1);
+  ASSERT_GE(build::GetMakeErrorCount(), 1);
+  EXPECT_EQ(sounds.Take(), (List{"build.wav", "compileerror.wav"}));
+}
+
 TEST_F(SampleMakeTest, MissingModulesAndRunModeErrors) {
   Project().SetRunMode(12 | 2 | 16);
   struct Case {
