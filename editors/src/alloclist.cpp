@@ -31,6 +31,16 @@ constexpr CsvForm kCsvForms[] = {
     {kOutput, "O", "Output", "Ausgang"},
 };
 
+// The first entry under the key other than the one being edited, which never clashes with itself.
+template <typename Index>
+const AllocEntry* FirstBesides(const Index& index, std::string_view key, const AllocEntry* underEdit) {
+  auto it = index.find(key);
+  if (it == index.end()) return nullptr;
+  for (const AllocEntry* e : it->second)
+    if (e != underEdit) return e;
+  return nullptr;
+}
+
 const CsvForm* FindCsvForm(int kind) {
   for (const CsvForm& f : kCsvForms)
     if (f.kind == kind) return &f;
@@ -113,21 +123,13 @@ void CAllocList::BuildIndex() const {
 
 const AllocEntry* CAllocList::FindOperand(std::string_view internal) const {
   if (!indexValid_) BuildIndex();
-  auto it = byOperand_.find(internal);
-  if (it == byOperand_.end()) return nullptr;
-  for (const AllocEntry* e : it->second)
-    if (e != underEdit_) return e;
-  return nullptr;
+  return FirstBesides(byOperand_, internal, underEdit_);
 }
 
 const AllocEntry* CAllocList::FindSymbol(std::string_view symbol) const {
   if (symbol.empty()) return nullptr;
   if (!indexValid_) BuildIndex();
-  auto it = bySymbol_.find(symbol);
-  if (it == bySymbol_.end()) return nullptr;
-  for (const AllocEntry* e : it->second)
-    if (e != underEdit_) return e;
-  return nullptr;
+  return FirstBesides(bySymbol_, symbol, underEdit_);
 }
 
 const AllocEntry* CAllocList::Add(AllocEntry entry) {
