@@ -21,6 +21,7 @@
 #include <mutex>
 #include <thread>
 
+#include "cancellable_fd.h"
 #include "serial_mark.h"
 
 namespace plat {
@@ -131,16 +132,11 @@ std::vector<std::string> ListComPorts() {
   return out;
 }
 
-struct SerialPort::Impl {
-  mutable std::mutex mu;  // fd, busy, the flags below
-  std::condition_variable idle;
-  int fd = -1;
-  int busy = 0;  // Read/Write/SendBreak calls using fd
+// busy counts the Read/Write/SendBreak calls using fd; mu also guards the flags below.
+struct SerialPort::Impl : detail::CancellableFd {
   bool pty = false;
   bool master = false;
   bool exclusive = false;
-  int cancelFd = -1;
-  std::atomic<bool> cancelled{false};
 
   std::mutex termiosMu;  // read-modify-write of the line setting
 
@@ -150,36 +146,11 @@ struct SerialPort::Impl {
   detail::MarkDecoder decoder;  // real ports only; used by the one reader
   std::atomic<unsigned long> markBreaks{0};
 
-  mutable std::mutex errMu;
-  std::string error;
+  int Acquire() { return CancellableFd::Acquire("serial port not open"); }
 
-  void Fail(std::string text) {
-    std::lock_guard<std::mutex> lock(errMu);
-    error = std::move(text);
-  }
-
-  // Marks fd as in use by a long call; -1 when closed.
-  int Acquire() {
-    std::lock_guard<std::mutex> lock(mu);
-    if (fd < 0) {
-      Fail("serial port not open");
-      return -1;
-    }
-    ++busy;
-    return fd;
-  }
-  void Release() {
-    std::lock_guard<std::mutex> lock(mu);
-    if (--busy == 0) idle.notify_all();
-  }
-
-  // Takes a freshly opened descriptor. The cancel mark is cleared first: a signalled event
-  // descriptor then always means cancelled, so no wait spins.
+  // Takes a freshly opened descriptor.
   void Adopt(int newFd, bool isPty, bool isMaster, bool isExclusive, cc_t breakCc) {
-    cancelled = false;
-    eventfd_t drained;
-    while (eventfd_read(cancelFd, &drained) == 0) {
-    }
+    ClearCancel();
     {
       std::lock_guard<std::mutex> lock(breakMu);
       seenBreakCc = breakCc;
@@ -249,14 +220,9 @@ struct SerialPort::Impl {
   }
 };
 
-SerialPort::SerialPort() : impl_(std::make_unique<Impl>()) {
-  impl_->cancelFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-}
+SerialPort::SerialPort() : impl_(std::make_unique<Impl>()) {}
 
-SerialPort::~SerialPort() {
-  Close();
-  if (impl_->cancelFd >= 0) close(impl_->cancelFd);
-}
+SerialPort::~SerialPort() { Close(); }
 
 bool SerialPort::Open(std::string_view portName, unsigned baud) {
   Close();
@@ -342,20 +308,14 @@ bool SerialPort::OpenPtyMaster(int masterFd) {
 void SerialPort::Close() {
   Impl& d = *impl_;
   std::unique_lock<std::mutex> lock(d.mu);
-  if (d.fd < 0) return;
-  d.cancelled = true;
-  eventfd_write(d.cancelFd, 1);
-  d.idle.wait(lock, [&] { return d.busy == 0; });
+  if (!d.CancelAndWaitIdle(lock)) return;
   // The pty slave stays open elsewhere (PtyPair::holdFd), so the exclusive flag would outlive us.
   if (d.exclusive) ioctl(d.fd, TIOCNXCL);
   close(d.fd);
   d.fd = -1;
 }
 
-bool SerialPort::IsOpen() const {
-  std::lock_guard<std::mutex> lock(impl_->mu);
-  return impl_->fd >= 0;
-}
+bool SerialPort::IsOpen() const { return impl_->IsOpen(); }
 
 bool SerialPort::SetBaud(unsigned baud) {
   Impl& d = *impl_;
@@ -425,8 +385,8 @@ bool SerialPort::SendBreak(std::chrono::milliseconds duration) {
       d.Fail("cancelled");
       ok = false;
     }
-  } else if (d.cancelled) {
-    d.Fail("cancelled");
+  } else {
+    d.FailIfCancelled();
   }
   d.Release();
   return ok;
@@ -464,8 +424,7 @@ bool SerialPort::Write(const void* data, std::size_t size) {
   const auto* p = static_cast<const std::uint8_t*>(data);
   bool ok = true;
   while (size > 0) {
-    if (d.cancelled) {
-      d.Fail("cancelled");
+    if (d.FailIfCancelled()) {
       ok = false;
       break;
     }
@@ -513,8 +472,7 @@ long SerialPort::Read(void* buf, std::size_t size, std::chrono::milliseconds tim
   const auto deadline = Clock::now() + std::max(timeout, milliseconds(0));
   long result = 0;
   for (;;) {
-    if (d.cancelled) {
-      d.Fail("cancelled");
+    if (d.FailIfCancelled()) {
       result = -1;
       break;
     }
@@ -565,10 +523,7 @@ long SerialPort::Read(void* buf, std::size_t size, std::chrono::milliseconds tim
   return result;
 }
 
-void SerialPort::Cancel() {
-  impl_->cancelled = true;
-  if (impl_->cancelFd >= 0) eventfd_write(impl_->cancelFd, 1);
-}
+void SerialPort::Cancel() { impl_->Cancel(); }
 
 void SerialPort::Flush() {
   std::lock_guard<std::mutex> lock(impl_->mu);
@@ -576,9 +531,6 @@ void SerialPort::Flush() {
   tcflush(impl_->fd, TCIFLUSH);
 }
 
-std::string SerialPort::Error() const {
-  std::lock_guard<std::mutex> lock(impl_->errMu);
-  return impl_->error;
-}
+std::string SerialPort::Error() const { return impl_->Error(); }
 
 }  // namespace plat

@@ -17,6 +17,8 @@
 #include <thread>
 #include <vector>
 
+#include "cancellable_fd.h"
+
 namespace plat {
 namespace {
 
@@ -73,25 +75,11 @@ std::string FormatIPv4(std::uint32_t addr) {
          std::to_string((addr >> 8) & 0xFF) + "." + std::to_string(addr & 0xFF);
 }
 
-struct UdpSocket::Impl {
-  mutable std::mutex mu;
-  std::condition_variable idle;
-  int fd = -1;
-  int busy = 0;  // RecvFrom calls using fd
-  int cancelFd = -1;
-  std::atomic<bool> cancelled{false};
-
+// busy counts the RecvFrom calls using fd.
+struct UdpSocket::Impl : detail::CancellableFd {
   std::thread receiver;
   int stopFd = -1;
   std::atomic<bool> receiving{false};
-
-  mutable std::mutex errMu;
-  std::string error;
-
-  void Fail(std::string text) {
-    std::lock_guard<std::mutex> lock(errMu);
-    error = std::move(text);
-  }
 
   void Run(int sock, Handler handler) {
     std::vector<char> buf(65536);
@@ -121,13 +109,11 @@ struct UdpSocket::Impl {
 };
 
 UdpSocket::UdpSocket() : impl_(std::make_unique<Impl>()) {
-  impl_->cancelFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   impl_->stopFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
 }
 
 UdpSocket::~UdpSocket() {
   Close();
-  if (impl_->cancelFd >= 0) close(impl_->cancelFd);
   if (impl_->stopFd >= 0) close(impl_->stopFd);
 }
 
@@ -157,9 +143,7 @@ bool UdpSocket::Open(std::uint32_t addr, std::uint16_t port, bool broadcast, boo
     close(fd);
     return false;
   }
-  // Cleared first: a signalled event descriptor then always means cancelled, so no wait spins.
-  d.cancelled = false;
-  Drain(d.cancelFd);
+  d.ClearCancel();
   std::lock_guard<std::mutex> lock(d.mu);
   d.fd = fd;
   return true;
@@ -169,18 +153,12 @@ void UdpSocket::Close() {
   StopReceiver();
   Impl& d = *impl_;
   std::unique_lock<std::mutex> lock(d.mu);
-  if (d.fd < 0) return;
-  d.cancelled = true;
-  eventfd_write(d.cancelFd, 1);
-  d.idle.wait(lock, [&] { return d.busy == 0; });
+  if (!d.CancelAndWaitIdle(lock)) return;
   close(d.fd);
   d.fd = -1;
 }
 
-bool UdpSocket::IsOpen() const {
-  std::lock_guard<std::mutex> lock(impl_->mu);
-  return impl_->fd >= 0;
-}
+bool UdpSocket::IsOpen() const { return impl_->IsOpen(); }
 
 UdpEndpoint UdpSocket::Local() const {
   std::lock_guard<std::mutex> lock(impl_->mu);
@@ -236,8 +214,7 @@ long UdpSocket::RecvFrom(void* buf, std::size_t size, UdpEndpoint& from, std::ch
   const auto deadline = Clock::now() + std::max(timeout, milliseconds(0));
   long result = 0;
   for (;;) {
-    if (d.cancelled) {
-      d.Fail("cancelled");
+    if (d.FailIfCancelled()) {
       result = -1;
       break;
     }
@@ -263,15 +240,11 @@ long UdpSocket::RecvFrom(void* buf, std::size_t size, UdpEndpoint& from, std::ch
       break;
     }
   }
-  std::lock_guard<std::mutex> lock(d.mu);
-  if (--d.busy == 0) d.idle.notify_all();
+  d.Release();
   return result;
 }
 
-void UdpSocket::Cancel() {
-  impl_->cancelled = true;
-  if (impl_->cancelFd >= 0) eventfd_write(impl_->cancelFd, 1);
-}
+void UdpSocket::Cancel() { impl_->Cancel(); }
 
 bool UdpSocket::StartReceiver(Handler handler) {
   Impl& d = *impl_;
@@ -308,9 +281,6 @@ void UdpSocket::StopReceiver() {
   d.receiving = false;
 }
 
-std::string UdpSocket::Error() const {
-  std::lock_guard<std::mutex> lock(impl_->errMu);
-  return impl_->error;
-}
+std::string UdpSocket::Error() const { return impl_->Error(); }
 
 }  // namespace plat
