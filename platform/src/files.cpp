@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "fold.h"
+
 namespace plat {
 
 namespace {
@@ -20,14 +22,8 @@ namespace {
 constexpr std::int64_t kEpochDiff = 11644473600LL;  // seconds from 1601-01-01 to 1970-01-01
 constexpr std::uint64_t kTicks = 10000000ULL;
 
-char Fold(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-bool SameNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (Fold(a[i]) != Fold(b[i])) return false;
-  return true;
-}
+using detail::Fold;
+using detail::SameNoCase;
 
 // "*" and "?" wildcards, letters compared without regard to case.
 bool Match(std::string_view pat, std::string_view name) {

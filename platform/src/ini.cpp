@@ -4,6 +4,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "fold.h"
 #include "plat/files.h"
 
 namespace plat {
@@ -24,14 +25,7 @@ std::string_view Trim(std::string_view s) {
   return s;
 }
 
-char Fold(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-bool SameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (Fold(a[i]) != Fold(b[i])) return false;
-  return true;
-}
+bool SameName(std::string_view a, std::string_view b) { return detail::SameNoCase(a, b); }
 
 enum class Kind { Other, Section, Key };
 
