@@ -7,6 +7,7 @@
 #include <QScreen>
 #include <QTimer>
 #include <QUrl>
+#include <algorithm>
 #include <clocale>
 #include <strings.h>
 #include <sys/stat.h>
@@ -73,19 +74,26 @@ class QtModuleDialogs : public core::ModuleDialogs {
   }
   bool AskNewModule(const std::string& title, int presetKind, const std::string& presetComment,
                     core::ModuleChoice& choice) override {
+    return Ask(title, presetKind, presetKind >= 0, 1, 0, presetComment, choice);
+  }
+  bool AskSaveAs(const std::string& title, core::ModuleChoice& choice) override {
+    return Ask(title, choice.kind, false, choice.number, choice.version, choice.comment, choice);
+  }
+  // kind is asked unless fixed, starting at the preset one; the other fields start at theirs.
+  static bool Ask(const std::string& title, int kind, bool kindFixed, int presetNumber, int presetVersion,
+                  const std::string& presetComment, core::ModuleChoice& choice) {
     bool ok = false;
-    int kind = presetKind;
-    if (kind < 0) {
+    if (!kindFixed) {
       QString k = QInputDialog::getItem(QApplication::activeWindow(), QString::fromStdString(title), "Kind",
-                                        {"Program", "CMP", "CFM"}, 0, false, &ok);
+                                        {"Program", "CMP", "CFM"}, std::max(kind, 0), false, &ok);
       if (!ok) return false;
       kind = k == "CMP" ? core::kKindCmp : k == "CFM" ? core::kKindCfm : core::kKindProgram;
     }
-    int number = QInputDialog::getInt(QApplication::activeWindow(), QString::fromStdString(title), "Number", 1, 0,
-                                      kind == core::kKindProgram ? 63 : 99, 1, &ok);
+    int number = QInputDialog::getInt(QApplication::activeWindow(), QString::fromStdString(title), "Number",
+                                      presetNumber, 0, kind == core::kKindProgram ? 63 : 99, 1, &ok);
     if (!ok) return false;
-    int version = QInputDialog::getInt(QApplication::activeWindow(), QString::fromStdString(title), "Version", 0, 0,
-                                       9, 1, &ok);
+    int version = QInputDialog::getInt(QApplication::activeWindow(), QString::fromStdString(title), "Version",
+                                       presetVersion, 0, 9, 1, &ok);
     if (!ok) return false;
     QString comment = QInputDialog::getText(QApplication::activeWindow(), QString::fromStdString(title), "Comment",
                                             QLineEdit::Normal, QString::fromStdString(presetComment), &ok);

@@ -19,6 +19,7 @@
 #include "jobs/jobs.h"
 #include "main_frame.h"
 #include "message_window.h"
+#include "module_save_as.h"
 #include "plat/resources.h"
 #include "plat/sound.h"
 #include "platui/widgets.h"
@@ -450,7 +451,7 @@ bool CSTLEditor::OnUpdateCommand(platui::CmdUI& ui) {
   }
 }
 
-const core::ModuleEntry* CSTLDoc::Module() const {
+core::ModuleEntry* CSTLDoc::Module() const {
   if (!core::IsProjectOpen() || path_.empty()) return nullptr;
   auto slash = path_.find_last_of('/');
   return core::GetProject().FindModuleByFile(slash == std::string::npos ? path_ : path_.substr(slash + 1));
@@ -506,7 +507,14 @@ bool CSTLDoc::SaveModified() {
   const int a = plat::MessageBox(q, Str(str::kAppName), plat::MB_YESNOCANCEL | plat::MB_ICONEXCLAMATION);
   if (a == plat::IDCANCEL) return false;
   if (a == plat::IDNO) return true;
-  return Save(path_);
+  return SaveToPath();
+}
+
+bool CSTLDoc::SaveToPath() { return path_.empty() ? SaveAs() : Save(path_); }
+
+bool CSTLDoc::SaveAs() {
+  return SaveModuleAs(Module(), core::kLangStl, app_.ModuleDialogs(),
+                      [this](const std::string& path) { return Save(path); }) != nullptr;
 }
 
 QWidget* CSTLDoc::CreateView() {
@@ -522,7 +530,10 @@ void CSTLDoc::Refresh() {
 bool CSTLDoc::OnCommand(unsigned id) {
   switch (id) {
     case cmd::kSave:
-      if (!path_.empty()) Save(path_);
+      SaveToPath();
+      return true;
+    case cmd::kSaveAs:
+      SaveAs();
       return true;
     case cmd::kRefresh: {
       if (path_.empty()) return true;
@@ -537,7 +548,7 @@ bool CSTLDoc::OnCommand(unsigned id) {
       if (editor_) editor_->setFocus();
       return true;
     case cmd::kCompile: {
-      if (path_.empty() || !Save(path_)) return true;
+      if (!SaveToPath()) return true;
       ClearMessageWindow();
       const auto slash = path_.find_last_of('/');
       jobs::StartStlCompiler(slash == std::string::npos ? std::string(".") : path_.substr(0, slash),
@@ -553,6 +564,10 @@ bool CSTLDoc::OnUpdateCommand(platui::CmdUI& ui) {
   switch (ui.id) {
     case cmd::kSave:
       ui.Enable(IsModified());
+      return true;
+    case cmd::kSaveAs:
+      // It changes the module list, which a running make reads.
+      ui.Enable(RuleProjectOpen(app_.State()) && RuleNoMake(app_.State()));
       return true;
     case cmd::kRefresh:
       ui.Enable(true);

@@ -76,6 +76,8 @@ class CSTLDoc : public CDocument {
   bool Load(const std::string& path) override;
   bool Save(const std::string& path) override;
   bool SaveModified() override;
+  // The New Program dialog names the module to save to; false when cancelled or failed.
+  bool SaveAs();
   QWidget* CreateView() override;
   void Refresh() override;
   CSTLEditor* Editor() const { return editor_; }
@@ -85,7 +87,9 @@ class CSTLDoc : public CDocument {
   bool OnUpdateCommand(platui::CmdUI& ui) override;
 
  private:
-  const core::ModuleEntry* Module() const;
+  core::ModuleEntry* Module() const;
+  // To the own path, or through Save As when there is none yet.
+  bool SaveToPath();
   editors::CSTLDocument core_;
   CSTLEditor* editor_ = nullptr;
 };

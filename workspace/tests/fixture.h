@@ -87,6 +87,16 @@ struct ScriptedModuleDialogs : core::ModuleDialogs {
     c.overwrite = core::GetProject().FindModule(-1, c.kind, c.number, c.version);
     return true;
   }
+  // Save As: the preset it was shown, then the scripted answer (Cancel when saveAsCancel).
+  core::ModuleChoice saveAsPreset;
+  bool saveAsCancel = false;
+  bool AskSaveAs(const std::string&, core::ModuleChoice& c) override {
+    saveAsPreset = c;
+    if (saveAsCancel) return false;
+    c = choice;
+    c.overwrite = core::GetProject().FindModule(-1, c.kind, c.number, c.version);
+    return true;
+  }
   bool ShowProperties(const core::ModuleEntry&, const core::ModuleInfo&, const std::string*,
                       core::ModuleChoice&) override {
     return false;

@@ -240,5 +240,78 @@ TEST_F(StlEditorTest, CommentsInTheAnsiCodePageSurviveEditing) {
   EXPECT_NE(OnDisk().find(comment), std::string::npos) << OnDisk();
 }
 
+TEST_F(StlEditorTest, SaveAsOntoAnotherModuleReplacesIt) {
+  ws::CSTLEditor* ed = OpenWith("wE0.0\r\n");
+  ASSERT_NE(ed, nullptr);
+  core::CProject& p = core::GetProject();
+  core::ModuleEntry* old = NewStl(0, 2, 1, "Old");
+  ASSERT_NE(old, nullptr);
+  std::ofstream(p.GetModuleSourcePath(*old), std::ios::binary) << "nop\r\n";
+  std::ofstream(p.GetModuleLogPath(*module_), std::ios::binary) << "log of P1";
+  ASSERT_NE(app_->OpenDocumentFile(old->fileName), nullptr);
+  const std::size_t before = app_->Documents(ws::kTplStl).size();
+  app_->Frame()->Mdi()->setActiveSubWindow(doc_->Frame());
+  QTest::keyClicks(ed, "set o0.1");
+  QTest::keyClick(ed, Qt::Key_Return);
+  dialogs_.choice = core::ModuleChoice{0, 2, 1, "Copy", nullptr};
+  EXPECT_TRUE(app_->Router().Query(ws::cmd::kSaveAs).enabled);
+  EXPECT_TRUE(app_->Router().Execute(ws::cmd::kSaveAs));
+  // The dialog came up with the module being saved.
+  EXPECT_EQ(dialogs_.saveAsPreset.kind, 0);
+  EXPECT_EQ(dialogs_.saveAsPreset.number, 1);
+  EXPECT_EQ(dialogs_.saveAsPreset.version, 0);
+  EXPECT_EQ(dialogs_.saveAsPreset.comment, "Main");
+  EXPECT_EQ(dialogs_.saveAsPreset.overwrite, module_);
+  // The old module went with its window; the new one holds the text and the files of P1.
+  EXPECT_EQ(app_->Documents(ws::kTplStl).size(), before - 1);
+  core::ModuleEntry* now = p.FindModule(-1, 0, 2, 1);
+  ASSERT_NE(now, nullptr);
+  EXPECT_EQ(now->comment, "Copy");
+  EXPECT_EQ(now->language, core::kLangStl);
+  EXPECT_EQ(doc_->Path(), p.GetModuleSourcePath(*now));
+  EXPECT_FALSE(doc_->IsModified());
+  const std::string text = ReadFile(p.GetModuleSourcePath(*now));
+  EXPECT_NE(text.find("sA0.1"), std::string::npos) << text;
+  EXPECT_EQ(ReadFile(p.GetModuleLogPath(*now)), "log of P1");
+  EXPECT_EQ(ReadFile(p.GetModuleBakPath(*module_)), "wE0.0\r\n");
+  EXPECT_EQ(ReadFile(p.GetModuleSourcePath(*module_)), "wE0.0\r\n");  // P1 itself is unchanged
+  EXPECT_EQ(doc_->Title(), now->shortDisplayName + " - Copy");
+  // The module list on disk names the new module once.
+  const std::string zq4 = ReadFile(ProjectFile("Demo"));
+  EXPECT_NE(zq4.find("Copy"), std::string::npos);
+  EXPECT_EQ(zq4.find("Old"), std::string::npos);
+}
+
+TEST_F(StlEditorTest, SaveAsUnderTheSameNumbersOnlyTakesTheComment) {
+  ASSERT_TRUE(OpenWith("wE0.0\r\n"));
+  const int modules = core::GetProject().GetModuleCount();
+  dialogs_.choice = core::ModuleChoice{0, 1, 0, "Main renamed", nullptr};
+  EXPECT_TRUE(static_cast<ws::CSTLDoc*>(doc_)->SaveAs());
+  EXPECT_EQ(core::GetProject().GetModuleCount(), modules);
+  EXPECT_EQ(module_->comment, "Main renamed");
+  EXPECT_EQ(doc_->Path(), core::GetProject().GetModuleSourcePath(*module_));
+  EXPECT_NE(ReadFile(ProjectFile("Demo")).find("Main renamed"), std::string::npos);
+  // Cancel changes nothing.
+  dialogs_.saveAsCancel = true;
+  dialogs_.choice = core::ModuleChoice{0, 9, 1, "Never", nullptr};
+  EXPECT_FALSE(static_cast<ws::CSTLDoc*>(doc_)->SaveAs());
+  EXPECT_EQ(core::GetProject().FindModule(-1, 0, 9, 1), nullptr);
+  EXPECT_EQ(core::GetProject().GetModuleCount(), modules);
+}
+
+TEST_F(StlEditorTest, SaveAsThatCannotWriteTakesTheNewModuleBack) {
+  ASSERT_TRUE(OpenWith("wE0.0\r\n"));
+  core::CProject& p = core::GetProject();
+  const int modules = p.GetModuleCount();
+  // A folder in the place of the new source file makes the write fail.
+  std::filesystem::create_directory(p.GetFolder() + "/" + core::ModuleFileName(core::kLangStl, 0, 5, 1));
+  dialogs_.choice = core::ModuleChoice{0, 5, 1, "Fails", nullptr};
+  EXPECT_FALSE(static_cast<ws::CSTLDoc*>(doc_)->SaveAs());
+  EXPECT_EQ(p.FindModule(-1, 0, 5, 1), nullptr);
+  EXPECT_EQ(p.GetModuleCount(), modules);
+  EXPECT_EQ(doc_->Path(), p.GetModuleSourcePath(*module_));
+  EXPECT_EQ(ReadFile(ProjectFile("Demo")).find("Fails"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace wstest

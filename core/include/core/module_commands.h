@@ -26,6 +26,12 @@ class ModuleDialogs {
   // title: "New Program" or "Import Module"; kind -1 leaves the kind free.
   virtual bool AskNewModule(const std::string& title, int presetKind, const std::string& presetComment,
                             ModuleChoice& choice) = 0;
+  // Save As of an editor: the dialog preset with the kind, number, version and comment in
+  // choice, whose overwrite holds the module being saved (its own numbers raise no question);
+  // false for Cancel, else the chosen identity (overwrite set when that identity exists).
+  virtual bool AskSaveAs(const std::string& title, ModuleChoice& choice) {
+    return AskNewModule(title, -1, choice.comment, choice);
+  }
   // The property sheet: shows the information and log texts; false for Cancel, else the
   // edited identity and comment (overwrite set when that identity exists).
   virtual bool ShowProperties(const ModuleEntry& entry, const ModuleInfo& info, const std::string* log,
