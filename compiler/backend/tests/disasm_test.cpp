@@ -10,15 +10,11 @@
 #include <sstream>
 
 #include "support.h"
+#include "test_files.h"
 
 namespace {
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+using compiler_test::Slurp;
 
 std::string Disassemble(const std::vector<std::uint8_t>& object) {
   backend_test::ScratchDir dir;
@@ -50,13 +46,13 @@ class Golden : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(Golden, ObjdumpListingMatches) {
   std::string base = std::string(ZVK_TEST_SOURCE_DIR) + "/tests/golden/" + GetParam();
-  std::string text = ReadFile(base + ".INT");
+  std::string text = Slurp(base + ".INT");
   ASSERT_FALSE(text.empty());
   auto c = backend_test::Compile(text);
   ASSERT_EQ(c.errors, 0) << c.messages;
   std::string listing = Disassemble(c.object);
   ASSERT_FALSE(listing.empty()) << "objdump (binutils) gave no listing";
-  EXPECT_EQ(listing, ReadFile(base + ".dis"));
+  EXPECT_EQ(listing, Slurp(base + ".dis"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Objects, Golden, ::testing::Values("then_nop", "and_otherwise", "steps", "words"));

@@ -12,18 +12,14 @@
 #include "editors/alloclist.h"
 #include "jobs/jobs.h"
 #include "kernel/kernel.h"
+#include "test_files.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 namespace {
 
-std::string Slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+using compiler_test::Slurp;
 
 constexpr std::uint16_t kInputs = 0, kOutputs = 512, kFlags = 1024;
 

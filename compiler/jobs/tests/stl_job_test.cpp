@@ -19,6 +19,7 @@
 #include "editors/alloclist.h"
 #include "editors/operand.h"
 #include "jobs/jobs.h"
+#include "test_files.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -27,17 +28,8 @@ namespace {
 
 const fs::path kStlFixtures = fs::path(ZVK_TEST_SOURCE_DIR) / ".." / "stl" / "tests" / "fixtures";
 
-std::string Slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-void Spit(const fs::path& p, const std::string& s) {
-  std::ofstream out(p, std::ios::binary | std::ios::trunc);
-  out << s;
-}
+using compiler_test::Slurp;
+using compiler_test::Spit;
 
 struct Line {
   std::string text;

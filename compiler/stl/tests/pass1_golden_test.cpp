@@ -11,6 +11,7 @@
 #include "editors/alloclist.h"
 #include "editors/stl_notation.h"
 #include "stl/pass1.h"
+#include "test_files.h"
 
 namespace fs = std::filesystem;
 
@@ -18,17 +19,8 @@ namespace {
 
 const fs::path kFixtures = fs::path(ZVK_TEST_SOURCE_DIR) / "tests" / "fixtures";
 
-std::string Slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-void Spit(const fs::path& p, const std::string& s) {
-  std::ofstream out(p, std::ios::binary | std::ios::trunc);
-  out << s;
-}
+using compiler_test::Slurp;
+using compiler_test::Spit;
 
 bool Updating() {
   const char* v = std::getenv("ZVK_UPDATE_GOLDEN");
