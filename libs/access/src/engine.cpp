@@ -243,16 +243,29 @@ void Engine::ClearRemoteInfo() {
 
 void Engine::DiscardRequests() {
   // Waiting commands belong to the link that is going; sending them on the next one would be wrong.
-  replyTimer_.Stop();
-  inFlight_ = false;
-  reqWindow_ = 0;
-  reqThread_ = 0;
-  reqCookie_ = 0;
+  EndRequest();
   binaryKind_ = 0;
   ++reqSeq_;
   Wipe(ring_.data(), sizeof(ring_));
   ringRead_ = ringWrite_ = ringCount_ = 0;
   WipeRequest();
+}
+
+// No request in flight any more, and nobody waits for its reply.
+void Engine::EndRequest() {
+  replyTimer_.Stop();
+  inFlight_ = false;
+  reqWindow_ = 0;
+  reqThread_ = 0;
+  reqCookie_ = 0;
+}
+
+// Who waits for the reply of the request in flight; window and thread are cleared, the cookie stays.
+Engine::Requester Engine::TakeRequester() {
+  Requester r{reqWindow_, reqThread_, reqCookie_};
+  reqWindow_ = 0;
+  reqThread_ = 0;
+  return r;
 }
 
 void Engine::WipeRequest() {
@@ -385,11 +398,7 @@ bool Engine::SendCommand(const Entry& e) {
     }
   }
   if (!ok) {
-    replyTimer_.Stop();
-    inFlight_ = false;
-    reqWindow_ = 0;
-    reqThread_ = 0;
-    reqCookie_ = 0;
+    EndRequest();
     WipeRequest();
     return false;
   }
@@ -453,11 +462,7 @@ bool Engine::AssembleProbe() {
   probeAlternate_ = false;
   inFlight_ = false;
   replyState_ = 1;
-  plat::HWND w = reqWindow_;
-  plat::ThreadId t = reqThread_;
-  std::uint32_t c = reqCookie_;
-  reqWindow_ = 0;
-  reqThread_ = 0;
+  auto [w, t, c] = TakeRequester();
   WipeRequest();
   PostReply(w, t, c, 0, text);
   StartNextWaiting();
@@ -558,11 +563,7 @@ void Engine::AssembleReply() {
     flags = kReplyError;
   }
   replyTimer_.Stop();
-  plat::HWND w = reqWindow_;
-  plat::ThreadId t = reqThread_;
-  std::uint32_t c = reqCookie_;
-  reqWindow_ = 0;
-  reqThread_ = 0;
+  auto [w, t, c] = TakeRequester();
   binaryKind_ = 0;
   WipeRequest();
   inFlight_ = false;
@@ -621,11 +622,7 @@ void Engine::ReplyTimeout(std::uintptr_t seq) {
   inFlight_ = false;
   replyState_ = (replyState_ == 3 || replyState_ == 4) ? 3 : 1;
   ++timeoutsInRow_;
-  plat::HWND w = reqWindow_;
-  plat::ThreadId t = reqThread_;
-  std::uint32_t c = reqCookie_;
-  reqWindow_ = 0;
-  reqThread_ = 0;
+  auto [w, t, c] = TakeRequester();
   if (w == 0 && t == 0) {
     w = owner_;
     c = 0;

@@ -133,6 +133,12 @@ class Engine {
   void AssembleReply();
   bool AssembleProbe();
   void EndRequest();
+  struct Requester {
+    plat::HWND window;
+    plat::ThreadId thread;
+    std::uint32_t cookie;
+  };
+  Requester TakeRequester();
   void PostReply(plat::HWND window, plat::ThreadId thread, std::uint32_t cookie, std::uint32_t flags,
                  std::string_view text);
   static void ReplyTimeoutThunk(std::uintptr_t value);
