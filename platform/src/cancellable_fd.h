@@ -12,7 +12,9 @@
 namespace plat::detail {
 
 struct CancellableFd {
-  CancellableFd() : cancelFd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+  // notOpen: the failure text of a call on a closed descriptor.
+  explicit CancellableFd(const char* notOpen)
+      : cancelFd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)), notOpen_(notOpen) {}
   ~CancellableFd() {
     if (cancelFd >= 0) close(cancelFd);
   }
@@ -43,13 +45,17 @@ struct CancellableFd {
     return fd >= 0;
   }
 
+  // With mu held: true, with the failure noted, when nothing is open.
+  bool FailIfClosed() {
+    if (fd >= 0) return false;
+    Fail(notOpen_);
+    return true;
+  }
+
   // Marks fd as in use by a long call; -1 when closed.
-  int Acquire(const char* notOpen) {
+  int Acquire() {
     std::lock_guard<std::mutex> lock(mu);
-    if (fd < 0) {
-      Fail(notOpen);
-      return -1;
-    }
+    if (FailIfClosed()) return -1;
     ++busy;
     return fd;
   }
@@ -87,6 +93,9 @@ struct CancellableFd {
     idle.wait(lock, [&] { return busy == 0; });
     return true;
   }
+
+ private:
+  const char* notOpen_;
 };
 
 }  // namespace plat::detail

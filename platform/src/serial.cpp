@@ -134,6 +134,8 @@ std::vector<std::string> ListComPorts() {
 
 // busy counts the Read/Write/SendBreak calls using fd; mu also guards the flags below.
 struct SerialPort::Impl : detail::CancellableFd {
+  Impl() : CancellableFd("serial port not open") {}
+
   bool pty = false;
   bool master = false;
   bool exclusive = false;
@@ -145,8 +147,6 @@ struct SerialPort::Impl : detail::CancellableFd {
   mutable unsigned long ptyBreaks = 0;
   detail::MarkDecoder decoder;  // real ports only; used by the one reader
   std::atomic<unsigned long> markBreaks{0};
-
-  int Acquire() { return CancellableFd::Acquire("serial port not open"); }
 
   // Takes a freshly opened descriptor.
   void Adopt(int newFd, bool isPty, bool isMaster, bool isExclusive, cc_t breakCc) {
@@ -208,10 +208,7 @@ struct SerialPort::Impl : detail::CancellableFd {
 
   bool ModemBit(int bit, bool on, const char* name) {
     std::lock_guard<std::mutex> lock(mu);
-    if (fd < 0) {
-      Fail("serial port not open");
-      return false;
-    }
+    if (FailIfClosed()) return false;
     if (ioctl(fd, on ? TIOCMBIS : TIOCMBIC, &bit) != 0) {
       Fail(ErrnoText(std::string("cannot set ") + name + (pty ? " on a pseudo-terminal" : ""), errno));
       return false;
@@ -325,10 +322,7 @@ bool SerialPort::SetBaud(unsigned baud) {
     return false;
   }
   std::lock_guard<std::mutex> lock(d.mu);
-  if (d.fd < 0) {
-    d.Fail("serial port not open");
-    return false;
-  }
+  if (d.FailIfClosed()) return false;
   std::lock_guard<std::mutex> tl(d.termiosMu);
   termios t{};
   if (tcgetattr(d.fd, &t) != 0) {
@@ -395,10 +389,7 @@ bool SerialPort::SendBreak(std::chrono::milliseconds duration) {
 bool SerialPort::SetBreak(bool on) {
   Impl& d = *impl_;
   std::lock_guard<std::mutex> lock(d.mu);
-  if (d.fd < 0) {
-    d.Fail("serial port not open");
-    return false;
-  }
+  if (d.FailIfClosed()) return false;
   if (d.pty) return on ? d.SignalPtyBreak(d.fd) : true;
   if (ioctl(d.fd, on ? TIOCSBRK : TIOCCBRK) != 0) {
     d.Fail(ErrnoText("break", errno));

@@ -77,6 +77,8 @@ std::string FormatIPv4(std::uint32_t addr) {
 
 // busy counts the RecvFrom calls using fd.
 struct UdpSocket::Impl : detail::CancellableFd {
+  Impl() : CancellableFd("socket not open") {}
+
   std::thread receiver;
   int stopFd = -1;
   std::atomic<bool> receiving{false};
@@ -176,10 +178,7 @@ bool UdpSocket::SendTo(const UdpEndpoint& to, const void* data, std::size_t size
     return false;
   }
   std::lock_guard<std::mutex> lock(d.mu);
-  if (d.fd < 0) {
-    d.Fail("socket not open");
-    return false;
-  }
+  if (d.FailIfClosed()) return false;
   const sockaddr_in sa = ToSockaddr(to.addr, to.port);
   for (;;) {
     const ssize_t n = sendto(d.fd, data, size, 0, reinterpret_cast<const sockaddr*>(&sa), sizeof sa);
@@ -200,10 +199,7 @@ long UdpSocket::RecvFrom(void* buf, std::size_t size, UdpEndpoint& from, std::ch
   int fd;
   {
     std::lock_guard<std::mutex> lock(d.mu);
-    if (d.fd < 0) {
-      d.Fail("socket not open");
-      return -1;
-    }
+    if (d.FailIfClosed()) return -1;
     if (d.receiving) {
       d.Fail("the receive thread takes the datagrams");
       return -1;
@@ -249,10 +245,7 @@ void UdpSocket::Cancel() { impl_->Cancel(); }
 bool UdpSocket::StartReceiver(Handler handler) {
   Impl& d = *impl_;
   std::lock_guard<std::mutex> lock(d.mu);
-  if (d.fd < 0) {
-    d.Fail("socket not open");
-    return false;
-  }
+  if (d.FailIfClosed()) return false;
   if (d.receiving || d.receiver.joinable()) {
     d.Fail("receive thread already running");
     return false;
