@@ -15,6 +15,7 @@
 
 #include "build/listing.h"
 #include "build/make.h"
+#include "buildui/config_views.h"
 #include "core/backup.h"
 #include "jobs/jobs.h"
 #include "core/project.h"
@@ -136,6 +137,9 @@ CZVKApp::CZVKApp() {
     return chain;
   });
   BuildCommands();
+  // The driver and IO configuration windows are the build side's.
+  SetViewFactory(kTplIoCfg, [](CDocument&) -> QWidget* { return new buildui::CIOCfgView(core::GetProject()); });
+  SetViewFactory(kTplDrivers, [](CDocument&) -> QWidget* { return new buildui::CDrvCfgView(core::GetProject()); });
 }
 
 CZVKApp::~CZVKApp() {

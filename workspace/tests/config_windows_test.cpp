@@ -1,0 +1,45 @@
+// View > Driver Configuration and View > IO Configuration open the build side's windows on the
+// open project.
+#include <algorithm>
+
+#include "app.h"
+#include "buildui/config_views.h"
+#include "core/project.h"
+#include "document.h"
+#include "fixture.h"
+#include "ids.h"
+#include "main_frame.h"
+
+namespace wstest {
+namespace {
+
+TEST_F(WorkspaceTest, ViewMenuOpensTheDriverAndIoConfigurationWindows) {
+  MakeProject("Demo");
+  ASSERT_TRUE(Start());
+  app_->Frame()->show();
+  ASSERT_TRUE(app_->OpenProject("Demo"));
+  core::GetProject().WriteString("QXW2_DRV", "DRV_0", "GONE");
+  core::GetProject().WriteString("QXW2_IO", "IO_0", "GONE.IOD,1,2,3");
+
+  ASSERT_TRUE(app_->Router().Execute(ws::cmd::kViewDrivers));
+  ws::CDocument* drivers = app_->OpenDocumentFile("Drivers");
+  ASSERT_NE(drivers, nullptr);
+  auto* drv = dynamic_cast<buildui::CDrvCfgView*>(drivers->View());
+  ASSERT_NE(drv, nullptr);
+  EXPECT_TRUE(PumpUntil([&] { return drv->topLevelItemCount() == 1; }));
+  EXPECT_EQ(drv->topLevelItem(0)->text(0).toStdString(), "[ GONE ]");
+
+  ASSERT_TRUE(app_->Router().Execute(ws::cmd::kViewIoConfig));
+  ws::CDocument* io = app_->OpenDocumentFile("IOConfig");
+  ASSERT_NE(io, nullptr);
+  auto* iov = dynamic_cast<buildui::CIOCfgView*>(io->View());
+  ASSERT_NE(iov, nullptr);
+  EXPECT_TRUE(PumpUntil([&] { return iov->topLevelItemCount() == 1; }));
+  EXPECT_EQ(iov->topLevelItem(0)->text(0).toStdString(), "[ GONE.IOD ]");
+  EXPECT_NE(std::find(boxes_.texts.begin(), boxes_.texts.end(), "'GONE'\n\nUnknown Driver."), boxes_.texts.end());
+  EXPECT_NE(std::find(boxes_.texts.begin(), boxes_.texts.end(), "'GONE.IOD'\n\nUnknown IO Module."),
+            boxes_.texts.end());
+}
+
+}  // namespace
+}  // namespace wstest
