@@ -10,11 +10,15 @@
 #include <sstream>
 
 #include "support.h"
-#include "test_files.h"
 
 namespace {
 
-using compiler_test::Slurp;
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
 
 std::string Disassemble(const std::vector<std::uint8_t>& object) {
   backend_test::ScratchDir dir;
@@ -46,13 +50,13 @@ class Golden : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(Golden, ObjdumpListingMatches) {
   std::string base = std::string(ZVK_TEST_SOURCE_DIR) + "/tests/golden/" + GetParam();
-  std::string text = Slurp(base + ".INT");
+  std::string text = ReadFile(base + ".INT");
   ASSERT_FALSE(text.empty());
   auto c = backend_test::Compile(text);
   ASSERT_EQ(c.errors, 0) << c.messages;
   std::string listing = Disassemble(c.object);
   ASSERT_FALSE(listing.empty()) << "objdump (binutils) gave no listing";
-  EXPECT_EQ(listing, Slurp(base + ".dis"));
+  EXPECT_EQ(listing, ReadFile(base + ".dis"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Objects, Golden, ::testing::Values("then_nop", "and_otherwise", "steps", "words"));

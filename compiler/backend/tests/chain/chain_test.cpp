@@ -10,13 +10,17 @@
 #include "kernel/kernel.h"
 #include "stl/fieldbus.h"
 #include "stl/pass1.h"
-#include "test_files.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-using compiler_test::Slurp;
+std::string Slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
 
 struct Sink : backend::MessageSink, stl::Pass1Sink {
   std::string text;
