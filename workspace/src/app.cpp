@@ -1,6 +1,7 @@
 #include "app.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <QDesktopServices>
 #include <QInputDialog>
 #include <QMenuBar>
@@ -828,6 +829,10 @@ void CZVKApp::BuildCommands() {
       if (m->language == core::kLangImported && !withImported) continue;
       mods.push_back(m);
       names << QString::fromStdString(m->fileName + "  " + m->displayName + " - " + m->comment);
+    }
+    if (askModule) {
+      if (!askModule(title, mods, out) || !out) return false;
+      return std::find(mods.begin(), mods.end(), out) != mods.end();
     }
     bool ok = false;
     QString s = QInputDialog::getItem(frame_.get(), QString::fromStdString(title), "Program", names, 0, false, &ok);

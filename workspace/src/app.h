@@ -76,6 +76,10 @@ class CZVKApp : public platui::CommandTarget, public MessageWindowHost {
   core::ModuleDialogs& ModuleDialogs();
   // The Open Project choice (a list of the projects folder by default).
   std::function<bool(std::string& name)> askProjectName;
+  // The Open Program choice among the offered modules (a list box by default).
+  std::function<bool(const std::string& title, const std::vector<core::ModuleEntry*>& offered,
+                     core::ModuleEntry*& chosen)>
+      askModule;
   // The Export Module to Library dialog over its model (the window by default); true for OK.
   std::function<bool(ModuleExportModel& model)> runExportDialog;
 

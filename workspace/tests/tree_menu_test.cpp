@@ -348,6 +348,64 @@ TEST_F(TreeCommandsTest, DocumentationNodeChoosesTheDocumentationFile) {
   EXPECT_EQ(asked.size(), 3u);
 }
 
+TEST_F(TreeCommandsTest, ProgramExportOffersImportedModulesToo) {
+  MakeProject("Demo");
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(app_->OpenProject("Demo"));
+  core::ModuleEntry* m = NewStl(2, 7, 1, "Scale");
+  ASSERT_TRUE(m);
+  core::ModuleEntry* compiled = NewStl(1, 8, 1, "Compiled");
+  ASSERT_TRUE(compiled);
+  compiled->language = core::kLangImported;
+  core::ModuleEntry imported = *m;
+  imported.language = core::kLangImported;
+  // Without the tree window the command is the application's own.
+  for (ws::CDocument* d : app_->Documents(ws::kTplProject)) app_->CloseDocument(d);
+  Pump();
+  std::vector<std::string> titles;
+  std::size_t offeredCount = 0;
+  app_->askModule = [&](const std::string& title, const std::vector<core::ModuleEntry*>& offered,
+                        core::ModuleEntry*& chosen) {
+    titles.push_back(title);
+    offeredCount = offered.size();
+    chosen = offered.empty() ? nullptr : offered.front();
+    return true;
+  };
+  std::string target;
+  app_->runExportDialog = [&](ws::ModuleExportModel& model) {
+    model.Fill();
+    model.SetName("Scale");
+    const bool ok = model.Accept();
+    target = model.Target();
+    return ok;
+  };
+  EXPECT_TRUE(app_->Router().Query(ws::cmd::kProgramExport).enabled);
+  ASSERT_TRUE(app_->Router().Execute(ws::cmd::kProgramExport));
+  EXPECT_EQ(titles, (std::vector<std::string>{"Export Module"}));
+  EXPECT_EQ(offeredCount, 2u);
+  EXPECT_EQ(target, projects_ + "/LIB/Scale.awl");
+  EXPECT_EQ(ReadFile(target), ReadFile(core::GetProject().GetModuleSourcePath(*m)));
+  // A choice that was not offered is no choice.
+  app_->askModule = [&](const std::string&, const std::vector<core::ModuleEntry*>&, core::ModuleEntry*& chosen) {
+    chosen = &imported;
+    return true;
+  };
+  target.clear();
+  app_->Router().Execute(ws::cmd::kProgramExport);
+  EXPECT_TRUE(target.empty());
+  // Program > Open leaves the imported module out.
+  app_->askModule = [&](const std::string& title, const std::vector<core::ModuleEntry*>& offered,
+                        core::ModuleEntry*& chosen) {
+    titles.push_back(title);
+    offeredCount = offered.size();
+    chosen = nullptr;
+    return false;
+  };
+  app_->Router().Execute(ws::cmd::kProgramOpen);
+  EXPECT_EQ(titles.back(), "Open Program");
+  EXPECT_EQ(offeredCount, 1u);
+}
+
 // ---- the main frame's bars ----
 
 TEST(OnlineDisplayMenu, TextsAndTheCapOfTwenty) {
