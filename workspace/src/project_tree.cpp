@@ -135,6 +135,11 @@ void ProjectTreeWidget::SelectItem(const TreeItem& t) {
 
 void ProjectTreeWidget::ToggleLinked(const core::ModuleEntry* module) {
   if (!core::IsProjectOpen() || !model_.Contains(module)) return;
+  // A running make reads the marks: the box keeps its state until the make is done.
+  if (!RuleNoMake(app_.State())) {
+    Sync();
+    return;
+  }
   auto* m = const_cast<core::ModuleEntry*>(module);
   model_.ToggleLinked(m, core::GetProject(), static_cast<unsigned long>(core::GetLocalTimeNow()));
   // Both hosts show the marks.

@@ -647,6 +647,15 @@ TEST_F(TreeHostTest, CheckBoxClickAndSpaceFollowTheLinkingRule) {
   EXPECT_EQ(cfm->selected, 1);
   EXPECT_NE(Stamp(), "");
 
+  // While a make reads the marks, a click changes nothing and the box shows the mark again.
+  bool make = true;
+  app_->isMakeRunning = [&] { return make; };
+  Click(view, ItemOf(view, v1));
+  Pump();
+  EXPECT_EQ(v1->selected, 0);
+  EXPECT_EQ(ItemOf(view, v1)->checkState(0), Qt::Unchecked);
+  make = false;
+
   // Space in the bar is no toggle.
   ws::ProjectTreeWidget* bar = app_->Frame()->ProjectBar()->Tree();
   bar->SelectItem({ws::NodeKind::kModule, -1, v1});
