@@ -534,7 +534,7 @@ CDocument* CZVKApp::CreateDocument(int tpl, const std::string& path) {
   CDocument* d = doc.get();
   docs_.push_back(std::move(doc));
   QWidget* view = d->CreateView();
-  auto* f = new CChildFrame(d, view);
+  CChildFrame* f = d->CreateFrame(view);
   d->SetFrame(f);
   frame_->Mdi()->addSubWindow(f);
   if (tpl == kTplProject) f->setGeometry(0, 0, 250, 350);

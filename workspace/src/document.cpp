@@ -23,13 +23,15 @@ CChildFrame::CChildFrame(CDocument* doc, QWidget* view) : doc_(doc) {
 void CChildFrame::UpdateTitle() {
   if (!doc_) return;
   const int modified = doc_->IsModified() ? 1 : 0;
-  std::string t = doc_->Title();
+  std::string t = FrameTitle();
   if (modified) t += "*";
   if (seenModified_ != modified || windowTitle().toStdString() != t) {
     seenModified_ = modified;
     setWindowTitle(QString::fromStdString(t));
   }
 }
+
+std::string CChildFrame::FrameTitle() const { return doc_ ? doc_->Title() : std::string(); }
 
 void CChildFrame::closeEvent(QCloseEvent* e) {
   if (doc_ && !doc_->SaveModified()) {
@@ -59,14 +61,14 @@ std::string CDocument::Title() const {
 }
 
 QWidget* CChildFrame::ReplaceView(const ViewClass& cls, bool makeVisible) {
-  QWidget* old = widget();
+  QWidget* old = ActiveView();
   // The document may refuse to let its view go (it asks to save first).
   if (doc_ && !doc_->SaveModified()) return old;
   if (old && cls.is(old)) return old;
   QWidget* view = cls.create(doc_);
   if (!view) return old;
   const QRect place = old ? old->geometry() : QRect();
-  setWidget(view);
+  SetActiveView(view);
   if (old) {
     old->hide();
     old->deleteLater();
@@ -85,7 +87,9 @@ bool CDocument::Save(const std::string&) { return true; }
 
 bool CDocument::SaveModified() { return true; }
 
-QWidget* CDocument::View() const { return frame_ ? frame_->widget() : nullptr; }
+QWidget* CDocument::View() const { return frame_ ? frame_->ActiveView() : nullptr; }
+
+CChildFrame* CDocument::CreateFrame(QWidget* view) { return new CChildFrame(this, view); }
 
 platui::CommandTarget* CDocument::ViewTarget() const { return dynamic_cast<platui::CommandTarget*>(View()); }
 

@@ -21,6 +21,8 @@ class CChildFrame : public QMdiSubWindow {
   CDocument* Document() const { return doc_; }
   void UpdateTitle();
   void Detach() { doc_ = nullptr; }
+  // The view that shows the document now; frames with bars of their own hold it in a slot.
+  virtual QWidget* ActiveView() const { return widget(); }
 
   // A kind of view: how to tell one and how to make one for a document.
   struct ViewClass {
@@ -40,6 +42,9 @@ class CChildFrame : public QMdiSubWindow {
 
  protected:
   void closeEvent(QCloseEvent* e) override;
+  virtual void SetActiveView(QWidget* view) { setWidget(view); }
+  // The window title before the modified mark.
+  virtual std::string FrameTitle() const;
 
  private:
   CDocument* doc_;
@@ -62,6 +67,8 @@ class CDocument : public platui::CommandTarget {
   virtual bool SaveModified();
   // The view shown in the frame; made once.
   virtual QWidget* CreateView() = 0;
+  // The child frame around that view.
+  virtual CChildFrame* CreateFrame(QWidget* view);
   // Refresh after another part changed what the view shows.
   virtual void Refresh() {}
   CChildFrame* Frame() const { return frame_; }

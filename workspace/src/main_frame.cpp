@@ -83,16 +83,24 @@ CMainFrame::CMainFrame(CZVKApp& app) : app_(app) {
 
 void CMainFrame::OnChildActivated() {
   CDocument* d = ActiveDocument();
-  const bool stl = d && d->Template() == kTplStl;
-  if (stl) {
-    if (!stlBar_->isVisible() && stlTempHidden_) {
-      stlBar_->show();
-      stlTempHidden_ = false;
-    }
-  } else if (stlBar_->isVisible() && app_.Settings().GetStlHideShortcutBar() != 0) {
-    stlBar_->hide();
-    stlTempHidden_ = true;
+  if (d && d->Template() == kTplStl) {
+    // A program shown online keeps the bar as it is.
+    if (dynamic_cast<CSTLEditor*>(d->View())) ShowMarkedStlShortcuts();
+  } else if (app_.Settings().GetStlHideShortcutBar() != 0) {
+    HideStlShortcutsForNow();
   }
+}
+
+void CMainFrame::HideStlShortcutsForNow() {
+  if (!stlBar_->isVisible()) return;
+  stlBar_->hide();
+  stlTempHidden_ = true;
+}
+
+void CMainFrame::ShowMarkedStlShortcuts() {
+  if (stlBar_->isVisible() || !stlTempHidden_) return;
+  stlBar_->show();
+  stlTempHidden_ = false;
 }
 
 void CMainFrame::OnIdle() {
@@ -192,7 +200,7 @@ void CMainFrame::BuildCommands() {
                },
                [this](platui::CmdUI& ui) {
                  CDocument* d = ActiveDocument();
-                 ui.Enable(d && d->Template() == kTplStl);
+                 ui.Enable(d && d->Template() == kTplStl && dynamic_cast<CSTLEditor*>(d->View()));
                  ui.SetCheck(stlBar_->isVisible());
                });
   commands_.On(cmd::kCascade, [this](unsigned) { mdi_->cascadeSubWindows(); });

@@ -36,6 +36,10 @@ class CMainFrame : public QMainWindow, public platui::CommandTarget {
   QToolBar* MainToolBar() const { return toolbar_; }
   QToolBar* StlShortcuts() const { return stlBar_; }
   bool StlShortcutsMarked() const { return stlTempHidden_; }
+  // The STL Shortcuts bar of a statement-list frame: a visible bar hidden for the time being
+  // (with the mark), and a bar that carries the mark shown again.
+  void HideStlShortcutsForNow();
+  void ShowMarkedStlShortcuts();
   QComboBox* ZoomBox() const { return zoom_; }
   platui::CommandActions& Actions() { return *actions_; }
   platui::MdiTabBar* Tabs() const { return tabs_; }

@@ -190,6 +190,14 @@ void CSTLEditor::RefreshFromDocument() {
   if (verticalScrollBar()) verticalScrollBar()->setValue(firstVisible);
 }
 
+int CSTLEditor::ScrollPos() const { return verticalScrollBar() ? verticalScrollBar()->value() : 0; }
+
+int CSTLEditor::ScrollRange() const { return document()->blockCount(); }
+
+void CSTLEditor::ScrollTo(int pos) {
+  if (verticalScrollBar()) verticalScrollBar()->setValue(pos);
+}
+
 std::string CSTLEditor::AnsiText() const { return QStringToAnsi(toPlainText()); }
 
 editors::TextSpan CSTLEditor::Selection() const {
@@ -517,6 +525,8 @@ bool CSTLDoc::SaveAs() {
                       [this](const std::string& path) { return Save(path); }) != nullptr;
 }
 
+CChildFrame* CSTLDoc::CreateFrame(QWidget* view) { return new CSTLEditorFrame(this, view); }
+
 QWidget* CSTLDoc::CreateView() {
   editor_ = new CSTLEditor(*this, nullptr);
   editor_->LoadFromDocument();
@@ -545,7 +555,11 @@ bool CSTLDoc::OnCommand(unsigned id) {
       return true;
     }
     case cmd::kEditor:
+      if (CSTLEditorFrame* f = EditorFrame(); f && !f->EditorActive()) f->ShowEditor();
       if (editor_) editor_->setFocus();
+      return true;
+    case cmd::kOnline:
+      if (CSTLEditorFrame* f = EditorFrame()) f->ShowOnline();
       return true;
     case cmd::kCompile: {
       if (!SaveToPath()) return true;
@@ -577,7 +591,12 @@ bool CSTLDoc::OnUpdateCommand(platui::CmdUI& ui) {
       return true;
     case cmd::kEditor:
       ui.Enable(true);
-      ui.SetCheck(true);
+      ui.SetCheck(!EditorFrame() || EditorFrame()->EditorActive());
+      return true;
+    case cmd::kOnline:
+      // The online view of a program is not part of every build.
+      ui.Enable(EditorFrame() && HasStlOnlineView());
+      ui.SetCheck(EditorFrame() && !EditorFrame()->EditorActive());
       return true;
     default:
       return false;

@@ -2,18 +2,23 @@
 // shown and edited in the display notation, each line converted back when the user leaves it.
 #pragma once
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <functional>
 
 #include "core/project.h"
 #include "document.h"
 #include "editors/stl_document.h"
 #include "find_replace.h"
+#include "stl_editor_frame.h"
 
 namespace ws {
 
 class CSTLDoc;
 
-class CSTLEditor : public QPlainTextEdit, public platui::CommandTarget, public FindReplaceTarget {
+class CSTLEditor : public QPlainTextEdit,
+                   public platui::CommandTarget,
+                   public FindReplaceTarget,
+                   public StlScrollable {
  public:
   CSTLEditor(CSTLDoc& doc, QWidget* parent);
   // Document text into the editor, and back.
@@ -38,6 +43,10 @@ class CSTLEditor : public QPlainTextEdit, public platui::CommandTarget, public F
   // The document asked for a refresh; it waits while the caret line is being edited.
   void RefreshFromDocument();
   bool RefreshPending() const { return refreshPending_; }
+  // By lines: the first visible one of all.
+  int ScrollPos() const override;
+  int ScrollRange() const override;
+  void ScrollTo(int pos) override;
   // The editor's text with one byte per character, lines separated by LF.
   std::string AnsiText() const;
   editors::TextSpan Selection() const;
@@ -79,8 +88,13 @@ class CSTLDoc : public CDocument {
   // The New Program dialog names the module to save to; false when cancelled or failed.
   bool SaveAs();
   QWidget* CreateView() override;
+  CChildFrame* CreateFrame(QWidget* view) override;
   void Refresh() override;
+  // The source editor; none while the online view is shown.
   CSTLEditor* Editor() const { return editor_; }
+  CSTLEditorFrame* EditorFrame() const { return static_cast<CSTLEditorFrame*>(frame_); }
+  // The frame put the online view in the editor's place; the editor is on its way out.
+  void DropEditor() { editor_ = nullptr; }
   editors::StlOptions Options() const;
 
   bool OnCommand(unsigned id) override;
@@ -91,7 +105,7 @@ class CSTLDoc : public CDocument {
   // To the own path, or through Save As when there is none yet.
   bool SaveToPath();
   editors::CSTLDocument core_;
-  CSTLEditor* editor_ = nullptr;
+  QPointer<CSTLEditor> editor_;
 };
 
 // The Allocation List Entry dialog of an automatic declaration; a test may replace it.

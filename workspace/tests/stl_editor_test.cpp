@@ -4,6 +4,8 @@
 #include <QLineEdit>
 #include <QTest>
 #include <QTextBlock>
+#include <QLabel>
+#include <QToolBar>
 #include <QTreeWidget>
 
 #include "alloc_operand_dlg.h"
@@ -14,6 +16,7 @@
 #include "ids.h"
 #include "plat/sound.h"
 #include "stl_editor.h"
+#include "stl_editor_frame.h"
 
 namespace wstest {
 namespace {
@@ -311,6 +314,169 @@ TEST_F(StlEditorTest, SaveAsThatCannotWriteTakesTheNewModuleBack) {
   EXPECT_EQ(p.GetModuleCount(), modules);
   EXPECT_EQ(doc_->Path(), p.GetModuleSourcePath(*module_));
   EXPECT_EQ(ReadFile(ProjectFile("Demo")).find("Fails"), std::string::npos);
+}
+
+// An online view as the online part of the program gives one: it scrolls over a range of its own.
+class FakeOnlineView : public QWidget, public ws::StlScrollable {
+ public:
+  int ScrollPos() const override { return pos; }
+  int ScrollRange() const override { return 1000; }
+  void ScrollTo(int p) override { pos = p; }
+  int pos = 0;
+};
+
+class StlFrameTest : public StlEditorTest {
+ protected:
+  void TearDown() override {
+    StlEditorTest::TearDown();
+    ws::SetStlOnlineViewFactory({});
+  }
+  void WithOnlineView() {
+    ws::SetStlOnlineViewFactory([this](ws::CSTLDoc&, ws::CSTLEditorFrame&) {
+      online_ = new FakeOnlineView;
+      return online_;
+    });
+  }
+  ws::CSTLEditorFrame* Frame() const { return static_cast<ws::CSTLDoc*>(doc_)->EditorFrame(); }
+  FakeOnlineView* online_ = nullptr;
+};
+
+TEST_F(StlFrameTest, OnlineStaysDisabledWithoutAnOnlineView) {
+  ASSERT_TRUE(OpenWith("wE0.0\r\n"));
+  EXPECT_FALSE(app_->Router().Query(ws::cmd::kOnline).enabled);
+  EXPECT_TRUE(app_->Router().Query(ws::cmd::kEditor).checked);
+  app_->Router().Execute(ws::cmd::kOnline);
+  EXPECT_TRUE(Frame()->EditorActive());
+  EXPECT_FALSE(Frame()->ShowOnline());
+}
+
+TEST_F(StlFrameTest, SwitchingSavesFirstAndMovesBarsScrollAndTitle) {
+  std::string lines;
+  for (int i = 0; i < 100; ++i) lines += "wE0.0\r\n";
+  ws::CSTLEditor* ed = OpenWith(lines);
+  ASSERT_NE(ed, nullptr);
+  WithOnlineView();
+  ws::CSTLEditorFrame* frame = Frame();
+  frame->resize(400, 200);
+  Pump();
+  QToolBar* shortcuts = app_->Frame()->StlShortcuts();
+  EXPECT_TRUE(shortcuts->isVisible());
+  EXPECT_TRUE(app_->Router().Query(ws::cmd::kOnline).enabled);
+  EXPECT_TRUE(app_->Router().Query(ws::cmd::kViewShortcuts).enabled);
+  // A change waits: Cancel on the save question keeps the editor.
+  QTextCursor end(ed->document());
+  end.movePosition(QTextCursor::End);
+  ed->setTextCursor(end);
+  QTest::keyClick(ed, Qt::Key_Return);
+  QTest::keyClicks(ed, "nop");
+  boxes_.texts.clear();
+  boxes_.answers = {plat::IDCANCEL};
+  app_->Router().Execute(ws::cmd::kOnline);
+  EXPECT_TRUE(frame->EditorActive());
+  ASSERT_EQ(boxes_.texts.size(), 1u);
+  EXPECT_EQ(boxes_.texts[0], "Save changes to Program  1 (V0)?");
+  // Yes saves and switches, at the same relative place.
+  ed->ScrollTo(50);
+  ASSERT_EQ(ed->ScrollPos(), 50);
+  const int expected = 50 * 1000 / ed->ScrollRange();
+  boxes_.answers = {plat::IDYES};
+  app_->Router().Execute(ws::cmd::kOnline);
+  ASSERT_FALSE(frame->EditorActive());
+  ASSERT_NE(online_, nullptr);
+  EXPECT_EQ(doc_->View(), online_);
+  EXPECT_EQ(static_cast<ws::CSTLDoc*>(doc_)->Editor(), nullptr);
+  EXPECT_NE(OnDisk(), lines);
+  EXPECT_EQ(OnDisk().substr(0, lines.size()), lines);
+  EXPECT_FALSE(doc_->IsModified());
+  EXPECT_EQ(online_->pos, expected);
+  EXPECT_TRUE(frame->OnlineBar()->isVisibleTo(frame));
+  EXPECT_FALSE(shortcuts->isVisible());
+  EXPECT_TRUE(app_->Frame()->StlShortcutsMarked());
+  EXPECT_FALSE(app_->Router().Query(ws::cmd::kViewShortcuts).enabled);
+  EXPECT_TRUE(app_->Router().Query(ws::cmd::kOnline).checked);
+  EXPECT_FALSE(app_->Router().Query(ws::cmd::kEditor).checked);
+  frame->UpdateTitle();
+  const std::string online = "[ONLINE " + app_->Settings().GetCIConnection() + "]";
+  EXPECT_EQ(frame->windowTitle().toStdString(), doc_->Title() + " - " + online);
+  // Online again changes nothing.
+  EXPECT_FALSE(frame->ShowOnline());
+  // Back in the editor: the place, the bars and the title follow.
+  online_->pos = 250;
+  app_->Router().Execute(ws::cmd::kEditor);
+  ASSERT_TRUE(frame->EditorActive());
+  auto* again = static_cast<ws::CSTLDoc*>(doc_)->Editor();
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(doc_->View(), again);
+  EXPECT_EQ(again->ScrollPos(), again->ScrollRange() / 4);
+  EXPECT_FALSE(frame->OnlineBar()->isVisibleTo(frame));
+  EXPECT_TRUE(shortcuts->isVisible());
+  EXPECT_FALSE(app_->Frame()->StlShortcutsMarked());
+  frame->UpdateTitle();
+  EXPECT_EQ(frame->windowTitle().toStdString(), doc_->Title());
+  EXPECT_NE(again->LineText(100).find("NOP"), std::string::npos) << again->LineText(100);
+  // Editor while the editor is active does nothing, not even ask.
+  QTest::keyClicks(again, "x");
+  boxes_.texts.clear();
+  app_->Router().Execute(ws::cmd::kEditor);
+  EXPECT_TRUE(boxes_.texts.empty());
+  EXPECT_EQ(static_cast<ws::CSTLDoc*>(doc_)->Editor(), again);
+}
+
+TEST_F(StlFrameTest, ABarTheUserHidStaysHiddenAcrossTheSwitch) {
+  ASSERT_TRUE(OpenWith("wE0.0\r\n"));
+  WithOnlineView();
+  QToolBar* shortcuts = app_->Frame()->StlShortcuts();
+  ASSERT_TRUE(shortcuts->isVisible());
+  app_->Router().Execute(ws::cmd::kViewShortcuts);  // the user hides it: no mark
+  EXPECT_FALSE(shortcuts->isVisible());
+  EXPECT_FALSE(app_->Frame()->StlShortcutsMarked());
+  ASSERT_TRUE(Frame()->ShowOnline());
+  EXPECT_FALSE(app_->Frame()->StlShortcutsMarked());
+  ASSERT_TRUE(Frame()->ShowEditor());
+  EXPECT_FALSE(shortcuts->isVisible());
+}
+
+TEST_F(StlFrameTest, OnlineBarFieldsShowStepAndModeOnlyWithText) {
+  ASSERT_TRUE(OpenWith("wE0.0\r\n"));
+  ws::CSTLEditorFrame* frame = Frame();
+  QToolBar* bar = frame->OnlineBar();
+  auto band = [&](const char* id) { return bar->findChild<QLabel*>(id); };
+  const char* ids[4] = {"34062", "59393", "59395", "59396"};
+  for (const char* id : ids) ASSERT_NE(band(id), nullptr) << id;
+  // A band is the bar's action that holds the field.
+  auto shown = [&](const char* id) {
+    for (QAction* a : bar->actions())
+      if (bar->widgetForAction(a) == band(id)) return a->isVisible();
+    return false;
+  };
+  EXPECT_TRUE(shown("34062"));
+  EXPECT_TRUE(shown("59393"));
+  EXPECT_FALSE(shown("59395"));
+  EXPECT_FALSE(shown("59396"));
+  frame->SetStepText("Step 3");
+  frame->SetModeText("Stop");
+  frame->SetStatusText("RUN");
+  frame->SetErrorText("");
+  EXPECT_TRUE(shown("59395"));
+  EXPECT_TRUE(shown("59396"));
+  EXPECT_EQ(band("59395")->text(), "Step 3");
+  EXPECT_EQ(band("34062")->text(), "RUN");
+  EXPECT_TRUE(band("34062")->font().bold());
+  EXPECT_FALSE(band("59393")->font().bold());
+  frame->SetStepText("");
+  EXPECT_FALSE(shown("59395"));
+  EXPECT_TRUE(shown("59396"));
+}
+
+TEST(StlFrameModel, OnlineTitleOnceAndTheSameRelativePlace) {
+  EXPECT_EQ(ws::StlOnlineTitle("Program  1 - Main", "[ONLINE %s]", "TCPIP 127.0.0.1"),
+            "Program  1 - Main - [ONLINE TCPIP 127.0.0.1]");
+  EXPECT_EQ(ws::StlOnlineTitle("P - [ONLINE COM1 9600]", "[ONLINE %s]", "TCPIP 127.0.0.1"), "P - [ONLINE COM1 9600]");
+  struct Case {
+    int pos, from, to, want;
+  };
+  const Case cases[] = {{50, 100, 1000, 500}, {0, 100, 1000, 0}, {7, 0, 1000, 0}, {250, 1000, 100, 25}, {300, 100, 10, 10}};
+  for (const Case& c : cases) EXPECT_EQ(ws::MapScrollPosition(c.pos, c.from, c.to), c.want) << c.pos << "/" << c.from;
 }
 
 }  // namespace
