@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "app.h"
+#include "buildui/config_views.h"
 #include "core/project.h"
 #include "core/runtime.h"
 #include "core/tools.h"
@@ -115,6 +116,10 @@ void CMainFrame::OnIdle() {
                                                                      static_cast<std::size_t>(ed->document()->blockCount()))));
     linePane_->setEnabled(true);
     insPane_->setEnabled(ed->InsertMode());
+  } else if (auto* list = d ? dynamic_cast<buildui::CConfigListView*>(d->View()) : nullptr) {
+    linePane_->setText(QString::fromStdString(list->EntriesText()));
+    linePane_->setEnabled(true);
+    insPane_->setEnabled(false);
   } else {
     linePane_->clear();
     linePane_->setEnabled(false);

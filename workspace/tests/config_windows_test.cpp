@@ -28,6 +28,8 @@ TEST_F(WorkspaceTest, ViewMenuOpensTheDriverAndIoConfigurationWindows) {
   ASSERT_NE(drv, nullptr);
   EXPECT_TRUE(PumpUntil([&] { return drv->topLevelItemCount() == 1; }));
   EXPECT_EQ(drv->topLevelItem(0)->text(0).toStdString(), "[ GONE ]");
+  EXPECT_TRUE(PumpUntil([&] { return app_->Frame()->LinePaneText() == "1 Entries"; }))
+      << app_->Frame()->LinePaneText();
 
   ASSERT_TRUE(app_->Router().Execute(ws::cmd::kViewIoConfig));
   ws::CDocument* io = app_->OpenDocumentFile("IOConfig");

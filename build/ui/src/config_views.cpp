@@ -6,11 +6,13 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QTimer>
@@ -99,8 +101,37 @@ void AlignDriverRow(QTreeWidgetItem* item) {
 
 // ---- the configuration windows ----
 
-CConfigListView::CConfigListView(unsigned insertCommand, bool enterInserts, QWidget* parent)
-    : QTreeWidget(parent), insert_(insertCommand), enterInserts_(enterInserts) {}
+CConfigListView::CConfigListView(unsigned insertCommand, bool enterInserts, unsigned entriesText,
+                                 std::vector<MenuItem> menu, QWidget* parent)
+    : QTreeWidget(parent),
+      insert_(insertCommand),
+      enterInserts_(enterInserts),
+      entriesText_(entriesText),
+      menu_(std::move(menu)) {}
+
+std::string CConfigListView::EntriesText() const {
+  return core::Format(core::ResText(entriesText_, "%u Entries").c_str(), static_cast<unsigned>(topLevelItemCount()));
+}
+
+void CConfigListView::contextMenuEvent(QContextMenuEvent* e) {
+  const QModelIndex at = indexAt(viewport()->mapFromGlobal(e->globalPos()));
+  ContextAt(at.isValid() ? at.row() : -1, at.column());
+  QMenu menu(this);
+  for (const MenuItem& m : menu_) {
+    if (!m.text) {
+      menu.addSeparator();
+      continue;
+    }
+    QAction* a = menu.addAction(m.text);
+    platui::CmdUI ui;
+    ui.id = m.command;
+    OnUpdateCommand(ui);
+    a->setEnabled(ui.enabled);
+    const unsigned id = m.command;
+    connect(a, &QAction::triggered, this, [this, id] { Post(this, this, id); });
+  }
+  menu.exec(e->globalPos());
+}
 
 void CConfigListView::showEvent(QShowEvent* e) {
   QTreeWidget::showEvent(e);
@@ -224,7 +255,17 @@ void CIOEntryDlg::accept() {
 // ---- IO configuration window ----
 
 CIOCfgView::CIOCfgView(core::CProject& project, QWidget* parent)
-    : CConfigListView(kCmdInsertIOModule, true, parent), list_(project) {
+    : CConfigListView(kCmdInsertIOModule, true, 8322,
+                      {{"Insert IO Module...", kCmdInsertIOModule},
+                       {nullptr, 0},
+                       {"Cut", kCmdCut},
+                       {"Copy", kCmdCopy},
+                       {"Paste", kCmdPaste},
+                       {"Delete", kCmdDelete},
+                       {nullptr, 0},
+                       {"Properties", kCmdProperties}},
+                      parent),
+      list_(project) {
   SetupList(this, {{"IO Module", 220}, {"Switch", 70}, {"IW", 50}, {"OW", 50}}, true);
   header()->setSectionsClickable(false);
 }
@@ -298,15 +339,21 @@ bool CIOCfgView::OnUpdateCommand(platui::CmdUI& ui) {
   return true;
 }
 
+void CIOCfgView::ContextAt(int row, int column) {
+  // The clicked column is the field the next entry dialog focuses.
+  if (row < 0) return;
+  static const build::IOFocusField byColumn[] = {build::kFocusModule, build::kFocusSwitch, build::kFocusIW,
+                                                 build::kFocusOW};
+  list_.focus = byColumn[std::clamp(column, 0, 3)];
+}
+
 void CIOCfgView::mouseDoubleClickEvent(QMouseEvent* e) {
   const QModelIndex at = indexAt(e->position().toPoint());
   if (!at.isValid()) {
     Post(this, this, kCmdInsertIOModule);
     return;
   }
-  static const build::IOFocusField byColumn[] = {build::kFocusModule, build::kFocusSwitch, build::kFocusIW,
-                                                 build::kFocusOW};
-  list_.focus = byColumn[std::clamp(at.column(), 0, 3)];
+  ContextAt(at.row(), at.column());
   SelectOnly(this, at.row());
   Post(this, this, kCmdProperties);
 }
@@ -518,7 +565,15 @@ void CDriverSettingsDlg::Run(core::CProject& project, const build::DriverListEnt
 // ---- driver configuration window ----
 
 CDrvCfgView::CDrvCfgView(core::CProject& project, QWidget* parent)
-    : CConfigListView(kCmdInsertDriver, false, parent), project_(project), list_(project) {
+    : CConfigListView(kCmdInsertDriver, false, 8413,
+                      {{"Insert Driver...", kCmdInsertDriver},
+                       {nullptr, 0},
+                       {"Delete", kCmdDelete},
+                       {nullptr, 0},
+                       {"Properties", kCmdProperties}},
+                      parent),
+      project_(project),
+      list_(project) {
   SetupList(this, {{"Name", 120}, {"Number", 60}, {"Uses", 80}, {"Description", 170}}, true);
   header()->setSectionsClickable(true);
   connect(header(), &QHeaderView::sectionClicked, this, [this](int column) {

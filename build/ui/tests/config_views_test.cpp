@@ -4,8 +4,10 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDialog>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTimer>
 #include <functional>
@@ -121,10 +123,26 @@ TEST_F(ViewTest, IOConfigurationWindowAndEntryDialog) {
             std::vector<std::string>{"'QXW.IOD,0,0,0'\n\nIO address collision.\nSelect another switch position."});
   EXPECT_EQ(Project().GetString("QXW_IO", "IO_2"), "");
 
-  // Properties on the second entry, then Copy, Paste's rule and Delete.
+  // The context menu of a right click on the second entry's IW: its commands with their rules,
+  // and the IW field focused by the next dialog.
   view.clearSelection();
   view.topLevelItem(1)->setSelected(true);
+  std::vector<std::string> menu;
+  QTimer::singleShot(50, [&] {
+    if (auto* m = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+      for (QAction* a : m->actions())
+        if (!a->isSeparator()) menu.push_back(a->text().toStdString() + (a->isEnabled() ? "" : " (off)"));
+      m->close();
+    }
+  });
+  const QRect cell = view.visualRect(view.model()->index(1, 2));
+  QContextMenuEvent right(QContextMenuEvent::Mouse, cell.center(), view.viewport()->mapToGlobal(cell.center()));
+  QApplication::sendEvent(view.viewport(), &right);
+  EXPECT_EQ(menu,
+            (std::vector<std::string>{"Insert IO Module...", "Cut", "Copy", "Paste (off)", "Delete", "Properties"}));
+  EXPECT_EQ(view.EntriesText(), "2 Entries");
   ModalSteps edit({[](QDialog* d) {
+    EXPECT_EQ(d->focusWidget(), platui::Control<QWidget>(d, buildui::kIdIW));
     EXPECT_EQ(Id<QLineEdit>(d, buildui::kIdSwitch)->text().toStdString(), "0");
     Id<QLineEdit>(d, buildui::kIdSwitch)->setText("3");
     Click(d, buildui::kIdOk);

@@ -60,14 +60,24 @@ class CIOEntryDlg : public QDialog {
 // selection, and the keys and update rules of Insert, Properties, Delete and Select All.
 class CConfigListView : public QTreeWidget, public platui::CommandTarget {
  public:
-  CConfigListView(unsigned insertCommand, bool enterInserts, QWidget* parent);
+  struct MenuItem {
+    const char* text;
+    unsigned command;
+  };
+  CConfigListView(unsigned insertCommand, bool enterInserts, unsigned entriesText, std::vector<MenuItem> menu,
+                  QWidget* parent);
   bool OnUpdateCommand(platui::CmdUI& ui) override;
+  // The status bar's line indicator: "%u Entries".
+  std::string EntriesText() const;
 
  protected:
   // Reads the list; false when the window is to close.
   virtual bool LoadList() = 0;
+  // A right click, before the context menu opens, at the row it hit (-1: none) and its column.
+  virtual void ContextAt(int row, int column) {}
   void showEvent(QShowEvent* e) override;
   void keyPressEvent(QKeyEvent* e) override;
+  void contextMenuEvent(QContextMenuEvent* e) override;
   std::vector<int> Selected() const;
   // Select All; true when it was that command.
   bool SelectAllCommand(unsigned id);
@@ -76,6 +86,8 @@ class CConfigListView : public QTreeWidget, public platui::CommandTarget {
  private:
   unsigned insert_;
   bool enterInserts_;
+  unsigned entriesText_;
+  std::vector<MenuItem> menu_;
 };
 
 // The "IOConfig" window.
@@ -90,6 +102,7 @@ class CIOCfgView : public CConfigListView, public build::IOEntryEditor {
 
  protected:
   bool LoadList() override { return Load(); }
+  void ContextAt(int row, int column) override;
   void mouseDoubleClickEvent(QMouseEvent* e) override;
 
  private:
