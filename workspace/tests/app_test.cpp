@@ -487,8 +487,11 @@ TEST_F(WorkspaceTest, IdlePassMarksModifiedTitlesAndFillsTheEditorPanes) {
   app_->Router().Execute(ws::cmd::kSave);
   app_->Frame()->OnIdle();
   EXPECT_EQ(doc->Frame()->windowTitle().toStdString(), "P  1 (V0) - Main");
-  // Without an editor the panes are empty and disabled.
+  // The driver list shows its entries there; without an editor or a list the panes are empty.
   app_->OpenDocumentFile("Drivers");
+  app_->Frame()->OnIdle();
+  EXPECT_EQ(app_->Frame()->LinePaneText(), "0 Entries");
+  app_->OpenDocumentFile("DummyDoc");
   app_->Frame()->OnIdle();
   EXPECT_EQ(app_->Frame()->LinePaneText(), "");
   ws::SetStlDeclareHook({});
