@@ -4,7 +4,9 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFormLayout>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QScrollBar>
@@ -58,6 +60,23 @@ bool AskEntry(editors::AllocTexts& t, editors::AllocField focus, const editors::
   t.symbol = QStringToAnsi(sym->text());
   t.comment = QStringToAnsi(com->text());
   return true;
+}
+
+// The sound of a line with one of the sound words, before anything else happens to the line.
+void PlayLineSound(editors::StlSound sound) {
+  switch (sound) {
+    case editors::StlSound::kWave253:
+      plat::PlaySoundFileAsync(GetApp().ProgramFolder() + "/253.wav");
+      break;
+    case editors::StlSound::kWave252:
+      plat::PlaySoundFileAsync(GetApp().ProgramFolder() + "/252.wav");
+      break;
+    case editors::StlSound::kAsterisk:
+      plat::MessageBeep(plat::Beep::kAsterisk);
+      break;
+    case editors::StlSound::kNone:
+      break;
+  }
 }
 
 std::string ToDisplayCrLf(const QString& plain) {
@@ -137,6 +156,7 @@ void CSTLEditor::ReformatLine(int block) {
   if (!line.empty()) {
     editors::CAllocList* list = editors::GetAllocList(core::IsProjectOpen() ? &core::GetProject() : nullptr);
     const bool autoAlloc = GetApp().Settings().GetAutoAllocList() != 0;
+    PlayLineSound(editors::StlLineSound(line));
     editors::StlReformat r = editors::ReformatStlLine(line, doc_.Options(), autoAlloc, list, AskEntry);
     if (!r.ok) plat::MessageBox(r.error, Str(str::kAppName), plat::MB_OK | plat::MB_ICONSTOP);
     QString shown = FromCrLf(r.display);
@@ -361,6 +381,42 @@ void CSTLEditor::keyPressEvent(QKeyEvent* e) {
     return;
   }
   QPlainTextEdit::keyPressEvent(e);
+}
+
+QMenu* CSTLEditor::CreateContextMenu() {
+  struct Item {
+    unsigned id;
+    const char* text;
+  };
+  static constexpr Item kItems[] = {
+      {cmd::kInsertOperand, "Insert Operand..."}, {cmd::kModuleCall, "Insert Module Call..."}, {0, nullptr},
+      {cmd::kCut, "Cut"}, {cmd::kCopy, "Copy"}, {cmd::kPaste, "Paste"}, {cmd::kDelete, "Delete"}, {0, nullptr},
+      {cmd::kEditor, "Editor"}, {cmd::kOnline, "Online"}, {0, nullptr},
+      {cmd::kCompile, "Compile"}, {cmd::kProjectMake, "Make"}, {0, nullptr},
+      {cmd::kViewShortcuts, "Shortcuts"}, {cmd::kViewProperties, "Properties"}};
+  auto* menu = new QMenu(QStringLiteral("STL Editor"), this);
+  platui::CommandRouter& router = GetApp().Router();
+  for (const Item& it : kItems) {
+    if (!it.text) {
+      menu->addSeparator();
+      continue;
+    }
+    QAction* a = menu->addAction(QString::fromUtf8(it.text));
+    const platui::CmdUI ui = router.Query(it.id);
+    a->setEnabled(ui.enabled);
+    a->setCheckable(ui.checkable);
+    a->setChecked(ui.checked);
+    a->setData(it.id);
+    const unsigned id = it.id;
+    connect(a, &QAction::triggered, menu, [id] { GetApp().Router().Execute(id); });
+  }
+  return menu;
+}
+
+void CSTLEditor::contextMenuEvent(QContextMenuEvent* e) {
+  QMenu* menu = CreateContextMenu();
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  menu->popup(e->globalPos());
 }
 
 void CSTLEditor::mousePressEvent(QMouseEvent* e) { QPlainTextEdit::mousePressEvent(e); }

@@ -43,6 +43,8 @@ class CSTLEditor : public QPlainTextEdit,
   // The document asked for a refresh; it waits while the caret line is being edited.
   void RefreshFromDocument();
   bool RefreshPending() const { return refreshPending_; }
+  // The "STL Editor" popup; its commands take the normal command route.
+  QMenu* CreateContextMenu();
   // By lines: the first visible one of all.
   int ScrollPos() const override;
   int ScrollRange() const override;
@@ -54,6 +56,7 @@ class CSTLEditor : public QPlainTextEdit,
 
  protected:
   void keyPressEvent(QKeyEvent* e) override;
+  void contextMenuEvent(QContextMenuEvent* e) override;
   void mousePressEvent(QMouseEvent* e) override;
   void focusOutEvent(QFocusEvent* e) override;
   void insertFromMimeData(const QMimeData* source) override;

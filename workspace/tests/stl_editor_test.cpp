@@ -5,8 +5,10 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QLabel>
+#include <QMenu>
 #include <QToolBar>
 #include <QTreeWidget>
+#include <map>
 
 #include "alloc_operand_dlg.h"
 #include "editors/project_glue.h"
@@ -25,8 +27,10 @@ class StlEditorTest : public WorkspaceTest {
  protected:
   void SetUp() override {
     WorkspaceTest::SetUp();
-    oldSink_ = plat::SetSoundSink({{}, [this](plat::Beep kind) {
+    oldSink_ = plat::SetSoundSink({[this](const std::string& path) { plays_.push_back(path); },
+                                   [this](plat::Beep kind) {
                                      if (kind == plat::Beep::kCriticalStop) ++beeps_;
+                                     if (kind == plat::Beep::kAsterisk) ++asterisks_;
                                    }});
   }
   // A project with one program whose file holds the given internal text, open in its editor.
@@ -56,6 +60,8 @@ class StlEditorTest : public WorkspaceTest {
   ws::CDocument* doc_ = nullptr;
   plat::SoundSink oldSink_;
   int beeps_ = 0;
+  int asterisks_ = 0;
+  std::vector<std::string> plays_;
 };
 
 TEST_F(StlEditorTest, OneDialogForFindAndReplaceKeepsTextsAndOptions) {
@@ -477,6 +483,67 @@ TEST(StlFrameModel, OnlineTitleOnceAndTheSameRelativePlace) {
   };
   const Case cases[] = {{50, 100, 1000, 500}, {0, 100, 1000, 0}, {7, 0, 1000, 0}, {250, 1000, 100, 25}, {300, 100, 10, 10}};
   for (const Case& c : cases) EXPECT_EQ(ws::MapScrollPosition(c.pos, c.from, c.to), c.want) << c.pos << "/" << c.from;
+}
+
+TEST_F(StlEditorTest, SoundWordsPlayWhenTheirLineIsLeft) {
+  ws::CSTLEditor* ed = OpenWith("\r\n");
+  ASSERT_NE(ed, nullptr);
+  // The wave resources lie in the program folder.
+  for (const char* w : {"253.wav", "252.wav"})
+    std::filesystem::copy_file(std::string(ZVK_PROGRAM_DIR) + "/" + w, prog_ + "/" + w);
+  struct Case {
+    const char* line;
+    const char* wave;  // or none
+    int asterisks;
+  };
+  const Case cases[] = {{"\"Bingo", "253.wav", 0},
+                        {"\"HURRA and bingo", "253.wav", 0},  // the first word of the list counts
+                        {"\"hurra", "252.wav", 0},
+                        {"\"alarm", nullptr, 1},
+                        {"\"Notaus", nullptr, 1},
+                        {"\"quiet", nullptr, 0}};
+  for (const Case& c : cases) {
+    plays_.clear();
+    asterisks_ = 0;
+    QTest::keyClicks(ed, c.line);
+    QTest::keyClick(ed, Qt::Key_Return);
+    if (c.wave) {
+      ASSERT_EQ(plays_.size(), 1u) << c.line;
+      EXPECT_EQ(plays_[0], prog_ + "/" + c.wave) << c.line;
+    } else {
+      EXPECT_TRUE(plays_.empty()) << c.line;
+    }
+    EXPECT_EQ(asterisks_, c.asterisks) << c.line;
+  }
+}
+
+TEST_F(StlEditorTest, ContextMenuTakesTheCommandRoute) {
+  ws::CSTLEditor* ed = OpenWith("wE0.0\r\n");
+  ASSERT_NE(ed, nullptr);
+  std::unique_ptr<QMenu> menu(ed->CreateContextMenu());
+  std::vector<std::string> texts;
+  QAction* insert = nullptr;
+  std::map<std::string, bool> enabled;
+  for (QAction* a : menu->actions()) {
+    if (a->isSeparator()) continue;
+    texts.push_back(a->text().toStdString());
+    enabled[a->text().toStdString()] = a->isEnabled();
+    if (a->data().toUInt() == ws::cmd::kInsertOperand) insert = a;
+  }
+  const std::vector<std::string> want = {"Insert Operand...", "Insert Module Call...", "Cut", "Copy", "Paste", "Delete",
+                                         "Editor", "Online", "Compile", "Make", "Shortcuts", "Properties"};
+  EXPECT_EQ(texts, want);
+  EXPECT_TRUE(enabled["Insert Operand..."]);
+  EXPECT_FALSE(enabled["Copy"]);  // nothing selected
+  EXPECT_FALSE(enabled["Online"]);  // no online view
+  EXPECT_TRUE(enabled["Editor"]);
+  ASSERT_NE(insert, nullptr);
+  ws::SetOperandPickerHook([](std::string& text) {
+    text = "FW3";
+    return true;
+  });
+  insert->trigger();
+  EXPECT_NE(ed->toPlainText().indexOf(" FW3 "), -1) << ed->toPlainText().toStdString();
 }
 
 }  // namespace
