@@ -546,5 +546,49 @@ TEST_F(StlEditorTest, ContextMenuTakesTheCommandRoute) {
   EXPECT_NE(ed->toPlainText().indexOf(" FW3 "), -1) << ed->toPlainText().toStdString();
 }
 
+TEST_F(StlEditorTest, LeavingAChangedLineKeepsASelectionFurtherDown) {
+  ws::CSTLEditor* ed = OpenWith("wE0.0\r\nuE0.1\r\ndsA0.0\r\n");
+  ASSERT_NE(ed, nullptr);
+  // A short line typed at the top grows when it is laid out again.
+  ed->setTextCursor(QTextCursor(ed->document()->findBlockByNumber(0)));
+  QTest::keyClicks(ed, "nop ");
+  ASSERT_TRUE(ed->LineModified());
+  // Selecting O0.0 on the last line leaves the changed line behind.
+  const QTextBlock last = ed->document()->findBlockByNumber(2);
+  const int at = last.text().indexOf("O0.0");
+  ASSERT_GE(at, 0);
+  QTextCursor sel(ed->document());
+  sel.setPosition(last.position() + at);
+  sel.setPosition(last.position() + at + 4, QTextCursor::KeepAnchor);
+  ed->setTextCursor(sel);
+  EXPECT_FALSE(ed->LineModified());
+  EXPECT_NE(ed->LineText(0), "nop IF  I0.0");  // laid out again
+  EXPECT_EQ(Selected(ed), "O0.0");
+  EXPECT_EQ(SelectedLine(ed), ed->document()->blockCount() - 1);
+}
+
+TEST_F(StlEditorTest, ARefreshWaitsWhileTheCaretLineIsBeingEdited) {
+  ws::CSTLEditor* ed = OpenWith("wE0.0\r\nuE0.1\r\n");
+  ASSERT_NE(ed, nullptr);
+  QTextCursor end(ed->document());
+  end.movePosition(QTextCursor::End);
+  ed->setTextCursor(end);
+  QTest::keyClick(ed, Qt::Key_Return);
+  QTest::keyClicks(ed, "set o1");
+  ASSERT_TRUE(ed->LineModified());
+  editors::CAllocList* list = editors::GetAllocList(&core::GetProject());
+  list->Add(editors::MakeAllocEntry("E0.1", "Start", "start button", list->Notation()));
+  // Another editor changed the list: this one waits, so the typing is not lost.
+  app_->UpdateEditorViews();
+  EXPECT_TRUE(ed->RefreshPending());
+  EXPECT_EQ(ed->LineText(2), "set o1");
+  EXPECT_EQ(ed->LineText(1).find("start button"), std::string::npos);
+  // Leaving the line lays it out and runs the refresh: the new entry's comment shows.
+  QTest::keyClick(ed, Qt::Key_Up);
+  EXPECT_FALSE(ed->RefreshPending());
+  EXPECT_NE(ed->LineText(1).find("start button"), std::string::npos) << ed->LineText(1);
+  EXPECT_NE(ed->LineText(2).find("SET"), std::string::npos) << ed->LineText(2);
+}
+
 }  // namespace
 }  // namespace wstest
