@@ -137,9 +137,19 @@ void CConfigListView::showEvent(QShowEvent* e) {
   QTreeWidget::showEvent(e);
   if (!loaded_)
     QTimer::singleShot(0, this, [this] {
-      if (!loaded_ && !LoadList())
+      if (loaded_) return;
+      FitFrame();
+      if (!LoadList())
         if (QWidget* frame = parentWidget()) frame->close();
     });
+}
+
+void CConfigListView::FitFrame() {
+  // The frame shrinks, never grows and stays where it is, so that the list is at most 600 by 200.
+  QWidget* frame = parentWidget();
+  if (!frame) return;
+  const QSize list = size(), fitted = list.boundedTo(QSize(600, 200));
+  if (fitted != list) frame->resize(frame->size() - (list - fitted));
 }
 
 std::vector<int> CConfigListView::Selected() const { return SelectedRows(this); }

@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <functional>
 
 #include "make_fixture.h"
@@ -218,6 +219,33 @@ TEST_F(ViewTest, DriverConfigurationWindowAndOptionsDialog) {
   view.OnCommand(buildui::kCmdDelete);
   EXPECT_EQ(Project().GetString("QXW_DRV", "DRV_0"), "");
   EXPECT_EQ(view.topLevelItemCount(), 0);
+}
+
+TEST_F(ViewTest, FirstDisplayShrinksTheFrameToTheListsMost) {
+  struct Case {
+    QSize frame;
+    bool shrinks;
+  };
+  for (const Case& c : {Case{QSize(1000, 800), true}, Case{QSize(300, 120), false}}) {
+    SCOPED_TRACE(c.frame.width());
+    QWidget frame;
+    auto* layout = new QVBoxLayout(&frame);
+    auto* view = new buildui::CDrvCfgView(Project());
+    layout->addWidget(view);
+    frame.resize(c.frame);
+    const QPoint where(40, 30);
+    frame.move(where);
+    frame.show();
+    for (int i = 0; i < 20; ++i) QApplication::processEvents();  // the first display's load
+    layout->activate();
+    EXPECT_EQ(frame.pos(), where);
+    if (c.shrinks) {
+      EXPECT_EQ(view->size(), QSize(600, 200));
+      EXPECT_LT(frame.width(), c.frame.width());
+    } else {
+      EXPECT_EQ(frame.size(), c.frame);
+    }
+  }
 }
 
 }  // namespace

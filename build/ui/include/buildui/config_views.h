@@ -79,6 +79,7 @@ class CConfigListView : public QTreeWidget, public platui::CommandTarget {
   void keyPressEvent(QKeyEvent* e) override;
   void contextMenuEvent(QContextMenuEvent* e) override;
   std::vector<int> Selected() const;
+  void FitFrame();
   // Select All; true when it was that command.
   bool SelectAllCommand(unsigned id);
   bool loaded_ = false;
