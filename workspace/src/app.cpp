@@ -857,11 +857,7 @@ void CZVKApp::BuildCommands() {
                projectNoMake);
   // The external tools of the Extras menu; the placeholder of an empty list stays grey.
   commands_.OnRange(cmd::kToolFirst, cmd::kToolLast, [](unsigned id) { core::RunToolCommand(id); },
-                    [](CmdUI& ui) {
-                      bool known = false;
-                      for (const core::ToolMenuItem& t : core::BuildToolMenu()) known |= t.id == ui.id && t.shown;
-                      ui.Enable(known);
-                    });
+                    [](CmdUI& ui) { ui.Enable(ui.id - cmd::kToolFirst < core::GetToolOrder().size()); });
   // One more display window at each use.
   commands_.On(cmd::kOnlineDisplay, [this](unsigned) {
     if (CDocument* d = CreateDocument(kTplOnlineDisplay, {}); d && d->Frame() && frame_)

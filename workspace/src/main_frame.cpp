@@ -321,7 +321,7 @@ void CMainFrame::BuildToolBars() {
       toolbar_->addWidget(zoom_);
     } else {
       QAction* a = actions_->Action(id);
-      if (a->text().isEmpty()) a->setText(QString::number(id));
+      if (a->text().isEmpty()) a->setText(QString::fromStdString(BarOnlyCaption(id)));
       toolbar_->addAction(a);
     }
   }
@@ -335,7 +335,7 @@ void CMainFrame::BuildToolBars() {
   addToolBar(Qt::TopToolBarArea, ldrBar_);
   for (unsigned id : ToolbarButtons(163)) {
     if (id == 0) ldrBar_->addSeparator();
-    else ldrBar_->addAction(actions_->Action(id));
+    else ldrBar_->addAction(actions_->Action(id, BarOnlyCaption(id)));
   }
   // The popup buttons: a click and the drop-down arrow open the same popup of the Insert menu.
   for (unsigned id : {cmd::kLdrCompareBox, cmd::kLdrMultiBit}) {
@@ -357,9 +357,7 @@ void CMainFrame::SetStlElseKeyword(bool exchange) {
   for (unsigned id : ToolbarButtons(app_.Notation() == 2 ? 549 : exchange ? 162 : 161)) {
     QAction* a = actions_->Action(id);
     std::string t = StlCommandText(id, app_.Notation(), exchange);
-    if (id == 32945) t = "\"";
-    if (id == 32946) t = "\"\"";
-    if (id == 32826) t = "Operand";
+    if (t.empty()) t = BarOnlyCaption(id);
     if (!t.empty()) a->setText(QString::fromStdString(t));
     stlBar_->addAction(a);
   }

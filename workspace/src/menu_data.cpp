@@ -127,6 +127,23 @@ const std::vector<unsigned>& ToolbarButtons(unsigned resource) {
   }
 }
 
+std::string BarOnlyCaption(unsigned command) {
+  switch (command) {
+    case 32945:
+      return "\"";  // insert comment
+    case 32946:
+      return "\"\"";  // insert long comment
+    case 46563:
+      return "Compare Box";
+    case 46571:
+      return "Multi-Bit Operation";
+    case 57669:
+      return "Help";
+    default:
+      return {};
+  }
+}
+
 int StlCommandKeyword(unsigned command) {
   static const std::map<unsigned, int> pos = {
       {32916, 28}, {32917, 10}, {32918, 24}, {32919, 23}, {32920, 27}, {32921, 13}, {32922, 14}, {32923, 19},

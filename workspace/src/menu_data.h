@@ -29,6 +29,9 @@ const std::vector<Accelerator>& Accelerators();
 // Tool bar button sets (0 a separator): 128 main, 161 STL shortcuts, 163 LDR shortcuts.
 const std::vector<unsigned>& ToolbarButtons(unsigned resource);
 
+// The button text of a tool bar command that has no menu item (empty for the others).
+std::string BarOnlyCaption(unsigned command);
+
 // The keyword position of an STL instruction command, -1 when the command keeps its text.
 int StlCommandKeyword(unsigned command);
 // The text of an Insert > STL Instruction item in the notation (1 English, 2 German).

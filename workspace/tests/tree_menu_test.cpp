@@ -492,12 +492,16 @@ TEST_F(WorkspaceTest, LdrShortcutButtonsOpenTheirInsertPopupsUnderTheButton) {
   f->showNormal();
   f->setGeometry(0, 0, 700, 500);
   f->insertToolBarBreak(f->LdrShortcuts());
+  // Only the two popup buttons, so neither goes to the bar's overflow on the small screen.
+  for (QAction* a : f->LdrShortcuts()->actions())
+    if (a->objectName() != "46563" && a->objectName() != "46571") a->setVisible(false);
   f->LdrShortcuts()->show();
   Pump();
   for (auto [id, menu] : {std::pair{ws::cmd::kLdrMultiBit, multi}, std::pair{ws::cmd::kLdrCompareBox, compare}}) {
     QToolButton* b = ws::CMainFrame::ButtonOf(f->LdrShortcuts(), f->Actions().Find(id));
     ASSERT_TRUE(b);
     EXPECT_EQ(b->menu(), menu);
+    EXPECT_FALSE(b->text().isEmpty());
     EXPECT_TRUE(app_->Router().Query(id).enabled);
     ASSERT_TRUE(app_->Router().Execute(id));
     EXPECT_TRUE(PumpUntil([&] { return menu->isVisible(); }, 5000)) << id;
@@ -532,6 +536,10 @@ TEST_F(WorkspaceTest, ElseExchangeReachesMenuBarAndEditors) {
   f->SetStlElseKeyword(false);
   EXPECT_EQ(barTexts(), plain);
   EXPECT_FALSE(editors::StlElseOthrw());
+  // The shortcut bar's operand button shares the menu's item, whose text stays as the menu has it.
+  EXPECT_EQ(f->Actions().Find(32826)->text().toStdString(), "Operand...");
+  EXPECT_EQ(f->Actions().Find(32826)->iconText().toStdString(), "Operand");
+  EXPECT_EQ(f->Actions().Find(32945)->text().toStdString(), "\"");
   // German: the jump reads as its two German words.
   EXPECT_EQ(ws::StlCommandText(32932, 2, false), "SP NACH");
   EXPECT_EQ(ws::StlCommandText(32919, 2, true), "SONST");
