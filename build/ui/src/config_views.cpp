@@ -381,7 +381,18 @@ CDriverSelectDlg::CDriverSelectDlg(QWidget* parent) : QDialog(parent) {
   list_ = WithId(new QTreeWidget(this), kIdList);
   SetupList(list_, {{"Name", 120}, {"Number", 60}, {"Uses", 50}, {"Description", 170}}, false);
   v->addWidget(list_);
-  Buttons(this, v);
+  // "List" shows the names alone, "Rep" (the start) every column.
+  QHBoxLayout* row = Buttons(this, v);
+  auto style = [this](bool report) {
+    list_->setHeaderHidden(!report);
+    for (int c = 1; c < list_->columnCount(); ++c) list_->setColumnHidden(c, !report);
+  };
+  auto* listStyle = WithId(new QPushButton("List", this), kIdListStyle);
+  auto* reportStyle = WithId(new QPushButton("Rep", this), kIdReportStyle);
+  connect(listStyle, &QPushButton::clicked, this, [style] { style(false); });
+  connect(reportStyle, &QPushButton::clicked, this, [style] { style(true); });
+  row->addWidget(listStyle);
+  row->addWidget(reportStyle);
   for (int i = 0; i < core::GetDriverScriptCount(); ++i)
     if (const core::DriverScript* d = core::GetDriverScript(i)) scripts_.push_back(d);
   connect(list_->header(), &QHeaderView::sectionClicked, this, [this](int c) {

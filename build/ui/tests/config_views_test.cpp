@@ -180,7 +180,13 @@ TEST_F(ViewTest, DriverConfigurationWindowAndOptionsDialog) {
   EXPECT_TRUE(Enabled(view, buildui::kCmdInsertDriver));
 
   ModalSteps add({[](QDialog* d) {
-                    EXPECT_EQ(Id<QTreeWidget>(d, buildui::kIdList)->topLevelItem(0)->text(0).toStdString(), "NET");
+                    auto* list = Id<QTreeWidget>(d, buildui::kIdList);
+                    EXPECT_EQ(list->topLevelItem(0)->text(0).toStdString(), "NET");
+                    Click(d, buildui::kIdListStyle);
+                    EXPECT_TRUE(list->isHeaderHidden());
+                    EXPECT_TRUE(list->isColumnHidden(3));
+                    Click(d, buildui::kIdReportStyle);
+                    EXPECT_FALSE(list->isColumnHidden(3));
                     Click(d, buildui::kIdOk);
                   },
                   [&](QDialog* d) {

@@ -31,6 +31,8 @@ enum : int {
   kIdOk = 1,
   kIdCancel = 2,
   kIdList = 1001,  // the list of the select and settings dialogs
+  kIdListStyle = 1002,
+  kIdReportStyle = 1003,
   kIdModule = 1010,
   kIdSwitch = 1011,
   kIdIW = 1012,
