@@ -193,16 +193,18 @@ void DriverConfigList::SortBy(int column) {
   Sort();
 }
 
-void DriverConfigList::Sort() {
-  auto key = [](const DriverListEntry& e) -> const std::string& {
-    return g_drvSortColumn == kDrvUses ? e.uses : g_drvSortColumn == kDrvDescription ? e.description : e.name;
+void SortDrivers(std::vector<DriverListEntry>& entries, int column, bool ascending) {
+  auto key = [column](const DriverListEntry& e) -> const std::string& {
+    return column == kDrvUses ? e.uses : column == kDrvDescription ? e.description : e.name;
   };
-  std::stable_sort(entries_.begin(), entries_.end(), [&](const DriverListEntry& a, const DriverListEntry& b) {
-    const int c = g_drvSortColumn == kDrvNumber ? (a.number > b.number) - (a.number < b.number)
-                                                : strcasecmp(key(a).c_str(), key(b).c_str());
-    return g_drvSortAscending ? c < 0 : c > 0;
+  std::stable_sort(entries.begin(), entries.end(), [&](const DriverListEntry& a, const DriverListEntry& b) {
+    const int c = column == kDrvNumber ? (a.number > b.number) - (a.number < b.number)
+                                       : strcasecmp(key(a).c_str(), key(b).c_str());
+    return ascending ? c < 0 : c > 0;
   });
 }
+
+void DriverConfigList::Sort() { SortDrivers(entries_, g_drvSortColumn, g_drvSortAscending); }
 
 int DriverConfigList::Add(DriverDialogs& dialogs) {
   if (core::GetDriverScriptCount() == 0) {

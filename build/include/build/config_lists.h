@@ -67,6 +67,10 @@ class DriverDialogs {
 
 enum DriverColumn : int { kDrvName = 0, kDrvNumber, kDrvUses, kDrvDescription };
 
+// Sorts by a list column: Name, Uses and Description as text without regard to case, Number as
+// a signed number; equal entries keep their order.
+void SortDrivers(std::vector<DriverListEntry>& entries, int column, bool ascending);
+
 class DriverConfigList {
  public:
   explicit DriverConfigList(core::CProject& project) : project_(project) {}

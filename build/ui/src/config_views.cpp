@@ -2,7 +2,6 @@
 
 #include <plat/ini.h>
 #include <plat/resources.h>
-#include <strings.h>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -18,6 +17,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cstdio>
 
 #include "core/project.h"
 #include "core/runtime.h"
@@ -394,7 +394,8 @@ CDriverSelectDlg::CDriverSelectDlg(QWidget* parent) : QDialog(parent) {
   row->addWidget(listStyle);
   row->addWidget(reportStyle);
   for (int i = 0; i < core::GetDriverScriptCount(); ++i)
-    if (const core::DriverScript* d = core::GetDriverScript(i)) scripts_.push_back(d);
+    if (const core::DriverScript* d = core::GetDriverScript(i))
+      scripts_.push_back({d->name, d->driverNo, d->usedDriver, d->description, true});
   connect(list_->header(), &QHeaderView::sectionClicked, this, [this](int c) {
     if (c == g_selectColumn)
       g_selectAscending = !g_selectAscending;
@@ -407,20 +408,9 @@ CDriverSelectDlg::CDriverSelectDlg(QWidget* parent) : QDialog(parent) {
 }
 
 void CDriverSelectDlg::Fill() {
-  auto key = [](const core::DriverScript* d) -> const std::string& {
-    return g_selectColumn == build::kDrvUses          ? d->usedDriver
-           : g_selectColumn == build::kDrvDescription ? d->description
-                                                      : d->name;
-  };
-  std::stable_sort(scripts_.begin(), scripts_.end(), [&](const core::DriverScript* a, const core::DriverScript* b) {
-    const int c = g_selectColumn == build::kDrvNumber ? (a->driverNo > b->driverNo) - (a->driverNo < b->driverNo)
-                                                      : strcasecmp(key(a).c_str(), key(b).c_str());
-    return g_selectAscending ? c < 0 : c > 0;
-  });
+  build::SortDrivers(scripts_, g_selectColumn, g_selectAscending);
   list_->clear();
-  for (const core::DriverScript* d : scripts_)
-    AlignDriverRow(
-        new QTreeWidgetItem(list_, {Q(d->name), QString::number(d->driverNo), Q(d->usedDriver), Q(d->description)}));
+  for (const build::DriverListEntry& e : scripts_) AlignDriverRow(new QTreeWidgetItem(list_, DriverRow(e)));
   SelectOnly(list_, 0);
 }
 
@@ -430,7 +420,7 @@ void CDriverSelectDlg::accept() {
     Box(core::ResText(8406, "Nothing selected!"), plat::MB_ICONEXCLAMATION);
     return;
   }
-  chosen_ = scripts_[static_cast<std::size_t>(sel.front())];
+  chosen_ = core::FindDriverScript(scripts_[static_cast<std::size_t>(sel.front())].name);
   QDialog::accept();
 }
 

@@ -123,7 +123,7 @@ class CDriverSelectDlg : public QDialog {
  private:
   void Fill();
   QTreeWidget* list_;
-  std::vector<const core::DriverScript*> scripts_;
+  std::vector<build::DriverListEntry> scripts_;
   const core::DriverScript* chosen_ = nullptr;
 };
 
