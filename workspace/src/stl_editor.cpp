@@ -556,7 +556,10 @@ bool CSTLDoc::Save(const std::string& path) {
     auto slash = path.find_last_of('/');
     target = core::GetProject().FindModuleByFile(slash == std::string::npos ? path : path.substr(slash + 1));
   }
-  if (!core_.SaveModule(current, path, target && target != m)) return false;
+  if (!core_.SaveModule(current, path, target && target != m)) {
+    plat::MessageBox(Str(str::kFailedToSaveDocument), Str(str::kAppName), plat::MB_OK | plat::MB_ICONEXCLAMATION);
+    return false;
+  }
   path_ = path;
   return true;
 }

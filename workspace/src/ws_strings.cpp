@@ -66,6 +66,7 @@ const std::map<unsigned, std::string>& English() {
       {str::kLdrShortcuts, "LDR Shortcuts"},
       {str::kAppName, "ZVK"},
       {str::kFailedToOpenDocument, "Failed to open document."},
+      {str::kFailedToSaveDocument, "Failed to save document."},
       {str::kSaveChanges, "Save changes to %1?"},
       {str::kFailedToLaunchHelp, "Failed to launch help."},
   };
@@ -106,6 +107,7 @@ const std::map<unsigned, std::string>& German() {
       {str::kStlShortcuts, "AWL-Kurzbefehle"},
       {str::kLdrShortcuts, "KOP-Kurzbefehle"},
       {str::kFailedToOpenDocument, "Das Dokument konnte nicht geöffnet werden."},
+      {str::kFailedToSaveDocument, "Das Dokument konnte nicht gespeichert werden."},
       {str::kSaveChanges, "Änderungen an %1 speichern?"},
       {str::kFailedToLaunchHelp, "Die Hilfe konnte nicht gestartet werden."},
   };

@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QToolBar>
 #include <QTreeWidget>
+#include <algorithm>
 #include <map>
 
 #include "alloc_operand_dlg.h"
@@ -315,7 +316,9 @@ TEST_F(StlEditorTest, SaveAsThatCannotWriteTakesTheNewModuleBack) {
   // A folder in the place of the new source file makes the write fail.
   std::filesystem::create_directory(p.GetFolder() + "/" + core::ModuleFileName(core::kLangStl, 0, 5, 1));
   dialogs_.choice = core::ModuleChoice{0, 5, 1, "Fails", nullptr};
+  boxes_.texts.clear();
   EXPECT_FALSE(static_cast<ws::CSTLDoc*>(doc_)->SaveAs());
+  EXPECT_NE(std::find(boxes_.texts.begin(), boxes_.texts.end(), "Failed to save document."), boxes_.texts.end());
   EXPECT_EQ(p.FindModule(-1, 0, 5, 1), nullptr);
   EXPECT_EQ(p.GetModuleCount(), modules);
   EXPECT_EQ(doc_->Path(), p.GetModuleSourcePath(*module_));
