@@ -76,14 +76,15 @@ class QtModuleDialogs : public core::ModuleDialogs {
   }
   bool AskNewModule(const std::string& title, int presetKind, const std::string& presetComment,
                     core::ModuleChoice& choice) override {
-    return Ask(title, presetKind, presetKind >= 0, 1, 0, presetComment, choice);
+    return Ask(title, presetKind, presetKind >= 0, 1, 0, presetComment, nullptr, choice);
   }
   bool AskSaveAs(const std::string& title, core::ModuleChoice& choice) override {
-    return Ask(title, choice.kind, false, choice.number, choice.version, choice.comment, choice);
+    return Ask(title, choice.kind, false, choice.number, choice.version, choice.comment, choice.overwrite, choice);
   }
   // kind is asked unless fixed, starting at the preset one; the other fields start at theirs.
+  // Numbers of a module other than existing are taken only after the overwrite question.
   static bool Ask(const std::string& title, int kind, bool kindFixed, int presetNumber, int presetVersion,
-                  const std::string& presetComment, core::ModuleChoice& choice) {
+                  const std::string& presetComment, const core::ModuleEntry* existing, core::ModuleChoice& choice) {
     bool ok = false;
     if (!kindFixed) {
       QString k = QInputDialog::getItem(QApplication::activeWindow(), QString::fromStdString(title), "Kind",
@@ -100,11 +101,16 @@ class QtModuleDialogs : public core::ModuleDialogs {
     QString comment = QInputDialog::getText(QApplication::activeWindow(), QString::fromStdString(title), "Comment",
                                             QLineEdit::Normal, QString::fromStdString(presetComment), &ok);
     if (!ok) return false;
+    core::ModuleEntry* found = core::GetProject().FindModule(-1, kind, number, version);
+    if (found && found != existing &&
+        Box("This program already exists.\nOverwrite the existing program?", plat::MB_YESNO | plat::MB_ICONQUESTION) !=
+            plat::IDYES)
+      return false;
     choice.kind = kind;
     choice.number = number;
     choice.version = version;
     choice.comment = comment.toStdString();
-    choice.overwrite = core::GetProject().FindModule(-1, kind, number, version);
+    choice.overwrite = found;
     return true;
   }
   bool ShowProperties(const core::ModuleEntry& entry, const core::ModuleInfo& info, const std::string*,

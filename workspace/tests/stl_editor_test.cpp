@@ -1,7 +1,9 @@
 // The statement-list editor driven offscreen: the shared find/replace dialog, find, replace and
 // replace all in the editor, the operand picker, and texts outside ASCII.
 #include <QCheckBox>
+#include <QInputDialog>
 #include <QLineEdit>
+#include <QTimer>
 #include <QTest>
 #include <QTextBlock>
 #include <QLabel>
@@ -591,6 +593,54 @@ TEST_F(StlEditorTest, ARefreshWaitsWhileTheCaretLineIsBeingEdited) {
   EXPECT_FALSE(ed->RefreshPending());
   EXPECT_NE(ed->LineText(1).find("start button"), std::string::npos) << ed->LineText(1);
   EXPECT_NE(ed->LineText(2).find("SET"), std::string::npos) << ed->LineText(2);
+}
+
+TEST_F(StlEditorTest, TheProgramsSaveAsQuestionsStartAtTheModuleAndAskBeforeReplacing) {
+  ASSERT_TRUE(OpenWith("wE0.0\r\n"));
+  core::ModuleEntry* other = NewStl(0, 2, 1, "Other");
+  ASSERT_NE(other, nullptr);
+  app_->SetModuleDialogs(nullptr);  // the program's own questions
+  std::map<QString, QVariant> answers;
+  std::map<QString, QString> presets;
+  QTimer driver;
+  driver.setInterval(10);
+  QObject::connect(&driver, &QTimer::timeout, [&] {
+    auto* d = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+    if (!d) return;
+    const QString label = d->labelText();
+    if (d->inputMode() == QInputDialog::IntInput) {
+      presets[label] = QString::number(d->intValue());
+      d->setIntValue(answers[label].toInt());
+    } else {
+      presets[label] = d->textValue();
+      d->setTextValue(answers[label].toString());
+    }
+    d->accept();
+  });
+  driver.start();
+  answers = {{"Kind", "Program"}, {"Number", 2}, {"Version", 1}, {"Comment", "Copy"}};
+  core::ModuleChoice c{0, 1, 0, "Main", module_};
+  boxes_.texts.clear();
+  boxes_.answers = {plat::IDNO};
+  EXPECT_FALSE(app_->ModuleDialogs().AskSaveAs("Save Program As", c));
+  EXPECT_EQ(presets["Kind"], "Program");
+  EXPECT_EQ(presets["Number"], "1");
+  EXPECT_EQ(presets["Version"], "0");
+  EXPECT_EQ(presets["Comment"], "Main");
+  ASSERT_EQ(boxes_.texts.size(), 1u);
+  EXPECT_EQ(boxes_.texts[0], "This program already exists.\nOverwrite the existing program?");
+  boxes_.answers = {plat::IDYES};
+  EXPECT_TRUE(app_->ModuleDialogs().AskSaveAs("Save Program As", c));
+  EXPECT_EQ(c.overwrite, other);
+  EXPECT_EQ(c.comment, "Copy");
+  // The module's own numbers raise no question.
+  c = core::ModuleChoice{0, 1, 0, "Main", module_};
+  answers = {{"Kind", "Program"}, {"Number", 1}, {"Version", 0}, {"Comment", "Main"}};
+  boxes_.texts.clear();
+  EXPECT_TRUE(app_->ModuleDialogs().AskSaveAs("Save Program As", c));
+  EXPECT_TRUE(boxes_.texts.empty());
+  EXPECT_EQ(c.overwrite, module_);
+  app_->SetModuleDialogs(&dialogs_);
 }
 
 }  // namespace
