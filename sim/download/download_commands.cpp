@@ -1,6 +1,7 @@
 // What a download or an update asks of the controller: stopping and unloading the project, the
 // CI ports and drives it offers, the file commands (time, delete, exists, free space, current
 // folder, flash check), loading and starting a run file, the reboot and applying Update.RUN.
+// Locked by its password, the controller refuses to delete, stamp, load, unload or update.
 //
 // Options (Options::extensions): "download.ports" the CI port digits "LV" reports (default
 // "12"), "download.drives" the letters "FP" reports (default "ABCD"), "download.capacity" bytes
@@ -218,27 +219,30 @@ void Register(Controller& c) {
     return Reply::Ok(kAck);
   });
   t.Register("LS=3", [](Request&) { return Reply::Ok(kAck); });
-  t.Register("Y!", [](Request& r) {
+  t.Register("Y!", UnlessLocked([](Request& r) {
     r.model.runState = RunState::Stopped;
     r.model.identity.project.clear();
     r.model.identity.runFile.clear();
     return Reply::Ok(kAck);
-  });
+  }));
   t.Register("MF=0", [](Request&) { return Reply::Ok(kAck); });
   t.Register("LV", [](Request& r) { return Reply::Ok("=" + Option(r, "download.ports", "12")); });
   t.Register("FP", [](Request& r) { return Reply::Ok(Option(r, "download.drives", "ABCD")); });
   t.Register("FT", [](Request& r) {
-    if (r.args.find(',') != std::string_view::npos) return SetFileTime(r, r.args);
+    if (r.args.find(',') != std::string_view::npos) {
+      if (RefusedWhileLocked(r)) return Reply::Fail(std::string(kLockedText));
+      return SetFileTime(r, r.args);
+    }
     auto p = ExistingFile(r, r.args);
     if (!p) return Reply::Fail("File not found");
     return Reply::Ok(FileInfo(*p));
   });
-  t.Register("FD", [](Request& r) {
+  t.Register("FD", UnlessLocked([](Request& r) {
     auto p = ExistingFile(r, r.args);
     std::error_code ec;
     if (!p || !fs::remove(*p, ec)) return Reply::Fail("File not found");
     return Reply::Ok(kAck);
-  });
+  }));
   t.Register("FE", [](Request& r) { return Reply::Ok(ExistingFile(r, r.args) ? "=1" : "=0"); });
   t.Register("FS", [](Request& r) {
     return Reply::Ok("=" + std::to_string(FreeBytes(r, r.model.drives.currentDrive)));
@@ -268,7 +272,7 @@ void Register(Controller& c) {
   });
   // Runs a program of drive A:; the flash check finds nothing to mend.
   t.Register("LEA:", [](Request&) { return Reply::Long("0", std::chrono::milliseconds(100)); });
-  t.Register("LP", [](Request& r) { return LoadRunFile(r, r.args); });
+  t.Register("LP", UnlessLocked([](Request& r) { return LoadRunFile(r, r.args); }));
   t.Register("R", [](Request& r) {
     if (!r.args.empty()) return Reply::Fail("Unknown command");
     if (r.model.identity.runFile.empty()) return Reply::Fail("No project loaded");
@@ -283,7 +287,7 @@ void Register(Controller& c) {
   });
   // Applies Update.RUN to the loaded run file; "=1" only when the result loads, else the run
   // file stays as it was.
-  t.Register("LU", [](Request& r) {
+  t.Register("LU", UnlessLocked([](Request& r) {
     auto up = ExistingFile(r, r.args);
     if (!up) return Reply::Fail("File not found");
     const std::string runName = r.model.identity.runFile.empty() ? "B:\\PROJECT.RUN" : r.model.identity.runFile;
@@ -296,7 +300,7 @@ void Register(Controller& c) {
     if (!WriteAtomically(*runPath, *run)) return Reply::Ok("=0");
     r.model.identity.project = project;
     return Reply::Ok("=1");
-  });
+  }));
 }
 
 const Extension downloadExtension("download", [](Controller& c) { Register(c); });

@@ -3,6 +3,7 @@
 // Blocks are numbered in units of 256 bytes; every frame ends in the low 8 bits of the sum of
 // its bytes. "!" acknowledges, BEL refuses; both are followed by XON so that the PC, which looks
 // at two bytes, finds nothing left over.
+#include <filesystem>
 #include <string>
 
 #include "internal.h"
@@ -27,7 +28,8 @@ bool SumOk(std::string_view frame) {
 
 Reply WriteFull(Request& r) {
   const std::string_view f = r.command;
-  if (f.size() != BinaryFrameLength(f) || !SumOk(f) || !r.model.openFile.IsOpen()) return Reply::Bytes(kRefuse);
+  if (f.size() != BinaryFrameLength(f) || !SumOk(f) || !r.model.openFile.IsOpen() || RefusedWhileLocked(r))
+    return Reply::Bytes(kRefuse);
   const std::uint64_t pos = static_cast<std::uint64_t>(Word(f, 2)) * kBlock;
   if (!r.model.openFile.WriteAt(pos, f.data() + 4, kBlock)) return Reply::Bytes(kRefuse);
   r.model.openFile.position = pos + kBlock;
@@ -36,7 +38,8 @@ Reply WriteFull(Request& r) {
 
 Reply WriteLast(Request& r) {
   const std::string_view f = r.command;
-  if (f.size() < 3 || f.size() != BinaryFrameLength(f) || !SumOk(f) || !r.model.openFile.IsOpen())
+  if (f.size() < 3 || f.size() != BinaryFrameLength(f) || !SumOk(f) || !r.model.openFile.IsOpen() ||
+      RefusedWhileLocked(r))
     return Reply::Bytes(kRefuse);
   const std::size_t count = static_cast<unsigned char>(f[2]);
   const std::uint64_t pos = static_cast<std::uint64_t>(Word(f, 3)) * kBlock;
@@ -80,8 +83,12 @@ Reply Read(Request& r) {
   return Reply::Bytes(out);
 }
 
+// Locked, only an existing file opens (for reading: its blocks cannot be written).
 Reply OpenForBlocks(Request& r) {
   auto path = r.model.drives.Resolve(r.args, true);
+  std::error_code ec;
+  if (path && RefusedWhileLocked(r) && !std::filesystem::is_regular_file(*path, ec))
+    return Reply::Fail(std::string(kLockedText));
   if (!path || !r.model.openFile.Open(*path)) return Reply::Fail("File not found");
   return Reply::Ok();
 }

@@ -2,6 +2,8 @@
 
 #include <cctype>
 
+#include "sim/model.h"
+
 namespace sim {
 
 namespace {
@@ -49,6 +51,15 @@ Handler CommandTable::Find(std::string_view command, std::size_t* prefixLength) 
 std::size_t CommandTable::Size() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return entries_.size();
+}
+
+bool RefusedWhileLocked(const Request& r) { return r.model.locked; }
+
+Handler UnlessLocked(Handler handler) {
+  return [h = std::move(handler)](Request& r) {
+    if (RefusedWhileLocked(r)) return Reply::Fail(std::string(kLockedText));
+    return h(r);
+  };
 }
 
 Extension::Extension(const char* n, std::function<void(Controller&)> s) : name(n), setup(std::move(s)) {

@@ -253,8 +253,17 @@ void TftpServer::OnRequest(int fd, const sockaddr_in& from, const std::string& p
     return;
   }
   const bool sending = op == kRrq;
-  auto path = c_.WithModel([&](Model& m) { return m.drives.Resolve(name, !sending); });
+  bool locked = false;
+  auto path = c_.WithModel([&](Model& m) {
+    locked = m.locked;
+    return m.drives.Resolve(name, !sending);
+  });
   std::error_code ec;
+  if (!sending && locked) {
+    // A controller locked by its password takes no files.
+    SendError(t->fd, from, 2, "Access violation");
+    return;
+  }
   if (sending) {
     if (!path || !fs::is_regular_file(*path, ec)) {
       SendError(t->fd, from, 1, "File not found");

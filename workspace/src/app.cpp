@@ -26,6 +26,7 @@
 #include "core/tools.h"
 #include "core/util.h"
 #include "core/version.h"
+#include "download/windows.h"
 #include "document.h"
 #include "editors/operand.h"
 #include "export_dialog.h"
@@ -151,6 +152,8 @@ CZVKApp::CZVKApp() {
 
 CZVKApp::~CZVKApp() {
   docs_.clear();
+  if (download::GetWindowContext().owner == onlineOwner_) download::SetWindowContext({});
+  if (onlineOwner_ != 0) plat::DestroyWindowTarget(onlineOwner_);
   frame_.reset();
   if (g_app == this) g_app = nullptr;
 }
@@ -270,6 +273,7 @@ bool CZVKApp::InitInstance(const std::vector<std::string>& args) {
 
   frame_ = std::make_unique<CMainFrame>(*this);
   trace_.push_back("main frame");
+  InstallDownloadWindows();
 
   frame_->RestoreLayout();
   if (QScreen* s = QGuiApplication::primaryScreen()) {
@@ -355,6 +359,18 @@ bool CZVKApp::ProcessShellCommand(const std::vector<std::string>& args) {
     return true;
   }
   return OpenDocumentFile(full) != nullptr;
+}
+
+// The download windows reach the controller on the link all online windows share, owned by the
+// main window's handle, with the connection text of the preferences.
+void CZVKApp::InstallDownloadWindows() {
+  if (onlineOwner_ == 0) onlineOwner_ = plat::CreateWindowTarget([](const plat::Message&) -> plat::LRESULT { return 0; });
+  download::WindowContext c;
+  c.owner = onlineOwner_;
+  c.connection = [this] { return settings_.GetCIConnection(); };
+  c.parent = frame_.get();
+  c.engine = download::GetWindowContext().engine;
+  download::SetWindowContext(std::move(c));
 }
 
 int CZVKApp::ExitInstance() {
@@ -735,8 +751,7 @@ void CZVKApp::BuildCommands() {
   auto noMake = [this](CmdUI& ui) { ui.Enable(RuleNoMake(State())); };
   auto always = [](CmdUI& ui) { ui.Enable(true); };
   auto buildIdle = [this](CmdUI& ui) { ui.Enable(RuleBuildIdle(State())); };
-  // The download, the clean-up and the run-file listing are not part of this program yet: the
-  // commands keep their rule and stay disabled without them.
+  // The clean-up is not part of this program yet: the command keeps its rule and stays disabled.
   auto buildIdleWithoutService = [this](CmdUI& ui) { ui.Enable(RuleBuildIdle(State()) && false); };
 
   commands_.On(cmd::kProjectNew,
@@ -794,8 +809,17 @@ void CZVKApp::BuildCommands() {
                  build::ListRunFile();
                },
                buildIdle);
-  for (unsigned id : {cmd::kProjectCleanUp, cmd::kDownload, cmd::kUpdate})
-    commands_.OnUpdate(id, buildIdleWithoutService);
+  commands_.OnUpdate(cmd::kProjectCleanUp, buildIdleWithoutService);
+  for (unsigned id : {cmd::kDownload, cmd::kUpdate}) {
+    commands_.On(id,
+                 [this](unsigned which) {
+                   SaveAll();
+                   ClearMessageWindow();
+                   if (which == cmd::kDownload) download::DownloadProject();
+                   else download::UpdateProject();
+                 },
+                 buildIdle);
+  }
   // Compile belongs to the statement-list document; elsewhere it is disabled.
   commands_.OnUpdate(cmd::kCompile, [](CmdUI& ui) { ui.Enable(false); });
   commands_.On(cmd::kViewProjectWindow, [this](unsigned) { OpenDocumentFile("ProjectTree"); }, projectOpen);

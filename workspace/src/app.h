@@ -9,6 +9,7 @@
 
 #include "core/module_commands.h"
 #include "core/settings.h"
+#include "plat/messages.h"
 #include "message_window.h"
 #include "platui/commands.h"
 #include "platui/doctemplates.h"
@@ -124,6 +125,7 @@ class CZVKApp : public platui::CommandTarget, public MessageWindowHost {
   std::string PlacementOf(CDocument* doc) const;
   void NewProgramCommand(int kind);
   void RunPreferences();
+  void InstallDownloadWindows();
 
   core::ProgramSettings settings_;
   std::string programFolder_;
@@ -144,6 +146,7 @@ class CZVKApp : public platui::CommandTarget, public MessageWindowHost {
   bool restoredMaximised_ = false;
   int beeps_ = 0;
   bool timerStarted_ = false;
+  plat::HWND onlineOwner_ = 0;
 };
 
 CZVKApp& GetApp();

@@ -259,7 +259,7 @@ TEST_F(WorkspaceTest, CommandsFollowTheirEnableRules) {
       {ws::cmd::kViewProjectWindow, false, true, true}, {ws::cmd::kProgramNew, false, true, false},
       {ws::cmd::kNewCmp, false, true, false},           {ws::cmd::kProgramDelete, false, true, false},
       {ws::cmd::kSaveAll, false, true, true},           {ws::cmd::kProjectMake, false, true, false},
-      {ws::cmd::kDownload, false, false, false},        {ws::cmd::kWizard, true, true, true},
+      {ws::cmd::kDownload, false, true, false},        {ws::cmd::kWizard, true, true, true},
       {ws::cmd::kNextError, true, true, true},          {ws::cmd::kViewProjectBar, false, true, true},
       {ws::cmd::kLogin, false, false, false},
   };
@@ -276,7 +276,7 @@ TEST_F(WorkspaceTest, CommandsFollowTheirEnableRules) {
   app_->Frame()->Actions().Update();
   EXPECT_TRUE(app_->Frame()->Actions().Find(ws::cmd::kProjectClose)->isEnabled());
   EXPECT_TRUE(app_->Frame()->Actions().Find(ws::cmd::kProjectMake)->isEnabled());
-  EXPECT_FALSE(app_->Frame()->Actions().Find(ws::cmd::kDownload)->isEnabled());
+  EXPECT_TRUE(app_->Frame()->Actions().Find(ws::cmd::kDownload)->isEnabled());
   EXPECT_TRUE(app_->Router().Execute(ws::cmd::kProjectClose));
   EXPECT_FALSE(core::IsProjectOpen());
 }

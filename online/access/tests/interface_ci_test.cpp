@@ -14,6 +14,7 @@
 #include "plat/messages.h"
 #include "plat/resources.h"
 #include "plat/udp.h"
+#include "online_sim.h"
 #include "sim/controller.h"
 
 namespace fs = std::filesystem;
@@ -55,31 +56,7 @@ struct ProgramFolder {
 const fs::path kRealLibrary = fs::path(ZVK_PROGRAM_DIR) / "Kobalink.so";
 const fs::path kPartialLibrary = fs::path(CIACCESS_PARTIAL_LIBRARY);
 
-struct Sim {
-  explicit Sim(int host) {
-    char tmpl[] = "/tmp/zvk-ciaccess-sim-XXXXXX";
-    drives = mkdtemp(tmpl);
-    sim::Options o;
-    o.drivesRoot = drives;
-    for (int block = 1; block < 40; ++block) {
-      o.udpAddress = "127.9." + std::to_string(block) + "." + std::to_string(host);
-      controller = std::make_unique<sim::Controller>(o);
-      std::string error;
-      if (controller->Start(&error)) return;
-      controller.reset();
-      if (error.find("in use") == std::string::npos) throw std::runtime_error(error);
-    }
-    throw std::runtime_error("no free address");
-  }
-  ~Sim() {
-    controller.reset();
-    std::error_code ec;
-    fs::remove_all(drives, ec);
-  }
-  std::string Connection() const { return "TCPIP " + controller->GetOptions().udpAddress; }
-  fs::path drives;
-  std::unique_ptr<sim::Controller> controller;
-};
+using onlinetest::Sim;
 
 // The reply of one command sent from this thread.
 std::optional<std::string> Ask(CInterfaceCI& ci, const char* command) {
@@ -199,6 +176,7 @@ TEST(InterfaceCI, TwoWindowsShareOneLinkAndTheLastFreesTheLibrary) {
   ProgramFolder folder;
   folder.Library("Kobalink.so", kRealLibrary);
   Sim s(11);
+  ASSERT_TRUE(s.started) << s.error;
   Boxes boxes;
   auto first = std::make_unique<CInterfaceCI>(5, s.Connection());
   ASSERT_EQ(first->ConnectResult(), 0);
@@ -229,6 +207,7 @@ TEST(InterfaceCI, CommandEchoDefaultsToTheCommand) {
   ProgramFolder folder;
   folder.Library("Kobalink.so", kRealLibrary);
   Sim s(12);
+  ASSERT_TRUE(s.started) << s.error;
   Boxes boxes;
   CInterfaceCI ci(5, s.Connection());
   ASSERT_EQ(ci.StartLogin(0, plat::CurrentThreadId(), 1), 1);

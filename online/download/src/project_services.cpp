@@ -9,6 +9,7 @@
 #include "core/util.h"
 #include "onlineaccess/interface_ci.h"
 #include "plat/resources.h"
+#include "plat/sound.h"
 
 namespace download {
 
@@ -62,6 +63,8 @@ void ProjectServices::DeleteUpdateFile() {
   std::error_code ec;
   std::filesystem::remove(InFolder("Update.RUN"), ec);
 }
+// "download.wav" of the current folder when it is there; no default sound.
+void ProjectServices::PlayDownloadSound() { plat::PlaySoundFileAsync("download.wav"); }
 bool ProjectServices::ProjectHasTcpIpDriver() { return build::ProjectHasTcpIpDriver(core::GetProject()); }
 int ProjectServices::StartLogin() { return ci_.StartLogin(window_, 0, 1); }
 std::string ProjectServices::RemoteKernelPlatform() { return ci_.RemoteKernelPlatform(); }

@@ -157,6 +157,9 @@ int WindowModel::OnCancel() {
   if (started_) {
     const int r = services_.WorkerResult();
     if (r != 0 || result_ == 0) result_ = r;
+  } else if (result_ == kComplete) {
+    // Cancel before any sequence ran (while the make runs, say): nothing was downloaded.
+    result_ = kTerminated;
   }
   if (update_) services_.DeleteUpdateFile();
   if (!update_ && noMake_) Line(kNoMake, true);

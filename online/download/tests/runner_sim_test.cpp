@@ -12,6 +12,7 @@
 #include "onlineaccess/interface_ci.h"
 #include "plat/messages.h"
 #include "plat/resources.h"
+#include "online_sim.h"
 #include "sim/controller.h"
 #include "tftp_engine.h"
 
@@ -19,6 +20,10 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 namespace {
+
+using onlinetest::Read;
+using onlinetest::Window;
+using onlinetest::Write;
 
 std::string U16(unsigned v) { return std::string{static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF)}; }
 std::string U32(std::uint32_t v) { return U16(v & 0xFFFF) + U16(v >> 16); }
@@ -36,66 +41,6 @@ std::string Bytes(std::size_t n, unsigned seed) {
 std::string RunFile(const std::string& module) {
   return Record(4, U16(0x0226)) + Record(13, std::string("DEMO") + '\0') + Record(1, module) + std::string(4, '\0');
 }
-std::string Read(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-void Write(const fs::path& p, const std::string& b) { std::ofstream(p, std::ios::binary) << b; }
-
-struct Sim {
-  explicit Sim(int host) {
-    char tmpl[] = "/tmp/zvk-dl-sim-XXXXXX";
-    root = mkdtemp(tmpl);
-    sim::Options o;
-    o.drivesRoot = root / "drives";
-    o.tftpFromNewPort = true;
-    for (int block = 1; block < 40; ++block) {
-      o.udpAddress = "127.10." + std::to_string((block * 7 + getpid()) % 250 + 1) + "." + std::to_string(host);
-      controller = std::make_unique<sim::Controller>(o);
-      std::string error;
-      if (controller->Start(&error)) return;
-      controller.reset();
-      if (error.find("in use") == std::string::npos) throw std::runtime_error(error);
-    }
-    throw std::runtime_error("no free address");
-  }
-  ~Sim() {
-    controller.reset();
-    std::error_code ec;
-    fs::remove_all(root, ec);
-  }
-  std::string Connection() const { return "TCPIP " + controller->GetOptions().udpAddress; }
-  fs::path Drive(const char* rel) const { return root / "drives" / rel; }
-  fs::path root;
-  std::unique_ptr<sim::Controller> controller;
-};
-
-// The window side: a target on this thread that collects what the worker posts, and the pump
-// Kobalink needs on the thread that loaded it.
-struct Window {
-  Window() {
-    hwnd = plat::CreateWindowTarget([this](const plat::Message& m) -> plat::LRESULT {
-      if (m.msg == plat::WM_COMMAND && m.wParam == static_cast<plat::WPARAM>(plat::IDCANCEL)) ended = true;
-      if (m.msg == download::FtpProgressMessage()) progress.push_back(static_cast<int>(m.wParam));
-      if (m.msg == statusMsg) ++statusPosts;
-      return 0;
-    });
-  }
-  ~Window() { plat::DestroyWindowTarget(hwnd); }
-  bool PumpUntilEnded(std::chrono::seconds limit = 60s) {
-    auto until = std::chrono::steady_clock::now() + limit;
-    plat::Message m;
-    while (!ended && std::chrono::steady_clock::now() < until)
-      if (plat::GetMessage(m, 20ms)) plat::DispatchMessage(m);
-    return ended;
-  }
-  plat::HWND hwnd = 0;
-  unsigned statusMsg = plat::RegisterWindowMessage("ZVK4DownloadMsgWhatName");
-  bool ended = false;
-  std::vector<int> progress;
-  int statusPosts = 0;
-};
-
 struct Project {
   Project() {
     char tmpl[] = "/tmp/zvk-dl-prj-XXXXXX";
@@ -105,7 +50,23 @@ struct Project {
     std::error_code ec;
     fs::remove_all(dir, ec);
   }
+  // The files the lists name: the run file, the sources archive and the start-up file.
+  void Files(const std::string& run, const std::string& zip, const std::string& startup) {
+    Write(dir / "Project.RUN", run);
+    Write(dir / "Project.ZIP", zip);
+    Write(dir / "Startup.BAT", startup);
+  }
   fs::path dir;
+};
+
+// A controller that answers each transfer from a port of its own.
+struct Sim : onlinetest::Sim {
+  explicit Sim(int host) : onlinetest::Sim(host, Options()) {}
+  static sim::Options Options() {
+    sim::Options o;
+    o.tftpFromNewPort = true;
+    return o;
+  }
 };
 
 class DownloadOverUdp : public ::testing::Test {
@@ -114,6 +75,24 @@ class DownloadOverUdp : public ::testing::Test {
     plat::SetMessageBoxHandler([](std::string_view, std::string_view, unsigned) { return plat::IDOK; });
   }
   void TearDown() override { plat::SetMessageBoxHandler({}); }
+
+  // The window's interface, logged in on the test's thread.
+  std::unique_ptr<CInterfaceCI> LoggedIn(const Window& w, const Sim& s) {
+    auto ci = std::make_unique<CInterfaceCI>(w.hwnd, s.Connection());
+    EXPECT_EQ(ci->ConnectResult(), 0);
+    EXPECT_EQ(ci->StartLogin(0, plat::CurrentThreadId(), 1), 1);
+    return ci;
+  }
+  // Runs a worker to its end and gives its result.
+  int RunToEnd(const download::SequenceSetup& setup, CInterfaceCI& ci, download::TransferEngine& engine, Window& w,
+               const download::SequenceRunner::PrintFn& print = {}) {
+    w.ended = false;
+    download::SequenceRunner runner;
+    if (!runner.Start(setup, ci, engine, w.hwnd, w.statusMsg, print)) return -1;
+    EXPECT_TRUE(w.PumpUntilEnded(120s)) << "the worker must end by itself";
+    runner.Join();
+    return runner.Result();
+  }
 
   download::SequenceSetup Setup(CInterfaceCI& ci, const Project& p) {
     download::SequenceSetup s;
@@ -139,17 +118,14 @@ class DownloadOverUdp : public ::testing::Test {
 
 TEST_F(DownloadOverUdp, ProjectArrivesWholeThenAnUpdateSendsOnlyTheChange) {
   Sim s(21);
+  ASSERT_TRUE(s.started) << s.error;
   Project p;
-  Write(p.dir / "Project.RUN", RunFile(Bytes(3000, 1)));
-  Write(p.dir / "Project.ZIP", Bytes(70000, 2));
-  Write(p.dir / "Startup.BAT", "A:\\ZVKPCR22.EXE B:\\PROJECT.RUN\r\n");
+  p.Files(RunFile(Bytes(3000, 1)), Bytes(70000, 2), "A:\\ZVKPCR22.EXE B:\\PROJECT.RUN\r\n");
   Write(s.Drive("B/PROJECT.SAV"), "old");
   Write(s.Drive("A/PROJECT.SAV"), "old");
 
   Window w;
-  CInterfaceCI ci(w.hwnd, s.Connection());
-  ASSERT_EQ(ci.ConnectResult(), 0);
-  ASSERT_EQ(ci.StartLogin(0, plat::CurrentThreadId(), 1), 1);
+  auto ci = LoggedIn(w, s);
   TftpTestEngine engine;
   std::vector<std::string> lines;
   std::mutex linesMutex;
@@ -157,13 +133,7 @@ TEST_F(DownloadOverUdp, ProjectArrivesWholeThenAnUpdateSendsOnlyTheChange) {
     std::lock_guard<std::mutex> g(linesMutex);
     lines.push_back(t);
   };
-  {
-    download::SequenceRunner runner;
-    ASSERT_TRUE(runner.Start(Setup(ci, p), ci, engine, w.hwnd, w.statusMsg, print));
-    ASSERT_TRUE(w.PumpUntilEnded());
-    runner.Join();
-    EXPECT_EQ(runner.Result(), download::kComplete);
-  }
+  EXPECT_EQ(RunToEnd(Setup(*ci, p), *ci, engine, w, print), download::kComplete);
   EXPECT_EQ(Read(s.Drive("B/PROJECT.RUN")), Read(p.dir / "Project.RUN"));
   EXPECT_EQ(Read(s.Drive("B/PROJECT.ZIP")), Read(p.dir / "Project.ZIP"));
   EXPECT_EQ(Read(s.Drive("B/STARTUP.BAT")), Read(p.dir / "Startup.BAT"));
@@ -194,19 +164,12 @@ TEST_F(DownloadOverUdp, ProjectArrivesWholeThenAnUpdateSendsOnlyTheChange) {
                              U16(sum & 0xFFFF) + fixed + std::string(4, '\0');
   Write(p.dir / "Update.RUN", update);
   s.controller->ClearCommandLog();
-  {
-    download::SequenceSetup setup = Setup(ci, p);
-    setup.update = true;
-    setup.controllerUpdateFile = "B:\\Update.RUN";
-    setup.pcUpdateFile = (p.dir / "Update.RUN").string();
-    setup.downloadSize = static_cast<std::uint32_t>(update.size());
-    w.ended = false;
-    download::SequenceRunner runner;
-    ASSERT_TRUE(runner.Start(setup, ci, engine, w.hwnd, w.statusMsg, print));
-    ASSERT_TRUE(w.PumpUntilEnded());
-    runner.Join();
-    EXPECT_EQ(runner.Result(), download::kComplete);
-  }
+  download::SequenceSetup setup = Setup(*ci, p);
+  setup.update = true;
+  setup.controllerUpdateFile = "B:\\Update.RUN";
+  setup.pcUpdateFile = (p.dir / "Update.RUN").string();
+  setup.downloadSize = static_cast<std::uint32_t>(update.size());
+  EXPECT_EQ(RunToEnd(setup, *ci, engine, w, print), download::kComplete);
   EXPECT_EQ(Read(s.Drive("B/UPDATE.RUN")), update);
   EXPECT_EQ(Read(s.Drive("B/PROJECT.RUN")), newRun);
   log = s.controller->CommandLog();
@@ -216,23 +179,17 @@ TEST_F(DownloadOverUdp, ProjectArrivesWholeThenAnUpdateSendsOnlyTheChange) {
 
 TEST_F(DownloadOverUdp, LostDatagramsAreRepeated) {
   Sim s(22);
+  ASSERT_TRUE(s.started) << s.error;
   Project p;
-  Write(p.dir / "Project.RUN", RunFile(Bytes(2000, 3)));
-  Write(p.dir / "Project.ZIP", Bytes(5000, 4));
-  Write(p.dir / "Startup.BAT", "B:\\PROJECT.RUN\r\n");
+  p.Files(RunFile(Bytes(2000, 3)), Bytes(5000, 4), "B:\\PROJECT.RUN\r\n");
   Window w;
-  CInterfaceCI ci(w.hwnd, s.Connection());
-  ASSERT_EQ(ci.StartLogin(0, plat::CurrentThreadId(), 1), 1);
+  auto ci = LoggedIn(w, s);
   // The first two answers to "L?" are lost: the step asks a third time.
   sim::Faults f;
   f.dropNext = 2;
   s.controller->SetFaults(f);
   TftpTestEngine engine;
-  download::SequenceRunner runner;
-  ASSERT_TRUE(runner.Start(Setup(ci, p), ci, engine, w.hwnd, w.statusMsg, {}));
-  ASSERT_TRUE(w.PumpUntilEnded(120s));
-  runner.Join();
-  EXPECT_EQ(runner.Result(), download::kComplete);
+  EXPECT_EQ(RunToEnd(Setup(*ci, p), *ci, engine, w), download::kComplete);
   EXPECT_EQ(Read(s.Drive("B/PROJECT.RUN")), Read(p.dir / "Project.RUN"));
   auto log = s.controller->CommandLog();
   EXPECT_EQ(std::count(log.begin(), log.end(), "L?"), 3 + 1) << "the login's and three of the sequence";
@@ -240,15 +197,13 @@ TEST_F(DownloadOverUdp, LostDatagramsAreRepeated) {
 
 TEST_F(DownloadOverUdp, SilentControllerMidTransferEndsWithTheEngineCodeAndKeepsTheOldFile) {
   Sim s(23);
+  ASSERT_TRUE(s.started) << s.error;
   Project p;
-  Write(p.dir / "Project.RUN", RunFile(Bytes(200000 - 30, 5)));
-  Write(p.dir / "Project.ZIP", Bytes(100, 6));
-  Write(p.dir / "Startup.BAT", "B:\\PROJECT.RUN\r\n");
+  p.Files(RunFile(Bytes(200000 - 30, 5)), Bytes(100, 6), "B:\\PROJECT.RUN\r\n");
   const std::string before = RunFile("old module");
   Write(s.Drive("B/PROJECT.RUN"), before);
   Window w;
-  CInterfaceCI ci(w.hwnd, s.Connection());
-  ASSERT_EQ(ci.StartLogin(0, plat::CurrentThreadId(), 1), 1);
+  auto ci = LoggedIn(w, s);
   TftpTestEngine engine;
   engine.onStart = [&](const std::string& file) {
     if (file == "B:\\PROJECT.RUN") {
@@ -257,23 +212,18 @@ TEST_F(DownloadOverUdp, SilentControllerMidTransferEndsWithTheEngineCodeAndKeeps
       s.controller->SetFaults(f);
     }
   };
-  download::SequenceRunner runner;
-  ASSERT_TRUE(runner.Start(Setup(ci, p), ci, engine, w.hwnd, w.statusMsg, {}));
-  ASSERT_TRUE(w.PumpUntilEnded(120s)) << "a silent controller must not hang the download";
-  runner.Join();
-  EXPECT_EQ(runner.Result(), download::kTransferBase + 7);
+  // A silent controller must not hang the download.
+  EXPECT_EQ(RunToEnd(Setup(*ci, p), *ci, engine, w), download::kTransferBase + 7);
   EXPECT_EQ(Read(s.Drive("B/PROJECT.RUN")), before) << "the old run file stays until a new one arrived whole";
 }
 
 TEST_F(DownloadOverUdp, CancelEndsTheWorkerAndTheRunnerNeverOutlivesItsInterface) {
   Sim s(24);
+  ASSERT_TRUE(s.started) << s.error;
   Project p;
-  Write(p.dir / "Project.RUN", RunFile(Bytes(100, 7)));
-  Write(p.dir / "Project.ZIP", Bytes(100, 8));
-  Write(p.dir / "Startup.BAT", "B:\\PROJECT.RUN\r\n");
+  p.Files(RunFile(Bytes(100, 7)), Bytes(100, 8), "B:\\PROJECT.RUN\r\n");
   Window w;
-  auto ci = std::make_unique<CInterfaceCI>(w.hwnd, s.Connection());
-  ASSERT_EQ(ci->StartLogin(0, plat::CurrentThreadId(), 1), 1);
+  auto ci = LoggedIn(w, s);
   sim::Faults f;
   f.delay = 300ms;
   s.controller->SetFaults(f);

@@ -199,6 +199,17 @@ TEST(DownloadWindow, EndReportTexts) {
     EXPECT_EQ(f.Count("\r\nDownload failed with error 99.\r\n"), 1);
     EXPECT_EQ(f.copies, 0);
   }
+  {  // Cancel while the window waits for its make: nothing went, so nothing is reported complete.
+    Fake f;
+    f.verdict = 2;
+    f.answers = {plat::IDYES};
+    WindowModel w(false, "DEMO", "QXW2", f);
+    EXPECT_EQ(w.OnOK(), Outcome::WaitingForMake);
+    EXPECT_EQ(w.OnCancel(), download::kTerminated);
+    EXPECT_EQ(f.copies, 0);
+    EXPECT_EQ(f.Count("\r\nDownload complete\r\n"), 0);
+    EXPECT_EQ(f.Count("\r\nDownload manually terminated\r\n"), 1);
+  }
   {  // Cancel while the worker runs: it is stopped and waited for.
     Fake f;
     WindowModel w(false, "DEMO", "QXW2", f);

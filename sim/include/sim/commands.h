@@ -58,6 +58,14 @@ struct Request {
 
 using Handler = std::function<Reply(Request&)>;
 
+// A controller locked by its password keeps its files and its loaded project: the handlers of
+// commands that would change either are wrapped so that they run only while it is unlocked, and
+// otherwise answer this error.
+inline constexpr std::string_view kLockedText = "Locked by password";
+Handler UnlessLocked(Handler handler);
+// The same test for handlers that refuse only some forms of their command.
+bool RefusedWhileLocked(const Request& r);
+
 // Safe to register into while the controller serves.
 class CommandTable {
  public:

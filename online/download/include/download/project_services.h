@@ -31,7 +31,7 @@ class ProjectServices : public WindowServices {
   bool CopyRunFileToDownloadRun() override;
   void DeleteUpdateFile() override;
   bool ProjectHasTcpIpDriver() override;
-  void PlayDownloadSound() override {}
+  void PlayDownloadSound() override;
   int StartLogin() override;
   std::string RemoteKernelPlatform() override;
   int IsInIOMode() override;

@@ -1,0 +1,72 @@
+// What the online tests share: a simulated controller on a loopback address of its own reached
+// through Kobalink, a window on the test's thread that collects what a worker posts, and the
+// sample project Demo made by the make.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "plat/messages.h"
+#include "raw_client.h"
+#include "sim/controller.h"
+
+namespace onlinetest {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+std::string Read(const fs::path& p);
+// Makes the folder when missing.
+void Write(const fs::path& p, const std::string& bytes);
+
+// A controller with fresh drives on 127.7.R.host; moves to another block when the address is
+// taken. Tests check `started` (with `error`) before they use it.
+struct Sim : simtest::SimFixture {
+  explicit Sim(int host, sim::Options o = {});
+  std::string Connection() const { return "TCPIP " + controller->GetOptions().udpAddress; }
+  fs::path Drive(const std::string& rel) const { return drives / rel; }
+};
+
+// A window target on the test's thread: notes the end (WM_COMMAND IDCANCEL), the progress and
+// the status posts, and pumps the queue Kobalink needs on the thread that loaded it.
+struct Window {
+  explicit Window(const char* statusMessage = "ZVK4DownloadMsgWhatName");
+  ~Window();
+  bool PumpUntilEnded(std::chrono::seconds limit = 60s);
+  plat::HWND hwnd = 0;
+  unsigned statusMsg = 0;
+  bool ended = false;
+  int oks = 0;  // WM_COMMAND IDOK (the make reporting back)
+  std::vector<int> progress;
+  int statusPosts = 0;
+};
+
+// A program folder, a projects folder and the project Demo (QXW, three statement-list programs)
+// open in the project model; the build's lines are collected.
+class MadeProject : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  void AddModule(int number, const std::string& source);
+  // Runs the make, waits for it and checks that it made the run file.
+  void Make();
+  std::string Transcript();
+  // The controller the project downloads to: a QXW without a project that serves CI on port 0.
+  static sim::Options Controller();
+
+  fs::path root, prog;
+  std::string folder;
+  std::map<int, std::string> sources;
+  std::mutex mutex;
+  std::string transcript;
+};
+
+// The texts of a run, joined for a failure message.
+std::string Joined(const std::vector<std::string>& lines);
+
+}  // namespace onlinetest
