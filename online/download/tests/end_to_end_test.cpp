@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <thread>
 
 #include "build/make.h"
 #include "core/project.h"
@@ -117,6 +118,9 @@ TEST_F(EndToEnd, OutOfDateRunFileStartsTheMakeAndTheDownloadResumesWhenItReports
     while (run.window.oks == 0 && std::chrono::steady_clock::now() < until)
       if (plat::GetMessage(m, 20ms)) plat::DispatchMessage(m);
     ASSERT_EQ(run.window.oks, 1) << "the make reports back to the window";
+    // Its last post comes just before its thread lets go of the running flag.
+    until = std::chrono::steady_clock::now() + 30s;
+    while (build::IsMakeRunning() != 0 && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(5ms);
     EXPECT_EQ(build::IsMakeRunning(), 0u);
     ASSERT_EQ(run.model.OnOK(), download::WindowModel::Outcome::Running) << Transcript();
     EXPECT_EQ(run.ToTheEnd(), download::kComplete);
