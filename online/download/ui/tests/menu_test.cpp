@@ -1,0 +1,67 @@
+// Online > Download Project and Online > Update Project from the workspace's menu, offscreen,
+// against the simulated controller on the link of the preferences.
+#include <gtest/gtest.h>
+
+#include "build/make.h"
+#include "download/windows.h"
+#include "fixture.h"
+#include "ids.h"
+#include "message_window.h"
+#include "online_sim.h"
+#include "tftp_engine.h"
+
+namespace wstest {
+namespace {
+
+TEST_F(WorkspaceTest, DownloadAndUpdateFromTheMenuReachTheController) {
+  std::filesystem::copy(std::string(ZVK_SAMPLES_DIR) + "/Demo", projects_ + "/Demo",
+                        std::filesystem::copy_options::recursive);
+  sim::Options o;
+  o.tftpFromNewPort = true;
+  o.identity.project = "";
+  o.extensions["download.ports"] = "01";  // the sample's kernel serves CI on port 0
+  onlinetest::Sim s(80, o);
+  ASSERT_TRUE(s.started) << s.error;
+  onlinetest::Write(s.Drive("A/ZVKPCR22.EXE"), "kernel");
+  // The program folder holds the access library the windows load.
+  for (const char* f : {"Kobalink.so", "ErrorDld.txt"})
+    std::filesystem::copy_file(std::string(ZVK_PROGRAM_DIR) + "/" + f, prog_ + "/" + f);
+  plat::WriteProfileString(ini_, "PREFERENCES", "CI_METHOD", "1");
+  plat::WriteProfileString(ini_, "PREFERENCES", "IP_CI_ADDRESS", s.controller->GetOptions().udpAddress);
+  // The workspace keeps the engine it finds; the transfers go by the access library's TFTP.
+  download::WindowContext c;
+  c.engine = [] { return std::make_unique<TftpTestEngine>(); };
+  download::SetWindowContext(std::move(c));
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(app_->OpenProject("Demo"));
+  EXPECT_TRUE(app_->Router().Query(ws::cmd::kDownload).enabled);
+  EXPECT_TRUE(app_->Router().Query(ws::cmd::kUpdate).enabled);
+  ASSERT_TRUE(app_->Router().Execute(ws::cmd::kProjectMake));
+  ASSERT_TRUE(PumpUntil([] { return build::IsMakeRunning() == 0; }, 60000));
+  Pump();
+  const std::string folder = projects_ + "/Demo";
+
+  ws::CMessageWindowBar* bar = ws::GetMessageWindowBar();
+  ws::MessageWindowPrintf("old text\r\n");
+  ASSERT_TRUE(app_->Router().Execute(ws::cmd::kDownload));
+  EXPECT_FALSE(download::IsDownloadRunning());
+  ASSERT_TRUE(PumpUntil([&] { return bar->Log().Text().find("Download complete") != std::string::npos; }, 10000))
+      << bar->Log().Text();
+  EXPECT_EQ(bar->Log().Text().find("old text"), std::string::npos) << "the download starts on a clear window";
+  for (const char* f : {"PROJECT.RUN", "STARTUP.BAT"})
+    EXPECT_EQ(ReadFile((s.drives / "B" / f).string()), ReadFile(folder + "/" + (f[0] == 'P' ? "Project.RUN" : "Startup.BAT")))
+        << f;
+  EXPECT_EQ(ReadFile(folder + "/Download.RUN"), ReadFile(folder + "/Project.RUN"));
+
+  s.controller->ClearCommandLog();
+  ASSERT_TRUE(app_->Router().Execute(ws::cmd::kUpdate));
+  ASSERT_TRUE(PumpUntil([&] { return bar->Log().Text().find("Update complete") != std::string::npos; }, 10000))
+      << bar->Log().Text();
+  const auto log = s.controller->CommandLog();
+  EXPECT_NE(std::find(log.begin(), log.end(), "LUB:\\Update.RUN"), log.end());
+  EXPECT_EQ(ReadFile((s.drives / "B/PROJECT.RUN").string()), ReadFile(folder + "/Project.RUN"));
+  download::SetWindowContext({});
+}
+
+}  // namespace
+}  // namespace wstest
