@@ -1,7 +1,8 @@
 // What a download or an update asks of the controller: stopping and unloading the project, the
 // CI ports and drives it offers, the file commands (time, delete, exists, free space, current
-// folder, flash check), loading and starting a run file, the reboot and applying Update.RUN.
-// Locked by its password, the controller refuses to delete, stamp, load, unload or update.
+// folder, flash check, hexadecimal text lines on the open file), loading and starting a run
+// file, the reboot and applying Update.RUN. Locked by its password, the controller refuses to
+// delete, stamp, write, load, unload or update.
 //
 // Options (Options::extensions): "download.ports" the CI port digits "LV" reports (default
 // "12"), "download.drives" the letters "FP" reports (default "ABCD"), "download.capacity" bytes
@@ -9,6 +10,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -35,11 +37,6 @@ std::string Option(const Request& r, const std::string& key, const std::string& 
   return it == ext.end() ? fallback : it->second;
 }
 
-std::uint64_t Capacity(const Request& r) {
-  const std::string v = Option(r, "download.capacity", "");
-  return v.empty() ? 8ull << 20 : std::strtoull(v.c_str(), nullptr, 10);
-}
-
 std::string Trimmed(std::string_view s) {
   while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
   while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
@@ -49,23 +46,6 @@ std::string Trimmed(std::string_view s) {
 char DriveOf(const Request& r, std::string_view path) {
   if (path.size() >= 2 && path[1] == ':') return static_cast<char>(std::toupper(static_cast<unsigned char>(path[0])));
   return r.model.drives.currentDrive;
-}
-
-std::uint64_t UsedBytes(const Request& r, char drive) {
-  std::uint64_t used = 0;
-  std::error_code ec;
-  const fs::path root = r.model.drives.DriveFolder(drive);
-  for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::recursive_directory_iterator();
-       it.increment(ec)) {
-    std::error_code e2;
-    if (it->is_regular_file(e2)) used += it->file_size(e2);
-  }
-  return used;
-}
-
-std::uint64_t FreeBytes(const Request& r, char drive) {
-  const std::uint64_t cap = Capacity(r), used = UsedBytes(r, drive);
-  return used >= cap ? 0 : cap - used;
 }
 
 std::optional<fs::path> ExistingFile(const Request& r, std::string_view name) {
@@ -211,8 +191,77 @@ Reply SetFileTime(Request& r, std::string_view args) {
   return Reply::Ok(FileInfo(*p));
 }
 
+const char kHex[] = "0123456789ABCDEF";
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// Low 8 bits of the sum of the characters' codes.
+unsigned CharSum(std::string_view s) {
+  unsigned sum = 0;
+  for (unsigned char c : s) sum += c;
+  return sum & 0xFF;
+}
+
+// "FXW" + two hexadecimal digits a byte + two of the check value (the sum of those digits'
+// codes). Bytes land at the open file's position; the empty line "FXW00" ends the file there.
+Reply WriteLine(Request& r) {
+  const std::string_view a = r.args;
+  if (!r.model.openFile.IsOpen()) return Reply::Fail("No file open");
+  if (a.size() < 2 || a.size() % 2 != 0) return Reply::Fail("Syntax error");
+  for (char ch : a)
+    if (HexDigit(ch) < 0) return Reply::Fail("Syntax error");
+  const std::string_view hex = a.substr(0, a.size() - 2);
+  const unsigned check = static_cast<unsigned>(HexDigit(a[a.size() - 2]) * 16 + HexDigit(a.back()));
+  if (CharSum(hex) != check || r.controller.TakeFault(&Faults::spoilNextWrites)) return Reply::Fail("Checksum error");
+  std::string data;
+  for (std::size_t i = 0; i < hex.size(); i += 2) data += static_cast<char>(HexDigit(hex[i]) * 16 + HexDigit(hex[i + 1]));
+  OpenFile& f = r.model.openFile;
+  if (data.empty()) {
+    if (!f.Truncate(f.position)) return Reply::Fail("Write error");
+    return Reply::Ok(kAck);
+  }
+  if (!r.model.RoomForOpenFile(std::max(f.WrittenSize(), f.position + data.size()))) return Reply::Fail("Disk full");
+  if (!f.WriteAt(f.position, data.data(), data.size())) return Reply::Fail("Write error");
+  f.position += data.size();
+  return Reply::Ok(kAck);
+}
+
+// Up to 32 bytes from the open file's position as hexadecimal digits with their check value;
+// "00" alone at the end.
+Reply ReadLine(Request& r) {
+  OpenFile& f = r.model.openFile;
+  if (!f.IsOpen() || !r.args.empty()) return Reply::Fail("No file open");
+  char data[32];
+  const long n = f.ReadAt(f.position, data, sizeof data);
+  if (n < 0) return Reply::Fail("Read error");
+  std::string hex;
+  for (long i = 0; i < n; ++i) {
+    const auto c = static_cast<unsigned char>(data[i]);
+    hex += kHex[c >> 4];
+    hex += kHex[c & 15];
+  }
+  unsigned check = CharSum(hex);
+  if (r.controller.GetFaults().badChecksum || r.controller.TakeFault(&Faults::badChecksumNext)) check = (check + 1) & 0xFF;
+  f.position += static_cast<std::uint64_t>(n);
+  return Reply::Ok(hex + kHex[check >> 4] + kHex[check & 15]);
+}
+
 void Register(Controller& c) {
   CommandTable& t = c.Commands();
+  // Bytes a drive holds ("download.capacity", default 8 MiB): "FS" reports what is left, and
+  // writes past it are refused.
+  const std::string capacity = [&c] {
+    const auto& ext = c.GetOptions().extensions;
+    const auto it = ext.find("download.capacity");
+    return it == ext.end() ? std::string() : it->second;
+  }();
+  c.WithModel([&capacity](Model& m) {
+    m.drives.capacity = capacity.empty() ? 8ull << 20 : std::strtoull(capacity.c_str(), nullptr, 10);
+  });
   t.Register("S", [](Request& r) {
     if (!r.args.empty()) return Reply::Fail("Unknown command");
     r.model.runState = RunState::Stopped;
@@ -245,7 +294,16 @@ void Register(Controller& c) {
   }));
   t.Register("FE", [](Request& r) { return Reply::Ok(ExistingFile(r, r.args) ? "=1" : "=0"); });
   t.Register("FS", [](Request& r) {
-    return Reply::Ok("=" + std::to_string(FreeBytes(r, r.model.drives.currentDrive)));
+    return Reply::Ok("=" + std::to_string(r.model.drives.FreeBytes(r.model.drives.currentDrive)));
+  });
+  t.Register("FXW", UnlessLocked(WriteLine));
+  t.Register("FXR", ReadLine);
+  t.Register("FXS", [](Request& r) {
+    const std::string arg = Trimmed(r.args);
+    if (!r.model.openFile.IsOpen() || arg.empty() || arg.find_first_not_of("0123456789") != std::string::npos)
+      return Reply::Fail("Syntax error");
+    r.model.openFile.position = std::strtoull(arg.c_str(), nullptr, 10);
+    return Reply::Ok("=" + std::to_string(r.model.openFile.position));
   });
   t.Register("FVG", [](Request& r) {
     return Reply::Ok("=" + std::string(1, r.model.drives.currentDrive) + ":" + r.model.drives.currentFolder);

@@ -1,8 +1,11 @@
 // Binary data blocks on the open file: "%W" (full block), "%L" (last, shorter block; ends the
 // file), "%P" (position), "%R" (read the next block), and "FO"/"FC" to open and close the file.
+// The blocks of a file land in a copy that replaces the file at the last block, and a block that
+// would not fit on the drive is refused.
 // Blocks are numbered in units of 256 bytes; every frame ends in the low 8 bits of the sum of
 // its bytes. "!" acknowledges, BEL refuses; both are followed by XON so that the PC, which looks
 // at two bytes, finds nothing left over.
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -26,24 +29,30 @@ bool SumOk(std::string_view frame) {
   return !frame.empty() && ByteSum(frame.substr(0, frame.size() - 1)) == static_cast<unsigned char>(frame.back());
 }
 
+// A written frame as it arrived: its check byte, or line noise that spoilt it.
+bool Arrived(Request& r) { return SumOk(r.command) && !r.controller.TakeFault(&Faults::spoilNextWrites); }
+
 Reply WriteFull(Request& r) {
   const std::string_view f = r.command;
-  if (f.size() != BinaryFrameLength(f) || !SumOk(f) || !r.model.openFile.IsOpen() || RefusedWhileLocked(r))
+  if (f.size() != BinaryFrameLength(f) || !r.model.openFile.IsOpen() || RefusedWhileLocked(r) || !Arrived(r))
     return Reply::Bytes(kRefuse);
   const std::uint64_t pos = static_cast<std::uint64_t>(Word(f, 2)) * kBlock;
-  if (!r.model.openFile.WriteAt(pos, f.data() + 4, kBlock)) return Reply::Bytes(kRefuse);
+  if (!r.model.RoomForOpenFile(std::max(r.model.openFile.WrittenSize(), pos + kBlock)) ||
+      !r.model.openFile.WriteAt(pos, f.data() + 4, kBlock))
+    return Reply::Bytes(kRefuse);
   r.model.openFile.position = pos + kBlock;
   return Reply::Bytes(kAck);
 }
 
 Reply WriteLast(Request& r) {
   const std::string_view f = r.command;
-  if (f.size() < 3 || f.size() != BinaryFrameLength(f) || !SumOk(f) || !r.model.openFile.IsOpen() ||
-      RefusedWhileLocked(r))
+  if (f.size() < 3 || f.size() != BinaryFrameLength(f) || !r.model.openFile.IsOpen() || RefusedWhileLocked(r) ||
+      !Arrived(r))
     return Reply::Bytes(kRefuse);
   const std::size_t count = static_cast<unsigned char>(f[2]);
   const std::uint64_t pos = static_cast<std::uint64_t>(Word(f, 3)) * kBlock;
-  if (!r.model.openFile.WriteAt(pos, f.data() + 5, count) || !r.model.openFile.Truncate(pos + count))
+  if (!r.model.RoomForOpenFile(pos + count) || !r.model.openFile.WriteAt(pos, f.data() + 5, count) ||
+      !r.model.openFile.Truncate(pos + count))
     return Reply::Bytes(kRefuse);
   r.model.openFile.position = pos + count;
   return Reply::Bytes(kAck);
@@ -76,7 +85,8 @@ Reply Read(Request& r) {
   out += static_cast<char>((block >> 8) & 0xFF);
   out.append(data, static_cast<std::size_t>(n));
   std::uint8_t sum = ByteSum(out);
-  if (r.controller.GetFaults().badChecksum) sum = static_cast<std::uint8_t>(sum + 1);
+  if (r.controller.GetFaults().badChecksum || r.controller.TakeFault(&Faults::badChecksumNext))
+    sum = static_cast<std::uint8_t>(sum + 1);
   out += static_cast<char>(sum);
   out += kXon;
   file.position += static_cast<std::uint64_t>(n);
@@ -89,7 +99,7 @@ Reply OpenForBlocks(Request& r) {
   std::error_code ec;
   if (path && RefusedWhileLocked(r) && !std::filesystem::is_regular_file(*path, ec))
     return Reply::Fail(std::string(kLockedText));
-  if (!path || !r.model.openFile.Open(*path)) return Reply::Fail("File not found");
+  if (!path || !r.model.openFile.Open(*path, r.model.drives.IncomingFolder())) return Reply::Fail("File not found");
   return Reply::Ok();
 }
 

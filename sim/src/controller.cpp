@@ -136,6 +136,13 @@ void Controller::ClearCommandLog() {
   log_.clear();
 }
 
+bool Controller::TakeFault(int Faults::*counter) {
+  std::lock_guard<std::mutex> lock(stateMutex_);
+  if (faults_.*counter <= 0) return false;
+  --(faults_.*counter);
+  return true;
+}
+
 bool Controller::DropThisAnswer() {
   std::lock_guard<std::mutex> lock(stateMutex_);
   ++answers_;

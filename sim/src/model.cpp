@@ -1,6 +1,7 @@
 #include "sim/model.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -108,27 +109,86 @@ std::optional<fs::path> Drives::Resolve(std::string_view ctrlPath, bool forCreat
   return host;
 }
 
-bool OpenFile::Open(const fs::path& path) {
+std::uint64_t Drives::UsedBytes(char letter) const {
+  std::uint64_t used = 0;
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(DriveFolder(letter), ec); !ec && it != fs::recursive_directory_iterator();
+       it.increment(ec)) {
+    std::error_code e2;
+    if (it->is_regular_file(e2)) used += it->file_size(e2);
+  }
+  return used;
+}
+
+std::uint64_t Drives::FreeBytes(char letter) const {
+  if (capacity == 0) return 2ull << 30;
+  const std::uint64_t used = UsedBytes(letter);
+  return used >= capacity ? 0 : capacity - used;
+}
+
+char Drives::DriveOfHost(const fs::path& host) const {
+  const fs::path rel = host.lexically_relative(root_);
+  if (rel.empty() || *rel.begin() == "..") return 0;
+  const std::string first = rel.begin()->string();
+  if (first.size() != 1 || kLetters.find(first[0]) == std::string_view::npos) return 0;
+  return first[0];
+}
+
+bool Drives::Fits(char letter, std::uint64_t extra) const {
+  return capacity == 0 || UsedBytes(letter) + extra <= capacity;
+}
+
+bool OpenFile::Open(const fs::path& path, const fs::path& shadowFolder) {
   Close();
   fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
   if (fd_ < 0) return false;
   path_ = path;
+  shadowFolder_ = shadowFolder;
   position = 0;
   return true;
 }
 
 void OpenFile::Close() {
+  if (shadowFd_ >= 0) {
+    ::close(shadowFd_);
+    ::unlink(shadowPath_.c_str());
+  }
+  shadowFd_ = -1;
+  shadowPath_.clear();
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
   path_.clear();
   position = 0;
 }
 
+// The copy starts as the file is, so blocks land where they would in the file itself.
+bool OpenFile::MakeShadow() {
+  if (shadowFd_ >= 0) return true;
+  std::error_code ec;
+  fs::create_directories(shadowFolder_, ec);
+  std::string name = (shadowFolder_ / "open.XXXXXX").string();
+  shadowFd_ = ::mkstemp(name.data());
+  if (shadowFd_ < 0) return false;
+  shadowPath_ = name;
+  char buf[4096];
+  off_t at = 0;
+  for (;;) {
+    const ssize_t n = ::pread(fd_, buf, sizeof buf, at);
+    if (n < 0) return false;
+    if (n == 0) break;
+    if (::pwrite(shadowFd_, buf, static_cast<std::size_t>(n), at) != n) return false;
+    at += n;
+  }
+  return true;
+}
+
 bool OpenFile::WriteAt(std::uint64_t pos, const void* data, std::size_t n) {
   if (fd_ < 0) return false;
+  if (!shadowFolder_.empty() && !MakeShadow()) return false;
+  const int fd = shadowFd_ >= 0 ? shadowFd_ : fd_;
   const char* p = static_cast<const char*>(data);
   while (n > 0) {
-    ssize_t w = ::pwrite(fd_, p, n, static_cast<off_t>(pos));
+    ssize_t w = ::pwrite(fd, p, n, static_cast<off_t>(pos));
     if (w <= 0) return false;
     p += w;
     n -= static_cast<std::size_t>(w);
@@ -138,20 +198,44 @@ bool OpenFile::WriteAt(std::uint64_t pos, const void* data, std::size_t n) {
 }
 
 bool OpenFile::Truncate(std::uint64_t size) {
-  return fd_ >= 0 && ::ftruncate(fd_, static_cast<off_t>(size)) == 0;
+  if (fd_ < 0) return false;
+  if (shadowFolder_.empty()) return ::ftruncate(fd_, static_cast<off_t>(size)) == 0;
+  if (!MakeShadow() || ::ftruncate(shadowFd_, static_cast<off_t>(size)) != 0 || ::fsync(shadowFd_) != 0) return false;
+  // The whole file is here: it takes the old one's place.
+  std::error_code ec;
+  fs::rename(shadowPath_, path_, ec);
+  if (ec) return false;
+  ::close(fd_);
+  fd_ = shadowFd_;
+  shadowFd_ = -1;
+  shadowPath_.clear();
+  return true;
 }
 
 long OpenFile::ReadAt(std::uint64_t pos, void* data, std::size_t n) {
   if (fd_ < 0) return -1;
+  const int fd = shadowFd_ >= 0 ? shadowFd_ : fd_;
   std::size_t got = 0;
   char* p = static_cast<char*>(data);
   while (got < n) {
-    ssize_t r = ::pread(fd_, p + got, n - got, static_cast<off_t>(pos + got));
+    ssize_t r = ::pread(fd, p + got, n - got, static_cast<off_t>(pos + got));
     if (r < 0) return -1;
     if (r == 0) break;
     got += static_cast<std::size_t>(r);
   }
   return static_cast<long>(got);
+}
+
+std::uint64_t OpenFile::WrittenSize() const {
+  struct stat st {};
+  const int fd = shadowFd_ >= 0 ? shadowFd_ : fd_;
+  if (fd < 0 || ::fstat(fd, &st) != 0) return 0;
+  return static_cast<std::uint64_t>(st.st_size);
+}
+
+bool Model::RoomForOpenFile(std::uint64_t size) const {
+  const char drive = drives.DriveOfHost(openFile.Path());
+  return drive == 0 || drives.Fits(drive, size);
 }
 
 unsigned Model::ReportedFlags() const {

@@ -1,7 +1,8 @@
 // TFTP in octet mode on the drives: lock-step blocks of 512 bytes, a resend after a second of
 // silence, given up after five. A duplicate ACK is not answered (resending on it would send
 // every later block twice); a duplicate DATA is acknowledged again. Written files go to a
-// temporary file first and take their name only when the last block has arrived.
+// temporary file first and take their name only when the last block has arrived; a block that
+// would not fit on the drive beside the old file ends the transfer with "Disk full".
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -72,6 +73,7 @@ struct TftpServer::Transfer {
   bool done = false;  // kept a while to acknowledge a repeated last block
   bool sentAny = false;
   unsigned blocks = 0;  // blocks moved
+  std::uint64_t received = 0;  // bytes written to the temporary file
   ~Transfer() {
     if (file >= 0) ::close(file);
     if (ownFd && fd >= 0) ::close(fd);
@@ -352,12 +354,18 @@ void TftpServer::OnPacket(Transfer& t, const sockaddr_in& from, const std::strin
     return;
   }
   const int limit = c_.GetFaults().tftpErrorAfter;
-  if ((limit > 0 && ++t.blocks > static_cast<unsigned>(limit)) ||
+  // The old file stays until the new one is whole, so both must fit on the drive.
+  const bool room = c_.WithModel([&](Model& m) {
+    const char drive = m.drives.DriveOfHost(t.finalPath);
+    return drive == 0 || m.drives.Fits(drive, t.received + n);
+  });
+  if ((limit > 0 && ++t.blocks > static_cast<unsigned>(limit)) || !room ||
       (n > 0 && ::write(t.file, pkt.data() + 4, n) != static_cast<ssize_t>(n))) {
     SendError(t.fd, t.peer, 3, "Disk full or allocation exceeded");
     Finish(t, false);
     return;
   }
+  t.received += n;
   t.block = expected;
   t.last = Packet(kAck, t.block);
   t.resends = 0;

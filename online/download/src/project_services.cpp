@@ -7,6 +7,7 @@
 #include "build/make.h"
 #include "core/project.h"
 #include "core/util.h"
+#include "download/ftp_engine.h"
 #include "onlineaccess/interface_ci.h"
 #include "plat/resources.h"
 #include "plat/sound.h"
@@ -21,6 +22,9 @@ ProjectServices::ProjectServices(bool update, CInterfaceCI& ci, TransferEngine& 
                                  PrintFn print, AskFn ask)
     : update_(update), ci_(ci), engine_(engine), window_(window), print_(std::move(print)), ask_(std::move(ask)),
       statusMessage_(plat::RegisterWindowMessage(update ? "ZVK4UpdateMsgWhatName" : "ZVK4DownloadMsgWhatName")) {}
+
+ProjectServices::ProjectServices(bool update, CInterfaceCI& ci, plat::HWND window, PrintFn print, AskFn ask)
+    : ProjectServices(update, ci, FileTransferEngine(), window, std::move(print), std::move(ask)) {}
 
 // The worker uses the interface and the engine: it ends before either can go.
 ProjectServices::~ProjectServices() {

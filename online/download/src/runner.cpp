@@ -5,17 +5,12 @@
 #include "core/util.h"
 #include "onlineaccess/interface_ci.h"
 #include "plat/resources.h"
+#include "transfer/ftp.h"
 
 namespace download {
 
-unsigned FtpProgressMessage() {
-  static const unsigned id = plat::RegisterWindowMessage("ZVK4FTPWindowMsgProgress");
-  return id;
-}
-unsigned FtpCompleteMessage() {
-  static const unsigned id = plat::RegisterWindowMessage("ZVK4FTPWindowMsgComplete");
-  return id;
-}
+unsigned FtpProgressMessage() { return ::FtpProgressMessage(); }
+unsigned FtpCompleteMessage() { return ::FtpCompleteMessage(); }
 
 namespace {
 

@@ -1,5 +1,6 @@
-// End to end: a sample project is made, downloaded to the simulated controller over UDP and, after
-// a one-module change, updated; the windows' models drive it as the dialogs do.
+// End to end: a sample project is made, downloaded to the simulated controller over UDP or a serial
+// line and, after a one-module change, updated; the windows' models drive it as the dialogs do,
+// with the file transfer engine.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -14,8 +15,8 @@
 #include "online_sim.h"
 #include "plat/messages.h"
 #include "plat/resources.h"
+#include "plat/serial.h"
 #include "sim/controller.h"
-#include "tftp_engine.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ class EndToEnd : public MadeProject {
     Run(bool update, CInterfaceCI& ci, std::vector<std::string>& lines, std::vector<std::string>* asked = nullptr)
         : window(update ? "ZVK4UpdateMsgWhatName" : "ZVK4DownloadMsgWhatName"),
           services(
-              update, ci, engine, window.hwnd, [&lines](const std::string& t, bool) { lines.push_back(t); },
+              update, ci, window.hwnd, [&lines](const std::string& t, bool) { lines.push_back(t); },
               [asked](const std::string& t, unsigned flags) {
                 if (asked) asked->push_back(t);
                 return plat::MessageBoxDefault(flags);
@@ -41,7 +42,6 @@ class EndToEnd : public MadeProject {
       return model.OnCancel();
     }
     Window window;
-    TftpTestEngine engine;
     download::ProjectServices services;
     download::WindowModel model;
   };
@@ -55,23 +55,24 @@ class EndToEnd : public MadeProject {
     if (outcome != download::WindowModel::Outcome::Running) return run.model.OnCancel();
     return run.ToTheEnd();
   }
+  void DownloadThenUpdate(simtest::SimFixture& s, const std::string& connection, bool serial);
 };
 
-TEST_F(EndToEnd, MadeProjectDownloadsThenAModuleChangeGoesAsAnUpdate) {
-  Make();
-  Sim s(31, Controller());
+// Downloads the made project, changes a module and updates: binary blocks over a serial line,
+// TFTP over UDP.
+void EndToEnd::DownloadThenUpdate(simtest::SimFixture& s, const std::string& connection, bool serial) {
   ASSERT_TRUE(s.started) << s.error;
-  Write(s.Drive("A/ZVKPCR22.EXE"), "kernel");
+  Write(s.drives / "A/ZVKPCR22.EXE", "kernel");
   {
     std::vector<std::string> lines;
-    CInterfaceCI ci(1, s.Connection());
+    CInterfaceCI ci(1, connection);
     ASSERT_EQ(ci.ConnectResult(), 0);
     EXPECT_EQ(RunWindow(false, ci, lines), download::kComplete) << Joined(lines);
   }
   const fs::path prj(folder);
-  EXPECT_EQ(Read(s.Drive("B/PROJECT.RUN")), Read(prj / "Project.RUN"));
-  EXPECT_EQ(Read(s.Drive("B/PROJECT.ZIP")), Read(prj / "Project.ZIP"));
-  EXPECT_EQ(Read(s.Drive("B/STARTUP.BAT")), Read(prj / "Startup.BAT"));
+  EXPECT_EQ(Read(s.drives / "B/PROJECT.RUN"), Read(prj / "Project.RUN"));
+  EXPECT_EQ(Read(s.drives / "B/PROJECT.ZIP"), Read(prj / "Project.ZIP"));
+  EXPECT_EQ(Read(s.drives / "B/STARTUP.BAT"), Read(prj / "Startup.BAT"));
   ASSERT_TRUE(fs::exists(prj / "Download.RUN"));
   EXPECT_EQ(Read(prj / "Download.RUN"), Read(prj / "Project.RUN"));
   s.controller->WithModel([](sim::Model& m) { EXPECT_EQ(m.identity.project, "Demo"); });
@@ -86,14 +87,35 @@ TEST_F(EndToEnd, MadeProjectDownloadsThenAModuleChangeGoesAsAnUpdate) {
   s.controller->ClearCommandLog();
   {
     std::vector<std::string> lines;
-    CInterfaceCI ci(1, s.Connection());
+    CInterfaceCI ci(1, connection);
     EXPECT_EQ(RunWindow(true, ci, lines), download::kComplete) << Joined(lines);
   }
-  EXPECT_EQ(Read(s.Drive("B/PROJECT.RUN")), Read(prj / "Project.RUN")) << "the controller applied the update";
+  EXPECT_EQ(Read(s.drives / "B/PROJECT.RUN"), Read(prj / "Project.RUN")) << "the controller applied the update";
   EXPECT_EQ(Read(prj / "Download.RUN"), Read(prj / "Project.RUN"));
   EXPECT_FALSE(fs::exists(prj / "Update.RUN"));
   auto log = s.controller->CommandLog();
   EXPECT_NE(std::find(log.begin(), log.end(), "LUB:\\Update.RUN"), log.end());
+  const bool blocks = std::any_of(log.begin(), log.end(), [](const std::string& c) {
+    return c.rfind("%W", 0) == 0 || c.rfind("%L", 0) == 0;
+  });
+  EXPECT_EQ(blocks, serial) << "binary blocks over the serial line, TFTP over UDP";
+}
+
+TEST_F(EndToEnd, MadeProjectDownloadsThenAModuleChangeGoesAsAnUpdate) {
+  Make();
+  Sim s(31, Controller());
+  DownloadThenUpdate(s, s.started ? s.Connection() : "", false);
+}
+
+TEST_F(EndToEnd, OverASerialLineTheFilesGoInBinaryBlocks) {
+  Make();
+  sim::Options o = Controller();
+  o.pty = true;
+  o.pace = false;
+  simtest::SimFixture s(o);
+  if (s.started) plat::SetComDevice("COM5", s.controller->PtySlavePath());
+  DownloadThenUpdate(s, "COM5 9600", true);
+  plat::SetComDevice("COM5", "");
 }
 
 TEST_F(EndToEnd, OutOfDateRunFileStartsTheMakeAndTheDownloadResumesWhenItReportsBack) {

@@ -7,6 +7,7 @@
 #include <iterator>
 #include <string>
 
+#include "raw_client.h"
 #include "sim/controller.h"
 
 namespace fs = std::filesystem;
@@ -171,3 +172,143 @@ TEST_F(DownloadCommands, UpdateAppliesMoveAndReplace) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string Hex(const std::string& data) {
+  static const char digits[] = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : data) {
+    out += digits[c >> 4];
+    out += digits[c & 15];
+  }
+  return out;
+}
+// "FXW" + data + the check value of the data's hexadecimal characters.
+std::string Line(const std::string& data) {
+  const std::string hex = Hex(data);
+  unsigned sum = 0;
+  for (unsigned char c : hex) sum += c;
+  return "FXW" + hex + Hex(std::string(1, static_cast<char>(sum & 0xFF)));
+}
+std::string Frame(std::string f) {
+  unsigned sum = 0;
+  for (unsigned char c : f) sum += c;
+  return f + static_cast<char>(sum & 0xFF);
+}
+std::string FullBlock(unsigned block, const std::string& data) {
+  return Frame(std::string("%W") + static_cast<char>(block & 0xFF) + static_cast<char>(block >> 8) + data);
+}
+std::string LastBlock(unsigned block, const std::string& data) {
+  return Frame(std::string("%L") + static_cast<char>(data.size()) + static_cast<char>(block & 0xFF) +
+               static_cast<char>(block >> 8) + data);
+}
+
+}  // namespace
+
+TEST_F(DownloadCommands, TextLinesWriteAndReadTheOpenFile) {
+  EXPECT_EQ(Line(std::string("\x01\xAB", 2)), "FXW01ABE4");
+  Put("B/OLD.TXT", std::string(100, 'o'));
+  Ok("FOB:\\OLD.TXT");
+  const std::string a(32, 'a'), b = "tail";
+  EXPECT_EQ(Ok(Line(a)), " ");
+  EXPECT_EQ(Ok(Line(b)), " ");
+  EXPECT_EQ(Get("B/OLD.TXT"), std::string(100, 'o')) << "the old file stays until the new one is whole";
+  EXPECT_TRUE(Refused("FXW0100")) << "wrong check value";
+  EXPECT_TRUE(Refused("FXW01ab" "E4")) << "lower-case digits are not the controller's";
+  EXPECT_TRUE(Refused("FXW1"));
+  EXPECT_EQ(Ok("FXW00"), " ");
+  EXPECT_EQ(Get("B/OLD.TXT"), a + b);
+  Ok("FC");
+
+  // Reading: lines of up to 32 bytes with their check value, "00" at the end; FXS positions.
+  Ok("FOB:\\OLD.TXT");
+  auto strip = [](const std::string& reply) { return reply.substr(0, reply.size() - 2); };
+  EXPECT_EQ(Ok("FXR"), Line(a).substr(3));
+  EXPECT_EQ(strip(Ok("FXR")), Hex(b));
+  EXPECT_EQ(Ok("FXR"), "00");
+  EXPECT_EQ(Ok("FXS30"), "=30");
+  EXPECT_EQ(strip(Ok("FXR")), Hex("aatail"));
+  EXPECT_TRUE(Refused("FXSx"));
+  auto f = controller->GetFaults();
+  f.badChecksumNext = 1;
+  controller->SetFaults(f);
+  Ok("FXS0");
+  EXPECT_NE(Ok("FXR"), Line(a).substr(3)) << "one line with a wrong check value";
+  Ok("FXS0");
+  EXPECT_EQ(Ok("FXR"), Line(a).substr(3));
+  Ok("FC");
+  EXPECT_TRUE(Refused("FXR")) << "no file open";
+}
+
+TEST_F(DownloadCommands, ClosingBeforeTheLastBlockKeepsTheOldFile) {
+  Put("B/KEEP.BIN", "old");
+  Ok("FOB:\\KEEP.BIN");
+  EXPECT_EQ(Run(FullBlock(0, std::string(256, 'n'))).text, "!\x11");
+  Ok("FC");
+  EXPECT_EQ(Get("B/KEEP.BIN"), "old");
+  EXPECT_TRUE(fs::is_empty(root / ".incoming")) << "the unfinished copy is gone";
+}
+
+TEST_F(DownloadCommands, DriveCapacityRefusesWritesPastIt) {
+  Make({{"download.capacity", "1000"}});
+  Put("B/OLD.BIN", std::string(400, 'o'));
+  EXPECT_EQ(Ok("FS"), "=600");
+  // Blocks: two full ones fit beside the old 400 bytes, a third does not.
+  Ok("FOB:\\NEW.BIN");
+  EXPECT_EQ(Run(FullBlock(0, std::string(256, 'a'))).text, "!\x11");
+  EXPECT_EQ(Run(FullBlock(1, std::string(256, 'b'))).text, "!\x11");
+  EXPECT_EQ(Run(LastBlock(2, std::string(100, 'c'))).text, "\a\x11");
+  EXPECT_EQ(Run(LastBlock(2, std::string(80, 'c'))).text, "!\x11");
+  EXPECT_EQ(fs::file_size(root / "B/NEW.BIN"), 592u);
+  Ok("FC");
+  // Lines likewise.
+  Ok("FDB:\\NEW.BIN");
+  Ok("FOB:\\NEW.BIN");
+  for (int i = 0; i < 18; ++i) EXPECT_EQ(Ok(Line(std::string(32, 'x'))), " ") << i;
+  EXPECT_TRUE(Refused(Line(std::string(32, 'x'))));
+  Ok("FC");
+  EXPECT_EQ(Get("B/OLD.BIN"), std::string(400, 'o'));
+}
+
+TEST(SimDownloadTftp, WritesPastTheCapacityEndInDiskFull) {
+  using namespace std::chrono_literals;
+  char tmpl[] = "/tmp/zvk-simdl-tftp-XXXXXX";
+  const fs::path root = mkdtemp(tmpl);
+  sim::Options o;
+  o.drivesRoot = root;
+  o.tftpFromNewPort = false;
+  o.extensions["download.capacity"] = "1600";
+  std::unique_ptr<sim::Controller> c;
+  for (int block = 1; block < 40 && !c; ++block) {
+    o.udpAddress = "127.13." + std::to_string((block * 17 + getpid()) % 250 + 1) + ".5";
+    c = std::make_unique<sim::Controller>(o);
+    std::string error;
+    if (!c->Start(&error)) {
+      c.reset();
+      ASSERT_NE(error.find("in use"), std::string::npos) << error;
+    }
+  }
+  ASSERT_TRUE(c);
+  std::ofstream(root / "B/OLD.BIN", std::ios::binary) << std::string(1000, 'o');
+  simtest::UdpClient client(o.udpAddress);
+  auto wrq = std::string("\0\x02", 2) + "B:\\OLD.BIN" + '\0' + "octet" + '\0';
+  std::string answer;
+  ASSERT_TRUE(client.Send(wrq, 69));
+  ASSERT_TRUE(client.Receive(answer, 2000ms, nullptr));
+  ASSERT_EQ(answer, std::string("\0\x04\0\0", 4));
+  // 512 bytes fit beside the old 1000; the next 512 do not.
+  std::string data(512, 'n');
+  ASSERT_TRUE(client.Send(std::string("\0\x03\0\x01", 4) + data, 69));
+  ASSERT_TRUE(client.Receive(answer, 2000ms, nullptr));
+  EXPECT_EQ(answer, std::string("\0\x04\0\x01", 4));
+  ASSERT_TRUE(client.Send(std::string("\0\x03\0\x02", 4) + data, 69));
+  ASSERT_TRUE(client.Receive(answer, 2000ms, nullptr));
+  EXPECT_EQ(answer.substr(0, 4), std::string("\0\x05\0\x03", 4));
+  EXPECT_NE(answer.find("Disk full"), std::string::npos);
+  c.reset();
+  std::ifstream in(root / "B/OLD.BIN", std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), std::string(1000, 'o'));
+  std::error_code ec;
+  fs::remove_all(root, ec);
+}

@@ -50,6 +50,8 @@ struct Faults {
   bool rejectPassword = false;  // "LX" never unlocks
   bool wrongEcho = false;       // the echo differs from the command
   bool badChecksum = false;     // read blocks carry a wrong check byte
+  int badChecksumNext = 0;      // the next n read blocks (binary or text lines) carry one
+  int spoilNextWrites = 0;      // the next n written blocks or lines arrive with a bad check byte
   // TFTP only.
   bool tftpDuplicate = false;   // every packet goes out twice
   bool tftpStray = false;       // after each packet but the first, a wrong one from a foreign port
@@ -112,6 +114,8 @@ class Controller {
 
   // Fault helpers for the transports: whether this answer is lost; the noise to send.
   bool DropThisAnswer();
+  // Counts one down of a fault counter; true when it was above 0.
+  bool TakeFault(int Faults::*counter);
   // Sleeps up to d; false when the controller is stopping.
   bool Pause(std::chrono::nanoseconds d);
   bool Stopping() const { return stopping_; }

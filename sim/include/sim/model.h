@@ -82,11 +82,25 @@ class Drives {
   // a bad name or a missing folder.
   std::optional<std::filesystem::path> Resolve(std::string_view ctrlPath, bool forCreate) const;
 
+  // Bytes each drive holds at most; 0: no limit.
+  std::uint64_t capacity = 0;
+  std::uint64_t UsedBytes(char letter) const;
+  // What "FS" reports: capacity less what the files hold (no limit: 2 GiB).
+  std::uint64_t FreeBytes(char letter) const;
+  // The drive a host path below the root lies on; 0 when none.
+  char DriveOfHost(const std::filesystem::path& host) const;
+  // Whether extra bytes more than the drive holds now still fit.
+  bool Fits(char letter, std::uint64_t extra) const;
+  // Where files on their way in are kept (outside every drive).
+  std::filesystem::path IncomingFolder() const { return root_ / ".incoming"; }
+
  private:
   std::filesystem::path root_;
 };
 
-// The one file the binary blocks read and write ("FO" opens it, "FC" closes it).
+// The one file the binary blocks and text lines read and write ("FO" opens it, "FC" closes it).
+// Opened with a shadow folder, writes go to a copy there that takes the file's place only when
+// the last block ends it (Truncate): a transfer that stops half-way leaves the file as it was.
 class OpenFile {
  public:
   OpenFile() = default;
@@ -94,21 +108,27 @@ class OpenFile {
   OpenFile(const OpenFile&) = delete;
   OpenFile& operator=(const OpenFile&) = delete;
 
-  bool Open(const std::filesystem::path& path);  // existing file, or created empty
-  void Close();
+  // Existing file, or created empty.
+  bool Open(const std::filesystem::path& path, const std::filesystem::path& shadowFolder = {});
+  void Close();  // drops a copy that was not ended
   bool IsOpen() const { return fd_ >= 0; }
   const std::filesystem::path& Path() const { return path_; }
 
   // Whole-block access by position.
   bool WriteAt(std::uint64_t pos, const void* data, std::size_t n);
+  // Ends the file at size; with a shadow folder the copy then replaces the file.
   bool Truncate(std::uint64_t size);
   long ReadAt(std::uint64_t pos, void* data, std::size_t n);
+  // Bytes the file will hold when written so far (the copy's size, else the file's).
+  std::uint64_t WrittenSize() const;
 
-  std::uint64_t position = 0;  // where the next "%R" reads
+  std::uint64_t position = 0;  // where the next "%R" or "FXR" reads, the next "FXW" writes
 
  private:
+  bool MakeShadow();
   int fd_ = -1;
-  std::filesystem::path path_;
+  int shadowFd_ = -1;
+  std::filesystem::path path_, shadowFolder_, shadowPath_;
 };
 
 struct Model {
@@ -122,6 +142,10 @@ struct Model {
   Operands operands;
   Drives drives;
   OpenFile openFile;
+
+  // Whether the open file may hold size bytes on its drive (its copy counts beside the old file,
+  // which stays until the new one is whole).
+  bool RoomForOpenFile(std::uint64_t size) const;
 
   unsigned ReportedFlags() const;
   // "V2.25"

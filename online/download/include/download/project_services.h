@@ -20,6 +20,8 @@ class ProjectServices : public WindowServices {
   // window receives IDOK from the make and IDCANCEL from the worker; statusMessage is the
   // window's status message (ZVK4DownloadMsgWhatName or ZVK4UpdateMsgWhatName).
   ProjectServices(bool update, CInterfaceCI& ci, TransferEngine& engine, plat::HWND window, PrintFn print, AskFn ask);
+  // With the file transfer engine (FileTransferEngine), as the application runs it.
+  ProjectServices(bool update, CInterfaceCI& ci, plat::HWND window, PrintFn print, AskFn ask);
   ~ProjectServices() override;
 
   int CheckProjectForDownload(CheckResults& out) override;

@@ -1,0 +1,234 @@
+#include "transfer/ftp.h"
+
+#include <sys/stat.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <mutex>
+#include <thread>
+
+#include "jobs/jobs.h"
+#include "onlineaccess/interface_ci.h"
+#include "timer/delta_timer.h"
+#include "transfer/machine.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+void Line(const std::string& text, bool bold) { jobs::PostMessageWindowText(text, bold ? 1 : 0); }
+
+// The caller's interface as the steps use it, on the engine's thread.
+class CiPort : public transfer::Port {
+ public:
+  CiPort(CInterfaceCI& ci, plat::ThreadId self, plat::HWND owner, plat::ThreadId ownerThread, std::uint32_t cookie)
+      : ci_(ci), self_(self), owner_(owner), ownerThread_(ownerThread), cookie_(cookie) {}
+
+  int SendText(const std::string& command, unsigned timeoutMs) override {
+    return ci_.CICommandThread(self_, cookie_, command.c_str(), timeoutMs, command.c_str());
+  }
+  int SendBinary(const std::string& frame, unsigned timeoutMs) override {
+    return ci_.CIBinaryCommandThread(self_, cookie_, reinterpret_cast<const unsigned char*>(frame.data()),
+                                     static_cast<int>(frame.size()), timeoutMs, nullptr, 0);
+  }
+  bool MayUseBinaryFileCommands() override { return ci_.MayUseBinaryFileCommands() != 0; }
+  bool UdpLink() override { return ci_.CanTransferFiles() != 0; }
+  std::string Platform() override { return ci_.RemoteKernelPlatform(); }
+  bool BinaryBlock(std::string& data, std::uint16_t& number) override {
+    unsigned char buf[256];
+    int length = 0;
+    if (ci_.GetBinaryReceiveBuffer(0, buf, &length, &number) == 0 || length < 0 || length > 256) return false;
+    data.assign(reinterpret_cast<char*>(buf), static_cast<std::size_t>(length));
+    return true;
+  }
+  int FileTransferStart(const std::string& pcFile, const std::string& controllerFile, int toPc) override {
+    return ci_.FileTransferStart(self_, pcFile.c_str(), controllerFile.c_str(), toPc);
+  }
+  void FileTransferCancel() override { ci_.FileTransferCancel(); }
+  void Progress(int percent) override { Post(FtpProgressMessage(), static_cast<plat::WPARAM>(percent)); }
+
+  // To the owner window while it exists; to the owner thread when no window was given.
+  void Post(unsigned msg, plat::WPARAM wParam) {
+    const auto lParam = static_cast<plat::LPARAM>(cookie_);
+    if (owner_ != 0) {
+      if (plat::IsWindow(owner_)) plat::PostMessage(owner_, msg, wParam, lParam);
+    } else if (ownerThread_ != 0) {
+      plat::PostThreadMessage(ownerThread_, msg, wParam, lParam);
+    }
+  }
+
+ private:
+  CInterfaceCI& ci_;
+  plat::ThreadId self_;
+  plat::HWND owner_;
+  plat::ThreadId ownerThread_;
+  std::uint32_t cookie_;
+};
+
+// The one process-wide transfer.
+struct Record {
+  // At the program's end a worker still running is stopped and waited for.
+  ~Record() {
+    cancel = true;
+    if (thread.joinable()) thread.join();
+  }
+  std::mutex mutex;  // FtpStartTransfer against itself
+  CInterfaceCI* ci = nullptr;
+  transfer::Job job;
+  plat::HWND owner = 0;
+  plat::ThreadId ownerThread = 0;
+  std::uint32_t cookie = 0;
+  std::atomic<bool> cancel{false};
+  std::atomic<plat::ThreadId> threadId{0};
+  std::thread thread;
+};
+
+Record& Transfer() {
+  static Record r;
+  return r;
+}
+
+void Worker(Record* rec) {
+  const plat::ThreadId self = plat::CurrentThreadId();
+  const unsigned ciMsg = rec->ci->CIWindowMsg();
+  CiPort port(*rec->ci, self, rec->owner, rec->ownerThread, rec->cookie);
+  transfer::Machine machine(rec->job, port);
+  machine.Start();
+  bool cancelHandled = false;
+  while (!machine.Finished()) {
+    if (rec->cancel && !cancelHandled) {
+      cancelHandled = true;
+      machine.OnCancel();
+      continue;
+    }
+    plat::Message m;
+    if (!plat::GetMessage(m, 25ms)) continue;
+    if (m.hwnd != 0) {
+      plat::DispatchMessage(m);
+      continue;
+    }
+    if (m.msg == plat::WM_TIMER) {
+      DeltaTimerTickNow();
+    } else if (m.msg == ciMsg) {
+      const unsigned flags = static_cast<unsigned>(m.wParam >> 16);
+      const unsigned low = static_cast<unsigned>(m.wParam & 0xFFFF);
+      std::string text;
+      // Every reply kind carries its text in an atom (time-outs and dead links a blank): all go.
+      if (low >= 0xC000) {
+        text = plat::GetAtomName(static_cast<plat::Atom>(low)).value_or("");
+        plat::DeleteAtom(static_cast<plat::Atom>(low));
+      }
+      int kind = transfer::kReply;
+      if (flags & 4)
+        kind = transfer::kDeadLink;
+      else if (flags & 2)
+        kind = transfer::kTimeout;
+      else if (flags & 1)
+        kind = transfer::kError;
+      machine.OnReply(kind, low, text, static_cast<long>(m.lParam));
+    }
+  }
+  const int result = machine.Result();
+  port.Post(FtpCompleteMessage(), static_cast<plat::WPARAM>(result));
+  rec->ci = nullptr;
+  rec->threadId = 0;
+}
+
+}  // namespace
+
+unsigned FtpCompleteMessage() {
+  static const unsigned id = plat::RegisterWindowMessage("ZVK4FTPWindowMsgComplete");
+  return id;
+}
+
+unsigned FtpProgressMessage() {
+  static const unsigned id = plat::RegisterWindowMessage("ZVK4FTPWindowMsgProgress");
+  return id;
+}
+
+bool FtpIsRunning() { return Transfer().threadId.load() != 0; }
+
+int FtpStartTransfer(CInterfaceCI* ci, const std::string& destination, const std::string& source, plat::HWND owner,
+                     std::uint32_t cookie, int direction, plat::ThreadId ownerThread) {
+  FtpCompleteMessage();
+  FtpProgressMessage();
+  if (ci != nullptr) ci->CIWindowMsg();
+  Record& rec = Transfer();
+  std::lock_guard<std::mutex> lock(rec.mutex);
+  if (FtpIsRunning()) {
+    std::this_thread::sleep_for(150ms);
+    if (FtpIsRunning()) {
+      Line("ERROR in File Transfer: File Transfer is busy. Only one File at a time.\r\n", true);
+      return kFtpBusy;
+    }
+  }
+  // The last worker has posted its completion and is leaving.
+  if (rec.thread.joinable()) rec.thread.join();
+  if (source.empty()) {
+    Line("ERROR in File Transfer: No Source File given\r\n", true);
+    return kFtpNoSource;
+  }
+  if (destination.empty()) {
+    Line("ERROR in File Transfer: No Destination File given\r\n", true);
+    return kFtpNoDestination;
+  }
+  if (ci == nullptr || ci->UsedCommPlatform() == 0) {
+    Line("ERROR: File Transfer could not connect to the Controller\r\n", true);
+    return kFtpNoLink;
+  }
+  transfer::Job job;
+  job.direction = direction;
+  job.controllerFile = direction != 0 ? source : destination;
+  job.pcFile = direction != 0 ? destination : source;
+  if (direction == 0) {
+    std::FILE* f = std::fopen(job.pcFile.c_str(), "rb");
+    struct stat st {};
+    const bool ok = f != nullptr && ::fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode);
+    if (f != nullptr) std::fclose(f);
+    if (!ok) {
+      Line("ERROR in File Transfer: No Source File given\r\n", true);
+      return kFtpNoSource;
+    }
+    job.fileTime = st.st_mtime;
+    job.fileSize = static_cast<std::uint64_t>(st.st_size);
+    char text[1200];
+    std::snprintf(text, sizeof text, "Download File  (%u Bytes)\r\n      from %s\r\n      to   %s\r\n",
+                  static_cast<unsigned>(job.fileSize), job.pcFile.c_str(), job.controllerFile.c_str());
+    Line(text, false);
+  } else {
+    char text[1200];
+    std::snprintf(text, sizeof text, "Upload File\r\n      from %s\r\n      to   %s\r\n", job.controllerFile.c_str(),
+                  job.pcFile.c_str());
+    Line(text, false);
+  }
+  rec.ci = ci;
+  rec.job = job;
+  rec.owner = owner;
+  rec.ownerThread = ownerThread;
+  rec.cookie = cookie;
+  rec.cancel = false;
+  // Running from here: the worker clears the id after its completion message.
+  rec.threadId = 1;
+  try {
+    rec.thread = std::thread([&rec] {
+      rec.threadId = plat::CurrentThreadId();
+      Worker(&rec);
+    });
+  } catch (const std::system_error&) {
+    Line("ERROR in File Transfer: Could not start.", true);
+    Line("\r\n", true);
+    rec.ci = nullptr;
+    rec.threadId = 0;
+    return kFtpNoThread;
+  }
+  return kFtpComplete;
+}
+
+bool FtpStopTransfer() {
+  Record& rec = Transfer();
+  rec.cancel = true;
+  const bool idle = !FtpIsRunning();
+  Line("File transfer has been terminated\r\n", false);
+  return idle;
+}
