@@ -16,6 +16,7 @@
 #include "plat/messages.h"
 #include "plat/resources.h"
 #include "plat/serial.h"
+#include "plat/sync.h"
 #include "sim/controller.h"
 #include "transfer/ftp.h"
 
@@ -198,6 +199,8 @@ TEST_P(EngineSim, FilesGoThereAndBackByteForByteWithTheirTime) {
     EXPECT_EQ(m.drives.currentDrive, 'B');
     EXPECT_EQ(m.drives.currentFolder, "\\");
   });
+  // Idle again once the worker that posted the completion has left.
+  for (int i = 0; i < 200 && FtpIsRunning(); ++i) plat::Sleep(10ms);
   EXPECT_FALSE(FtpIsRunning());
 }
 
