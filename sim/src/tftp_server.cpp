@@ -369,8 +369,9 @@ void TftpServer::OnPacket(Transfer& t, const sockaddr_in& from, const std::strin
   t.block = expected;
   t.last = Packet(kAck, t.block);
   t.resends = 0;
-  SendLast(t);
+  // The file has its name before the last ACK goes out: the peer may use it at once.
   if (n < kBlock) Finish(t, true);
+  SendLast(t);
 }
 
 }  // namespace sim
