@@ -10,6 +10,8 @@
 #include <iterator>
 #include <random>
 
+#include "download/ftp_engine.h"
+#include "download/runner.h"
 #include "jobs/jobs.h"
 #include "online_sim.h"
 #include "onlineaccess/interface_ci.h"
@@ -230,8 +232,11 @@ TEST_P(EngineSim, SilentControllerEndsWith7) {
   auto f = controller->GetFaults();
   f.silent = true;
   controller->SetFaults(f);
+  const std::size_t atoms = plat::AtomCount();
   EXPECT_EQ(Download("a.bin", "B:\\A.BIN"), kFtpCommFailed);
   EXPECT_FALSE(fs::exists(Drive("B/A.BIN")));
+  // The time-outs' texts came in atoms, and every one of them was deleted.
+  EXPECT_EQ(plat::AtomCount(), atoms);
 }
 
 TEST_P(EngineSim, CancelEndsWith5AndTheControllerKeepsItsOldFile) {
@@ -374,6 +379,45 @@ TEST_F(EngineSerial, WithoutAWindowTheOwnerThreadIsTold) {
   }
   EXPECT_EQ(code, 0);
   EXPECT_EQ(progress, (std::vector<int>{85, 100}));
+}
+
+}  // namespace
+
+namespace {
+
+// The download's worker with this engine: a cancel during a transfer stops the transfer, and the
+// worker gives the interface back only once the engine's worker has ended.
+TEST_F(EngineSerial, CancelledDownloadLeavesNoTransferBehind) {
+  Connect(Link::Binary);
+  Write(Pc("Project.RUN"), Bytes(40000, 21));
+  Write(Drive("B/PROJECT.RUN"), "the old run file");
+  auto f = controller->GetFaults();
+  f.delay = 5ms;
+  controller->SetFaults(f);
+  download::SequenceSetup s;
+  s.platform = ci->RemoteKernelPlatform();
+  s.target = s.platform;
+  s.platformClass = ci->RemotePlatformClass();
+  ci->RemoteKernelVersion(&s.kernelVersion);
+  s.checkDrives = "B";
+  s.projectFolder = (root / "pc").string();
+  s.controllerRunFile = "B:\\PROJECT.RUN";
+  s.list.transfer = {"40000,0,B:\\PROJECT.RUN " + Pc("Project.RUN").string()};
+  s.downloadSize = 40000;
+  onlinetest::Window window;
+  download::SequenceRunner runner;
+  ASSERT_TRUE(runner.Start(s, *ci, download::FileTransferEngine(), window.hwnd, window.statusMsg, {}));
+  const auto until = std::chrono::steady_clock::now() + 60s;
+  plat::Message m;
+  while (!window.ended && std::chrono::steady_clock::now() < until) {
+    if (plat::GetMessage(m, 10ms)) plat::DispatchMessage(m);
+    if (!window.progress.empty() && window.progress.back() >= 5) runner.RequestCancel();
+  }
+  ASSERT_TRUE(window.ended);
+  runner.Join();
+  EXPECT_EQ(runner.Result(), download::kTerminated);
+  EXPECT_FALSE(FtpIsRunning()) << "the engine ended before the worker did";
+  EXPECT_EQ(Read(Drive("B/PROJECT.RUN")), "the old run file");
 }
 
 }  // namespace
