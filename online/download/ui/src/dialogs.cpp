@@ -10,6 +10,7 @@
 #include "build/output.h"
 #include "core/project.h"
 #include "core/services.h"
+#include "download/ftp_engine.h"
 #include "download/project_services.h"
 #include "download/window_model.h"
 #include "download/windows.h"
@@ -18,21 +19,6 @@
 #include "platui/widgets.h"
 
 namespace download {
-
-namespace {
-
-// Without an engine from the application every transfer ends at once with the engine's code for
-// a worker that did not start.
-class NoEngine : public TransferEngine {
- public:
-  int Start(CInterfaceCI&, const std::string&, const std::string&, plat::HWND, std::uint32_t, int,
-            plat::ThreadId) override {
-    return 6;
-  }
-  void Stop() override {}
-};
-
-}  // namespace
 
 CDownloadDlg::CDownloadDlg(bool update, QWidget* parent) : QDialog(parent), update_(update) {
   setWindowTitle(update ? "Update" : "Download");
@@ -61,10 +47,10 @@ CDownloadDlg::CDownloadDlg(bool update, QWidget* parent) : QDialog(parent), upda
   hwnd_ = plat::CreateWindowTarget([this](const plat::Message& m) { return OnMessage(m); });
   const WindowContext& c = GetWindowContext();
   ci_ = std::make_unique<CInterfaceCI>(c.owner != 0 ? c.owner : hwnd_, c.connection ? c.connection() : std::string());
-  engine_ = c.engine ? c.engine() : nullptr;
-  if (!engine_) engine_ = std::make_unique<NoEngine>();
+  // The file transfer engine of the program, unless the application hands the window another.
+  if (c.engine) engine_ = c.engine();
   services_ = std::make_unique<ProjectServices>(
-      update, *ci_, *engine_, hwnd_, [](const std::string& text, bool bold) { build::Print(text, bold); },
+      update, *ci_, engine_ ? *engine_ : FileTransferEngine(), hwnd_, [](const std::string& text, bool bold) { build::Print(text, bold); },
       [](const std::string& text, unsigned flags) { return core::App().messageBox(text, flags); });
   statusMessage_ = services_->StatusMessage();
   const core::CProject& p = core::GetProject();

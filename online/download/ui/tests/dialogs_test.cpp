@@ -67,12 +67,13 @@ class DownloadWindows : public MadeProject {
     plat::SetSoundSink(previousSink);
     MadeProject::TearDown();
   }
-  // The windows reach this controller, and move files with the access library's TFTP.
-  void Use(const Sim& s) {
+  // The windows reach this controller, and move files with the access library's TFTP (or with
+  // the program's file transfer engine).
+  void Use(const Sim& s, bool testEngine = true) {
     download::WindowContext c;
     c.owner = owner;
     c.connection = [conn = s.Connection()] { return conn; };
-    c.engine = [] { return std::make_unique<TftpTestEngine>(); };
+    if (testEngine) c.engine = [] { return std::make_unique<TftpTestEngine>(); };
     download::SetWindowContext(std::move(c));
   }
   // The made project and a controller with its kernel that the windows reach.
@@ -225,15 +226,20 @@ TEST_F(DownloadWindows, UpdateWithoutAFirstDownloadEndsAtOnce) {
 
 // A controller locked by its password (the password offered is wrong) takes no file: the
 // download and the update end with the error text of the refused transfer, and both sides keep
-// what they had.
+// what they had; with the test's TFTP engine and with the program's own.
 TEST_F(DownloadWindows, RefusedPasswordEndsWithTheTransferErrorAndNothingIsLost) {
   Make();
   const fs::path prj(folder);
-  for (const bool update : {false, true}) {
-    SCOPED_TRACE(update ? "update" : "download");
+  struct Case {
+    bool update, testEngine;
+    int host;
+  };
+  for (const Case& k : {Case{false, true, 5}, Case{true, true, 6}, Case{false, false, 7}, Case{true, false, 8}}) {
+    const bool update = k.update;
+    SCOPED_TRACE(std::string(update ? "update" : "download") + (k.testEngine ? ", test engine" : ", program's engine"));
     sim::Options o = Controller();
     o.password = "secret";
-    Sim s(update ? 6 : 5, o);
+    Sim s(k.host, o);
     ASSERT_TRUE(s.started) << s.error;
     Write(s.Drive("A/ZVKPCR22.EXE"), "kernel");
     Write(s.Drive("B/PROJECT.RUN"), "the old run file");
@@ -249,7 +255,7 @@ TEST_F(DownloadWindows, RefusedPasswordEndsWithTheTransferErrorAndNothingIsLost)
     const std::string controllerRun = Read(s.Drive("B/PROJECT.RUN"));
     const std::string pcRun = Read(prj / "Project.RUN"), pcDownload = Read(prj / "Download.RUN");
     const bool hadDownload = fs::exists(prj / "Download.RUN");
-    Use(s);
+    Use(s, k.testEngine);
     boxes.clear();
     {
       std::lock_guard<std::mutex> lock(mutex);
@@ -271,10 +277,19 @@ TEST_F(DownloadWindows, RefusedPasswordEndsWithTheTransferErrorAndNothingIsLost)
     EXPECT_EQ(passwords, 3) << "three entries";
     EXPECT_EQ(warnings, 1) << "the missing-password box";
     EXPECT_TRUE(s.controller->WithModel([](sim::Model& m) { return m.locked; }));
+    // The test's engine says communication failed; the program's may find no destination file.
     std::string text;
-    ASSERT_TRUE(core::LookupErrorText("ErrorDld", download::kTransferBase + 7, text));
-    EXPECT_EQ(boxes, (std::vector<std::string>{kNoTcpIp, text}));
-    EXPECT_TRUE(Printed(text)) << Transcript();
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0], kNoTcpIp);
+    bool known = false;
+    for (unsigned n = 1; n <= 8 && !known; ++n)
+      known = core::LookupErrorText("ErrorDld", download::kTransferBase + n, text) && text == boxes[1];
+    EXPECT_TRUE(known) << boxes[1];
+    if (k.testEngine) {
+      ASSERT_TRUE(core::LookupErrorText("ErrorDld", download::kTransferBase + 7, text));
+      EXPECT_EQ(boxes[1], text);
+    }
+    EXPECT_TRUE(Printed(boxes[1])) << Transcript();
     EXPECT_FALSE(Printed(update ? "\r\nUpdate complete\r\n" : "\r\nDownload complete\r\n"));
     // The controller kept its files, the PC its run files.
     EXPECT_EQ(Read(s.Drive("B/PROJECT.RUN")), controllerRun);

@@ -1,5 +1,6 @@
 // Online > Download Project and Online > Update Project from the workspace's menu, offscreen,
-// against the simulated controller on the link of the preferences.
+// against the simulated controller on the link of the preferences, with the program's own file
+// transfer engine.
 #include <gtest/gtest.h>
 
 #include "build/make.h"
@@ -8,7 +9,6 @@
 #include "ids.h"
 #include "message_window.h"
 #include "online_sim.h"
-#include "tftp_engine.h"
 
 namespace wstest {
 namespace {
@@ -28,10 +28,6 @@ TEST_F(WorkspaceTest, DownloadAndUpdateFromTheMenuReachTheController) {
     std::filesystem::copy_file(std::string(ZVK_PROGRAM_DIR) + "/" + f, prog_ + "/" + f);
   plat::WriteProfileString(ini_, "PREFERENCES", "CI_METHOD", "1");
   plat::WriteProfileString(ini_, "PREFERENCES", "IP_CI_ADDRESS", s.controller->GetOptions().udpAddress);
-  // The workspace keeps the engine it finds; the transfers go by the access library's TFTP.
-  download::WindowContext c;
-  c.engine = [] { return std::make_unique<TftpTestEngine>(); };
-  download::SetWindowContext(std::move(c));
   ASSERT_TRUE(Start());
   ASSERT_TRUE(app_->OpenProject("Demo"));
   EXPECT_TRUE(app_->Router().Query(ws::cmd::kDownload).enabled);
@@ -60,7 +56,6 @@ TEST_F(WorkspaceTest, DownloadAndUpdateFromTheMenuReachTheController) {
   const auto log = s.controller->CommandLog();
   EXPECT_NE(std::find(log.begin(), log.end(), "LUB:\\Update.RUN"), log.end());
   EXPECT_EQ(ReadFile((s.drives / "B/PROJECT.RUN").string()), ReadFile(folder + "/Project.RUN"));
-  download::SetWindowContext({});
 }
 
 }  // namespace

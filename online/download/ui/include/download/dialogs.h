@@ -55,7 +55,7 @@ class CDownloadDlg : public QDialog {
   // Destroyed in reverse order: the model, then the services (which end the worker), then the
   // engine and the interface the worker used.
   std::unique_ptr<CInterfaceCI> ci_;
-  std::unique_ptr<TransferEngine> engine_;
+  std::unique_ptr<TransferEngine> engine_;  // one the application handed over, else none
   std::unique_ptr<ProjectServices> services_;
   std::unique_ptr<WindowModel> model_;
 };

@@ -19,7 +19,7 @@ struct WindowContext {
   plat::HWND owner = 0;
   // The connection text of the preferences ("COM1 9600", "TCPIP 10.1.1.5").
   std::function<std::string()> connection;
-  // The file transfer engine a window uses for its transfers.
+  // The file transfer engine a window uses for its transfers; empty: the program's own.
   std::function<std::unique_ptr<TransferEngine>()> engine;
   QWidget* parent = nullptr;
 };
