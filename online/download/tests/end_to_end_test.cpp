@@ -118,6 +118,29 @@ TEST_F(EndToEnd, OverASerialLineTheFilesGoInBinaryBlocks) {
   plat::SetComDevice("COM5", "");
 }
 
+TEST_F(EndToEnd, FullDriveEndsWithTheTransferTextAndKeepsBothSides) {
+  Write(prog / "ErrorDld.txt", Read(fs::path(ZVK_PROGRAM_DIR) / "ErrorDld.txt"));
+  Make();
+  // Room for the run file, but not for the 768 bytes the engine wants beside it.
+  sim::Options o = Controller();
+  o.extensions["download.capacity"] = std::to_string(fs::file_size(fs::path(folder) / "Project.RUN") + 500);
+  Sim s(35, o);
+  ASSERT_TRUE(s.started) << s.error;
+  Write(s.Drive("A/ZVKPCR22.EXE"), "kernel");
+  Write(s.Drive("B/PROJECT.RUN"), "the old run file");
+  std::vector<std::string> lines;
+  {
+    CInterfaceCI ci(1, s.Connection());
+    EXPECT_EQ(RunWindow(false, ci, lines), download::kTransferBase + 8) << Joined(lines);
+  }
+  EXPECT_NE(std::find(lines.begin(), lines.end(),
+                      "File transfer: not enough free space on the controller drive, or the flash check failed."),
+            lines.end())
+      << Joined(lines);
+  EXPECT_EQ(Read(s.Drive("B/PROJECT.RUN")), "the old run file");
+  EXPECT_FALSE(fs::exists(fs::path(folder) / "Download.RUN"));
+}
+
 TEST_F(EndToEnd, OutOfDateRunFileStartsTheMakeAndTheDownloadResumesWhenItReportsBack) {
   Make();
   // A run file older than the project's settings: the check asks for a new make.
