@@ -21,6 +21,7 @@
 #include "download/windows.h"
 #include "online_sim.h"
 #include "plat/resources.h"
+#include "plat/serial.h"
 #include "plat/sound.h"
 #include "platui/app.h"
 #include "platui/widgets.h"
@@ -69,10 +70,10 @@ class DownloadWindows : public MadeProject {
   }
   // The windows reach this controller, and move files with the access library's TFTP (or with
   // the program's file transfer engine).
-  void Use(const Sim& s, bool testEngine = true) {
+  void Use(const Sim& s, bool testEngine = true, const std::string& connection = {}) {
     download::WindowContext c;
     c.owner = owner;
-    c.connection = [conn = s.Connection()] { return conn; };
+    c.connection = [conn = connection.empty() ? s.Connection() : connection] { return conn; };
     if (testEngine) c.engine = [] { return std::make_unique<TftpTestEngine>(); };
     download::SetWindowContext(std::move(c));
   }
@@ -231,16 +232,25 @@ TEST_F(DownloadWindows, RefusedPasswordEndsWithTheTransferErrorAndNothingIsLost)
   Make();
   const fs::path prj(folder);
   struct Case {
-    bool update, testEngine;
+    bool update, testEngine, serial;
     int host;
   };
-  for (const Case& k : {Case{false, true, 5}, Case{true, true, 6}, Case{false, false, 7}, Case{true, false, 8}}) {
+  const Case cases[] = {{false, true, false, 5},
+                        {true, true, false, 6},
+                        {false, false, false, 7},
+                        {true, false, false, 8},
+                        {false, false, true, 9}};  // binary blocks over a serial line
+  for (const Case& k : cases) {
     const bool update = k.update;
-    SCOPED_TRACE(std::string(update ? "update" : "download") + (k.testEngine ? ", test engine" : ", program's engine"));
+    SCOPED_TRACE(std::string(update ? "update" : "download") + (k.testEngine ? ", test engine" : ", program's engine") +
+                 (k.serial ? ", serial" : ""));
     sim::Options o = Controller();
     o.password = "secret";
+    o.pty = k.serial;
+    o.pace = false;
     Sim s(k.host, o);
     ASSERT_TRUE(s.started) << s.error;
+    if (k.serial) plat::SetComDevice("COM7", s.controller->PtySlavePath());
     Write(s.Drive("A/ZVKPCR22.EXE"), "kernel");
     Write(s.Drive("B/PROJECT.RUN"), "the old run file");
     Write(s.Drive("B/STARTUP.BAT"), "the old start-up file");
@@ -255,7 +265,7 @@ TEST_F(DownloadWindows, RefusedPasswordEndsWithTheTransferErrorAndNothingIsLost)
     const std::string controllerRun = Read(s.Drive("B/PROJECT.RUN"));
     const std::string pcRun = Read(prj / "Project.RUN"), pcDownload = Read(prj / "Download.RUN");
     const bool hadDownload = fs::exists(prj / "Download.RUN");
-    Use(s, k.testEngine);
+    Use(s, k.testEngine, k.serial ? "COM7 9600" : "");
     boxes.clear();
     {
       std::lock_guard<std::mutex> lock(mutex);
@@ -278,18 +288,23 @@ TEST_F(DownloadWindows, RefusedPasswordEndsWithTheTransferErrorAndNothingIsLost)
     EXPECT_EQ(warnings, 1) << "the missing-password box";
     EXPECT_TRUE(s.controller->WithModel([](sim::Model& m) { return m.locked; }));
     // The test's engine says communication failed; the program's may find no destination file.
+    // Over UDP the missing TCP/IP driver is asked about first.
+    if (!k.serial) {
+      ASSERT_FALSE(boxes.empty());
+      EXPECT_EQ(boxes.front(), kNoTcpIp);
+      boxes.erase(boxes.begin());
+    }
     std::string text;
-    ASSERT_EQ(boxes.size(), 2u);
-    EXPECT_EQ(boxes[0], kNoTcpIp);
+    ASSERT_EQ(boxes.size(), 1u);
     bool known = false;
     for (unsigned n = 1; n <= 8 && !known; ++n)
-      known = core::LookupErrorText("ErrorDld", download::kTransferBase + n, text) && text == boxes[1];
-    EXPECT_TRUE(known) << boxes[1];
+      known = core::LookupErrorText("ErrorDld", download::kTransferBase + n, text) && text == boxes[0];
+    EXPECT_TRUE(known) << boxes[0];
     if (k.testEngine) {
       ASSERT_TRUE(core::LookupErrorText("ErrorDld", download::kTransferBase + 7, text));
-      EXPECT_EQ(boxes[1], text);
+      EXPECT_EQ(boxes[0], text);
     }
-    EXPECT_TRUE(Printed(boxes[1])) << Transcript();
+    EXPECT_TRUE(Printed(boxes[0])) << Transcript();
     EXPECT_FALSE(Printed(update ? "\r\nUpdate complete\r\n" : "\r\nDownload complete\r\n"));
     // The controller kept its files, the PC its run files.
     EXPECT_EQ(Read(s.Drive("B/PROJECT.RUN")), controllerRun);
@@ -303,6 +318,7 @@ TEST_F(DownloadWindows, RefusedPasswordEndsWithTheTransferErrorAndNothingIsLost)
     EXPECT_FALSE(fs::exists(prj / "Update.RUN"));
     const auto log = s.controller->CommandLog();
     EXPECT_EQ(std::find(log.begin(), log.end(), "LPB:\\PROJECT.RUN"), log.end()) << "no reload after a failure";
+    if (k.serial) plat::SetComDevice("COM7", "");
   }
 }
 
