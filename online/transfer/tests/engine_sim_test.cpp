@@ -307,6 +307,24 @@ TEST_F(EngineSerial, TextLinesSurviveABadCheckBothWays) {
   EXPECT_NE(std::find(log.begin(), log.end(), "FXS0"), log.end());
 }
 
+TEST_F(EngineSerial, ControllerSilentInTheMiddleOfTftpEndsWith7AndKeepsItsFile) {
+  Connect(Link::Udp);
+  Write(Drive("B/BIG.BIN"), "the old one");
+  Write(Pc("big.bin"), Bytes(30000, 4));
+  auto f = controller->GetFaults();
+  f.tftpDelay = 5ms;
+  controller->SetFaults(f);
+  owner.onProgress = [&](int percent) {
+    if (percent < 20) return;
+    auto g = controller->GetFaults();
+    g.silent = true;
+    controller->SetFaults(g);
+  };
+  EXPECT_EQ(Download("big.bin", "B:\\BIG.BIN"), kFtpCommFailed);
+  EXPECT_EQ(Read(Drive("B/BIG.BIN")), "the old one");
+  EXPECT_EQ(Read(Pc("big.bin")), Bytes(30000, 4));
+}
+
 TEST_F(EngineSerial, StartChecksAnswerAtOnce) {
   Write(Pc("a.bin"), "abc");
   // No link: the interface was never connected to a controller.
