@@ -108,6 +108,8 @@ void CMainFrame::OnIdle() {
   for (QMdiSubWindow* w : mdi_->subWindowList())
     if (auto* f = dynamic_cast<CChildFrame*>(w)) f->UpdateTitle();
   if (tabs_) tabs_->Refresh();
+  // Tool bar buttons follow their update rules on every idle pass, not only on the timer.
+  actions_->Update();
   // The panes stay disabled and empty unless the active view is an editor that fills them.
   CDocument* d = ActiveDocument();
   auto* ed = d ? dynamic_cast<CSTLEditor*>(d->View()) : nullptr;

@@ -448,6 +448,8 @@ TEST_F(WorkspaceTest, ScreenshotOfTheMainWindowWithAProject) {
   app_->Frame()->Mdi()->setActiveSubWindow(doc->Frame());
   Pump();
   app_->Frame()->OnIdle();
+  // The idle pass alone brings the tool bar up to date once the make has ended.
+  EXPECT_TRUE(app_->Frame()->Actions().Action(ws::cmd::kProjectMake)->isEnabled());
   QImage shot = app_->Frame()->grab().toImage();
   ASSERT_FALSE(shot.isNull());
   EXPECT_EQ(shot.width(), 1100);
