@@ -311,16 +311,19 @@ bool CZVKApp::InitInstance(const std::vector<std::string>& args) {
   return true;
 }
 
+bool CZVKApp::AskForProjectsDir(std::string& dir) {
+  dir = settings_.GetProjectDir();
+  if (DirExists(dir)) return true;
+  if (Box(Str(str::kEnterProjectPath), plat::MB_OKCANCEL | plat::MB_ICONEXCLAMATION) == plat::IDOK) RunPreferences();
+  dir = settings_.GetProjectDir();
+  if (DirExists(dir)) return true;
+  Box(Str(str::kNoValidProjectPath), plat::MB_OK | plat::MB_ICONSTOP);
+  return false;
+}
+
 bool CZVKApp::CheckProjectsDir() {
-  std::string dir = settings_.GetProjectDir();
-  if (!DirExists(dir)) {
-    if (Box(Str(str::kEnterProjectPath), plat::MB_OKCANCEL | plat::MB_ICONEXCLAMATION) == plat::IDOK) RunPreferences();
-    dir = settings_.GetProjectDir();
-    if (!DirExists(dir)) {
-      Box(Str(str::kNoValidProjectPath), plat::MB_OK | plat::MB_ICONSTOP);
-      return false;
-    }
-  }
+  std::string dir;
+  if (!AskForProjectsDir(dir)) return false;
   std::string full;
   if (!core::GetShellPath(dir, full)) full = dir;
   if (!IEq(full, core::GetProjectsDir())) {
@@ -694,15 +697,8 @@ bool CZVKApp::OnOpenRecentProject(unsigned command) {
   if (!core::ProjectExists(name)) {
     RemoveRecent(n);
     removed = true;
-    std::string dir = settings_.GetProjectDir();
-    if (!DirExists(dir)) {
-      if (Box(Str(str::kEnterProjectPath), plat::MB_OKCANCEL | plat::MB_ICONEXCLAMATION) == plat::IDOK) RunPreferences();
-      dir = settings_.GetProjectDir();
-      if (!DirExists(dir)) {
-        Box(Str(str::kNoValidProjectPath), plat::MB_OK | plat::MB_ICONSTOP);
-        return true;
-      }
-    }
+    std::string dir;
+    if (!AskForProjectsDir(dir)) return true;
     if (!IEq(dir, core::GetProjectsDir())) {
       if (!CloseProject()) return true;
       core::SetProjectsDir(dir);

@@ -112,6 +112,9 @@ class CZVKApp : public platui::CommandTarget, public MessageWindowHost {
  private:
   bool ProcessShellCommand(const std::vector<std::string>& args);
   bool CheckProjectsDir();
+  // The projects folder of the settings, after asking for one when it does not exist; false when
+  // there is still none.
+  bool AskForProjectsDir(std::string& dir);
   void RegisterTemplates();
   void InstallCoreServices();
   void BuildCommands();
