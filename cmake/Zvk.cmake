@@ -42,6 +42,11 @@ function(zvk_test name)
     ZVK_TEST_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}"
     ZVK_PROGRAM_DIR="${ZVK_PROGRAM_DIR}")
   set(env QT_QPA_PLATFORM=offscreen ${A_ENV})
+  if(ZVK_SANITIZE)
+    # Leaks are looked for only where a test asks; Qt's and the loader's own would drown the rest.
+    list(APPEND env "ASAN_OPTIONS=detect_leaks=0:abort_on_error=0:halt_on_error=1"
+      "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+  endif()
   set(props LABELS ${A_LABEL} TIMEOUT ${A_TIMEOUT} ENVIRONMENT "${env}")
   if(A_SERIAL)
     list(APPEND props RUN_SERIAL TRUE)
@@ -58,5 +63,6 @@ function(zvk_bench name)
   add_executable(${name} ${A_SOURCES})
   zvk_warnings(${name})
   target_link_libraries(${name} PRIVATE ${A_LIBS} benchmark::benchmark benchmark::benchmark_main Threads::Threads)
-  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench
+    BUILD_RPATH "\$ORIGIN/../bin")
 endfunction()

@@ -10,8 +10,8 @@
 
 #include <plat/files.h>
 
-#include "build/make.h"
-#include "build/output.h"
+#include "make/make.h"
+#include "make/output.h"
 #include "core/project.h"
 #include "core/projects.h"
 #include "core/services.h"
@@ -39,7 +39,7 @@ struct BenchProject {
     std::ofstream(prog + "/RUNTIME.QXW/QXW.IOD")
         << ";$NE Digital IO\n;$EA 2 2 16 16 $300 $310\n;$CE\nINPUTMOVEWORDIO <addr> <ew>\n;$CA\n"
            "OUTPUTMOVEWORDIO <addr> <aw>\n";
-    build::SetOutputSink([](std::string_view, bool) {});
+    make::SetOutputSink([](std::string_view, bool) {});
     core::CreateProject("Bench", "QXW", "64 modules");
     core::GetProject().Open("Bench");
     folder = core::GetProject().GetFolder();
@@ -65,9 +65,9 @@ struct BenchProject {
     std::filesystem::remove_all(root);
   }
   void Make(int build) {
-    build::MakeProject(build, 0, 0, 0);
-    build::WaitForMake();
-    lastErrors = build::GetMakeErrorCount();
+    make::MakeProject(build, 0, 0, 0);
+    make::WaitForMake();
+    lastErrors = make::GetMakeErrorCount();
   }
 };
 
@@ -103,7 +103,7 @@ void BM_MakeOneTouched(benchmark::State& state) {
     state.ResumeTiming();
     p.Make(0);
     if (p.lastErrors) state.SkipWithError("the make counted errors");
-    if (build::GetMakeState().run.Failed()) state.SkipWithError("run file write failed");
+    if (make::GetMakeState().run.Failed()) state.SkipWithError("run file write failed");
   }
 }
 BENCHMARK(BM_MakeOneTouched)->Unit(benchmark::kMillisecond)->Iterations(10);

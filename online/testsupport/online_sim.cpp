@@ -5,8 +5,8 @@
 #include <fstream>
 #include <iterator>
 
-#include "build/make.h"
-#include "build/output.h"
+#include "make/make.h"
+#include "make/output.h"
 #include "core/project.h"
 #include "core/projects.h"
 #include "core/services.h"
@@ -73,7 +73,7 @@ void MadeProject::SetUp() {
   Write(prog / "ErrorLnk.txt", Read(fs::path(ZVK_PROGRAM_DIR) / "ErrorLnk.txt"));
   Write(prog / "RUNTIME.QXW/ZVKPCR22.EXE", "kernel");
   Write(prog / "RUNTIME.QXW/QXW.IOD", Read(fs::path(ZVK_BUILD_FIXTURES) / "QXW.IOD"));
-  build::SetOutputSink([this](std::string_view t, bool) {
+  make::SetOutputSink([this](std::string_view t, bool) {
     std::lock_guard<std::mutex> lock(mutex);
     transcript += std::string(t);
   });
@@ -90,9 +90,9 @@ void MadeProject::SetUp() {
 }
 
 void MadeProject::TearDown() {
-  build::WaitForMake();
+  make::WaitForMake();
   core::GetProject().Close();
-  build::SetOutputSink({});
+  make::SetOutputSink({});
   plat::SetMessageBoxHandler({});
   core::ResetAppServices();
   std::error_code ec;
@@ -109,9 +109,9 @@ void MadeProject::AddModule(int number, const std::string& source) {
 }
 
 void MadeProject::Make() {
-  ASSERT_EQ(build::MakeProject(0, 0, 0, 0), 1);
-  build::WaitForMake();
-  ASSERT_EQ(build::GetMakeErrorCount(), 0) << Transcript();
+  ASSERT_EQ(make::MakeProject(0, 0, 0, 0), 1);
+  make::WaitForMake();
+  ASSERT_EQ(make::GetMakeErrorCount(), 0) << Transcript();
   ASSERT_TRUE(fs::exists(fs::path(folder) / "Project.RUN")) << Transcript();
 }
 

@@ -14,9 +14,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "build/listing.h"
-#include "build/make.h"
-#include "buildui/config_views.h"
+#include "make/listing.h"
+#include "make/make.h"
+#include "makeui/config_views.h"
 #include "core/backup.h"
 #include "jobs/jobs.h"
 #include "core/project.h"
@@ -378,7 +378,7 @@ void CZVKApp::InstallDownloadWindows() {
 
 int CZVKApp::ExitInstance() {
   // A make still running reads the project and posts to the windows: it ends before the program.
-  build::WaitForMake();
+  make::WaitForMake();
   if (plat::LanguageLibraryLoaded()) plat::FreeLanguageLibrary();
   trace_.push_back("language freed");
   SaveRecent();
@@ -727,7 +727,7 @@ void CZVKApp::UpdateEditorViews() {
 RuleState CZVKApp::State() const {
   RuleState s;
   s.projectOpen = core::IsProjectOpen();
-  s.makeRunning = isMakeRunning ? isMakeRunning() : build::IsMakeRunning() != 0;
+  s.makeRunning = isMakeRunning ? isMakeRunning() : make::IsMakeRunning() != 0;
   s.stlCompilerRunning = isStlCompilerRunning ? isStlCompilerRunning() : jobs::IsStlCompilerRunning() != 0;
   s.ldrCompilerRunning = isLdrCompilerRunning && isLdrCompilerRunning();
   return s;
@@ -795,14 +795,14 @@ void CZVKApp::BuildCommands() {
                  [this](unsigned which) {
                    SaveAll();
                    ClearMessageWindow();
-                   build::MakeProject(which == cmd::kProjectBuild ? 1 : 0, 0, 0, 0);
+                   make::MakeProject(which == cmd::kProjectBuild ? 1 : 0, 0, 0, 0);
                  },
                  buildIdle);
   }
   commands_.On(cmd::kProjectListRunFile,
                [](unsigned) {
                  ClearMessageWindow();
-                 build::ListRunFile();
+                 make::ListRunFile();
                },
                buildIdle);
   commands_.OnUpdate(cmd::kProjectCleanUp, buildIdleWithoutService);

@@ -15,7 +15,7 @@
 #include <QVBoxLayout>
 
 #include "app.h"
-#include "buildui/config_views.h"
+#include "makeui/config_views.h"
 #include "core/project.h"
 #include "core/runtime.h"
 #include "core/tools.h"

@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "editors/stl_document.h"
-#include "build/make.h"
+#include "make/make.h"
 #include "jobs/jobs.h"
 #include "fixture.h"
 #include "ids.h"
@@ -442,8 +442,8 @@ TEST_F(WorkspaceTest, ScreenshotOfTheMainWindowWithAProject) {
   ASSERT_NE(doc, nullptr);
   doc->Frame()->setGeometry(260, 0, 560, 300);
   ASSERT_TRUE(app_->Router().Execute(ws::cmd::kProjectMake));
-  ASSERT_TRUE(PumpUntil([] { return build::IsMakeRunning() == 0; }, 60000));
-  build::WaitForMake();
+  ASSERT_TRUE(PumpUntil([] { return make::IsMakeRunning() == 0; }, 60000));
+  make::WaitForMake();
   ASSERT_TRUE(PumpUntil([] { return !ws::GetMessageWindowBar()->Log().Text().empty(); }, 10000));
   app_->Frame()->Mdi()->setActiveSubWindow(doc->Frame());
   Pump();
@@ -588,10 +588,10 @@ TEST_F(WorkspaceTest, MakeFromTheMenuRunsAndReportsInTheMessageWindow) {
   ASSERT_TRUE(app_->Router().Query(ws::cmd::kProjectMake).enabled);
   ASSERT_TRUE(app_->Router().Execute(ws::cmd::kProjectMake));
   // The make reads the live module list: Close waits while it runs (checked while it is still busy).
-  if (build::IsMakeRunning()) {
+  if (make::IsMakeRunning()) {
     EXPECT_FALSE(app_->Router().Query(ws::cmd::kProjectClose).enabled);
   }
-  ASSERT_TRUE(PumpUntil([] { return build::IsMakeRunning() == 0; }, 60000));
+  ASSERT_TRUE(PumpUntil([] { return make::IsMakeRunning() == 0; }, 60000));
   Pump();
   ASSERT_TRUE(PumpUntil([&] { return !bar->Log().Text().empty(); }, 10000));
   EXPECT_EQ(bar->Log().Text().find("old text"), std::string::npos);  // the make starts on a clear window

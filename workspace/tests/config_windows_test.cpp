@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "app.h"
-#include "buildui/config_views.h"
+#include "makeui/config_views.h"
 #include "core/project.h"
 #include "document.h"
 #include "fixture.h"

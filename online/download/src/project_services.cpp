@@ -2,9 +2,9 @@
 
 #include <filesystem>
 
-#include "build/download_check.h"
-#include "build/drvcfg.h"
-#include "build/make.h"
+#include "make/download_check.h"
+#include "make/drvcfg.h"
+#include "make/make.h"
 #include "core/project.h"
 #include "core/util.h"
 #include "download/ftp_engine.h"
@@ -33,13 +33,13 @@ ProjectServices::~ProjectServices() {
 }
 
 std::string ProjectServices::ControllerPath(const std::string& driveProject, const std::string& name) {
-  return build::DrivePrefix(driveProject) + name;
+  return make::DrivePrefix(driveProject) + name;
 }
 
 int ProjectServices::CheckProjectForDownload(CheckResults& out) {
   const core::CProject& p = core::GetProject();
-  build::DownloadOptions o;
-  const int r = build::CheckProjectForDownload(p.GetFolder(), p.GetTarget(), p.GetName(), InFolder("Project.RUN"), o);
+  make::DownloadOptions o;
+  const int r = make::CheckProjectForDownload(p.GetFolder(), p.GetTarget(), p.GetName(), InFolder("Project.RUN"), o);
   out.autostart = o.autostart;
   out.kernelComPort = o.kernelComPort;
   out.stopProject = o.stopProject;
@@ -50,12 +50,12 @@ int ProjectServices::CheckProjectForDownload(CheckResults& out) {
   return r;
 }
 
-int ProjectServices::MakeProject() { return build::MakeProject(0, window_, plat::WM_COMMAND, plat::IDOK); }
-int ProjectServices::GetMakeErrorCount() { return build::GetMakeErrorCount(); }
+int ProjectServices::MakeProject() { return make::MakeProject(0, window_, plat::WM_COMMAND, plat::IDOK); }
+int ProjectServices::GetMakeErrorCount() { return make::GetMakeErrorCount(); }
 int ProjectServices::MakeKey() {
   return static_cast<int>(std::strtol(core::GetProject().GetString("DOWNLOAD", "MAKE", "0").c_str(), nullptr, 10));
 }
-int ProjectServices::BuildUpdateRunFile() { return build::BuildUpdateRunFile(); }
+int ProjectServices::BuildUpdateRunFile() { return make::BuildUpdateRunFile(); }
 bool ProjectServices::DownloadRunExists() {
   std::error_code ec;
   return std::filesystem::exists(InFolder("Download.RUN"), ec);
@@ -69,7 +69,7 @@ void ProjectServices::DeleteUpdateFile() {
 }
 // "download.wav" of the current folder when it is there; no default sound.
 void ProjectServices::PlayDownloadSound() { plat::PlaySoundFileAsync("download.wav"); }
-bool ProjectServices::ProjectHasTcpIpDriver() { return build::ProjectHasTcpIpDriver(core::GetProject()); }
+bool ProjectServices::ProjectHasTcpIpDriver() { return make::ProjectHasTcpIpDriver(core::GetProject()); }
 int ProjectServices::StartLogin() { return ci_.StartLogin(window_, 0, 1); }
 std::string ProjectServices::RemoteKernelPlatform() { return ci_.RemoteKernelPlatform(); }
 int ProjectServices::IsInIOMode() { return ci_.IsInIOMode(); }

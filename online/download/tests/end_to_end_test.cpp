@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "build/make.h"
+#include "make/make.h"
 #include "core/project.h"
 #include "core/util.h"
 #include "download/project_services.h"
@@ -165,8 +165,8 @@ TEST_F(EndToEnd, OutOfDateRunFileStartsTheMakeAndTheDownloadResumesWhenItReports
     ASSERT_EQ(run.window.oks, 1) << "the make reports back to the window";
     // Its last post comes just before its thread lets go of the running flag.
     until = std::chrono::steady_clock::now() + 30s;
-    while (build::IsMakeRunning() != 0 && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(5ms);
-    EXPECT_EQ(build::IsMakeRunning(), 0u);
+    while (make::IsMakeRunning() != 0 && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(5ms);
+    EXPECT_EQ(make::IsMakeRunning(), 0u);
     ASSERT_EQ(run.model.OnOK(), download::WindowModel::Outcome::Running) << Transcript();
     EXPECT_EQ(run.ToTheEnd(), download::kComplete);
   }

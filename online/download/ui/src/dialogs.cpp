@@ -7,7 +7,7 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
-#include "build/output.h"
+#include "make/output.h"
 #include "core/project.h"
 #include "core/services.h"
 #include "download/ftp_engine.h"
@@ -50,7 +50,7 @@ CDownloadDlg::CDownloadDlg(bool update, QWidget* parent) : QDialog(parent), upda
   // The file transfer engine of the program, unless the application hands the window another.
   if (c.engine) engine_ = c.engine();
   services_ = std::make_unique<ProjectServices>(
-      update, *ci_, engine_ ? *engine_ : FileTransferEngine(), hwnd_, [](const std::string& text, bool bold) { build::Print(text, bold); },
+      update, *ci_, engine_ ? *engine_ : FileTransferEngine(), hwnd_, [](const std::string& text, bool bold) { make::Print(text, bold); },
       [](const std::string& text, unsigned flags) { return core::App().messageBox(text, flags); });
   statusMessage_ = services_->StatusMessage();
   const core::CProject& p = core::GetProject();

@@ -13,7 +13,7 @@
 #include <QTimer>
 #include <functional>
 
-#include "build/make.h"
+#include "make/make.h"
 #include "core/project.h"
 #include "core/services.h"
 #include "core/util.h"

@@ -3,7 +3,7 @@
 // transfer engine.
 #include <gtest/gtest.h>
 
-#include "build/make.h"
+#include "make/make.h"
 #include "download/windows.h"
 #include "fixture.h"
 #include "ids.h"
@@ -33,7 +33,7 @@ TEST_F(WorkspaceTest, DownloadAndUpdateFromTheMenuReachTheController) {
   EXPECT_TRUE(app_->Router().Query(ws::cmd::kDownload).enabled);
   EXPECT_TRUE(app_->Router().Query(ws::cmd::kUpdate).enabled);
   ASSERT_TRUE(app_->Router().Execute(ws::cmd::kProjectMake));
-  ASSERT_TRUE(PumpUntil([] { return build::IsMakeRunning() == 0; }, 60000));
+  ASSERT_TRUE(PumpUntil([] { return make::IsMakeRunning() == 0; }, 60000));
   Pump();
   const std::string folder = projects_ + "/Demo";
 

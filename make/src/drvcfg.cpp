@@ -1,0 +1,228 @@
+#include "make/drvcfg.h"
+
+#include <strings.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+
+#include <plat/ini.h>
+
+#include "core/project.h"
+#include "core/services.h"
+#include "core/settings.h"
+#include "columns.h"
+
+namespace make {
+namespace {
+
+std::string DrvSection(const core::CProject& p) { return p.GetTarget() + "_DRV"; }
+
+// Keys "<prefix><n>" of a section, sorted by n, with their values.
+std::vector<std::pair<long, std::string>> NumberedKeys(const core::CProject& project, const std::string& section,
+                                                       std::string_view prefix) {
+  std::vector<std::pair<long, std::string>> out;
+  for (const auto& [key, value] : plat::GetProfileSection(project.GetFileName(), section)) {
+    if (key.size() <= prefix.size() || strncasecmp(key.c_str(), prefix.data(), prefix.size())) continue;
+    const std::string digits = key.substr(prefix.size());
+    if (!std::all_of(digits.begin(), digits.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }))
+      continue;
+    std::string v = project.GetString(section, key);
+    if (!v.empty()) out.emplace_back(std::strtol(digits.c_str(), nullptr, 10), v);
+  }
+  std::stable_sort(out.begin(), out.end(), [](auto& a, auto& b) { return a.first < b.first; });
+  return out;
+}
+
+std::string OptionLabel(const std::string& script, int n) {
+  std::string lang = core::App().language ? core::App().language() : "GB";
+  std::string v = plat::GetProfileString(script, "EDIT", lang + "_" + std::to_string(n));
+  if (v.empty()) v = plat::GetProfileString(script, "EDIT", "GB_" + std::to_string(n));
+  return v;
+}
+
+// Items of "0..10;20" with the given base: the value is one of them.
+bool InLimits(std::string_view limits, long value, int base) {
+  std::string items(limits);
+  std::size_t start = 0;
+  while (start <= items.size()) {
+    std::size_t end = items.find(';', start);
+    std::string item = items.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    unsigned long lo, hi;
+    char tail;
+    const char* range = base == 16 ? "%lx..%lx%c" : "%lu..%lu%c";
+    const char* one = base == 16 ? "%lx%c" : "%lu%c";
+    if (std::sscanf(item.c_str(), range, &lo, &hi, &tail) == 2) {
+      if (value >= static_cast<long>(lo) && value <= static_cast<long>(hi)) return true;
+    } else if (std::sscanf(item.c_str(), one, &lo, &tail) == 1 && value == static_cast<long>(lo)) {
+      return true;
+    }
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  return false;
+}
+
+bool ReadWhole(std::string_view text, int base, long& v) {
+  std::string t(text);
+  while (!t.empty() && t.back() == ' ') t.pop_back();
+  if (t.empty()) return false;
+  char* end = nullptr;
+  v = std::strtol(t.c_str(), &end, base);
+  return end && *end == 0;
+}
+
+}  // namespace
+
+std::vector<std::string> ReadProjectDrivers(const core::CProject& project) {
+  std::vector<std::string> names;
+  for (auto& [n, v] : NumberedKeys(project, DrvSection(project), "DRV_")) names.push_back(v);
+  return names;
+}
+
+void WriteProjectDrivers(core::CProject& project, const std::vector<std::string>& names) {
+  std::vector<std::pair<std::string, std::string>> lines;
+  for (std::size_t i = 0; i < names.size(); ++i) lines.emplace_back("DRV_" + std::to_string(i), names[i]);
+  plat::WriteProfileSection(project.GetFileName(), DrvSection(project), lines);
+  project.SetTimeStamp(static_cast<unsigned long>(core::App().localTimeNow ? core::App().localTimeNow() : 0));
+}
+
+DriverListEntry MakeDriverListEntry(std::string_view storedName) {
+  DriverListEntry e;
+  if (const core::DriverScript* d = core::FindDriverScript(storedName)) {
+    e.name = d->name;
+    e.number = d->driverNo;
+    e.uses = d->usedDriver;
+    e.description = d->description;
+    e.installed = true;
+  } else {
+    e.name = std::string(storedName.substr(0, 255));
+    e.description = core::ResText(8400, "< unknown >");
+  }
+  return e;
+}
+
+bool DriverNumberTaken(const std::vector<DriverListEntry>& list, int number) {
+  return std::any_of(list.begin(), list.end(), [&](const DriverListEntry& e) { return e.number == number; });
+}
+
+bool YesNoChecked(std::string_view v) { return !(v.empty() || v[0] == 'n' || v[0] == 'N' || v[0] == '0'); }
+
+std::optional<std::string> ValidateDriverOption(const core::DriverOption& o, std::string& value) {
+  long v = 0;
+  switch (o.type) {
+    case core::kOptYesNo:
+      value = YesNoChecked(value) ? "J" : "N";
+      return std::nullopt;
+    case core::kOptTextLength: {
+      int lo = 0, hi = 0;
+      if (std::sscanf(o.limits.c_str(), "%d..%d", &lo, &hi) == 2) {
+        if (value.size() > static_cast<std::size_t>(std::max(hi, 0))) value.resize(static_cast<std::size_t>(std::max(hi, 0)));
+        if (static_cast<int>(value.size()) < lo)
+          return core::Format(core::ResText(8410, "Please enter at least %d characters.").c_str(), lo);
+      }
+      return std::nullopt;
+    }
+    case core::kOptDec:
+      if (ReadWhole(value, 10, v) && InLimits(o.limits, v, 10)) return std::nullopt;
+      return core::Format(core::ResText(8411, "Please enter a decimal number in the range of [%s].").c_str(),
+                          o.limits.c_str());
+    case core::kOptHex:
+      if (ReadWhole(value, 16, v) && InLimits(o.limits, v, 16)) return std::nullopt;
+      return core::Format(core::ResText(8412, "Please enter a hexadecimal number in the range of [%s].").c_str(),
+                          o.limits.c_str());
+    default:
+      return std::nullopt;
+  }
+}
+
+void WriteDriverOptions(core::CProject& project, std::string_view driver,
+                        const std::vector<core::DriverOption>& options) {
+  std::vector<std::pair<std::string, std::string>> lines;
+  for (const auto& o : options) lines.emplace_back(o.key, o.value);
+  plat::WriteProfileSection(project.GetFileName(), project.GetTarget() + "_DRV_" + std::string(driver), lines);
+  project.SetTimeStamp(static_cast<unsigned long>(core::App().localTimeNow ? core::App().localTimeNow() : 0));
+}
+
+std::vector<core::DriverOption> LoadProjectDriverOptions(const core::CProject& project, std::string_view driver) {
+  std::vector<core::DriverOption> out;
+  const std::string section = project.GetTarget() + "_DRV_" + std::string(driver);
+  for (int n = 0; n < 100; ++n) {
+    auto o = core::LoadDriverOption(driver, project.GetTarget(), n);
+    if (!o) break;
+    o->value = project.GetString(section, o->key, o->defaultValue.c_str());
+    out.push_back(*o);
+  }
+  return out;
+}
+
+bool DriverOptionValueSafe(std::string_view driver, std::string_view target, std::string_view key,
+                           std::string_view value) {
+  for (char c : value)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F || c == '"' || c == '\'') return false;
+  for (int n = 0; n < 100; ++n) {
+    auto o = core::LoadDriverOption(driver, target, n);
+    if (!o) break;
+    if (strcasecmp(o->key.c_str(), std::string(key).c_str())) continue;
+    std::string v(value);
+    if (o->type == core::kOptYesNo) return v == "J" || v == "N";
+    if (o->type == core::kOptTextLength) {
+      const std::string before = v;
+      return !ValidateDriverOption(*o, v) && v == before;
+    }
+    if (o->type == core::kOptText) {
+      // One of the quoted items of the limits.
+      return o->limits.find("\"" + v + "\"") != std::string::npos;
+    }
+    return !ValidateDriverOption(*o, v);
+  }
+  return true;
+}
+
+bool ProjectHasTcpIpDriver(const core::CProject& project) {
+  for (int n = 0;; ++n) {
+    std::string v = project.GetString(DrvSection(project), "DRV_" + std::to_string(n));
+    if (v.empty()) return false;
+    if (const core::DriverScript* d = core::FindDriverScript(v); d && d->driverNo == kTcpIpDriverNo) return true;
+  }
+}
+
+std::vector<std::string> DriverConfigurationLines(const core::CProject& project) {
+  std::vector<std::string> lines;
+  const std::vector<std::string> names = ReadProjectDrivers(project);
+  lines.push_back(PadColumn("Name", 20) + PadColumn("Number", 10) + PadColumn("Uses", 10) + "Description");
+  lines.emplace_back();
+  for (const std::string& n : names) {
+    DriverListEntry e = MakeDriverListEntry(n);
+    if (e.installed)
+      lines.push_back(PadColumn(e.name, 20) + PadColumn(std::to_string(e.number), 10) + PadColumn(e.uses, 10) +
+                      e.description);
+    else
+      lines.push_back(PadColumn("[ " + e.name + " ]", 40) + e.description);
+  }
+  for (const std::string& n : names) {
+    lines.emplace_back();
+    lines.emplace_back();
+    lines.push_back(core::Format(core::ResText(8404, "Options for '%s'").c_str(), n.c_str()));
+    lines.emplace_back();
+    std::size_t before = lines.size();
+    const std::string section = project.GetTarget() + "_DRV_" + n;
+    const std::string script = core::GetDriverScriptPath(n, project.GetTarget());
+    if (core::FindDriverScript(n)) {
+      for (int i = 0; i < 100; ++i) {
+        std::string ctrl = plat::GetProfileString(script, "EDIT", "CTRL_" + std::to_string(i));
+        if (ctrl.empty()) break;
+        const std::string key = ctrl.substr(0, ctrl.find(' '));
+        lines.push_back(PadColumn("  " + OptionLabel(script, i) + ": ", 40) + project.GetString(section, key, "?"));
+      }
+    } else {
+      for (const auto& [k, v] : plat::GetProfileSection(project.GetFileName(), section))
+        lines.push_back(PadColumn("  " + k + ": ", 40) + v);
+    }
+    if (lines.size() == before) lines.push_back(core::ResText(8405, "  <none>"));
+  }
+  return lines;
+}
+
+}  // namespace make

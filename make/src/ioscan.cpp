@@ -1,0 +1,203 @@
+// The IO scan tables: the input and output parts of each configured module's .iod script.
+#include <strings.h>
+
+#include <cctype>
+#include <cstdio>
+#include <sstream>
+
+#include <plat/files.h>
+
+#include "make/iocfg.h"
+#include "make/listing.h"
+#include "make/make.h"
+#include "make/output.h"
+#include "core/project.h"
+#include "core/runtime.h"
+
+namespace make {
+namespace {
+
+bool StartsWith(std::string_view line, std::string_view marker) { return line.substr(0, marker.size()) == marker; }
+
+void SkipBlanks(std::string_view s, std::size_t& p) {
+  while (p < s.size() && (s[p] == ' ' || s[p] == '\t')) ++p;
+}
+
+// "$" and hexadecimal digits, or decimal digits (signed when allowed).
+bool ReadNumber(std::string_view s, std::size_t& p, std::int64_t& v, bool allowSign) {
+  bool neg = false;
+  if (p < s.size() && s[p] == '$') {
+    std::size_t q = ++p;
+    v = 0;
+    while (p < s.size() && std::isxdigit(static_cast<unsigned char>(s[p]))) {
+      const char c = static_cast<char>(std::tolower(static_cast<unsigned char>(s[p])));
+      v = (v * 16 + (std::isdigit(static_cast<unsigned char>(c)) ? c - '0' : c - 'a' + 10)) & 0xFFFFFFFF;
+      ++p;
+    }
+    return p > q;
+  }
+  if (allowSign && p < s.size() && (s[p] == '-' || s[p] == '+')) neg = s[p++] == '-';
+  std::size_t q = p;
+  v = 0;
+  while (p < s.size() && std::isdigit(static_cast<unsigned char>(s[p]))) v = (v * 10 + (s[p++] - '0')) & 0xFFFFFFFF;
+  if (neg) v = -v;
+  return p > q;
+}
+
+struct RefValues {
+  std::int64_t addr, ew, aw;
+};
+
+bool ReadOperand(std::string_view s, std::size_t& p, const RefValues& ref, std::int64_t& v) {
+  SkipBlanks(s, p);
+  if (p < s.size() && s[p] == '<') {
+    ++p;
+    SkipBlanks(s, p);
+    std::size_t q = p;
+    while (p < s.size() && std::isalpha(static_cast<unsigned char>(s[p]))) ++p;
+    const std::string key(s.substr(q, p - q));
+    if (!strcasecmp(key.c_str(), "addr"))
+      v = ref.addr;
+    else if (!strcasecmp(key.c_str(), "ew"))
+      v = ref.ew;
+    else if (!strcasecmp(key.c_str(), "aw"))
+      v = ref.aw;
+    else if (!strcasecmp(key.c_str(), "eb"))
+      v = 2 * ref.ew;
+    else if (!strcasecmp(key.c_str(), "ab"))
+      v = 2 * ref.aw;
+    else
+      return false;
+    if (p < s.size() && (s[p] == '+' || s[p] == '-')) {
+      const bool neg = s[p++] == '-';
+      std::int64_t n;
+      if (!ReadNumber(s, p, n, false)) return false;
+      v += neg ? -n : n;
+    }
+    if (p >= s.size() || s[p] != '>') return false;
+    ++p;
+    return true;
+  }
+  return ReadNumber(s, p, v, true);
+}
+
+// One command line of a part. 0 comment, 1 command, -1 invalid.
+int ParseScanLine(std::string line, const RefValues& ref, ScanCommand& cmd) {
+  while (!line.empty() && static_cast<unsigned char>(line.back()) < 0x20) line.pop_back();
+  std::string_view s = line;
+  std::size_t p = 0;
+  SkipBlanks(s, p);
+  if (p >= s.size() || s[p] == ';') return 0;
+  std::int64_t opcode = -1;
+  if (std::isdigit(static_cast<unsigned char>(s[p]))) {
+    ReadNumber(s, p, opcode, false);
+  } else {
+    for (int i = 0; i < kScanMnemonicCount; ++i) {
+      const std::string_view m = ScanMnemonic(i);
+      if (s.size() - p >= m.size() && !strncasecmp(s.data() + p, m.data(), m.size())) {
+        opcode = i;
+        p += m.size();
+        break;
+      }
+    }
+    if (opcode < 0) return -1;
+  }
+  std::int64_t op1, op2;
+  if (!ReadOperand(s, p, ref, op1) || !ReadOperand(s, p, ref, op2)) return -1;
+  cmd.opcode = static_cast<std::uint16_t>(opcode);
+  cmd.op1 = static_cast<std::uint32_t>(op1);
+  cmd.op2 = static_cast<std::uint16_t>(op2);
+  return 1;
+}
+
+}  // namespace
+
+void ReadIOScanScript(int pass, std::string_view module, std::string_view rest) {
+  MakeState& s = GetMakeState();
+  int sw = 0, iw = 0, ow = 0;
+  const std::string restText(rest);
+  if (module.empty() || std::sscanf(restText.c_str(), "%d,%d,%d", &sw, &iw, &ow) != 3) {
+    s.Error("ERROR: Invalid entry in IO scan table of this project\r\n");
+    return;
+  }
+  if (sw < 0 || sw > 15) {
+    s.Error("ERROR: Invalid IO module switch position\r\n");
+    return;
+  }
+  std::optional<std::string> text;
+  if (plat::IsPlainName(module))
+    if (auto path = plat::ResolveInDir(s.runtimeDir, module)) text = plat::ReadFile(*path);
+  if (!text) {
+    s.Error("ERROR: Cannot read IO scan description (.IOD) for " + std::string(module) + "\r\n");
+    return;
+  }
+  PrintF(false, "%s Module:  %s , %d , %d , %d\r\n", pass ? "Input" : "Output", std::string(module).c_str(), sw, iw,
+         ow);
+  const std::string_view begin = pass ? ";$CE" : ";$CA";
+  const std::string_view other = pass ? ";$CA" : ";$CE";
+
+  std::vector<std::string> lines;
+  {
+    std::istringstream in(*text);
+    std::string line;
+    while (std::getline(in, line)) lines.push_back(line.substr(0, 1000));
+  }
+  std::size_t i = 0;
+  while (i < lines.size() && !StartsWith(lines[i], begin)) ++i;
+  if (i == lines.size()) return;  // no part for this pass
+
+  // The addresses come from the one .iod reader the IO configuration uses too.
+  auto def = core::ParseIOModuleDefinition(*text);
+  if (!def || def->switchCount == 0) {
+    s.Error("ERROR: Invalid IO scan script\r\n");
+    return;
+  }
+  if (!def->AcceptsSwitch(sw)) {
+    s.Error("ERROR: Invalid IO module switch position\r\n");
+    return;
+  }
+  const RefValues ref{def->switchTable[static_cast<std::size_t>(sw)], iw, ow};
+  std::vector<ScanCommand>& table = pass ? s.inputScan : s.outputScan;
+  bool full = false;
+  for (++i; i < lines.size() && !StartsWith(lines[i], other); ++i) {
+    ScanCommand cmd;
+    const int r = ParseScanLine(lines[i], ref, cmd);
+    if (r < 0) {
+      s.Error("ERROR: Invalid IO scan script\r\n");
+    } else if (r > 0) {
+      if (table.size() >= kMaxScanCommands) {
+        if (!full) s.Error("ERROR: Too many commands in IO scan table\r\n");
+        full = true;
+        continue;
+      }
+      table.push_back(cmd);
+      s.ioTablePresent = true;
+    }
+  }
+}
+
+void BuildIOScanTables() {
+  MakeState& s = GetMakeState();
+  // The same entries the IO configuration shows, gaps in the numbering included.
+  const std::vector<std::string> entries = ReadIOEntryValues(core::GetProject());
+  auto write = [&](std::uint16_t type, const std::vector<ScanCommand>& table) {
+    if (table.empty()) return;
+    std::vector<std::uint8_t> data(8 * table.size());
+    for (std::size_t i = 0; i < table.size(); ++i) {
+      PutU16(&data[8 * i], table[i].opcode);
+      PutU32(&data[8 * i + 2], table[i].op1);
+      PutU16(&data[8 * i + 6], table[i].op2);
+    }
+    s.run.WriteRecord(type, data.data(), data.size());
+  };
+  for (int pass : {1, 0}) {
+    for (const std::string& e : entries) {
+      const std::size_t comma = e.find(',');
+      ReadIOScanScript(pass, std::string_view(e).substr(0, comma),
+                       comma == std::string::npos ? std::string_view() : std::string_view(e).substr(comma + 1));
+    }
+    write(pass ? kRecInputScan : kRecOutputScan, pass ? s.inputScan : s.outputScan);
+  }
+}
+
+}  // namespace make

@@ -1,0 +1,625 @@
+// MakeProject and the make thread.
+#include "make/make.h"
+
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <thread>
+
+#include <minizip/zip.h>
+#include <plat/files.h>
+#include <plat/ini.h>
+#include <plat/process.h>
+#include <plat/sound.h>
+#include <zlib.h>
+
+#include "make/output.h"
+#include "core/project.h"
+#include "core/projects.h"
+#include "core/runtime.h"
+#include "core/services.h"
+#include "core/util.h"
+#include "jobs/jobs.h"
+#include "stl/fieldbus.h"
+
+namespace make {
+namespace {
+
+std::atomic<unsigned long> g_running{0};
+std::atomic<unsigned long> g_nextId{1};
+std::thread g_thread;
+std::mutex g_threadMutex;
+
+bool FileExists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0; }
+
+std::time_t LocalTimeOrZero(const std::string& path) { return FileExists(path) ? core::GetFileLocalTime(path) : 0; }
+
+std::string InFolder(const std::string& folder, const std::string& name) {
+  return plat::ResolveInDir(folder, name).value_or(plat::JoinPath(folder, name));
+}
+
+std::string UserName() {
+  std::string u = core::App().userName ? core::App().userName() : std::string();
+  if (u.empty()) return "UNKNOWN";
+  return u.substr(0, 502);
+}
+
+std::string ProductVersion() {
+  std::string v = core::App().productVersion ? core::App().productVersion() : std::string();
+  return v.empty() ? "UNKNOWN" : v;
+}
+
+std::string ExtOf(const std::string& name) { return name.size() >= 4 ? name.substr(name.size() - 4) : name; }
+
+// Keys of the DOWNLOAD section go to the project file in one write.
+void FlushDownload(MakeState& s) { plat::WriteProfileSection(s.projectFile, "DOWNLOAD", s.download); }
+
+void WaitForCompiler() {
+  // The make does not go on before the compiler has finished; a short poll keeps it from idling
+  // after short compiles.
+  while (jobs::IsStlCompilerRunning()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+}
+
+void RunModeSettings(MakeState& s, core::CProject& project) {
+  const int mode = project.GetRunMode();
+  auto flag = [&](int bit, bool on) {
+    s.runMode[0] = static_cast<std::uint16_t>(on ? s.runMode[0] | (1u << bit) : s.runMode[0] & ~(1u << bit));
+  };
+  flag(0, mode & 1);
+  s.SetDownload("AUTOSTART", (mode & 1) ? "1" : "0");
+  s.SetDownload("USER", UserName());
+  flag(2, mode & 4);
+  flag(3, mode & 8);
+  auto bitOperand = [&](int modeBit, int flagBit, std::string text, int word, const char* err) {
+    flag(flagBit, false);
+    if (!(mode & (1 << modeBit))) return;
+    int op, bit;
+    if (ParseBitOperand(text, op, bit)) {
+      s.runMode[word] = static_cast<std::uint16_t>(op);
+      s.runMode[word + 1] = static_cast<std::uint16_t>(1u << bit);
+      flag(flagBit, true);
+    } else {
+      s.Error(err);
+    }
+  };
+  bitOperand(1, 1, project.GetRunStopInput(), 1, "ERROR: Invalid Run/Stop Input configured\r\n");
+  bitOperand(4, 4, project.GetErrorOutput(), 4, "ERROR: Invalid error output configured\r\n");
+  auto programNumber = [&](int n, int word, const char* err) {
+    if (n >= 1 && n <= 63) {
+      s.runMode[word] = static_cast<std::uint16_t>(n);
+    } else {
+      s.runMode[word] = 0xFFFF;
+      if (n >= 64) s.Error(err);
+    }
+  };
+  programNumber(project.GetErrorProgram(), 3, "ERROR: Invalid number for Error Program\r\n");
+  programNumber(project.GetStopProgram(), 10, "ERROR: Invalid number for Stop Program\r\n");
+}
+
+void LinkModules(MakeState& s, core::CProject& project, std::time_t belTime) {
+  int selected = 0;
+  for (int n = 0;; ++n) {
+    const std::string value = project.GetString("MODULES", "SRC_" + std::to_string(n));
+    if (value.empty()) break;
+    const core::ModuleEntry* entry = project.GetModule(n);
+    if (!entry || !entry->selected) continue;
+    const std::string file = value.substr(0, value.find(','));
+    s.SetDownload("LINKEDMODULE_" + std::to_string(selected++), file);
+    // Names from the project file stay inside the project folder.
+    if (!plat::IsPlainName(file) || file.find('.') == std::string::npos) {
+      s.Error("ERROR: " + file + " is not a known module type\r\n");
+      continue;
+    }
+    const std::string base = file.substr(0, file.find('.'));
+    const std::string stem = file.substr(0, file.size() - 4);
+    for (const char* ext : {".MFU", ".OUT"}) {
+      const std::string p = s.InProject(stem + ext);
+      if (FileExists(p)) s.sideFiles.push_back(p);
+    }
+    const std::string objName = base + "." + s.target + ".OBJ";
+    const std::string objPath = s.InProject(objName);
+    const std::string ext = ExtOf(file);
+    if (!strcasecmp(ext.c_str(), ".imp")) {
+      const std::string imp = s.InProject(file);
+      s.sideFiles.push_back(imp);
+      s.sideFiles.push_back(objPath);
+      if (!FileExists(imp)) {
+        s.Error("ERROR: " + file + " does not exist.\r\n");
+        continue;
+      }
+    } else if (!strcasecmp(ext.c_str(), ".awl") || !strcasecmp(ext.c_str(), ".kop")) {
+      const std::string src = s.InProject(file);
+      s.sideFiles.push_back(src);
+      const std::time_t objTime = LocalTimeOrZero(objPath);
+      if (s.buildAll || belTime >= objTime + 3 || LocalTimeOrZero(src) >= objTime + 3) {
+        // Only the statement-list compiler exists; a ladder module cannot be compiled here.
+        const bool stl = !strcasecmp(ext.c_str(), ".awl");
+        if (!stl || !jobs::StartStlCompiler(s.projectFolder, base)) {
+          s.Error("ERROR: Compilation failed\r\n");
+        } else {
+          WaitForCompiler();
+          s.errors += jobs::GetStlCompilerErrorCount();
+        }
+      }
+    } else {
+      s.Error("ERROR: " + file + " is not a known module type\r\n");
+      continue;
+    }
+    const int err = LinkModule(plat::BaseName(objPath));
+    if (err) {
+      std::string text;
+      if (core::LookupLinkerOrKernelError(1, static_cast<std::uint32_t>(err), text))
+        s.Error(text + "\r\n");
+      else
+        s.Error(core::Format("ERROR: Link Error %d and file 'errorlnk.txt' not found", err) + "\r\n");
+    }
+  }
+}
+
+void Warnings(MakeState& s) {
+  if (!s.moduleLinked && s.ioTablePresent)
+    s.Warning("WARNING: No program(s) or no program selected in project\n\r");
+  else if (!s.moduleLinked)
+    s.Warning("WARNING: Neither IO scan table nor program(s) in this project\r\n");
+  if (s.moduleLinked && !s.ioTablePresent) s.Warning("WARNING: No IO scan table in this project\r\n");
+  if (s.moduleLinked && !s.program0Linked) s.Warning("WARNING: No program P0 in this project\r\n");
+}
+
+void MissingModules(MakeState& s) {
+  for (int n = 0; n < 64; ++n)
+    if (GetU16(&s.useMap[kUseMapProgramFlags + 2 * n]) && !s.programLinked[n])
+      s.Error(core::Format("ERROR: Program %d missing\r\n", n));
+  if (s.runMode[3] != 0xFFFF && s.runMode[3] < 64 && !s.programLinked[s.runMode[3]])
+    s.Error(core::Format("ERROR: Program %d missing\r\n", s.runMode[3]));
+  for (int n = 0; n < 100; ++n)
+    if (s.cmpCalled[n] && !s.cmpLinked[n]) s.Error(core::Format("ERROR: CMP %d missing\r\n", n));
+  for (int n = 0; n < 100; ++n)
+    if (s.cfmCalled[n] && !s.cfmLinked[n]) s.Error(core::Format("ERROR: CFM %d missing\r\n", n));
+}
+
+void Fieldbus(MakeState& s) {
+  bool any = false;
+  for (int n = 1; n < 100; ++n) any |= s.fieldbus[n][2] || s.fieldbus[n][3];
+  if (!s.fieldbusLoaded && any) {
+    s.Error("ERROR: Tarvo Fieldbus configuration not found");
+    s.runMode[0] = 0;
+  }
+  if (s.runMode[0] & 0x20) {
+    std::vector<std::uint8_t> data(2);
+    for (int n = 1; n < 100; ++n)
+      if (s.fieldbus[n][2] || s.fieldbus[n][3]) data.insert(data.end(), s.fieldbus[n].begin(), s.fieldbus[n].end());
+    PutU16(data.data(), static_cast<std::uint16_t>((data.size() - 2) / 4));
+    s.run.WriteRecord(kRecFieldbus, data.data(), data.size());
+  }
+}
+
+void RunDriverCommands(MakeState& s) {
+  for (const DriverEntry& d : s.drivers) {
+    for (std::size_t i = 0; i < d.commands.size(); ++i) {
+      plat::ProcessResult r = plat::RunProcess(d.commands[i], true, s.programDir);
+      if (!r.started) {
+        plat::ErrorBeep();
+        s.Error("ERROR: " + std::string(std::strerror(r.error)) + "\r\n");
+        continue;
+      }
+      const unsigned code = r.exited ? static_cast<unsigned>(r.exitCode) : 128u + static_cast<unsigned>(r.signal);
+      if (code != 0) {
+        plat::ErrorBeep();
+        s.Error(core::Format("ERROR: execution of driver command  \"%s\"  failed [%u] \r\n", d.commandTexts[i].c_str(),
+                             code));
+        std::string text;
+        if (!d.errorFile.empty() && core::LookupErrorText(d.errorFile, code, text))
+          Print("Driver Error Description:  " + text + "\r\n", true);
+      }
+    }
+  }
+}
+
+void LoadFiles(MakeState& s) {
+  int n = 0;
+  for (const DriverEntry& d : s.drivers) {
+    for (const std::string& line : d.loadFiles) {
+      std::size_t cut = line.find_first_of(" \t");
+      std::string ctrl = line.substr(0, cut);
+      std::string local = cut == std::string::npos ? std::string() : line.substr(cut);
+      while (!local.empty() && (local.front() == ' ' || local.front() == '\t')) local.erase(0, 1);
+      while (!local.empty() && (local.back() == ' ' || local.back() == '\t')) local.pop_back();
+      s.AddCheckDrive(ctrl);
+      std::uint64_t size = 0;
+      std::time_t mtime = 0;
+      core::GetFileTimes(local, &size, &mtime);
+      s.SetDownload("TRANSFERFILENEWER_" + std::to_string(n++),
+                    core::Format("%u,%lu,%s %s", static_cast<unsigned>(size), static_cast<unsigned long>(mtime),
+                                 ctrl.c_str(), local.c_str()));
+      s.downloadSize += static_cast<std::uint32_t>(size);
+    }
+  }
+}
+
+void LinkFiles(MakeState& s) {
+  int n = 0;
+  for (const DriverEntry& d : s.drivers) {
+    for (std::size_t slot = 0; slot < d.linkFiles.size() && slot < 3; ++slot) {
+      AppendFileRecord(d.linkFiles[slot], d.number, static_cast<int>(slot));
+      s.SetDownload("LINKEDDATA_" + std::to_string(n++), d.linkFiles[slot]);
+    }
+  }
+}
+
+std::string EntryName(const MakeState& s, const std::string& path) {
+  const std::string prefix = s.projectFolder + "/";
+  if (path.size() > prefix.size() && !strncasecmp(path.c_str(), prefix.c_str(), prefix.size()))
+    return path.substr(prefix.size());
+  // A file outside the project folder goes in under its bare name, never an absolute one.
+  return plat::BaseName(path);
+}
+
+void WriteSourceArchive(MakeState& s, core::CProject& project) {
+  const std::string zipPath = plat::JoinPath(s.projectFolder, "Project.ZIP");
+  ::unlink(InFolder(s.projectFolder, "Project.ZIP").c_str());
+  if (!project.GetDownloadSources()) return;
+  zipFile zf = zipOpen(zipPath.c_str(), APPEND_STATUS_CREATE);
+  if (!zf) {
+    s.Error("ERROR: Could not create Project.ZIP.\r\n");
+    return;
+  }
+  bool broken = false;
+  for (const std::string& file : s.sideFiles) {
+    zip_fileinfo info{};
+    std::uint32_t dos = 0;
+    core::ZipDateTime zt;
+    core::GetFileDosDateTime(file, dos, &zt);
+    info.tmz_date.tm_sec = zt.sec;
+    info.tmz_date.tm_min = zt.min;
+    info.tmz_date.tm_hour = zt.hour;
+    info.tmz_date.tm_mday = zt.mday;
+    info.tmz_date.tm_mon = zt.mon;
+    info.tmz_date.tm_year = zt.year;
+    info.dosDate = dos;
+    const std::string name = EntryName(s, file);
+    if (zipOpenNewFileInZip(zf, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
+                            Z_DEFAULT_COMPRESSION) != ZIP_OK) {
+      s.Error("ERROR: Could not write Project.ZIP.\r\n");
+      broken = true;
+      break;
+    }
+    if (auto data = plat::ReadFile(file)) {
+      if (zipWriteInFileInZip(zf, data->data(), static_cast<unsigned>(data->size())) != ZIP_OK)
+        s.Error("ERROR: Could not write Project.ZIP.\r\n");
+    }
+    zipCloseFileInZip(zf);
+  }
+  if (broken) {
+    zipClose(zf, "");
+  } else {
+    const std::string comment = s.projectName + "," + ProductVersion();
+    zipClose(zf, comment.c_str());
+    std::uint64_t size = 0;
+    std::time_t mtime = 0;
+    core::GetFileTimes(zipPath, &size, &mtime);
+    s.SetDownload("TRANSFERFILE_1", core::Format("%u,%lu,%sPROJECT.ZIP %s", static_cast<unsigned>(size),
+                                                 static_cast<unsigned long>(mtime), s.projectDrive.c_str(),
+                                                 zipPath.c_str()));
+    s.downloadSize += static_cast<std::uint32_t>(size);
+  }
+}
+
+void MakeThread(unsigned long id) {
+  MakeState& s = GetMakeState();
+  core::CProject& project = core::GetProject();
+  core::InitTimeBias();
+
+  // 2. Header records.
+  s.run.WriteRecord(kRecVersion, "\x26\x02", 2);
+  s.run.WriteTextRecord(kRecMarker, kRunMarkerText);
+  s.makeTime = core::GetLocalTimeNow();
+  const std::string makeText = DateText(s.makeTime);
+  s.run.WriteTextRecord(kRecText, core::Format("BUILD=%lu,%s", static_cast<unsigned long>(s.makeTime),
+                                               makeText.c_str()));
+  s.run.WriteTextRecord(kRecProjectName, s.projectName);
+  s.run.WriteTextRecord(kRecText, "TARGET=" + s.target);
+  s.run.WriteTextRecord(kRecText, "USER=" + UserName());
+  s.run.WriteTextRecord(kRecText, "PSE=" + ProductVersion());
+  {
+    // The kernel reads the password from this record; it goes nowhere else.
+    const std::string password = project.GetPassword();
+    if (!password.empty()) s.run.WriteTextRecord(kRecPassword, password);
+  }
+
+  // 3.-6.
+  if (strcasecmp(s.target.c_str(), "QXWX"))
+    BuildIOScanTables();
+  else
+    s.ioTablePresent = true;
+  RunModeSettings(s, project);
+  if (stl::FieldbusConfigExists(s.projectFolder) && stl::LoadFieldbusConfig(s.projectFolder)) s.fieldbusLoaded = true;
+  std::time_t belTime = 0;
+  if (auto bel = plat::ResolveInDir(s.projectFolder, "C.BEL")) {
+    s.sideFiles.push_back(*bel);
+    belTime = core::GetFileLocalTime(*bel);
+  }
+
+  // 7.-12.
+  LinkModules(s, project, belTime);
+  MissingModules(s);
+  Warnings(s);
+  ReadDriverList();
+  Fieldbus(s);
+  s.run.WriteRecord(kRecRunMode, [&] {
+    static std::uint8_t b[32];
+    for (int i = 0; i < 16; ++i) PutU16(b + 2 * i, s.runMode[i]);
+    return b;
+  }(), 32);
+
+  // 13.-17.
+  std::string startup;
+  for (const DriverEntry& d : s.drivers)
+    for (const std::string& l : d.startupLines) startup += l;
+  RunDriverCommands(s);
+  LoadFiles(s);
+  if (!s.moduleLinked && !s.ioTablePresent && s.drivers.empty())
+    s.Error("ERROR: Neither IO scan table nor program(s) nor driver(s) in this project\r\n");
+  LinkFiles(s);
+
+  // 18.-22.
+  const std::string comPort = project.GetKernelComPort();
+  const std::string params = project.GetKernelParams();
+  startup += s.kernelDrive + "ZVKPCR22.EXE " + s.projectDrive + "PROJECT.RUN";
+  if (!params.empty()) startup += " " + params;
+  if (!comPort.empty()) startup += " -c" + comPort;
+  s.SetDownload("RESCUE", s.startupDrive + "STARTUP.BAT," + s.kernelDrive + "ZVKPCR22.EXE" +
+                              (comPort.empty() ? std::string() : " -c" + comPort));
+  s.run.WriteEndRecord();
+  s.SetDownload("CHECKFILEEXISTS_0",
+                core::Format("%lu,%s%s",
+                             static_cast<unsigned long>(LocalTimeOrZero(InFolder(s.runtimeDir, "ZVKPCR22.EXE"))),
+                             s.kernelDrive.c_str(), "ZVKPCR22.EXE"));
+  s.SetDownload("CHECKDRIVES", s.drives);
+  const long runSize = s.run.Close();
+  const std::string startupPath = plat::JoinPath(s.projectFolder, "Startup.BAT");
+  {
+    std::FILE* f = std::fopen(startupPath.c_str(), "wb");
+    const bool ok = f && std::fwrite(startup.data(), 1, startup.size(), f) == startup.size();
+    if (f && std::fclose(f) != 0) s.Error("ERROR: Cannot initialise Project Build\r\n");
+    else if (!ok) s.Error("ERROR: Cannot initialise Project Build\r\n");
+  }
+
+  // 23.-25.
+  std::uint64_t size = 0;
+  std::time_t mtime = 0;
+  core::GetFileTimes(startupPath, &size, &mtime);
+  s.SetDownload("TRANSFERFILEMODIFIED_0", core::Format("%u,%sSTARTUP.BAT %s", static_cast<unsigned>(size),
+                                                       s.startupDrive.c_str(), startupPath.c_str()));
+  s.downloadSize += static_cast<std::uint32_t>(size);
+  core::GetFileTimes(s.runFile, &size, &mtime);
+  s.SetDownload("TRANSFERFILE_0", core::Format("%u,%lu,%sPROJECT.RUN %s", static_cast<unsigned>(size),
+                                               static_cast<unsigned long>(mtime), s.projectDrive.c_str(),
+                                               s.runFile.c_str()));
+  s.downloadSize += static_cast<std::uint32_t>(size);
+  if (s.errors == 0) {
+    std::string t = makeText;
+    s.SetDownload("MAKE", core::Format("%lu, %s ", static_cast<unsigned long>(s.makeTime), t.c_str()));
+  }
+
+  // 26.-28. The archive holds the project file, so the keys so far go in first.
+  if (project.GetDownloadSources()) FlushDownload(s);
+  WriteSourceArchive(s, project);
+  s.sideFiles.clear();
+  std::string wild = s.projectDrive;
+  if (!wild.empty()) wild[0] = '*';
+  s.SetDownload("DELETEFILE_0", wild + "PROJECT.ZIP");
+  s.SetDownload("DELETEFILE_1", wild + "PROJECT.SAV");
+  s.SetDownload("DELETEFILE_2", wild + "PROJECT.RUN");
+  s.SetDownload("MAXDOWNLOADSIZE", core::Format("%u", s.downloadSize));
+  FlushDownload(s);
+
+  // 29.-33. The time stamp is written before a waiting caller hears of the end.
+  if (s.errors != 0 || s.run.Failed()) {
+    ::unlink(s.runFile.c_str());
+    plat::PlaySoundFileAsync("compileerror.wav");
+  } else {
+    PrintF(false, "Project complete, Size %lu Bytes in Project.RUN File\r\n", static_cast<unsigned long>(runSize));
+  }
+  PrintF(false, "\r\n  %u Error(s) and  %u Warning(s) for Project %s \r\n", static_cast<unsigned>(s.errors),
+         static_cast<unsigned>(s.warnings), s.projectName.c_str());
+  project.SetTimeStamp(static_cast<unsigned long>(LocalTimeOrZero(s.runFile)));
+  if (s.window && plat::IsWindow(s.window)) plat::PostMessage(s.window, s.message, s.wParam, 0);
+  unsigned long expected = id;
+  g_running.compare_exchange_strong(expected, 0);
+}
+
+}  // namespace
+
+void MakeState::Clear() {
+  MakeState fresh;
+  programDir = projectsDir = projectFolder = projectFile = runFile = projectName = target = runtimeDir = {};
+  startupDrive = projectDrive = kernelDrive = {};
+  errors = warnings = 0;
+  buildAll = ioTablePresent = moduleLinked = program0Linked = fieldbusLoaded = false;
+  drives.clear();
+  downloadSize = 0;
+  makeTime = 0;
+  window = 0;
+  message = 0;
+  wParam = 0;
+  programLinked = {};
+  cmpLinked = {};
+  cfmLinked = {};
+  useMap.assign(kUseMapSize, 0);
+  cmpCalled = {};
+  cfmCalled = {};
+  fieldbus = {};
+  inputScan.clear();
+  outputScan.clear();
+  drivers.clear();
+  runMode = {};
+  runMode[0] = 0x000C;
+  runMode[3] = runMode[10] = 0xFFFF;
+  sideFiles.clear();
+  download.clear();
+  folderIndex.clear();
+  folderIndexed = false;
+  run.Close();
+  run.onFirstFailure = [this] { Error("ERROR: Cannot write to project run file\r\n"); };
+}
+
+void MakeState::Error(std::string_view text) {
+  ++errors;
+  Print(text, true);
+}
+
+void MakeState::Warning(std::string_view text) {
+  ++warnings;
+  Print(text, true);
+}
+
+void MakeState::SetDownload(const std::string& key, const std::string& value) {
+  for (auto& kv : download)
+    if (!strcasecmp(kv.first.c_str(), key.c_str())) {
+      kv.second = value;
+      return;
+    }
+  download.emplace_back(key, value);
+}
+
+std::string MakeState::InProject(const std::string& name) {
+  const std::string exact = plat::JoinPath(projectFolder, name);
+  if (::access(exact.c_str(), F_OK) == 0 || !plat::IsPlainName(name)) return exact;
+  if (!folderIndexed) {
+    folderIndex = plat::ListDir(projectFolder, "*", false);
+    folderIndexed = true;
+  }
+  for (const std::string& f : folderIndex)
+    if (!strcasecmp(f.c_str(), name.c_str())) return plat::JoinPath(projectFolder, f);
+  return exact;
+}
+
+std::string MakeState::GetDownload(const std::string& key) const {
+  for (const auto& kv : download)
+    if (!strcasecmp(kv.first.c_str(), key.c_str())) return kv.second;
+  return {};
+}
+
+void MakeState::AddCheckDrive(std::string_view drive) {
+  if (drive.empty()) return;
+  const char c = static_cast<char>(std::toupper(static_cast<unsigned char>(drive[0])));
+  if (c < 'A' || c > 'Z' || drives.find(c) != std::string::npos) return;
+  drives += c;
+}
+
+MakeState& GetMakeState() {
+  static MakeState* state = [] {
+    auto* s = new MakeState;
+    s->Clear();
+    return s;
+  }();
+  return *state;
+}
+
+std::string DrivePrefix(std::string text) {
+  if (text.size() == 1) return text + ":\\";
+  if (!text.empty() && text.back() != '\\') text += "\\";
+  return text;
+}
+
+bool ParseBitOperand(std::string_view text, int& operand, int& bit) {
+  const std::string t(text);
+  char tail = 0;
+  if (std::sscanf(t.c_str(), "%d.%d%c", &operand, &bit, &tail) != 2) return false;
+  return operand >= 0 && operand <= 255 && bit >= 0 && bit <= 15;
+}
+
+int MakeProject(int build, plat::HWND window, unsigned message, plat::WPARAM wParam) {
+  std::lock_guard lock(g_threadMutex);
+  if (g_running.load()) return 0;
+  if (g_thread.joinable()) g_thread.join();
+  MakeState& s = GetMakeState();
+  s.Clear();
+  s.window = window;
+  s.message = message;
+  s.wParam = wParam;
+  s.buildAll = build != 0;
+  // From the current folder, only when the file is there: there is no default sound.
+  plat::PlaySoundFileAsync(build ? "build.wav" : "make.wav");
+  Print(build ? "\r\nZVK Project Build\r\n\r\n" : "\r\nZVK Project Make\r\n\r\n");
+  core::CProject& project = core::GetProject();
+  if (!project.IsOpen()) {
+    s.Error("ERROR: No project open\r\n");
+    return 0;
+  }
+  s.programDir = core::App().programDir ? core::App().programDir() : std::string();
+  s.projectsDir = core::GetProjectsDir();
+  s.projectFolder = project.GetFolder();
+  s.projectFile = project.GetFileName();
+  s.runFile = plat::JoinPath(s.projectFolder, "Project.RUN");
+  s.projectName = project.GetName();
+  s.target = project.GetTarget();
+  s.runtimeDir = core::GetRuntimeDir(s.target);
+  while (s.runtimeDir.size() > 1 && s.runtimeDir.back() == '/') s.runtimeDir.pop_back();
+  s.startupDrive = project.GetStartupDrive();
+  s.projectDrive = project.GetProjectDrive();
+  s.kernelDrive = project.GetKernelDrive();
+  if (s.programDir.empty() || s.projectFolder.empty() || s.projectFile.empty() || s.target.empty() ||
+      s.projectName.empty() || s.startupDrive.empty() || s.projectDrive.empty() || s.kernelDrive.empty()) {
+    s.Error("ERROR: Cannot initialise Project Build\r\n");
+    return 0;
+  }
+  s.startupDrive = DrivePrefix(s.startupDrive);
+  s.projectDrive = DrivePrefix(s.projectDrive);
+  s.kernelDrive = DrivePrefix(s.kernelDrive);
+  s.AddCheckDrive(s.startupDrive);
+  s.AddCheckDrive(s.projectDrive);
+  s.AddCheckDrive(s.kernelDrive);
+  {
+    const std::string startup = plat::JoinPath(s.projectFolder, "Startup.BAT");
+    std::FILE* f = std::fopen(startup.c_str(), "w+b");
+    if (!f) {
+      s.Error("ERROR: Cannot initialise Project Build\r\n");
+      return 0;
+    }
+    std::fclose(f);
+  }
+  Print("Project:  " + s.projectName + ", " + s.target + ", '" + project.GetComment() + "'\r\n");
+  s.SetDownload("TARGET", s.target);
+  s.SetDownload("BOOT", "0");
+  s.SetDownload("AUTOSTART", "0");
+  ::unlink(s.runFile.c_str());
+  if (!s.run.Create(s.runFile)) {
+    FlushDownload(s);
+    ++s.errors;
+    Print("ERROR: Could not create project run file", true);
+    Print("\r\n", false);
+    return 0;
+  }
+  s.sideFiles.push_back(s.projectFile);
+  const std::string doc = project.GetDocFile();
+  if (!doc.empty() && !strcasecmp(plat::BaseName(doc).c_str(), "project.txt")) s.sideFiles.push_back(doc);
+  const unsigned long id = g_nextId++;
+  g_running = id;
+  try {
+    g_thread = std::thread(MakeThread, id);
+  } catch (...) {
+    g_running = 0;
+    ++s.errors;
+    Print("ERROR: Could not start building the project", true);
+    Print("\r\n", false);
+    return 0;
+  }
+  return 1;
+}
+
+unsigned long IsMakeRunning() { return g_running.load(); }
+int GetMakeErrorCount() { return GetMakeState().errors; }
+
+void WaitForMake() {
+  std::lock_guard lock(g_threadMutex);
+  if (g_thread.joinable()) g_thread.join();
+}
+
+}  // namespace make

@@ -1,0 +1,152 @@
+#include "make/runfile.h"
+
+#include <ctime>
+#include <fstream>
+#include <iterator>
+
+namespace make {
+
+RunFileWriter::~RunFileWriter() { Close(); }
+
+bool RunFileWriter::Create(const std::string& path) {
+  Close();
+  failed_ = false;
+  file_ = std::fopen(path.c_str(), "w+b");
+  return file_ != nullptr;
+}
+
+long RunFileWriter::Close() {
+  if (!file_) return 0;
+  std::fseek(file_, 0, SEEK_END);
+  long size = std::ftell(file_);
+  if (std::fclose(file_) != 0) Fail();
+  file_ = nullptr;
+  return size;
+}
+
+int RunFileWriter::Fail() {
+  if (!failed_) {
+    failed_ = true;
+    if (onFirstFailure) onFirstFailure();
+  }
+  return 1;
+}
+
+int RunFileWriter::Put(const void* data, std::size_t length) {
+  if (failed_ || !file_) return Fail();
+  if (length && std::fwrite(data, 1, length, file_) != length) return Fail();
+  return 0;
+}
+
+int RunFileWriter::WriteRunWord(std::uint16_t value) {
+  std::uint8_t b[2];
+  PutU16(b, value);
+  return WriteRunBytes(b, 2);
+}
+
+int RunFileWriter::BeginRunChecksum() {
+  if (failed_ || !file_) return Fail();
+  checksumPos_ = std::ftell(file_);
+  std::uint8_t zero[2] = {0, 0};
+  if (Put(zero, 2)) return 1;
+  sum_ = 0;
+  return 0;
+}
+
+int RunFileWriter::WriteRunBytes(const void* data, std::size_t length) {
+  if (Put(data, length)) return 1;
+  sum_ = static_cast<std::uint16_t>(sum_ + RunChecksum(static_cast<const std::uint8_t*>(data), length));
+  return 0;
+}
+
+int RunFileWriter::EndRunChecksum() {
+  if (failed_ || !file_ || checksumPos_ < 0) return Fail();
+  std::uint8_t b[2];
+  PutU16(b, sum_);
+  if (std::fseek(file_, checksumPos_, SEEK_SET) != 0) return Fail();
+  if (Put(b, 2)) return 1;
+  if (std::fseek(file_, 0, SEEK_END) != 0) return Fail();
+  checksumPos_ = -1;
+  return 0;
+}
+
+int RunFileWriter::WriteRecord(std::uint16_t type, const void* data, std::size_t length) {
+  if (length + 2 > 0xFFFF) return Fail();
+  if (WriteRunWord(static_cast<std::uint16_t>(type | kRunChecksumBit))) return 1;
+  if (WriteRunWord(static_cast<std::uint16_t>(length + 2))) return 1;
+  if (BeginRunChecksum()) return 1;
+  if (WriteRunBytes(data, length)) return 1;
+  return EndRunChecksum();
+}
+
+int RunFileWriter::WriteTextRecord(std::uint16_t type, std::string_view text) {
+  std::string s(text);
+  return WriteRecord(type, s.c_str(), s.size() + 1);
+}
+
+int RunFileWriter::WriteEndRecord() {
+  std::uint8_t zero[4] = {0, 0, 0, 0};
+  return Put(zero, 4);
+}
+
+std::uint16_t RunChecksum(const std::uint8_t* data, std::size_t length) {
+  std::uint32_t s = 0;
+  for (std::size_t i = 0; i < length; ++i) s += data[i];
+  return static_cast<std::uint16_t>(s);
+}
+
+std::optional<std::vector<RunRecord>> ParseRunFile(const std::vector<std::uint8_t>& data) {
+  std::vector<RunRecord> out;
+  std::size_t pos = 0;
+  while (true) {
+    if (data.size() - pos < 4) return std::nullopt;
+    RunRecord r;
+    r.offset = pos;
+    std::uint16_t word = GetU16(&data[pos]);
+    std::size_t length = GetU16(&data[pos + 2]);
+    r.type = word & 0x7FFF;
+    r.hasChecksum = (word & kRunChecksumBit) != 0;
+    if (data.size() - pos - 4 < length) return std::nullopt;
+    r.dataOffset = pos + 4;
+    r.dataLength = length;
+    if (r.hasChecksum) {
+      if (length < 2) return std::nullopt;
+      r.checksum = GetU16(&data[pos + 4]);
+      r.dataOffset += 2;
+      r.dataLength -= 2;
+    }
+    r.size = 4 + length;
+    if (r.type == kRecPatchReplace) {
+      if (r.dataLength < 8) return std::nullopt;
+      std::size_t extra = GetU32(&data[r.dataOffset + 4]);
+      if (data.size() - pos - r.size < extra) return std::nullopt;
+      r.size += extra;
+      r.dataLength += extra;
+    }
+    out.push_back(r);
+    pos += r.size;
+    if (r.type == kRecEnd) return out;
+  }
+}
+
+std::optional<std::vector<std::uint8_t>> ReadWholeFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::vector<std::uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) return std::nullopt;
+  return data;
+}
+
+std::string DateText(std::time_t t) {
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  static const char* kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+  static const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                  "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%s %s%3d %02d:%02d:%02d %d", kDays[tm.tm_wday % 7], kMonths[tm.tm_mon % 12],
+                tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, tm.tm_year + 1900);
+  return buf;
+}
+
+}  // namespace make

@@ -1,0 +1,222 @@
+// The lists behind the configuration windows: loading with its reports, add, edit, delete,
+// copy and paste of IO entries, and the driver list's add rules, sorting and rewriting.
+#include "make/config_lists.h"
+
+#include <deque>
+#include <functional>
+
+#include "make_fixture.h"
+
+namespace maketest {
+namespace {
+
+// The entry dialog as a script: each opening takes the next step (false: Cancel).
+struct ScriptedEditor : make::IOEntryEditor {
+  std::deque<std::function<bool(make::IOConfigEntry&, make::IOFocusField)>> steps;
+  std::vector<make::IOFocusField> focuses;
+  bool Edit(make::IOConfigEntry& e, make::IOFocusField focus) override {
+    focuses.push_back(focus);
+    if (steps.empty()) return false;
+    auto step = steps.front();
+    steps.pop_front();
+    return step(e, focus);
+  }
+};
+
+auto Set(int sw, int iw, int ow) {
+  return [=](make::IOConfigEntry& e, make::IOFocusField) {
+    e.module = "QXW.IOD";
+    e.def = core::FindIOModuleDefinition("QXW.IOD");
+    e.sw = sw;
+    e.iw = iw;
+    e.ow = ow;
+    return true;
+  };
+}
+auto Cancel() {
+  return [](make::IOConfigEntry&, make::IOFocusField) { return false; };
+}
+
+class ConfigListTest : public MakeTest {
+ protected:
+  void SetUp() override {
+    MakeTest::SetUp();
+    if (HasFatalFailure()) return;
+    core::App().messageBox = [this](std::string_view text, unsigned) {
+      boxes.emplace_back(text);
+      if (answers.empty()) return static_cast<int>(core::kIdOk);
+      int a = answers.front();
+      answers.pop_front();
+      return a;
+    };
+  }
+  std::vector<std::string> Stored() { return make::ReadIOEntryValues(Project()); }
+  std::vector<std::string> boxes;
+  std::deque<int> answers;
+};
+
+TEST_F(ConfigListTest, LoadingReportsDropsAndMends) {
+  // IO_0 is the new project's QXW.IOD,0,0,0.
+  Project().WriteString("QXW_IO", "IO_1", "BROKEN");
+  Project().WriteString("QXW_IO", "IO_2", "GONE.IOD,0,0,0");
+  Project().WriteString("QXW_IO", "IO_3", "QXW.IOD,0,5,5");  // the address of IO_0
+  Project().WriteString("QXW_IO", "IO_4", "QXW.IOD,2,0,9");
+
+  {  // Cancel at the invalid entry: the window closes, the file stays.
+    const auto before = Stored();
+    answers = {core::kIdCancel};
+    make::IOConfigList list(Project());
+    ScriptedEditor ed;
+    EXPECT_FALSE(list.Load(ed));
+    EXPECT_EQ(Stored(), before);
+  }
+  {  // Cancel at "will be deleted!": the same.
+    const auto before = Stored();
+    boxes.clear();
+    answers = {core::kIdOk, core::kIdOk, core::kIdOk, core::kIdCancel};
+    make::IOConfigList list(Project());
+    ScriptedEditor ed;
+    EXPECT_FALSE(list.Load(ed));
+    EXPECT_EQ(Stored(), before);
+    ASSERT_EQ(boxes.size(), 4u);
+    EXPECT_EQ(boxes[3], "Module  'QXW.IOD,0,5,5'  will be deleted!");
+  }
+  boxes.clear();
+  make::IOConfigList list(Project());
+  ScriptedEditor ed;
+  ed.steps = {Set(1, 5, 5), Cancel()};  // IO_3 mended; IO_4 dropped with consent
+  ASSERT_TRUE(list.Load(ed));
+  EXPECT_EQ(ed.focuses, (std::vector<make::IOFocusField>{make::kFocusSwitch, make::kFocusIW}));
+  EXPECT_EQ(boxes, (std::vector<std::string>{
+                       "Skipping 'BROKEN'\n\nInvalid format of IO entry.",
+                       "'GONE.IOD'\n\nUnknown IO Module.",
+                       "'QXW.IOD,0,0,0'\n\nIO address collision.\nSelect another switch position.",
+                       "'QXW.IOD,0,0,0'\n\nZVK IW collision.",
+                       "Module  'QXW.IOD,2,0,9'  will be deleted!",
+                   }));
+  EXPECT_EQ(Stored(), (std::vector<std::string>{"QXW.IOD,0,0,0", "GONE.IOD,0,0,0", "QXW.IOD,1,5,5"}));
+}
+
+TEST_F(ConfigListTest, AddEditDeleteCopyAndPaste) {
+  make::IOConfigList list(Project());
+  ScriptedEditor ed;
+  ASSERT_TRUE(list.Load(ed));
+  // Add before the first entry; a collision opens the dialog again on the collision's field.
+  ed.steps = {Set(0, 1, 1), Set(1, 1, 1)};
+  EXPECT_EQ(list.Add(ed, 0), 0);
+  EXPECT_EQ(ed.focuses, (std::vector<make::IOFocusField>{make::kFocusNone, make::kFocusSwitch}));
+  EXPECT_EQ(Stored(), (std::vector<std::string>{"QXW.IOD,1,1,1", "QXW.IOD,0,0,0"}));
+  // Cancel after a collision: the list and the file keep what they had.
+  ed.steps = {Set(1, 0, 2), Cancel()};
+  EXPECT_FALSE(list.Edit(1, ed));
+  EXPECT_EQ(make::FormatIOEntry(list.Entries()[1]), "QXW.IOD,0,0,0");
+  ed.steps = {Set(2, 2, 2)};
+  EXPECT_TRUE(list.Edit(1, ed));
+  EXPECT_EQ(Stored(), (std::vector<std::string>{"QXW.IOD,1,1,1", "QXW.IOD,2,2,2"}));
+
+  const std::string copied = list.Copy({1, 0});
+  EXPECT_EQ(copied, "QXW.IOD,1,1,1\r\nQXW.IOD,2,2,2\r\n");
+  EXPECT_TRUE(list.CanPaste(copied));
+  EXPECT_FALSE(list.CanPaste("other text"));
+  EXPECT_FALSE(list.CanPaste(copied)) << "a different clipboard empties the copy buffer";
+
+  // Paste before the first entry: a colliding line opens the dialog, an unknown module goes in
+  // unchanged, and Cancel at a collision ends the paste.
+  make::IOConfigList withUnknown(Project());
+  Project().WriteString("QXW_IO", "IO_1", "GONE.IOD,7,7,7");
+  Project().WriteString("QXW_IO", "IO_2", "QXW.IOD,2,2,2");
+  ASSERT_TRUE(withUnknown.Load(ed));
+  const std::string buffer = withUnknown.Copy({0, 1, 2});
+  ASSERT_TRUE(withUnknown.CanPaste(buffer));
+  boxes.clear();
+  ed.steps = {Set(3, 20, 20), Cancel()};
+  EXPECT_EQ(withUnknown.Paste(ed, 0), 2);
+  EXPECT_EQ(boxes, (std::vector<std::string>{
+                       "'QXW.IOD,1,1,1'\n\nIO address collision.\nSelect another switch position.",
+                       "'GONE.IOD'\n\nUnknown IO Module.",
+                       "'QXW.IOD,2,2,2'\n\nIO address collision.\nSelect another switch position.",
+                   }));
+  EXPECT_EQ(Stored(), (std::vector<std::string>{"QXW.IOD,3,20,20", "GONE.IOD,7,7,7", "QXW.IOD,1,1,1", "GONE.IOD,7,7,7",
+                                                "QXW.IOD,2,2,2"}));
+
+  EXPECT_EQ(withUnknown.Delete({4, 3}), 2) << "past the end: the one before";
+  EXPECT_EQ(withUnknown.Delete({0}), 0);
+  EXPECT_EQ(Stored(), (std::vector<std::string>{"GONE.IOD,7,7,7", "QXW.IOD,1,1,1"}));
+}
+
+struct ScriptedDriverDialogs : make::DriverDialogs {
+  const char* choose = nullptr;
+  bool optionsOk = true;
+  std::vector<std::string> opened;
+  const core::DriverScript* Select() override { return choose ? core::FindDriverScript(choose) : nullptr; }
+  bool Options(const std::string& d) override {
+    opened.push_back("options " + d);
+    return optionsOk;
+  }
+  void Settings(const make::DriverListEntry& e) override { opened.push_back("settings " + e.name); }
+};
+
+TEST_F(ConfigListTest, DriverListAddSortAndDelete) {
+  Spit(runtime + "/NET.DMK", "[DRIVER]\nDRIVERNO=26\nNAME_GB=Network\n[EDIT]\nCTRL_0=PORT \"5\" $DEC[0..10]\n");
+  Spit(runtime + "/NET2.DMK", "[DRIVER]\nDRIVERNO=26\nNAME_GB=Another network\n");
+  Spit(runtime + "/ASI.DMK", "[DRIVER]\nDRIVERNO=4\nNAME_GB=Bus\n");
+  Project().Close();
+  ASSERT_TRUE(Project().Open("Demo"));
+  Project().WriteString("QXW_DRV", "DRV_0", "GONE");
+  make::DriverConfigList list(Project());
+  list.Load();
+  EXPECT_EQ(boxes, std::vector<std::string>{"'GONE'\n\nUnknown Driver."});
+  ScriptedDriverDialogs dlg;
+  EXPECT_EQ(list.Add(dlg), -1) << "Cancel in the select dialog";
+  dlg.choose = "NET";
+  dlg.optionsOk = false;
+  EXPECT_EQ(list.Add(dlg), -1) << "Cancel in the options of a driver being added";
+  EXPECT_EQ(make::ReadProjectDrivers(Project()), std::vector<std::string>{"GONE"});
+  dlg.optionsOk = true;
+  EXPECT_EQ(list.Add(dlg), 1);
+  dlg.choose = "NET2";
+  boxes.clear();
+  EXPECT_EQ(list.Add(dlg), -1);
+  EXPECT_EQ(boxes, std::vector<std::string>{"'NET2'\n\nDriver with same number already exists."});
+  dlg.choose = "ASI";
+  EXPECT_EQ(list.Add(dlg), 0) << "no options: no dialog; sorted by name";
+  EXPECT_EQ(dlg.opened, (std::vector<std::string>{"options NET", "options NET"}));
+  EXPECT_EQ(make::ReadProjectDrivers(Project()), (std::vector<std::string>{"ASI", "GONE", "NET"}));
+  list.Properties(1, dlg);
+  EXPECT_EQ(dlg.opened.back(), "settings GONE");
+
+  list.SortBy(make::kDrvDescription);  // "< unknown >", Bus, Network
+  list.SortBy(make::kDrvDescription);  // the other way
+  EXPECT_FALSE(make::DriverConfigList::SortAscending());
+  EXPECT_EQ(list.Entries().front().name, "NET");
+  EXPECT_EQ(list.Delete({0}), 0);
+  EXPECT_EQ(make::ReadProjectDrivers(Project()), (std::vector<std::string>{"ASI", "GONE"}))
+      << "the remaining drivers in the shown order";
+  list.SortBy(make::kDrvName);
+}
+
+TEST_F(ConfigListTest, DriverOptionsOkRefusesTheFirstBadValue) {
+  Spit(runtime + "/NET.DMK",
+       "[DRIVER]\nDRIVERNO=26\n[EDIT]\nCTRL_0=PORT \"5\" $DEC[0..10;20]\n"
+       "CTRL_1=MASK \"0\" $HEX[0..FF]\nCTRL_2=ON \"J\" $YESNO\nCTRL_3=NOTE \"\" $STATIC\n");
+  Project().Close();
+  ASSERT_TRUE(Project().Open("Demo"));
+  Project().WriteString("QXW_DRV_NET", "MASK", "1F");
+  make::DriverOptionsForm form(Project(), "NET");
+  ASSERT_EQ(form.Options().size(), 4u);
+  EXPECT_EQ(form.Options()[1].value, "1F");
+  EXPECT_EQ(form.Ok({"15", "100", "N", ""}), 0);
+  EXPECT_EQ(boxes, std::vector<std::string>{"Please enter a decimal number in the range of [0..10;20]."});
+  EXPECT_EQ(form.Options()[0].value, "");
+  EXPECT_EQ(Project().GetString("QXW_DRV_NET", "PORT"), "") << "nothing written";
+  EXPECT_EQ(form.Ok({"20", "100", "N", ""}), 1);
+  EXPECT_EQ(form.Ok({"20", "ff", "", ""}), -1);
+  EXPECT_EQ(
+      plat::GetProfileSection(Project().GetFileName(), "QXW_DRV_NET"),
+      (std::vector<std::pair<std::string, std::string>>{{"PORT", "20"}, {"MASK", "ff"}, {"ON", "N"}, {"NOTE", ""}}));
+  form.Defaults();
+  EXPECT_EQ(form.Options()[1].value, "0");
+}
+
+}  // namespace
+}  // namespace maketest

@@ -1,0 +1,258 @@
+// The configuration windows offscreen, driven by control ids: what they write to Project.ZQ4.
+#include "makeui/config_views.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QDialog>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <functional>
+
+#include "make_fixture.h"
+#include "platui/app.h"
+#include "platui/widgets.h"
+
+namespace maketest {
+namespace {
+
+QApplication& Qt() {
+  static int argc = 1;
+  static char name[] = "make_ui_tests";
+  static char* argv[] = {name, nullptr};
+  return platui::EnsureApplication(argc, argv);
+}
+
+// Runs one step on each modal dialog as it opens, in order; a dialog still open when the time
+// is up is cancelled, so a test never hangs.
+class ModalSteps {
+ public:
+  explicit ModalSteps(std::vector<std::function<void(QDialog*)>> steps) : steps_(std::move(steps)) {
+    QObject::connect(&timer_, &QTimer::timeout, [this] { Tick(); });
+    timer_.start(5);
+  }
+  std::size_t Done() const { return next_; }
+
+ private:
+  void Tick() {
+    auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    if (next_ == steps_.size() || ++ticks_ > 6000) {
+      if (d && next_ < steps_.size()) d->reject();
+      if (next_ == steps_.size()) timer_.stop();
+      return;
+    }
+    if (!d || d->property("stepped").toBool()) return;
+    d->setProperty("stepped", true);
+    steps_[next_++](d);
+  }
+  std::vector<std::function<void(QDialog*)>> steps_;
+  std::size_t next_ = 0;
+  int ticks_ = 0;
+  QTimer timer_;
+};
+
+template <class T>
+T* Id(QDialog* d, int id) {
+  T* w = platui::Control<T>(d, id);
+  EXPECT_NE(w, nullptr) << "control " << id;
+  return w;
+}
+void Click(QDialog* d, int id) {
+  if (auto* b = Id<QPushButton>(d, id)) b->click();
+}
+
+class ViewTest : public MakeTest {
+ protected:
+  void SetUp() override {
+    MakeTest::SetUp();
+    if (HasFatalFailure()) return;
+    Qt();
+    core::App().messageBox = [this](std::string_view text, unsigned) {
+      boxes.emplace_back(text);
+      return static_cast<int>(core::kIdOk);
+    };
+  }
+  std::string Last() { return boxes.empty() ? std::string() : boxes.back(); }
+  bool Enabled(platui::CommandTarget& t, unsigned id) {
+    platui::CmdUI ui;
+    ui.id = id;
+    EXPECT_TRUE(t.OnUpdateCommand(ui));
+    return ui.enabled;
+  }
+  std::vector<std::string> boxes;
+};
+
+TEST_F(ViewTest, IOConfigurationWindowAndEntryDialog) {
+  buildui::CIOCfgView view(Project());
+  ASSERT_TRUE(view.Load());
+  view.show();
+  ASSERT_EQ(view.topLevelItemCount(), 1);
+  EXPECT_EQ(view.topLevelItem(0)->text(0).toStdString(), "Digital IO module, 16 in, 16 out");
+  EXPECT_TRUE(Enabled(view, buildui::kCmdProperties)) << "the first entry is selected";
+
+  // Insert: a refused OK keeps the dialog open; the entry goes before the selected one.
+  ModalSteps add({[&](QDialog* d) {
+    Id<QLineEdit>(d, buildui::kIdIW)->setText("x");
+    Click(d, buildui::kIdOk);
+    EXPECT_EQ(Last(), "Please enter an integer.");
+    EXPECT_TRUE(d->isVisible());
+    Id<QLineEdit>(d, buildui::kIdSwitch)->setText("1");
+    Id<QLineEdit>(d, buildui::kIdIW)->setText("1");
+    Id<QLineEdit>(d, buildui::kIdOW)->setText("300");
+    Click(d, buildui::kIdOk);
+    EXPECT_EQ(Last(), "Please enter an integer between 0 and 255.");
+    Id<QLineEdit>(d, buildui::kIdOW)->setText("1");
+    Click(d, buildui::kIdOk);
+  }});
+  EXPECT_TRUE(view.OnCommand(buildui::kCmdInsertIOModule));
+  EXPECT_EQ(add.Done(), 1u);
+  EXPECT_EQ(Project().GetString("QXW_IO", "IO_0"), "QXW.IOD,1,1,1");
+  EXPECT_EQ(Project().GetString("QXW_IO", "IO_1"), "QXW.IOD,0,0,0");
+  ASSERT_EQ(view.topLevelItemCount(), 2);
+  EXPECT_EQ(view.topLevelItem(0)->text(1).toStdString(), "1");
+
+  // A collision opens the dialog again; Cancel there writes nothing.
+  boxes.clear();
+  ModalSteps collide({[](QDialog* d) { Click(d, buildui::kIdOk); }, [](QDialog* d) { Click(d, buildui::kIdCancel); }});
+  view.OnCommand(buildui::kCmdInsertIOModule);
+  EXPECT_EQ(collide.Done(), 2u);
+  EXPECT_EQ(boxes,
+            std::vector<std::string>{"'QXW.IOD,0,0,0'\n\nIO address collision.\nSelect another switch position."});
+  EXPECT_EQ(Project().GetString("QXW_IO", "IO_2"), "");
+
+  // The context menu of a right click on the second entry's IW: its commands with their rules,
+  // and the IW field focused by the next dialog.
+  view.clearSelection();
+  view.topLevelItem(1)->setSelected(true);
+  std::vector<std::string> menu;
+  QTimer::singleShot(50, [&] {
+    if (auto* m = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+      for (QAction* a : m->actions())
+        if (!a->isSeparator()) menu.push_back(a->text().toStdString() + (a->isEnabled() ? "" : " (off)"));
+      m->close();
+    }
+  });
+  const QRect cell = view.visualRect(view.model()->index(1, 2));
+  QContextMenuEvent right(QContextMenuEvent::Mouse, cell.center(), view.viewport()->mapToGlobal(cell.center()));
+  QApplication::sendEvent(view.viewport(), &right);
+  EXPECT_EQ(menu,
+            (std::vector<std::string>{"Insert IO Module...", "Cut", "Copy", "Paste (off)", "Delete", "Properties"}));
+  EXPECT_EQ(view.EntriesText(), "2 Entries");
+  ModalSteps edit({[](QDialog* d) {
+    EXPECT_EQ(d->focusWidget(), platui::Control<QWidget>(d, buildui::kIdIW));
+    EXPECT_EQ(Id<QLineEdit>(d, buildui::kIdSwitch)->text().toStdString(), "0");
+    Id<QLineEdit>(d, buildui::kIdSwitch)->setText("3");
+    Click(d, buildui::kIdOk);
+  }});
+  view.OnCommand(buildui::kCmdProperties);
+  EXPECT_EQ(Project().GetString("QXW_IO", "IO_1"), "QXW.IOD,3,0,0");
+  view.selectAll();
+  EXPECT_FALSE(Enabled(view, buildui::kCmdPaste));
+  view.OnCommand(buildui::kCmdCopy);
+  std::string clip;
+  ASSERT_TRUE(platui::GetClipboardText(clip));
+  EXPECT_EQ(clip, "QXW.IOD,1,1,1\r\nQXW.IOD,3,0,0\r\n");
+  EXPECT_TRUE(Enabled(view, buildui::kCmdPaste));
+  view.clearSelection();
+  view.topLevelItem(0)->setSelected(true);
+  view.OnCommand(buildui::kCmdDelete);
+  EXPECT_EQ(Project().GetString("QXW_IO", "IO_0"), "QXW.IOD,3,0,0");
+  EXPECT_EQ(Project().GetString("QXW_IO", "IO_1"), "");
+  EXPECT_TRUE(view.topLevelItem(0)->isSelected());
+}
+
+TEST_F(ViewTest, DriverConfigurationWindowAndOptionsDialog) {
+  Spit(runtime + "/NET.DMK",
+       "[DRIVER]\nDRIVERNO=26\nNAME_GB=Network\n[EDIT]\nCTRL_0=PORT \"5\" $DEC[0..10;20]\n"
+       "CTRL_1=ON \"J\" $YESNO\nCTRL_2=MODE \"B\" $TEXT[\"A\";\"B\";\"C\"]\nGB_0=Port\nGB_1=Enabled\nGB_2=Mode\n");
+  Project().Close();
+  ASSERT_TRUE(Project().Open("Demo"));
+  buildui::CDrvCfgView view(Project());
+  view.Load();
+  view.show();
+  EXPECT_EQ(view.topLevelItemCount(), 0);
+  EXPECT_FALSE(Enabled(view, buildui::kCmdProperties));
+  EXPECT_FALSE(Enabled(view, buildui::kCmdDelete));
+  EXPECT_TRUE(Enabled(view, buildui::kCmdInsertDriver));
+
+  ModalSteps add({[](QDialog* d) {
+                    auto* list = Id<QTreeWidget>(d, buildui::kIdList);
+                    EXPECT_EQ(list->topLevelItem(0)->text(0).toStdString(), "NET");
+                    Click(d, buildui::kIdListStyle);
+                    EXPECT_TRUE(list->isHeaderHidden());
+                    EXPECT_TRUE(list->isColumnHidden(3));
+                    Click(d, buildui::kIdReportStyle);
+                    EXPECT_FALSE(list->isColumnHidden(3));
+                    Click(d, buildui::kIdOk);
+                  },
+                  [&](QDialog* d) {
+                    EXPECT_EQ(d->windowTitle().toStdString(), "Driver Options - Network");
+                    EXPECT_EQ(Id<QLineEdit>(d, 101)->text().toStdString(), "5");
+                    EXPECT_TRUE(Id<QCheckBox>(d, 102)->isChecked());
+                    EXPECT_EQ(Id<QComboBox>(d, 103)->currentText().toStdString(), "B");
+                    Id<QLineEdit>(d, 101)->setText("15");
+                    Click(d, buildui::kIdOk);
+                    EXPECT_EQ(Last(), "Please enter a decimal number in the range of [0..10;20].");
+                    Id<QLineEdit>(d, 101)->setText("20");
+                    Id<QCheckBox>(d, 102)->setChecked(false);
+                    Id<QComboBox>(d, 103)->setCurrentIndex(2);
+                    Click(d, buildui::kIdOk);
+                  }});
+  view.OnCommand(buildui::kCmdInsertDriver);
+  EXPECT_EQ(add.Done(), 2u);
+  EXPECT_EQ(Project().GetString("QXW_DRV", "DRV_0"), "NET");
+  EXPECT_EQ(plat::GetProfileSection(Project().GetFileName(), "QXW_DRV_NET"),
+            (std::vector<std::pair<std::string, std::string>>{{"PORT", "20"}, {"ON", "N"}, {"MODE", "C"}}));
+  ASSERT_EQ(view.topLevelItemCount(), 1);
+  EXPECT_EQ(view.topLevelItem(0)->text(1).toStdString(), "26");
+
+  // Properties shows the stored values; Defaults and Cancel write nothing.
+  ModalSteps props({[](QDialog* d) {
+    EXPECT_EQ(Id<QLineEdit>(d, 101)->text().toStdString(), "20");
+    EXPECT_FALSE(Id<QCheckBox>(d, 102)->isChecked());
+    Click(d, buildui::kIdDefaults);
+    EXPECT_EQ(Id<QLineEdit>(d, 101)->text().toStdString(), "5");
+    Click(d, buildui::kIdCancel);
+  }});
+  view.OnCommand(buildui::kCmdProperties);
+  EXPECT_EQ(props.Done(), 1u);
+  EXPECT_EQ(Project().GetString("QXW_DRV_NET", "PORT"), "20");
+
+  view.OnCommand(buildui::kCmdDelete);
+  EXPECT_EQ(Project().GetString("QXW_DRV", "DRV_0"), "");
+  EXPECT_EQ(view.topLevelItemCount(), 0);
+}
+
+TEST_F(ViewTest, FirstDisplayShrinksTheFrameToTheListsMost) {
+  struct Case {
+    QSize frame;
+    bool shrinks;
+  };
+  for (const Case& c : {Case{QSize(1000, 800), true}, Case{QSize(300, 120), false}}) {
+    SCOPED_TRACE(c.frame.width());
+    QWidget frame;
+    auto* layout = new QVBoxLayout(&frame);
+    auto* view = new buildui::CDrvCfgView(Project());
+    layout->addWidget(view);
+    frame.resize(c.frame);
+    const QPoint where(40, 30);
+    frame.move(where);
+    frame.show();
+    for (int i = 0; i < 20; ++i) QApplication::processEvents();  // the first display's load
+    layout->activate();
+    EXPECT_EQ(frame.pos(), where);
+    if (c.shrinks) {
+      EXPECT_EQ(view->size(), QSize(600, 200));
+      EXPECT_LT(frame.width(), c.frame.width());
+    } else {
+      EXPECT_EQ(frame.size(), c.frame);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace maketest
