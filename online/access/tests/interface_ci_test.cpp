@@ -46,7 +46,14 @@ struct ProgramFolder {
     std::error_code ec;
     fs::remove_all(dir, ec);
   }
-  void Library(const std::string& name, const fs::path& from) { fs::copy_file(from, dir / name); }
+  // A library with the platform libraries a program folder holds beside it.
+  void Library(const std::string& name, const fs::path& from) {
+    fs::copy_file(from, dir / name);
+    for (const char* lib : {"libplat.so", "libplat_ui.so"}) {
+      std::error_code ec;
+      fs::create_symlink(fs::path(ZVK_PROGRAM_DIR) / lib, dir / lib, ec);
+    }
+  }
   void Suffix(const std::string& s) {
     std::ofstream(dir / "ZVK.INI") << "[PREFERENCES]\nRESOURCE_DLL=" << s << "\n";
   }
