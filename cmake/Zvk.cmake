@@ -66,3 +66,32 @@ function(zvk_bench name)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench
     BUILD_RPATH "\$ORIGIN/../bin")
 endfunction()
+
+# zvk_fuzz(name SOURCES ... [LIBS ...])
+# A libFuzzer target with its seed corpus in corpus/<name>/ beside it. Each runs as a CTest test
+# of the fuzz preset for ZVK_FUZZ_SECONDS on a scratch copy of the corpus.
+set(ZVK_FUZZ_SECONDS 20 CACHE STRING "How long each fuzz target runs as a test")
+function(zvk_fuzz name)
+  if(NOT ZVK_FUZZ)
+    return()
+  endif()
+  cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  target_link_libraries(${name} PRIVATE ${A_LIBS})
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz
+    BUILD_RPATH "\$ORIGIN/../bin")
+  add_dependencies(fuzzers ${name})
+  set(seeds ${CMAKE_CURRENT_SOURCE_DIR}/corpus/${name})
+  set(work ${CMAKE_BINARY_DIR}/fuzz/work/${name})
+  add_test(NAME fuzz.${name}
+    COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen
+      ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+      $<TARGET_FILE:${name}> -max_total_time=${ZVK_FUZZ_SECONDS} -rss_limit_mb=2048 -timeout=10
+      -print_final_stats=1 -artifact_prefix=${work}/ ${work}/corpus ${seeds})
+  set_tests_properties(fuzz.${name} PROPERTIES LABELS fuzz TIMEOUT 300
+    FIXTURES_REQUIRED fuzzwork.${name})
+  add_test(NAME fuzz.${name}.setup
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${work}/corpus)
+  set_tests_properties(fuzz.${name}.setup PROPERTIES FIXTURES_SETUP fuzzwork.${name} LABELS fuzz)
+endfunction()

@@ -9,6 +9,7 @@ packages=(
   python3 socat unzip iproute2 binutils
   tftpd-hpa tftp-hpa
   libunicorn-dev
+  clang libclang-rt-14-dev
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -1,0 +1,22 @@
+// Statement-list sources in the internal notation, as stored in a project's .AWL files.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "editors/operand.h"
+#include "editors/stl_notation.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  std::string_view src(reinterpret_cast<const char*>(data), size);
+  editors::StlOptions opt = editors::DefaultStlOptions();
+  std::vector<std::size_t> bad;
+  std::string shown = editors::DecodeStlText(src, "\r\n", opt, &bad);
+  std::string back;
+  std::size_t errorPos = 0;
+  editors::EncodeStlText(shown, back, &errorPos, opt);
+  editors::ParsedOperand operand;
+  editors::ParseOperand(src.substr(0, 32), &operand, 0);
+  return 0;
+}
