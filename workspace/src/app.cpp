@@ -174,7 +174,6 @@ class QtModuleDialogs : public core::ModuleDialogs {
 
 CZVKApp& GetApp() { return *g_app; }
 
-
 CZVKApp::CZVKApp() {
   g_app = this;
   RegisterWorkspaceStrings();
