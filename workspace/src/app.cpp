@@ -1,13 +1,12 @@
 #include "app.h"
 
 #include <QApplication>
+#include <QDir>
 #include <algorithm>
-#include <QDesktopServices>
 #include <QInputDialog>
 #include <QMenuBar>
 #include <QScreen>
 #include <QTimer>
-#include <QUrl>
 #include <algorithm>
 #include <clocale>
 #include <strings.h>
@@ -37,6 +36,8 @@
 #include "plat/files.h"
 #include "plat/ini.h"
 #include "plat/resources.h"
+#include "plat/shell.h"
+#include "onlineaccess/interface_ci.h"
 #include "project_tree.h"
 #include "stl_editor.h"
 #include "ws_strings.h"
@@ -62,7 +63,55 @@ bool FileExists(const std::string& p) {
   return ::stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-int Box(const std::string& text, unsigned flags) { return plat::MessageBox(text, Str(str::kAppName), flags); }
+int Box(const std::string& text, unsigned flags) { return DoMessageBox(text, flags); }
+
+std::string FolderOf(const std::string& path) {
+  const auto cut = path.find_last_of('/');
+  return cut == std::string::npos ? std::string() : cut == 0 ? std::string("/") : path.substr(0, cut);
+}
+
+std::string FileOf(const std::string& path) {
+  const auto cut = path.find_last_of('/');
+  return cut == std::string::npos ? path : path.substr(cut + 1);
+}
+
+// The New Project dialog in its restore form: the application's chooser when set, else an input box.
+class RestoreNameDialog : public core::RestoreDialog {
+ public:
+  explicit RestoreNameDialog(const std::function<bool(std::string&)>& ask) : ask_(ask) {}
+  bool AskProjectName(std::string& n) override {
+    if (ask_) return ask_(n) && !n.empty();
+    bool ok = false;
+    QString s = QInputDialog::getText(QApplication::activeWindow(), QString::fromStdString(Str(str::kRestoreProject)),
+                                      "Name", QLineEdit::Normal, QString::fromStdString(n), &ok);
+    n = s.toStdString();
+    return ok && !n.empty();
+  }
+
+ private:
+  const std::function<bool(std::string&)>& ask_;
+};
+
+// The text of a failed opening of the documentation file, with the file where it has a place.
+std::string DocOpenFailureText(const plat::ShellResult& r, const std::string& file) {
+  unsigned id = 0;
+  switch (r.error) {
+    case plat::ShellError::kFileNotFound: id = str::kDocFileNotFound; break;
+    case plat::ShellError::kNoAssociation: id = str::kDocNoAssociation; break;
+    case plat::ShellError::kOutOfMemory: id = str::kDocOutOfMemory; break;
+    case plat::ShellError::kPathNotFound: id = str::kDocPathNotFound; break;
+    case plat::ShellError::kSharingViolation: id = str::kDocSharingViolation; break;
+    case plat::ShellError::kAccessDenied: id = str::kDocAccessDenied; break;
+    case plat::ShellError::kAssociationIncomplete: id = str::kDocAssociationIncomplete; break;
+    case plat::ShellError::kLibraryNotFound: id = str::kDocLibraryNotFound; break;
+    case plat::ShellError::kBadProgramFile: id = str::kDocBadProgram; break;
+    case plat::ShellError::kNone: return {};
+    case plat::ShellError::kOther: break;
+  }
+  if (id == 0) return core::Format("'%s'\n\nThe file could not be opened (error %d).", file.c_str(), r.code);
+  const std::string format = Str(id);
+  return format.find("%s") == std::string::npos ? format : core::Format(format.c_str(), file.c_str());
+}
 
 // Module dialogs over plain input boxes: the language, then kind, number, version and comment.
 class QtModuleDialogs : public core::ModuleDialogs {
@@ -168,7 +217,7 @@ void CZVKApp::InstallCoreServices() {
   core::AppServices& a = core::App();
   a.programDir = [this] { return programFolder_; };
   a.settingsFile = [this] { return settings_.Path(); };
-  a.messageBox = [](std::string_view text, unsigned flags) { return plat::MessageBox(text, Str(str::kAppName), flags); };
+  a.messageBox = [](std::string_view text, unsigned flags) { return DoMessageBox(text, flags); };
   a.messageWindow = [](std::string_view text) { MessageWindowPrintf("%.*s", static_cast<int>(text.size()), text.data()); };
   a.updateProjectViews = [this](int hint, const core::ModuleEntry* e) { UpdateProjectViews(hint, e); };
   auto docOf = [this](const std::string& path) -> CDocument* {
@@ -367,7 +416,11 @@ bool CZVKApp::ProcessShellCommand(const std::vector<std::string>& args) {
 // The download windows reach the controller on the link all online windows share, owned by the
 // main window's handle, with the connection text of the preferences.
 void CZVKApp::InstallDownloadWindows() {
-  if (onlineOwner_ == 0) onlineOwner_ = plat::CreateWindowTarget([](const plat::Message&) -> plat::LRESULT { return 0; });
+  if (onlineOwner_ == 0) {
+    // Any part of the process may ask a window whether it is ZVK's main window.
+    const unsigned probe = plat::RegisterWindowMessage("I_am_a_ZVK_program");
+    onlineOwner_ = plat::CreateWindowTarget([probe](const plat::Message& m) -> plat::LRESULT { return m.msg == probe ? 1 : 0; });
+  }
   download::WindowContext c;
   c.owner = onlineOwner_;
   c.connection = [this] { return settings_.GetCIConnection(); };
@@ -388,6 +441,11 @@ int CZVKApp::ExitInstance() {
     timerStarted_ = false;
   }
   trace_.push_back("timer stop");
+  for (const std::string& f : mailFolders_) {
+    for (const std::string& name : plat::ListDir(f, "*", true)) ::unlink(plat::JoinPath(f, name).c_str());
+    ::rmdir(f.c_str());
+  }
+  mailFolders_.clear();
   return 0;
 }
 
@@ -612,15 +670,7 @@ CDocument* CZVKApp::OpenDocumentFile(const std::string& nameIn) {
     const auto dot = filePart.rfind('.');
     if (dot != std::string::npos) {
       if (IEq(filePart.substr(dot), ".zip")) {
-        struct Ask : core::RestoreDialog {
-          bool AskProjectName(std::string& n) override {
-            bool ok = false;
-            QString s = QInputDialog::getText(QApplication::activeWindow(), "Restore", "Project name",
-                                              QLineEdit::Normal, QString::fromStdString(n), &ok);
-            n = s.toStdString();
-            return ok && !n.empty();
-          }
-        } ask;
+        RestoreNameDialog ask(askProjectName);
         core::RestoreBackup(filePart.substr(0, dot), name, ask);
         return nullptr;
       }
@@ -828,18 +878,22 @@ void CZVKApp::BuildCommands() {
                projectOpen);
   commands_.On(cmd::kViewDrivers, [this](unsigned) { OpenDocumentFile("Drivers"); }, projectOpen);
   commands_.On(cmd::kViewIoConfig, [this](unsigned) { OpenDocumentFile("IOConfig"); }, projectOpen);
-  commands_.On(cmd::kViewProjectDoc,
-               [](unsigned) {
-                 std::string doc = core::GetProject().GetDocFile();
-                 if (doc.empty()) return;
-                 if (!FileExists(doc)) plat::WriteFileAtomic(doc, "");
-                 if (!QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(doc)))) {
-                   char text[600];
-                   std::snprintf(text, sizeof text, "'%s'\n\nThere is no application associated with \nthe given file name extension.", doc.c_str());
-                   Box(text, plat::MB_OK | plat::MB_ICONSTOP);
-                 }
+  commands_.On(cmd::kViewProjectDoc, [this](unsigned) { ProjectDocumentationCommand(); }, projectOpen);
+  commands_.On(cmd::kProjectBackup, [this](unsigned) { BackupCommand(); }, buildIdle);
+  // Restore replaces the open project: like Open, it waits while a make reads the module list.
+  commands_.On(cmd::kProjectRestore, [this](unsigned) { RestoreCommand(); }, noMake);
+  commands_.On(cmd::kProjectSendMail, [this](unsigned) { SendMailCommand(); }, [this](CmdUI& ui) {
+    const bool offered = plat::MailAvailable();
+    if (!offered) RemoveSendMailItem();
+    ui.Enable(offered && RuleBuildIdle(State()));
+  });
+  // A link of its own for the time of the login window, with the connection of the settings.
+  commands_.On(cmd::kLogin,
+               [this](unsigned) {
+                 CInterfaceCI link(onlineOwner_, settings_.GetCIConnection());
+                 link.StartLogin(onlineOwner_, 0, 0);
                },
-               projectOpen);
+               always);
   commands_.On(cmd::kMessageWindowCmd, [](unsigned) {}, always);
   commands_.On(cmd::kWizard, [](unsigned) {}, always);
   commands_.On(cmd::kProgramNew, [this](unsigned) { NewProgramCommand(-1); }, projectNoMake);
@@ -975,6 +1029,113 @@ void CZVKApp::SetStatusText(const std::string& text) {
 void CZVKApp::Beep() {
   ++beeps_;
   QApplication::beep();
+}
+
+// ---- project commands ----
+
+std::string CZVKApp::BackupFolder() const {
+  std::string local = plat::StoredToLocalPath(backupDir_);
+  return local.empty() ? backupDir_ : local;
+}
+
+void CZVKApp::RememberBackupFolder(const std::string& archive) {
+  const std::string folder = FolderOf(archive);
+  if (folder.empty()) return;
+  backupDir_ = folder;
+  settings_.WriteProfileString(core::kPreferences, core::pref::kBackupDir, folder);
+}
+
+void CZVKApp::BackupCommand() {
+  if (!core::IsProjectOpen()) return;
+  const std::string name = core::GetProject().GetName();
+  platui::FileDialogRequest r;
+  r.kind = platui::FileDialogRequest::kSave;
+  r.filter = Str(str::kZipFilter);
+  r.defaultExt = "zip";
+  r.initial = plat::JoinPath(BackupFolder(), name + ".zip");
+  r.flags = platui::kFdOverwritePrompt | platui::kFdPathMustExist | platui::kFdHideReadOnly | platui::kFdNoChangeDir;
+  r.owner = frame_.get();
+  std::string archive;
+  if (!platui::RunFileDialog(r, archive) || archive.empty()) return;
+  RememberBackupFolder(archive);
+  if (!CloseProject()) return;
+  ClearMessageWindow();
+  core::BackupProject(name, archive);
+  OpenProject(name);
+}
+
+void CZVKApp::RestoreCommand() {
+  platui::FileDialogRequest r;
+  r.kind = platui::FileDialogRequest::kOpen;
+  r.filter = Str(str::kZipFilter);
+  r.defaultExt = "zip";
+  r.initial = BackupFolder() + "/";
+  r.flags = platui::kFdFileMustExist | platui::kFdPathMustExist | platui::kFdHideReadOnly | platui::kFdNoChangeDir;
+  r.owner = frame_.get();
+  std::string archive;
+  if (!platui::RunFileDialog(r, archive) || archive.empty()) return;
+  RememberBackupFolder(archive);
+  const std::string file = FileOf(archive);
+  const auto dot = file.rfind('.');
+  if (dot == std::string::npos || !IEq(std::string_view(file).substr(dot), ".zip")) {
+    Box(core::Format(Str(str::kZipExtension).c_str(), archive.c_str()), plat::MB_OK | plat::MB_ICONSTOP);
+    return;
+  }
+  // The restore goes into the projects folder of the settings: ask for one first when it is missing.
+  std::string dir;
+  if (!AskForProjectsDir(dir)) return;
+  RestoreNameDialog ask(askProjectName);
+  core::RestoreBackup(file.substr(0, dot), archive, ask);
+}
+
+void CZVKApp::SendMailCommand() {
+  if (!core::IsProjectOpen() || !plat::MailAvailable()) return;
+  const std::string name = core::GetProject().GetName();
+  if (!CloseProject()) return;
+  // A private folder, so no other user can put a file of that name in place first.
+  std::string tmpl = plat::JoinPath(QDir::tempPath().toStdString(), "zvkmail-XXXXXX");
+  const char* made = ::mkdtemp(tmpl.data());
+  const std::string folder = made ? made : "";
+  const std::string archive = folder.empty() ? std::string() : plat::JoinPath(folder, name + ".zip");
+  const bool packed = !folder.empty() && core::BackupProject(name, archive);
+  const bool reopened = OpenProject(name);
+  if (packed && reopened) {
+    CDocument* holder = OpenDocumentFile(dockProjectTree_ ? "DummyDoc" : "ProjectTree");
+    if (holder) {
+      const std::string before = holder->Path();
+      holder->SetPath(archive);
+      holder->SendMail();
+      holder->SetPath(before);
+      if (dockProjectTree_) CloseDocument(holder);
+    }
+  }
+  if (!folder.empty()) mailFolders_.push_back(folder);
+}
+
+void CZVKApp::RemoveSendMailItem() {
+  if (!frame_) return;
+  QAction* item = frame_->Actions().Find(cmd::kProjectSendMail);
+  if (!item) return;
+  for (QAction* top : frame_->menuBar()->actions()) {
+    QMenu* menu = top->menu();
+    if (!menu) continue;
+    const QList<QAction*> items = menu->actions();
+    const auto at = items.indexOf(item);
+    if (at < 0) continue;
+    std::vector<bool> separators;
+    for (QAction* a : items) separators.push_back(a->isSeparator());
+    for (std::size_t i : MenuItemsToRemove(separators, static_cast<std::size_t>(at)))
+      menu->removeAction(items[static_cast<qsizetype>(i)]);
+  }
+}
+
+void CZVKApp::ProjectDocumentationCommand() {
+  if (!core::IsProjectOpen()) return;
+  const std::string doc = core::GetProject().GetDocFile();
+  if (doc.empty()) return;
+  if (!plat::StatFile(doc)) plat::WriteFileAtomic(doc, "");
+  const plat::ShellResult r = plat::ShellOpen(doc, FolderOf(doc));
+  if (r.error != plat::ShellError::kNone) Box(DocOpenFailureText(r, doc), plat::MB_OK | plat::MB_ICONSTOP);
 }
 
 }  // namespace ws

@@ -10,6 +10,7 @@
 #include "core/module_commands.h"
 #include "core/settings.h"
 #include "plat/messages.h"
+#include "message_box.h"
 #include "message_window.h"
 #include "platui/commands.h"
 #include "platui/doctemplates.h"
@@ -75,7 +76,8 @@ class CZVKApp : public platui::CommandTarget, public MessageWindowHost {
   // The module dialogs (a Qt implementation by default; tests script their own).
   void SetModuleDialogs(core::ModuleDialogs* d) { moduleDialogs_ = d; }
   core::ModuleDialogs& ModuleDialogs();
-  // The Open Project choice (a list of the projects folder by default).
+  // The Open Project choice (a list of the projects folder by default); the New Project dialog
+  // of New and of Restore asks through it too, when set.
   std::function<bool(std::string& name)> askProjectName;
   // The Open Program choice among the offered modules (a list box by default).
   std::function<bool(const std::string& title, const std::vector<core::ModuleEntry*>& offered,
@@ -106,6 +108,10 @@ class CZVKApp : public platui::CommandTarget, public MessageWindowHost {
   void Beep() override;
   int Beeps() const { return beeps_; }
 
+  // The main window's handle among the platform's message targets: the online windows' link is
+  // owned by it, and it answers "I_am_a_ZVK_program" with 1.
+  plat::HWND MainWindowHandle() const { return onlineOwner_; }
+
   // The project placement rule: once one child came up maximised, all that follow do.
   bool RestoredMaximised() const { return restoredMaximised_; }
 
@@ -129,6 +135,15 @@ class CZVKApp : public platui::CommandTarget, public MessageWindowHost {
   void NewProgramCommand(int kind);
   void RunPreferences();
   void InstallDownloadWindows();
+  void BackupCommand();
+  void RestoreCommand();
+  void SendMailCommand();
+  void ProjectDocumentationCommand();
+  // The backup folder as a local path, and the folder of a chosen archive as the new one.
+  std::string BackupFolder() const;
+  void RememberBackupFolder(const std::string& archive);
+  // Send Mail leaves the menu when the desktop has no mail helper.
+  void RemoveSendMailItem();
 
   core::ProgramSettings settings_;
   std::string programFolder_;
@@ -150,7 +165,11 @@ class CZVKApp : public platui::CommandTarget, public MessageWindowHost {
   int beeps_ = 0;
   bool timerStarted_ = false;
   plat::HWND onlineOwner_ = 0;
+  // Folders of mailed archives: the mail program may read an attachment after its helper ended,
+  // so they go when the program ends.
+  std::vector<std::string> mailFolders_;
 };
+
 
 CZVKApp& GetApp();
 // The allocation list of the open project, null when none is open.

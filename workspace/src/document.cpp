@@ -7,6 +7,8 @@
 #include "app.h"
 #include "dummy_view.h"
 #include "ids.h"
+#include "plat/resources.h"
+#include "plat/shell.h"
 #include "platui/doctemplates.h"
 #include "window_icons.h"
 
@@ -97,6 +99,13 @@ bool CDocument::OnCommand(unsigned) { return false; }
 
 bool CDocument::OnUpdateCommand(platui::CmdUI&) { return false; }
 
+bool CDocument::SendMail() {
+  if (path_.empty()) return false;
+  if (plat::SendMailWithAttachment(path_).error == plat::ShellError::kNone) return true;
+  DoMessageBox("Failed to send mail.", plat::MB_OK | plat::MB_ICONSTOP);
+  return false;
+}
+
 QWidget* CDummyDoc::CreateView() {
   if (QWidget* v = app_.CreateViewFor(*this)) return v;
   if (tpl_ == kTplDummy || tpl_ == kTplZwq) return new CDummyView;
@@ -112,10 +121,16 @@ bool CDummyDoc::OnUpdateCommand(platui::CmdUI& ui) {
     return true;
   }
   if (ui.id == cmd::kSendMail) {
-    ui.Enable(!path_.empty());
+    ui.Enable(!path_.empty() && plat::MailAvailable());
     return true;
   }
   return false;
+}
+
+bool CDummyDoc::OnCommand(unsigned id) {
+  if (id != cmd::kSendMail) return false;
+  SendMail();
+  return true;
 }
 
 }  // namespace ws

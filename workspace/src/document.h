@@ -79,6 +79,9 @@ class CDocument : public platui::CommandTarget {
 
   bool OnCommand(unsigned id) override;
   bool OnUpdateCommand(platui::CmdUI& ui) override;
+  // The framework's Send Mail: a new mail with the document's file attached; false when the
+  // document has no file or the mail program could not be reached (said in a box).
+  bool SendMail();
 
  protected:
   CZVKApp& app_;
@@ -94,6 +97,7 @@ class CDummyDoc : public CDocument {
  public:
   using CDocument::CDocument;
   QWidget* CreateView() override;
+  bool OnCommand(unsigned id) override;
   bool OnUpdateCommand(platui::CmdUI& ui) override;
 };
 

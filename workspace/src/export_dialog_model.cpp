@@ -9,6 +9,7 @@
 #include "plat/resources.h"
 #include "ws_strings.h"
 #include "ids.h"
+#include "message_box.h"
 
 namespace ws {
 
@@ -18,7 +19,7 @@ namespace {
 std::string g_exportFolder;
 LibrarySort g_exportSort;
 
-int Box(const std::string& text, unsigned flags) { return plat::MessageBox(text, Str(str::kAppName), flags); }
+int Box(const std::string& text, unsigned flags) { return DoMessageBox(text, flags); }
 
 std::string WithSeparator(std::string folder) {
   if (!folder.empty() && folder.back() != '/') folder += '/';

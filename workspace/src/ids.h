@@ -73,11 +73,16 @@ inline constexpr unsigned kCatalog = 3011, kNoComment = 5002, kToolbar = 5006, k
 inline constexpr unsigned kNoValidProjectPath = 8507, kEnterProjectPath = 8508, kTreeSettings = 8610,
                           kTreeDoc = 8611, kTreePrograms = 8612, kTreeCmps = 8613, kTreeCfms = 8614,
                           kTreeControllerSettings = 8615, kOpenProject = 8627, kNewProject = 8652,
+                          kZipFilter = 8653, kZipExtension = 8654, kRestoreProject = 8655,
                           kDeleteQuestion = 8701, kOpenProgram = 8713, kDeleteProgram = 8714,
                           kSaveProgramAs = 8716, kExportModule = 8730, kUnknownInstruction = 8900, kOnlineTitle = 8901,
                           kInvalidFileFormat = 8903, kLineOf = 8904, kStlShortcuts = 8906,
                           kLdrShortcuts = 8950, kAppName = 57344, kFailedToOpenDocument = 61697, kFailedToSaveDocument = 61698,
                           kSaveChanges = 61699, kFailedToLaunchHelp = 61703;
+// The failures of opening the project documentation, in the order of plat::ShellError.
+inline constexpr unsigned kDocFileNotFound = 9000, kDocNoAssociation = 9001, kDocOutOfMemory = 9002,
+                          kDocPathNotFound = 9003, kDocSharingViolation = 9004, kDocAccessDenied = 9005,
+                          kDocAssociationIncomplete = 9006, kDocLibraryNotFound = 9007, kDocBadProgram = 9008;
 }  // namespace str
 
 }  // namespace ws

@@ -238,7 +238,7 @@ bool ProjectTreeWidget::OnCommand(unsigned id) {
         if (c && app_.Frame()) QTimer::singleShot(0, app_.Frame(), [this, c] { app_.Router().Execute(c); });
       } else if (t->kind == NodeKind::kModule) {
         if (t->module->language == core::kLangImported)
-          plat::MessageBox("Sorry, imported (i.e. compiled) modules cannot be opened.", Str(str::kAppName),
+          DoMessageBox("Sorry, imported (i.e. compiled) modules cannot be opened.",
                            plat::MB_OK | plat::MB_ICONSTOP);
         else
           app_.OpenDocumentFile(t->module->fileName);
@@ -259,7 +259,7 @@ bool ProjectTreeWidget::OnCommand(unsigned id) {
       if (!m) return true;
       char text[512];
       std::snprintf(text, sizeof text, Str(str::kDeleteQuestion).c_str(), m->displayName.c_str());
-      if (plat::MessageBox(text, Str(str::kAppName), plat::MB_YESNO | plat::MB_ICONQUESTION) == plat::IDYES) {
+      if (DoMessageBox(text, plat::MB_YESNO | plat::MB_ICONQUESTION) == plat::IDYES) {
         app_.UpdateProjectViews(3, m);
         core::DeleteModule(m);
       }

@@ -2,6 +2,8 @@
 
 #include <strings.h>
 
+#include "plat/resources.h"
+
 namespace ws {
 
 std::string FormatFrameTitle(std::string_view appTitle, bool projectOpen, std::string_view name,
@@ -37,6 +39,30 @@ bool IsTcpConnection(std::string_view connection) {
 
 bool LooksLikeModuleFile(std::string_view name) {
   return name.size() >= 12 && name.substr(0, 3) == "CZ0" && name[6] == 'V' && name[8] == '.';
+}
+
+unsigned MessageBoxShownFlags(unsigned flags) {
+  if ((flags & plat::MB_ICONMASK) != 0) return flags;
+  switch (flags & plat::MB_TYPEMASK) {
+    case plat::MB_OK:
+    case plat::MB_OKCANCEL:
+    case plat::MB_YESNOCANCEL:
+    case plat::MB_YESNO:
+      return flags | plat::MB_ICONEXCLAMATION;
+    default:
+      return flags;
+  }
+}
+
+std::vector<std::size_t> MenuItemsToRemove(const std::vector<bool>& separators, std::size_t index) {
+  if (index >= separators.size()) return {};
+  const bool sepBefore = index > 0 && separators[index - 1];
+  const bool sepAfter = index + 1 < separators.size() && separators[index + 1];
+  const bool atTop = index == 0;
+  const bool atEnd = index + 1 == separators.size();
+  if (sepBefore && (sepAfter || atEnd)) return {index, index - 1};
+  if (atTop && sepAfter) return {index + 1, index};
+  return {index};
 }
 
 }  // namespace ws

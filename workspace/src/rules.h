@@ -3,6 +3,7 @@
 #pragma once
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace ws {
 
@@ -34,5 +35,14 @@ bool IsTcpConnection(std::string_view connection);
 // A module file name as the workspace opens it: at least 12 characters, "CZ0", "V" at the
 // seventh and "." at the ninth character.
 bool LooksLikeModuleFile(std::string_view name);
+
+// The flags a message box is shown with: a box of the OK, OK/Cancel, Yes/No/Cancel or Yes/No set
+// asked for without an icon gets the exclamation icon; other sets keep what they were asked with.
+unsigned MessageBoxShownFlags(unsigned flags);
+
+// The items a menu loses with the item at index (separators flagged true): the item, and the
+// separator before it when it stood between two separators or between a separator and the end,
+// or the one after it when it stood at the top before a separator. Indices in descending order.
+std::vector<std::size_t> MenuItemsToRemove(const std::vector<bool>& separators, std::size_t index);
 
 }  // namespace ws

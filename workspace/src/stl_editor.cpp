@@ -39,7 +39,7 @@ StlDeclareHook& DeclareHook() {
 // The entry dialog of a declaration: operand, symbol and comment, the focus on the asked field.
 bool AskEntry(editors::AllocTexts& t, editors::AllocField focus, const editors::AllocCheck* failed) {
   if (failed && !failed->Message().empty())
-    plat::MessageBox(failed->Message(), Str(str::kAppName), plat::MB_OK | plat::MB_ICONEXCLAMATION);
+    DoMessageBox(failed->Message(), plat::MB_OK | plat::MB_ICONEXCLAMATION);
   if (DeclareHook()) return DeclareHook()(t, focus);
   QDialog dlg(QApplication::activeWindow());
   dlg.setWindowTitle("Allocation List Entry");
@@ -123,7 +123,7 @@ void CSTLEditor::LoadFromDocument() {
   std::vector<std::size_t> bad;
   const std::string display = editors::StlTextToDisplay(doc_.Core().Text(), doc_.Options(), &bad);
   for (std::size_t line : bad)
-    plat::MessageBox(editors::InvalidFileFormatMessage(line), Str(str::kAppName), plat::MB_OK | plat::MB_ICONSTOP);
+    DoMessageBox(editors::InvalidFileFormatMessage(line), plat::MB_OK | plat::MB_ICONSTOP);
   busy_ = true;
   QString text = FromCrLf(display);
   // The decoder ends every line; the editor shows no empty line after the last one.
@@ -158,7 +158,7 @@ void CSTLEditor::ReformatLine(int block) {
     const bool autoAlloc = GetApp().Settings().GetAutoAllocList() != 0;
     PlayLineSound(editors::StlLineSound(line));
     editors::StlReformat r = editors::ReformatStlLine(line, doc_.Options(), autoAlloc, list, AskEntry);
-    if (!r.ok) plat::MessageBox(r.error, Str(str::kAppName), plat::MB_OK | plat::MB_ICONSTOP);
+    if (!r.ok) DoMessageBox(r.error, plat::MB_OK | plat::MB_ICONSTOP);
     QString shown = FromCrLf(r.display);
     if (shown.endsWith('\n')) shown.chop(1);
     if (shown != b.text()) {
@@ -557,7 +557,7 @@ bool CSTLDoc::Save(const std::string& path) {
     target = core::GetProject().FindModuleByFile(slash == std::string::npos ? path : path.substr(slash + 1));
   }
   if (!core_.SaveModule(current, path, target && target != m)) {
-    plat::MessageBox(Str(str::kFailedToSaveDocument), Str(str::kAppName), plat::MB_OK | plat::MB_ICONEXCLAMATION);
+    DoMessageBox(Str(str::kFailedToSaveDocument), plat::MB_OK | plat::MB_ICONEXCLAMATION);
     return false;
   }
   path_ = path;
@@ -571,7 +571,7 @@ bool CSTLDoc::SaveModified() {
   else if (!Title().empty()) name = Title();
   std::string q = Str(str::kSaveChanges);
   if (auto p = q.find("%1"); p != std::string::npos) q.replace(p, 2, name);
-  const int a = plat::MessageBox(q, Str(str::kAppName), plat::MB_YESNOCANCEL | plat::MB_ICONEXCLAMATION);
+  const int a = DoMessageBox(q, plat::MB_YESNOCANCEL | plat::MB_ICONEXCLAMATION);
   if (a == plat::IDCANCEL) return false;
   if (a == plat::IDNO) return true;
   return SaveToPath();
@@ -606,7 +606,7 @@ bool CSTLDoc::OnCommand(unsigned id) {
       return true;
     case cmd::kRefresh: {
       if (path_.empty()) return true;
-      if (IsModified() && plat::MessageBox(Str(str::kDocModified), Str(str::kAppName),
+      if (IsModified() && DoMessageBox(Str(str::kDocModified),
                                            plat::MB_YESNO | plat::MB_ICONQUESTION) != plat::IDYES)
         return true;
       core_.SetModified(false);

@@ -261,7 +261,8 @@ TEST_F(WorkspaceTest, CommandsFollowTheirEnableRules) {
       {ws::cmd::kSaveAll, false, true, true},           {ws::cmd::kProjectMake, false, true, false},
       {ws::cmd::kDownload, false, true, false},        {ws::cmd::kWizard, true, true, true},
       {ws::cmd::kNextError, true, true, true},          {ws::cmd::kViewProjectBar, false, true, true},
-      {ws::cmd::kLogin, false, false, false},
+      {ws::cmd::kLogin, true, true, true},            {ws::cmd::kProjectBackup, false, true, false},
+      {ws::cmd::kProjectRestore, true, true, false},
   };
   for (const Case& c : cases) EXPECT_EQ(enabled(c.id), c.none) << "no project " << c.id;
   ASSERT_TRUE(app_->OpenProject("Demo"));

@@ -59,16 +59,20 @@ inline std::string ReadFile(const std::string& path) {
 // The script of message boxes: every box is recorded; answers come in order, else the default.
 struct Boxes {
   std::vector<std::string> texts;
+  std::vector<std::string> captions;
+  std::vector<unsigned> flags;  // as the box was shown
   std::deque<int> answers;
   void Install() {
-    plat::SetMessageBoxHandler([this](std::string_view text, std::string_view, unsigned flags) {
+    plat::SetMessageBoxHandler([this](std::string_view text, std::string_view caption, unsigned shown) {
       texts.emplace_back(text);
+      captions.emplace_back(caption);
+      flags.push_back(shown);
       if (!answers.empty()) {
         int a = answers.front();
         answers.pop_front();
         return a;
       }
-      return plat::MessageBoxDefault(flags);
+      return plat::MessageBoxDefault(shown);
     });
   }
 };

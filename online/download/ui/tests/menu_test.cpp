@@ -3,12 +3,18 @@
 // transfer engine.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+
 #include "make/make.h"
 #include "download/windows.h"
 #include "fixture.h"
 #include "ids.h"
 #include "message_window.h"
 #include "online_sim.h"
+#include "onlineaccess/interface_ci.h"
 
 namespace wstest {
 namespace {
@@ -56,6 +62,49 @@ TEST_F(WorkspaceTest, DownloadAndUpdateFromTheMenuReachTheController) {
   const auto log = s.controller->CommandLog();
   EXPECT_NE(std::find(log.begin(), log.end(), "LUB:\\Update.RUN"), log.end());
   EXPECT_EQ(ReadFile((s.drives / "B/PROJECT.RUN").string()), ReadFile(folder + "/Project.RUN"));
+}
+
+// Online > Login: a link of its own for the time of the library's login window, which shows what
+// the controller answered and stays until the user closes it.
+TEST_F(WorkspaceTest, LoginFromTheMenuShowsTheLoginWindowOnALinkOfItsOwn) {
+  onlinetest::Sim s(90);
+  ASSERT_TRUE(s.started) << s.error;
+  std::filesystem::copy_file(std::string(ZVK_PROGRAM_DIR) + "/Kobalink.so", prog_ + "/Kobalink.so");
+  plat::WriteProfileString(ini_, "PREFERENCES", "CI_METHOD", "1");
+  plat::WriteProfileString(ini_, "PREFERENCES", "IP_CI_ADDRESS", s.controller->GetOptions().udpAddress);
+  ASSERT_TRUE(Start());
+  EXPECT_TRUE(app_->Router().Query(ws::cmd::kLogin).enabled) << "without a project too";
+  QString state, target, version;
+  int linkUsers = -1;
+  QTimer watcher;
+  QObject::connect(&watcher, &QTimer::timeout, [&] {
+    QWidget* dlg = QApplication::activeModalWidget();
+    if (!dlg) return;
+    auto edits = dlg->findChildren<QLineEdit*>();
+    if (edits.size() != 4 || edits[3]->text() != "Success") return;
+    watcher.stop();
+    target = edits[0]->text();
+    version = edits[1]->text();
+    state = edits[3]->text();
+    linkUsers = CInterfaceCI::UserCount();
+    for (auto* b : dlg->findChildren<QPushButton*>())
+      if (b->text() == "&Close") b->click();
+  });
+  watcher.start(20);
+  QTimer guard;  // never hang the suite
+  guard.setSingleShot(true);
+  QObject::connect(&guard, &QTimer::timeout, [] {
+    if (QWidget* dlg = QApplication::activeModalWidget()) dlg->close();
+  });
+  guard.start(20000);
+  ASSERT_TRUE(app_->Router().Execute(ws::cmd::kLogin));
+  EXPECT_EQ(state, "Success");
+  EXPECT_EQ(target, "QXW2");
+  EXPECT_EQ(version, "V2.25");
+  EXPECT_EQ(linkUsers, 1) << "the login window's link was there while it showed";
+  EXPECT_EQ(CInterfaceCI::UserCount(), 0) << "and is released after it";
+  const auto log = s.controller->CommandLog();
+  EXPECT_FALSE(log.empty()) << "the login reached the controller";
 }
 
 }  // namespace

@@ -1,0 +1,139 @@
+// Where the message of a failed Morvel or Tessik run goes, and the box itself on the offscreen
+// platform, driven like a user would.
+#include "tool_message.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QMessageBox>
+#include <QTimer>
+#include <cstdlib>
+#include <map>
+#include <optional>
+
+#include "plat/process.h"
+#include "platui/app.h"
+#include "tempdir.h"
+
+namespace {
+
+// Sets environment variables for the test's time and puts the old values back.
+class EnvGuard {
+ public:
+  void Set(const char* name, const char* value) {
+    if (!saved_.count(name)) {
+      const char* old = std::getenv(name);
+      saved_[name] = old ? std::optional<std::string>(old) : std::nullopt;
+    }
+    if (value) ::setenv(name, value, 1);
+    else ::unsetenv(name);
+  }
+  ~EnvGuard() {
+    for (auto& [name, value] : saved_) {
+      if (value) ::setenv(name.c_str(), value->c_str(), 1);
+      else ::unsetenv(name.c_str());
+    }
+  }
+
+ private:
+  std::map<std::string, std::optional<std::string>> saved_;
+};
+
+TEST(ToolMessage, TheBoxNeedsADisplayAndTheLineATerminalOrNoBox) {
+  struct Case {
+    bool terminal, display, box, line;
+  } const cases[] = {
+      {false, true, true, false},  // started from ZVK's Extras: the box only
+      {true, true, true, true},    // from a terminal on the desktop: both
+      {true, false, false, true},  // a terminal without a display
+      {false, false, false, true}, // neither: the line still reaches a log or a file
+  };
+  for (const Case& c : cases) {
+    const display::MessageRoute r = display::RouteMessage(c.terminal, c.display);
+    EXPECT_EQ(r.box, c.box) << c.terminal << c.display;
+    EXPECT_EQ(r.errorLine, c.line) << c.terminal << c.display;
+  }
+}
+
+TEST(ToolMessage, ADisplayIsOneThatShowsWindows) {
+  struct Case {
+    const char* qpa;
+    const char* display;
+    const char* wayland;
+    bool shown;
+  } const cases[] = {
+      {nullptr, ":0", nullptr, true},        {nullptr, nullptr, "wayland-0", true},
+      {nullptr, nullptr, nullptr, false},    {nullptr, "", "", false},
+      {"offscreen", ":0", nullptr, false},   {"minimal", ":0", nullptr, false},
+      {"xcb", nullptr, "wayland-0", false},  {"xcb", ":1", nullptr, true},
+      {"wayland", ":0", nullptr, false},     {"linuxfb", nullptr, nullptr, true},
+  };
+  for (const Case& c : cases) {
+    EnvGuard env;
+    env.Set("QT_QPA_PLATFORM", c.qpa);
+    env.Set("DISPLAY", c.display);
+    env.Set("WAYLAND_DISPLAY", c.wayland);
+    EXPECT_EQ(display::DisplayShown(), c.shown)
+        << (c.qpa ? c.qpa : "-") << " " << (c.display ? c.display : "-") << " " << (c.wayland ? c.wayland : "-");
+  }
+}
+
+TEST(ToolMessage, TheBoxShowsCaptionIconTextAndOk) {
+  int argc = 1;
+  char name[] = "tool_message_test";
+  char* argv[] = {name, nullptr};
+  platui::EnsureApplication(argc, argv);
+  QString title, text;
+  QStringList buttons;
+  bool hasIcon = false;
+  QTimer driver;
+  QObject::connect(&driver, &QTimer::timeout, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box) return;
+    driver.stop();
+    title = box->windowTitle();
+    text = box->text();
+    hasIcon = !box->iconPixmap().isNull() && !box->windowIcon().isNull();
+    for (QAbstractButton* b : box->buttons()) buttons << b->text();
+    QDir().mkpath(ZVK_ARTIFACT_DIR);
+    box->grab().save(QString(ZVK_ARTIFACT_DIR) + "/tessik_message.png");
+    box->button(QMessageBox::Ok)->click();
+  });
+  driver.start(20);
+  QTimer guard;  // never hang the suite
+  guard.setSingleShot(true);
+  QObject::connect(&guard, &QTimer::timeout, [] {
+    if (QWidget* w = QApplication::activeModalWidget()) w->close();
+  });
+  guard.start(10000);
+  display::ShowToolMessage("Tessik", "File:\nB:/NOFOLDER/NAME.TXT\nnot found.");
+  EXPECT_EQ(title, "Tessik");
+  EXPECT_EQ(text, "File:\nB:/NOFOLDER/NAME.TXT\nnot found.");
+  EXPECT_TRUE(hasIcon);
+  ASSERT_EQ(buttons.size(), 1);
+  EXPECT_EQ(buttons[0].remove('&'), "OK");
+}
+
+// Under the offscreen platform nobody could press OK: the programs end with the line instead.
+TEST(ToolMessage, WithoutADisplayTheProgramsEndWithTheLine) {
+  TempDir d;
+  EnvGuard env;
+  env.Set("QT_QPA_PLATFORM", "offscreen");
+  for (const char* tool : {"tessik", "morvel"}) {
+    const std::string out = d.file(std::string(tool) + ".err");
+    const plat::ProcessResult r = plat::RunProcess(
+        {"/bin/sh", "-c", "\"$0\" 2>\"$1\" </dev/null", std::string(ZVK_PROGRAM_DIR) + "/" + tool, out}, true,
+        d.path());
+    ASSERT_TRUE(r.started);
+    EXPECT_TRUE(r.exited) << tool;
+    EXPECT_NE(r.exitCode, 0) << tool;
+    const std::string line = d.read(std::string(tool) + ".err");
+    if (std::string(tool) == "tessik") EXPECT_EQ(line, "Tessik: File:\n\nnot found.\n");
+    else EXPECT_EQ(line, "Morvel: Parameter error.\n");
+  }
+}
+
+}  // namespace

@@ -1,0 +1,90 @@
+#include "tool_message.h"
+
+#include <unistd.h>
+
+#include <QApplication>
+#include <QIcon>
+#include <QImage>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPixmap>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platui/app.h"
+
+namespace display {
+
+namespace {
+
+bool Named(const char* var) {
+  const char* v = std::getenv(var);
+  return v != nullptr && *v != '\0';
+}
+
+// A small text display with the program's initial: the tools have no icon file of their own.
+QPixmap ProgramIcon(QChar initial) {
+  QImage img(32, 32, QImage::Format_ARGB32_Premultiplied);
+  img.fill(Qt::transparent);
+  QPainter p(&img);
+  p.setRenderHint(QPainter::Antialiasing, false);
+  p.setPen(QColor(0x30, 0x30, 0x30));
+  p.setBrush(QColor(0xC8, 0xC8, 0xC8));
+  p.drawRect(1, 2, 29, 23);
+  p.fillRect(QRect(4, 5, 24, 17), QColor(0x10, 0x40, 0x20));
+  p.fillRect(QRect(11, 26, 10, 3), QColor(0x60, 0x60, 0x60));
+  QFont f(QStringLiteral("DejaVu Sans Mono"));
+  f.setPixelSize(14);
+  f.setBold(true);
+  p.setFont(f);
+  p.setPen(QColor(0x60, 0xF0, 0x80));
+  p.drawText(QRect(4, 5, 24, 17), Qt::AlignCenter, QString(initial));
+  p.end();
+  return QPixmap::fromImage(img);
+}
+
+}  // namespace
+
+MessageRoute RouteMessage(bool errorIsTerminal, bool displayShown) {
+  MessageRoute r;
+  r.box = displayShown;
+  r.errorLine = errorIsTerminal || !displayShown;
+  return r;
+}
+
+bool DisplayShown() {
+  if (const char* qpa = std::getenv("QT_QPA_PLATFORM"); qpa && *qpa) {
+    if (std::strncmp(qpa, "offscreen", 9) == 0 || std::strncmp(qpa, "minimal", 7) == 0) return false;
+    if (std::strncmp(qpa, "xcb", 3) == 0) return Named("DISPLAY");
+    if (std::strncmp(qpa, "wayland", 7) == 0) return Named("WAYLAND_DISPLAY");
+    return true;  // a screen of its own (eglfs, linuxfb ...)
+  }
+  return Named("DISPLAY") || Named("WAYLAND_DISPLAY");
+}
+
+void ShowToolMessage(const std::string& caption, const std::string& text) {
+  static int argc = 1;
+  static char name[] = "tool";
+  static char* argv[] = {name, nullptr};
+  platui::EnsureApplication(argc, argv);
+  const QString title = QString::fromStdString(caption);
+  const QPixmap icon = ProgramIcon(title.isEmpty() ? QChar('?') : title.front());
+  QMessageBox box;
+  box.setWindowTitle(title);
+  box.setWindowIcon(QIcon(icon));
+  box.setIconPixmap(icon);
+  box.setText(QString::fromStdString(text));
+  box.setStandardButtons(QMessageBox::Ok);
+  box.setDefaultButton(QMessageBox::Ok);
+  box.setEscapeButton(QMessageBox::Ok);
+  box.exec();
+}
+
+void ReportToolFailure(const std::string& caption, const std::string& text) {
+  const MessageRoute route = RouteMessage(::isatty(STDERR_FILENO) == 1, DisplayShown());
+  if (route.errorLine) std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+  if (route.box) ShowToolMessage(caption, text);
+}
+
+}  // namespace display

@@ -1,0 +1,287 @@
+// Application commands from the menu, offscreen: the program's message box, Project
+// Documentation, Backup, Restore and Send Mail (with stand-in desktop helpers on PATH), and the
+// main window's answer to "I_am_a_ZVK_program".
+#include <QMenu>
+#include <QMenuBar>
+#include <sys/stat.h>
+
+#include <atomic>
+#include <thread>
+
+#include "document.h"
+#include "fixture.h"
+#include "ids.h"
+#include "message_window.h"
+#include "platui/filedialog.h"
+#include "rules.h"
+
+namespace wstest {
+namespace {
+
+// PATH holds only the given folder while it lives (the stand-ins name their shell by path).
+class PathGuard {
+ public:
+  explicit PathGuard(const std::string& dir) {
+    const char* old = std::getenv("PATH");
+    old_ = old ? old : "";
+    ::setenv("PATH", dir.c_str(), 1);
+  }
+  ~PathGuard() { ::setenv("PATH", old_.c_str(), 1); }
+
+ private:
+  std::string old_;
+};
+
+class CommandsTest : public WorkspaceTest {
+ protected:
+  void TearDown() override {
+    platui::SetFileDialogHandler({});
+    WorkspaceTest::TearDown();
+  }
+  // A stand-in helper in root/bin: runs the script body, then exits with code.
+  void StandIn(const std::string& name, const std::string& body, int code = 0) {
+    std::filesystem::create_directories(root_ + "/bin");
+    const std::string path = root_ + "/bin/" + name;
+    std::ofstream(path) << "#!/bin/sh\n" << body << "\nexit " << code << "\n";
+    ::chmod(path.c_str(), 0755);
+  }
+  std::string Bin() const { return root_ + "/bin"; }
+  std::string MessageText() { return ws::GetMessageWindowBar()->Log().Text(); }
+};
+
+TEST_F(CommandsTest, BoxesAskedWithoutAnIconGetTheExclamationWhereTheSetHasOne) {
+  ASSERT_TRUE(Start());
+  struct Case {
+    unsigned asked, shown;
+  } const cases[] = {
+      {plat::MB_OK, plat::MB_OK | plat::MB_ICONEXCLAMATION},
+      {plat::MB_OKCANCEL, plat::MB_OKCANCEL | plat::MB_ICONEXCLAMATION},
+      {plat::MB_YESNOCANCEL | plat::MB_DEFBUTTON2, plat::MB_YESNOCANCEL | plat::MB_DEFBUTTON2 | plat::MB_ICONEXCLAMATION},
+      {plat::MB_YESNO, plat::MB_YESNO | plat::MB_ICONEXCLAMATION},
+      {plat::MB_ABORTRETRYIGNORE, plat::MB_ABORTRETRYIGNORE},
+      {plat::MB_RETRYCANCEL, plat::MB_RETRYCANCEL},
+      {plat::MB_OK | plat::MB_ICONSTOP, plat::MB_OK | plat::MB_ICONSTOP},
+      {plat::MB_YESNO | plat::MB_ICONQUESTION, plat::MB_YESNO | plat::MB_ICONQUESTION},
+  };
+  for (const Case& c : cases) {
+    // The workspace's own boxes and those of the parts below it (the project model's) alike.
+    boxes_.flags.clear();
+    ws::DoMessageBox("text", c.asked);
+    core::App().messageBox("text", c.asked);
+    ASSERT_EQ(boxes_.flags.size(), 2u);
+    EXPECT_EQ(boxes_.flags[0], c.shown) << std::hex << c.asked;
+    EXPECT_EQ(boxes_.flags[1], c.shown) << std::hex << c.asked;
+  }
+  EXPECT_EQ(boxes_.captions.back(), "ZVK");
+}
+
+TEST_F(CommandsTest, ProjectDocumentationReportsEachFailureWithItsOwnText) {
+  MakeProject("Demo");
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(app_->OpenProject("Demo"));
+  const std::string doc = projects_ + "/Demo/Project.txt";
+  core::GetProject().SetDocFile(doc);
+  PathGuard path(Bin());
+  struct Case {
+    int exitCode;
+    std::string text;  // empty: opened, no box
+  } const cases[] = {
+      {0, ""},
+      {2, "'" + doc + "'\n\nThe specified file was not found."},
+      {3, "'" + doc + "'\n\nThere is no application associated with \nthe given file name extension."},
+      {4, "'" + doc + "'\n\nThe file name association \nis incomplete or invalid."},
+      {5, "'" + doc + "'\n\nThe operating system denied access \nto the specified file."},
+      {1, "'" + doc + "'\n\nThe file could not be opened (error 1)."},
+  };
+  for (const Case& c : cases) {
+    StandIn("xdg-open", "echo \"$@\" > " + root_ + "/opened", c.exitCode);
+    boxes_.texts.clear();
+    boxes_.flags.clear();
+    ASSERT_TRUE(app_->Router().Execute(ws::cmd::kViewProjectDoc));
+    EXPECT_EQ(ReadFile(root_ + "/opened"), doc + "\n");
+    if (c.text.empty()) {
+      EXPECT_TRUE(boxes_.texts.empty()) << c.exitCode;
+      continue;
+    }
+    ASSERT_EQ(boxes_.texts.size(), 1u) << c.exitCode;
+    EXPECT_EQ(boxes_.texts[0], c.text);
+    EXPECT_EQ(boxes_.flags[0], plat::MB_OK | plat::MB_ICONSTOP);
+  }
+  // Failures found before the opener runs, or in starting it.
+  struct Early {
+    std::string doc;
+    std::function<void()> arrange;
+    std::string text;
+  } const early[] = {
+      {projects_ + "/Demo/gone/Doc.txt", [] {}, "'%s'\n\nThe specified path was not found."},
+      {projects_ + "/Demo/run.sh",
+       [&] {
+         std::ofstream(projects_ + "/Demo/run.sh") << "#!/bin/sh\n";
+         ::chmod((projects_ + "/Demo/run.sh").c_str(), 0755);
+       },
+       "'%s'\n\nThe operating system denied access \nto the specified file."},
+      {doc, [&] { std::filesystem::remove(Bin() + "/xdg-open"); },
+       "'%s'\n\nThere is no application associated with \nthe given file name extension."},
+      {doc,
+       [&] {
+         std::ofstream(Bin() + "/xdg-open") << "\x7f" "ELF garbage";
+         ::chmod((Bin() + "/xdg-open").c_str(), 0755);
+       },
+       "'%s'\n\nThe .exe file is invalid \n(non-Win32\u00ae .exe or error in .exe image)."},
+  };
+  for (const Early& e : early) {
+    std::filesystem::remove(root_ + "/opened");
+    e.arrange();
+    core::GetProject().SetDocFile(e.doc);
+    boxes_.texts.clear();
+    app_->Router().Execute(ws::cmd::kViewProjectDoc);
+    ASSERT_EQ(boxes_.texts.size(), 1u) << e.doc;
+    std::string want = e.text;
+    want.replace(want.find("%s"), 2, e.doc);
+    EXPECT_EQ(boxes_.texts[0], want);
+    EXPECT_FALSE(std::filesystem::exists(root_ + "/opened")) << "the opener never saw " << e.doc;
+  }
+}
+
+TEST_F(CommandsTest, BackupAndRestoreFromTheMenu) {
+  MakeProject("Demo");
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(app_->OpenProject("Demo"));
+  NewStl(core::kKindProgram, 3, 1, "main");
+  const std::string backups = root_ + "/backups";
+  std::filesystem::create_directories(backups);
+  std::vector<platui::FileDialogRequest> asked;
+  std::string answer = backups + "/Demo.zip";
+  platui::SetFileDialogHandler([&](const platui::FileDialogRequest& r, std::string& path) {
+    asked.push_back(r);
+    path = answer;
+    return true;
+  });
+  ASSERT_TRUE(app_->Router().Execute(ws::cmd::kProjectBackup));
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0].kind, platui::FileDialogRequest::kSave);
+  EXPECT_EQ(asked[0].filter, "Zip Files (*.zip)|*.zip||");
+  EXPECT_EQ(asked[0].defaultExt, "zip");
+  EXPECT_EQ(asked[0].initial.substr(asked[0].initial.rfind('/') + 1), "Demo.zip");
+  EXPECT_TRUE(asked[0].flags & platui::kFdOverwritePrompt);
+  const std::string zip = ReadFile(answer);
+  ASSERT_EQ(zip.substr(0, 2), "PK");
+  EXPECT_NE(zip.find("Project.ZQ4"), std::string::npos);
+  EXPECT_NE(zip.find("CZ0P03V1.awl"), std::string::npos);
+  EXPECT_EQ(zip.find("Project._PA"), std::string::npos);
+  EXPECT_NE(MessageText().find("Project Demo backed up as file " + answer), std::string::npos) << MessageText();
+  EXPECT_TRUE(core::IsProjectOpen()) << "the project is open again";
+  EXPECT_EQ(core::GetProject().GetName(), "Demo");
+  EXPECT_EQ(plat::GetProfileString(ini_, "PREFERENCES", "BACKUP_DIR", ""), backups);
+
+  // Restore: the dialog starts in the backup folder; the archive's name is proposed.
+  std::string proposed;
+  app_->askProjectName = [&](std::string& name) {
+    proposed = name;
+    name = "Copy1";
+    return true;
+  };
+  asked.clear();
+  ASSERT_TRUE(app_->Router().Execute(ws::cmd::kProjectRestore));
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0].kind, platui::FileDialogRequest::kOpen);
+  EXPECT_EQ(asked[0].initial.substr(0, backups.size()), backups);
+  EXPECT_TRUE(asked[0].flags & platui::kFdFileMustExist);
+  EXPECT_EQ(proposed, "Demo");
+  ASSERT_TRUE(core::IsProjectOpen());
+  EXPECT_EQ(core::GetProject().GetName(), "Copy1");
+  EXPECT_TRUE(std::filesystem::exists(projects_ + "/Copy1/CZ0P03V1.awl"));
+
+  // A file that is no zip archive is refused with its name.
+  std::ofstream(backups + "/notes.txt") << "x";
+  answer = backups + "/notes.txt";
+  boxes_.texts.clear();
+  app_->Router().Execute(ws::cmd::kProjectRestore);
+  ASSERT_EQ(boxes_.texts.size(), 1u);
+  EXPECT_EQ(boxes_.texts[0], "'" + answer + "'\nInvalid file name.\nThe file must have the extension \".zip\".");
+  EXPECT_EQ(core::GetProject().GetName(), "Copy1");
+  EXPECT_FALSE(std::filesystem::exists(projects_ + "/notes"));
+}
+
+TEST_F(CommandsTest, SendMailMailsATemporaryBackupThroughTheMailHelper) {
+  MakeProject("Demo");
+  StandIn("xdg-email", "for a in \"$@\"; do echo \"$a\"; done > " + root_ + "/mailargs\n/bin/cp \"$2\" " + root_ +
+                           "/attached.zip");
+  PathGuard path(Bin());
+  ASSERT_TRUE(Start());
+  EXPECT_FALSE(app_->Router().Query(ws::cmd::kProjectSendMail).enabled) << "no project";
+  ASSERT_TRUE(app_->OpenProject("Demo"));
+  EXPECT_TRUE(app_->Router().Query(ws::cmd::kProjectSendMail).enabled);
+  ASSERT_TRUE(app_->Router().Execute(ws::cmd::kProjectSendMail));
+  const std::string args = ReadFile(root_ + "/mailargs");
+  ASSERT_EQ(args.substr(0, 9), "--attach\n") << args;
+  const std::string archive = args.substr(9, args.size() - 10);
+  EXPECT_EQ(archive.substr(archive.rfind('/')), "/Demo.zip");
+  EXPECT_NE(archive.find("/zvkmail-"), std::string::npos);
+  const std::string zip = ReadFile(root_ + "/attached.zip");
+  ASSERT_EQ(zip.substr(0, 2), "PK");
+  EXPECT_NE(zip.find("Project.ZQ4"), std::string::npos);
+  EXPECT_TRUE(core::IsProjectOpen());
+  EXPECT_EQ(core::GetProject().GetName(), "Demo");
+  // The project tree's document lent its name for the mail only.
+  auto trees = app_->Documents(ws::kTplProject);
+  ASSERT_EQ(trees.size(), 1u);
+  EXPECT_EQ(trees[0]->Path(), core::GetProject().GetFileName());
+  // The mail program may still read the attachment: it goes when the program ends.
+  EXPECT_TRUE(std::filesystem::exists(archive));
+  Stop();
+  EXPECT_FALSE(std::filesystem::exists(archive));
+  EXPECT_FALSE(std::filesystem::exists(archive.substr(0, archive.rfind('/'))));
+}
+
+TEST_F(CommandsTest, WithoutAMailHelperSendMailLeavesTheMenu) {
+  MakeProject("Demo");
+  PathGuard path(Bin());
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(app_->OpenProject("Demo"));
+  QAction* mail = app_->Frame()->Actions().Find(ws::cmd::kProjectSendMail);
+  ASSERT_NE(mail, nullptr);
+  QMenu* project = app_->Frame()->Popup({"&Project"});
+  ASSERT_NE(project, nullptr);
+  const auto before = project->actions().size();
+  ASSERT_TRUE(project->actions().contains(mail));
+  app_->Frame()->Actions().Update();
+  EXPECT_FALSE(project->actions().contains(mail));
+  EXPECT_EQ(project->actions().size(), before - 1) << "the separators around it stay: it stood beside Print";
+  EXPECT_FALSE(app_->Router().Query(ws::cmd::kProjectSendMail).enabled);
+}
+
+TEST_F(CommandsTest, RemovingAMenuItemTakesTheSeparatorItLeavesAlone) {
+  struct Case {
+    std::vector<bool> separators;
+    std::size_t index;
+    std::vector<std::size_t> removed;
+  } const cases[] = {
+      {{false, false, false}, 1, {1}},               // among items
+      {{false, true, false, true, false}, 2, {2, 1}},  // between two separators
+      {{false, true, false}, 2, {2, 1}},             // between a separator and the end
+      {{false, true, false}, 0, {1, 0}},             // at the top before a separator
+      {{false}, 0, {0}},                             // alone
+      {{false, false}, 5, {}},                       // no such item
+  };
+  for (const Case& c : cases) EXPECT_EQ(ws::MenuItemsToRemove(c.separators, c.index), c.removed) << c.index;
+}
+
+TEST_F(CommandsTest, TheMainWindowAnswersTheProbeFromAnyThread) {
+  ASSERT_TRUE(Start());
+  const plat::HWND main = app_->MainWindowHandle();
+  ASSERT_NE(main, 0u);
+  const unsigned probe = plat::RegisterWindowMessage("I_am_a_ZVK_program");
+  EXPECT_EQ(plat::SendMessage(main, probe, 7, 9), 1);
+  EXPECT_EQ(plat::SendMessage(main, plat::RegisterWindowMessage("i_am_a_zvk_program"), 0, 0), 1);
+  EXPECT_EQ(plat::SendMessage(main, plat::RegisterWindowMessage("ZVKSomethingElse"), 0, 0), 0);
+  // A worker asks and waits while the user-interface thread goes on with its events.
+  std::atomic<long> fromWorker{-1};
+  std::thread worker([&] { fromWorker = plat::SendMessage(main, probe, 0, 0); });
+  EXPECT_TRUE(PumpUntil([&] { return fromWorker.load() != -1; }, 5000));
+  worker.join();
+  EXPECT_EQ(fromWorker.load(), 1);
+}
+
+}  // namespace
+}  // namespace wstest
