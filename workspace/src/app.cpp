@@ -10,7 +10,6 @@
 #include <QUrl>
 #include <algorithm>
 #include <clocale>
-#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -37,6 +36,7 @@
 #include "plat/files.h"
 #include "plat/ini.h"
 #include "plat/resources.h"
+#include "plat/text.h"
 #include "project_tree.h"
 #include "stl_editor.h"
 #include "ws_strings.h"
@@ -47,15 +47,6 @@ namespace ws {
 namespace {
 
 CZVKApp* g_app = nullptr;
-
-bool IEq(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
-}
-
-bool DirExists(const std::string& p) {
-  struct stat st {};
-  return !p.empty() && ::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
 
 bool FileExists(const std::string& p) {
   struct stat st {};
@@ -247,7 +238,7 @@ bool CZVKApp::InitInstance(const std::vector<std::string>& args) {
   std::setlocale(LC_ALL, "");
   std::setlocale(LC_NUMERIC, "C");
   settings_.SetLanguage(Str(str::kLanguageWord));
-  notation_ = IEq(Str(str::kStlMarker), "STL-D") ? 2 : 1;
+  notation_ = plat::EqualNoCase(Str(str::kStlMarker), "STL-D") ? 2 : 1;
   editors::SetDisplayNotation(notation_);
   trace_.push_back("locale");
 
@@ -313,10 +304,10 @@ bool CZVKApp::InitInstance(const std::vector<std::string>& args) {
 
 bool CZVKApp::AskForProjectsDir(std::string& dir) {
   dir = settings_.GetProjectDir();
-  if (DirExists(dir)) return true;
+  if (plat::DirExists(dir)) return true;
   if (Box(Str(str::kEnterProjectPath), plat::MB_OKCANCEL | plat::MB_ICONEXCLAMATION) == plat::IDOK) RunPreferences();
   dir = settings_.GetProjectDir();
-  if (DirExists(dir)) return true;
+  if (plat::DirExists(dir)) return true;
   Box(Str(str::kNoValidProjectPath), plat::MB_OK | plat::MB_ICONSTOP);
   return false;
 }
@@ -326,7 +317,7 @@ bool CZVKApp::CheckProjectsDir() {
   if (!AskForProjectsDir(dir)) return false;
   std::string full;
   if (!core::GetShellPath(dir, full)) full = dir;
-  if (!IEq(full, core::GetProjectsDir())) {
+  if (!plat::EqualNoCase(full, core::GetProjectsDir())) {
     if (!CloseProject()) return false;
   }
   core::SetProjectsDir(full);
@@ -352,7 +343,7 @@ bool CZVKApp::ProcessShellCommand(const std::vector<std::string>& args) {
   }
   std::string full;
   if (!core::GetShellPath(file, full)) full = file;
-  if (full.size() >= 11 && IEq(std::string_view(full).substr(full.size() - 11), "Project.ZQ4")) {
+  if (full.size() >= 11 && plat::EqualNoCase(std::string_view(full).substr(full.size() - 11), "Project.ZQ4")) {
     OpenDocumentFile(full);
     if (!core::IsProjectOpen()) return false;
     if (print) {
@@ -407,7 +398,7 @@ void CZVKApp::SaveRecent() {
 
 void CZVKApp::AddRecent(const std::string& folder) {
   for (auto it = recent_.begin(); it != recent_.end(); ++it)
-    if (IEq(*it, folder)) {
+    if (plat::EqualNoCase(*it, folder)) {
       recent_.erase(it);
       break;
     }
@@ -575,7 +566,7 @@ CDocument* CZVKApp::GetModuleDocument(const core::ModuleEntry& e) const {
   if (e.language != core::kLangStl && e.language != core::kLangLdr) return nullptr;
   const std::string src = core::GetProject().GetModuleSourcePath(e);
   for (CDocument* d : Documents(e.language == core::kLangStl ? kTplStl : kTplLdr))
-    if (IEq(d->Path(), src)) return d;
+    if (plat::EqualNoCase(d->Path(), src)) return d;
   return nullptr;
 }
 
@@ -611,7 +602,7 @@ CDocument* CZVKApp::OpenDocumentFile(const std::string& nameIn) {
     std::string folderPart = sep2 == std::string::npos ? std::string() : before.substr(0, sep2);
     const auto dot = filePart.rfind('.');
     if (dot != std::string::npos) {
-      if (IEq(filePart.substr(dot), ".zip")) {
+      if (plat::EqualNoCase(filePart.substr(dot), ".zip")) {
         struct Ask : core::RestoreDialog {
           bool AskProjectName(std::string& n) override {
             bool ok = false;
@@ -626,7 +617,7 @@ CDocument* CZVKApp::OpenDocumentFile(const std::string& nameIn) {
       }
       if (!projectPart.empty() && !filePart.empty()) {
         if (!core::IsValidProjectName(projectPart)) return nullptr;
-        if (!IEq(folderPart, core::GetProjectsDir())) {
+        if (!plat::EqualNoCase(folderPart, core::GetProjectsDir())) {
           if (!CloseProject()) return nullptr;
           core::SetProjectsDir(folderPart);
         }
@@ -666,10 +657,11 @@ CDocument* CZVKApp::OpenDocumentFile(const std::string& nameIn) {
   CDocument* result = nullptr;
   bool matched = false;
   for (const Named& n : names) {
-    if (!(n.caseless ? IEq(name, n.name) : name == n.name)) continue;
+    if (!(n.caseless ? plat::EqualNoCase(name, n.name) : name == n.name)) continue;
     matched = true;
     int tpl = n.tpl;
-    if (tpl == kTplIoCfg && core::IsProjectOpen() && IEq(core::GetProject().GetTarget(), "QXWX")) tpl = kTplQjv;
+    if (tpl == kTplIoCfg && core::IsProjectOpen() && plat::EqualNoCase(core::GetProject().GetTarget(), "QXWX"))
+      tpl = kTplQjv;
     if (tpl == kTplProject && dockProjectTree_) return nullptr;
     auto existing = Documents(tpl);
     result = existing.empty() ? CreateDocument(tpl, {}) : existing.front();
@@ -691,7 +683,7 @@ bool CZVKApp::OnOpenRecentProject(unsigned command) {
   const auto sep = entry.find_last_of("/\\");
   const std::string folder = sep == std::string::npos ? std::string() : entry.substr(0, sep);
   const std::string name = sep == std::string::npos ? entry : entry.substr(sep + 1);
-  if (!IEq(folder, core::GetProjectsDir()) && !CloseProject()) return true;
+  if (!plat::EqualNoCase(folder, core::GetProjectsDir()) && !CloseProject()) return true;
   core::SetProjectsDir(folder);
   bool removed = false;
   if (!core::ProjectExists(name)) {
@@ -699,7 +691,7 @@ bool CZVKApp::OnOpenRecentProject(unsigned command) {
     removed = true;
     std::string dir;
     if (!AskForProjectsDir(dir)) return true;
-    if (!IEq(dir, core::GetProjectsDir())) {
+    if (!plat::EqualNoCase(dir, core::GetProjectsDir())) {
       if (!CloseProject()) return true;
       core::SetProjectsDir(dir);
     }
