@@ -1,8 +1,6 @@
 #include "editors/strings_file.h"
 
-#include <array>
 #include <cstdio>
-#include <mutex>
 
 #include "core/runtime.h"
 #include "editor_strings.h"

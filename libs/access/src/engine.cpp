@@ -1,7 +1,6 @@
 #include "engine.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 #include <string.h>
 

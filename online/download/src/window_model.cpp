@@ -1,6 +1,5 @@
 #include "download/window_model.h"
 
-#include <cctype>
 #include <cstdio>
 
 #include "core/util.h"

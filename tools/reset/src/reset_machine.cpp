@@ -1,6 +1,5 @@
 #include "reset/reset_machine.h"
 
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 
