@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <climits>
 #include <cstdlib>
 #include <ctime>
 
@@ -23,13 +22,6 @@ void ErrorBox(const std::string& text) { App().messageBox(text, kMbOk | kMbIconS
 
 bool Exists(const std::string& path) { return plat::StatFile(path).has_value(); }
 
-std::string Absolute(const std::string& path) {
-  if (!path.empty() && path[0] == '/') return path;
-  char cwd[PATH_MAX];
-  if (!::getcwd(cwd, sizeof cwd)) return path;
-  return plat::JoinPath(cwd, path);
-}
-
 // Copies a file keeping its last-write time (the make compares times).
 bool CopyFile(const std::string& from, const std::string& to, bool overwrite) {
   auto fi = plat::StatFile(from);
@@ -47,23 +39,6 @@ std::string ResolveUserFile(const std::string& path) {
   const std::string dir = plat::DirName(path);
   auto real = plat::ResolveInDir(dir, plat::BaseName(path));
   return real ? *real : path;
-}
-
-std::string LongDateTime(std::time_t t) {
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  char buf[128];
-  std::strftime(buf, sizeof buf, "%A, %B %d, %Y, %H:%M:%S", &tm);
-  return buf;
-}
-
-// Day, month, day of month two wide, time and year: 24 characters.
-std::string AscDate(std::time_t t) {
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  char buf[64];
-  std::strftime(buf, sizeof buf, "%a %b %e %H:%M:%S %Y", &tm);
-  return buf;
 }
 
 std::unique_ptr<ModuleEntry> NewEntry(int language, const ModuleChoice& c) {
@@ -144,7 +119,7 @@ ModuleEntry* NewProgram(int kind, ModuleDialogs& dlg) {
 
 ModuleEntry* ImportModule(const std::string& path, int language, ModuleDialogs& dlg) {
   if (language < 0 || language > kLangLdr) return nullptr;
-  const std::string abs = ResolveUserFile(Absolute(path));
+  const std::string abs = ResolveUserFile(plat::AbsolutePath(path));
   ModuleChoice c;
   if (!dlg.AskNewModule(ResText(8715, "Import Module"), kKindCfm, plat::BaseName(abs), c)) return nullptr;
   CProject& p = GetProject();
@@ -173,7 +148,7 @@ ModuleEntry* ImportModule(const std::string& path, int language, ModuleDialogs& 
     copied = CopyFile(abs, obj, true);
     if (copied) {
       plat::WriteProfileString(p.GetModuleSourcePath(*e), "Import", target, abs);
-      std::string log = AscDate(std::time(nullptr)) + "\r\n" +
+      std::string log = DateText(std::time(nullptr)) + "\r\n" +
                         Format("importing %s \r\n  %s\r\n", plat::BaseName(obj).c_str(), abs.c_str());
       plat::WriteFileAtomic(p.GetModuleLogPath(*e), log);
     }
@@ -203,7 +178,7 @@ ModuleEntry* ImportModule(const std::string& path, int language, ModuleDialogs& 
 
 bool ExportModule(const ModuleEntry& entry, const std::string& target, int language) {
   CProject& p = GetProject();
-  const std::string abs = Absolute(target);
+  const std::string abs = plat::AbsolutePath(target);
   const std::string main = language == kLangImported ? p.GetModuleObjPath(entry) : p.GetModuleSourcePath(entry);
   if (!CopyFile(main, abs, true)) {
     ErrorBox(Format("'%s'\n\nFailed to copy the file.", abs.c_str()));
@@ -229,7 +204,7 @@ ModuleInfo GetModuleInfo(const ModuleEntry& entry) {
   mi.text = Format("%s: \t\t%s\r\n", "File", main.c_str());
   if (auto fi = plat::StatFile(main)) {
     mi.text += Format("%s: \t\t%llu %s\r\n", "Size", static_cast<unsigned long long>(fi->size), "bytes");
-    mi.text += Format("%s: \t\t%s\r\n\r\n", "Date", LongDateTime(fi->mtime).c_str());
+    mi.text += Format("%s: \t\t%s\r\n\r\n", "Date", LongDateText(fi->mtime).c_str());
   } else {
     mi.text += Format("%s: \t\t \r\n", "Size");
     mi.text += Format("%s: \t\t \r\n\r\n", "Date");
@@ -248,7 +223,7 @@ ModuleInfo GetModuleInfo(const ModuleEntry& entry) {
   } else {
     mi.languageLine = Format("%s: \t%s", "Language", entry.language == kLangLdr ? "Ladder Diagram" : "Statement List");
     auto obj = plat::StatFile(p.GetModuleObjPath(entry));
-    mi.text += Format("%s: \t%s\r\n", "Last Compiled", obj ? LongDateTime(obj->mtime).c_str() : "");
+    mi.text += Format("%s: \t%s\r\n", "Last Compiled", obj ? LongDateText(obj->mtime).c_str() : "");
   }
   return mi;
 }

@@ -1,7 +1,6 @@
 #include "core/project.h"
 
 #include <fcntl.h>
-#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,10 +9,12 @@
 
 #include <plat/files.h>
 #include <plat/ini.h>
+#include <plat/text.h>
 
 #include "core/credentials.h"
 #include "core/projects.h"
 #include "core/runtime.h"
+#include "core/util.h"
 #include "paths.h"
 
 namespace core {
@@ -22,15 +23,6 @@ namespace {
 
 constexpr const char* kProject = "PROJECT";
 constexpr const char* kModules = "MODULES";
-
-bool IEquals(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
-}
-
-std::string Cut(std::string s, std::size_t n) {
-  if (s.size() > n) s.resize(n);
-  return s;
-}
 
 char KindLetter(int kind) {
   switch (kind) {
@@ -131,9 +123,9 @@ std::unique_ptr<ModuleEntry> ParseModuleEntry(std::string_view text) {
   e->selected = (c1 + 1 < text.size() && text[c1 + 1] == '1') ? 1 : 0;
   e->comment = Cut(std::string(text.substr(c2 + 1)), 255);
   std::string_view ext = file.substr(file.rfind('.'));
-  if (IEquals(ext, kImpExtension)) e->language = kLangImported;
-  else if (IEquals(ext, kStlExtension)) e->language = kLangStl;
-  else if (IEquals(ext, kLdrExtension)) e->language = kLangLdr;
+  if (plat::EqualNoCase(ext, kImpExtension)) e->language = kLangImported;
+  else if (plat::EqualNoCase(ext, kStlExtension)) e->language = kLangStl;
+  else if (plat::EqualNoCase(ext, kLdrExtension)) e->language = kLangLdr;
   else e->language = kLangUnknown;
   SetDisplayNames(*e);
   return e;
@@ -451,8 +443,9 @@ ModuleEntry* CProject::FindModule(int language, int kind, int number, int versio
 
 ModuleEntry* CProject::FindModuleByFile(std::string_view name) const {
   for (const auto& e : modules_) {
-    if (IEquals(e->fileName, name)) return e.get();
-    if (e->fileName.size() >= 8 && name.size() >= 8 && IEquals(std::string_view(e->fileName).substr(0, 8), name.substr(0, 8)))
+    if (plat::EqualNoCase(e->fileName, name)) return e.get();
+    if (e->fileName.size() >= 8 && name.size() >= 8 &&
+        plat::EqualNoCase(std::string_view(e->fileName).substr(0, 8), name.substr(0, 8)))
       return e.get();
   }
   return nullptr;

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cctype>
-#include <climits>
 #include <ctime>
 #include <mutex>
 
@@ -25,17 +24,7 @@ namespace {
 std::mutex gDirMutex;
 std::string gProjectsDir;
 
-std::string Cut(std::string s) {
-  if (s.size() > kMaxValue) s.resize(kMaxValue);
-  return s;
-}
-
 void Error(const std::string& text) { App().messageBox(text, kMbOk | kMbIconStop); }
-
-bool DirExists(const std::string& path) {
-  auto fi = plat::StatFile(path);
-  return fi && fi->isDir;
-}
 
 bool PathExists(const std::string& path) {
   struct stat st;
@@ -53,11 +42,7 @@ std::string GetProjectsDir() {
 }
 
 void SetProjectsDir(const std::string& path) {
-  std::string p = plat::StoredToLocalPath(path);
-  if (p.empty() || p[0] != '/') {
-    char cwd[PATH_MAX];
-    if (::getcwd(cwd, sizeof cwd)) p = plat::JoinPath(cwd, p);
-  }
+  std::string p = plat::AbsolutePath(plat::StoredToLocalPath(path));
   if (p.size() > 1 && (p.back() == '/' || p.back() == '\\')) p.pop_back();
   std::lock_guard<std::mutex> g(gDirMutex);
   gProjectsDir = p;
@@ -94,7 +79,7 @@ bool ProjectExists(std::string_view name) {
 std::string GetProjectString(std::string_view name, std::string_view section, std::string_view key,
                              std::string_view def) {
   if (!IsValidProjectName(name)) return std::string(def);
-  return Cut(plat::GetProfileString(GetProjectFilePath(name), section, key, def));
+  return Cut(plat::GetProfileString(GetProjectFilePath(name), section, key, def), kMaxValue);
 }
 
 void WriteProjectString(std::string_view name, std::string_view section, std::optional<std::string_view> key,
@@ -116,11 +101,7 @@ std::string GetProjectCreated(std::string_view name) { return GetProjectString(n
 std::string MakeCreationText() {
   std::string version = App().productVersion();
   if (version.empty()) version = "UNKNOWN";
-  std::time_t now = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&now, &tm);
-  char date[128];
-  std::strftime(date, sizeof date, "%A, %B %d, %Y, %H:%M:%S", &tm);
+  const std::string date = LongDateText(std::time(nullptr));
   std::string user = App().userName();
   if (user.empty()) user = "NOBODY";
   return version + ": " + date + " by " + user;
@@ -134,7 +115,7 @@ bool CreateProject(std::string_view name, std::string_view target, std::string_v
     return false;
   }
   ::mkdir(p.c_str(), 0777);
-  if (!DirExists(p)) {
+  if (!plat::DirExists(p)) {
     Error("Failed to create project directory.");
     return false;
   }
@@ -221,7 +202,7 @@ bool CopyProject(std::string_view source, std::string_view target) {
   const std::string from = GetProjectFolder(source);
   const std::string to = GetProjectFolder(target);
   ::mkdir(to.c_str(), 0777);
-  if (!DirExists(to)) {
+  if (!plat::DirExists(to)) {
     Error("Failed to create project directory.");
     return false;
   }

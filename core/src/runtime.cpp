@@ -1,18 +1,20 @@
 #include "core/runtime.h"
 
-#include <strings.h>
 #include <unistd.h>
 
+#include <array>
 #include <cctype>
 #include <climits>
 #include <cstdlib>
 
 #include <plat/files.h>
 #include <plat/ini.h>
+#include <plat/text.h>
 
 #include "core/project.h"
 #include "core/services.h"
 #include "core/tools.h"
+#include "core/util.h"
 #include "paths.h"
 
 namespace core {
@@ -30,17 +32,8 @@ std::vector<std::unique_ptr<IOModuleDef>>& IoDefs() {
   return *v;
 }
 
-bool IEquals(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
-}
-
 std::string Upper(std::string s) {
   for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
-
-std::string Cut(std::string s, std::size_t n) {
-  if (s.size() > n) s.resize(n);
   return s;
 }
 
@@ -105,7 +98,7 @@ std::string NeededTarget(const NeededFile& nf) {
 bool SamePath(const std::string& a, const std::string& b) {
   std::string ca = Canonical(a), cb = Canonical(b);
   if (!ca.empty() && !cb.empty()) return ca == cb;
-  return IEquals(a, b);
+  return plat::EqualNoCase(a, b);
 }
 
 // Reads "-"? digits at s[pos] after whitespace.
@@ -154,10 +147,28 @@ std::string OemToAnsi(std::string_view oem) {
   return out;
 }
 
+std::string AnsiToOem(std::string_view ansi) {
+  static const auto kBack = [] {
+    std::array<unsigned char, 128> t;
+    t.fill('?');
+    for (unsigned oem = 0x80; oem < 0x100; ++oem) {
+      const unsigned char a = kCp850ToCp1252[oem - 0x80];
+      if (a >= 0x80) t[a - 0x80] = static_cast<unsigned char>(oem);
+    }
+    return t;
+  }();
+  std::string out(ansi);
+  for (char& c : out) {
+    auto u = static_cast<unsigned char>(c);
+    if (u >= 0x80) c = static_cast<char>(kBack[u - 0x80]);
+  }
+  return out;
+}
+
 std::string GetControllerTypeName(std::string_view type) {
-  if (IEquals(type, "QXW")) return "QXW Compact";
-  if (IEquals(type, "QXW2")) return "QXW Standard";
-  if (IEquals(type, "QXWX")) return "QXW-QJV";
+  if (plat::EqualNoCase(type, "QXW")) return "QXW Compact";
+  if (plat::EqualNoCase(type, "QXW2")) return "QXW Standard";
+  if (plat::EqualNoCase(type, "QXWX")) return "QXW-QJV";
   return std::string(type);
 }
 
@@ -214,7 +225,7 @@ int GetDriverScriptCount() { return static_cast<int>(Drivers().size()); }
 
 DriverScript* FindDriverScript(std::string_view name) {
   for (auto& d : Drivers())
-    if (IEquals(d->name, name)) return d.get();
+    if (plat::EqualNoCase(d->name, name)) return d.get();
   return nullptr;
 }
 
@@ -235,9 +246,9 @@ void ParseDriverControl(std::string_view ctrl, DriverOption& opt) {
   auto br = s.find('[');
   if (br == std::string::npos) {
     std::string word = Trim(s);
-    if (IEquals(word, "$IDV")) opt.type = kOptList;
-    else if (IEquals(word, "$YESNO")) opt.type = kOptYesNo;
-    else if (IEquals(word, "$STATIC")) { opt.type = kOptStatic; opt.limits = "1"; }
+    if (plat::EqualNoCase(word, "$IDV")) opt.type = kOptList;
+    else if (plat::EqualNoCase(word, "$YESNO")) opt.type = kOptYesNo;
+    else if (plat::EqualNoCase(word, "$STATIC")) { opt.type = kOptStatic; opt.limits = "1"; }
     else opt.type = kOptPlain;
     return;
   }
@@ -247,10 +258,10 @@ void ParseDriverControl(std::string_view ctrl, DriverOption& opt) {
   bool numeric = !opt.limits.empty() &&
                  (std::isdigit(static_cast<unsigned char>(opt.limits[0])) ||
                   (opt.limits[0] == '-' && opt.limits.size() > 1 && std::isdigit(static_cast<unsigned char>(opt.limits[1]))));
-  if (IEquals(word, "$TEXT")) opt.type = numeric ? kOptTextLength : kOptText;
-  else if (IEquals(word, "$DEC")) opt.type = kOptDec;
-  else if (IEquals(word, "$HEX")) opt.type = kOptHex;
-  else if (IEquals(word, "$STATIC")) opt.type = kOptStatic;
+  if (plat::EqualNoCase(word, "$TEXT")) opt.type = numeric ? kOptTextLength : kOptText;
+  else if (plat::EqualNoCase(word, "$DEC")) opt.type = kOptDec;
+  else if (plat::EqualNoCase(word, "$HEX")) opt.type = kOptHex;
+  else if (plat::EqualNoCase(word, "$STATIC")) opt.type = kOptStatic;
   else opt.type = kOptPlain;
 }
 
@@ -436,7 +447,7 @@ int GetIOModuleDefinitionCount() { return static_cast<int>(IoDefs().size()); }
 
 IOModuleDef* FindIOModuleDefinition(std::string_view name) {
   for (auto& d : IoDefs())
-    if (IEquals(d->name, name)) return d.get();
+    if (plat::EqualNoCase(d->name, name)) return d.get();
   return nullptr;
 }
 

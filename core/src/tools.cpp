@@ -1,6 +1,5 @@
 #include "core/tools.h"
 
-#include <strings.h>
 
 #include <algorithm>
 #include <cctype>
@@ -8,6 +7,7 @@
 #include <plat/files.h>
 #include <plat/ini.h>
 #include <plat/process.h>
+#include <plat/text.h>
 
 #include "core/project.h"
 #include "core/projects.h"
@@ -21,11 +21,6 @@ namespace {
 
 // A value that holds a macro word itself would loop for ever; a few passes cover every real nesting.
 constexpr int kMaxPasses = 8;
-
-std::string Cut(std::string s, std::size_t n) {
-  if (s.size() > n) s.resize(n);
-  return s;
-}
 
 bool ReplaceAll(std::string& text, std::string_view what, std::string_view with) {
   bool any = false;
@@ -292,7 +287,7 @@ std::vector<ToolMenuItem> BuildToolMenu() {
   }
   const std::string lang = App().language();
   for (auto& [id, t] : MenuTools()) {
-    bool shown = t->language.empty() || strcasecmp(t->language.c_str(), lang.c_str()) == 0;
+    bool shown = t->language.empty() || plat::EqualNoCase(t->language, lang);
     items.push_back({id, t->caption, shown});
   }
   return items;

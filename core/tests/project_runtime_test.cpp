@@ -220,14 +220,30 @@ TEST_F(RuntimeTest, IoModuleDefinitionsOfTheRuntimeFolder) {
 }
 
 TEST_F(RuntimeTest, OemConversionAgreesWithPython) {
-  std::string oem;
-  for (int b = 0x80; b < 0x100; ++b) oem.push_back(static_cast<char>(b));
-  std::string expect;
-  // Each byte on its own: characters that cp1252 lacks become "?".
-  ASSERT_EQ(Shell("python3 -c \"import sys; sys.stdout.buffer.write(b''.join(bytes([b]).decode('cp850').encode('cp1252', 'replace') for b in range(128, 256)))\"",
-                  &expect), 0);
-  EXPECT_EQ(OemToAnsi(oem), expect);
-  EXPECT_EQ(OemToAnsi("plain"), "plain");
+  std::string high;
+  for (int b = 0x80; b < 0x100; ++b) high.push_back(static_cast<char>(b));
+  struct Direction {
+    std::string (*convert)(std::string_view);
+    std::string from, to;
+  };
+  for (const Direction& d : {Direction{OemToAnsi, "cp850", "cp1252"}, Direction{AnsiToOem, "cp1252", "cp850"}}) {
+    std::string expect;
+    // Each byte on its own: bytes the first page leaves undefined and characters the second lacks become "?".
+    ASSERT_EQ(Shell("python3 -c \"import sys; sys.stdout.buffer.write(b''.join(bytes([b]).decode('" + d.from +
+                        "', 'replace').encode('" + d.to + "', 'replace') for b in range(128, 256)))\"",
+                    &expect),
+              0);
+    EXPECT_EQ(d.convert(high), expect) << d.from;
+    EXPECT_EQ(d.convert("plain"), "plain");
+  }
+  // Every character both pages have comes back as it went.
+  for (int b = 0x80; b < 0x100; ++b) {
+    const std::string oem(1, static_cast<char>(b));
+    const std::string there = OemToAnsi(oem);
+    if (there != "?") {
+      EXPECT_EQ(AnsiToOem(there), oem) << b;
+    }
+  }
 }
 
 TEST_F(RuntimeTest, IoModuleDefinitionInstallDeleteExport) {

@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <clocale>
 #include <cstdlib>
 #include <ctime>
 #include <string>
@@ -10,6 +11,7 @@
 
 #include "core/settings.h"
 #include "core/util.h"
+#include "project_sandbox.h"
 #include "util_tempdir.h"
 
 namespace {
@@ -188,6 +190,47 @@ TEST_F(ZoneTest, DosDateTimeInLocalTime) {
   EXPECT_FALSE(core::GetFileDosDateTime(dir.file("missing"), dos, &zip));
   EXPECT_EQ(dos, 0u);
   EXPECT_EQ(zip.year, 0u);
+}
+
+TEST_F(ZoneTest, DateTextsOfLocalTimes) {
+  struct Case {
+    const char* zone;
+    std::time_t t;
+    const char* text;  // 24 characters
+    const char* longText;
+  };
+  const Case cases[] = {
+      {"UTC", Utc(2026, 1, 7, 9, 5, 0), "Wed Jan  7 09:05:00 2026", "Wednesday, January 07, 2026, 09:05:00"},
+      {"UTC", 1000000000, "Sun Sep  9 01:46:40 2001", "Sunday, September 09, 2001, 01:46:40"},
+      {"UTC", 0, "Thu Jan  1 00:00:00 1970", "Thursday, January 01, 1970, 00:00:00"},
+      {"UTC", Utc(2024, 12, 31, 23, 59, 59), "Tue Dec 31 23:59:59 2024", "Tuesday, December 31, 2024, 23:59:59"},
+      {kCet, Utc(2024, 7, 15, 12, 34, 56), "Mon Jul 15 14:34:56 2024", "Monday, July 15, 2024, 14:34:56"},
+      {kCet, Utc(2024, 2, 29, 23, 30, 0), "Fri Mar  1 00:30:00 2024", "Friday, March 01, 2024, 00:30:00"},
+  };
+  for (const Case& c : cases) {
+    SetZone(c.zone);
+    EXPECT_EQ(core::DateText(c.t), c.text);
+    EXPECT_EQ(core::DateText(c.t).size(), 24u);
+    EXPECT_EQ(core::LongDateText(c.t), c.longText);
+  }
+}
+
+// The short form is English in every locale; the long form takes the locale's names.
+TEST_F(ZoneTest, DateTextsInAnotherLocale) {
+  std::string out;
+  if (zvktest::Shell("command -v localedef", &out) != 0) GTEST_SKIP() << "no localedef to make a German locale";
+  ASSERT_EQ(zvktest::Shell("localedef -i de_DE -f UTF-8 " + zvktest::Quote(dir.file("de_DE.UTF-8")), &out), 0) << out;
+  ::setenv("LOCPATH", dir.path().c_str(), 1);
+  const std::string saved = std::setlocale(LC_TIME, nullptr);
+  const bool german = std::setlocale(LC_TIME, "de_DE.UTF-8") != nullptr;
+  SetZone("UTC");
+  const std::time_t t = Utc(2026, 3, 4, 9, 5, 0);
+  const std::string text = core::DateText(t), longText = core::LongDateText(t);
+  std::setlocale(LC_TIME, saved.c_str());
+  ::unsetenv("LOCPATH");
+  ASSERT_TRUE(german);
+  EXPECT_EQ(text, "Wed Mar  4 09:05:00 2026");
+  EXPECT_EQ(longText, "Mittwoch, M\xC3\xA4rz 04, 2026, 09:05:00");
 }
 
 }  // namespace

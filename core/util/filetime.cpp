@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <ctime>
 #include <mutex>
 
@@ -115,6 +116,26 @@ bool GetFileTimes(const std::string& path, std::uint64_t* size, std::time_t* mti
   if (size) *size = ok ? static_cast<std::uint64_t>(st.st_size) : 0;
   if (mtime) *mtime = ok ? st.st_mtime : 0;
   return ok;
+}
+
+std::string DateText(std::time_t t) {
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  static const char* kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+  static const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                  "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%s %s%3d %02d:%02d:%02d %d", kDays[tm.tm_wday % 7], kMonths[tm.tm_mon % 12],
+                tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, tm.tm_year + 1900);
+  return buf;
+}
+
+std::string LongDateText(std::time_t t) {
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  char buf[128];
+  std::strftime(buf, sizeof buf, "%A, %B %d, %Y, %H:%M:%S", &tm);
+  return buf;
 }
 
 bool GetFileDosDateTime(const std::string& path, std::uint32_t& dosDateTime, ZipDateTime* zip) {

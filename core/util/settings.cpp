@@ -1,6 +1,5 @@
 #include "core/settings.h"
 
-#include <strings.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -9,6 +8,7 @@
 #include "corestrings.h"
 #include "plat/ini.h"
 #include "plat/process.h"
+#include "plat/text.h"
 
 namespace core {
 
@@ -16,10 +16,6 @@ namespace {
 
 std::mutex g_folderMutex;
 std::string g_programFolder;
-
-bool EqualNoCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
-}
 
 std::string MruKey(int n) {
   char key[40];
@@ -162,7 +158,7 @@ bool ProgramSettings::AddMruProjectDir(std::string_view folder) {
   for (; n < kMruProjectDirSlots; ++n) {
     std::string value = GetMruProjectDir(n);
     if (value.empty()) break;
-    if (EqualNoCase(value, path)) return false;
+    if (plat::EqualNoCase(value, path)) return false;
   }
   // All slots used: the last number is replaced on each further addition.
   return WriteProfileString(kPreferences, MruKey(n), std::string_view(path));
@@ -210,7 +206,7 @@ bool ProgramSettings::GetComCIBaudrate(int& baud) const {
       return true;
     }
   }
-  int def = (p && EqualNoCase(p->target, "QXWX")) ? kDefaultRemoteIoBaudrate : kDefaultBaudrate;
+  int def = (p && plat::EqualNoCase(p->target, "QXWX")) ? kDefaultRemoteIoBaudrate : kDefaultBaudrate;
   baud = GetPref(pref::kComCiBaudrate, def);
   return false;
 }

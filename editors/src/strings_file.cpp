@@ -1,10 +1,6 @@
 #include "editors/strings_file.h"
 
-#include <iconv.h>
-
-#include <array>
 #include <cstdio>
-#include <mutex>
 
 #include "core/runtime.h"
 #include "editor_strings.h"
@@ -12,45 +8,9 @@
 #include "plat/files.h"
 
 namespace editors {
-namespace {
-
-using Table = std::array<unsigned char, 256>;
-
-// Byte tables built once from the C library's converters.
-Table BuildTable(const char* to, const char* from) {
-  Table t;
-  for (int i = 0; i < 256; ++i) t[static_cast<std::size_t>(i)] = i < 128 ? static_cast<unsigned char>(i) : '?';
-  iconv_t cd = iconv_open(to, from);
-  if (cd == reinterpret_cast<iconv_t>(-1)) return t;
-  for (int i = 128; i < 256; ++i) {
-    char in = static_cast<char>(i);
-    char out[8];
-    char* ip = &in;
-    char* op = out;
-    std::size_t il = 1, ol = sizeof out;
-    iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    if (iconv(cd, &ip, &il, &op, &ol) != static_cast<std::size_t>(-1) && op - out == 1)
-      t[static_cast<std::size_t>(i)] = static_cast<unsigned char>(out[0]);
-  }
-  iconv_close(cd);
-  return t;
-}
-
-const Table& AnsiToOemTable() {
-  static const Table t = BuildTable("IBM850", "CP1252");
-  return t;
-}
-
-std::string Map(std::string_view s, const Table& t) {
-  std::string r(s);
-  for (char& c : r) c = static_cast<char>(t[static_cast<unsigned char>(c)]);
-  return r;
-}
-
-}  // namespace
 
 bool IsOemFlag(std::string_view value) { return EqualsNoCase(value, "J"); }
-std::string AnsiToOem(std::string_view ansi) { return Map(ansi, AnsiToOemTable()); }
+std::string AnsiToOem(std::string_view ansi) { return core::AnsiToOem(ansi); }
 std::string OemToAnsi(std::string_view oem) { return core::OemToAnsi(oem); }
 
 StringsNameStatus StringsFilePath(const std::string& projectDir, std::string_view fileKey,
@@ -59,8 +19,7 @@ StringsNameStatus StringsFilePath(const std::string& projectDir, std::string_vie
   if (!plat::IsPlainName(fileKey)) return StringsNameStatus::kNotPlain;
   const std::string name = std::string(fileKey) + ".txt";
   if (!plat::IsPlainName(name)) return StringsNameStatus::kNotPlain;
-  std::optional<std::string> found = plat::ResolveInDir(projectDir, name);
-  path = found ? *found : plat::JoinPath(projectDir, name);
+  path = plat::InDir(projectDir, name);
   return StringsNameStatus::kOk;
 }
 

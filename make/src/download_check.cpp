@@ -140,7 +140,7 @@ int CheckProjectForDownload(const std::string& projectFolder, const std::string&
     if (newer(project.GetModuleSourcePath(*m)))
       markOld("ERROR: Linked program (" + m->fileName + ")  is newer than current project file.\r\n");
   }
-  const std::string bel = plat::ResolveInDir(projectFolder, "C.BEL").value_or(plat::JoinPath(projectFolder, "C.BEL"));
+  const std::string bel = plat::InDir(projectFolder, "C.BEL");
   if (makeTime == 0 || newer(bel)) markOld("ERROR: Linked program (ALLOC LIST)  is newer than current project file.\r\n");
   for (int n = 0;; ++n) {
     const std::string v = dl("LINKEDDATA_" + std::to_string(n));

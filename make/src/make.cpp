@@ -40,10 +40,6 @@ bool FileExists(const std::string& path) { return ::access(path.c_str(), F_OK) =
 
 std::time_t LocalTimeOrZero(const std::string& path) { return FileExists(path) ? core::GetFileLocalTime(path) : 0; }
 
-std::string InFolder(const std::string& folder, const std::string& name) {
-  return plat::ResolveInDir(folder, name).value_or(plat::JoinPath(folder, name));
-}
-
 std::string UserName() {
   std::string u = core::App().userName ? core::App().userName() : std::string();
   if (u.empty()) return "UNKNOWN";
@@ -262,7 +258,7 @@ std::string EntryName(const MakeState& s, const std::string& path) {
 
 void WriteSourceArchive(MakeState& s, core::CProject& project) {
   const std::string zipPath = plat::JoinPath(s.projectFolder, "Project.ZIP");
-  ::unlink(InFolder(s.projectFolder, "Project.ZIP").c_str());
+  ::unlink(plat::InDir(s.projectFolder, "Project.ZIP").c_str());
   if (!project.GetDownloadSources()) return;
   zipFile zf = zipOpen(zipPath.c_str(), APPEND_STATUS_CREATE);
   if (!zf) {
@@ -378,7 +374,7 @@ void MakeThread(unsigned long id) {
   s.run.WriteEndRecord();
   s.SetDownload("CHECKFILEEXISTS_0",
                 core::Format("%lu,%s%s",
-                             static_cast<unsigned long>(LocalTimeOrZero(InFolder(s.runtimeDir, "ZVKPCR22.EXE"))),
+                             static_cast<unsigned long>(LocalTimeOrZero(plat::InDir(s.runtimeDir, "ZVKPCR22.EXE"))),
                              s.kernelDrive.c_str(), "ZVKPCR22.EXE"));
   s.SetDownload("CHECKDRIVES", s.drives);
   const long runSize = s.run.Close();

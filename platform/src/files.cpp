@@ -13,7 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "fold.h"
+#include "plat/text.h"
 
 namespace plat {
 
@@ -22,14 +22,11 @@ namespace {
 constexpr std::int64_t kEpochDiff = 11644473600LL;  // seconds from 1601-01-01 to 1970-01-01
 constexpr std::uint64_t kTicks = 10000000ULL;
 
-using detail::Fold;
-using detail::SameNoCase;
-
 // "*" and "?" wildcards, letters compared without regard to case.
 bool Match(std::string_view pat, std::string_view name) {
   std::size_t p = 0, n = 0, star = std::string_view::npos, mark = 0;
   while (n < name.size()) {
-    if (p < pat.size() && (pat[p] == '?' || Fold(pat[p]) == Fold(name[n]))) {
+    if (p < pat.size() && (pat[p] == '?' || FoldCase(pat[p]) == FoldCase(name[n]))) {
       ++p;
       ++n;
     } else if (p < pat.size() && pat[p] == '*') {
@@ -129,11 +126,15 @@ std::optional<std::string> ResolveInDir(const std::string& dir, std::string_view
     std::string_view n(e->d_name);
     if (n == "." || n == "..") continue;
     // Several entries may differ only in case; take the first by name so the answer is stable.
-    if (SameNoCase(n, name) && (best.empty() || n < best)) best = n;
+    if (EqualNoCase(n, name) && (best.empty() || n < best)) best = n;
   }
   ::closedir(d);
   if (!best.empty()) found = JoinPath(dir, best);
   return found;
+}
+
+std::string InDir(const std::string& dir, std::string_view name) {
+  return ResolveInDir(dir, name).value_or(JoinPath(dir, name));
 }
 
 std::string ResolvePathCase(const std::string& path) {
@@ -194,6 +195,18 @@ std::string JoinPath(std::string_view a, std::string_view b) {
   if (b.front() == '/') b.remove_prefix(1);
   r += b;
   return r;
+}
+
+std::string AbsolutePath(const std::string& path) {
+  if (!path.empty() && path[0] == '/') return path;
+  char cwd[PATH_MAX];
+  if (!::getcwd(cwd, sizeof cwd)) return path;
+  return JoinPath(cwd, path);
+}
+
+bool DirExists(const std::string& path) {
+  auto fi = StatFile(path);
+  return fi && fi->isDir;
 }
 
 std::string DirName(std::string_view path) {

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <mutex>
 
-#include "fold.h"
 #include "plat/files.h"
+#include "plat/text.h"
 
 namespace plat {
 
@@ -25,7 +25,7 @@ std::string_view Trim(std::string_view s) {
   return s;
 }
 
-bool SameName(std::string_view a, std::string_view b) { return detail::SameNoCase(a, b); }
+bool SameName(std::string_view a, std::string_view b) { return EqualNoCase(a, b); }
 
 enum class Kind { Other, Section, Key };
 

@@ -99,6 +99,56 @@ TEST(Files, ExactMatchWinsOverOtherCase) {
   EXPECT_EQ(plat::ResolveInDir(dir.path(), "a.txt"), dir.file("A.txt")) << "first by byte order";
 }
 
+TEST(Files, EntryInFolder) {
+  TempDir d;
+  d.write("Project.RUN", "x");
+  ::mkdir(d.file("Sub").c_str(), 0755);
+  struct Case {
+    const char* name;
+    std::string expect;
+  };
+  const Case cases[] = {
+      {"Project.RUN", d.file("Project.RUN")},
+      {"PROJECT.run", d.file("Project.RUN")},
+      {"sub", d.file("Sub")},
+      {"Missing.TXT", d.file("Missing.TXT")},
+      {"Sub/Project.RUN", d.file("Sub/Project.RUN")},
+      {"..", d.file("..")},
+  };
+  for (const Case& c : cases) EXPECT_EQ(plat::InDir(d.path(), c.name), c.expect) << c.name;
+}
+
+TEST(Files, AbsolutePathAndFolderExists) {
+  TempDir d;
+  d.write("file", "x");
+  ::mkdir(d.file("dir").c_str(), 0755);
+  ASSERT_EQ(::symlink(d.file("dir").c_str(), d.file("link").c_str()), 0);
+  ASSERT_EQ(::symlink(d.file("none").c_str(), d.file("dangling").c_str()), 0);
+  EXPECT_TRUE(plat::DirExists(d.path()));
+  EXPECT_TRUE(plat::DirExists(d.file("dir")));
+  EXPECT_TRUE(plat::DirExists(d.file("link"))) << "a link to a folder counts";
+  EXPECT_FALSE(plat::DirExists(d.file("file")));
+  EXPECT_FALSE(plat::DirExists(d.file("dangling")));
+  EXPECT_FALSE(plat::DirExists(d.file("none")));
+  EXPECT_FALSE(plat::DirExists(""));
+
+  char saved[4096];
+  ASSERT_NE(::getcwd(saved, sizeof saved), nullptr);
+  ASSERT_EQ(::chdir(d.file("dir").c_str()), 0);
+  char here[4096];
+  ASSERT_NE(::getcwd(here, sizeof here), nullptr);
+  const std::string cwd = here;
+  EXPECT_EQ(plat::AbsolutePath("/etc/x"), "/etc/x");
+  EXPECT_EQ(plat::AbsolutePath("/"), "/");
+  EXPECT_EQ(plat::AbsolutePath("a/b"), cwd + "/a/b");
+  EXPECT_EQ(plat::AbsolutePath("../file"), cwd + "/../file") << "joined, not normalised";
+  EXPECT_EQ(plat::AbsolutePath(""), cwd);
+  // A current folder that is gone cannot be read: the path stays as given.
+  EXPECT_EQ(::rmdir(d.file("dir").c_str()), 0);
+  EXPECT_EQ(plat::AbsolutePath("a/b"), "a/b");
+  ASSERT_EQ(::chdir(saved), 0);
+}
+
 TEST(Files, PlainNames) {
   struct Case {
     const char* name;

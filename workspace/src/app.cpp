@@ -9,7 +9,6 @@
 #include <QTimer>
 #include <algorithm>
 #include <clocale>
-#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -37,6 +36,7 @@
 #include "plat/ini.h"
 #include "plat/resources.h"
 #include "plat/shell.h"
+#include "plat/text.h"
 #include "onlineaccess/interface_ci.h"
 #include "project_tree.h"
 #include "stl_editor.h"
@@ -48,15 +48,6 @@ namespace ws {
 namespace {
 
 CZVKApp* g_app = nullptr;
-
-bool IEq(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
-}
-
-bool DirExists(const std::string& p) {
-  struct stat st {};
-  return !p.empty() && ::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
 
 bool FileExists(const std::string& p) {
   struct stat st {};
@@ -296,7 +287,7 @@ bool CZVKApp::InitInstance(const std::vector<std::string>& args) {
   std::setlocale(LC_ALL, "");
   std::setlocale(LC_NUMERIC, "C");
   settings_.SetLanguage(Str(str::kLanguageWord));
-  notation_ = IEq(Str(str::kStlMarker), "STL-D") ? 2 : 1;
+  notation_ = plat::EqualNoCase(Str(str::kStlMarker), "STL-D") ? 2 : 1;
   editors::SetDisplayNotation(notation_);
   trace_.push_back("locale");
 
@@ -362,10 +353,10 @@ bool CZVKApp::InitInstance(const std::vector<std::string>& args) {
 
 bool CZVKApp::AskForProjectsDir(std::string& dir) {
   dir = settings_.GetProjectDir();
-  if (DirExists(dir)) return true;
+  if (plat::DirExists(dir)) return true;
   if (Box(Str(str::kEnterProjectPath), plat::MB_OKCANCEL | plat::MB_ICONEXCLAMATION) == plat::IDOK) RunPreferences();
   dir = settings_.GetProjectDir();
-  if (DirExists(dir)) return true;
+  if (plat::DirExists(dir)) return true;
   Box(Str(str::kNoValidProjectPath), plat::MB_OK | plat::MB_ICONSTOP);
   return false;
 }
@@ -375,7 +366,7 @@ bool CZVKApp::CheckProjectsDir() {
   if (!AskForProjectsDir(dir)) return false;
   std::string full;
   if (!core::GetShellPath(dir, full)) full = dir;
-  if (!IEq(full, core::GetProjectsDir())) {
+  if (!plat::EqualNoCase(full, core::GetProjectsDir())) {
     if (!CloseProject()) return false;
   }
   core::SetProjectsDir(full);
@@ -401,7 +392,7 @@ bool CZVKApp::ProcessShellCommand(const std::vector<std::string>& args) {
   }
   std::string full;
   if (!core::GetShellPath(file, full)) full = file;
-  if (full.size() >= 11 && IEq(std::string_view(full).substr(full.size() - 11), "Project.ZQ4")) {
+  if (full.size() >= 11 && plat::EqualNoCase(std::string_view(full).substr(full.size() - 11), "Project.ZQ4")) {
     OpenDocumentFile(full);
     if (!core::IsProjectOpen()) return false;
     if (print) {
@@ -465,7 +456,7 @@ void CZVKApp::SaveRecent() {
 
 void CZVKApp::AddRecent(const std::string& folder) {
   for (auto it = recent_.begin(); it != recent_.end(); ++it)
-    if (IEq(*it, folder)) {
+    if (plat::EqualNoCase(*it, folder)) {
       recent_.erase(it);
       break;
     }
@@ -633,7 +624,7 @@ CDocument* CZVKApp::GetModuleDocument(const core::ModuleEntry& e) const {
   if (e.language != core::kLangStl && e.language != core::kLangLdr) return nullptr;
   const std::string src = core::GetProject().GetModuleSourcePath(e);
   for (CDocument* d : Documents(e.language == core::kLangStl ? kTplStl : kTplLdr))
-    if (IEq(d->Path(), src)) return d;
+    if (plat::EqualNoCase(d->Path(), src)) return d;
   return nullptr;
 }
 
@@ -669,14 +660,14 @@ CDocument* CZVKApp::OpenDocumentFile(const std::string& nameIn) {
     std::string folderPart = sep2 == std::string::npos ? std::string() : before.substr(0, sep2);
     const auto dot = filePart.rfind('.');
     if (dot != std::string::npos) {
-      if (IEq(filePart.substr(dot), ".zip")) {
+      if (plat::EqualNoCase(filePart.substr(dot), ".zip")) {
         RestoreNameDialog ask(askProjectName);
         core::RestoreBackup(filePart.substr(0, dot), name, ask);
         return nullptr;
       }
       if (!projectPart.empty() && !filePart.empty()) {
         if (!core::IsValidProjectName(projectPart)) return nullptr;
-        if (!IEq(folderPart, core::GetProjectsDir())) {
+        if (!plat::EqualNoCase(folderPart, core::GetProjectsDir())) {
           if (!CloseProject()) return nullptr;
           core::SetProjectsDir(folderPart);
         }
@@ -716,10 +707,11 @@ CDocument* CZVKApp::OpenDocumentFile(const std::string& nameIn) {
   CDocument* result = nullptr;
   bool matched = false;
   for (const Named& n : names) {
-    if (!(n.caseless ? IEq(name, n.name) : name == n.name)) continue;
+    if (!(n.caseless ? plat::EqualNoCase(name, n.name) : name == n.name)) continue;
     matched = true;
     int tpl = n.tpl;
-    if (tpl == kTplIoCfg && core::IsProjectOpen() && IEq(core::GetProject().GetTarget(), "QXWX")) tpl = kTplQjv;
+    if (tpl == kTplIoCfg && core::IsProjectOpen() && plat::EqualNoCase(core::GetProject().GetTarget(), "QXWX"))
+      tpl = kTplQjv;
     if (tpl == kTplProject && dockProjectTree_) return nullptr;
     auto existing = Documents(tpl);
     result = existing.empty() ? CreateDocument(tpl, {}) : existing.front();
@@ -741,7 +733,7 @@ bool CZVKApp::OnOpenRecentProject(unsigned command) {
   const auto sep = entry.find_last_of("/\\");
   const std::string folder = sep == std::string::npos ? std::string() : entry.substr(0, sep);
   const std::string name = sep == std::string::npos ? entry : entry.substr(sep + 1);
-  if (!IEq(folder, core::GetProjectsDir()) && !CloseProject()) return true;
+  if (!plat::EqualNoCase(folder, core::GetProjectsDir()) && !CloseProject()) return true;
   core::SetProjectsDir(folder);
   bool removed = false;
   if (!core::ProjectExists(name)) {
@@ -749,7 +741,7 @@ bool CZVKApp::OnOpenRecentProject(unsigned command) {
     removed = true;
     std::string dir;
     if (!AskForProjectsDir(dir)) return true;
-    if (!IEq(dir, core::GetProjectsDir())) {
+    if (!plat::EqualNoCase(dir, core::GetProjectsDir())) {
       if (!CloseProject()) return true;
       core::SetProjectsDir(dir);
     }
@@ -1077,7 +1069,7 @@ void CZVKApp::RestoreCommand() {
   RememberBackupFolder(archive);
   const std::string file = FileOf(archive);
   const auto dot = file.rfind('.');
-  if (dot == std::string::npos || !IEq(std::string_view(file).substr(dot), ".zip")) {
+  if (dot == std::string::npos || !plat::EqualNoCase(std::string_view(file).substr(dot), ".zip")) {
     Box(core::Format(Str(str::kZipExtension).c_str(), archive.c_str()), plat::MB_OK | plat::MB_ICONSTOP);
     return;
   }

@@ -38,19 +38,7 @@ std::string ControllerType() {
 }
 
 // The 24-character local time of the log's first line, e.g. "Wed Dec 16 21:24:08 2026".
-std::string LogTime() {
-  std::time_t t = core::GetLocalTimeNow();
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  static const char* days[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-  static const char* months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                 "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.3s %.3s%3d %.2d:%.2d:%.2d %d", days[tm.tm_wday % 7],
-                months[tm.tm_mon % 12], tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec,
-                1900 + tm.tm_year);
-  return buf;
-}
+std::string LogTime() { return core::DateText(core::GetLocalTimeNow()); }
 
 void Post(std::string_view text, bool bold = false) { PostMessageWindowText(text, bold ? 1 : 0); }
 
@@ -77,8 +65,7 @@ struct JobState {
 
   std::string PathOf(std::string_view ext) const {
     std::string name = module + std::string(ext);
-    if (auto p = plat::ResolveInDir(folder, name)) return *p;
-    return plat::JoinPath(folder, name);
+    return plat::InDir(folder, name);
   }
 
   bool WriteLog(std::string_view text) {

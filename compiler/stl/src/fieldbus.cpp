@@ -23,8 +23,7 @@ State& St() {
 }
 
 std::string ConfigPath(const std::string& folder) {
-  if (auto p = plat::ResolveInDir(folder, kFieldbusConfigFile)) return *p;
-  return plat::JoinPath(folder, kFieldbusConfigFile);
+  return plat::InDir(folder, kFieldbusConfigFile);
 }
 
 // Size bytes count as signed bytes compared without sign: 0x80 and above admit every number.

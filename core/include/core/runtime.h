@@ -95,7 +95,9 @@ bool InstallIOModuleDefinition(const std::string& sourcePath, std::string_view t
 bool DeleteIOModuleDefinition(std::string_view fileName, std::string_view type);
 bool ExportIOModuleDefinition(std::string_view fileName, const std::string& destPath, std::string_view type);
 
-// OEM (code page 850) text to the ANSI code page (1252); characters without a match become "?".
+// OEM (code page 850) text to the ANSI code page (1252) and back, one table both ways;
+// characters without a match become "?".
 std::string OemToAnsi(std::string_view oem);
+std::string AnsiToOem(std::string_view ansi);
 
 }  // namespace core

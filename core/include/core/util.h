@@ -1,6 +1,7 @@
 // Free helpers shared by every part of ZVK and by the access and search libraries: the number
-// parser, error texts beside the program, file times with the user's time-zone corrections,
-// external programs, file comparison and copying, serial ports, byte sums and file versions.
+// parser, cut texts, error texts beside the program, date texts, file times with the user's
+// time-zone corrections, external programs, file comparison and copying, serial ports, byte sums
+// and file versions.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -22,6 +23,14 @@ std::size_t ParseNumber(std::int32_t& value, std::string_view text);
 
 // Sum of the bytes taken as signed 8-bit values.
 std::int32_t ByteSum(const void* buffer, std::size_t length);
+
+// ---- Texts ---------------------------------------------------------------------------------
+
+// The first n bytes of s (all of it when shorter), as fixed-size fields keep a value.
+inline std::string Cut(std::string s, std::size_t n) {
+  if (s.size() > n) s.resize(n);
+  return s;
+}
 
 // ---- Error texts ---------------------------------------------------------------------------
 
@@ -58,6 +67,12 @@ std::time_t GetLocalTimeNow();
 std::time_t MakeRemoteTime(int year, int month, int day, int hour, int minute, int second);
 // Size and last-write time without bias; false and both 0 when the file cannot be read.
 bool GetFileTimes(const std::string& path, std::uint64_t* size, std::time_t* mtime);
+
+// Local time t in the English form of 24 characters, the day of the month three wide after the
+// month, whatever the locale: "Wed Jan  7 09:05:00 2026".
+std::string DateText(std::time_t t);
+// Local time t in the long form with the locale's names: "Wednesday, January 07, 2026, 09:05:00".
+std::string LongDateText(std::time_t t);
 
 namespace detail {
 // Forgets the one-time initialisation, so a test can start over with another zone or settings file.

@@ -1,12 +1,12 @@
 #include "engine.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 #include <string.h>
 
 #include "login.h"
 #include "plat/resources.h"
+#include "plat/text.h"
 #include "tftp.h"
 
 namespace kobalink {
@@ -25,12 +25,6 @@ constexpr std::string_view kInputPrompt(":\x11", 2);
 constexpr unsigned kSlots = 64;
 constexpr int kSlotShift = 56;
 std::atomic<Engine*> g_engines[kSlots];
-
-bool IEquals(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-         });
-}
 
 unsigned LeadingDecimal(std::string_view s) {
   unsigned long v = 0;
@@ -81,7 +75,7 @@ int Engine::Connect(plat::HWND owner, const char* text) {
   std::string_view conn(text);
   if (owner_ != 0) {
     if (owner != owner_) return 1;
-    if (!IEquals(conn, connection_)) return 1;
+    if (!plat::EqualNoCase(conn, connection_)) return 1;
   }
   if (kind_ == kNone) {
     if (conn.size() > kMaxConnection) return 2;
@@ -90,14 +84,14 @@ int Engine::Connect(plat::HWND owner, const char* text) {
     if (sep == std::string_view::npos) return 2;
     std::string_view first = conn.substr(0, sep);
     std::string_view rest = conn.substr(sep + 1);
-    if (first.size() >= 4 && IEquals(first.substr(0, 3), "COM") && first[3] >= '1' && first[3] <= '9') {
+    if (first.size() >= 4 && plat::EqualNoCase(first.substr(0, 3), "COM") && first[3] >= '1' && first[3] <= '9') {
       if (first.size() > kMaxPortName) return 2;
       unsigned baud = LeadingDecimal(rest);
       if (baud < 1200) return 2;
       portName_ = std::string(first);
       wantedBaud_ = baud;
       kind_ = kSerial;
-    } else if (IEquals(first, "TCPIP")) {
+    } else if (plat::EqualNoCase(first, "TCPIP")) {
       std::uint32_t addr = 0;
       if (rest.size() > 19 || !plat::ParseIPv4(rest, addr) || addr == 0xFFFFFFFFu) return 2;
       if (addr == 0) {

@@ -1,6 +1,7 @@
 #include "login.h"
 
 #include "core/util.h"
+#include "plat/text.h"
 
 #include <cstring>
 #include <string.h>
@@ -15,13 +16,6 @@ std::string SkipLineStart(const std::string& s) {
   return s.substr(i);
 }
 
-bool IEquals(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
-  return true;
-}
-
 // The controller's numbers: "$" and hexadecimal digits, or a signed decimal number.
 long ParseFlagNumber(std::string_view s) {
   std::int32_t v = 0;
@@ -34,10 +28,6 @@ void WipeString(std::string& s) {
   s.clear();
 }
 
-std::string Cut(std::string s, std::size_t width) {
-  if (s.size() > width) s.resize(width);
-  return s;
-}
 }  // namespace
 
 LoginDialog::LoginDialog(Engine& engine, LoginView& view, int flags)
@@ -319,8 +309,8 @@ void LoginDialog::ParseInfo(const std::string& text) {
   if (pos != std::string::npos) {
     std::string result = "TARVO XKJ " + e_.versionText_;
     std::string platform = text.substr(0, pos);
-    if (IEquals(platform, "QXW0") || IEquals(platform, "QXW1")) platform = "QXW";
-    e_.platform_ = Cut(platform, 19);
+    if (plat::EqualNoCase(platform, "QXW0") || plat::EqualNoCase(platform, "QXW1")) platform = "QXW";
+    e_.platform_ = core::Cut(platform, 19);
     shownPlatform = e_.platform_;
     result += ", " + platform;
     std::size_t p2 = text.find(',', pos + 1);
@@ -335,20 +325,20 @@ void LoginDialog::ParseInfo(const std::string& text) {
           project.clear();
         } else {
           std::size_t p4 = text.find(',', p3 + 1);
-          if (p4 != std::string::npos) e_.runFile_ = Cut(text.substr(p3 + 1, p4 - p3 - 1), 299);
+          if (p4 != std::string::npos) e_.runFile_ = core::Cut(text.substr(p3 + 1, p4 - p3 - 1), 299);
         }
       }
     }
-    e_.project_ = Cut(project, 19);
+    e_.project_ = core::Cut(project, 19);
     shownProject = e_.project_;
-    e_.loginResult_ = Cut(result, 99);
+    e_.loginResult_ = core::Cut(result, 99);
   }
   e_.timeoutsInRow_ = 0;
   e_.probeAlternate_ = false;
   e_.passwordUsed_ = (flags & 0x10) == 0;
   if (e_.kind_ == Engine::kUdp || (flags & 0x80) || !(flags & 0x08)) e_.noBinaryFileCommands_ = true;
   if (e_.versionNumber_ >= 537) e_.canForce_ = (flags & 0x100) != 0;
-  else e_.canForce_ = IEquals(e_.platform_, "TQ1Y") || IEquals(e_.platform_, "TQ2Y");
+  else e_.canForce_ = plat::EqualNoCase(e_.platform_, "TQ1Y") || plat::EqualNoCase(e_.platform_, "TQ2Y");
   e_.canBreakpoints_ = (flags & 0x400) != 0;
   e_.ioMode_ = (flags & 0x800) != 0;
   e_.Unlock();

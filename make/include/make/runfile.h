@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/util.h"
+
 namespace make {
 
 enum RunRecordType : std::uint16_t {
@@ -109,6 +111,6 @@ inline void PutU32(std::uint8_t* p, std::uint32_t v) {
 }
 
 // The 24-character English date text of a time value ("Wed Jan  7 09:05:00 2026"), no line end.
-std::string DateText(std::time_t t);
+using core::DateText;
 
 }  // namespace make

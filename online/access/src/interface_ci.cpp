@@ -8,6 +8,7 @@
 #include "core/settings.h"
 #include "plat/process.h"
 #include "plat/resources.h"
+#include "plat/text.h"
 
 namespace {
 
@@ -127,14 +128,6 @@ std::string ReadText(kobalink::TextFn fn, std::size_t width) {
   fn(buf.data());
   buf[width] = '\0';
   return std::string(buf.data());
-}
-
-bool EqualNoCase(const std::string& a, const char* b) {
-  std::size_t i = 0;
-  for (; i < a.size() && b[i] != '\0'; ++i)
-    if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i])))
-      return false;
-  return i == a.size() && b[i] == '\0';
 }
 
 }  // namespace
@@ -258,9 +251,9 @@ int CInterfaceCI::TerminalCommand(plat::HWND window, std::uint32_t cookie, const
 }
 
 int PlatformClassOf(const std::string& platform) {
-  if (EqualNoCase(platform, "TQ1Y") || EqualNoCase(platform, "TQ2Y")) return 1;
+  if (plat::EqualNoCase(platform, "TQ1Y") || plat::EqualNoCase(platform, "TQ2Y")) return 1;
   for (const char* w : {"TQ0Y", "QXW", "QXW2", "QXWX"})
-    if (EqualNoCase(platform, w)) return 0;
+    if (plat::EqualNoCase(platform, w)) return 0;
   return 1;
 }
 

@@ -9,13 +9,15 @@
 #include "core/util.h"
 #include "download/ftp_engine.h"
 #include "onlineaccess/interface_ci.h"
+#include "plat/files.h"
 #include "plat/resources.h"
 #include "plat/sound.h"
 
 namespace download {
 
 namespace {
-std::string InFolder(const std::string& name) { return core::GetProject().GetFolder() + "/" + name; }
+// The run files go by their exact names, as the make writes them.
+std::string InFolder(const std::string& name) { return plat::JoinPath(core::GetProject().GetFolder(), name); }
 }  // namespace
 
 ProjectServices::ProjectServices(bool update, CInterfaceCI& ci, TransferEngine& engine, plat::HWND window,

@@ -7,20 +7,11 @@
 
 #include "core/util.h"
 #include "plat/ini.h"
+#include "plat/text.h"
 
 namespace download {
 
 namespace {
-
-bool StartsWithNoCase(const std::string& text, const std::string& word) {
-  if (word.size() > text.size()) return false;
-  for (std::size_t i = 0; i < word.size(); ++i)
-    if (std::toupper(static_cast<unsigned char>(text[i])) != std::toupper(static_cast<unsigned char>(word[i])))
-      return false;
-  return true;
-}
-
-bool EqualNoCase(const std::string& a, const std::string& b) { return a.size() == b.size() && StartsWithNoCase(a, b); }
 
 // Serial replies may keep the CR LF that followed the echo.
 std::string Reply(const std::string& text) {
@@ -268,11 +259,11 @@ void Sequence::EnterDelete() {
     // A file the list sends again is replaced whole by its transfer; deleting it first would
     // leave the controller without it when that transfer fails. The update never deletes the
     // run file it patches.
-    bool replaced = EqualNoCase(name, setup_.controllerRunFile);
+    bool replaced = plat::EqualNoCase(name, setup_.controllerRunFile);
     for (const auto* list : {&setup_.list.transferNewer, &setup_.list.transferModified, &setup_.list.transfer}) {
       const int numbers = list == &setup_.list.transferModified ? 1 : 2;
       for (const auto& v : *list)
-        if (EqualNoCase(ParseEntry(v, numbers, true).controllerFile, name)) replaced = true;
+        if (plat::EqualNoCase(ParseEntry(v, numbers, true).controllerFile, name)) replaced = true;
     }
     if (replaced) {
       if (wildcardDrives_.empty()) ++deleteAt_;
@@ -364,7 +355,7 @@ void Sequence::EnterTransfer() {
   fileSize_ = e.numbers[0];
   controllerFile_ = e.controllerFile;
   pcFile_ = e.pcFile;
-  if (setup_.update && EqualNoCase(controllerFile_, setup_.controllerRunFile)) {
+  if (setup_.update && plat::EqualNoCase(controllerFile_, setup_.controllerRunFile)) {
     controllerFile_ = setup_.controllerUpdateFile;
     pcFile_ = setup_.pcUpdateFile;
     fileSize_ = setup_.downloadSize;
@@ -488,8 +479,8 @@ void Sequence::OnReply(ReplyKind kind, const std::string& raw) {
   const bool ok = kind == ReplyKind::Reply;
   switch (step_) {
     case Step::A: {
-      bool accepted = ok && StartsWithNoCase(r, setup_.platform) && !setup_.platform.empty();
-      if (accepted && setup_.update && !StartsWithNoCase(r, setup_.target)) {
+      bool accepted = ok && plat::StartsWithNoCase(r, setup_.platform) && !setup_.platform.empty();
+      if (accepted && setup_.update && !plat::StartsWithNoCase(r, setup_.target)) {
         End(kWrongPlatform);
         return;
       }

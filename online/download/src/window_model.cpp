@@ -1,21 +1,14 @@
 #include "download/window_model.h"
 
-#include <cctype>
 #include <cstdio>
 
 #include "core/util.h"
 #include "plat/resources.h"
+#include "plat/text.h"
 
 namespace download {
 
 namespace {
-
-bool EqualNoCase(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i]))) return false;
-  return true;
-}
 
 const char kMakeQuestion[] =
     "Current project run-time file is not recent\nand needs recompilation.\n\nShould a \"Make Project\" be performed?\n";
@@ -92,12 +85,12 @@ WindowModel::Outcome WindowModel::OnOK() {
     Line("ERROR: Cannot access controller.\r\n", true);
     return Outcome::Closed;
   }
-  if (!EqualNoCase(services_.RemoteKernelPlatform(), target_)) return Cancel(kWrongPlatform);
+  if (!plat::EqualNoCase(services_.RemoteKernelPlatform(), target_)) return Cancel(kWrongPlatform);
   if (services_.IsInIOMode()) return Cancel(kIoMode);
   const std::string remote = services_.RemoteKernelProject();
   char text[600];
   if (update_) {
-    if (!EqualNoCase(remote, project_)) {
+    if (!plat::EqualNoCase(remote, project_)) {
       std::snprintf(text, sizeof text,
                     "ERROR: Controller currently contains another project (%s). The remote and current project "
                     "names differ.\r\n",
@@ -105,7 +98,7 @@ WindowModel::Outcome WindowModel::OnOK() {
       Line(text, false);
       return Cancel(kOtherProject);
     }
-  } else if (!remote.empty() && !EqualNoCase(remote, project_)) {
+  } else if (!remote.empty() && !plat::EqualNoCase(remote, project_)) {
     std::snprintf(text, sizeof text,
                   "WARNING: Controller currently contains another project (%s). The remote and current project "
                   "names differ.\r\n",

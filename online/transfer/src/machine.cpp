@@ -7,6 +7,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include "plat/text.h"
+
 namespace transfer {
 
 namespace {
@@ -44,14 +46,6 @@ int HexDigit(char c) {
 bool EmptyAck(const std::string& text) {
   const std::string v = ReplyValue(text);
   return v == " " || v.empty();
-}
-
-bool StartsWithNoCase(const std::string& text, const std::string& word) {
-  if (word.empty() || text.size() < word.size()) return false;
-  for (std::size_t i = 0; i < word.size(); ++i)
-    if (std::toupper(static_cast<unsigned char>(text[i])) != std::toupper(static_cast<unsigned char>(word[i])))
-      return false;
-  return true;
 }
 
 // "=" followed by a digit; the number after "=".
@@ -305,7 +299,9 @@ void Machine::OnReply(int kind, unsigned low, const std::string& text, long valu
   std::uint64_t n = 0;
   switch (step_) {
     case Step::A: {
-      if (reply && StartsWithNoCase(v, port_.Platform())) {
+      // An unknown platform answers to nothing.
+      const std::string platform = reply ? port_.Platform() : std::string();
+      if (reply && !platform.empty() && plat::StartsWithNoCase(v, platform)) {
         Enter(job_.direction != 0 ? Step::B : Step::C);
       } else if (!Retry()) {
         End(reply ? 4 : 7);

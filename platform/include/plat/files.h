@@ -37,6 +37,8 @@ bool SetFileMTime(const std::string& path, std::time_t t);
 // separator); nullopt when nothing matches. Of several entries that differ only in case, the
 // first by byte order wins.
 std::optional<std::string> ResolveInDir(const std::string& dir, std::string_view name);
+// The entry of that name in dir as ResolveInDir finds it; dir joined with name when none exists.
+std::string InDir(const std::string& dir, std::string_view name);
 // Resolves every component of a path case-insensitively below an existing prefix; returns the
 // path as given when a component is missing (so a file can still be created there).
 std::string ResolvePathCase(const std::string& path);
@@ -52,6 +54,10 @@ std::string LocalToStoredPath(std::string_view local);
 
 // Joins with "/"; ignores an empty part. DirName of a bare name is ".".
 std::string JoinPath(std::string_view a, std::string_view b);
+// A relative path (also "") joined to the current folder; as given when that cannot be read.
+std::string AbsolutePath(const std::string& path);
+// An existing folder, or a link to one.
+bool DirExists(const std::string& path);
 std::string DirName(std::string_view path);
 std::string BaseName(std::string_view path);
 

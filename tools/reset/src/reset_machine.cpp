@@ -1,11 +1,11 @@
 #include "reset/reset_machine.h"
 
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 
 #include "plat/files.h"
 #include "plat/ini.h"
+#include "plat/text.h"
 
 namespace reset {
 
@@ -33,14 +33,6 @@ const Texts kGerman = {
     "Abbrechen",
     "OK",
 };
-
-bool EqualNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
-  }
-  return true;
-}
 
 // Leading decimal digits; 0 when there are none.
 int LeadingNumber(std::string_view s) {
@@ -79,19 +71,19 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
   CommandLine c;
   if (!args.empty()) {
     std::string_view p = args[0];
-    if (p.size() >= 3 && EqualNoCase(p.substr(0, 3), "COM")) p.remove_prefix(3);
+    if (p.size() >= 3 && plat::EqualNoCase(p.substr(0, 3), "COM")) p.remove_prefix(3);
     c.port = LeadingNumber(p);
     c.portGiven = true;
   }
   if (args.size() >= 2) {
     const std::string& t = args[1];
-    if (EqualNoCase(t, "QXW2"))
+    if (plat::EqualNoCase(t, "QXW2"))
       c.target = 1;
-    else if (EqualNoCase(t, "QXWX"))
+    else if (plat::EqualNoCase(t, "QXWX"))
       c.target = kTargetQjv;
-    else if (EqualNoCase(t, "QXW"))
+    else if (plat::EqualNoCase(t, "QXW"))
       c.target = 0;
-    else if (EqualNoCase(t, "TQ0y"))
+    else if (plat::EqualNoCase(t, "TQ0y"))
       c.target = 3;
     else
       c.target = 4;

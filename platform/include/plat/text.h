@@ -1,0 +1,23 @@
+// Texts compared as the file system and the profile functions compare names: ASCII letters
+// without regard to case, every other byte as it is (the same in every locale).
+#pragma once
+#include <cstddef>
+#include <string_view>
+
+namespace plat {
+
+inline char FoldCase(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+inline bool EqualNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (FoldCase(a[i]) != FoldCase(b[i])) return false;
+  return true;
+}
+
+// An empty prefix starts every text.
+inline bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
+  return text.size() >= prefix.size() && EqualNoCase(text.substr(0, prefix.size()), prefix);
+}
+
+}  // namespace plat
