@@ -148,7 +148,16 @@ TEST_F(SampleRoad, SetUpAsRunShTheSampleMakesDownloadsAndUpdatesCleanly) {
   ASSERT_NE(tcpip, nullptr);
   EXPECT_EQ(tcpip->driverNo, make::kTcpIpDriverNo);
   EXPECT_TRUE(make::ProjectHasTcpIpDriver(p));
-  EXPECT_GE(core::GetIOModuleDefinitionCount(), 3);
+  int definitions = 0;
+  for (const auto& e : fs::directory_iterator(bin_ / "RUNTIME.QXW2")) definitions += e.path().extension() == ".IOD";
+  EXPECT_GE(definitions, 3);
+  EXPECT_EQ(core::GetIOModuleDefinitionCount(), definitions) << "every definition reads";
+  std::vector<std::string> options;
+  for (int n = 0; auto o = core::LoadDriverOption("TCPIP", "QXW2", n); ++n) {
+    options.push_back(o->key + "=" + o->defaultValue);
+    EXPECT_EQ(o->type, core::kOptTextLength) << o->key;
+  }
+  EXPECT_EQ(options, (std::vector<std::string>{"IP=192.168.1.10", "MASK=255.255.255.0", "GATEWAY=0.0.0.0"}));
 
   // Insert Driver and Insert IO Module offer what is installed (then cancelled: the sample has
   // them all).
