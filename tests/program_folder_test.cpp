@@ -14,6 +14,8 @@
 #include <thread>
 #include <vector>
 
+#include "program_folder.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -29,16 +31,6 @@ struct Scratch {
     fs::remove_all(dir, ec);
   }
 };
-
-// Copies the programs, libraries and data files of the program folder; the test programs stay.
-void CopyProgramFolder(const fs::path& from, const fs::path& to) {
-  fs::create_directories(to);
-  for (const auto& e : fs::directory_iterator(from)) {
-    std::string name = e.path().filename().string();
-    if (!e.is_regular_file() || name.ends_with("_tests")) continue;
-    fs::copy_file(e.path(), to / name);
-  }
-}
 
 // Runs argv with a clean library search path, output to a file; returns the child's pid.
 pid_t Start(const std::vector<std::string>& argv, const fs::path& out) {
@@ -72,7 +64,7 @@ TEST(ProgramFolder, ACopiedFolderLoadsItsOwnLibraries) {
   const fs::path original = ZVK_PROGRAM_DIR;
   Scratch scratch;
   const fs::path bin = scratch.dir / "elsewhere" / "bin";
-  CopyProgramFolder(original, bin);
+  housetest::CopyProgramFolder(original, bin);
 
   // A program that loads Kobalink and Nesklar by absolute path, as ZVK does.
   const fs::path probeOut = scratch.dir / "probe.txt";

@@ -186,7 +186,11 @@ void ReadDriverList() {
   for (DriverEntry& d : s.drivers) {
     std::string piece;
     auto check = [&]() {
-      if (piece.empty()) return true;
+      // "-" is the script format's word for none.
+      if (piece.empty() || piece == "-") {
+        piece.clear();
+        return true;
+      }
       bool found = false;
       const bool isNumber = std::isdigit(static_cast<unsigned char>(piece[0])) != 0;
       for (const DriverEntry& o : s.drivers) {

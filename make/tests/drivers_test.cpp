@@ -74,6 +74,17 @@ TEST_F(DriverMakeTest, LimitsAndReferences) {
   EXPECT_EQ(make::GetMakeErrorCount(), 2);
 }
 
+// A script says that it needs no other driver by leaving USESDRIVER out or by "-".
+TEST_F(DriverMakeTest, UsesNoneNamesNoDriver) {
+  Script("A", "[DRIVER]\nDRIVERNO=7\nUSESDRIVER=-\n");
+  Script("B", "[DRIVER]\nDRIVERNO=8\n");
+  Script("C", "[DRIVER]\nDRIVERNO=9\nUSESDRIVER= - , 7\n");
+  Drivers({"A", "B", "C"});
+  Make();
+  EXPECT_EQ(make::GetMakeErrorCount(), 0) << Transcript();
+  EXPECT_EQ(make::GetMakeState().drivers[2].usedNumbers, std::vector<int>{7});
+}
+
 TEST_F(DriverMakeTest, MissingScriptsFilesAndTooLargeData) {
   Spit(Path("big.bin"), std::string(64001, 'b'));
   Script("D", "[DRIVER]\nDRIVERNO=4\n[LINK_LOAD]\nFILETOLINK_0=" + folder + "/big.bin\nFILETOLINK_1=" + folder +

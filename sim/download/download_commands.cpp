@@ -5,7 +5,7 @@
 // delete, stamp, write, load, unload or update.
 //
 // Options (Options::extensions): "download.ports" the CI port digits "LV" reports (default
-// "12"), "download.drives" the letters "FP" reports (default "ABCD"), "download.capacity" bytes
+// those of the platform, CiPortsOf), "download.drives" the letters "FP" reports (default "ABCD"), "download.capacity" bytes
 // per drive (default 8 MiB), "download.flash" letters of flash drives (default none).
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -275,7 +275,9 @@ void Register(Controller& c) {
     return Reply::Ok(kAck);
   }));
   t.Register("MF=0", [](Request&) { return Reply::Ok(kAck); });
-  t.Register("LV", [](Request& r) { return Reply::Ok("=" + Option(r, "download.ports", "12")); });
+  t.Register("LV", [](Request& r) {
+    return Reply::Ok("=" + Option(r, "download.ports", CiPortsOf(r.model.identity.platform)));
+  });
   t.Register("FP", [](Request& r) { return Reply::Ok(Option(r, "download.drives", "ABCD")); });
   t.Register("FT", [](Request& r) {
     if (r.args.find(',') != std::string_view::npos) {

@@ -40,6 +40,9 @@ bool Controller::Start(std::string* error) {
   if (!options_.drivesRoot.empty()) {
     std::lock_guard<std::recursive_mutex> lock(ciMutex_);
     if (!model_.drives.SetRoot(options_.drivesRoot)) return fail("cannot make the drive folders in " + options_.drivesRoot.string());
+    // A controller comes with its kernel.
+    if (!model_.drives.AddMissing(DeliveredFiles(model_.identity.platform, model_.KernelVersionText())))
+      return fail("cannot write the delivered files in " + options_.drivesRoot.string());
   }
   std::string why;
   if (!options_.udpAddress.empty()) {

@@ -6,6 +6,8 @@
 
 #include <cctype>
 #include <cstdio>
+#include <fstream>
+#include <initializer_list>
 #include <system_error>
 
 namespace sim {
@@ -32,7 +34,40 @@ bool PlainName(std::string_view name) {
   return true;
 }
 
+bool OneOf(std::string_view word, std::initializer_list<std::string_view> words) {
+  for (std::string_view w : words)
+    if (SameName(word, w)) return true;
+  return false;
+}
+
 }  // namespace
+
+std::string CiPortsOf(std::string_view platform) {
+  return OneOf(platform, {"QXW", "QXW2", "QXWX", "TQ0Y"}) ? "01" : "12";
+}
+
+char KernelDriveOf(std::string_view platform) {
+  return OneOf(platform, {"QXW", "QXW2", "QXWX", "TQ0Y", "TQ1Y"}) ? 'A' : 'C';
+}
+
+std::vector<std::pair<std::string, std::string>> DeliveredFiles(std::string_view platform,
+                                                                std::string_view kernelVersion) {
+  const std::string kernel = "XKJ run-time kernel " + std::string(kernelVersion) + " for " + std::string(platform) +
+                             " (stand-in of the simulated controller)\r\n";
+  return {{std::string(1, KernelDriveOf(platform)) + ":\\ZVKPCR22.EXE", kernel}};
+}
+
+bool Drives::AddMissing(const std::vector<std::pair<std::string, std::string>>& files) {
+  bool ok = true;
+  for (const auto& [name, bytes] : files) {
+    if (Resolve(name, false)) continue;
+    const auto host = Resolve(name, true);
+    std::ofstream out;
+    if (host) out.open(*host, std::ios::binary);
+    ok = out.write(bytes.data(), static_cast<std::streamsize>(bytes.size())) && out.flush() && ok;
+  }
+  return ok;
+}
 
 bool Drives::SetRoot(const fs::path& root) {
   std::error_code ec;

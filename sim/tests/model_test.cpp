@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iterator>
 
 #include "raw_client.h"
 
@@ -50,6 +51,53 @@ TEST(SimDrives, ControllerPathsResolveInsideTheirDriveOnly) {
       EXPECT_EQ(*got, root / k.expected) << k.path;
     }
   }
+  std::error_code ec;
+  fs::remove_all(root, ec);
+}
+
+// A controller starts with what a delivered one of its platform holds: its kernel on the
+// kernel drive. What is on the drives already stays.
+TEST(SimDrives, ControllerStartsWithTheKernelOfItsPlatform) {
+  struct Case {
+    const char* platform;
+    const char* kernel;  // relative to the drives
+  } cases[] = {{"QXW2", "A/ZVKPCR22.EXE"}, {"QXW", "A/ZVKPCR22.EXE"},  {"QXWX", "A/ZVKPCR22.EXE"},
+               {"TQ0Y", "A/ZVKPCR22.EXE"}, {"TQ1Y", "A/ZVKPCR22.EXE"}, {"TQ2Y", "C/ZVKPCR22.EXE"}};
+  for (const auto& c : cases) {
+    const fs::path root = TempFolder("deliver");
+    sim::Options o;
+    o.identity.platform = c.platform;
+    o.drivesRoot = root;
+    o.tftpPort = 0;
+    sim::Controller ctl(o);
+    std::string error;
+    ASSERT_TRUE(ctl.Start(&error)) << c.platform << ": " << error;
+    EXPECT_TRUE(fs::is_regular_file(root / c.kernel)) << c.platform;
+    std::size_t files = 0;
+    for (const auto& e : fs::recursive_directory_iterator(root))
+      if (e.is_regular_file()) ++files;
+    EXPECT_EQ(files, 1u) << c.platform << ": the kernel and nothing else";
+    const auto r = ctl.Execute(sim::Transport::Udp, std::string("FT") + c.kernel[0] + ":\\ZVKPCR22.EXE");
+    EXPECT_EQ(r.kind, sim::Reply::Kind::Text) << c.platform << ": " << r.text;
+    ctl.Stop();
+    std::error_code ec;
+    fs::remove_all(root, ec);
+  }
+
+  // A kernel that is there already (a controller started again on its drives) is kept.
+  const fs::path root = TempFolder("deliver-again");
+  fs::create_directories(root / "A");
+  std::ofstream(root / "A" / "zvkpcr22.exe") << "mine";
+  sim::Options o;
+  o.drivesRoot = root;
+  o.tftpPort = 0;
+  sim::Controller ctl(o);
+  ASSERT_TRUE(ctl.Start());
+  std::ifstream in(root / "A" / "zvkpcr22.exe");
+  std::string kept((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_EQ(kept, "mine");
+  EXPECT_EQ(std::distance(fs::directory_iterator(root / "A"), fs::directory_iterator()), 1) << "no second copy beside it";
+  ctl.Stop();
   std::error_code ec;
   fs::remove_all(root, ec);
 }

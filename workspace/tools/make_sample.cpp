@@ -1,5 +1,6 @@
 // Writes the sample project through the project model's own functions: the project folder
-// with Project.ZQ4, the allocation list C.BEL and a few statement-list programs.
+// with Project.ZQ4, the allocation list C.BEL, a few statement-list programs, and the driver
+// and IO configuration of the sample runtime folder.
 //   zvk-mksample PROJECTS_FOLDER [NAME]
 #include <cstdio>
 #include <string>
@@ -64,6 +65,16 @@ struct Symbol {
   const char* symbol;
   const char* comment;
 };
+// The controller's configuration, from the sample runtime folder RUNTIME.QXW2: the TCP/IP
+// driver, so that the controller stays reachable over Ethernet, and its IO modules.
+const char* const kDriverSection = "QXW2_DRV";
+const char* const kDrivers[][2] = {{"DRV_0", "TCPIP"}};
+const char* const kDriverOptionSection = "QXW2_DRV_TCPIP";
+const char* const kDriverOptions[][2] = {{"IP", "192.168.1.10"}, {"MASK", "255.255.255.0"}, {"GATEWAY", "0.0.0.0"}};
+const char* const kIoSection = "QXW2_IO";
+const char* const kIoModules[][2] = {
+    {"IO_0", "DI32.IOD,0,0,0"}, {"IO_1", "DO32.IOD,0,0,0"}, {"IO_2", "DIO1616.IOD,0,2,2"}};
+
 const Symbol kSymbols[] = {
     {"I1.0", "StartBtn", "Start push button"},
     {"I1.1", "StopBtn", "Stop push button"},
@@ -110,6 +121,9 @@ int main(int argc, char** argv) {
     const std::string text = editors::StlDisplayToText(prog.display, opt);
     if (!plat::WriteFileAtomic(p.GetModuleSourcePath(*m), text)) return 1;
   }
+  for (const auto& [key, value] : kDrivers) p.WriteString(kDriverSection, key, value);
+  for (const auto& [key, value] : kDriverOptions) p.WriteString(kDriverOptionSection, key, value);
+  for (const auto& [key, value] : kIoModules) p.WriteString(kIoSection, key, value);
   p.Close();
   std::printf("%s/%s\n", folder.c_str(), name.c_str());
   return 0;

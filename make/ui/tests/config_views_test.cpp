@@ -14,6 +14,7 @@
 #include <functional>
 
 #include "make_fixture.h"
+#include "modal_steps.h"
 #include "platui/app.h"
 #include "platui/widgets.h"
 
@@ -27,33 +28,7 @@ QApplication& Qt() {
   return platui::EnsureApplication(argc, argv);
 }
 
-// Runs one step on each modal dialog as it opens, in order; a dialog still open when the time
-// is up is cancelled, so a test never hangs.
-class ModalSteps {
- public:
-  explicit ModalSteps(std::vector<std::function<void(QDialog*)>> steps) : steps_(std::move(steps)) {
-    QObject::connect(&timer_, &QTimer::timeout, [this] { Tick(); });
-    timer_.start(5);
-  }
-  std::size_t Done() const { return next_; }
-
- private:
-  void Tick() {
-    auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-    if (next_ == steps_.size() || ++ticks_ > 6000) {
-      if (d && next_ < steps_.size()) d->reject();
-      if (next_ == steps_.size()) timer_.stop();
-      return;
-    }
-    if (!d || d->property("stepped").toBool()) return;
-    d->setProperty("stepped", true);
-    steps_[next_++](d);
-  }
-  std::vector<std::function<void(QDialog*)>> steps_;
-  std::size_t next_ = 0;
-  int ticks_ = 0;
-  QTimer timer_;
-};
+using uitest::ModalSteps;
 
 template <class T>
 T* Id(QDialog* d, int id) {

@@ -36,9 +36,10 @@ struct Fixture : ::testing::Test {
     std::error_code ec;
     fs::remove_all(root, ec);
   }
-  void Make(std::map<std::string, std::string> ext) {
+  void Make(std::map<std::string, std::string> ext, const std::string& platform = "QXW2") {
     controller.reset();
     sim::Options o;
+    o.identity.platform = platform;
     o.drivesRoot = root;
     o.tftpPort = 0;
     o.extensions = std::move(ext);
@@ -71,7 +72,7 @@ TEST_F(DownloadCommands, PreparationCommandsAndWhatTheControllerOffers) {
   struct Case {
     const char* command;
     const char* reply;
-  } cases[] = {{"S", " "}, {"LS=3", " "}, {"MF=0", " "}, {"LV", "=12"}, {"FP", "ABCD"}, {"FVG", "=B:\\"},
+  } cases[] = {{"S", " "}, {"LS=3", " "}, {"MF=0", " "}, {"LV", "=01"}, {"FP", "ABCD"}, {"FVG", "=B:\\"},
                {"L_FLASH", "=0"}};
   for (auto& c : cases) EXPECT_EQ(Ok(c.command), c.reply) << c.command;
   // Neighbouring commands are not swallowed by the short prefixes.
@@ -87,6 +88,22 @@ TEST_F(DownloadCommands, PreparationCommandsAndWhatTheControllerOffers) {
   EXPECT_TRUE(Refused("FVCB:\\NOSUCH"));
   EXPECT_TRUE(Refused("FVCQ:\\"));
   EXPECT_EQ(Ok("FVG"), "=A:\\");
+}
+
+// The ports a kernel offers for its command interpreter are those the PC expects of the
+// platform: the project's kernel port (0 on the QXW line and the TQ0Y, else 1) is among them.
+TEST_F(DownloadCommands, CiPortsFollowThePlatform) {
+  struct Case {
+    const char* platform;
+    const char* reply;
+  } cases[] = {{"QXW2", "=01"}, {"QXW", "=01"}, {"qxwx", "=01"}, {"TQ0Y", "=01"},
+               {"TQ1Y", "=12"}, {"TQ2Y", "=12"}, {"XYZ", "=12"}};
+  for (auto& c : cases) {
+    Make({}, c.platform);
+    EXPECT_EQ(Ok("LV"), c.reply) << c.platform;
+  }
+  Make({{"download.ports", "3"}}, "QXW2");
+  EXPECT_EQ(Ok("LV"), "=3") << "the option still overrides the platform";
 }
 
 TEST_F(DownloadCommands, FileTimesDeleteExistsAndFreeSpace) {

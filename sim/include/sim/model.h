@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace sim {
@@ -36,6 +37,17 @@ struct Identity {
   std::string runFile = "B:\\PROJECT.RUN";
   long buildDate = 0;
 };
+
+// What a controller of a platform comes with, as the PC expects it of that platform. The CI
+// ports its kernel offers ("LV"): the internal port 0 and COM1 on the QXW line and the TQ0Y,
+// COM1 and COM2 on the others.
+std::string CiPortsOf(std::string_view platform);
+// The drive its kernel lies on: A, or C on the TQ2Y and on platforms of other names.
+char KernelDriveOf(std::string_view platform);
+// The files on its drives when delivered, as controller paths with their contents: the
+// kernel (a stand-in: nothing reads it, the PC only asks that it is there).
+std::vector<std::pair<std::string, std::string>> DeliveredFiles(std::string_view platform,
+                                                                std::string_view kernelVersion);
 
 enum class RunState { Stopped, Running, Break };
 
@@ -91,6 +103,9 @@ class Drives {
   char DriveOfHost(const std::filesystem::path& host) const;
   // Whether extra bytes more than the drive holds now still fit.
   bool Fits(char letter, std::uint64_t extra) const;
+  // Writes the files that are missing (controller paths with their contents); files already
+  // there stay as they are. false when one could not be written.
+  bool AddMissing(const std::vector<std::pair<std::string, std::string>>& files);
   // Where files on their way in are kept (outside every drive).
   std::filesystem::path IncomingFolder() const { return root_ / ".incoming"; }
 

@@ -32,6 +32,9 @@ TEST_F(WorkspaceTest, DownloadAndUpdateFromTheMenuReachTheController) {
   // The program folder holds the access library the windows load.
   for (const char* f : {"Kobalink.so", "ErrorDld.txt"})
     std::filesystem::copy_file(std::string(ZVK_PROGRAM_DIR) + "/" + f, prog_ + "/" + f);
+  // And the runtime folder of the sample's drivers and IO modules.
+  std::filesystem::copy(std::string(ZVK_PROGRAM_DIR) + "/RUNTIME.QXW2", prog_ + "/RUNTIME.QXW2",
+                        std::filesystem::copy_options::recursive);
   plat::WriteProfileString(ini_, "PREFERENCES", "CI_METHOD", "1");
   plat::WriteProfileString(ini_, "PREFERENCES", "IP_CI_ADDRESS", s.controller->GetOptions().udpAddress);
   ASSERT_TRUE(Start());

@@ -1,0 +1,286 @@
+// The README's road as a new user takes it. scripts/setup-sample.sh sets up a copy of the
+// program folder and a run folder as scripts/run.sh sets up the built ones and starts the
+// simulated controller; ZVK then starts on that program folder, opens the sample, makes it,
+// downloads it and updates it: no error, no warning, no question on the way.
+#include <signal.h>
+
+#include <QComboBox>
+#include <QTreeWidget>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/runtime.h"
+#include "document.h"
+#include "download/windows.h"
+#include "fixture.h"
+#include "ids.h"
+#include "make/drvcfg.h"
+#include "make/make.h"
+#include "makeui/config_views.h"
+#include "message_window.h"
+#include "modal_steps.h"
+#include "online_sim.h"
+#include "platui/widgets.h"
+#include "program_folder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The sample run's own address (run.sh's default is 127.0.0.42).
+const char* const kAddress = "127.0.0.43";
+
+// Lines that report a fault or ask the user to mend something.
+std::vector<std::string> Complaints(const std::string& log) {
+  std::vector<std::string> out;
+  std::istringstream in(log);
+  for (std::string line; std::getline(in, line);) {
+    std::string upper = line;
+    std::transform(upper.begin(), upper.end(), upper.begin(), [](unsigned char c) { return std::toupper(c); });
+    for (const char* word : {"ERROR:", "WARNING:", "INFO:", "FAILED", "TERMINATED"})
+      if (upper.find(word) != std::string::npos) {
+        out.push_back(line);
+        break;
+      }
+  }
+  return out;
+}
+
+// Whether the message window shows the end of a download or update (of what).
+bool Ended(const std::string& log, const std::string& what) {
+  for (const char* end : {" complete", " failed", " manually terminated"})
+    if (log.find(what + end) != std::string::npos) return true;
+  return log.find("ERROR:") != std::string::npos;
+}
+
+std::string Joined(const std::vector<std::string>& lines) {
+  std::string all;
+  for (const auto& l : lines) all += l + "\n";
+  return all;
+}
+
+class SampleRoad : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    wstest::Qt();
+    std::string t = (fs::temp_directory_path() / "zvkroad.XXXXXX").string();
+    root_ = ::mkdtemp(t.data());
+    bin_ = root_ / "bin";
+    run_ = root_ / "run";
+    housetest::CopyProgramFolder(ZVK_PROGRAM_DIR, bin_);
+    // A fresh build's folder: the settings are those of the set-up alone.
+    fs::remove(bin_ / "ZVK.INI");
+    boxes_.Install();
+  }
+  void TearDown() override {
+    if (app_) {
+      if (app_->Frame()) app_->Frame()->CloseFrame();
+      else app_->CloseProject();
+      app_->ExitInstance();
+      app_.reset();
+      wstest::Pump();
+    }
+    plat::SetMessageBoxHandler({});
+    core::ResetAppServices();
+    StopSim();
+    std::error_code ec;
+    fs::remove_all(root_, ec);
+  }
+
+  // Runs the set-up of run.sh on the copied program folder; the simulated controller's output
+  // in *log.
+  int SetUpAsRunSh(std::string* log) {
+    const std::string cmd = "bash '" ZVK_SOURCE_DIR "/scripts/setup-sample.sh' '" + bin_.string() + "' '" +
+                            run_.string() + "' " + kAddress + " 2>'" + (root_ / "setup.err").string() + "'";
+    std::FILE* p = ::popen(cmd.c_str(), "r");
+    if (!p) return -1;
+    std::string out;
+    char buf[256];
+    while (std::fgets(buf, sizeof buf, p)) out += buf;
+    const int status = ::pclose(p);
+    simPid_ = static_cast<pid_t>(std::atol(out.c_str()));
+    *log = wstest::ReadFile((run_ / "zvksim.log").string()) + wstest::ReadFile((root_ / "setup.err").string());
+    return status;
+  }
+  // The simulated controller the script started (not our child: polled until it is gone).
+  void StopSim() {
+    if (simPid_ <= 0) return;
+    ::kill(simPid_, SIGTERM);
+    for (int i = 0; i < 100 && ::kill(simPid_, 0) == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    simPid_ = 0;
+  }
+  std::string LogText() { return ws::GetMessageWindowBar()->Log().Text(); }
+
+  fs::path root_, bin_, run_;
+  pid_t simPid_ = 0;
+  wstest::Boxes boxes_;
+  std::unique_ptr<ws::CZVKApp> app_;
+};
+
+TEST_F(SampleRoad, SetUpAsRunShTheSampleMakesDownloadsAndUpdatesCleanly) {
+  std::string simLog;
+  if (SetUpAsRunSh(&simLog) != 0) {
+    if (simLog.find("Permission denied") != std::string::npos)
+      GTEST_SKIP() << "the simulated controller of the sample run binds UDP ports 992 and 69 on " << kAddress
+                   << ", which needs root or the capability to bind low ports: " << simLog;
+    FAIL() << "the set-up of run.sh failed: " << simLog;
+  }
+  ASSERT_GT(simPid_, 0);
+  // A controller comes with its kernel.
+  EXPECT_TRUE(fs::is_regular_file(run_ / "drives/A/ZVKPCR22.EXE"));
+
+  app_ = std::make_unique<ws::CZVKApp>();
+  ASSERT_TRUE(app_->InitInstance({(bin_ / "zvk").string()}));
+  wstest::Pump();
+  // The project of the last exit: the sample, with the drivers and IO modules of the runtime
+  // folder in the program folder.
+  core::CProject& p = core::GetProject();
+  ASSERT_TRUE(core::IsProjectOpen());
+  ASSERT_EQ(p.GetName(), "Demo");
+  const fs::path folder = run_ / "projects/Demo";
+  const core::DriverScript* tcpip = core::FindDriverScript("TCPIP");
+  ASSERT_NE(tcpip, nullptr);
+  EXPECT_EQ(tcpip->driverNo, make::kTcpIpDriverNo);
+  EXPECT_TRUE(make::ProjectHasTcpIpDriver(p));
+  int definitions = 0;
+  for (const auto& e : fs::directory_iterator(bin_ / "RUNTIME.QXW2")) definitions += e.path().extension() == ".IOD";
+  EXPECT_GE(definitions, 3);
+  EXPECT_EQ(core::GetIOModuleDefinitionCount(), definitions) << "every definition reads";
+  std::vector<std::string> options;
+  for (int n = 0; auto o = core::LoadDriverOption("TCPIP", "QXW2", n); ++n) {
+    options.push_back(o->key + "=" + o->defaultValue);
+    EXPECT_EQ(o->type, core::kOptTextLength) << o->key;
+  }
+  EXPECT_EQ(options, (std::vector<std::string>{"IP=192.168.1.10", "MASK=255.255.255.0", "GATEWAY=0.0.0.0"}));
+
+  // Insert Driver and Insert IO Module offer what is installed (then cancelled: the sample has
+  // them all).
+  ASSERT_TRUE(app_->Router().Execute(ws::cmd::kViewDrivers));
+  auto* drivers = dynamic_cast<buildui::CDrvCfgView*>(app_->OpenDocumentFile("Drivers")->View());
+  ASSERT_NE(drivers, nullptr);
+  ASSERT_TRUE(wstest::PumpUntil([&] { return drivers->topLevelItemCount() == 1; }));
+  EXPECT_EQ(drivers->topLevelItem(0)->text(0).toStdString(), "TCPIP");
+  std::vector<std::string> offered;
+  uitest::ModalSteps pickDriver({[&](QDialog* d) {
+    auto* list = platui::Control<QTreeWidget>(d, buildui::kIdList);
+    for (int i = 0; list && i < list->topLevelItemCount(); ++i) offered.push_back(list->topLevelItem(i)->text(0).toStdString());
+    d->reject();
+  }});
+  drivers->OnCommand(buildui::kCmdInsertDriver);
+  EXPECT_EQ(pickDriver.Done(), 1u);
+  EXPECT_EQ(offered, std::vector<std::string>{"TCPIP"});
+
+  ASSERT_TRUE(app_->Router().Execute(ws::cmd::kViewIoConfig));
+  auto* io = dynamic_cast<buildui::CIOCfgView*>(app_->OpenDocumentFile("IOConfig")->View());
+  ASSERT_NE(io, nullptr);
+  ASSERT_TRUE(wstest::PumpUntil([&] { return io->topLevelItemCount() == 3; }));
+  for (int i = 0; i < 3; ++i)
+    EXPECT_NE(io->topLevelItem(i)->text(0).toStdString().front(), '[') << "installed: " << i;
+  offered.clear();
+  uitest::ModalSteps pickModule({[&](QDialog* d) {
+    auto* modules = platui::Control<QComboBox>(d, buildui::kIdModule);
+    for (int i = 0; modules && i < modules->count(); ++i) offered.push_back(modules->itemText(i).toStdString());
+    d->reject();
+  }});
+  io->OnCommand(buildui::kCmdInsertIOModule);
+  EXPECT_EQ(pickModule.Done(), 1u);
+  EXPECT_EQ(offered.size(), static_cast<std::size_t>(core::GetIOModuleDefinitionCount())) << Joined(offered);
+  EXPECT_TRUE(boxes_.texts.empty()) << Joined(boxes_.texts);
+
+  // Make.
+  ASSERT_TRUE(app_->Router().Execute(ws::cmd::kProjectMake));
+  ASSERT_TRUE(wstest::PumpUntil([] { return make::IsMakeRunning() == 0; }, 60000));
+  wstest::Pump();
+  EXPECT_EQ(make::GetMakeErrorCount(), 0) << LogText();
+  const std::string made = LogText();
+  EXPECT_TRUE(Complaints(made).empty()) << Joined(Complaints(made)) << "\n--- make:\n" << made;
+  EXPECT_NE(made.find(" 0 Error(s) and  0 Warning(s) for Project Demo"), std::string::npos) << made;
+  EXPECT_NE(made.find("include driver: TCPIP"), std::string::npos) << made;
+  EXPECT_NE(made.find("Input Module:  DI32.IOD"), std::string::npos) << made;
+
+  // Download.
+  ASSERT_TRUE(app_->Router().Execute(ws::cmd::kDownload));
+  ASSERT_TRUE(wstest::PumpUntil([&] { return Ended(LogText(), "Download"); }, 30000)) << LogText();
+  const std::string downloaded = LogText();
+  EXPECT_NE(downloaded.find("Download complete"), std::string::npos) << downloaded;
+  EXPECT_TRUE(Complaints(downloaded).empty()) << Joined(Complaints(downloaded)) << "\n--- download:\n" << downloaded;
+  EXPECT_EQ(wstest::ReadFile((run_ / "drives/B/PROJECT.RUN").string()), wstest::ReadFile((folder / "Project.RUN").string()));
+  EXPECT_EQ(wstest::ReadFile((run_ / "drives/A/TCPIP.EXE").string()),
+            wstest::ReadFile((bin_ / "RUNTIME.QXW2/TCPIP.EXE").string()))
+      << "the TCP/IP driver's program goes to the controller";
+
+  // Update, after a change of a program and a make.
+  const std::string source = (folder / "CZ0P01V0.awl").string();
+  std::string text = wstest::ReadFile(source);
+  text += "wE1.3\r\ndsA1.3\r\n";
+  std::this_thread::sleep_for(std::chrono::milliseconds(1100));  // a source newer than its object
+  {
+    std::FILE* f = std::fopen(source.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(text.data(), 1, text.size(), f);
+    std::fclose(f);
+  }
+  ASSERT_TRUE(app_->Router().Execute(ws::cmd::kProjectMake));
+  ASSERT_TRUE(wstest::PumpUntil([] { return make::IsMakeRunning() == 0; }, 60000));
+  wstest::Pump();
+  ASSERT_EQ(make::GetMakeErrorCount(), 0) << LogText();
+  EXPECT_TRUE(Complaints(LogText()).empty()) << Joined(Complaints(LogText()));
+  ASSERT_NE(wstest::ReadFile((folder / "Project.RUN").string()), wstest::ReadFile((folder / "Download.RUN").string()));
+  ASSERT_TRUE(app_->Router().Execute(ws::cmd::kUpdate));
+  ASSERT_TRUE(wstest::PumpUntil([&] { return Ended(LogText(), "Update"); }, 30000)) << LogText();
+  const std::string updated = LogText();
+  EXPECT_NE(updated.find("Update complete"), std::string::npos) << updated;
+  EXPECT_TRUE(Complaints(updated).empty()) << Joined(Complaints(updated)) << "\n--- update:\n" << updated;
+  EXPECT_EQ(wstest::ReadFile((run_ / "drives/B/PROJECT.RUN").string()), wstest::ReadFile((folder / "Project.RUN").string()));
+  EXPECT_TRUE(boxes_.texts.empty()) << Joined(boxes_.texts);
+}
+
+}  // namespace
+
+namespace wstest {
+namespace {
+
+// A new project of the sample's type updates on a controller that starts as delivered, with
+// nothing set up for the test: its kernel is on drive A and its CI ports are the platform's.
+TEST_F(WorkspaceTest, ANewProjectDownloadsAndUpdatesOnADeliveredController) {
+  MakeProject("Line", "Line 2", "QXW2");
+  sim::Options o;
+  o.identity.project = "";
+  onlinetest::Sim s(81, o);
+  ASSERT_TRUE(s.started) << s.error;
+  for (const char* f : {"Kobalink.so", "ErrorDld.txt"})
+    std::filesystem::copy_file(std::string(ZVK_PROGRAM_DIR) + "/" + f, prog_ + "/" + f);
+  plat::WriteProfileString(ini_, "PREFERENCES", "CI_METHOD", "1");
+  plat::WriteProfileString(ini_, "PREFERENCES", "IP_CI_ADDRESS", s.controller->GetOptions().udpAddress);
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(app_->OpenProject("Line"));
+  core::ModuleEntry* m = NewStl(core::kKindProgram, 0, 0, "Main");
+  ASSERT_NE(m, nullptr);
+  {
+    std::FILE* f = std::fopen(core::GetProject().GetModuleSourcePath(*m).c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs("wE0.0\r\ndsA0.0\r\n", f);
+    std::fclose(f);
+  }
+  ASSERT_TRUE(app_->Router().Execute(ws::cmd::kProjectMake));
+  ASSERT_TRUE(PumpUntil([] { return make::IsMakeRunning() == 0; }, 60000));
+  Pump();
+  ASSERT_EQ(make::GetMakeErrorCount(), 0);
+  ws::CMessageWindowBar* bar = ws::GetMessageWindowBar();
+  ASSERT_TRUE(app_->Router().Execute(ws::cmd::kDownload));
+  ASSERT_TRUE(PumpUntil([&] { return Ended(bar->Log().Text(), "Download"); }, 30000)) << bar->Log().Text();
+  ASSERT_NE(bar->Log().Text().find("Download complete"), std::string::npos) << bar->Log().Text();
+  ASSERT_TRUE(app_->Router().Execute(ws::cmd::kUpdate));
+  ASSERT_TRUE(PumpUntil([&] { return Ended(bar->Log().Text(), "Update"); }, 30000)) << bar->Log().Text();
+  EXPECT_NE(bar->Log().Text().find("Update complete"), std::string::npos) << bar->Log().Text();
+  EXPECT_EQ(bar->Log().Text().find("kernel CI port"), std::string::npos) << bar->Log().Text();
+}
+
+}  // namespace
+}  // namespace wstest
