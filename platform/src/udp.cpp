@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "cancellable_fd.h"
+#include "plat/sync.h"
 
 namespace plat {
 namespace {
@@ -262,7 +263,11 @@ bool UdpSocket::StartReceiver(Handler handler) {
   Drain(d.stopFd);
   d.receiving = true;
   const int fd = d.fd;
-  d.receiver = std::thread([&d, fd, h = std::move(handler)]() mutable { d.Run(fd, std::move(h)); });
+  if (!StartThread(d.receiver, [&d, fd, h = std::move(handler)]() mutable { d.Run(fd, std::move(h)); })) {
+    d.receiving = false;
+    d.Fail("cannot start the receive thread");
+    return false;
+  }
   return true;
 }
 

@@ -61,6 +61,7 @@ Engine::Engine(EngineOptions options)
       break;
     }
   }
+  // Without the ticker no reply can time out; a Connect tries again and fails while it cannot.
   timers_.StartTicker();
 }
 
@@ -131,7 +132,9 @@ int Engine::Open() {
   timeoutsInRow_ = 0;
   Unlock();
   bool ok = false;
-  if (kind_ == kSerial) {
+  if (!timers_.StartTicker()) {
+    ok = false;
+  } else if (kind_ == kSerial) {
     ok = OpenSerial();
   } else if (kind_ == kUdp) {
     noBinaryFileCommands_ = true;
@@ -152,9 +155,7 @@ bool Engine::OpenSerial() {
   currentBaud_ = wantedBaud_;
   port_.Flush();
   active_ = true;
-  try {
-    reader_ = std::thread([this] { SerialReader(); });
-  } catch (...) {
+  if (!plat::StartThread(reader_, [this] { SerialReader(); })) {
     active_ = false;
     port_.Close();
     return false;

@@ -41,13 +41,9 @@ bool TftpTransfer::Start(std::uint32_t requester, std::string pcFile, std::strin
   server_ = server;
   resendMs_ = resendMs;
   running_ = true;
-  try {
-    thread_ = std::thread([this] { Run(); });
-  } catch (...) {
-    running_ = false;
-    return false;
-  }
-  return true;
+  if (plat::StartThread(thread_, [this] { Run(); })) return true;
+  running_ = false;
+  return false;
 }
 
 void TftpTransfer::Stop() {
