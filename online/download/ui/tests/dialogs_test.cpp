@@ -19,6 +19,8 @@
 #include "core/services.h"
 #include "core/util.h"
 #include "download/dialogs.h"
+#include "download/ftp_engine.h"
+#include "download/project_services.h"
 #include "download/windows.h"
 #include "onlineaccess/interface_ci.h"
 #include "online_sim.h"
@@ -273,6 +275,24 @@ TEST_F(DownloadWindows, WindowEndsRegardlessOfAWorkerThatDoesNotEnd) {
     plat::PumpPending();
   }
   EXPECT_EQ(CInterfaceCI::UserCount(), 0) << "freed once the worker ended";
+}
+
+// A run file that cannot be copied leaves no Download.RUN behind (neither a part-written nor the
+// old one), so the next update asks for a download instead of comparing against a stale base.
+TEST_F(DownloadWindows, FailedCopyLeavesNoStaleDownloadRun) {
+  Make();
+  const fs::path prj(folder);
+  Write(prj / "Download.RUN", "the run file of an earlier download");
+  CInterfaceCI ci(owner, "TCPIP 127.9.0.1");
+  download::ProjectServices services(false, ci, download::FileTransferEngine(), owner,
+                                     [](const std::string&, bool) {}, [](const std::string&, unsigned) { return 1; });
+  EXPECT_TRUE(services.CopyRunFileToDownloadRun());
+  EXPECT_EQ(Read(prj / "Download.RUN"), Read(prj / "Project.RUN"));
+  Write(prj / "Download.RUN", "the run file of an earlier download");
+  fs::remove(prj / "Project.RUN");
+  EXPECT_FALSE(services.CopyRunFileToDownloadRun());
+  EXPECT_FALSE(fs::exists(prj / "Download.RUN"));
+  EXPECT_FALSE(services.DownloadRunExists());
 }
 
 TEST_F(DownloadWindows, UpdateWithoutAFirstDownloadEndsAtOnce) {
