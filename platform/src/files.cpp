@@ -43,21 +43,6 @@ bool Match(std::string_view pat, std::string_view name) {
   return p == pat.size();
 }
 
-bool WriteAll(int fd, std::string_view data) {
-  const char* p = data.data();
-  std::size_t left = data.size();
-  while (left > 0) {
-    ssize_t n = ::write(fd, p, left);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    p += n;
-    left -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
 }  // namespace
 
 FileTime FileTimeFromUnix(std::time_t t) {
@@ -268,11 +253,12 @@ std::optional<std::string> ReadFile(const std::string& path) {
   return data;
 }
 
-bool WriteFileAtomic(const std::string& path, std::string_view data) {
+bool ReplacementFile::Open(const std::string& path) {
+  Discard();
   if (path.empty()) return false;
   std::string target = path;
   struct stat st {};
-  bool exists = ::stat(path.c_str(), &st) == 0;
+  const bool exists = ::stat(path.c_str(), &st) == 0;
   if (exists) {
     if (!S_ISREG(st.st_mode)) return false;
     // A read-only file stays as it is, as it would on the PC.
@@ -286,24 +272,49 @@ bool WriteFileAtomic(const std::string& path, std::string_view data) {
     }
   }
   static std::atomic<unsigned> counter{0};
-  std::string dir = DirName(target);
+  const std::string dir = DirName(target);
   std::string tmp;
   int fd = -1;
   for (int tries = 0; tries < 100 && fd < 0; ++tries) {
     tmp = JoinPath(dir, "." + BaseName(target) + ".tmp" + std::to_string(::getpid()) + "_" +
                             std::to_string(counter.fetch_add(1)));
-    // 0666 under the umask, like a plain create; an existing file's mode is copied below.
-    fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    // 0666 under the umask, like a plain create (never the 0600 of mkstemp).
+    fd = ::open(tmp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0 && errno != EEXIST) return false;
   }
   if (fd < 0) return false;
-  bool ok = WriteAll(fd, data);
-  if (ok && exists) ok = ::fchmod(fd, st.st_mode & 07777) == 0;
-  if (ok) ok = ::fsync(fd) == 0;
-  if (::close(fd) != 0) ok = false;
-  if (ok) ok = ::rename(tmp.c_str(), target.c_str()) == 0;
-  if (!ok) {
+  if (exists && ::fchmod(fd, st.st_mode & 07777) != 0) {
+    ::close(fd);
     ::unlink(tmp.c_str());
+    return false;
+  }
+  file_ = ::fdopen(fd, "w+b");
+  if (file_ == nullptr) {
+    ::close(fd);
+    ::unlink(tmp.c_str());
+    return false;
+  }
+  target_ = target;
+  temp_ = tmp;
+  return true;
+}
+
+bool ReplacementFile::Finish(bool replace) {
+  if (file_ == nullptr) return false;
+  bool ok = std::fflush(file_) == 0 && ::fsync(::fileno(file_)) == 0;
+  if (std::fclose(file_) != 0) ok = false;
+  file_ = nullptr;
+  int err = 0;
+  if (ok) {
+    ok = (replace ? ::rename(temp_.c_str(), target_.c_str()) : ::link(temp_.c_str(), target_.c_str())) == 0;
+    if (!ok) err = errno;
+  }
+  if (!ok || !replace) ::unlink(temp_.c_str());
+  const std::string dir = DirName(target_);
+  temp_.clear();
+  target_.clear();
+  if (!ok) {
+    if (err != 0) errno = err;
     return false;
   }
   int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -312,6 +323,24 @@ bool WriteFileAtomic(const std::string& path, std::string_view data) {
     ::close(dfd);
   }
   return true;
+}
+
+bool ReplacementFile::Commit() { return Finish(true); }
+bool ReplacementFile::CommitNew() { return Finish(false); }
+
+void ReplacementFile::Discard() {
+  if (file_ != nullptr) std::fclose(file_);
+  file_ = nullptr;
+  if (!temp_.empty()) ::unlink(temp_.c_str());
+  temp_.clear();
+  target_.clear();
+}
+
+bool WriteFileAtomic(const std::string& path, std::string_view data) {
+  ReplacementFile f;
+  if (!f.Open(path)) return false;
+  if (!data.empty() && std::fwrite(data.data(), 1, data.size(), f.Stream()) != data.size()) return false;
+  return f.Commit();
 }
 
 FileLock::~FileLock() { Unlock(); }

@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "plat/sync.h"
+
 namespace plat {
 
 namespace {
@@ -607,8 +609,12 @@ unsigned SetTimer(HWND hwnd, unsigned id, std::chrono::milliseconds interval, Ti
     t = Timer{hwnd, hwnd ? 0 : thread, id, interval, Clock::now() + interval,
               proc ? std::make_shared<TimerProc>(std::move(proc)) : nullptr, pending};
     if (!s.timerThreadStarted) {
+      // Without the thread no timer could fire: none is set.
+      if (!StartDetachedThread(TimerThread)) {
+        s.timers.erase(KeyOf(hwnd, thread, id));
+        return 0;
+      }
       s.timerThreadStarted = true;
-      std::thread(TimerThread).detach();
     }
   }
   s.timerCv.notify_all();

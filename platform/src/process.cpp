@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "plat/files.h"
+#include "plat/sync.h"
 
 extern char** environ;
 
@@ -93,11 +94,12 @@ void ReleaseProcess(ProcessResult& r) {
   if (r.pid <= 0) return;
   pid_t pid = r.pid;
   r.pid = -1;
-  std::thread([pid] {
+  // Without a thread to wait, the finished program stays a zombie until we exit.
+  StartDetachedThread([pid] {
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
-  }).detach();
+  });
 }
 
 std::vector<std::string> SplitCommandLine(const std::string& line) {

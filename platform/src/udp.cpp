@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "cancellable_fd.h"
+#include "plat/sync.h"
 
 namespace plat {
 namespace {
@@ -214,27 +215,32 @@ long UdpSocket::RecvFrom(void* buf, std::size_t size, UdpEndpoint& from, std::ch
       result = -1;
       break;
     }
-    sockaddr_in sa{};
-    socklen_t len = sizeof sa;
-    const ssize_t n = recvfrom(fd, buf, size, MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&sa), &len);
-    if (n >= 0) {
-      from = {ntohl(sa.sin_addr.s_addr), ntohs(sa.sin_port)};
-      result = n;
-      break;
-    }
-    if (errno != EAGAIN && errno != EINTR) {
-      d.Fail(ErrnoText("receive", errno));
-      result = -1;
-      break;
-    }
-    const auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now());
-    if (left.count() <= 0) break;
+    // Wait first and read only what is there: a datagram seldom waits already (a reply comes
+    // after the request), so a read first would mostly fail.
+    const auto left = std::max<long long>(0, std::chrono::duration_cast<milliseconds>(deadline - Clock::now()).count());
     pollfd p[2] = {{fd, POLLIN, 0}, {d.cancelFd, POLLIN, 0}};
-    if (poll(p, 2, static_cast<int>(std::min<long long>(left.count(), 1000))) < 0 && errno != EINTR) {
+    const int ready = poll(p, 2, static_cast<int>(std::min<long long>(left, 1000)));
+    if (ready < 0 && errno != EINTR) {
       d.Fail(ErrnoText("receive", errno));
       result = -1;
       break;
     }
+    if (ready > 0 && (p[0].revents & (POLLIN | POLLERR)) != 0) {
+      sockaddr_in sa{};
+      socklen_t len = sizeof sa;
+      const ssize_t n = recvfrom(fd, buf, size, MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&sa), &len);
+      if (n >= 0) {
+        from = {ntohl(sa.sin_addr.s_addr), ntohs(sa.sin_port)};
+        result = n;
+        break;
+      }
+      if (errno != EAGAIN && errno != EINTR) {
+        d.Fail(ErrnoText("receive", errno));
+        result = -1;
+        break;
+      }
+    }
+    if (left == 0) break;
   }
   d.Release();
   return result;
@@ -257,7 +263,11 @@ bool UdpSocket::StartReceiver(Handler handler) {
   Drain(d.stopFd);
   d.receiving = true;
   const int fd = d.fd;
-  d.receiver = std::thread([&d, fd, h = std::move(handler)]() mutable { d.Run(fd, std::move(h)); });
+  if (!StartThread(d.receiver, [&d, fd, h = std::move(handler)]() mutable { d.Run(fd, std::move(h)); })) {
+    d.receiving = false;
+    d.Fail("cannot start the receive thread");
+    return false;
+  }
   return true;
 }
 

@@ -5,6 +5,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 
 #include "tempdir.h"
@@ -208,6 +210,60 @@ TEST(Files, ReadAndAtomicWrite) {
   ASSERT_EQ(::stat(dir.file("f.bin").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0640u);
   EXPECT_EQ(plat::ListDir(dir.path(), "*"), (std::vector<std::string>{"f.bin", "link"})) << "no temp file left";
+}
+
+// The shared write-beside-then-replace: the new file takes the old one's mode, or the mode of a
+// plain new file under the umask; a discarded or refused write leaves the old file alone.
+TEST(Files, ReplacementFileKeepsModesAndOldFiles) {
+  struct Case {
+    const char* name;
+    int oldMode;  // -1: no old file
+    mode_t umask;
+    bool commit, createOnly;
+    bool written;
+    int mode;
+  } cases[] = {
+      {"new file, umask 022", -1, 022, true, false, true, 0644},
+      {"new file, umask 027", -1, 027, true, false, true, 0640},
+      {"old 0644 kept", 0644, 077, true, false, true, 0644},
+      {"old 0604 kept", 0604, 022, true, false, true, 0604},
+      {"discarded", 0644, 022, false, false, false, 0644},
+      {"create-only over an old file", 0640, 022, true, true, false, 0640},
+      {"create-only, new", -1, 022, true, true, true, 0644},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir d;
+    if (c.oldMode >= 0) {
+      d.write("t.bin", "old");
+      ASSERT_EQ(::chmod(d.file("t.bin").c_str(), static_cast<mode_t>(c.oldMode)), 0);
+    }
+    const mode_t before = ::umask(c.umask);
+    plat::ReplacementFile f;
+    const bool opened = f.Open(d.file("t.bin"));
+    ::umask(before);
+    ASSERT_TRUE(opened);
+    ASSERT_GE(std::fputs("new", f.Stream()), 0);
+    if (c.commit) {
+      EXPECT_EQ(c.createOnly ? f.CommitNew() : f.Commit(), c.written);
+      if (!c.written) {
+        EXPECT_EQ(errno, EEXIST);
+      }
+    } else {
+      f.Discard();
+    }
+    EXPECT_EQ(d.read("t.bin"), c.written ? "new" : "old");
+    struct stat st {};
+    ASSERT_EQ(::stat(d.file("t.bin").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, static_cast<mode_t>(c.mode));
+    EXPECT_EQ(plat::ListDir(d.path(), "*", true).size(), 1u) << "no temporary left";
+  }
+  // Nothing to write beside: a folder, a folder that does not exist.
+  TempDir d;
+  ASSERT_EQ(::mkdir(d.file("dir").c_str(), 0755), 0);
+  plat::ReplacementFile f;
+  EXPECT_FALSE(f.Open(d.file("dir")));
+  EXPECT_FALSE(f.Open(d.file("missing/t.bin")));
 }
 
 TEST(Files, FileLockExcludesOtherHoldersAndDiesWithTheProcess) {

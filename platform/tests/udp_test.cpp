@@ -1,5 +1,6 @@
 #include "plat/udp.h"
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <net/if.h>
 #include <sched.h>
@@ -18,6 +19,21 @@
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
+
+// Counts the receive calls of this thread while a test asks; the rest of the process is not
+// disturbed (every call goes on to the system's function).
+namespace {
+thread_local bool g_countReceives = false;
+thread_local int g_receives = 0;
+}  // namespace
+
+extern "C" ssize_t recvfrom(int fd, void* __restrict buf, size_t n, int flags, sockaddr* __restrict from,
+                            socklen_t* __restrict len) {
+  using Fn = ssize_t (*)(int, void*, size_t, int, sockaddr*, socklen_t*);
+  static const Fn real = reinterpret_cast<Fn>(dlsym(RTLD_NEXT, "recvfrom"));
+  if (g_countReceives) ++g_receives;
+  return real(fd, buf, n, flags, from, len);
+}
 
 namespace {
 
@@ -233,6 +249,44 @@ TEST(UdpSocket, BroadcastNeedsTheOptionAndReachesEveryReusedSocket) {
   ns.join();
   if (!skip.empty()) GTEST_SKIP() << skip;
   EXPECT_EQ(failure, "");
+}
+
+// A receive reads only once the socket has a datagram: no read that fails first.
+TEST(UdpSocket, ReceiveReadsOnlyWhatHasArrived) {
+  struct Case {
+    const char* name;
+    std::chrono::milliseconds sendAfter;  // negative: nothing is sent
+    long bytes;
+    int reads;
+  } cases[] = {
+      {"arrives while waiting", 50ms, 4, 1},
+      {"waits already", 0ms, 4, 1},
+      {"time-out", -1ms, 0, 0},
+  };
+  plat::UdpSocket a, b;
+  ASSERT_TRUE(a.Open(Loopback(8), 0)) << a.Error();
+  ASSERT_TRUE(b.Open(Loopback(8), 0)) << b.Error();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.sendAfter == 0ms) {
+      ASSERT_TRUE(a.SendTo(b.Local(), "DATA"));
+      std::this_thread::sleep_for(20ms);
+    }
+    std::thread sender;
+    if (c.sendAfter > 0ms) sender = std::thread([&] {
+      std::this_thread::sleep_for(c.sendAfter);
+      a.SendTo(b.Local(), "DATA");
+    });
+    char buf[16];
+    plat::UdpEndpoint from;
+    g_receives = 0;
+    g_countReceives = true;
+    const long n = b.RecvFrom(buf, sizeof buf, from, c.sendAfter < 0ms ? 100ms : 2000ms);
+    g_countReceives = false;
+    if (sender.joinable()) sender.join();
+    EXPECT_EQ(n, c.bytes);
+    EXPECT_EQ(g_receives, c.reads);
+  }
 }
 
 }  // namespace

@@ -55,6 +55,7 @@ Engine::Engine(EngineOptions options)
       break;
     }
   }
+  // Without the ticker no reply can time out; a Connect tries again and fails while it cannot.
   timers_.StartTicker();
 }
 
@@ -125,7 +126,9 @@ int Engine::Open() {
   timeoutsInRow_ = 0;
   Unlock();
   bool ok = false;
-  if (kind_ == kSerial) {
+  if (!timers_.StartTicker()) {
+    ok = false;
+  } else if (kind_ == kSerial) {
     ok = OpenSerial();
   } else if (kind_ == kUdp) {
     noBinaryFileCommands_ = true;
@@ -146,9 +149,7 @@ bool Engine::OpenSerial() {
   currentBaud_ = wantedBaud_;
   port_.Flush();
   active_ = true;
-  try {
-    reader_ = std::thread([this] { SerialReader(); });
-  } catch (...) {
+  if (!plat::StartThread(reader_, [this] { SerialReader(); })) {
     active_ = false;
     port_.Close();
     return false;

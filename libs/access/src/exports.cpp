@@ -4,11 +4,8 @@
 
 #include "access/kobalink.h"
 #include "engine.h"
+#include "login_view.h"
 
-namespace kobalink {
-// The login view for the library: a dialog when the program has a screen, else the headless one.
-std::unique_ptr<LoginView> MakeLibraryLoginView();
-}  // namespace kobalink
 
 namespace {
 kobalink::Engine* g_channel = nullptr;

@@ -14,6 +14,12 @@ inline constexpr int kFieldProject = 1024;
 inline constexpr int kFieldState = 1025;
 inline constexpr std::size_t kMaxPassword = 29;
 
+// Texts of the login dialog (129) and the password dialog (137), in the library's table.
+inline constexpr unsigned kTextLoginCaption = 2100, kTextRetry = 2101, kTextClose = 2102, kTextTargetLabel = 2103,
+                          kTextVersionLabel = 2104, kTextProjectLabel = 2105, kTextStateLabel = 2106,
+                          kTextPasswordCaption = 2110, kTextPasswordPrompt = 2111, kTextOk = 2112,
+                          kTextCancel = 2113;
+
 class LoginDialog {
  public:
   LoginDialog(Engine& engine, LoginView& view, int flags);

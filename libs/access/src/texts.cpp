@@ -27,6 +27,17 @@ const std::map<unsigned, std::string>& English() {
       {2016, "The controller address 0.0.0.0 is not valid: it would reach this PC. Enter the controller's IP address."},
       {2017, "Could not open PC file"},
       {2018, "Could not write PC file"},
+      {2100, "ZVK Login to XKJ"},
+      {2101, "&Retry"},
+      {2102, "&Close"},
+      {2103, "&Target Controller:"},
+      {2104, "Kernel &Version:"},
+      {2105, "Loaded &Project:"},
+      {2106, "&State:"},
+      {2110, " ZVK Password"},
+      {2111, "Enter ZVK Password"},
+      {2112, "&OK"},
+      {2113, "&Cancel"},
   };
   return t;
 }
@@ -46,6 +57,17 @@ const std::map<unsigned, std::string>& German() {
       {2014, "Das Passwort ist zu lang: höchstens 29 Zeichen."},
       {2015, "Das Passwort darf keine Steuerzeichen enthalten."},
       {2016, "Die Steuerungsadresse 0.0.0.0 ist ungültig: sie erreicht diesen PC. Bitte die IP-Adresse der Steuerung eintragen."},
+      {2100, "ZVK Login"},
+      {2101, "&Wiederholen"},
+      {2102, "&Schließen"},
+      {2103, "S&teuerung:"},
+      {2104, "Kernel &Version:"},
+      {2105, "Aktives &Projekt:"},
+      {2106, "St&atus:"},
+      {2110, " ZVK Passwort"},
+      {2111, "ZVK Passwort eintragen"},
+      {2112, "&OK"},
+      {2113, "&Abbrechen"},
   };
   return t;
 }

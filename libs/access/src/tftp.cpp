@@ -1,7 +1,5 @@
 #include "tftp.h"
 
-#include <unistd.h>
-
 #include <array>
 #include <chrono>
 #include <cstdio>
@@ -9,6 +7,7 @@
 #include <cstring>
 
 #include "engine.h"
+#include "plat/files.h"
 #include "plat/sync.h"
 
 namespace kobalink {
@@ -42,13 +41,9 @@ bool TftpTransfer::Start(std::uint32_t requester, std::string pcFile, std::strin
   server_ = server;
   resendMs_ = resendMs;
   running_ = true;
-  try {
-    thread_ = std::thread([this] { Run(); });
-  } catch (...) {
-    running_ = false;
-    return false;
-  }
-  return true;
+  if (plat::StartThread(thread_, [this] { Run(); })) return true;
+  running_ = false;
+  return false;
 }
 
 void TftpTransfer::Stop() {
@@ -90,16 +85,10 @@ void TftpTransfer::ReportError(const std::string& text) {
 void TftpTransfer::Run() {
   // A fetch goes to a temporary file beside the target, renamed only when the whole file arrived,
   // so a failed fetch leaves the old file as it was.
+  plat::ReplacementFile fetched;
   std::FILE* file = nullptr;
-  std::string temp;
   if (toPc_) {
-    temp = pcFile_ + ".XXXXXX";
-    int fd = mkstemp(temp.data());
-    if (fd >= 0) file = fdopen(fd, "wb");
-    if (fd >= 0 && file == nullptr) {
-      close(fd);
-      unlink(temp.c_str());
-    }
+    if (fetched.Open(pcFile_)) file = fetched.Stream();
   } else {
     file = std::fopen(pcFile_.c_str(), "rb");
   }
@@ -109,18 +98,13 @@ void TftpTransfer::Run() {
   }
   bool done = false;
   auto finish = [&](bool ok) {
-    if (file != nullptr) {
-      if (std::fclose(file) != 0) ok = false;
-      file = nullptr;
-    }
-    if (toPc_) {
-      if (ok && std::rename(temp.c_str(), pcFile_.c_str()) != 0) {
-        std::remove(temp.c_str());
-        return false;
-      }
-      if (!ok) std::remove(temp.c_str());
-    }
-    return ok;
+    if (file == nullptr) return ok;
+    std::FILE* f = file;
+    file = nullptr;
+    if (!toPc_) return std::fclose(f) == 0 && ok;
+    if (ok) return fetched.Commit();
+    fetched.Discard();
+    return false;
   };
 
   plat::UdpSocket sock;

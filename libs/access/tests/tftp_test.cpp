@@ -197,6 +197,27 @@ TEST_F(TftpTest, FetchAndSendOfEdgeSizes) {
   EXPECT_EQ(FilesIn(pc), 10u) << "no temporary files left behind";
 }
 
+// A fetched file is readable as before: an old file keeps its mode, a new one gets the umask's.
+TEST_F(TftpTest, FetchedFileKeepsTheOldModeOrTakesTheUmask) {
+  Start(56);
+  WriteAll(server.dir / "M.BIN", "fresh");
+  const fs::path old = pc / "old.bin", fresh = pc / "new.bin";
+  WriteAll(old, "stale");
+  ASSERT_EQ(chmod(old.c_str(), 0644), 0);
+  const mode_t mask = umask(022);
+  for (const fs::path& local : {old, fresh}) {
+    ASSERT_EQ(engine.FileTransferStart(plat::CurrentThreadId(), local.c_str(), "M.BIN", 1), 0);
+    Outcome o = WaitTransfer(engine.ReplyMessage());
+    EXPECT_TRUE(o.complete) << o.text;
+    EXPECT_EQ(ReadAll(local), "fresh");
+    struct stat st {};
+    ASSERT_EQ(stat(local.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0644u) << local;
+  }
+  umask(mask);
+  EXPECT_EQ(FilesIn(pc), 2u);
+}
+
 TEST_F(TftpTest, MissingFileKeepsTheOldPcFile) {
   Start(52);
   fs::path local = pc / "keep.txt";

@@ -8,31 +8,60 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include "login.h"
+#include "login_view.h"
 
 namespace kobalink {
 
 namespace {
+QString Q(unsigned id) { return QString::fromStdString(Text(id)); }
+
+// A read-only field that grows to show its whole text, never a part cut from the left.
+class FieldEdit : public QLineEdit {
+ public:
+  FieldEdit() { setReadOnly(true); }
+  // The field's width that shows text whole: frame, margins and the cursor included.
+  int WidthFor(const QString& text) const {
+    QStyleOptionFrame opt;
+    initStyleOption(&opt);
+    const QMargins tm = textMargins(), cm = contentsMargins();
+    // One character's room beyond the text, so it never touches the frame.
+    const int inner = fontMetrics().horizontalAdvance(text) + fontMetrics().averageCharWidth() + 2 * kSideMargin +
+                      tm.left() + tm.right() + cm.left() + cm.right();
+    return style()->sizeFromContents(QStyle::CT_LineEdit, &opt, QSize(inner, fontMetrics().height()), this).width();
+  }
+  void Fit(const QString& text) {
+    const int w = WidthFor(text);
+    if (w > minimumWidth()) setMinimumWidth(w);
+  }
+
+ private:
+  static constexpr int kSideMargin = 2;  // the line edit's own space beside its text
+};
+
 class QtLoginView : public LoginView {
  public:
   QtLoginView() {
-    dialog_.setWindowTitle("ZVK Login to XKJ");
+    dialog_.setWindowTitle(Q(kTextLoginCaption));
     auto* form = new QFormLayout;
-    for (int id : {kFieldTarget, kFieldVersion, kFieldProject, kFieldState}) {
-      auto* edit = new QLineEdit;
-      edit->setReadOnly(true);
-      fields_[id - kFieldTarget] = edit;
-    }
-    form->addRow("&Target Controller:", fields_[0]);
-    form->addRow("Kernel &Version:", fields_[1]);
-    form->addRow("Loaded &Project:", fields_[2]);
-    form->addRow("&State:", fields_[3]);
-    retry_ = new QPushButton("&Retry");
+    for (int id : {kFieldTarget, kFieldVersion, kFieldProject, kFieldState}) fields_[id - kFieldTarget] = new FieldEdit;
+    form->addRow(Q(kTextTargetLabel), fields_[0]);
+    form->addRow(Q(kTextVersionLabel), fields_[1]);
+    form->addRow(Q(kTextProjectLabel), fields_[2]);
+    form->addRow(Q(kTextStateLabel), fields_[3]);
+    // Wide enough from the start for every state the login shows, so the window does not jump.
+    for (unsigned id : {2004u, 2005u, 2007u, 2008u, 2010u, 2011u, 2013u})
+      fields_[3]->Fit(QString::fromStdString(Text(id)).trimmed());
+    fields_[3]->Fit(Q(2012) + "(4)");
+    fields_[3]->Fit("should not happen");
+    retry_ = new QPushButton(Q(kTextRetry));
     retry_->setDefault(true);
-    close_ = new QPushButton("&Close");
+    close_ = new QPushButton(Q(kTextClose));
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(retry_);
@@ -42,15 +71,29 @@ class QtLoginView : public LoginView {
     layout->addLayout(buttons);
   }
   void SetField(int id, const std::string& text) override {
-    if (id >= kFieldTarget && id <= kFieldState) fields_[id - kFieldTarget]->setText(QString::fromStdString(text));
+    if (id < kFieldTarget || id > kFieldState) return;
+    FieldEdit* f = fields_[id - kFieldTarget];
+    const QString t = QString::fromStdString(text);
+    f->setText(t);
+    f->setCursorPosition(0);
+    if (f->WidthFor(t) > f->width()) {
+      f->Fit(t);
+      dialog_.adjustSize();
+    }
   }
   void EnableRetry(bool on) override { retry_->setEnabled(on); }
   void ShowClose(bool on) override { close_->setVisible(on); }
   std::optional<std::string> AskPassword(const std::string& problem) override {
-    if (!problem.empty()) QMessageBox::warning(&dialog_, " ZVK Password", QString::fromStdString(problem));
-    bool ok = false;
-    QString pw = QInputDialog::getText(&dialog_, " ZVK Password", "Enter ZVK Password", QLineEdit::Password,
-                                       QString(), &ok);
+    if (!problem.empty()) QMessageBox::warning(&dialog_, Q(kTextPasswordCaption), QString::fromStdString(problem));
+    QInputDialog ask(&dialog_);
+    ask.setWindowTitle(Q(kTextPasswordCaption));
+    ask.setLabelText(Q(kTextPasswordPrompt));
+    ask.setTextEchoMode(QLineEdit::Password);
+    ask.setOkButtonText(Q(kTextOk));
+    ask.setCancelButtonText(Q(kTextCancel));
+    const bool ok = ask.exec() == QDialog::Accepted;
+    QString pw = ask.textValue();
+    ask.setTextValue(QString());
     if (!ok) return std::nullopt;
     std::string s = pw.toStdString();
     pw.fill(QChar(' '));
@@ -80,7 +123,7 @@ class QtLoginView : public LoginView {
 
  private:
   QDialog dialog_;
-  QLineEdit* fields_[4] = {};
+  FieldEdit* fields_[4] = {};
   QPushButton* retry_ = nullptr;
   QPushButton* close_ = nullptr;
 };

@@ -1,5 +1,7 @@
 #include "engine.h"
 
+#include "plat/sync.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -82,16 +84,20 @@ bool Engine::Start(std::string* error) {
                 search_.Error());
   // The echo socket never gets the broadcast option: the system refuses probes to a broadcast.
   if (!echo_.Open(config_.bindAddress, 0)) return fail("cannot open the echo socket: " + echo_.Error());
-  search_.StartReceiver([this](const plat::UdpEndpoint&, std::string_view data) { OnSearchDatagram(data); });
-  echo_.StartReceiver([this](const plat::UdpEndpoint& from, std::string_view) {
-    OnEchoDatagram(from.addr);
-    ++echoes_;
-  });
+  if (!search_.StartReceiver([this](const plat::UdpEndpoint&, std::string_view data) { OnSearchDatagram(data); }))
+    return fail("cannot receive network searches: " + search_.Error());
+  if (!echo_.StartReceiver([this](const plat::UdpEndpoint& from, std::string_view) {
+        OnEchoDatagram(from.addr);
+        ++echoes_;
+      }))
+    return fail("cannot receive echo replies: " + echo_.Error());
   {
     std::lock_guard<std::mutex> g(waitMutex_);
     stop_ = false;
   }
-  if (config_.runThread) thread_ = std::thread([this] { Run(); });
+  // Without its thread the library stays loaded and silent: the table works, empty.
+  if (config_.runThread && !plat::StartThread(thread_, [this] { Run(); }))
+    return fail("cannot start the search thread");
   return true;
 }
 

@@ -136,22 +136,19 @@ CInterfaceCI::CInterfaceCI(plat::HWND owner, const std::string& connection) : ow
   RegisterTexts();
   std::lock_guard<std::recursive_mutex> lock(g_lock);
   bool others = g_users++ > 0;
-  if (others) {
-    if (g_library == nullptr) {
-      ShowError(plat::LoadString(kMsgNoLibrary));
-      return;
-    }
-  } else {
-    if (!LoadLibrary()) {
-      ShowError(plat::LoadString(kMsgNoLibrary));
-      return;
-    }
-    if (!BindAll()) {
-      ShowError(plat::LoadString(kMsgIncomplete));
-      return;
-    }
+  if (others && g_library == nullptr) {
+    ShowError(plat::LoadString(kMsgNoLibrary));
+    return;
   }
-  if (g_fn.Connect == nullptr) return;
+  if (!others && !LoadLibrary()) {
+    ShowError(plat::LoadString(kMsgNoLibrary));
+    return;
+  }
+  // Every window binds again, so an incomplete library is reported by each and none connects.
+  if (!BindAll()) {
+    ShowError(plat::LoadString(kMsgIncomplete));
+    return;
+  }
   connectResult_ = g_fn.Connect(owner, connection.c_str());
   switch (connectResult_) {
     case 0:

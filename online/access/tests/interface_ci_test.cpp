@@ -141,6 +141,14 @@ TEST(InterfaceCI, IncompleteLibraryKeepsWhatWasBound) {
   EXPECT_EQ(a.StartLogin(0, 0, 1), -1);  // the gap itself
   EXPECT_EQ(a.IsLockedByPassword(), 1);
   EXPECT_EQ(a.ConnectResult(), 2);  // Connect is not called on an incomplete library
+
+  // A second window tries the binding again, says so too and does not connect either.
+  CInterfaceCI b(5, "TCPIP 127.9.0.1");
+  ASSERT_EQ(boxes.texts.size(), 2u);
+  EXPECT_EQ(boxes.texts[1], "Incomplete communication library\n  (Kobalink.DLL).");
+  EXPECT_EQ(CInterfaceCI::BoundExports(), 3);
+  EXPECT_EQ(b.ConnectResult(), 2);
+  EXPECT_EQ(b.CIWindowMsg(), 0xC123u);
 }
 
 TEST(InterfaceCI, SuffixWithoutSuchLibraryFallsBackToThePlainName) {

@@ -63,7 +63,11 @@ bool ProjectServices::DownloadRunExists() {
   return std::filesystem::exists(InFolder("Download.RUN"), ec);
 }
 bool ProjectServices::CopyRunFileToDownloadRun() {
-  return core::CopyFileKeepTime(InFolder("Download.RUN"), InFolder("Project.RUN"));
+  if (core::CopyFileKeepTime(InFolder("Download.RUN"), InFolder("Project.RUN"))) return true;
+  // A part-written or stale copy would be the next update's base: none at all asks for a download.
+  std::error_code ec;
+  std::filesystem::remove(InFolder("Download.RUN"), ec);
+  return false;
 }
 void ProjectServices::DeleteUpdateFile() {
   std::error_code ec;

@@ -14,6 +14,8 @@ const char kMakeQuestion[] =
     "Current project run-time file is not recent\nand needs recompilation.\n\nShould a \"Make Project\" be performed?\n";
 const char kNotRecent[] = "ERROR: The project is not recent or incomplete.  A new Project Build is required.\r\n";
 const char kUpdateNotRecent[] = "The project is not recent or incomplete. A new Project Build is required.\r\n";
+const char kCopyFailed[] =
+    "\r\nERROR: Project.RUN could not be copied to Download.RUN. The next update needs a new download.\r\n";
 const char kNoMake[] = "WARNING: No new Project Make performed. Using old project run-time file and settings.\r\n";
 
 }  // namespace
@@ -56,7 +58,7 @@ WindowModel::Outcome WindowModel::OnOK() {
   if (update_) {
     if (verdict == 1 || verdict == 2) {
       if (resumed) {
-        Line(kUpdateNotRecent, false);
+        Line(kUpdateNotRecent, true);
         return Outcome::Closed;
       }
       // An update never runs on a run file that is not recent.
@@ -82,7 +84,7 @@ WindowModel::Outcome WindowModel::OnOK() {
   }
 
   if (services_.StartLogin() != 1) {
-    Line("ERROR: Cannot access controller.\r\n", true);
+    Line("ERROR: Cannot access controller.\r\n", !update_);
     return Outcome::Closed;
   }
   if (!plat::EqualNoCase(services_.RemoteKernelPlatform(), target_)) return Cancel(kWrongPlatform);
@@ -95,7 +97,7 @@ WindowModel::Outcome WindowModel::OnOK() {
                     "ERROR: Controller currently contains another project (%s). The remote and current project "
                     "names differ.\r\n",
                     remote.c_str());
-      Line(text, false);
+      Line(text, true);
       return Cancel(kOtherProject);
     }
   } else if (!remote.empty() && !plat::EqualNoCase(remote, project_)) {
@@ -142,12 +144,16 @@ WindowModel::Outcome WindowModel::OnOK() {
 }
 
 int WindowModel::OnCancel() {
+  bool gaveUp = false;
   if (started_ && services_.WorkerRunning()) {
     services_.CancelWorker();
-    // The worker uses this window's interface: it is waited for, never left running.
-    if (!services_.WaitForWorker(120000)) services_.WaitForWorker(0xFFFFFFFFu);
+    // The window ends regardless once the wait is over; the worker then ends on its own, with
+    // what it uses kept alive by the window's owner (its result no longer counts).
+    gaveUp = !services_.WaitForWorker(workerWaitMs_);
   }
-  if (started_) {
+  if (gaveUp) {
+    result_ = kTerminated;
+  } else if (started_) {
     const int r = services_.WorkerResult();
     if (r != 0 || result_ == 0) result_ = r;
   } else if (result_ == kComplete) {
@@ -159,9 +165,15 @@ int WindowModel::OnCancel() {
   const char* what = update_ ? "Update" : "Download";
   char text[300];
   if (result_ == kComplete) {
-    services_.CopyRunFileToDownloadRun();
-    std::snprintf(text, sizeof text, "\r\n%s complete\r\n", what);
-    Line(text, false);
+    if (services_.CopyRunFileToDownloadRun()) {
+      std::snprintf(text, sizeof text, "\r\n%s complete\r\n", what);
+      Line(text, false);
+    } else {
+      // Without its copy the next update would compare against a stale base.
+      const std::string failed = kCopyFailed;
+      Line(failed, !update_);
+      services_.Ask(failed, plat::MB_OK | plat::MB_ICONSTOP);
+    }
   } else if (result_ == kTerminated) {
     std::snprintf(text, sizeof text, "\r\n%s manually terminated\r\n", what);
     Line(text, false);
@@ -169,12 +181,12 @@ int WindowModel::OnCancel() {
     std::string explanation;
     if (core::LookupErrorText("ErrorDld", static_cast<std::uint32_t>(result_), explanation)) {
       Line("\r\n", false);
-      Line(explanation, true);
+      Line(explanation, !update_);
       Line("\r\n", false);
     } else {
       std::snprintf(text, sizeof text, "\r\n%s failed with error %u.\r\n", what, static_cast<unsigned>(result_));
       explanation = text;
-      Line(explanation, true);
+      Line(explanation, !update_);
     }
     services_.Ask(explanation, plat::MB_OK | plat::MB_ICONSTOP);
   }

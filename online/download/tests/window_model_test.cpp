@@ -1,7 +1,9 @@
 // The download and update windows' start and end report against scripted neighbours.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
+#include <functional>
 
 #include "download/window_model.h"
 #include "plat/resources.h"
@@ -20,6 +22,8 @@ struct Fake : download::WindowServices {
   std::string platform = "QXW2", project = "DEMO";
   int ioMode = 0, comm = 2;
   bool workerStarts = true, workerRunning = false;
+  bool workerHangs = false, copyOk = true;
+  std::vector<unsigned> waits;  // the limits the end report waited with
   int workerResult = 0;
   std::deque<int> answers;  // message box answers in order
   std::vector<std::string> asked, lines, bold;
@@ -39,7 +43,7 @@ struct Fake : download::WindowServices {
   bool DownloadRunExists() override { return downloadRun; }
   bool CopyRunFileToDownloadRun() override {
     ++copies;
-    return true;
+    return copyOk;
   }
   void DeleteUpdateFile() override { ++updateDeletes; }
   bool ProjectHasTcpIpDriver() override { return tcpip; }
@@ -58,10 +62,14 @@ struct Fake : download::WindowServices {
   bool WorkerRunning() override { return workerRunning; }
   void CancelWorker() override {
     ++cancels;
+    if (workerHangs) return;
     workerResult = download::kTerminated;
     workerRunning = false;
   }
-  bool WaitForWorker(unsigned) override { return !workerRunning; }
+  bool WaitForWorker(unsigned ms) override {
+    waits.push_back(ms);
+    return !workerRunning;
+  }
   int WorkerResult() override { return workerResult; }
   void Print(const std::string& t, bool b) override {
     lines.push_back(t);
@@ -244,7 +252,14 @@ TEST(UpdateWindow, DiffersFromTheDownloadWhereThePartSays) {
     EXPECT_EQ(w.OnOK(), Outcome::Cancelled);
     EXPECT_EQ(w.Result(), download::kOtherProject);
     EXPECT_TRUE(f.asked.empty());
-    EXPECT_TRUE(f.bold.empty()) << "update lines are plain";
+    const std::string line = std::string("ERROR: Controller currently contains another project (") + remote +
+                             "). The remote and current project names differ.\r\n";
+    EXPECT_EQ(f.bold, std::vector<std::string>{line}) << "this line is bold in the update too";
+    f.lines.clear();
+    f.bold.clear();
+    w.OnCancel();
+    EXPECT_FALSE(f.lines.empty());
+    EXPECT_TRUE(f.bold.empty()) << "the update's result lines are plain";
   }
   {
     Fake f;
@@ -262,6 +277,76 @@ TEST(UpdateWindow, DiffersFromTheDownloadWhereThePartSays) {
     EXPECT_EQ(f.Count("\r\nUpdate complete\r\n"), 1);
     EXPECT_EQ(f.updateDeletes, 1);
     EXPECT_EQ(f.copies, 1);
+  }
+}
+
+// The update prints the lines of its start bold where the download does (not recent after the
+// make, another project, no TCP/IP driver, size 0, no thread), the failed login and its result
+// lines plain.
+TEST(UpdateWindow, BoldAndPlainLines) {
+  const std::string notRecent = "The project is not recent or incomplete. A new Project Build is required.\r\n";
+  const std::string noThread = "ERROR: Could not start update.\r\nCould not create a update thread.\r\n";
+  const std::string noTcpIp = "WARNING: The project you are downloading has no TCP/IP driver configured.\r\n";
+  const std::string noAccess = "ERROR: Cannot access controller.\r\n";
+  struct Case {
+    const char* name;
+    std::function<void(Fake&)> set;
+    std::string line;
+    bool bold;
+  } cases[] = {
+      {"not recent after the make", [](Fake& f) { f.verdict = 1; }, notRecent, true},
+      {"size 0", [](Fake& f) { f.size = 0; }, notRecent, true},
+      {"no thread", [](Fake& f) { f.workerStarts = false; }, noThread, true},
+      {"no TCP/IP driver", [](Fake& f) { f.tcpip = false; }, noTcpIp, true},
+      {"login fails", [](Fake& f) { f.login = 0; }, noAccess, false},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fake f;
+    c.set(f);
+    WindowModel w(true, "DEMO", "QXW2", f);
+    if (w.OnOK() == Outcome::WaitingForMake) w.OnOK();  // resumed, still not recent
+    EXPECT_EQ(f.Count(c.line), 1);
+    EXPECT_EQ(std::count(f.bold.begin(), f.bold.end(), c.line), c.bold ? 1 : 0);
+  }
+}
+
+// The end report waits two minutes for a worker that does not end, then ends regardless: nothing
+// counts as downloaded.
+TEST(DownloadWindow, EndReportWaitsTwoMinutesAtMost) {
+  for (bool update : {false, true}) {
+    SCOPED_TRACE(update ? "update" : "download");
+    Fake f;
+    WindowModel w(update, "DEMO", "QXW2", f);
+    ASSERT_EQ(w.OnOK(), Outcome::Running);
+    f.workerHangs = true;
+    f.workerResult = 0;
+    EXPECT_EQ(w.OnCancel(), download::kTerminated);
+    EXPECT_EQ(f.cancels, 1);
+    EXPECT_EQ(f.waits, std::vector<unsigned>{120000u});
+    EXPECT_EQ(f.copies, 0);
+    EXPECT_EQ(f.Count(update ? "\r\nUpdate manually terminated\r\n" : "\r\nDownload manually terminated\r\n"), 1);
+  }
+}
+
+// A download whose run file cannot be kept as Download.RUN does not claim completion.
+TEST(DownloadWindow, FailedCopyOfTheRunFileIsReported) {
+  const std::string failed =
+      "\r\nERROR: Project.RUN could not be copied to Download.RUN. The next update needs a new download.\r\n";
+  for (bool update : {false, true}) {
+    SCOPED_TRACE(update ? "update" : "download");
+    Fake f;
+    f.copyOk = false;
+    WindowModel w(update, "DEMO", "QXW2", f);
+    ASSERT_EQ(w.OnOK(), Outcome::Running);
+    f.workerRunning = false;
+    w.OnCancel();
+    EXPECT_EQ(f.copies, 1);
+    EXPECT_EQ(f.Count(update ? "\r\nUpdate complete\r\n" : "\r\nDownload complete\r\n"), 0);
+    EXPECT_EQ(f.Count(failed), 1);
+    EXPECT_EQ(std::count(f.bold.begin(), f.bold.end(), failed), update ? 0 : 1);
+    ASSERT_FALSE(f.asked.empty());
+    EXPECT_EQ(f.asked.back(), failed);
   }
 }
 

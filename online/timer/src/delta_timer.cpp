@@ -106,13 +106,16 @@ void DeltaTimerService::Tick(std::uint32_t tickCount) {
   for (const Expiry& e : fired) Deliver(e, message_);
 }
 
-void DeltaTimerService::StartTicker() {
-  if (tickerRun_.exchange(true)) return;
+bool DeltaTimerService::StartTicker() {
+  if (tickerRun_.exchange(true)) return true;
   ResetBase(plat::GetTickCount());
   tickerStop_.Reset();
-  ticker_ = std::thread([this] {
-    while (!tickerStop_.Wait(std::chrono::milliseconds(kTickMs))) Tick(plat::GetTickCount());
-  });
+  if (plat::StartThread(ticker_, [this] {
+        while (!tickerStop_.Wait(std::chrono::milliseconds(kTickMs))) Tick(plat::GetTickCount());
+      }))
+    return true;
+  tickerRun_ = false;
+  return false;
 }
 
 void DeltaTimerService::StopTicker() {
@@ -202,6 +205,6 @@ void CDeltaTimer::StartWithCallback(std::uint32_t intervalMs, Callback callback,
 }
 
 void DeltaTimerInit() { (void)DeltaTimerService::Instance(); }
-void DeltaTimerStart() { DeltaTimerService::Instance().StartTicker(); }
+bool DeltaTimerStart() { return DeltaTimerService::Instance().StartTicker(); }
 void DeltaTimerStop() { DeltaTimerService::Instance().StopTicker(); }
 void DeltaTimerTickNow() { DeltaTimerService::Instance().Tick(plat::GetTickCount()); }

@@ -187,32 +187,23 @@ bool Machine::OpenPcFile() {
     pc_ = std::fopen(job_.pcFile.c_str(), "rb");
     return pc_ != nullptr;
   }
-  // The fetched file goes to a temporary beside the PC file and takes its name only when it
-  // arrived whole, so a failed upload leaves the old file as it was.
-  std::string temp = job_.pcFile + ".XXXXXX";
-  const int fd = mkstemp(temp.data());
-  if (fd < 0) return false;
-  pc_ = fdopen(fd, "w+b");
-  if (pc_ == nullptr) {
-    ::close(fd);
-    ::unlink(temp.c_str());
-    return false;
-  }
-  pcTemp_ = temp;
+  // The fetched file takes the PC file's place only when it arrived whole, so a failed upload
+  // leaves the old file as it was.
+  if (!fetched_.Open(job_.pcFile)) return false;
+  pc_ = fetched_.Stream();
   return true;
 }
 
 void Machine::ClosePcFile(bool keep) {
-  if (pc_ != nullptr) std::fclose(pc_);
-  pc_ = nullptr;
-  if (pcTemp_.empty()) return;
-  std::error_code ec;
-  if (keep) {
-    std::filesystem::rename(pcTemp_, job_.pcFile, ec);
-    if (ec) result_ = 2;
+  if (pc_ == nullptr) return;
+  if (pc_ != fetched_.Stream()) {
+    std::fclose(pc_);
+  } else if (keep) {
+    if (!fetched_.Commit()) result_ = 2;
+  } else {
+    fetched_.Discard();
   }
-  if (!keep || ec) std::filesystem::remove(pcTemp_, ec);
-  pcTemp_.clear();
+  pc_ = nullptr;
 }
 
 void Machine::Progress() {

@@ -1,6 +1,7 @@
 // The steps of a transfer against a scripted controller: what goes out, in which order, and how
 // each failure ends.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <deque>
@@ -533,6 +534,17 @@ TEST_F(MachineTest, UploadFailuresLeaveThePcFileAsItWas) {
             7);
   EXPECT_EQ(Read(dir / "dst.bin"), "precious");
   for (auto& e : fs::directory_iterator(dir)) EXPECT_EQ(e.path().filename(), "dst.bin") << "no temporary left";
+}
+
+// The uploaded file replaces the PC file with the PC file's mode.
+TEST_F(MachineTest, UploadKeepsTheModeOfThePcFile) {
+  Write(dir / "dst.bin", "old");
+  ASSERT_EQ(::chmod((dir / "dst.bin").c_str(), 0644), 0);
+  port.file = Pattern(600);
+  EXPECT_EQ(Run(Upload()), 0);
+  EXPECT_EQ(Read(dir / "dst.bin"), port.file);
+  EXPECT_EQ(fs::status(dir / "dst.bin").permissions(),
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
 }
 
 TEST_F(MachineTest, UploadSizeChecks) {

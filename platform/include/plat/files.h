@@ -1,6 +1,7 @@
 // Files: times, case-insensitive names, stored path forms, atomic writes and locks.
 #pragma once
 #include <cstdint>
+#include <cstdio>
 #include <ctime>
 #include <optional>
 #include <string>
@@ -65,9 +66,37 @@ std::string BaseName(std::string_view path);
 // unless withDirs. Sorted by name.
 std::vector<std::string> ListDir(const std::string& dir, std::string_view pattern = "*", bool withDirs = false);
 
-// Whole-file read and atomic write (temp file in the same folder, fsync, rename). The write keeps
-// an existing file's mode, writes through a symbolic link, and refuses a read-only file; on any
-// failure the old file stays whole and false comes back.
+// A file written beside its target and put in its place only when whole, so that a failed write
+// leaves the old file (or none) as it was. The new file takes the old one's mode, or the mode a
+// new file gets under the umask; it is written through a symbolic link to the file it names.
+// Open refuses a folder, a read-only file and a folder that cannot take a file.
+class ReplacementFile {
+ public:
+  ReplacementFile() = default;
+  ~ReplacementFile() { Discard(); }
+  ReplacementFile(const ReplacementFile&) = delete;
+  ReplacementFile& operator=(const ReplacementFile&) = delete;
+
+  bool Open(const std::string& path);
+  // The stream to write (and read back, seek, truncate); null when not open.
+  std::FILE* Stream() const { return file_; }
+  // Writes out and syncs, then renames over the target; false (the target as it was, the
+  // temporary gone) on any failure.
+  bool Commit();
+  // As Commit, but links the file in only when no file of that name exists; false with errno
+  // EEXIST when one does (it is left as it is).
+  bool CommitNew();
+  // Drops what was written; the target stays as it was.
+  void Discard();
+
+ private:
+  bool Finish(bool replace);
+  std::string target_, temp_;
+  std::FILE* file_ = nullptr;
+};
+
+// Whole-file read and atomic write (a ReplacementFile: temp file in the same folder, fsync,
+// rename); on any failure the old file stays whole and false comes back.
 std::optional<std::string> ReadFile(const std::string& path);
 bool WriteFileAtomic(const std::string& path, std::string_view data);
 

@@ -4,8 +4,30 @@
 #include <cstdint>
 #include <memory>
 #include <string_view>
+#include <thread>
+#include <utility>
 
 namespace plat {
+
+// Starts f on a new thread held by t (which holds none); false, and nothing started, when the
+// system cannot make a thread: no exception leaves a thread start.
+template <class F>
+bool StartThread(std::thread& t, F&& f) noexcept {
+  try {
+    t = std::thread(std::forward<F>(f));
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+// The same for a thread that nobody waits for.
+template <class F>
+bool StartDetachedThread(F&& f) noexcept {
+  std::thread t;
+  if (!StartThread(t, std::forward<F>(f))) return false;
+  t.detach();
+  return true;
+}
 
 // A named, recursive mutex: the same name gives the same mutex in the whole process.
 class NamedMutex {

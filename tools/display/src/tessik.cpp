@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "display/morvel.h"
+#include "plat/files.h"
 #include "tool_files.h"
 
 namespace display {
@@ -18,20 +19,12 @@ namespace {
 // Writes data to a fresh temporary file beside path and links it in under path only when path
 // does not exist yet, so a failed run leaves nothing half-written and never replaces a file.
 bool CreateWhole(const std::string& path, const std::string& data) {
-  const std::size_t slash = path.rfind('/');
-  const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-  std::string tmp = (slash == std::string::npos ? "./" : dir) + ".tessik.XXXXXX";
-  const int fd = ::mkstemp(tmp.data());
-  if (fd < 0) return false;
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  ::fchmod(fd, 0666 & ~mask);
-  bool ok = ::write(fd, data.data(), data.size()) == static_cast<ssize_t>(data.size()) && ::fsync(fd) == 0;
-  ok = (::close(fd) == 0) && ok;
-  // link fails with EEXIST when the file appeared meanwhile: then it is left as it is.
-  if (ok && ::link(tmp.c_str(), path.c_str()) != 0) ok = errno == EEXIST;
-  ::unlink(tmp.c_str());
-  return ok;
+  plat::ReplacementFile f;
+  if (!f.Open(path)) return false;
+  if (std::fwrite(data.data(), 1, data.size(), f.Stream()) != data.size()) return false;
+  // A file that appeared meanwhile is left as it is.
+  errno = 0;
+  return f.CommitNew() || errno == EEXIST;
 }
 
 }  // namespace

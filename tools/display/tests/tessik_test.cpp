@@ -1,6 +1,7 @@
 #include "display/tessik.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstring>
 
@@ -22,6 +23,17 @@ TEST(Tessik, CreatesTheTwoLinesWhenMissing) {
   EXPECT_EQ(content, "Automatically created text file\r\nAutomatisch erzeugte Textdatei\r\n");
   // No temporary file is left beside it.
   EXPECT_EQ(plat::ListDir(d.path(), "*", true).size(), 1u);
+}
+
+TEST(Tessik, CreatedFileHasTheModeOfANewFile) {
+  TempDir d;
+  std::string err;
+  const mode_t mask = ::umask(027);
+  EXPECT_EQ(Tessik(d, "M", err), 0) << err;
+  ::umask(mask);
+  struct stat st {};
+  ASSERT_EQ(::stat(d.file("M.TXT").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
 }
 
 TEST(Tessik, AnEmptyFileGetsOneEmptyLine) {

@@ -72,6 +72,9 @@ class WindowModel {
   // The end report; returns the result it reported.
   int OnCancel();
 
+  // How long the end report waits for a running worker (two minutes; tests shorten it).
+  void SetWorkerWaitLimit(unsigned ms) { workerWaitMs_ = ms; }
+
   int Result() const { return result_; }
   bool ResumedAfterMake() const { return resumed_; }
   bool NoMakePerformed() const { return noMake_; }
@@ -83,7 +86,7 @@ class WindowModel {
     return Outcome::Cancelled;
   }
   Outcome StartMake();
-  void Line(const std::string& text, bool bold) { services_.Print(text, bold && !update_); }
+  void Line(const std::string& text, bool bold) { services_.Print(text, bold); }
 
   bool update_;
   std::string project_, target_;
@@ -92,6 +95,7 @@ class WindowModel {
   bool resumed_ = false;
   bool noMake_ = false;
   bool started_ = false;
+  unsigned workerWaitMs_ = 120000;
   std::string status_;
 };
 

@@ -5,6 +5,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QShowEvent>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "make/output.h"
@@ -55,11 +56,47 @@ CDownloadDlg::CDownloadDlg(bool update, QWidget* parent) : QDialog(parent), upda
   statusMessage_ = services_->StatusMessage();
   const core::CProject& p = core::GetProject();
   model_ = std::make_unique<WindowModel>(update, p.GetName(), p.GetTarget(), *services_);
+  model_->SetWorkerWaitLimit(c.workerWaitMs);
 }
 
 // No message reaches this object once it goes; the services end the worker before the engine and
-// the interface it uses are freed.
-CDownloadDlg::~CDownloadDlg() { plat::DestroyWindowTarget(hwnd_); }
+// the interface it uses are freed, unless it outlived the end report's wait.
+CDownloadDlg::~CDownloadDlg() {
+  plat::DestroyWindowTarget(hwnd_);
+  if (services_ && services_->WorkerRunning()) {
+    services_->CancelWorker();
+    services_->WaitForWorker(GetWindowContext().workerWaitMs);
+  }
+  LeaveRunningWorker();
+}
+
+namespace {
+// What a worker that outlived its window still uses, freed on this thread once it has ended.
+struct Leftover {
+  std::unique_ptr<CInterfaceCI> ci;
+  std::unique_ptr<TransferEngine> engine;
+  std::unique_ptr<ProjectServices> services;
+};
+}  // namespace
+
+void CDownloadDlg::LeaveRunningWorker() {
+  if (!services_ || !services_->WorkerRunning()) return;
+  auto left = std::make_shared<Leftover>();
+  left->ci = std::move(ci_);
+  left->engine = std::move(engine_);
+  left->services = std::move(services_);
+  auto* timer = new QTimer;
+  QObject::connect(timer, &QTimer::timeout, timer, [timer, left] {
+    if (left->services->WorkerRunning()) return;
+    timer->stop();
+    // The services join the ended worker before the engine and the interface go.
+    left->services.reset();
+    left->engine.reset();
+    left->ci.reset();
+    timer->deleteLater();
+  });
+  timer->start(100);
+}
 
 bool CDownloadDlg::WorkerRunning() const { return services_ && services_->WorkerRunning(); }
 
@@ -85,7 +122,7 @@ plat::LRESULT CDownloadDlg::OnMessage(const plat::Message& m) {
     OnOK();
   } else if (m.msg == plat::WM_COMMAND && m.wParam == static_cast<plat::WPARAM>(plat::IDCANCEL)) {
     OnCancel();
-  } else if (m.msg == statusMessage_) {
+  } else if (m.msg == statusMessage_ && services_) {
     status_->setText(QString::fromStdString(services_->StatusText()));
   } else if (m.msg == FtpProgressMessage()) {
     const int percent = static_cast<int>(m.wParam);
@@ -117,6 +154,7 @@ void CDownloadDlg::OnCancel() {
   ending_ = true;
   cancel_->setEnabled(false);
   reported_ = model_->OnCancel();
+  LeaveRunningWorker();
   done(plat::IDCANCEL);
 }
 

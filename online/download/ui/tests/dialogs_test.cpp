@@ -12,13 +12,17 @@
 #include <QPushButton>
 #include <QTimer>
 #include <functional>
+#include <thread>
 
 #include "make/make.h"
 #include "core/project.h"
 #include "core/services.h"
 #include "core/util.h"
 #include "download/dialogs.h"
+#include "download/ftp_engine.h"
+#include "download/project_services.h"
 #include "download/windows.h"
+#include "onlineaccess/interface_ci.h"
 #include "online_sim.h"
 #include "plat/resources.h"
 #include "plat/serial.h"
@@ -215,6 +219,80 @@ TEST_F(DownloadWindows, EndingTheWindowWhileTheWorkerRunsStopsTheWorkerFirst) {
     ++terminated;
   EXPECT_EQ(terminated, 2u) << "Cancel and the close box report; a freed window does not";
   EXPECT_EQ(t.find("\r\nDownload complete\r\n"), std::string::npos);
+}
+
+// An engine whose transfer never ends and whose Stop hangs until the test lets it go: a worker
+// that does not end when cancelled.
+class HangingEngine : public download::TransferEngine {
+ public:
+  explicit HangingEngine(std::shared_ptr<std::atomic<int>> state) : state_(std::move(state)) {}
+  int Start(CInterfaceCI&, const std::string&, const std::string&, plat::HWND, std::uint32_t, int,
+            plat::ThreadId) override {
+    *state_ = 1;
+    return 0;
+  }
+  void Stop() override {
+    while (*state_ != 2) std::this_thread::sleep_for(10ms);
+  }
+
+ private:
+  std::shared_ptr<std::atomic<int>> state_;  // 1 transferring, 2 let go
+};
+
+// The end report waits for the worker only so long, then the window ends regardless; what the
+// worker uses stays until it ends.
+TEST_F(DownloadWindows, WindowEndsRegardlessOfAWorkerThatDoesNotEnd) {
+  Sim& s = Ready(10);
+  ASSERT_TRUE(s.started) << s.error;
+  auto state = std::make_shared<std::atomic<int>>(0);
+  download::WindowContext c;
+  c.owner = owner;
+  c.connection = [conn = s.Connection()] { return conn; };
+  c.engine = [state] { return std::make_unique<HangingEngine>(state); };
+  c.workerWaitMs = 300;
+  download::SetWindowContext(std::move(c));
+  auto dlg = std::make_unique<CDownloadDlg>();
+  dlg->open();
+  const auto until = std::chrono::steady_clock::now() + 60s;
+  while (std::chrono::steady_clock::now() < until && *state != 1) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    plat::PumpPending();
+  }
+  ASSERT_EQ(*state, 1) << Transcript();
+  const auto before = std::chrono::steady_clock::now();
+  platui::Control<QPushButton>(dlg.get(), CDownloadDlg::kIdCancel)->click();
+  EXPECT_LT(std::chrono::steady_clock::now() - before, 20s);
+  EXPECT_FALSE(dlg->isVisible());
+  EXPECT_EQ(dlg->ReportedResult(), download::kTerminated);
+  EXPECT_TRUE(Printed("\r\nDownload manually terminated\r\n")) << Transcript();
+  EXPECT_FALSE(fs::exists(fs::path(folder) / "Download.RUN"));
+  dlg.reset();
+  EXPECT_EQ(CInterfaceCI::UserCount(), 1) << "the worker's interface stays while it runs";
+  *state = 2;
+  const auto freed = std::chrono::steady_clock::now() + 20s;
+  while (std::chrono::steady_clock::now() < freed && CInterfaceCI::UserCount() != 0) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    plat::PumpPending();
+  }
+  EXPECT_EQ(CInterfaceCI::UserCount(), 0) << "freed once the worker ended";
+}
+
+// A run file that cannot be copied leaves no Download.RUN behind (neither a part-written nor the
+// old one), so the next update asks for a download instead of comparing against a stale base.
+TEST_F(DownloadWindows, FailedCopyLeavesNoStaleDownloadRun) {
+  Make();
+  const fs::path prj(folder);
+  Write(prj / "Download.RUN", "the run file of an earlier download");
+  CInterfaceCI ci(owner, "TCPIP 127.9.0.1");
+  download::ProjectServices services(false, ci, download::FileTransferEngine(), owner,
+                                     [](const std::string&, bool) {}, [](const std::string&, unsigned) { return 1; });
+  EXPECT_TRUE(services.CopyRunFileToDownloadRun());
+  EXPECT_EQ(Read(prj / "Download.RUN"), Read(prj / "Project.RUN"));
+  Write(prj / "Download.RUN", "the run file of an earlier download");
+  fs::remove(prj / "Project.RUN");
+  EXPECT_FALSE(services.CopyRunFileToDownloadRun());
+  EXPECT_FALSE(fs::exists(prj / "Download.RUN"));
+  EXPECT_FALSE(services.DownloadRunExists());
 }
 
 TEST_F(DownloadWindows, UpdateWithoutAFirstDownloadEndsAtOnce) {

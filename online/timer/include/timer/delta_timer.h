@@ -31,8 +31,9 @@ class DeltaTimerService {
   // callback may take other locks whose holders start or stop timers.
   void Tick(std::uint32_t tickCount);
 
-  // The 55 ms ticker. Linux has no thread timers, so a thread of the service ticks.
-  void StartTicker();
+  // The 55 ms ticker. Linux has no thread timers, so a thread of the service ticks; false when
+  // that thread cannot be made (started again later, it may be).
+  bool StartTicker();
   void StopTicker();
 
   // Timers queued now (for tests and leak checks).
@@ -92,6 +93,6 @@ class CDeltaTimer {
 
 // The module's service, as ZVK's start-up and worker threads call it.
 void DeltaTimerInit();
-void DeltaTimerStart();
+bool DeltaTimerStart();
 void DeltaTimerStop();
 void DeltaTimerTickNow();

@@ -8,6 +8,8 @@
 #include <ctime>
 #include <string>
 
+#include "plat/files.h"
+
 namespace transfer {
 
 // What a step needs of the link (the caller's CInterfaceCI on the engine's thread).
@@ -98,7 +100,7 @@ class Machine {
   int deferred_ = -1;
   bool cancelled_ = false;
   std::FILE* pc_ = nullptr;
-  std::string pcTemp_;  // upload: written here, renamed over the PC file when all arrived
+  plat::ReplacementFile fetched_;  // upload: written here, put in the PC file's place when all arrived
 };
 
 // Frames and lines as they travel (also for the simulated controller's tests).

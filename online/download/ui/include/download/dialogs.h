@@ -41,6 +41,8 @@ class CDownloadDlg : public QDialog {
   plat::LRESULT OnMessage(const plat::Message& m);
   void OnOK();
   void OnCancel();
+  // A worker still running after the end report keeps what it uses; that is freed once it ends.
+  void LeaveRunningWorker();
 
   bool update_;
   plat::HWND hwnd_ = 0;

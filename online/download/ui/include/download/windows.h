@@ -22,6 +22,8 @@ struct WindowContext {
   // The file transfer engine a window uses for its transfers; empty: the program's own.
   std::function<std::unique_ptr<TransferEngine>()> engine;
   QWidget* parent = nullptr;
+  // How long a window's end report waits for its worker before it ends regardless.
+  unsigned workerWaitMs = 120000;
 };
 void SetWindowContext(WindowContext context);
 const WindowContext& GetWindowContext();
