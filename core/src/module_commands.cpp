@@ -49,14 +49,6 @@ std::string ResolveUserFile(const std::string& path) {
   return real ? *real : path;
 }
 
-std::string LongDateTime(std::time_t t) {
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  char buf[128];
-  std::strftime(buf, sizeof buf, "%A, %B %d, %Y, %H:%M:%S", &tm);
-  return buf;
-}
-
 // Day, month, day of month two wide, time and year: 24 characters.
 std::string AscDate(std::time_t t) {
   std::tm tm{};

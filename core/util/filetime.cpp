@@ -147,4 +147,12 @@ void ResetTimeBiasForTests() {
 }
 }  // namespace detail
 
+std::string LongDateTime(std::time_t t) {
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  char buf[128];
+  std::strftime(buf, sizeof buf, "%A, %B %d, %Y, %H:%M:%S", &tm);
+  return buf;
+}
+
 }  // namespace core

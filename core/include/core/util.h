@@ -54,6 +54,8 @@ std::time_t GetFileLocalTime(const std::string& path);
 // False when the file is missing or cannot be touched.
 bool SetFileLocalTime(const std::string& path, std::time_t t);
 std::time_t GetLocalTimeNow();
+// The long date and time of the local clock, as printouts and property pages show it.
+std::string LongDateTime(std::time_t t);
 // The local time of that calendar date (daylight saving decided by the zone) plus the remote bias.
 std::time_t MakeRemoteTime(int year, int month, int day, int hour, int minute, int second);
 // Size and last-write time without bias; false and both 0 when the file cannot be read.
