@@ -196,6 +196,8 @@ void PrintText(std::string_view text) {
   const int lw = E().m.lineWidth;
   std::string line;
   std::size_t pending = 0;
+  // Blanks at the start of a text line are its indentation; after a wrap they only separated words.
+  bool lineStart = true;
   auto flush = [&] {
     PrintLine(line);
     line.clear();
@@ -214,6 +216,7 @@ void PrintText(std::string_view text) {
       ++i;
       if (i < text.size() && (text[i] == '\r' || text[i] == '\n') && text[i] != c) ++i;
       flush();
+      lineStart = true;
     } else {
       std::size_t j = i;
       while (j < text.size() && text[j] != '\0' && text[j] != ' ' && text[j] != '\t' && text[j] != '\r' &&
@@ -221,6 +224,8 @@ void PrintText(std::string_view text) {
         ++j;
       std::string_view word = text.substr(i, j - i);
       i = j;
+      if (line.empty() && !lineStart) pending = 0;
+      lineStart = false;
       std::string candidate = line + std::string(pending, ' ') + std::string(word);
       if (Width(candidate) < lw) {
         line = std::move(candidate);
@@ -326,7 +331,7 @@ bool PrintStartJob(std::unique_ptr<plat::PrintDevice> dc) {
   const std::string docName = "ZVK: " + GetProject().GetName();
   e.font = plat::PrintFont{};
   e.fontText = "default";
-  std::string text = ProgramSettings().GetProfileString(kPreferences, pref::kPrintFont);
+  std::string text = ProgramSettings(App().settingsFile()).GetProfileString(kPreferences, pref::kPrintFont);
   if (text.empty()) text = kDefaultPrintFont;
   auto parsed = ParseFontRecord(text, caps.logPixelsY, true);
   plat::PrintTextMetrics tm;
