@@ -130,7 +130,7 @@ void PrintModules(const PrintFlags& flags) {
         core::PrintSetTitle(m->displayName + " - " + m->comment);
         const std::string src = p.GetModuleSourcePath(*m);
         if (m->language == core::kLangStl) {
-          const bool numbers = core::ProgramSettings().GetPrintLineNumbers() != 0;
+          const bool numbers = core::ProgramSettings(core::App().settingsFile()).GetPrintLineNumbers() != 0;
           PrintLines(editors::PrintStlSource(src, numbers, StlOptions()));
         } else if (Printout().printLadderProgram) {
           Printout().printLadderProgram(src);

@@ -12,6 +12,7 @@
 #include "app.h"
 #include "core/print.h"
 #include "core/project.h"
+#include "core/services.h"
 #include "core/settings.h"
 #include "main_frame.h"
 #include "make/make.h"
@@ -154,7 +155,7 @@ void PrintProject(const char* part) {
   core::CProject& project = core::GetProject();
   core::PrintInvalidateMetrics();
   core::Rect mm;
-  core::ProgramSettings().GetPrintMargins(mm);
+  core::ProgramSettings(core::App().settingsFile()).GetPrintMargins(mm);
   core::PrintSetMargins(static_cast<int>(mm.left * 10), static_cast<int>(mm.right * 10),
                         static_cast<int>(mm.top * 10), static_cast<int>(mm.bottom * 10));
   PrintFlags flags;
