@@ -11,7 +11,13 @@
 #include <utime.h>
 
 #include "core/print.h"
+#include "core/util.h"
+#include "document.h"
 #include "fixture.h"
+#include "ids.h"
+#include "makeui/config_views.h"
+#include "project_tree.h"
+#include "recording_printer.h"
 #include "platui/printer.h"
 #include "project_print.h"
 #include "project_print_dlg.h"
@@ -215,6 +221,7 @@ TEST_F(PrintTest, CancellingALongJobLeavesNoFile) {
     QWidget* abort = TopLevel("434");
     if (!abort) return;
     lastProgress = abort->findChild<QLabel*>("progress")->text();
+    if (lastProgress == "Page 5") abort->grab().save(QString(ZVK_ARTIFACT_DIR) + "/print-abort-dialog.png");
     if (lastProgress.mid(5).toInt() > 20) Control<QPushButton>(abort, ws::kIdAbortCancel)->click();
   });
   poll.start();
@@ -233,6 +240,175 @@ TEST_F(PrintTest, APrinterThatCannotWriteEndsWithTheMessage) {
   ws::PrintProject("ProjectTree");
   EXPECT_EQ(boxes_.texts, std::vector<std::string>{"Could not start printing."});
   EXPECT_FALSE(std::filesystem::exists(root_ + "/no/such/folder/out.pdf.part"));
+}
+
+
+TEST_F(PrintTest, PartNamesOfTheModuleFileForm) {
+  struct Case {
+    const char* name;
+    bool module;
+  } cases[] = {
+      {"CZ0P01V0.KOP", true}, {"cz0p01v0.awl", true},  {"CZ0B05V1.AWL", true}, {"CZ0F10V9.kop", true},
+      {"CZ0X01V0.AWL", false}, {"CZ0P1V0.AWL", false}, {"CZ1P01V0.AWL", false}, {"CZ0P01X0.AWL", false},
+      {"CZ0P01V0.TXT", false}, {"CZ0P01V0.AWLX", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ws::IsModuleFileName(c.name), c.module) << c.name;
+    auto f = ws::FlagsForPart(c.name);
+    EXPECT_EQ(f.has_value(), c.module) << c.name;
+    if (f) {
+      EXPECT_TRUE(f->single);
+      EXPECT_EQ(f->on[ws::kSecSource], 1);
+      EXPECT_EQ(f->on[ws::kSecTitle], 0);
+    }
+  }
+  for (const char* part : {"projecttree", "ALLOCLIST", "StringsEditor", "IOConfig", "QJVConfig", "Drivers"})
+    EXPECT_TRUE(ws::FlagsForPart(part).has_value()) << part;
+  // No cross reference is built here: that part prints nothing.
+  EXPECT_FALSE(ws::FlagsForPart("CrossRef").has_value());
+}
+
+class PrintJobTest : public PrintTest {
+ protected:
+  // Runs the job on a recording printer; the pages' texts.
+  std::vector<std::vector<std::string>> Job(const ws::PrintFlags& flags) {
+    auto p = std::make_unique<zvktest::RecordingPrinter>();
+    rec_ = p->rec;
+    core::PrintSetMargins(200, 80, 80, 80);
+    core::PrintInvalidateMetrics();
+    EXPECT_EQ(ws::PrintProjectJob(flags, std::move(p)), 0);
+    std::vector<std::vector<std::string>> pages;
+    for (const auto& page : rec_->pages) {
+      pages.emplace_back();
+      for (const auto& t : page.texts) pages.back().push_back(t.text);
+    }
+    return pages;
+  }
+  static ws::PrintFlags Only(std::initializer_list<int> sections) {
+    ws::PrintFlags f;
+    for (int s : sections) f.on[static_cast<std::size_t>(s)] = 1;
+    return f;
+  }
+  static bool Has(const std::vector<std::string>& page, const std::string& text) {
+    return std::find(page.begin(), page.end(), text) != page.end();
+  }
+  std::shared_ptr<zvktest::RecordingPrinter::Record> rec_;
+};
+
+TEST_F(PrintJobTest, TitlePageWithoutFooterThenPageOneAndTheMetricsPageLast) {
+  auto pages = Job(Only({ws::kSecTitle, ws::kSecTree, ws::kSecMetric}));
+  ASSERT_EQ(pages.size(), 3u);
+  EXPECT_EQ(pages[0], (std::vector<std::string>{"ZVK", "Demo", "4.0.0", "tester", core::LongDateTime(1797606326)}));
+  EXPECT_TRUE(rec_->pages[0].lines.empty());
+  EXPECT_EQ(pages[1].back(), "Page   1");
+  EXPECT_EQ(pages[2].at(1), "Print Metrics");
+  EXPECT_TRUE(Has(pages[2], " Paper Size"));
+  EXPECT_TRUE(Has(pages[2], "      physical width / pixels        =   2100  PHYSICALWIDTH"));
+  EXPECT_TRUE(Has(pages[2], "      font name                      =   Courier New,9,400,0"));
+  EXPECT_EQ(pages[2].back(), "Page   2");
+}
+
+TEST_F(PrintJobTest, OneModuleByNameEvenWhenNotSelected) {
+  core::GetProject().FindModuleByFile("CZ0P01V0.awl")->selected = 0;
+  auto flags = ws::FlagsForPart("cz0p01v0.AWL");
+  ASSERT_TRUE(flags);
+  auto pages = Job(*flags);
+  ASSERT_EQ(pages.size(), 1u);
+  EXPECT_EQ(pages[0].at(1), "Program  1 (V0) - Pumps");
+  EXPECT_TRUE(std::any_of(pages[0].begin(), pages[0].end(), [](const std::string& l) { return l.rfind("0001 ", 0) == 0; }));
+  EXPECT_TRUE(std::any_of(pages[0].begin(), pages[0].end(), [](const std::string& l) { return l.rfind("0003 ", 0) == 0; }));
+}
+
+TEST_F(PrintJobTest, ModulesSortedByFileNameAndOnlyExistingLogsGetAPage) {
+  auto pages = Job(Only({ws::kSecProps, ws::kSecLog}));
+  // Properties of the CMP, of program 0 and its log, of program 1.
+  ASSERT_EQ(pages.size(), 4u);
+  EXPECT_EQ(pages[0].at(1), "Properties of CMP  5 (V1)");
+  EXPECT_EQ(pages[1].at(1), "Properties of Program  0 (V0)");
+  EXPECT_EQ(pages[2].at(1), "Log file for Program  0 (V0)");
+  EXPECT_TRUE(Has(pages[2], "CZ0P00V0: 0 Error(s), 0 Warning(s)"));
+  EXPECT_EQ(pages[3].at(1), "Properties of Program  1 (V0)");
+}
+
+TEST_F(PrintJobTest, DocumentationOfAnotherProgramIsNamedNotPrinted) {
+  std::ofstream(demo_ + "/DOKU.DOC", std::ios::binary) << "binary words";
+  core::GetProject().SetDocFile(demo_ + "/DOKU.DOC");
+  auto pages = Job(Only({ws::kSecDoc}));
+  ASSERT_EQ(pages.size(), 1u);
+  std::vector<std::string> body(pages[0].begin() + 2, pages[0].end() - 2);
+  EXPECT_EQ(body, (std::vector<std::string>{
+                      "Please use the program used to edit the documentation to print the file",
+                      core::GetProject().GetDocFile()}));
+  core::GetProject().SetDocFile(demo_ + "/missing.txt");
+  pages = Job(Only({ws::kSecDoc}));
+  EXPECT_TRUE(Has(pages.at(0), "Sorry, no project documentation available for this project."));
+}
+
+TEST_F(PrintJobTest, CrossReferenceWaitsForTheMakeThenPrints) {
+  ws::PrintoutServices saved = ws::Printout();
+  std::function<void()> makeDone;
+  int builds = 0;
+  ws::Printout().startMake = [&](std::function<void()> done) {
+    makeDone = std::move(done);
+    return true;
+  };
+  ws::Printout().buildCrossReference = [&] { return ++builds > 0; };
+  ws::ProjectPrintModel model(core::GetProject());
+  model.DeselectAll();
+  model.SetValue(ws::kSecXref, 1);
+  EXPECT_EQ(model.OnOK([] {}), ws::ProjectPrintModel::Ok::kWait);
+  EXPECT_TRUE(model.Waiting());
+  ASSERT_TRUE(makeDone);
+  // The make's end runs OK again: no second make, the cross reference is built.
+  EXPECT_EQ(model.OnOK([] {}), ws::ProjectPrintModel::Ok::kAccept);
+  EXPECT_FALSE(model.Waiting());
+  EXPECT_EQ(builds, 1);
+
+  // A make that does not start: the message, and the cross reference is off.
+  ws::Printout().startMake = [](std::function<void()>) { return false; };
+  ws::ProjectPrintModel again(core::GetProject());
+  again.DeselectAll();
+  again.SetValue(ws::kSecXref, 1);
+  EXPECT_EQ(again.OnOK([] {}), ws::ProjectPrintModel::Ok::kCancel);
+  EXPECT_EQ(boxes_.texts, std::vector<std::string>{"ERROR: Started Project Make failed immediately.\r\n"});
+  EXPECT_EQ(core::GetProject().GetString("PRINT", "XREF"), "1");
+  ws::Printout() = saved;
+}
+
+TEST_F(PrintTest, ConfigurationWindowsAndTheProjectTreePrint) {
+  app_->Frame()->show();
+  ws::CDocument* drivers = app_->OpenDocumentFile("Drivers");
+  ASSERT_NE(drivers, nullptr);
+  auto* drv = dynamic_cast<buildui::CDrvCfgView*>(drivers->View());
+  ASSERT_NE(drv, nullptr);
+  ASSERT_TRUE(PumpUntil([&] { return drv->topLevelItemCount() == 1; }));
+  platui::CmdUI ui;
+  ui.id = buildui::kCmdPrint;
+  ASSERT_TRUE(drv->OnUpdateCommand(ui));
+  EXPECT_TRUE(ui.enabled);
+  const std::string pdf = Out("drivers-window.pdf");
+  PrintTo(pdf);
+  EXPECT_TRUE(drv->OnCommand(buildui::kCmdPrintDirect));
+  EXPECT_EQ(Pages(pdf), 1);
+  EXPECT_NE(Shell("pdftotext '" + pdf + "' -").find("Driver Configuration"), std::string::npos);
+
+  // The project tree's Print opens the dialog; Cancel prints nothing.
+  ws::CDocument* tree = app_->OpenDocumentFile("ProjectTree");
+  ASSERT_NE(tree, nullptr);
+  auto* view = dynamic_cast<ws::ProjectTreeWidget*>(tree->View());
+  ASSERT_NE(view, nullptr);
+  std::filesystem::remove(pdf);
+  bool seen = false;
+  QTimer::singleShot(0, [&] {
+    QWidget* dlg = TopLevel("433");
+    ASSERT_NE(dlg, nullptr);
+    seen = true;
+    dlg->grab().save(QString(ZVK_ARTIFACT_DIR) + "/print-project-dialog.png");
+    Control<QPushButton>(dlg, 2)->click();
+  });
+  EXPECT_TRUE(view->Run(ws::cmd::kPrint));
+  EXPECT_TRUE(seen);
+  EXPECT_FALSE(std::filesystem::exists(pdf));
 }
 
 }  // namespace
