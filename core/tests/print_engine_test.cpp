@@ -165,6 +165,21 @@ TEST_F(PrintEngine, WordWrapTabsAndLineEnds) {
   }
 }
 
+TEST_F(PrintEngine, AThousandPlacedCharactersEndTheOutputLine) {
+  auto p = std::make_unique<RecordingPrinter>();
+  p->charWidth = 1;
+  ASSERT_TRUE(Start(std::move(p)));
+  core::PrintStartPage();
+  std::string text;
+  for (int i = 0; i < 600; ++i) text += "a ";
+  core::PrintText(text);
+  core::PrintEndPage();
+  core::PrintEndJob();
+  std::vector<std::size_t> lengths;
+  for (const auto& t : Body(0)) lengths.push_back(t.text.size());
+  EXPECT_EQ(lengths, (std::vector<std::size_t>{999, 199}));
+}
+
 TEST_F(PrintEngine, AWordLongerThanTheLineIsBrokenAndTheNextWordGoesOn) {
   const std::string file = box.root + "/long.txt";
   zvktest::Spit(file, "start " + std::string(200, 'w') + " next");

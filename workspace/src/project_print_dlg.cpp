@@ -43,9 +43,11 @@ void InstallAbortDialog() {
     d->show();
     QCoreApplication::processEvents();
   };
+  // The thread's messages stay alive while the job prints (the dialog keeps other input out).
   ui.pump = [](unsigned page) {
     if (AbortDlg()) AbortDlg()->SetPage(page);
     QCoreApplication::processEvents();
+    plat::PumpPending();
   };
   ui.close = [] {
     if (AbortDlg()) AbortDlg()->close();
@@ -174,6 +176,7 @@ void PrintProject(const char* part) {
   if (!dc) return;
   InstallAbortDialog();
   PrintProjectJob(flags, std::move(dc));
+  if (QWidget* frame = GetApp().Frame()) frame->update();
 }
 
 }  // namespace ws
