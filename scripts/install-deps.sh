@@ -8,6 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   python3 socat unzip iproute2 binutils
   tftpd-hpa tftp-hpa
+  poppler-utils fonts-liberation2
   libunicorn-dev
   clang libclang-rt-14-dev
 )

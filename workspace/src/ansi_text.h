@@ -1,14 +1,10 @@
-// Texts of the files are bytes in the Windows ANSI code page (1252); the widgets hold Unicode.
-// Every byte maps to one character and back, so offsets agree and nothing is lost.
+// The code page conversion of the platform adapter, under the workspace's names.
 #pragma once
-#include <QString>
-#include <string>
-#include <string_view>
+#include "platui/ansi.h"
 
 namespace ws {
 
-QString AnsiToQString(std::string_view ansi);
-// Characters outside the code page become "?".
-std::string QStringToAnsi(const QString& text);
+using platui::AnsiToQString;
+using platui::QStringToAnsi;
 
 }  // namespace ws

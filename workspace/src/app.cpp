@@ -38,6 +38,7 @@
 #include "plat/shell.h"
 #include "plat/text.h"
 #include "onlineaccess/interface_ci.h"
+#include "project_print_dlg.h"
 #include "project_tree.h"
 #include "stl_editor.h"
 #include "ws_strings.h"
@@ -204,6 +205,36 @@ core::ModuleDialogs& CZVKApp::ModuleDialogs() {
   return *qtDialogs_;
 }
 
+void CZVKApp::InstallPrintServices() {
+  PrintoutServices& s = Printout();
+  s.fuPrefix = [this] { return std::string(editors::OperandPrefix(notation_, 14)); };
+  s.stlOptions = [this] {
+    editors::StlOptions o;
+    o.notation = notation_;
+    o.elseOthrw = settings_.GetStlElseOtherwise() != 0;
+    o.autoHwComment = settings_.GetAutoHwComment() != 0;
+    const core::CProject* p = core::IsProjectOpen() ? &core::GetProject() : nullptr;
+    o.allocList = editors::GetAllocList(p);
+    o.findModule = editors::ModuleFinderFor(p);
+    return o;
+  };
+  // The make before the cross reference reports its end to a target of its own.
+  s.startMake = [](std::function<void()> done) {
+    auto hold = std::make_shared<plat::HWND>(0);
+    *hold = plat::CreateWindowTarget([hold, done](const plat::Message& m) -> plat::LRESULT {
+      if (m.msg == plat::WM_COMMAND && *hold) {
+        plat::DestroyWindowTarget(*hold);
+        *hold = 0;
+        done();
+      }
+      return 0;
+    });
+    if (make::MakeProject(0, *hold, plat::WM_COMMAND, 1)) return true;
+    plat::DestroyWindowTarget(*hold);
+    return false;
+  };
+}
+
 void CZVKApp::InstallCoreServices() {
   core::AppServices& a = core::App();
   a.programDir = [this] { return programFolder_; };
@@ -211,6 +242,8 @@ void CZVKApp::InstallCoreServices() {
   a.messageBox = [](std::string_view text, unsigned flags) { return DoMessageBox(text, flags); };
   a.messageWindow = [](std::string_view text) { MessageWindowPrintf("%.*s", static_cast<int>(text.size()), text.data()); };
   a.updateProjectViews = [this](int hint, const core::ModuleEntry* e) { UpdateProjectViews(hint, e); };
+  a.printProject = [](const std::string& part) { PrintProject(part.c_str()); };
+  InstallPrintServices();
   auto docOf = [this](const std::string& path) -> CDocument* {
     for (CDocument* d : Documents())
       if (!d->Path().empty() && d->Path() == path) return d;
@@ -382,7 +415,14 @@ bool CZVKApp::ProcessShellCommand(const std::vector<std::string>& args) {
   std::string file;
   bool print = false;
   for (std::size_t i = 1; i < args.size(); ++i) {
-    if (args[i] == "/p" || args[i] == "-p" || args[i] == "/pt") print = true;
+    if (args[i] == "/p" || args[i] == "-p") {
+      print = true;
+    } else if (args[i] == "/pt") {
+      // The printer named after it (driver and port follow, and are not needed here).
+      print = true;
+      if (i + 1 < args.size()) Printout().commandLinePrinter = args[++i];
+      i = std::min(args.size() - 1, i + 2);
+    }
     else if (file.empty()) file = args[i];
   }
   if (file.empty()) {
@@ -848,6 +888,11 @@ void CZVKApp::BuildCommands() {
                },
                buildIdle);
   commands_.OnUpdate(cmd::kProjectCleanUp, buildIdleWithoutService);
+  commands_.On(cmd::kProjectPrint,
+               [this](unsigned) {
+                 if (SaveAllModified(true)) PrintProject(nullptr);
+               },
+               buildIdle);
   for (unsigned id : {cmd::kDownload, cmd::kUpdate}) {
     commands_.On(id,
                  [this](unsigned which) {

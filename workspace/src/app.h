@@ -123,6 +123,7 @@ class CZVKApp : public platui::CommandTarget, public MessageWindowHost {
   bool AskForProjectsDir(std::string& dir);
   void RegisterTemplates();
   void InstallCoreServices();
+  void InstallPrintServices();
   void BuildCommands();
   void LoadRecent();
   void SaveRecent();

@@ -10,6 +10,7 @@
 #include "ids.h"
 #include "main_frame.h"
 #include "platui/widgets.h"
+#include "project_print_dlg.h"
 #include "plat/resources.h"
 #include "tree_images.h"
 #include "ws_strings.h"
@@ -265,6 +266,10 @@ bool ProjectTreeWidget::OnCommand(unsigned id) {
       }
       return true;
     }
+    case cmd::kPrint:
+    case cmd::kPrintDirect:
+      PrintProject(nullptr);
+      return true;
     case cmd::kNewProgram:
     case cmd::kNewCmp:
     case cmd::kNewCfm:
@@ -290,6 +295,14 @@ bool ProjectTreeWidget::OnUpdateCommand(platui::CmdUI& ui) {
       return true;
     case cmd::kDelete:
       ui.Enable(t && t->kind == NodeKind::kModule && RuleNoMake(app_.State()));
+      return true;
+    case cmd::kPrint:
+      ui.Enable(true);
+      return true;
+    case cmd::kPrintDirect:
+      // The direct print belongs to the view; the bar passes it on.
+      if (isBar_) return false;
+      ui.Enable(true);
       return true;
     default:
       return false;

@@ -85,6 +85,8 @@ struct AppServices {
   std::function<bool()> closeOnlineWindows;
   // Information text of a compiled module file; false when it is none.
   std::function<bool(const std::string& path, std::string& text)> moduleFileInfo;
+  // The project printout of one part ("Drivers", "IOConfig", a module file name ...).
+  std::function<void(const std::string& part)> printProject;
   // Creates the allocation list object of an opened project; null gives none.
   std::function<std::unique_ptr<ProjectAllocList>()> newAllocList;
 };

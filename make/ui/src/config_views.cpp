@@ -160,6 +160,12 @@ bool CConfigListView::SelectAllCommand(unsigned id) {
   return true;
 }
 
+bool CConfigListView::PrintCommand(unsigned id) {
+  if (id != kCmdPrint && id != kCmdPrintDirect) return false;
+  if (topLevelItemCount() > 0 && core::App().printProject) core::App().printProject(PrintPart());
+  return true;
+}
+
 bool CConfigListView::OnUpdateCommand(platui::CmdUI& ui) {
   const std::size_t n = Selected().size();
   if (ui.id == insert_)
@@ -168,7 +174,7 @@ bool CConfigListView::OnUpdateCommand(platui::CmdUI& ui) {
     ui.Enable(n == 1);
   else if (ui.id == kCmdDelete)
     ui.Enable(n > 0);
-  else if (ui.id == kCmdSelectAll)
+  else if (ui.id == kCmdSelectAll || ui.id == kCmdPrint || ui.id == kCmdPrintDirect)
     ui.Enable(topLevelItemCount() > 0);
   else
     return false;
@@ -333,7 +339,7 @@ bool CIOCfgView::OnCommand(unsigned id) {
       return true;
     }
   }
-  return SelectAllCommand(id);
+  return PrintCommand(id) || SelectAllCommand(id);
 }
 
 bool CIOCfgView::OnUpdateCommand(platui::CmdUI& ui) {
@@ -629,7 +635,7 @@ bool CDrvCfgView::OnCommand(unsigned id) {
       if (!sel.empty()) Fill(list_.Delete(sel));
       return true;
   }
-  return SelectAllCommand(id);
+  return PrintCommand(id) || SelectAllCommand(id);
 }
 
 bool CDrvCfgView::OnUpdateCommand(platui::CmdUI& ui) {

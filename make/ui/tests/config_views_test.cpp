@@ -229,5 +229,28 @@ TEST_F(ViewTest, FirstDisplayShrinksTheFrameToTheListsMost) {
   }
 }
 
+TEST_F(ViewTest, PrintPrintsTheWindowsPartWhileTheListHasEntries) {
+  std::vector<std::string> printed;
+  core::App().printProject = [&](const std::string& part) { printed.push_back(part); };
+  buildui::CIOCfgView io(Project());
+  ASSERT_TRUE(io.Load());
+  ASSERT_GT(io.topLevelItemCount(), 0);
+  EXPECT_TRUE(Enabled(io, buildui::kCmdPrint));
+  EXPECT_TRUE(Enabled(io, buildui::kCmdPrintDirect));
+  EXPECT_TRUE(io.OnCommand(buildui::kCmdPrint));
+  buildui::CDrvCfgView drivers(Project());
+  drivers.Load();
+  EXPECT_EQ(drivers.topLevelItemCount(), 0);
+  EXPECT_FALSE(Enabled(drivers, buildui::kCmdPrint));
+  EXPECT_TRUE(drivers.OnCommand(buildui::kCmdPrintDirect));  // an empty list prints nothing
+  Project().WriteString("QXW_DRV", "DRV_0", "GONE");
+  buildui::CDrvCfgView one(Project());
+  one.Load();
+  ASSERT_EQ(one.topLevelItemCount(), 1);
+  EXPECT_TRUE(Enabled(one, buildui::kCmdPrintDirect));
+  EXPECT_TRUE(one.OnCommand(buildui::kCmdPrintDirect));
+  EXPECT_EQ(printed, (std::vector<std::string>{"IOConfig", "Drivers"}));
+}
+
 }  // namespace
 }  // namespace maketest

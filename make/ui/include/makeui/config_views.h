@@ -24,6 +24,8 @@ enum : unsigned {
   kCmdCut = 57635,
   kCmdPaste = 57637,
   kCmdSelectAll = 57642,
+  kCmdPrint = 57607,
+  kCmdPrintDirect = 57608,
 };
 
 // Control ids of the dialogs (1 and 2 are OK and Cancel everywhere).
@@ -84,6 +86,9 @@ class CConfigListView : public QTreeWidget, public platui::CommandTarget {
   void FitFrame();
   // Select All; true when it was that command.
   bool SelectAllCommand(unsigned id);
+  // Print and the direct print: the project printout of the window's part alone.
+  bool PrintCommand(unsigned id);
+  virtual const char* PrintPart() const = 0;
   bool loaded_ = false;
 
  private:
@@ -107,6 +112,7 @@ class CIOCfgView : public CConfigListView, public make::IOEntryEditor {
   bool LoadList() override { return Load(); }
   void ContextAt(int row, int column) override;
   void mouseDoubleClickEvent(QMouseEvent* e) override;
+  const char* PrintPart() const override { return "IOConfig"; }
 
  private:
   void Fill(int select);
@@ -166,6 +172,7 @@ class CDrvCfgView : public CConfigListView, public make::DriverDialogs {
     return true;
   }
   void mouseDoubleClickEvent(QMouseEvent* e) override;
+  const char* PrintPart() const override { return "Drivers"; }
 
  private:
   void Fill(int select);

@@ -1,6 +1,6 @@
-#include "ansi_text.h"
+#include "platui/ansi.h"
 
-namespace ws {
+namespace platui {
 
 namespace {
 
@@ -39,4 +39,4 @@ std::string QStringToAnsi(const QString& text) {
   return out;
 }
 
-}  // namespace ws
+}  // namespace platui

@@ -1,0 +1,94 @@
+// The PDF printer: its capabilities, the file that appears only with a complete document, and
+// the fallback of a face that is not installed.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <string>
+
+#include "platui/printer.h"
+#include "test_app.h"
+
+namespace {
+
+class PdfPrinter : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    EnsureTestApp();
+    std::string tmpl = (std::filesystem::temp_directory_path() / "zvkpdfXXXXXX").string();
+    dir = ::mkdtemp(tmpl.data());
+  }
+  void TearDown() override {
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+  }
+  std::string dir;
+};
+
+TEST_F(PdfPrinter, CapabilitiesOfTheSheetAndItsBorder) {
+  platui::PdfPage page;
+  page.borderMm = 5;
+  page.resolution = 600;
+  auto p = platui::OpenPdfPrinter(dir + "/a.pdf", page);
+  plat::PrintCaps c = p->Caps();
+  EXPECT_EQ(c.logPixelsX, 600);
+  EXPECT_EQ(c.logPixelsY, 600);
+  EXPECT_NEAR(c.physWidth, 210 * 600 / 25.4, 5);  // the sheet is kept in points
+  EXPECT_NEAR(c.physHeight, 297 * 600 / 25.4, 5);  // the sheet is kept in points
+  EXPECT_NEAR(c.physOffsetX, 5 * 600 / 25.4, 5);  // the sheet is kept in points
+  EXPECT_NEAR(c.physOffsetY, 5 * 600 / 25.4, 5);  // the sheet is kept in points
+  EXPECT_NEAR(c.horzRes, 200 * 600 / 25.4, 5);  // the sheet is kept in points
+  EXPECT_EQ(c.horzSizeMm, 200);
+  EXPECT_EQ(c.vertSizeMm, 287);
+  // A sheet narrower than the printout needs reports it.
+  page.widthMm = 160;
+  EXPECT_EQ(platui::OpenPdfPrinter(dir + "/b.pdf", page)->Caps().horzSizeMm, 150);
+}
+
+TEST_F(PdfPrinter, TheFileAppearsOnlyWhenTheDocumentIsComplete) {
+  const std::string done = dir + "/done.pdf", dropped = dir + "/dropped.pdf";
+  for (const std::string& path : {done, dropped}) {
+    auto p = platui::OpenPdfPrinter(path);
+    ASSERT_TRUE(p->SelectFont({"Courier New", -75, 400, false}));
+    ASSERT_TRUE(p->StartDoc("ZVK: T"));
+    ASSERT_TRUE(p->StartPage());
+    p->TextOut(100, 100, "text");
+    p->Line(100, 200, 1000, 200);
+    EXPECT_TRUE(p->EndPage());
+    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_TRUE(std::filesystem::exists(path + ".part"));
+    if (path == done) EXPECT_TRUE(p->EndDoc());
+    else p->AbortDoc();
+    EXPECT_FALSE(std::filesystem::exists(path + ".part"));
+  }
+  EXPECT_TRUE(std::filesystem::exists(done));
+  EXPECT_GT(std::filesystem::file_size(done), 100u);
+  EXPECT_FALSE(std::filesystem::exists(dropped));
+  // A folder that does not exist: no document, no file.
+  auto p = platui::OpenPdfPrinter(dir + "/none/x.pdf");
+  EXPECT_FALSE(p->StartDoc("ZVK: T"));
+  EXPECT_FALSE(std::filesystem::exists(dir + "/none/x.pdf.part"));
+}
+
+TEST_F(PdfPrinter, AFaceThatIsNotInstalledPrintsInTheDefaultFace) {
+  auto p = platui::OpenPdfPrinter(dir + "/f.pdf");
+  plat::PrintTextMetrics def, missing;
+  ASSERT_TRUE(p->SelectFont({"Courier New", -75, 400, false}));
+  ASSERT_TRUE(p->TextMetrics(def));
+  int w1 = 0;
+  ASSERT_TRUE(p->TextWidth("MMMM", w1));
+  ASSERT_TRUE(p->SelectFont({"No Such Face 123", -75, 400, false}));
+  ASSERT_TRUE(p->TextMetrics(missing));
+  int w2 = 0;
+  ASSERT_TRUE(p->TextWidth("MMMM", w2));
+  EXPECT_EQ(missing.height, def.height);
+  EXPECT_EQ(missing.maxCharWidth, def.maxCharWidth);
+  EXPECT_EQ(w1, w2);
+  // The default face is of fixed pitch: every character as wide as the widest.
+  int wi = 0;
+  ASSERT_TRUE(p->TextWidth("iiii", wi));
+  EXPECT_EQ(wi, w1);
+  EXPECT_GT(def.height, 75);
+}
+
+}  // namespace
