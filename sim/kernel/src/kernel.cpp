@@ -270,6 +270,14 @@ void Kernel::StopProgram(int n) {
   WriteByte(static_cast<std::uint16_t>(kProgramWords + 2 * n), 0);
 }
 
+void Kernel::PauseProgram(int n) {
+  if (n >= 0 && n < 64) programs_[static_cast<std::size_t>(n)].running = false;
+}
+
+void Kernel::ResumeProgram(int n) {
+  if (n >= 0 && n < 64 && programs_[static_cast<std::size_t>(n)].loaded) programs_[static_cast<std::size_t>(n)].running = true;
+}
+
 void Kernel::Stop(Fault f, std::string why) {
   if (fault_ == Fault::None) {
     fault_ = f;
@@ -501,23 +509,7 @@ void Kernel::Service(std::uint16_t slot) {
       if (p.loaded || n == program_) p.running = run;
       break;
     }
-    case kTimer: {
-      std::uint16_t mode = arg(0), t = arg(1);
-      if (t > 255) break;
-      std::uint16_t base = static_cast<std::uint16_t>(kTimerCells + 10 * t);
-      if (mode == kTimerReset) {
-        timers_[t].active = false;
-        WriteByte(base, ReadByte(base) & 0xFC);
-        WriteWord(static_cast<std::uint16_t>(base + 4), 0);
-        break;
-      }
-      timers_[t].active = true;
-      timers_[t].mode = mode;
-      WriteWord(static_cast<std::uint16_t>(base + 4), ReadWord(static_cast<std::uint16_t>(base + 2)));
-      if (mode == kTimerStart) WriteByte(base, ReadByte(base) | 1);
-      if (ReadWord(static_cast<std::uint16_t>(base + 4)) == 0) Expire(t);
-      break;
-    }
+    case kTimer: TimerService(arg(0), arg(1)); break;
     default: break;
   }
   if (recordCalls) calls_.push_back(std::move(rec));
@@ -525,6 +517,23 @@ void Kernel::Service(std::uint16_t slot) {
   flagsToggle_ = !flagsToggle_;
   std::uint8_t cell = scrambleFlags ? (flagsToggle_ ? 1 : 0) : ((eflags & 0x40) ? 0 : 1);
   uc_mem_write(uc, kFlagsCell, &cell, 1);
+}
+
+void Kernel::TimerService(std::uint16_t mode, int t) {
+  if (t < 0 || t > 255) return;
+  const std::size_t i = static_cast<std::size_t>(t);
+  std::uint16_t base = static_cast<std::uint16_t>(kTimerCells + 10 * t);
+  if (mode == kTimerReset) {
+    timers_[i].active = false;
+    WriteByte(base, ReadByte(base) & 0xFC);
+    WriteWord(static_cast<std::uint16_t>(base + 4), 0);
+    return;
+  }
+  timers_[i].active = true;
+  timers_[i].mode = mode;
+  WriteWord(static_cast<std::uint16_t>(base + 4), ReadWord(static_cast<std::uint16_t>(base + 2)));
+  if (mode == kTimerStart) WriteByte(base, ReadByte(base) | 1);
+  if (ReadWord(static_cast<std::uint16_t>(base + 4)) == 0) Expire(t);
 }
 
 void Kernel::Expire(int t) {

@@ -99,7 +99,12 @@ class Kernel {
   bool running() const { return program_ < 64 && programs_[program_].running; }
 
   void StartProgram(int n);
-  void StopProgram(int n);  // status word 2 (stopped), no more calls
+  void StopProgram(int n);  // program word cleared, no more calls
+  // Halts a program where it stands (its step, a CMP it waits for) and lets it go on.
+  void PauseProgram(int n);
+  void ResumeProgram(int n);
+  // The timer service as a module calls it (mode, timer number).
+  void TimerService(std::uint16_t mode, int timer);
   const ProgramState& Program(int n) const { return programs_[static_cast<std::size_t>(n & 63)]; }
 
   // One call of the module of Load.
