@@ -36,8 +36,9 @@ std::unique_ptr<kernel::Kernel> NewKernel() {
   k->strict = true;
   k->recordCalls = false;
   k->scrambleFlags = true;
-  k->instructionLimit = 0;
-  k->timeoutUs = 200'000;
+  // A time-out costs a timer thread a call; counting instructions bounds a call as well.
+  k->instructionLimit = 2'000'000;
+  k->timeoutUs = 0;
   return k;
 }
 
@@ -69,12 +70,14 @@ bool ScanImpl::LoadRunFile(const std::string& bytes, std::string* error, bool ch
   std::unique_ptr<kernel::Kernel> next;
   if (!Build(*run, next, error)) return false;
   if (checkOnly) return true;
+  next->Warm();
   // The operand image outlives the project, as the controller's memory does.
   for (std::uint16_t off = 0; off < kernel::kImageSize; off += 2) next->WriteWord(off, kernel_->ReadWord(off));
   for (int n = 0; n < 64; ++n) next->WriteByte(static_cast<std::uint16_t>(image::kPrograms + 2 * n), 0);
   next->special = kernel_->special;
   const bool wasRunning = loaded_ && state_ == RunState::Running;
   kernel_ = std::move(next);
+  ++generation_;
   loaded_ = true;
   autostart_ = run->autostart();
   zeroOutputsAtStop_ = (run->runMode[0] & 8) != 0;
@@ -86,6 +89,7 @@ bool ScanImpl::LoadRunFile(const std::string& bytes, std::string* error, bool ch
 
 void ScanImpl::Unload() {
   Stop();
+  ++generation_;
   kernel_->Clear();
   loaded_ = false;
   autostart_ = false;
@@ -229,8 +233,8 @@ void ScanImpl::CheckBreakpoints(const std::array<int, 64>& before, const std::ar
       if (kernel_->Program(n).running) HaltProgram(n, kBreakpoint);
 }
 
-void ScanImpl::OneScan() {
-  if (!loaded_ || state_ != RunState::Running) return;
+bool ScanImpl::BeginScan() {
+  if (!loaded_ || state_ != RunState::Running) return false;
   // Timers count the scan clock in hundredths.
   clockMs_ += static_cast<std::uint64_t>(cycle_.count() > 0 ? cycle_.count() : 10);
   const std::uint64_t due = clockMs_ / 10;
@@ -239,18 +243,28 @@ void ScanImpl::OneScan() {
     advancedHundredths_ = due;
   }
   ApplyForces();
-  std::array<int, 64> before{};
+  results_ = {};
   if (!breakpoints.empty())
     for (int n = 0; n < 64; ++n)
-      before[static_cast<std::size_t>(n)] = kernel_->ModuleHeaderWord(kernel::ModuleKind::Program, n, 0x22).value_or(0);
-  const auto results = kernel_->ScanAll();
-  for (int n = 0; n < 64; ++n) {
-    const auto& r = results[static_cast<std::size_t>(n)];
-    if (r.ran && !r.ok) Fault(n, r);
-  }
-  if (!breakpoints.empty()) CheckBreakpoints(before, results);
+      before_[static_cast<std::size_t>(n)] = kernel_->ModuleHeaderWord(kernel::ModuleKind::Program, n, 0x22).value_or(0);
+  return true;
+}
+
+void ScanImpl::ScanProgram(int n) {
+  const auto& r = results_[static_cast<std::size_t>(n)] = kernel_->ScanProgram(n);
+  if (r.ran && !r.ok) Fault(n, r);
+}
+
+void ScanImpl::EndScan() {
+  if (!breakpoints.empty()) CheckBreakpoints(before_, results_);
   ApplyForces();
   ++scans_;
+}
+
+void ScanImpl::OneScan() {
+  if (!BeginScan()) return;
+  for (int n = 0; n < 64; ++n) ScanProgram(n);
+  EndScan();
 }
 
 void ScanImpl::Step(int n) {
@@ -266,7 +280,22 @@ void ScanImpl::StartThread() {
     auto next = std::chrono::steady_clock::now();
     for (;;) {
       next += cycle_;
-      controller.WithModel([this](Model&) { OneScan(); });
+      std::uint64_t generation = 0;
+      if (controller.WithModel([&](Model&) {
+            generation = generation_;
+            return BeginScan();
+          })) {
+        // A command may come between two programs; one that loads, stops or unloads ends the scan.
+        bool whole = true;
+        for (int n = 0; n < 64 && whole; ++n)
+          controller.WithModel([&](Model&) {
+            whole = generation == generation_ && state_ == RunState::Running;
+            if (whole) ScanProgram(n);
+          });
+        controller.WithModel([&](Model&) {
+          if (whole && generation == generation_) EndScan();
+        });
+      }
       std::unique_lock<std::mutex> lock(wakeMutex_);
       // A scan that overran its cycle is not made up for: the clock goes on from now.
       const auto now = std::chrono::steady_clock::now();

@@ -58,8 +58,13 @@ class ScanImpl : public Scan {
   void StartThread();
   void StopThread();
 
-  // Under the command lock.
+  // Under the command lock: one whole scan, or its parts (the thread lets commands in between
+  // two programs, never within one).
   void OneScan();
+  bool BeginScan();
+  void ScanProgram(int n);
+  void EndScan();
+  std::uint64_t Generation() const { return generation_; }
   void Break();  // "B": every running program halts where it stands
   int Status(int program) const;
   void StopProgram(int n);
@@ -96,6 +101,9 @@ class ScanImpl : public Scan {
   std::chrono::milliseconds cycle_{10};
   std::uint64_t clockMs_ = 0, advancedHundredths_ = 0;
   std::uint64_t scans_ = 0;
+  std::uint64_t generation_ = 0;  // counts loads: a scan begun on another project is dropped
+  std::array<int, 64> before_{};
+  std::array<kernel::ScanResult, 64> results_{};
 
   std::thread thread_;
   std::mutex wakeMutex_;

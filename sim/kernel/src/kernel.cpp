@@ -300,39 +300,64 @@ ScanResult Kernel::Scan() {
 
 std::array<ScanResult, 64> Kernel::ScanAll() {
   std::array<ScanResult, 64> results{};
-  for (int n = 0; n < 64; ++n) {
-    ProgramState& p = programs_[static_cast<std::size_t>(n)];
-    if (!p.running) continue;
-    ScanResult& r = results[static_cast<std::size_t>(n)];
-    auto runCmp = [&](bool fresh) {
-      const int cmp = FindModule(ModuleKind::Cmp, p.waitingCmp);
-      impl_->cmpFresh = fresh;
-      r = Call(cmp, n);
-      // A CMP in the middle of its steps keeps its caller waiting.
-      if (r.ok && ModuleWord(cmp, 0x1C) == 0) p.waitingCmp = -1;
-    };
-    if (p.waitingCmp >= 0) {
-      runCmp(false);
+  for (int n = 0; n < 64; ++n) results[static_cast<std::size_t>(n)] = ScanProgram(n);
+  return results;
+}
+
+ScanResult Kernel::ScanProgram(int n) {
+  ScanResult r;
+  if (n < 0 || n > 63) return r;
+  ProgramState& p = programs_[static_cast<std::size_t>(n)];
+  if (!p.running) return r;
+  auto runCmp = [&](bool fresh) {
+    const int cmp = FindModule(ModuleKind::Cmp, p.waitingCmp);
+    impl_->cmpFresh = fresh;
+    r = Call(cmp, n);
+    // A CMP in the middle of its steps keeps its caller waiting.
+    if (r.ok && ModuleWord(cmp, 0x1C) == 0) p.waitingCmp = -1;
+  };
+  if (p.waitingCmp >= 0) {
+    runCmp(false);
+  } else {
+    const int module = FindModule(ModuleKind::Program, n);
+    if (module < 0) {
+      r.ran = true;
+      r.error = "program not loaded";
+      r.fault = Fault::MissingModule;
     } else {
-      const int module = FindModule(ModuleKind::Program, n);
-      if (module < 0) {
-        r.ran = true;
-        r.error = "program not loaded";
-        r.fault = Fault::MissingModule;
-      } else {
-        r = Call(module, n);
-        startFlag_[static_cast<std::size_t>(n)] = false;
-        if (r.ok && startedCmp_ >= 0) {
-          p.waitingCmp = startedCmp_;
-          if (FindModule(ModuleKind::Cmp, startedCmp_) >= 0) runCmp(true);
-          else if (strict) r.ok = false, r.fault = Fault::MissingModule, r.error = "CMP " + std::to_string(startedCmp_) + " not loaded";
-          else p.waitingCmp = -1;
+      r = Call(module, n);
+      startFlag_[static_cast<std::size_t>(n)] = false;
+      if (r.ok && startedCmp_ >= 0) {
+        p.waitingCmp = startedCmp_;
+        if (FindModule(ModuleKind::Cmp, startedCmp_) >= 0) {
+          runCmp(true);
+        } else if (strict) {
+          r.ok = false;
+          r.fault = Fault::MissingModule;
+          r.error = "CMP " + std::to_string(startedCmp_) + " not loaded";
+        } else {
+          p.waitingCmp = -1;
         }
       }
     }
-    if (!r.ok) StopProgram(n);
   }
-  return results;
+  if (!r.ok) StopProgram(n);
+  return r;
+}
+
+void Kernel::Warm() {
+  if (!impl_->uc) return;
+  uc_engine* uc = impl_->uc;
+  const std::uint16_t target[2] = {static_cast<std::uint16_t>(kNullCfm), 0};
+  uc_mem_write(uc, kTrampoline + 1, target, sizeof target);
+  const std::uint16_t frame[2] = {0, kArgSeg};
+  const std::uint16_t sp = static_cast<std::uint16_t>(kStackTop - sizeof frame);
+  uc_mem_write(uc, Linear(kStackSeg, sp), frame, sizeof frame);
+  int zero = 0, ss = kStackSeg, spv = sp;
+  uc_reg_write(uc, UC_X86_REG_CS, &zero);
+  uc_reg_write(uc, UC_X86_REG_SS, &ss);
+  uc_reg_write(uc, UC_X86_REG_SP, &spv);
+  uc_emu_start(uc, kTrampoline, kReturn, 0, 100);
 }
 
 ScanResult Kernel::Call(int module, int program) {

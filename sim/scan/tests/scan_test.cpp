@@ -267,7 +267,7 @@ TEST_F(Scan, OperandCommandsRefuseWhatIsNoOperand) {
   EXPECT_EQ(Ok("DMW9999"), "=32768");
 }
 
-// The scan in its own thread: a command never sees a scan half done.
+// The scan in its own thread: a command never sees a program's call half done.
 TEST(ScanThread, CommandsSeeWholeScans) {
   sim::Options o;
   o.extensions["scan.cycle"] = "1";

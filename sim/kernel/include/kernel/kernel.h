@@ -107,11 +107,16 @@ class Kernel {
   void TimerService(std::uint16_t mode, int timer);
   const ProgramState& Program(int n) const { return programs_[static_cast<std::size_t>(n & 63)]; }
 
+  // Runs a call of nothing, so that the emulator's first run, which sets it up, is not a
+  // program's.
+  void Warm();
   // One call of the module of Load.
   ScanResult Scan();
   // One scan of the project: every running program in number order (or the CMP it waits
   // for). A program that faults is stopped; results[n] tells what happened to program n.
   std::array<ScanResult, 64> ScanAll();
+  // The part of ScanAll for one program: nothing when it is not running.
+  ScanResult ScanProgram(int n);
   // Lets time pass for the timers, in hundredths of a second.
   void AdvanceTime(unsigned hundredths);
 

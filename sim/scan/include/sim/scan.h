@@ -1,7 +1,8 @@
 // The controller's scan: the loaded run file's programs run on the kernel stand-in in a thread
 // of their own at a fixed cycle ("scan.cycle" in milliseconds, default 10; 0: no thread, the
 // caller steps the scans). Scan and command interpreter share the one operand image under the
-// interpreter's lock, so a command never sees a scan half done.
+// interpreter's lock: a command comes between two scans or between the calls of two programs,
+// never within a call, so no word it reads is half written.
 #pragma once
 #include <chrono>
 #include <cstdint>
@@ -26,7 +27,7 @@ class Scan : public Runtime {
  public:
   // The scan of a controller; null when the controller has none.
   static Scan* Of(Controller& c);
-  // Runs n scans now, under the interpreter's lock, as the thread would.
+  // Runs n whole scans now, under the interpreter's lock.
   virtual void Step(int n = 1) = 0;
   virtual std::uint64_t Scans() const = 0;
   virtual std::chrono::milliseconds Cycle() const = 0;
