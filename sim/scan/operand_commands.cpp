@@ -267,6 +267,7 @@ void RegisterOperandCommands(Controller& c, std::shared_ptr<ScanImpl> scan) {
       if (what == 'S') scan->StopProgram(*n);
       else if (what == 'B') scan->HaltProgram(*n, kStopped);
       else if (!scan->RunProgram(*n)) return Reply::Fail("Program not loaded");
+      else r.model.runState = RunState::Running;  // a program runs: so does the controller
       return Reply::Ok(kAck);
     });
   };
