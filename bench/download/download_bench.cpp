@@ -49,6 +49,9 @@ struct Bench {
     for (int m = 0; m < 64; ++m) {
       std::string module(4096, '\0');
       for (auto& c : module) c = static_cast<char>(rng());
+      // What the controller checks of a module object: jump, size, no sentence bits, identifier.
+      module[0] = static_cast<char>(0xEB), module[1] = 0x7E, module[0x16] = 0, module[0x17] = 0;
+      module[0x18] = 0, module[0x19] = 0x10, module[0x1E] = static_cast<char>(m), module[0x1F] = 'P';
       run += Record(1, module);
     }
     run += std::string(4, '\0');

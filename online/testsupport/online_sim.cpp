@@ -99,13 +99,14 @@ void MadeProject::TearDown() {
   fs::remove_all(root, ec);
 }
 
-void MadeProject::AddModule(int number, const std::string& source) {
-  auto e = core::CreateModuleEntry(core::kLangStl, core::kKindProgram, number, 1, "m");
+void MadeProject::AddModule(int number, const std::string& source, int kind) {
+  auto e = core::CreateModuleEntry(core::kLangStl, kind, number, 1, "m");
   e->selected = 1;
-  sources[number] = core::GetProject().GetModuleSourcePath(*e);
+  if (kind == core::kKindProgram) sources[number] = core::GetProject().GetModuleSourcePath(*e);
+  const std::string path = core::GetProject().GetModuleSourcePath(*e);
   core::GetProject().AddModule(std::move(e));
   core::GetProject().SaveModules();
-  Write(sources[number], source);
+  Write(path, source);
 }
 
 void MadeProject::Make() {

@@ -52,7 +52,8 @@ class MadeProject : public ::testing::Test {
  protected:
   void SetUp() override;
   void TearDown() override;
-  void AddModule(int number, const std::string& source);
+  // A statement-list module: kind 0 program, 1 CMP, 2 CFM (core's module kinds).
+  void AddModule(int number, const std::string& source, int kind = 0);
   // Runs the make, waits for it and checks that it made the run file.
   void Make();
   std::string Transcript();

@@ -23,6 +23,8 @@
 #include <system_error>
 
 #include "sim/controller.h"
+#include "sim/runfile.h"
+#include "sim/runtime.h"
 
 namespace sim {
 namespace {
@@ -99,29 +101,12 @@ unsigned DataSum(const std::string& b, std::size_t from, std::size_t to) {
   return sum & 0xFFFF;
 }
 
-// Walks the records the way the kernel loads them: every checksum right, patch records refused,
-// the end record exactly at the end. The project name of record 13 comes back in *project.
+// Walks the records the way the kernel loads them (sim/runfile.h). The project name of record
+// 13 comes back in *project.
 bool WellFormedRunFile(const std::string& b, std::string* project) {
-  std::size_t pos = 0;
-  while (pos + 4 <= b.size()) {
-    const unsigned type = U16(b, pos), len = U16(b, pos + 2);
-    if (type == 0 && len == 0) return pos + 4 == b.size();
-    const std::size_t end = pos + 4 + len;
-    if (end > b.size()) return false;
-    const unsigned kind = type & 0x7FFF;
-    if (kind == 20 || kind == 21 || kind == 0) return false;
-    std::size_t data = pos + 4;
-    if (type & 0x8000) {
-      if (len < 2 || DataSum(b, pos + 6, end) != U16(b, pos + 4)) return false;
-      data = pos + 6;
-    }
-    if (kind == 13 && project != nullptr && end > data) {
-      const std::string text = b.substr(data, end - data);
-      *project = text.substr(0, text.find('\0'));
-    }
-    pos = end;
-  }
-  return false;
+  const auto run = ParseRunFile(b);
+  if (run && project) *project = run->project;
+  return run.has_value();
 }
 
 // Applies Update.RUN to the run file in memory; false on any record that does not fit.
@@ -164,6 +149,8 @@ Reply LoadRunFile(Request& r, std::string_view name) {
   auto bytes = ReadAll(*p);
   std::string project;
   if (!bytes || !WellFormedRunFile(*bytes, &project)) return Reply::Fail("Invalid run file");
+  // The kernel takes the new project only when it can run it; else the old one stays.
+  if (r.model.runtime && !r.model.runtime->LoadRunFile(*bytes, nullptr)) return Reply::Fail("Invalid run file");
   r.model.identity.runFile = Trimmed(name);
   r.model.identity.project = project;
   r.model.runState = RunState::Stopped;
@@ -265,16 +252,21 @@ void Register(Controller& c) {
   t.Register("S", [](Request& r) {
     if (!r.args.empty()) return Reply::Fail("Unknown command");
     r.model.runState = RunState::Stopped;
+    if (r.model.runtime) r.model.runtime->Stop();
     return Reply::Ok(kAck);
   });
   t.Register("LS=3", [](Request&) { return Reply::Ok(kAck); });
   t.Register("Y!", UnlessLocked([](Request& r) {
     r.model.runState = RunState::Stopped;
+    if (r.model.runtime) r.model.runtime->Unload();
     r.model.identity.project.clear();
     r.model.identity.runFile.clear();
     return Reply::Ok(kAck);
   }));
-  t.Register("MF=0", [](Request&) { return Reply::Ok(kAck); });
+  t.Register("MF=0", [](Request& r) {
+    if (r.model.runtime) r.model.runtime->ClearError();
+    return Reply::Ok(kAck);
+  });
   t.Register("LV", [](Request& r) {
     return Reply::Ok("=" + Option(r, "download.ports", CiPortsOf(r.model.identity.platform)));
   });
@@ -336,13 +328,18 @@ void Register(Controller& c) {
   t.Register("R", [](Request& r) {
     if (!r.args.empty()) return Reply::Fail("Unknown command");
     if (r.model.identity.runFile.empty()) return Reply::Fail("No project loaded");
+    std::string why;
+    if (r.model.runtime && !r.model.runtime->Run(&why)) return Reply::Fail(why);
     r.model.runState = RunState::Running;
     return Reply::Ok(kAck);
   });
   // The controller restarts and answers nothing; it comes back with its run file loaded.
   t.Register("L_BOOT", [](Request& r) {
     std::string run = r.model.identity.runFile.empty() ? "B:\\PROJECT.RUN" : r.model.identity.runFile;
-    LoadRunFile(r, run);
+    const Reply loaded = LoadRunFile(r, run);
+    if (loaded.kind != Reply::Kind::Error && r.model.runtime && r.model.runtime->AutoStart() &&
+        r.model.runtime->Run(nullptr))
+      r.model.runState = RunState::Running;
     return Reply::None();
   });
   // Applies Update.RUN to the loaded run file; "=1" only when the result loads, else the run
@@ -357,7 +354,10 @@ void Register(Controller& c) {
     auto run = ReadAll(*runPath);
     std::string project;
     if (!update || !run || !ApplyUpdate(*run, *update) || !WellFormedRunFile(*run, &project)) return Reply::Ok("=0");
+    if (r.model.runtime && !r.model.runtime->LoadRunFile(*run, nullptr, true)) return Reply::Ok("=0");
     if (!WriteAtomically(*runPath, *run)) return Reply::Ok("=0");
+    // The updated project replaces the loaded one; it keeps running when it ran.
+    if (r.model.runtime) r.model.runtime->LoadRunFile(*run, nullptr);
     r.model.identity.project = project;
     return Reply::Ok("=1");
   }));

@@ -107,6 +107,60 @@ TEST_F(EndToEnd, MadeProjectDownloadsThenAModuleChangeGoesAsAnUpdate) {
   DownloadThenUpdate(s, s.started ? s.Connection() : "", false);
 }
 
+// The downloaded project runs in the controller's scan: an input set over UDP gives the output
+// the compiled statement list computes; after an update with a one-line change the new line
+// computes it.
+TEST_F(EndToEnd, DownloadedProjectRunsAndAnUpdateChangesWhatItComputes) {
+  Make();
+  Sim s(41, Controller());
+  ASSERT_TRUE(s.started) << s.error;
+  Write(s.drives / "A/ZVKPCR22.EXE", "kernel");
+  {
+    std::vector<std::string> lines;
+    CInterfaceCI ci(1, s.Connection());
+    ASSERT_EQ(ci.ConnectResult(), 0);
+    ASSERT_EQ(RunWindow(false, ci, lines), download::kComplete) << Joined(lines);
+  }
+  simtest::UdpClient udp(simtest::Loopback(41));
+  // The reply of a datagram: after the echo and its NUL.
+  auto ask = [&udp](const std::string& command) {
+    const std::string d = udp.Ask(command);
+    const std::size_t nul = d.find('\0');
+    return nul == std::string::npos ? "<" + d + ">" : d.substr(nul + 1);
+  };
+  // Reads until the scan has computed the wanted value (a few cycles of 10 ms).
+  auto await = [&ask](const std::string& command, const std::string& want) {
+    std::string got;
+    for (int i = 0; i < 100 && (got = ask(command)) != want; ++i) std::this_thread::sleep_for(10ms);
+    return got;
+  };
+  EXPECT_EQ(ask("R"), " ");
+  EXPECT_EQ(ask("DP1"), "=1,0,3,0,0,0");
+  EXPECT_EQ(ask("ME1.0=1"), " ");
+  EXPECT_EQ(await("DA1.0", "=1"), "=1");
+  EXPECT_EQ(ask("ME0.0=1"), " ");
+  EXPECT_EQ(ask("ME0.1=1"), " ");
+  EXPECT_EQ(await("DAW0", "=1"), "=1") << "P0: IF I0.0 AND I0.1 THEN SET O0.0";
+  EXPECT_EQ(ask("DF"), "=0,0,0,");
+
+  // Program 1 sets O1.1 instead of O1.0 now.
+  Write(sources[1], "wE1.0\r\ndsA1.1\r\n");
+  core::SetFileLocalTime((fs::path(folder) / "CZ0P01V1.QXW.OBJ").string(), core::GetLocalTimeNow() - 60);
+  Make();
+  {
+    std::vector<std::string> lines;
+    CInterfaceCI ci(1, s.Connection());
+    ASSERT_EQ(RunWindow(true, ci, lines), download::kComplete) << Joined(lines);
+  }
+  EXPECT_EQ(Read(s.drives / "B/PROJECT.RUN"), Read(fs::path(folder) / "Project.RUN"));
+  if (ask("DP1") != "=1,0,3,0,0,0") {
+    EXPECT_EQ(ask("R"), " ");
+  }
+  EXPECT_EQ(ask("MAW1=0"), " ");
+  EXPECT_EQ(ask("ME1.0=1"), " ");
+  EXPECT_EQ(await("DAW1", "=2"), "=2") << "the updated line sets O1.1, and nothing sets O1.0";
+}
+
 TEST_F(EndToEnd, OverASerialLineTheFilesGoInBinaryBlocks) {
   Make();
   sim::Options o = Controller();

@@ -38,8 +38,19 @@ std::string Bytes(std::size_t n, unsigned seed) {
   for (auto& c : s) c = static_cast<char>(g());
   return s;
 }
+// The controller loads only module records that hold a module object: the bytes get the header
+// fields it checks (jump, size, no sentence bits, identifier P0), keeping their length. Bytes
+// too short or too long for a module stay as they are (tests that never load them).
+std::string AsModule(std::string m) {
+  if (m.size() < 128 || m.size() > 0xFFFF) return m;
+  const std::string size = U16(static_cast<unsigned>(m.size()));
+  m[0] = static_cast<char>(0xEB), m[1] = 0x7E, m[0x16] = 0, m[0x17] = 0;
+  m[0x18] = size[0], m[0x19] = size[1], m[0x1E] = 0, m[0x1F] = 'P';
+  return m;
+}
 std::string RunFile(const std::string& module) {
-  return Record(4, U16(0x0226)) + Record(13, std::string("DEMO") + '\0') + Record(1, module) + std::string(4, '\0');
+  return Record(4, U16(0x0226)) + Record(13, std::string("DEMO") + '\0') + Record(1, AsModule(module)) +
+         std::string(4, '\0');
 }
 struct Project {
   Project() {

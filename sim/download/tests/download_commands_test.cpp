@@ -126,11 +126,21 @@ TEST_F(DownloadCommands, FileTimesDeleteExistsAndFreeSpace) {
   EXPECT_EQ(Ok("FS"), "=990");
 }
 
+// Program 0's module record: a header the kernel takes (jump, size, identifier) and the code.
+std::string ModuleObject(const std::string& code) {
+  std::string h(128, '\0');
+  h[0] = static_cast<char>(0xEB), h[1] = 0x7E, h[6] = 2;
+  const std::string size = U16(static_cast<unsigned>(128 + code.size()));
+  h[0x18] = size[0], h[0x19] = size[1];
+  h[0x1E] = 0, h[0x1F] = 'P';
+  return h + code;
+}
 std::string OldRun() {
-  return Record(4, U16(0x0226)) + Record(13, std::string("DEMO") + '\0') + Record(1, "0123456789") + kEnd;
+  return Record(4, U16(0x0226)) + Record(13, std::string("DEMO") + '\0') + Record(1, ModuleObject("0123456789")) + kEnd;
 }
 std::string NewRun() {
-  return Record(4, U16(0x0226)) + Record(13, std::string("DEMO") + '\0') + Record(1, "0123456789ABCD") + kEnd;
+  return Record(4, U16(0x0226)) + Record(13, std::string("DEMO") + '\0') + Record(1, ModuleObject("0123456789ABCD")) +
+         kEnd;
 }
 
 TEST_F(DownloadCommands, LoadRunAndRebootTakeOnlyWellFormedRunFiles) {
@@ -164,7 +174,7 @@ TEST_F(DownloadCommands, UpdateAppliesMoveAndReplace) {
   Put("B/PROJECT.RUN", old);
   ASSERT_EQ(Ok("LPB:\\PROJECT.RUN"), " ");
   // The module record (offset 20 in both) grew by 4: the end record moves, the record is replaced.
-  const std::uint32_t off = 8 + 11, oldSize = 16, newSize = 20;
+  const std::uint32_t off = 8 + 11, oldSize = 6 + 138, newSize = 6 + 142;
   ASSERT_EQ(old.substr(off, 2), U16(0x8001));
   std::string move = Record(20, U32(off + oldSize) + U32(4) + U32(static_cast<std::uint32_t>(old.size()) - (off + oldSize)));
   std::string fixed = U32(off) + U32(newSize) + now.substr(off, newSize);

@@ -146,6 +146,8 @@ class OpenFile {
   std::filesystem::path path_, shadowFolder_, shadowPath_;
 };
 
+class Runtime;
+
 struct Model {
   Identity identity;
   // Access: a controller without a password starts unlocked; one with a password starts
@@ -157,6 +159,8 @@ struct Model {
   Operands operands;
   Drives drives;
   OpenFile openFile;
+  // The run-time part that runs the loaded project (the scan); null when none is built in.
+  Runtime* runtime = nullptr;
 
   // Whether the open file may hold size bytes on its drive (its copy counts beside the old file,
   // which stays until the new one is whole).

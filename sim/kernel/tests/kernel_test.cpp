@@ -106,4 +106,57 @@ TEST(Kernel, TimersCountDownInHundredths) {
   EXPECT_EQ(k.ReadWord(23224), 0);
 }
 
+// Header and code of a module as a run file holds it (no use map).
+std::vector<std::uint8_t> Module(const std::vector<std::uint8_t>& code) {
+  std::vector<std::uint8_t> o(128, 0);
+  o[0] = 0xEB, o[1] = 0x7E, o[6] = 0x02;
+  o[0x18] = static_cast<std::uint8_t>((128 + code.size()) & 0xFF);
+  o[0x19] = static_cast<std::uint8_t>((128 + code.size()) >> 8);
+  o.insert(o.end(), code.begin(), code.end());
+  return o;
+}
+
+TEST(Kernel, StartedCmpRunsAfterItsCallerWhichWaitsUntilTheCmpIsDone) {
+  // P1 counts its calls in MW0 and starts CMP 2 each time; CMP 2 counts in MW1 and takes two
+  // calls to finish (its resume field goes 1, 0).
+  const std::vector<std::uint8_t> program = Join(
+      {kEntry, {0xFF, 0x84, 0x00, 0x04, 0xB8, 0x02, 0x00, 0x50, 0x26, 0xFF, 0x5D, 0x24, 0xC4, 0x7E, 0xFC}, kExit});
+  const std::vector<std::uint8_t> cmp = Join(
+      {kEntry, {0xFF, 0x84, 0x02, 0x04, 0x26, 0x8B, 0x45, 0x1C, 0x35, 0x01, 0x00, 0x26, 0x89, 0x45, 0x1C}, kExit});
+  kernel::Kernel k;
+  k.strict = true;
+  std::string why;
+  ASSERT_TRUE(k.AddModule(kernel::ModuleKind::Program, 1, Module(program), {}, &why)) << why;
+  ASSERT_TRUE(k.AddModule(kernel::ModuleKind::Cmp, 2, Module(cmp), {}, &why)) << why;
+  k.StartProgram(1);
+  const std::pair<int, int> expected[] = {{1, 1}, {1, 2}, {2, 3}, {2, 4}, {3, 5}};
+  for (const auto& [calls, cmpCalls] : expected) {
+    auto r = k.ScanAll();
+    ASSERT_TRUE(r[1].ok) << r[1].error;
+    EXPECT_EQ(k.ReadWord(1024), calls);
+    EXPECT_EQ(k.ReadWord(1026), cmpCalls);
+  }
+  EXPECT_EQ(k.Program(1).waitingCmp, 2);
+}
+
+TEST(Kernel, CallsOfMissingOrEndlesslyNestedModulesStopTheProgram) {
+  // push 1; call far es:[di+2Ch] (CFM 1); les di,[bp-4]
+  const std::vector<std::uint8_t> callsCfm1 = Join({kEntry, {0xB8, 0x01, 0x00, 0x50, 0x26, 0xFF, 0x5D, 0x2C, 0xC4, 0x7E, 0xFC}, kExit});
+  kernel::Kernel k;
+  k.strict = true;
+  ASSERT_TRUE(k.AddModule(kernel::ModuleKind::Program, 0, Module(callsCfm1), {}));
+  k.StartProgram(0);
+  auto r = k.ScanAll();
+  EXPECT_EQ(r[0].fault, kernel::Fault::MissingModule) << r[0].error;
+  EXPECT_FALSE(k.Program(0).running);
+  // CFM 1 calls itself.
+  ASSERT_TRUE(k.AddModule(kernel::ModuleKind::Cfm, 1, Module(callsCfm1), {}));
+  k.StartProgram(0);
+  r = k.ScanAll();
+  EXPECT_EQ(r[0].fault, kernel::Fault::Contract);
+  EXPECT_NE(r[0].error.find("nested too deep"), std::string::npos) << r[0].error;
+  EXPECT_FALSE(k.AddModule(kernel::ModuleKind::Cfm, 1, Module(callsCfm1), {})) << "a module is loaded once";
+  EXPECT_FALSE(k.AddModule(kernel::ModuleKind::Program, 64, Module(callsCfm1), {}));
+}
+
 }  // namespace
