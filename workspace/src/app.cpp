@@ -1,5 +1,7 @@
 #include "app.h"
 
+#include "platui/mdi.h"
+
 #include <QApplication>
 #include <algorithm>
 #include <QDesktopServices>
@@ -442,7 +444,10 @@ bool CZVKApp::OpenProject(const std::string& name) {
     const std::string value = p.GetString("WINDOWS", key);
     if (d && !value.empty()) ApplyPlacement(d, value);
   }
-  if (frame_) frame_->UpdateFrameTitle();
+  if (frame_) {
+    frame_->UpdateFrameTitle();
+    platui::MdiArrangeIcons(*frame_->Mdi());
+  }
   AddRecent(core::GetProjectsDir() + "/" + name);
   return true;
 }
@@ -453,6 +458,9 @@ void CZVKApp::ApplyPlacement(CDocument* doc, const std::string& record) {
   if (!pl || !f) return;
   const bool maximise = pl->showCmd == 3 || (pl->flags & 2u);
   if (maximise) restoredMaximised_ = true;
+  // The normal place belongs to the normal window: set on a maximised one it would leave a
+  // maximised window, without its frame, in a corner of the client.
+  if (f->isMaximized() || f->isMinimized()) f->showNormal();
   if (pl->right > pl->left && pl->bottom > pl->top)
     f->setGeometry(pl->left, pl->top, pl->right - pl->left, pl->bottom - pl->top);
   if (restoredMaximised_) f->showMaximized();

@@ -1,6 +1,8 @@
 #include "main_frame.h"
 
 #include <QCloseEvent>
+#include <QInputDialog>
+#include <QMdiSubWindow>
 #include <QComboBox>
 #include <QCursor>
 #include <QLineEdit>
@@ -136,6 +138,8 @@ bool CMainFrame::InsPaneEnabled() const { return insPane_->isEnabled(); }
 CMainFrame::~CMainFrame() {
   // The dialog's last notification must reach a whole frame.
   delete findDlg_.data();
+  // The background lets the client go while the client is still whole.
+  if (GetMDIClientWnd().Client() == mdi_) GetMDIClientWnd().Detach();
 }
 
 void CMainFrame::ShowFindReplace(bool findOnly) {
@@ -210,9 +214,12 @@ void CMainFrame::BuildCommands() {
                  ui.Enable(d && d->Template() == kTplStl && dynamic_cast<CSTLEditor*>(d->View()));
                  ui.SetCheck(stlBar_->isVisible());
                });
-  commands_.On(cmd::kCascade, [this](unsigned) { mdi_->cascadeSubWindows(); });
-  commands_.On(cmd::kTileHorz, [this](unsigned) { mdi_->tileSubWindows(); });
-  commands_.On(cmd::kTileVert, [this](unsigned) { mdi_->tileSubWindows(); });
+  // The arrangements of the MDI client; they have something to do while a window is open.
+  auto anyWindow = [this](platui::CmdUI& ui) { ui.Enable(!mdi_->subWindowList().isEmpty()); };
+  commands_.On(cmd::kCascade, [this](unsigned) { platui::MdiCascade(*mdi_); }, anyWindow);
+  commands_.On(cmd::kTileHorz, [this](unsigned) { platui::MdiTile(*mdi_, true); }, anyWindow);
+  commands_.On(cmd::kTileVert, [this](unsigned) { platui::MdiTile(*mdi_, false); }, anyWindow);
+  commands_.On(cmd::kArrange, [this](unsigned) { platui::MdiArrangeIcons(*mdi_); }, anyWindow);
   commands_.On(cmd::kWindowClose, [this](unsigned) {
     if (QMdiSubWindow* w = mdi_->activeSubWindow()) w->close();
   }, [this](platui::CmdUI& ui) { ui.Enable(mdi_->activeSubWindow() != nullptr); });
@@ -288,6 +295,18 @@ void CMainFrame::BuildMenus() {
     popups_[path] = m;
     fill(m, top.items);
   }
+  // The Window menu ends with the list of the open windows, made each time it opens.
+  if (QMenu* window = Popup({"&Window"}))
+    connect(window, &QMenu::aboutToShow, this, [this, window] { FillWindowList(window); });
+  // The MDI client's own keys: the next and the previous window.
+  auto* next = new QAction(this);
+  next->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F6));
+  connect(next, &QAction::triggered, mdi_, &QMdiArea::activateNextSubWindow);
+  addAction(next);
+  auto* previous = new QAction(this);
+  previous->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F6));
+  connect(previous, &QAction::triggered, mdi_, &QMdiArea::activatePreviousSubWindow);
+  addAction(previous);
   // Accelerators without a menu item still reach the command route.
   for (const Accelerator& acc : Accelerators()) {
     QAction* a = actions_->Action(acc.id);
@@ -379,6 +398,57 @@ void CMainFrame::FillToolItems(QMenu* owner, QAction* anchor, const std::string&
     owner->insertAction(anchor, a);
   }
   actions_->Update();
+}
+
+void CMainFrame::FillWindowList(QMenu* window) {
+  for (QAction* a : window->actions())
+    if (a->property("windowlist").toBool()) {
+      window->removeAction(a);
+      a->deleteLater();
+    }
+  std::vector<QMdiSubWindow*> windows;
+  std::vector<std::string> titles;
+  int active = -1;
+  for (QMdiSubWindow* w : mdi_->subWindowList(QMdiArea::CreationOrder)) {
+    if (w == mdi_->activeSubWindow()) active = static_cast<int>(windows.size());
+    windows.push_back(w);
+    titles.push_back(w->windowTitle().toStdString());
+  }
+  if (windows.empty()) return;
+  QAction* sep = window->addSeparator();
+  sep->setProperty("windowlist", true);
+  for (const platui::WindowListEntry& e : platui::WindowListEntries(titles, active)) {
+    auto* a = new QAction(QString::fromStdString(e.text), window);
+    a->setProperty("windowlist", true);
+    if (e.window >= 0) {
+      a->setCheckable(true);
+      a->setChecked(e.checked);
+      QPointer<QMdiSubWindow> w = windows[static_cast<std::size_t>(e.window)];
+      connect(a, &QAction::triggered, this, [this, w] { ActivateChild(w); });
+    } else {
+      connect(a, &QAction::triggered, this, [this] { ChooseWindow(); });
+    }
+    window->addAction(a);
+  }
+}
+
+void CMainFrame::ActivateChild(QMdiSubWindow* w) {
+  if (!w) return;
+  if (w->isMinimized()) w->showNormal();
+  mdi_->setActiveSubWindow(w);
+}
+
+void CMainFrame::ChooseWindow() {
+  QStringList titles;
+  const QList<QMdiSubWindow*> windows = mdi_->subWindowList(QMdiArea::CreationOrder);
+  for (QMdiSubWindow* w : windows) titles << w->windowTitle();
+  const int current = std::max(0, static_cast<int>(windows.indexOf(mdi_->activeSubWindow())));
+  bool ok = false;
+  const QString chosen = QInputDialog::getItem(this, QStringLiteral("Select Window"), QStringLiteral("&Select Window:"),
+                                               titles, current, false, &ok);
+  if (!ok) return;
+  const auto at = titles.indexOf(chosen);
+  if (at >= 0 && at < windows.size()) ActivateChild(windows[at]);
 }
 
 QMenu* CMainFrame::Popup(const std::vector<std::string>& path) const {

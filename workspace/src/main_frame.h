@@ -13,6 +13,7 @@
 #include "platui/mdi.h"
 
 class QComboBox;
+class QMdiSubWindow;
 class QLabel;
 class QMenu;
 class QToolBar;
@@ -93,6 +94,10 @@ class CMainFrame : public QMainWindow, public platui::CommandTarget {
   void FillToolItems(QMenu* owner, QAction* anchor, const std::string& placeholder);
   void ActivateOnlineDisplay(std::size_t k);
   void ShowLdrPopup(unsigned command);
+  void FillWindowList(QMenu* window);
+  void ActivateChild(QMdiSubWindow* w);
+  // More Windows...: the choice among all open windows.
+  void ChooseWindow();
 
   CZVKApp& app_;
   QMdiArea* mdi_ = nullptr;

@@ -300,16 +300,17 @@ TEST_F(WorkspaceTest, MessageWindowTakesLinesFromWorkerThreads) {
   });
   worker.join();
   ASSERT_TRUE(PumpUntil([&] { return bar->Log().Text().find("direct from worker") != std::string::npos; }));
+  // The window keeps its line ends as "\n".
   const std::string& text = bar->Log().Text();
   std::size_t prev = 0;
   for (int i = 0; i < 20; ++i) {
-    std::size_t at = text.find("worker line " + std::to_string(i) + "\r\n");
+    std::size_t at = text.find("worker line " + std::to_string(i) + "\n");
     ASSERT_NE(at, std::string::npos) << i;
     EXPECT_GE(at, prev);
     prev = at;
   }
-  EXPECT_NE(text.find("Error in CASE 100%s %d\r\n"), std::string::npos);
-  EXPECT_NE(text.find("ERROR x\r\n"), std::string::npos);
+  EXPECT_NE(text.find("Error in CASE 100%s %d\n"), std::string::npos);
+  EXPECT_NE(text.find("ERROR x\n"), std::string::npos);
   EXPECT_NE(text.find(std::string(254, 'y') + "direct"), std::string::npos);
   EXPECT_EQ(text.find(std::string(255, 'y')), std::string::npos);
   ASSERT_EQ(bar->Log().BoldRuns().size(), 1u);
