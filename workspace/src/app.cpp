@@ -285,6 +285,7 @@ bool CZVKApp::InitInstance(const std::vector<std::string>& args) {
       if (p->showCmd == 3) frame_->setWindowState(Qt::WindowMaximized);
     }
   }
+  frame_->RestoreShortcutBars();
   if (settings_.GetMdiTabs() != 0) frame_->CreateMdiTabs(2, settings_.GetMdiTabWidth());
   trace_.push_back("layout");
 

@@ -136,8 +136,20 @@ std::optional<std::size_t> MessageLog::NextError(const ModuleLookup& known) {
   }
   // Only the lines whose first characters can name a module are read.
   auto it = std::lower_bound(candidates_.begin(), candidates_.end(), start);
+  QTextBlock b;
+  std::size_t at = 0;
   for (; it != candidates_.end(); ++it) {
-    if (ParseErrorLine(Line(*it), known)) {
+    // Near candidates are reached by walking the lines, far ones by the document's index.
+    if (!b.isValid() || *it - at > 32) {
+      b = doc_->findBlockByNumber(static_cast<int>(*it));
+      at = *it;
+    }
+    while (at < *it && b.isValid()) {
+      b = b.next();
+      ++at;
+    }
+    if (!b.isValid()) break;
+    if (ParseErrorLine(b.text().left(256).toStdString(), known)) {
       current_ = static_cast<long>(*it);
       return *it;
     }

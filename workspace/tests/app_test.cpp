@@ -614,7 +614,7 @@ TEST_F(WorkspaceTest, StlShortcutsComeAndGoWithTheEditor) {
   MakeProject("Demo");
   ASSERT_TRUE(Start());
   ASSERT_TRUE(app_->OpenProject("Demo"));
-  QToolBar* bar = app_->Frame()->StlShortcuts();
+  QWidget* bar = app_->Frame()->StlShortcuts();
   EXPECT_FALSE(bar->isVisible());
   EXPECT_FALSE(app_->Router().Query(ws::cmd::kViewShortcuts).enabled);
   core::ModuleEntry* m = NewStl(0, 1, 0, "Main");
