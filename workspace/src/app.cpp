@@ -285,7 +285,6 @@ bool CZVKApp::InitInstance(const std::vector<std::string>& args) {
       if (p->showCmd == 3) frame_->setWindowState(Qt::WindowMaximized);
     }
   }
-  frame_->RestoreShortcutBars();
   if (settings_.GetMdiTabs() != 0) frame_->CreateMdiTabs(2, settings_.GetMdiTabWidth());
   trace_.push_back("layout");
 
@@ -309,6 +308,9 @@ bool CZVKApp::InitInstance(const std::vector<std::string>& args) {
       menu->menu()->removeAction(menu->menu()->actions().first());
   }
   frame_->show();
+  // Placed against the shown frame's client area (a bar floated before the frame shows loses
+  // its place when the frame comes up).
+  frame_->RestoreShortcutBars();
   frame_->UpdateFrameTitle();
   trace_.push_back("shown");
   return true;

@@ -105,7 +105,7 @@ void CMainFrame::HideStlShortcutsForNow() {
 
 void CMainFrame::ShowMarkedStlShortcuts() {
   if (stlDock_->isVisible() || !stlTempHidden_) return;
-  stlDock_->show();
+  ShowShortcutBar(stlDock_);
   stlTempHidden_ = false;
 }
 
@@ -210,7 +210,8 @@ void CMainFrame::BuildCommands() {
   commands_.On(cmd::kViewShortcuts,
                [this](unsigned) {
                  stlTempHidden_ = false;
-                 stlDock_->setVisible(!stlDock_->isVisible());
+                 if (stlDock_->isVisible()) stlDock_->hide();
+                 else ShowShortcutBar(stlDock_);
                },
                [this](platui::CmdUI& ui) {
                  CDocument* d = ActiveDocument();
@@ -680,8 +681,9 @@ core::BarRecord CMainFrame::ShortcutBarRecord(bool stl) const {
   r.floating = dock->isFloating() ? 1 : 0;
   // The floating width the bar last had.
   r.length = static_cast<unsigned>(dock->isFloating() && dock->isVisible() ? dock->width() : pad->PreferredWidth());
+  const std::optional<QPoint>& place = stl ? stlPlace_ : ldrPlace_;
   if (dock->isFloating()) {
-    const QPoint at = dock->frameGeometry().topLeft();
+    const QPoint at = place ? *place : dock->frameGeometry().topLeft();
     r.left = at.x();
     r.top = at.y();
     r.dockBar = 0;
@@ -711,17 +713,27 @@ void CMainFrame::RestoreShortcutBars() {
     (stl ? stlTempHidden_ : ldrTempHidden_) = r.tempHidden;
     dock->hide();
     if (r.length > 0) pad->SetPreferredWidth(static_cast<int>(r.length));
+    std::optional<QPoint>& place = stl ? stlPlace_ : ldrPlace_;
+    place.reset();
     if (r.floating) {
       dock->setFloating(true);
-      // Aligned to the top: the bar's frame starts at the stored place.
-      dock->move(static_cast<int>(r.left), static_cast<int>(r.top));
       dock->resize(pad->PreferredWidth(), dock->sizeHint().height());
+      // Aligned to the top: the bar's frame starts at the stored place, once it is shown (a
+      // hidden floating window does not keep a place of its own).
+      place = QPoint(static_cast<int>(r.left), static_cast<int>(r.top));
     } else {
       dock->setFloating(false);
       addDockWidget(AreaOf(r.dockBar), dock);
     }
-    if (r.visible) dock->show();
+    if (r.visible) ShowShortcutBar(dock);
   }
+}
+
+void CMainFrame::ShowShortcutBar(QDockWidget* dock) {
+  std::optional<QPoint>& place = dock == stlDock_ ? stlPlace_ : ldrPlace_;
+  dock->show();
+  if (place && dock->isFloating()) dock->move(*place);
+  place.reset();
 }
 
 bool CMainFrame::OnCommand(unsigned id) { return commands_.OnCommand(id); }

@@ -5,6 +5,7 @@
 #include <QMdiArea>
 #include <QPointer>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,8 @@ class CMainFrame : public QMainWindow, public platui::CommandTarget {
   QDockWidget* LdrShortcutsBar() const { return ldrDock_; }
   // Puts the shortcut bars where the settings say (start-up), and their records for the save.
   void RestoreShortcutBars();
+  // Shows a shortcut bar, at its restored place when it floats and was not shown since.
+  void ShowShortcutBar(QDockWidget* dock);
   core::BarRecord ShortcutBarRecord(bool stl) const;
   void CreateMdiTabs(unsigned flags, int maxChars);
   void SetStlElseKeyword(bool exchange);
@@ -119,6 +122,7 @@ class CMainFrame : public QMainWindow, public platui::CommandTarget {
   QDockWidget* ldrDock_ = nullptr;
   // The temporarily-hidden mark of the LDR Shortcuts bar; its frame is not in this program yet.
   bool ldrTempHidden_ = true;
+  std::optional<QPoint> stlPlace_, ldrPlace_;
   QDockWidget* catalog_ = nullptr;
   QComboBox* zoom_ = nullptr;
   QLabel* linePane_ = nullptr;

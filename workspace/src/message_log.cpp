@@ -41,12 +41,18 @@ MessageLog::~MessageLog() = default;
 
 void MessageLog::Append(std::string_view text, bool bold) {
   if (text.empty()) return;
+  // Lines end in "\n"; a "\r" shows nothing, also when "\r\n" comes in two pieces.
+  std::string shown;
+  shown.reserve(text.size());
+  for (char c : text)
+    if (c != '\r') shown += c;
+  if (shown.empty()) return;
   QTextCursor c(doc_.get());
   c.movePosition(QTextCursor::End);
   QTextCharFormat f;
   f.setFontWeight(bold ? QFont::Bold : QFont::Normal);
-  c.insertText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())), f);
-  Track(text);
+  c.insertText(QString::fromStdString(shown), f);
+  Track(shown);
 }
 
 namespace {
@@ -56,8 +62,7 @@ bool MayBeErrorLine(std::string_view line) { return line.size() >= 7 && line.sub
 
 }  // namespace
 
-// Line ends as the document makes them within one insert: "\r\n", a lone "\r", "\n" and the
-// paragraph separator.
+// Line ends as the document makes them: "\n" and the paragraph separator.
 void MessageLog::Track(std::string_view text) {
   auto endLine = [this] {
     if (MayBeErrorLine(openLine_)) candidates_.push_back(lines_);
@@ -66,10 +71,7 @@ void MessageLog::Track(std::string_view text) {
   };
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char ch = text[i];
-    if (ch == '\r') {
-      if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
-      endLine();
-    } else if (ch == '\n') {
+    if (ch == '\n') {
       endLine();
     } else if (ch == '\xE2' && text.substr(i, 3) == "\xE2\x80\xA9") {
       i += 2;

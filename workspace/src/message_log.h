@@ -32,8 +32,8 @@ struct BoldRun {
 };
 
 // The text of the message window, kept once: the edit control shows this document. Lines end
-// in "\n" ("\r\n" and a lone "\r" become one line end); the document keeps where each line
-// starts, so the line of an index is found without a scan of the text.
+// in "\n" (a "\r" is dropped); the document keeps where each line starts, so the line of an
+// index is found without a scan of the text.
 class MessageLog {
  public:
   MessageLog();
