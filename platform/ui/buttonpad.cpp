@@ -1,6 +1,7 @@
 #include "platui/buttonpad.h"
 
 #include <QActionEvent>
+#include <QDockWidget>
 #include <QToolButton>
 #include <algorithm>
 
@@ -113,6 +114,15 @@ QSize ButtonPad::minimumSizeHint() const {
 void ButtonPad::resizeEvent(QResizeEvent* e) {
   QWidget::resizeEvent(e);
   Place(width(), true);
+  FitFloatingBar();
+}
+
+void ButtonPad::FitFloatingBar() {
+  // A floating bar is as high as its rows at its width: no row cut off, no empty band.
+  auto* dock = qobject_cast<QDockWidget*>(parentWidget());
+  if (!dock || !dock->isFloating() || width() <= 0) return;
+  const int want = heightForWidth(width());
+  if (want != height()) dock->resize(dock->width(), dock->height() + want - height());
 }
 
 }  // namespace platui

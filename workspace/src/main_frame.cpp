@@ -734,6 +734,7 @@ void CMainFrame::ShowShortcutBar(QDockWidget* dock) {
   dock->show();
   if (place && dock->isFloating()) dock->move(*place);
   place.reset();
+  if (auto* pad = dynamic_cast<platui::ButtonPad*>(dock->widget())) pad->FitFloatingBar();
 }
 
 bool CMainFrame::OnCommand(unsigned id) { return commands_.OnCommand(id); }

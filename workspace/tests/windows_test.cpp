@@ -218,6 +218,10 @@ TEST_F(WindowsTest, StlShortcutsFloatOnTheirOwnWithEveryButtonShown) {
     ++shown;
   }
   EXPECT_EQ(shown, 32);
+  // The floating bar holds all the rows.
+  const QRect padInBar(pad->mapTo(bar, QPoint(0, 0)), pad->size());
+  EXPECT_TRUE(bar->rect().contains(padInBar)) << bar->height() << " " << pad->height();
+  EXPECT_EQ(pad->height(), pad->heightForWidth(pad->width()));
   EXPECT_GT(pad->height(), 3 * pad->fontMetrics().height()) << "several rows";
   std::filesystem::create_directories(ZVK_ARTIFACT_DIR);
   ASSERT_TRUE(bar->grab().save(QString(ZVK_ARTIFACT_DIR) + "/zvk-stl-shortcuts.png"));

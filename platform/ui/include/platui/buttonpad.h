@@ -23,6 +23,8 @@ class ButtonPad : public QWidget {
   bool hasHeightForWidth() const override { return true; }
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;
+  // Makes the floating dock bar around the pad as high as the pad's rows.
+  void FitFloatingBar();
 
  protected:
   void actionEvent(QActionEvent* e) override;
