@@ -8,7 +8,9 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QToolBar>
+#include <QStyle>
 #include <algorithm>
+#include <cmath>
 #include <set>
 
 #include "plat/ini.h"
@@ -113,6 +115,147 @@ QMenu* MdiTabBar::PrepareSystemMenu(int index) {
 void MdiTabBar::contextMenuEvent(QContextMenuEvent* e) {
   // Beside the tabs a right click does nothing.
   if (QMenu* m = PrepareSystemMenu(tabAt(e->pos()))) m->exec(e->globalPos());
+}
+
+std::vector<QRect> CascadeRects(QSize client, int count, int spacing, int reservedBottom) {
+  std::vector<QRect> out;
+  if (count <= 0 || spacing <= 0) return out;
+  int h = client.height();
+  if (h - reservedBottom >= spacing) h -= reservedBottom;
+  const int stagger = h / (3 * spacing);
+  const QSize size(std::max(1, client.width() - stagger * spacing), std::max(1, h - stagger * spacing));
+  out.resize(static_cast<std::size_t>(count));
+  // From the bottom of the z-order up: the active window ends furthest in.
+  for (int n = 0; n < count; ++n) {
+    const int off = spacing * (n % (stagger + 1));
+    out[static_cast<std::size_t>(count - 1 - n)] = QRect(QPoint(off, off), size);
+  }
+  return out;
+}
+
+std::vector<QRect> TileRects(QSize client, int count, bool horizontal, int reservedBottom) {
+  std::vector<QRect> out;
+  if (count <= 0) return out;
+  int rows = static_cast<int>(std::sqrt(static_cast<double>(count)));
+  int columns = count / rows;
+  if (horizontal) std::swap(rows, columns);
+  int height = client.height();
+  if (height - reservedBottom > 0) height -= reservedBottom;
+  const int xsize = client.width() / columns;
+  int ysize = height / rows;
+  int x = 0, i = 0;
+  for (int c = 1; c <= columns && i < count; ++c) {
+    if (c == columns) {
+      rows = count - i;
+      ysize = height / rows;
+    }
+    int y = 0;
+    for (int r = 1; r <= rows && i < count; ++r, ++i) {
+      out.emplace_back(x, y, xsize, ysize);
+      y += ysize;
+    }
+    x += xsize;
+  }
+  return out;
+}
+
+std::vector<QRect> IconRects(QSize client, const std::vector<QSize>& icons) {
+  std::vector<QRect> out;
+  int x = 0, rowTop = client.height(), rowHeight = 0;
+  bool rowStarted = false;
+  for (const QSize& s : icons) {
+    if (rowStarted && x + s.width() > client.width()) {
+      rowTop -= rowHeight;
+      x = 0;
+      rowHeight = 0;
+      rowStarted = false;
+    }
+    if (!rowStarted) {
+      // The row's height is that of its tallest icon; icons of one kind are all alike.
+      rowHeight = s.height();
+      rowStarted = true;
+    }
+    out.emplace_back(x, rowTop - rowHeight, s.width(), s.height());
+    x += s.width();
+  }
+  return out;
+}
+
+int IconRowsHeight(QSize client, const std::vector<QSize>& icons) {
+  int top = client.height();
+  for (const QRect& r : IconRects(client, icons)) top = std::min(top, r.top());
+  return client.height() - top;
+}
+
+std::vector<QMdiSubWindow*> MdiZOrder(QMdiArea& area) {
+  std::vector<QMdiSubWindow*> out;
+  QList<QMdiSubWindow*> all = area.subWindowList(QMdiArea::StackingOrder);
+  for (auto it = all.rbegin(); it != all.rend(); ++it)
+    if (!(*it)->isHidden()) out.push_back(*it);
+  return out;
+}
+
+namespace {
+
+std::vector<QMdiSubWindow*> Minimised(QMdiArea& area) {
+  std::vector<QMdiSubWindow*> out;
+  for (QMdiSubWindow* w : area.subWindowList(QMdiArea::CreationOrder))
+    if (!w->isHidden() && w->isMinimized()) out.push_back(w);
+  return out;
+}
+
+std::vector<QSize> IconSizes(const std::vector<QMdiSubWindow*>& icons) {
+  std::vector<QSize> sizes;
+  for (QMdiSubWindow* w : icons) sizes.push_back(w->size());
+  return sizes;
+}
+
+// The arrangements restore a maximised window first, as the MDI client does.
+std::vector<QMdiSubWindow*> Arrangeable(QMdiArea& area) {
+  std::vector<QMdiSubWindow*> out;
+  for (QMdiSubWindow* w : MdiZOrder(area)) {
+    if (w->isMinimized()) continue;
+    if (w->isMaximized()) w->showNormal();
+    out.push_back(w);
+  }
+  return out;
+}
+
+}  // namespace
+
+void MdiArrangeIcons(QMdiArea& area) {
+  const std::vector<QMdiSubWindow*> icons = Minimised(area);
+  const std::vector<QRect> rects = IconRects(area.viewport()->size(), IconSizes(icons));
+  for (std::size_t i = 0; i < icons.size(); ++i) icons[i]->move(rects[i].topLeft());
+}
+
+void MdiCascade(QMdiArea& area) {
+  MdiArrangeIcons(area);
+  const std::vector<QMdiSubWindow*> windows = Arrangeable(area);
+  if (windows.empty()) return;
+  const int spacing = windows.front()->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, windows.front()) +
+                      windows.front()->style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, windows.front());
+  const QSize client = area.viewport()->size();
+  const std::vector<QRect> rects =
+      CascadeRects(client, static_cast<int>(windows.size()), spacing, IconRowsHeight(client, IconSizes(Minimised(area))));
+  for (std::size_t i = 0; i < windows.size(); ++i) windows[i]->setGeometry(rects[i]);
+}
+
+void MdiTile(QMdiArea& area, bool horizontal) {
+  MdiArrangeIcons(area);
+  const std::vector<QMdiSubWindow*> windows = Arrangeable(area);
+  const QSize client = area.viewport()->size();
+  const std::vector<QRect> rects = TileRects(client, static_cast<int>(windows.size()), horizontal,
+                                             IconRowsHeight(client, IconSizes(Minimised(area))));
+  for (std::size_t i = 0; i < windows.size(); ++i) windows[i]->setGeometry(rects[i]);
+}
+
+std::vector<WindowListEntry> WindowListEntries(const std::vector<std::string>& titles, int active) {
+  std::vector<WindowListEntry> out;
+  for (std::size_t i = 0; i < titles.size() && i < 9; ++i)
+    out.push_back({"&" + std::to_string(i + 1) + " " + titles[i], static_cast<int>(i), static_cast<int>(i) == active});
+  if (titles.size() > 9) out.push_back({"&More Windows...", -1, false});
+  return out;
 }
 
 namespace {

@@ -1,5 +1,7 @@
 #include "app.h"
 
+#include "platui/mdi.h"
+
 #include <QApplication>
 #include <QDir>
 #include <algorithm>
@@ -379,6 +381,9 @@ bool CZVKApp::InitInstance(const std::vector<std::string>& args) {
       menu->menu()->removeAction(menu->menu()->actions().first());
   }
   frame_->show();
+  // Placed against the shown frame's client area (a bar floated before the frame shows loses
+  // its place when the frame comes up).
+  frame_->RestoreShortcutBars();
   frame_->UpdateFrameTitle();
   trace_.push_back("shown");
   return true;
@@ -531,7 +536,10 @@ bool CZVKApp::OpenProject(const std::string& name) {
     const std::string value = p.GetString("WINDOWS", key);
     if (d && !value.empty()) ApplyPlacement(d, value);
   }
-  if (frame_) frame_->UpdateFrameTitle();
+  if (frame_) {
+    frame_->UpdateFrameTitle();
+    platui::MdiArrangeIcons(*frame_->Mdi());
+  }
   AddRecent(core::GetProjectsDir() + "/" + name);
   return true;
 }
@@ -542,6 +550,9 @@ void CZVKApp::ApplyPlacement(CDocument* doc, const std::string& record) {
   if (!pl || !f) return;
   const bool maximise = pl->showCmd == 3 || (pl->flags & 2u);
   if (maximise) restoredMaximised_ = true;
+  // The normal place belongs to the normal window: set on a maximised one it would leave a
+  // maximised window, without its frame, in a corner of the client.
+  if (f->isMaximized() || f->isMinimized()) f->showNormal();
   if (pl->right > pl->left && pl->bottom > pl->top)
     f->setGeometry(pl->left, pl->top, pl->right - pl->left, pl->bottom - pl->top);
   if (restoredMaximised_) f->showMaximized();

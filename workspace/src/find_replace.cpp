@@ -36,12 +36,17 @@ CFindReplaceDialog::CFindReplaceDialog(QWidget* owner, bool findOnly, const Find
   auto* grid = new QGridLayout(this);
   find_ = new QLineEdit(AnsiToQString(state.LastFind()), this);
   find_->setObjectName("1152");
-  grid->addWidget(new QLabel("Fi&nd what:", this), 0, 0);
+  // A label shows its "&" as the mnemonic of its field only with the field as its buddy.
+  auto* findLabel = new QLabel("Fi&nd what:", this);
+  findLabel->setBuddy(find_);
+  grid->addWidget(findLabel, 0, 0);
   grid->addWidget(find_, 0, 1);
   if (!findOnly) {
     replace_ = new QLineEdit(AnsiToQString(state.LastReplace()), this);
     replace_->setObjectName("1153");
-    grid->addWidget(new QLabel("Re&place with:", this), 1, 0);
+    auto* replaceLabel = new QLabel("Re&place with:", this);
+    replaceLabel->setBuddy(replace_);
+    grid->addWidget(replaceLabel, 1, 0);
     grid->addWidget(replace_, 1, 1);
   }
   wholeWord_ = new QCheckBox("Match &whole word only", this);

@@ -59,6 +59,8 @@ inline constexpr unsigned kToolbar = 59392, kStatus = 59393, kCatalog = 59412, k
                           kProjectWindow = 59646, kStlShortcuts = 59400, kLdrShortcuts = 59410;
 inline constexpr int kMessageEdit = 4711, kProjectTreeCtrl = 1027, kTabBar = 42;
 inline constexpr unsigned kPaneLine = 59144, kPaneIns = 59140;
+// The frame's dock bars, as a docked bar's record names them.
+inline constexpr unsigned kDockTop = 59419, kDockLeft = 59420, kDockRight = 59421, kDockBottom = 59422;
 }  // namespace bar
 
 // String resources.

@@ -1,6 +1,8 @@
 #include "main_frame.h"
 
 #include <QCloseEvent>
+#include <QInputDialog>
+#include <QMdiSubWindow>
 #include <QComboBox>
 #include <QCursor>
 #include <QLineEdit>
@@ -10,7 +12,9 @@
 #include <QDockWidget>
 #include <QLabel>
 #include <QMenuBar>
+#include <QScreen>
 #include <QStatusBar>
+#include <QStyle>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -23,6 +27,7 @@
 #include "editors/stl_notation.h"
 #include "ids.h"
 #include "mdi_client.h"
+#include "platui/buttonpad.h"
 #include "platui/enter_combo.h"
 #include "platui/widgets.h"
 #include "menu_data.h"
@@ -93,14 +98,14 @@ void CMainFrame::OnChildActivated() {
 }
 
 void CMainFrame::HideStlShortcutsForNow() {
-  if (!stlBar_->isVisible()) return;
-  stlBar_->hide();
+  if (!stlDock_->isVisible()) return;
+  stlDock_->hide();
   stlTempHidden_ = true;
 }
 
 void CMainFrame::ShowMarkedStlShortcuts() {
-  if (stlBar_->isVisible() || !stlTempHidden_) return;
-  stlBar_->show();
+  if (stlDock_->isVisible() || !stlTempHidden_) return;
+  ShowShortcutBar(stlDock_);
   stlTempHidden_ = false;
 }
 
@@ -136,6 +141,8 @@ bool CMainFrame::InsPaneEnabled() const { return insPane_->isEnabled(); }
 CMainFrame::~CMainFrame() {
   // The dialog's last notification must reach a whole frame.
   delete findDlg_.data();
+  // The background lets the client go while the client is still whole.
+  if (GetMDIClientWnd().Client() == mdi_) GetMDIClientWnd().Detach();
 }
 
 void CMainFrame::ShowFindReplace(bool findOnly) {
@@ -203,16 +210,20 @@ void CMainFrame::BuildCommands() {
   commands_.On(cmd::kViewShortcuts,
                [this](unsigned) {
                  stlTempHidden_ = false;
-                 stlBar_->setVisible(!stlBar_->isVisible());
+                 if (stlDock_->isVisible()) stlDock_->hide();
+                 else ShowShortcutBar(stlDock_);
                },
                [this](platui::CmdUI& ui) {
                  CDocument* d = ActiveDocument();
                  ui.Enable(d && d->Template() == kTplStl && dynamic_cast<CSTLEditor*>(d->View()));
-                 ui.SetCheck(stlBar_->isVisible());
+                 ui.SetCheck(stlDock_->isVisible());
                });
-  commands_.On(cmd::kCascade, [this](unsigned) { mdi_->cascadeSubWindows(); });
-  commands_.On(cmd::kTileHorz, [this](unsigned) { mdi_->tileSubWindows(); });
-  commands_.On(cmd::kTileVert, [this](unsigned) { mdi_->tileSubWindows(); });
+  // The arrangements of the MDI client; they have something to do while a window is open.
+  auto anyWindow = [this](platui::CmdUI& ui) { ui.Enable(!mdi_->subWindowList().isEmpty()); };
+  commands_.On(cmd::kCascade, [this](unsigned) { platui::MdiCascade(*mdi_); }, anyWindow);
+  commands_.On(cmd::kTileHorz, [this](unsigned) { platui::MdiTile(*mdi_, true); }, anyWindow);
+  commands_.On(cmd::kTileVert, [this](unsigned) { platui::MdiTile(*mdi_, false); }, anyWindow);
+  commands_.On(cmd::kArrange, [this](unsigned) { platui::MdiArrangeIcons(*mdi_); }, anyWindow);
   commands_.On(cmd::kWindowClose, [this](unsigned) {
     if (QMdiSubWindow* w = mdi_->activeSubWindow()) w->close();
   }, [this](platui::CmdUI& ui) { ui.Enable(mdi_->activeSubWindow() != nullptr); });
@@ -288,6 +299,18 @@ void CMainFrame::BuildMenus() {
     popups_[path] = m;
     fill(m, top.items);
   }
+  // The Window menu ends with the list of the open windows, made each time it opens.
+  if (QMenu* window = Popup({"&Window"}))
+    connect(window, &QMenu::aboutToShow, this, [this, window] { FillWindowList(window); });
+  // The MDI client's own keys: the next and the previous window.
+  auto* next = new QAction(this);
+  next->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F6));
+  connect(next, &QAction::triggered, mdi_, &QMdiArea::activateNextSubWindow);
+  addAction(next);
+  auto* previous = new QAction(this);
+  previous->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F6));
+  connect(previous, &QAction::triggered, mdi_, &QMdiArea::activatePreviousSubWindow);
+  addAction(previous);
   // Accelerators without a menu item still reach the command route.
   for (const Accelerator& acc : Accelerators()) {
     QAction* a = actions_->Action(acc.id);
@@ -327,17 +350,31 @@ void CMainFrame::BuildToolBars() {
       toolbar_->addAction(a);
     }
   }
-  stlBar_ = new QToolBar(QString::fromStdString(Str(str::kStlShortcuts)), this);
-  stlBar_->setObjectName(QString::number(bar::kStlShortcuts));
-  addToolBar(Qt::TopToolBarArea, stlBar_);
+  // The shortcut bars float or dock on their own, apart from the main tool bar's row; their
+  // buttons wrap at the bar's width. Start-up puts them where the settings say.
+  auto shortcutDock = [this](unsigned id, int titleId, platui::ButtonPad*& pad, int width) {
+    auto* dock = new QDockWidget(QString::fromStdString(Str(titleId)), this);
+    dock->setObjectName(QString::number(id));
+    dock->setAllowedAreas(Qt::AllDockWidgetAreas);
+    pad = new platui::ButtonPad(dock);
+    pad->SetPreferredWidth(width);
+    dock->setWidget(pad);
+    addDockWidget(Qt::RightDockWidgetArea, dock);
+    dock->setFloating(true);
+    dock->hide();
+    return dock;
+  };
+  stlDock_ = shortcutDock(bar::kStlShortcuts, str::kStlShortcuts, stlBar_, 240);
   SetStlElseKeyword(app_.Settings().GetStlElseOtherwise() != 0);
-  stlBar_->hide();
-  ldrBar_ = new QToolBar(QString::fromStdString(Str(str::kLdrShortcuts)), this);
-  ldrBar_->setObjectName(QString::number(bar::kLdrShortcuts));
-  addToolBar(Qt::TopToolBarArea, ldrBar_);
+  ldrDock_ = shortcutDock(bar::kLdrShortcuts, str::kLdrShortcuts, ldrBar_, 700);
   for (unsigned id : ToolbarButtons(163)) {
-    if (id == 0) ldrBar_->addSeparator();
-    else ldrBar_->addAction(actions_->Action(id, BarOnlyCaption(id)));
+    if (id == 0) {
+      auto* sep = new QAction(ldrBar_);
+      sep->setSeparator(true);
+      ldrBar_->addAction(sep);
+    } else {
+      ldrBar_->addAction(actions_->Action(id, BarOnlyCaption(id)));
+    }
   }
   // The popup buttons: a click and the drop-down arrow open the same popup of the Insert menu.
   for (unsigned id : {cmd::kLdrCompareBox, cmd::kLdrMultiBit}) {
@@ -346,7 +383,6 @@ void CMainFrame::BuildToolBars() {
       b->setPopupMode(QToolButton::MenuButtonPopup);
     }
   }
-  ldrBar_->hide();
   onlineDisplayMenu_ = new QMenu(this);
   connect(onlineDisplayMenu_, &QMenu::aboutToShow, this, [this] { FillOnlineDisplayDropDown(); });
 }
@@ -355,7 +391,7 @@ void CMainFrame::SetStlElseKeyword(bool exchange) {
   stlExchanged_ = exchange;
   // The editors show code "f" with the exchanged word as well.
   editors::SetStlElseOthrw(exchange);
-  stlBar_->clear();
+  stlBar_->Clear();
   for (unsigned id : ToolbarButtons(app_.Notation() == 2 ? 549 : exchange ? 162 : 161)) {
     QAction* a = actions_->Action(id);
     std::string t = StlCommandText(id, app_.Notation(), exchange);
@@ -381,13 +417,67 @@ void CMainFrame::FillToolItems(QMenu* owner, QAction* anchor, const std::string&
   actions_->Update();
 }
 
+void CMainFrame::FillWindowList(QMenu* window) {
+  for (QAction* a : window->actions())
+    if (a->property("windowlist").toBool()) {
+      window->removeAction(a);
+      a->deleteLater();
+    }
+  std::vector<QMdiSubWindow*> windows;
+  std::vector<std::string> titles;
+  int active = -1;
+  for (QMdiSubWindow* w : mdi_->subWindowList(QMdiArea::CreationOrder)) {
+    if (w == mdi_->activeSubWindow()) active = static_cast<int>(windows.size());
+    windows.push_back(w);
+    titles.push_back(w->windowTitle().toStdString());
+  }
+  if (windows.empty()) return;
+  QAction* sep = window->addSeparator();
+  sep->setProperty("windowlist", true);
+  for (const platui::WindowListEntry& e : platui::WindowListEntries(titles, active)) {
+    auto* a = new QAction(QString::fromStdString(e.text), window);
+    a->setProperty("windowlist", true);
+    if (e.window >= 0) {
+      a->setCheckable(true);
+      a->setChecked(e.checked);
+      QPointer<QMdiSubWindow> w = windows[static_cast<std::size_t>(e.window)];
+      connect(a, &QAction::triggered, this, [this, w] { ActivateChild(w); });
+    } else {
+      connect(a, &QAction::triggered, this, [this] { ChooseWindow(); });
+    }
+    window->addAction(a);
+  }
+}
+
+void CMainFrame::ActivateChild(QMdiSubWindow* w) {
+  if (!w) return;
+  if (w->isMinimized()) w->showNormal();
+  mdi_->setActiveSubWindow(w);
+}
+
+void CMainFrame::ChooseWindow() {
+  QStringList titles;
+  const QList<QMdiSubWindow*> windows = mdi_->subWindowList(QMdiArea::CreationOrder);
+  for (QMdiSubWindow* w : windows) titles << w->windowTitle();
+  const int current = std::max(0, static_cast<int>(windows.indexOf(mdi_->activeSubWindow())));
+  bool ok = false;
+  const QString chosen = QInputDialog::getItem(this, QStringLiteral("Select Window"), QStringLiteral("&Select Window:"),
+                                               titles, current, false, &ok);
+  if (!ok) return;
+  const auto at = titles.indexOf(chosen);
+  if (at >= 0 && at < windows.size()) ActivateChild(windows[at]);
+}
+
 QMenu* CMainFrame::Popup(const std::vector<std::string>& path) const {
   auto it = popups_.find(path);
   return it == popups_.end() ? nullptr : it->second;
 }
 
-QToolButton* CMainFrame::ButtonOf(QToolBar* bar, QAction* action) {
-  return bar && action ? qobject_cast<QToolButton*>(bar->widgetForAction(action)) : nullptr;
+QToolButton* CMainFrame::ButtonOf(QWidget* bar, QAction* action) {
+  if (!bar || !action) return nullptr;
+  if (auto* tb = qobject_cast<QToolBar*>(bar)) return qobject_cast<QToolButton*>(tb->widgetForAction(action));
+  if (auto* pad = dynamic_cast<platui::ButtonPad*>(bar)) return pad->ButtonFor(action);
+  return nullptr;
 }
 
 void CMainFrame::ShowLdrPopup(unsigned command) {
@@ -542,7 +632,8 @@ bool CMainFrame::CloseFrame() {
   st.mainWindow.right = geometry().right() + 1;
   st.mainWindow.bottom = geometry().bottom() + 1;
   st.mainWindow.minX = st.mainWindow.minY = st.mainWindow.maxX = st.mainWindow.maxY = -1;
-  st.stlBar.shown = stlBar_->isVisible() ? 1 : 0;
+  st.stlBar = ShortcutBarRecord(true);
+  st.ldrBar = ShortcutBarRecord(false);
   if (screen()) {
     st.screenWidth = screen()->geometry().width();
     st.screenHeight = screen()->geometry().height();
@@ -558,6 +649,92 @@ void CMainFrame::closeEvent(QCloseEvent* e) {
     return;
   }
   e->accept();
+}
+
+namespace {
+
+unsigned DockBarOf(Qt::DockWidgetArea area) {
+  switch (area) {
+    case Qt::TopDockWidgetArea: return bar::kDockTop;
+    case Qt::LeftDockWidgetArea: return bar::kDockLeft;
+    case Qt::BottomDockWidgetArea: return bar::kDockBottom;
+    default: return bar::kDockRight;
+  }
+}
+
+Qt::DockWidgetArea AreaOf(unsigned dockBar) {
+  switch (dockBar) {
+    case bar::kDockTop: return Qt::TopDockWidgetArea;
+    case bar::kDockLeft: return Qt::LeftDockWidgetArea;
+    case bar::kDockBottom: return Qt::BottomDockWidgetArea;
+    default: return Qt::RightDockWidgetArea;
+  }
+}
+
+}  // namespace
+
+core::BarRecord CMainFrame::ShortcutBarRecord(bool stl) const {
+  QDockWidget* dock = stl ? stlDock_ : ldrDock_;
+  platui::ButtonPad* pad = stl ? stlBar_ : ldrBar_;
+  core::BarRecord r;
+  r.shown = dock->isVisible() || (stl ? stlTempHidden_ : ldrTempHidden_) ? 1 : 0;
+  r.floating = dock->isFloating() ? 1 : 0;
+  // The floating width the bar last had.
+  r.length = static_cast<unsigned>(dock->isFloating() && dock->isVisible() ? dock->width() : pad->PreferredWidth());
+  const std::optional<QPoint>& place = stl ? stlPlace_ : ldrPlace_;
+  if (dock->isFloating()) {
+    const QPoint at = place ? *place : dock->frameGeometry().topLeft();
+    r.left = at.x();
+    r.top = at.y();
+    r.dockBar = 0;
+  } else {
+    r.left = r.top = -1;
+    r.dockBar = DockBarOf(dockWidgetArea(dock));
+  }
+  return r;
+}
+
+void CMainFrame::RestoreShortcutBars() {
+  core::BarScreen screen;
+  if (QScreen* s = this->screen()) {
+    screen.screenWidth = s->geometry().width();
+    screen.screenHeight = s->geometry().height();
+  }
+  // The client area in screen co-ordinates.
+  const QRect client = geometry();
+  screen.mainClient = {client.left(), client.top(), client.right() + 1, client.bottom() + 1};
+  screen.arrowWidth = screen.arrowHeight = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+  screen.rightDockBar = bar::kDockRight;
+  for (bool stl : {true, false}) {
+    const core::BarRestore r =
+        app_.Settings().RestoreShortcutBar(stl ? core::ShortcutBar::Stl : core::ShortcutBar::Ldr, screen);
+    QDockWidget* dock = stl ? stlDock_ : ldrDock_;
+    platui::ButtonPad* pad = stl ? stlBar_ : ldrBar_;
+    (stl ? stlTempHidden_ : ldrTempHidden_) = r.tempHidden;
+    dock->hide();
+    if (r.length > 0) pad->SetPreferredWidth(static_cast<int>(r.length));
+    std::optional<QPoint>& place = stl ? stlPlace_ : ldrPlace_;
+    place.reset();
+    if (r.floating) {
+      dock->setFloating(true);
+      dock->resize(pad->PreferredWidth(), dock->sizeHint().height());
+      // Aligned to the top: the bar's frame starts at the stored place, once it is shown (a
+      // hidden floating window does not keep a place of its own).
+      place = QPoint(static_cast<int>(r.left), static_cast<int>(r.top));
+    } else {
+      dock->setFloating(false);
+      addDockWidget(AreaOf(r.dockBar), dock);
+    }
+    if (r.visible) ShowShortcutBar(dock);
+  }
+}
+
+void CMainFrame::ShowShortcutBar(QDockWidget* dock) {
+  std::optional<QPoint>& place = dock == stlDock_ ? stlPlace_ : ldrPlace_;
+  dock->show();
+  if (place && dock->isFloating()) dock->move(*place);
+  place.reset();
+  if (auto* pad = dynamic_cast<platui::ButtonPad*>(dock->widget())) pad->FitFloatingBar();
 }
 
 bool CMainFrame::OnCommand(unsigned id) { return commands_.OnCommand(id); }

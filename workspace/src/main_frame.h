@@ -5,14 +5,18 @@
 #include <QMdiArea>
 #include <QPointer>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "core/records.h"
 #include "find_replace.h"
+#include "platui/buttonpad.h"
 #include "platui/commands.h"
 #include "platui/mdi.h"
 
 class QComboBox;
+class QMdiSubWindow;
 class QLabel;
 class QMenu;
 class QToolBar;
@@ -34,7 +38,9 @@ class CMainFrame : public QMainWindow, public platui::CommandTarget {
   CMessageWindowBar* MessageBar() const { return msg_; }
   CProjectWindowBar* ProjectBar() const { return projectBar_; }
   QToolBar* MainToolBar() const { return toolbar_; }
-  QToolBar* StlShortcuts() const { return stlBar_; }
+  // The shortcut bars' buttons, and the dock bars that float or dock them.
+  platui::ButtonPad* StlShortcuts() const { return stlBar_; }
+  QDockWidget* StlShortcutsBar() const { return stlDock_; }
   bool StlShortcutsMarked() const { return stlTempHidden_; }
   // The STL Shortcuts bar of a statement-list frame: a visible bar hidden for the time being
   // (with the mark), and a bar that carries the mark shown again.
@@ -43,14 +49,20 @@ class CMainFrame : public QMainWindow, public platui::CommandTarget {
   QComboBox* ZoomBox() const { return zoom_; }
   platui::CommandActions& Actions() { return *actions_; }
   platui::MdiTabBar* Tabs() const { return tabs_; }
-  QToolBar* LdrShortcuts() const { return ldrBar_; }
+  platui::ButtonPad* LdrShortcuts() const { return ldrBar_; }
+  QDockWidget* LdrShortcutsBar() const { return ldrDock_; }
+  // Puts the shortcut bars where the settings say (start-up), and their records for the save.
+  void RestoreShortcutBars();
+  // Shows a shortcut bar, at its restored place when it floats and was not shown since.
+  void ShowShortcutBar(QDockWidget* dock);
+  core::BarRecord ShortcutBarRecord(bool stl) const;
   void CreateMdiTabs(unsigned flags, int maxChars);
   void SetStlElseKeyword(bool exchange);
 
   // A popup of the menu by its path of item texts ("&Insert", "LDR Element", "Compare Box").
   QMenu* Popup(const std::vector<std::string>& path) const;
   // The tool bar button of a command on a bar, null when the bar has none.
-  static QToolButton* ButtonOf(QToolBar* bar, QAction* action);
+  static QToolButton* ButtonOf(QWidget* bar, QAction* action);
   // The open Online Display windows in their order, and the drop-down list of the button.
   std::vector<CDocument*> OnlineDisplayWindows() const;
   QMenu* OnlineDisplayDropDown() const { return onlineDisplayMenu_; }
@@ -93,6 +105,10 @@ class CMainFrame : public QMainWindow, public platui::CommandTarget {
   void FillToolItems(QMenu* owner, QAction* anchor, const std::string& placeholder);
   void ActivateOnlineDisplay(std::size_t k);
   void ShowLdrPopup(unsigned command);
+  void FillWindowList(QMenu* window);
+  void ActivateChild(QMdiSubWindow* w);
+  // More Windows...: the choice among all open windows.
+  void ChooseWindow();
 
   CZVKApp& app_;
   QMdiArea* mdi_ = nullptr;
@@ -100,8 +116,13 @@ class CMainFrame : public QMainWindow, public platui::CommandTarget {
   CMessageWindowBar* msg_ = nullptr;
   CProjectWindowBar* projectBar_ = nullptr;
   QToolBar* toolbar_ = nullptr;
-  QToolBar* stlBar_ = nullptr;
-  QToolBar* ldrBar_ = nullptr;
+  platui::ButtonPad* stlBar_ = nullptr;
+  platui::ButtonPad* ldrBar_ = nullptr;
+  QDockWidget* stlDock_ = nullptr;
+  QDockWidget* ldrDock_ = nullptr;
+  // The temporarily-hidden mark of the LDR Shortcuts bar; its frame is not in this program yet.
+  bool ldrTempHidden_ = true;
+  std::optional<QPoint> stlPlace_, ldrPlace_;
   QDockWidget* catalog_ = nullptr;
   QComboBox* zoom_ = nullptr;
   QLabel* linePane_ = nullptr;

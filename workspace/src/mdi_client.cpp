@@ -63,18 +63,28 @@ CMDIClientWnd& GetMDIClientWnd() {
 }
 
 void CMDIClientWnd::Attach(QMdiArea* client, const std::string& iniPath) {
-  if (client_) client_->viewport()->removeEventFilter(this);
+  Detach();
+  if (!client) return;
   client_ = client;
+  viewport_ = client->viewport();
   iniPath_ = iniPath;
-  if (!client_) return;
-  client_->viewport()->installEventFilter(this);
-  connect(client_, &QObject::destroyed, this, [this, client] {
-    if (client_ != client) return;
-    if (settingsFlag_ == 1) SaveSettings();
-    client_ = nullptr;
-  });
+  viewport_->installEventFilter(this);
+  // The client's own destruction runs with its scroll-area part already gone, and its viewport
+  // still gets events then: the filter goes at the first sign of either going.
+  clientGone_ = connect(client_, &QObject::destroyed, this, [this] { Detach(); });
+  viewportGone_ = connect(viewport_, &QObject::destroyed, this, [this] { Detach(); });
   if (settingsFlag_ == 1) LoadSettings();
   Repaint();
+}
+
+void CMDIClientWnd::Detach() {
+  if (!client_) return;
+  disconnect(clientGone_);
+  disconnect(viewportGone_);
+  if (viewport_) viewport_->removeEventFilter(this);
+  viewport_ = nullptr;
+  client_ = nullptr;
+  if (settingsFlag_ == 1) SaveSettings();
 }
 
 void CMDIClientWnd::Reset() {
@@ -157,7 +167,7 @@ void CMDIClientWnd::SaveSettings() const {
 }
 
 void CMDIClientWnd::Repaint() {
-  if (client_) client_->viewport()->update();
+  if (viewport_) viewport_->update();
 }
 
 void CMDIClientWnd::Paint(QPainter& p, int width, int height) const {
@@ -181,14 +191,13 @@ void CMDIClientWnd::Paint(QPainter& p, int width, int height) const {
 }
 
 bool CMDIClientWnd::eventFilter(QObject* watched, QEvent* e) {
-  if (client_ && watched == client_->viewport()) {
+  if (viewport_ && watched == viewport_) {
     if (e->type() == QEvent::Paint) {
-      QPainter p(client_->viewport());
-      Paint(p, client_->viewport()->width(), client_->viewport()->height());
+      QPainter p(viewport_);
+      Paint(p, viewport_->width(), viewport_->height());
       return true;
     }
-    if (e->type() == QEvent::Resize && mode_ != kBgTile && !client_->window()->isMinimized())
-      client_->viewport()->update();
+    if (e->type() == QEvent::Resize && mode_ != kBgTile && !viewport_->window()->isMinimized()) viewport_->update();
   }
   return QObject::eventFilter(watched, e);
 }

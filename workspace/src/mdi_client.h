@@ -36,6 +36,9 @@ class CMDIClientWnd : public QObject {
   // Attaches to the MDI client; reads the settings from iniPath when the settings flag is 1 and
   // writes them back there when the client goes.
   void Attach(QMdiArea* client, const std::string& iniPath);
+  // Lets the client go: the filter comes off its viewport and the settings are written back.
+  // Runs by itself when the client is destroyed; the frame calls it before that.
+  void Detach();
   QMdiArea* Client() const { return client_; }
 
   void Reset();
@@ -68,6 +71,9 @@ class CMDIClientWnd : public QObject {
 
  private:
   QMdiArea* client_ = nullptr;
+  // The viewport the filter sits on; compared, never called, in the filter.
+  QWidget* viewport_ = nullptr;
+  QMetaObject::Connection clientGone_, viewportGone_;
   std::string iniPath_;
   QImage picture_;
   std::uint32_t bkColor_ = 0;

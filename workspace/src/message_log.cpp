@@ -1,5 +1,9 @@
 #include "message_log.h"
 
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 
@@ -29,46 +33,99 @@ std::optional<ErrorTarget> ParseErrorLine(std::string_view line, const ModuleLoo
   return t;
 }
 
-void MessageLog::Append(std::string_view text, bool bold) {
-  if (text.empty()) return;
-  if (bold) {
-    if (!bold_.empty() && bold_.back().start + bold_.back().length == text_.size())
-      bold_.back().length += text.size();
-    else
-      bold_.push_back({text_.size(), text.size()});
-  }
-  text_.append(text);
+MessageLog::MessageLog() : doc_(std::make_unique<QTextDocument>()) {
+  doc_->setUndoRedoEnabled(false);
 }
 
+MessageLog::~MessageLog() = default;
+
+void MessageLog::Append(std::string_view text, bool bold) {
+  if (text.empty()) return;
+  // Lines end in "\n"; a "\r" shows nothing, also when "\r\n" comes in two pieces.
+  std::string shown;
+  shown.reserve(text.size());
+  for (char c : text)
+    if (c != '\r') shown += c;
+  if (shown.empty()) return;
+  QTextCursor c(doc_.get());
+  c.movePosition(QTextCursor::End);
+  QTextCharFormat f;
+  f.setFontWeight(bold ? QFont::Bold : QFont::Normal);
+  c.insertText(QString::fromStdString(shown), f);
+  Track(shown);
+}
+
+namespace {
+
+// The module name's letters on the line itself: most lines are passed over by these alone.
+bool MayBeErrorLine(std::string_view line) { return line.size() >= 7 && line.substr(0, 3) == "CZ0" && line[6] == 'V'; }
+
+}  // namespace
+
+// Line ends as the document makes them: "\n" and the paragraph separator.
+void MessageLog::Track(std::string_view text) {
+  auto endLine = [this] {
+    if (MayBeErrorLine(openLine_)) candidates_.push_back(lines_);
+    ++lines_;
+    openLine_.clear();
+  };
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char ch = text[i];
+    if (ch == '\n') {
+      endLine();
+    } else if (ch == '\xE2' && text.substr(i, 3) == "\xE2\x80\xA9") {
+      i += 2;
+      endLine();
+    } else if (openLine_.size() < 7) {
+      openLine_ += ch;
+    }
+  }
+}
+
+bool MessageLog::LastLineMayBeError() const { return MayBeErrorLine(openLine_); }
+
 void MessageLog::Clear() {
-  text_.clear();
-  bold_.clear();
+  doc_->clear();
+  candidates_.clear();
+  lines_ = 0;
+  openLine_.clear();
   current_ = -1;
 }
 
-std::vector<std::size_t> MessageLog::LineStarts() const {
-  std::vector<std::size_t> starts;
-  if (text_.empty()) return starts;
-  starts.push_back(0);
-  for (std::size_t i = 0; i < text_.size(); ++i)
-    if (text_[i] == '\n' && i + 1 < text_.size()) starts.push_back(i + 1);
-  return starts;
+std::string MessageLog::Text() const { return doc_->toPlainText().toStdString(); }
+
+std::vector<BoldRun> MessageLog::BoldRuns() const {
+  std::vector<BoldRun> runs;
+  // Where a run may go on: right after the last bold character, or after the line end that
+  // follows it.
+  std::size_t joinAt = static_cast<std::size_t>(-1), joinAfterLineEnd = static_cast<std::size_t>(-1);
+  for (QTextBlock b = doc_->begin(); b.isValid(); b = b.next()) {
+    for (auto it = b.begin(); !it.atEnd(); ++it) {
+      const QTextFragment frag = it.fragment();
+      if (!frag.isValid() || frag.charFormat().fontWeight() <= QFont::Normal) continue;
+      const auto start = static_cast<std::size_t>(frag.position());
+      const auto length = static_cast<std::size_t>(frag.length());
+      if (!runs.empty() && (start == joinAt || start == joinAfterLineEnd))
+        runs.back().length = start + length - runs.back().start;
+      else
+        runs.push_back({start, length});
+      joinAt = start + length;
+      const auto blockEnd = static_cast<std::size_t>(b.position() + b.length() - 1);
+      joinAfterLineEnd = joinAt == blockEnd ? joinAt + 1 : static_cast<std::size_t>(-1);
+    }
+  }
+  return runs;
 }
 
-std::size_t MessageLog::LineCount() const { return LineStarts().size(); }
-
-std::pair<std::size_t, std::size_t> MessageLog::LineRange(std::size_t index) const {
-  auto starts = LineStarts();
-  if (index >= starts.size()) return {text_.size(), text_.size()};
-  std::size_t end = index + 1 < starts.size() ? starts[index + 1] : text_.size();
-  return {starts[index], end};
+std::size_t MessageLog::LineCount() const {
+  if (doc_->isEmpty()) return 0;
+  const auto blocks = static_cast<std::size_t>(doc_->blockCount());
+  return doc_->lastBlock().length() <= 1 ? blocks - 1 : blocks;
 }
 
 std::string MessageLog::Line(std::size_t index) const {
-  auto [a, b] = LineRange(index);
-  std::string s = text_.substr(a, b - a);
-  while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
-  return s;
+  if (index >= LineCount()) return {};
+  return doc_->findBlockByNumber(static_cast<int>(index)).text().toStdString();
 }
 
 std::optional<std::size_t> MessageLog::NextError(const ModuleLookup& known) {
@@ -79,11 +136,29 @@ std::optional<std::size_t> MessageLog::NextError(const ModuleLookup& known) {
     start = static_cast<std::size_t>(current_);
     if (start < n && ParseErrorLine(Line(start), known)) ++start;
   }
-  for (std::size_t i = start; i < n; ++i) {
-    if (ParseErrorLine(Line(i), known)) {
-      current_ = static_cast<long>(i);
-      return i;
+  // Only the lines whose first characters can name a module are read.
+  auto it = std::lower_bound(candidates_.begin(), candidates_.end(), start);
+  QTextBlock b;
+  std::size_t at = 0;
+  for (; it != candidates_.end(); ++it) {
+    // Near candidates are reached by walking the lines, far ones by the document's index.
+    if (!b.isValid() || *it - at > 32) {
+      b = doc_->findBlockByNumber(static_cast<int>(*it));
+      at = *it;
     }
+    while (at < *it && b.isValid()) {
+      b = b.next();
+      ++at;
+    }
+    if (!b.isValid()) break;
+    if (ParseErrorLine(b.text().left(256).toStdString(), known)) {
+      current_ = static_cast<long>(*it);
+      return *it;
+    }
+  }
+  if (lines_ >= start && lines_ < n && LastLineMayBeError() && ParseErrorLine(Line(lines_), known)) {
+    current_ = static_cast<long>(lines_);
+    return lines_;
   }
   current_ = -1;
   return std::nullopt;

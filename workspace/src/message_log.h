@@ -4,10 +4,13 @@
 #include <cstdarg>
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+class QTextDocument;
 
 namespace ws {
 
@@ -28,18 +31,24 @@ struct BoldRun {
   std::size_t start = 0, length = 0;
 };
 
+// The text of the message window, kept once: the edit control shows this document. Lines end
+// in "\n" (a "\r" is dropped); the document keeps where each line starts, so the line of an
+// index is found without a scan of the text.
 class MessageLog {
  public:
+  MessageLog();
+  ~MessageLog();
+  MessageLog(const MessageLog&) = delete;
+  MessageLog& operator=(const MessageLog&) = delete;
+
   void Append(std::string_view text, bool bold);
   void Clear();
-  const std::string& Text() const { return text_; }
-  const std::vector<BoldRun>& BoldRuns() const { return bold_; }
-  // Lines split at "\n" (a trailing "\r" removed); the text after the last line end is a line
-  // too when not empty.
+  std::string Text() const;
+  // The bold stretches of Text(), neighbours joined.
+  std::vector<BoldRun> BoldRuns() const;
+  // The text after the last line end is a line too when not empty.
   std::size_t LineCount() const;
   std::string Line(std::size_t index) const;
-  // First character of a line and the end (before the next line's start or the text's end).
-  std::pair<std::size_t, std::size_t> LineRange(std::size_t index) const;
   long CurrentError() const { return current_; }
   void SetCurrentError(long line) { current_ = line; }
 
@@ -47,10 +56,17 @@ class MessageLog {
   // error line becomes -1.
   std::optional<std::size_t> NextError(const ModuleLookup& known);
 
+  QTextDocument* Document() const { return doc_.get(); }
+
  private:
-  std::vector<std::size_t> LineStarts() const;
-  std::string text_;
-  std::vector<BoldRun> bold_;
+  void Track(std::string_view text);
+  bool LastLineMayBeError() const;
+  std::unique_ptr<QTextDocument> doc_;
+  // The lines that may be error lines by their first seven characters, in order, and the start
+  // of the line still open at the end; the rest of the text is only in the document.
+  std::vector<std::size_t> candidates_;
+  std::size_t lines_ = 0;  // line ends so far
+  std::string openLine_;   // first characters of the open line
   long current_ = -1;
 };
 

@@ -136,6 +136,8 @@ CMessageWindowBar::CMessageWindowBar(QWidget* parent, MessageWindowHost* host)
   setObjectName(QString::number(bar::kMessageWindow));
   setAllowedAreas(Qt::TopDockWidgetArea | Qt::BottomDockWidgetArea);
   edit_ = new CMessageWindowEdit(this);
+  // The edit shows the log's document: the text is kept once.
+  edit_->setDocument(log_.Document());
   edit_->setFont(platui::GetDefaultGuiFont());
   setWidget(edit_);
   Append(Str(str::kGreeting), false);
@@ -148,6 +150,9 @@ CMessageWindowBar::CMessageWindowBar(QWidget* parent, MessageWindowHost* host)
 }
 
 CMessageWindowBar::~CMessageWindowBar() {
+  // The edit goes before the log whose document it shows.
+  delete edit_;
+  edit_ = nullptr;
   g_bar = nullptr;
   g_target = 0;
   jobs::SetMessageWindowTarget(0);
@@ -166,15 +171,8 @@ void CMessageWindowBar::Append(std::string_view text, bool bold) {
   OutputLock lock;
   if (!text.empty()) {
     log_.Append(text, bold);
-    std::string shown;
-    shown.reserve(text.size());
-    for (char c : text)
-      if (c != '\r') shown += c;
     QTextCursor c(edit_->document());
     c.movePosition(QTextCursor::End);
-    QTextCharFormat f;
-    f.setFontWeight(bold ? QFont::Bold : QFont::Normal);
-    c.insertText(QString::fromStdString(shown), f);
     edit_->setTextCursor(c);
     edit_->ensureCursorVisible();
   }
@@ -183,7 +181,6 @@ void CMessageWindowBar::Append(std::string_view text, bool bold) {
 
 void CMessageWindowBar::ClearText() {
   OutputLock lock;
-  edit_->clear();
   log_.Clear();
   if (host_) host_->SetStatusText({});
 }
@@ -207,7 +204,7 @@ void CMessageWindowBar::GoToErrorLine(long index) {
 }
 
 void CMessageWindowBar::GoToNextError() {
-  if (log_.Text().empty()) return;
+  if (log_.Document()->isEmpty()) return;
   auto next = log_.NextError([this](std::string_view n) { return Known(n); });
   if (next) {
     GoToErrorLine(static_cast<long>(*next));

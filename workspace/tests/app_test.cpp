@@ -301,16 +301,17 @@ TEST_F(WorkspaceTest, MessageWindowTakesLinesFromWorkerThreads) {
   });
   worker.join();
   ASSERT_TRUE(PumpUntil([&] { return bar->Log().Text().find("direct from worker") != std::string::npos; }));
+  // The window keeps its line ends as "\n".
   const std::string& text = bar->Log().Text();
   std::size_t prev = 0;
   for (int i = 0; i < 20; ++i) {
-    std::size_t at = text.find("worker line " + std::to_string(i) + "\r\n");
+    std::size_t at = text.find("worker line " + std::to_string(i) + "\n");
     ASSERT_NE(at, std::string::npos) << i;
     EXPECT_GE(at, prev);
     prev = at;
   }
-  EXPECT_NE(text.find("Error in CASE 100%s %d\r\n"), std::string::npos);
-  EXPECT_NE(text.find("ERROR x\r\n"), std::string::npos);
+  EXPECT_NE(text.find("Error in CASE 100%s %d\n"), std::string::npos);
+  EXPECT_NE(text.find("ERROR x\n"), std::string::npos);
   EXPECT_NE(text.find(std::string(254, 'y') + "direct"), std::string::npos);
   EXPECT_EQ(text.find(std::string(255, 'y')), std::string::npos);
   ASSERT_EQ(bar->Log().BoldRuns().size(), 1u);
@@ -614,7 +615,7 @@ TEST_F(WorkspaceTest, StlShortcutsComeAndGoWithTheEditor) {
   MakeProject("Demo");
   ASSERT_TRUE(Start());
   ASSERT_TRUE(app_->OpenProject("Demo"));
-  QToolBar* bar = app_->Frame()->StlShortcuts();
+  QWidget* bar = app_->Frame()->StlShortcuts();
   EXPECT_FALSE(bar->isVisible());
   EXPECT_FALSE(app_->Router().Query(ws::cmd::kViewShortcuts).enabled);
   core::ModuleEntry* m = NewStl(0, 1, 0, "Main");

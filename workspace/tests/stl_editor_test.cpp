@@ -370,7 +370,7 @@ TEST_F(StlFrameTest, SwitchingSavesFirstAndMovesBarsScrollAndTitle) {
   ws::CSTLEditorFrame* frame = Frame();
   frame->resize(400, 200);
   Pump();
-  QToolBar* shortcuts = app_->Frame()->StlShortcuts();
+  QWidget* shortcuts = app_->Frame()->StlShortcuts();
   EXPECT_TRUE(shortcuts->isVisible());
   EXPECT_TRUE(app_->Router().Query(ws::cmd::kOnline).enabled);
   EXPECT_TRUE(app_->Router().Query(ws::cmd::kViewShortcuts).enabled);
@@ -436,7 +436,7 @@ TEST_F(StlFrameTest, SwitchingSavesFirstAndMovesBarsScrollAndTitle) {
 TEST_F(StlFrameTest, ABarTheUserHidStaysHiddenAcrossTheSwitch) {
   ASSERT_TRUE(OpenWith("wE0.0\r\n"));
   WithOnlineView();
-  QToolBar* shortcuts = app_->Frame()->StlShortcuts();
+  QWidget* shortcuts = app_->Frame()->StlShortcuts();
   ASSERT_TRUE(shortcuts->isVisible());
   app_->Router().Execute(ws::cmd::kViewShortcuts);  // the user hides it: no mark
   EXPECT_FALSE(shortcuts->isVisible());

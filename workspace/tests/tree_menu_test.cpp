@@ -491,11 +491,13 @@ TEST_F(WorkspaceTest, LdrShortcutButtonsOpenTheirInsertPopupsUnderTheButton) {
   // Inside the offscreen screen, so the popup need not move to fit.
   f->showNormal();
   f->setGeometry(0, 0, 700, 500);
-  f->insertToolBarBreak(f->LdrShortcuts());
+  // Docked at the top, where the small screen has room for it.
+  f->LdrShortcutsBar()->setFloating(false);
+  f->addDockWidget(Qt::TopDockWidgetArea, f->LdrShortcutsBar());
   // Only the two popup buttons, so neither goes to the bar's overflow on the small screen.
   for (QAction* a : f->LdrShortcuts()->actions())
     if (a->objectName() != "46563" && a->objectName() != "46571") a->setVisible(false);
-  f->LdrShortcuts()->show();
+  f->LdrShortcutsBar()->show();
   Pump();
   for (auto [id, menu] : {std::pair{ws::cmd::kLdrMultiBit, multi}, std::pair{ws::cmd::kLdrCompareBox, compare}}) {
     QToolButton* b = ws::CMainFrame::ButtonOf(f->LdrShortcuts(), f->Actions().Find(id));

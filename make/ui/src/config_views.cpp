@@ -147,7 +147,8 @@ void CConfigListView::showEvent(QShowEvent* e) {
 void CConfigListView::FitFrame() {
   // The frame shrinks, never grows and stays where it is, so that the list is at most 600 by 200.
   QWidget* frame = parentWidget();
-  if (!frame) return;
+  // A maximised frame fills the client: shrinking it would leave a frameless box in a corner.
+  if (!frame || frame->isMaximized() || frame->isMinimized()) return;
   const QSize list = size(), fitted = list.boundedTo(QSize(600, 200));
   if (fitted != list) frame->resize(frame->size() - (list - fitted));
 }

@@ -1,8 +1,10 @@
 // MDI children with a window tab bar, and dock bars whose layout is kept in a settings file.
 #pragma once
+#include <QRect>
 #include <QTabBar>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class QMainWindow;
 class QMdiArea;
@@ -41,6 +43,37 @@ class MdiTabBar : public QTabBar {
   int maxChars_;
   bool refreshing_ = false;
 };
+
+// The arrangements of the Window menu, as the MDI client of the platform makes them. The windows
+// are counted in z-order, the active one first; minimised windows are not among them.
+// Cascade: the bottom window at the client's corner, each one above it one title bar further
+// down and right, all of one size: the client less the stagger (a third of its height, in title
+// bars). reservedBottom is the room the icons keep at the bottom.
+std::vector<QRect> CascadeRects(QSize client, int count, int spacing, int reservedBottom = 0);
+// Tile: rows and columns from the square root of the count; horizontal exchanges them, so two
+// windows lie one above the other, vertical side by side. The windows fill the columns from the
+// left, the last column taking what is left.
+std::vector<QRect> TileRects(QSize client, int count, bool horizontal, int reservedBottom = 0);
+// Arrange Icons: minimised windows of the given sizes in a row from the bottom left corner,
+// a new row above when one is full.
+std::vector<QRect> IconRects(QSize client, const std::vector<QSize>& icons);
+// The room the arranged icons take at the bottom of the client; 0 without icons.
+int IconRowsHeight(QSize client, const std::vector<QSize>& icons);
+
+void MdiCascade(QMdiArea& area);
+void MdiTile(QMdiArea& area, bool horizontal);
+void MdiArrangeIcons(QMdiArea& area);
+// The windows in z-order, the active one first, visible ones only.
+std::vector<QMdiSubWindow*> MdiZOrder(QMdiArea& area);
+
+// The list of open windows at the end of the Window menu: "&1 title" to "&9 title" in the order
+// the windows were opened, the active one checked, and "&More Windows..." after nine.
+struct WindowListEntry {
+  std::string text;
+  int window = -1;  // index into the titles, -1 for More Windows
+  bool checked = false;
+};
+std::vector<WindowListEntry> WindowListEntries(const std::vector<std::string>& titles, int active);
 
 // Saves the dock widgets' and tool bars' layout under the section prefix of the settings file,
 // with each dock bar's sizes in "<prefix>-SCBar-<id>". Bars carry their id as object name.
