@@ -1,4 +1,4 @@
-// The make of a 64-module project: from clean (every module compiled) and with one module touched.
+// The make of a 64- and a 256-module project: from clean (every module compiled) and with one module touched.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 
 #include <plat/files.h>
@@ -19,13 +20,13 @@
 
 namespace {
 
-constexpr int kModules = 64;
 constexpr int kSentences = 500;
 
 struct BenchProject {
   std::string root, folder;
+  int modules = 0;
   int lastErrors = 0;
-  BenchProject() {
+  explicit BenchProject(int count) : modules(count) {
     char tmpl[] = "/tmp/zvk-bench-make-XXXXXX";
     root = ::mkdtemp(tmpl);
     const std::string prog = root + "/prog", projects = root + "/projects", config = root + "/config";
@@ -40,11 +41,14 @@ struct BenchProject {
         << ";$NE Digital IO\n;$EA 2 2 16 16 $300 $310\n;$CE\nINPUTMOVEWORDIO <addr> <ew>\n;$CA\n"
            "OUTPUTMOVEWORDIO <addr> <aw>\n";
     make::SetOutputSink([](std::string_view, bool) {});
-    core::CreateProject("Bench", "QXW", "64 modules");
+    core::CreateProject("Bench", "QXW", std::to_string(count) + " modules");
     core::GetProject().Open("Bench");
     folder = core::GetProject().GetFolder();
-    for (int m = 0; m < kModules; ++m) {
-      auto e = core::CreateModuleEntry(core::kLangStl, core::kKindProgram, m, 1, "bench");
+    for (int m = 0; m < count; ++m) {
+      // Programs 0-63 and CMPs 0-99, then CFMs: every module links.
+      const int kind = m < 64 ? core::kKindProgram : m < 164 ? core::kKindCmp : core::kKindCfm;
+      const int number = m < 64 ? m : m < 164 ? m - 64 : m - 164;
+      auto e = core::CreateModuleEntry(core::kLangStl, kind, number, 1, "bench");
       e->selected = 1;
       std::string src;
       // Three sentences per network: load, combine, assign.
@@ -71,30 +75,35 @@ struct BenchProject {
   }
 };
 
-BenchProject& Project() {
-  static BenchProject p;
-  return p;
+// One project is open at a time; a benchmark of another size replaces it.
+BenchProject& Project(int count) {
+  static std::unique_ptr<BenchProject> p;
+  if (!p || p->modules != count) {
+    p.reset();
+    p = std::make_unique<BenchProject>(count);
+  }
+  return *p;
 }
 
 void BM_MakeClean(benchmark::State& state) {
-  BenchProject& p = Project();
+  BenchProject& p = Project(static_cast<int>(state.range(0)));
   for (auto _ : state) {
     p.Make(1);
     if (p.lastErrors) state.SkipWithError("the make counted errors");
   }
-  state.counters["modules"] = kModules;
+  state.counters["modules"] = static_cast<double>(p.modules);
 }
-BENCHMARK(BM_MakeClean)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_MakeClean)->Arg(64)->Arg(256)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_MakeOneTouched(benchmark::State& state) {
-  BenchProject& p = Project();
+  BenchProject& p = Project(static_cast<int>(state.range(0)));
   p.Make(0);
   const std::string src = p.folder + "/" + core::GetProject().GetModule(17)->fileName;
   for (auto _ : state) {
     state.PauseTiming();
     // Sources two minutes old, objects one, the one source newer.
     const std::time_t now = core::GetLocalTimeNow();
-    for (int m = 0; m < kModules; ++m) {
+    for (int m = 0; m < p.modules; ++m) {
       const core::ModuleEntry& e = *core::GetProject().GetModule(m);
       core::SetFileLocalTime(core::GetProject().GetModuleSourcePath(e), now - 120);
       core::SetFileLocalTime(core::GetProject().GetModuleObjPath(e, "QXW"), now - 60);
@@ -106,6 +115,6 @@ void BM_MakeOneTouched(benchmark::State& state) {
     if (make::GetMakeState().run.Failed()) state.SkipWithError("run file write failed");
   }
 }
-BENCHMARK(BM_MakeOneTouched)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_MakeOneTouched)->Arg(64)->Arg(256)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 }  // namespace

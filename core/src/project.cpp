@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
 
 #include <plat/files.h>
@@ -162,6 +164,28 @@ void CProject::WriteString(std::string_view section, std::optional<std::string_v
 std::size_t CProject::GetSectionKeys(std::string_view section, char* buf, std::size_t size) const {
   std::string s(section);
   return plat::GetProfileStringBuf(projectFile_, s.c_str(), nullptr, "", buf, size);
+}
+
+std::vector<std::pair<std::string, std::string>> CProject::GetSectionValues(std::string_view section) const {
+  std::vector<std::pair<std::string, std::string>> out = plat::GetProfileSectionValues(projectFile_, section);
+  for (auto& kv : out) kv.second = Cut(std::move(kv.second), kMaxValue);
+  return out;
+}
+
+std::vector<std::string> CProject::GetNumberedValues(std::string_view section, std::string_view prefix) const {
+  std::vector<std::pair<long, std::string>> found;
+  for (auto& [key, value] : GetSectionValues(section)) {
+    if (key.size() <= prefix.size() || !IEquals(std::string_view(key).substr(0, prefix.size()), prefix)) continue;
+    const std::string_view digits = std::string_view(key).substr(prefix.size());
+    if (!std::all_of(digits.begin(), digits.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }))
+      continue;
+    if (!value.empty()) found.emplace_back(std::strtol(std::string(digits).c_str(), nullptr, 10), std::move(value));
+  }
+  std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<std::string> out;
+  out.reserve(found.size());
+  for (auto& f : found) out.push_back(std::move(f.second));
+  return out;
 }
 
 bool CProject::Lock(const std::string& name) {

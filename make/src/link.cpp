@@ -20,6 +20,19 @@ struct File {
   bool Read(void* p, std::size_t n) { return std::fread(p, 1, n, f) == n; }
 };
 
+// dst |= src, eight bytes at a time.
+void OrInto(std::uint8_t* dst, const std::uint8_t* src, std::size_t n) {
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    std::uint64_t a, b;
+    std::memcpy(&a, dst + i, 8);
+    std::memcpy(&b, src + i, 8);
+    a |= b;
+    std::memcpy(dst + i, &a, 8);
+  }
+  for (; i < n; ++i) dst[i] |= src[i];
+}
+
 }  // namespace
 
 int LinkModule(const std::string& objectName) {
@@ -84,7 +97,7 @@ int LinkModule(const std::string& objectName) {
     std::vector<std::uint8_t> map(kUseMapSize);
     std::uint8_t calls[400];
     if (!obj.Read(map.data(), map.size()) || !obj.Read(calls, sizeof calls)) return kLinkShortObject;
-    for (std::size_t i = 0; i < kUseMapSize; ++i) s.useMap[i] |= map[i];
+    OrInto(s.useMap.data(), map.data(), kUseMapSize);
     for (int i = 0; i < 100; ++i) {
       s.cmpCalled[i] |= GetU16(calls + 2 * i);
       s.cfmCalled[i] |= GetU16(calls + 200 + 2 * i);

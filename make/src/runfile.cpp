@@ -11,12 +11,17 @@ RunFileWriter::~RunFileWriter() { Close(); }
 bool RunFileWriter::Create(const std::string& path) {
   Close();
   failed_ = false;
+  pending_ = false;
   file_ = std::fopen(path.c_str(), "w+b");
   return file_ != nullptr;
 }
 
 long RunFileWriter::Close() {
   if (!file_) return 0;
+  if (pending_) {
+    pending_ = false;
+    if (std::fwrite(record_.data(), 1, record_.size(), file_) != record_.size()) Fail();
+  }
   std::fseek(file_, 0, SEEK_END);
   long size = std::ftell(file_);
   if (std::fclose(file_) != 0) Fail();
@@ -34,6 +39,11 @@ int RunFileWriter::Fail() {
 
 int RunFileWriter::Put(const void* data, std::size_t length) {
   if (failed_ || !file_) return Fail();
+  if (pending_) {
+    const auto* p = static_cast<const std::uint8_t*>(data);
+    record_.insert(record_.end(), p, p + length);
+    return 0;
+  }
   if (length && std::fwrite(data, 1, length, file_) != length) return Fail();
   return 0;
 }
@@ -46,9 +56,8 @@ int RunFileWriter::WriteRunWord(std::uint16_t value) {
 
 int RunFileWriter::BeginRunChecksum() {
   if (failed_ || !file_) return Fail();
-  checksumPos_ = std::ftell(file_);
-  std::uint8_t zero[2] = {0, 0};
-  if (Put(zero, 2)) return 1;
+  record_.assign(2, 0);
+  pending_ = true;
   sum_ = 0;
   return 0;
 }
@@ -60,14 +69,10 @@ int RunFileWriter::WriteRunBytes(const void* data, std::size_t length) {
 }
 
 int RunFileWriter::EndRunChecksum() {
-  if (failed_ || !file_ || checksumPos_ < 0) return Fail();
-  std::uint8_t b[2];
-  PutU16(b, sum_);
-  if (std::fseek(file_, checksumPos_, SEEK_SET) != 0) return Fail();
-  if (Put(b, 2)) return 1;
-  if (std::fseek(file_, 0, SEEK_END) != 0) return Fail();
-  checksumPos_ = -1;
-  return 0;
+  if (failed_ || !file_ || !pending_) return Fail();
+  PutU16(record_.data(), sum_);
+  pending_ = false;
+  return Put(record_.data(), record_.size());
 }
 
 int RunFileWriter::WriteRecord(std::uint16_t type, const void* data, std::size_t length) {

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <unordered_set>
 
 #include "fold.h"
 #include "plat/files.h"
@@ -253,6 +254,23 @@ std::vector<std::pair<std::string, std::string>> GetProfileSection(const std::st
   return out;
 }
 
+std::vector<std::pair<std::string, std::string>> GetProfileSectionValues(const std::string& path,
+                                                                         std::string_view section) {
+  Profile p = Profile::Load(path);
+  std::vector<std::pair<std::string, std::string>> out;
+  std::size_t h = p.FindSection(Trim(section));
+  if (h == Profile::npos) return out;
+  std::size_t end = p.SectionEnd(h);
+  std::unordered_set<std::string> seen;
+  for (std::size_t i = h + 1; i < end; ++i) {
+    if (p.lines[i].kind != Kind::Key) continue;
+    std::string_view name = p.lines[i].name();
+    if (seen.insert(detail::FoldedName(name)).second)
+      out.emplace_back(std::string(name), std::string(Unquote(p.lines[i].value())));
+  }
+  return out;
+}
+
 std::size_t GetProfileSectionBuf(const std::string& path, std::string_view section, char* buf, std::size_t size) {
   std::vector<std::string> items;
   for (auto& [k, v] : GetProfileSection(path, section)) items.push_back(k + "=" + v);
@@ -310,17 +328,19 @@ bool WriteProfileString(const std::string& path, std::string_view section, std::
   return Store(path, p);
 }
 
-bool WriteProfileSection(const std::string& path, std::string_view section,
-                         const std::vector<std::pair<std::string, std::string>>& lines) {
+namespace {
+
+// The file as WriteProfileSection leaves it; nullopt for lines that cannot be written.
+std::optional<Profile> WithSection(const std::string& path, std::string_view section,
+                                   const std::vector<std::pair<std::string, std::string>>& lines) {
   section = Trim(section);
-  if (section.empty() || HasLineBreak(section) || section.find(']') != std::string_view::npos) return false;
+  if (section.empty() || HasLineBreak(section) || section.find(']') != std::string_view::npos) return std::nullopt;
   for (const auto& [k, v] : lines) {
     std::string_view key = Trim(k);
     if (key.empty() || HasLineBreak(key) || key.find('=') != std::string_view::npos || key.front() == '[' ||
         HasLineBreak(v))
-      return false;
+      return std::nullopt;
   }
-  std::lock_guard<std::mutex> g(WriteLock());
   Profile p = Profile::Load(path);
   std::size_t h = p.FindSection(section);
   std::size_t at;
@@ -337,7 +357,24 @@ bool WriteProfileSection(const std::string& path, std::string_view section,
     at = h + 1;
   }
   for (const auto& [k, v] : lines) p.Insert(at++, std::string(Trim(k)) + "=" + v);
-  return Store(path, p);
+  return p;
+}
+
+}  // namespace
+
+bool WriteProfileSection(const std::string& path, std::string_view section,
+                         const std::vector<std::pair<std::string, std::string>>& lines) {
+  std::lock_guard<std::mutex> g(WriteLock());
+  std::optional<Profile> p = WithSection(path, section, lines);
+  return p && Store(path, *p);
+}
+
+std::optional<std::string> ProfileTextWithSection(const std::string& path, std::string_view section,
+                                                  const std::vector<std::pair<std::string, std::string>>& lines) {
+  std::lock_guard<std::mutex> g(WriteLock());
+  std::optional<Profile> p = WithSection(path, section, lines);
+  if (!p) return std::nullopt;
+  return p->Serialize();
 }
 
 }  // namespace plat

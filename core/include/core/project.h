@@ -64,6 +64,11 @@ class CProject {
                    std::optional<std::string_view> value);
   // Key names, each NUL-terminated, the list ended by a second NUL; size-2 when cut.
   std::size_t GetSectionKeys(std::string_view section, char* buf, std::size_t size) const;
+  // Every key of a section with its value as GetString reads it, from one read of the file.
+  std::vector<std::pair<std::string, std::string>> GetSectionValues(std::string_view section) const;
+  // The non-empty values of the keys prefix + decimal number ("DRV_0", "IO_12") in the order of
+  // their numbers; a gap in the numbering does not end the list.
+  std::vector<std::string> GetNumberedValues(std::string_view section, std::string_view prefix) const;
 
   bool Open(const std::string& name);
   void Close();
