@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -233,19 +234,42 @@ TEST_F(Ini, NoCachingAcrossWriters) {
   EXPECT_EQ(GetProfileString(path, "A", "k"), "2");
 }
 
+// Runs a write in a child process that may not write one byte to any file (a limit that binds
+// root as well); the child's answer: 1 success, 0 failure.
+int WriteWithoutSpace(const std::function<bool()>& write) {
+  pid_t pid = ::fork();
+  if (pid < 0) return -1;
+  if (pid == 0) {
+    ::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit lim {0, 0};
+    ::setrlimit(RLIMIT_FSIZE, &lim);
+    ::_exit(write() ? 1 : 0);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 TEST_F(Ini, FailedWriteReportsAndKeepsTheOldFile) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root ignores file modes";
-  dir.write("T.INI", "[A]\r\nk=1\r\n");
-  ::chmod(path.c_str(), 0444);
-  EXPECT_FALSE(WriteProfileString(path, "A", "k", "2"));
-  EXPECT_EQ(dir.read("T.INI"), "[A]\r\nk=1\r\n");
-  ::chmod(path.c_str(), 0644);
-  ::chmod(dir.path().c_str(), 0555);  // folder not writable: no temp file possible
-  EXPECT_FALSE(WriteProfileString(path, "A", "k", "3"));
-  ::chmod(dir.path().c_str(), 0755);
-  EXPECT_EQ(dir.read("T.INI"), "[A]\r\nk=1\r\n");
+  const std::string old = "[A]\r\nk=1\r\nj=2\r\n";
+  dir.write("T.INI", old);
+  EXPECT_EQ(WriteWithoutSpace([&] { return WriteProfileString(path, "A", "k", "2"); }), 0);
+  EXPECT_EQ(WriteWithoutSpace([&] { return WriteProfileString(path, "A", "j", std::nullopt); }), 0);
+  EXPECT_EQ(WriteWithoutSpace([&] { return plat::WriteProfileSection(path, "A", {{"k", "3"}}); }), 0);
+  EXPECT_EQ(dir.read("T.INI"), old);
   EXPECT_EQ(plat::ListDir(dir.path(), "*", false), (std::vector<std::string>{"T.INI"})) << "temp file left behind";
   EXPECT_FALSE(WriteProfileString(dir.file("no/such/dir.ini"), "A", "k", "v"));
+  // File modes bind only other users than root.
+  if (::geteuid() != 0) {
+    ::chmod(path.c_str(), 0444);
+    EXPECT_FALSE(WriteProfileString(path, "A", "k", "2"));
+    ::chmod(path.c_str(), 0644);
+    ::chmod(dir.path().c_str(), 0555);  // folder not writable: no temp file possible
+    EXPECT_FALSE(WriteProfileString(path, "A", "k", "3"));
+    ::chmod(dir.path().c_str(), 0755);
+    EXPECT_EQ(dir.read("T.INI"), old);
+    EXPECT_EQ(plat::ListDir(dir.path(), "*", false), (std::vector<std::string>{"T.INI"}));
+  }
 }
 
 // A write that breaks off midway (here: the file size limit) is reported and changes nothing.
