@@ -101,6 +101,27 @@ std::unique_ptr<ModuleEntry> CreateModuleEntry(int language, int kind, int numbe
   return e;
 }
 
+std::optional<ModuleFileId> ParseModuleFileName(std::string_view name, bool anyCase) {
+  auto letter = [&](std::size_t at, char upper) {
+    return at < name.size() && (name[at] == upper || (anyCase && name[at] == upper - 'A' + 'a'));
+  };
+  if (!letter(0, 'C') || !letter(1, 'Z') || name.size() < 3 || name[2] != '0') return std::nullopt;
+  ModuleFileId id;
+  switch (name.size() > 3 ? name[3] : '\0') {
+    case 'P': case 'p': id.kind = kKindProgram; break;
+    case 'B': case 'b': id.kind = kKindCmp; break;
+    case 'F': case 'f': id.kind = kKindCfm; break;
+    default: return std::nullopt;
+  }
+  std::size_t pos = 4;
+  if (!ReadDigits(name, pos, id.number) || !letter(pos, 'V')) return std::nullopt;
+  ++pos;
+  if (!ReadDigits(name, pos, id.version)) return std::nullopt;
+  if (pos < name.size() && name[pos] != '.') return std::nullopt;
+  id.end = pos;
+  return id;
+}
+
 std::unique_ptr<ModuleEntry> ParseModuleEntry(std::string_view text) {
   auto c1 = text.find(',');
   if (c1 == std::string_view::npos) return nullptr;
@@ -110,18 +131,13 @@ std::unique_ptr<ModuleEntry> ParseModuleEntry(std::string_view text) {
   // The whole name must be a module name: project files come from other machines and archives,
   // and every module path is this name joined to the project folder.
   if (file.size() > 259 || !plat::IsPlainName(file) || file.substr(0, 3) != "CZ0" || file.size() < 4) return nullptr;
+  const std::optional<ModuleFileId> id = ParseModuleFileName(file);
+  if (!id) return nullptr;
   auto e = std::make_unique<ModuleEntry>();
-  switch (file[3]) {
-    case 'P': case 'p': e->kind = kKindProgram; break;
-    case 'B': case 'b': e->kind = kKindCmp; break;
-    case 'F': case 'f': e->kind = kKindCfm; break;
-    default: return nullptr;
-  }
-  std::size_t pos = 4;
-  if (!ReadDigits(file, pos, e->number)) return nullptr;
-  if (pos >= file.size() || file[pos] != 'V') return nullptr;
-  ++pos;
-  if (!ReadDigits(file, pos, e->version)) return nullptr;
+  e->kind = id->kind;
+  e->number = id->number;
+  e->version = id->version;
+  const std::size_t pos = id->end;
   // What follows is one or more extensions of letters, digits and underscores.
   if (pos >= file.size() || file[pos] != '.') return nullptr;
   for (std::size_t i = pos; i < file.size(); ++i) {
@@ -474,11 +490,14 @@ ModuleEntry* CProject::FindModule(int language, int kind, int number, int versio
 }
 
 ModuleEntry* CProject::FindModuleByFile(std::string_view name) const {
-  for (const auto& e : modules_) {
+  for (const auto& e : modules_)
     if (IEquals(e->fileName, name)) return e.get();
-    if (e->fileName.size() >= 8 && name.size() >= 8 && IEquals(std::string_view(e->fileName).substr(0, 8), name.substr(0, 8)))
-      return e.get();
-  }
+  // Any file of a module names it by kind, number and version, however the number is written
+  // (CZ0P7V2.awl and CZ0P07V2.XREF are the same module).
+  const std::optional<ModuleFileId> id = ParseModuleFileName(name, true);
+  if (!id) return nullptr;
+  for (const auto& e : modules_)
+    if (e->kind == id->kind && e->number == id->number && e->version == id->version) return e.get();
   return nullptr;
 }
 

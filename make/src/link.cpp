@@ -7,6 +7,7 @@
 
 #include "make/make.h"
 #include "make/output.h"
+#include "core/project.h"
 #include "core/util.h"
 
 namespace make {
@@ -38,11 +39,11 @@ void OrInto(std::uint8_t* dst, const std::uint8_t* src, std::size_t n) {
 int LinkModule(const std::string& objectName) {
   MakeState& s = GetMakeState();
   Print("linking  " + objectName + "\r\n");
-  if (objectName.size() < 6 || !std::isdigit(static_cast<unsigned char>(objectName[4])) ||
-      !std::isdigit(static_cast<unsigned char>(objectName[5])))
-    return kLinkUnknownKind;
-  const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(objectName[3])));
-  const int number = 10 * (objectName[4] - '0') + (objectName[5] - '0');
+  // Kind and number as the name gives them, padded (CZ0P07V2) or not (CZ0P7V2).
+  const std::optional<core::ModuleFileId> id = core::ParseModuleFileName(objectName, true);
+  if (!id) return kLinkUnknownKind;
+  const char letter = "PBF"[id->kind];
+  const int number = id->number;
   switch (letter) {
     case 'P':
       if (number >= 64) return kLinkProgramNumber;
@@ -119,7 +120,7 @@ int LinkModule(const std::string& objectName) {
       }
     }
   }
-  if (letter == 'P' && objectName[4] == '0' && objectName[5] == '0') s.program0Linked = true;
+  if (letter == 'P' && number == 0) s.program0Linked = true;
   s.moduleLinked = true;
   return kLinkOk;
 }

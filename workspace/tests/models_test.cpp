@@ -127,6 +127,10 @@ TEST(Rules, ModuleFileNames) {
   EXPECT_FALSE(ws::LooksLikeModuleFile("cz0P03V1.awl"));
   EXPECT_FALSE(ws::LooksLikeModuleFile("CZ0P03X1.awl"));
   EXPECT_FALSE(ws::LooksLikeModuleFile("CZ0P03V1awl"));
+  EXPECT_TRUE(ws::LooksLikeModuleFile("CZ0P7V2.awl")) << "an unpadded number";
+  EXPECT_TRUE(ws::LooksLikeModuleFile("CZ0B100V1.kop"));
+  EXPECT_FALSE(ws::LooksLikeModuleFile("CZ0P03V1"));
+  EXPECT_FALSE(ws::LooksLikeModuleFile("CZ0P03v1.awl"));
 }
 
 TEST(TabLabel, CutsWithDots) {

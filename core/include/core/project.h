@@ -39,6 +39,16 @@ inline constexpr const char* kImpExtension = ".IMP";
 std::string ModuleFileName(int language, int kind, int number, int version);
 std::unique_ptr<ModuleEntry> CreateModuleEntry(int language, int kind, int number, int version,
                                                std::string_view comment);
+// What a module file name says: "CZ0", the kind letter, the number (padded or not), "V" and the
+// version, then the end of the name or a point. The kind letter may be of either case; with
+// anyCase the other letters too.
+struct ModuleFileId {
+  int kind = 0;
+  int number = 0;
+  int version = 0;
+  std::size_t end = 0;  // position after the version's digits
+};
+std::optional<ModuleFileId> ParseModuleFileName(std::string_view name, bool anyCase = false);
 // Reads a MODULES value "file,selected,comment"; null when the file name is not a plain module name.
 std::unique_ptr<ModuleEntry> ParseModuleEntry(std::string_view text);
 // The file name with its extension (from the last point) replaced.
