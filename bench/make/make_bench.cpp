@@ -1,6 +1,7 @@
 // The make of a 64- and a 256-module project: from clean (every module compiled) and with one module touched.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -75,6 +76,14 @@ struct BenchProject {
   }
 };
 
+// CPU time of the whole process (the make and the compiler run on threads of their own), so a
+// figure can be told apart from time spent waiting for a busy machine.
+double ProcessCpuMs() {
+  rusage u{};
+  ::getrusage(RUSAGE_SELF, &u);
+  return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
+}
+
 // One project is open at a time; a benchmark of another size replaces it.
 BenchProject& Project(int count) {
   static std::unique_ptr<BenchProject> p;
@@ -87,11 +96,15 @@ BenchProject& Project(int count) {
 
 void BM_MakeClean(benchmark::State& state) {
   BenchProject& p = Project(static_cast<int>(state.range(0)));
+  double cpu = 0;
   for (auto _ : state) {
+    const double before = ProcessCpuMs();
     p.Make(1);
+    cpu += ProcessCpuMs() - before;
     if (p.lastErrors) state.SkipWithError("the make counted errors");
   }
   state.counters["modules"] = static_cast<double>(p.modules);
+  state.counters["process_cpu_ms"] = benchmark::Counter(cpu, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_MakeClean)->Arg(64)->Arg(256)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -99,6 +112,7 @@ void BM_MakeOneTouched(benchmark::State& state) {
   BenchProject& p = Project(static_cast<int>(state.range(0)));
   p.Make(0);
   const std::string src = p.folder + "/" + core::GetProject().GetModule(17)->fileName;
+  double cpu = 0;
   for (auto _ : state) {
     state.PauseTiming();
     // Sources two minutes old, objects one, the one source newer.
@@ -110,10 +124,13 @@ void BM_MakeOneTouched(benchmark::State& state) {
     }
     core::SetFileLocalTime(src, now - 10);
     state.ResumeTiming();
+    const double before = ProcessCpuMs();
     p.Make(0);
+    cpu += ProcessCpuMs() - before;
     if (p.lastErrors) state.SkipWithError("the make counted errors");
     if (make::GetMakeState().run.Failed()) state.SkipWithError("run file write failed");
   }
+  state.counters["process_cpu_ms"] = benchmark::Counter(cpu, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_MakeOneTouched)->Arg(64)->Arg(256)->Unit(benchmark::kMillisecond)->Iterations(10);
 

@@ -317,7 +317,18 @@ void CProject::SetDocFile(const std::string& path) {
   }
 }
 
-void CProject::SetTimeStamp(unsigned long value) { WriteString(kProject, "TIMESTAMP", Format("%lul", value)); }
+namespace {
+std::string TimeStampText(unsigned long value) { return Format("%lul", value); }
+}  // namespace
+
+void CProject::SetTimeStamp(unsigned long value) { WriteString(kProject, "TIMESTAMP", TimeStampText(value)); }
+
+void CProject::WriteSectionAndTimeStamp(std::string_view section,
+                                        const std::vector<std::pair<std::string, std::string>>& lines,
+                                        unsigned long value) {
+  MigratePassword();
+  plat::WriteProfileSectionAndString(projectFile_, section, lines, kProject, "TIMESTAMP", TimeStampText(value));
+}
 
 std::string CProject::GetPassword() const {
   if (auto s = LoadCredential(GetFolder())) return *s;

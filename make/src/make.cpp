@@ -39,7 +39,11 @@ std::mutex g_threadMutex;
 
 bool FileExists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0; }
 
-std::time_t LocalTimeOrZero(const std::string& path) { return FileExists(path) ? core::GetFileLocalTime(path) : 0; }
+// One look at the file: the make asks this for every module's source and object.
+std::time_t LocalTimeOrZero(const std::string& path) {
+  std::time_t t = 0;
+  return core::GetFileTimes(path, nullptr, &t) ? t + core::CurrentTimeBias().local : 0;
+}
 
 std::string InFolder(const std::string& folder, const std::string& name) {
   return plat::ResolveInDir(folder, name).value_or(plat::JoinPath(folder, name));
@@ -127,10 +131,8 @@ void LinkModules(MakeState& s, core::CProject& project, std::time_t belTime) {
     }
     const std::string base = file.substr(0, file.find('.'));
     const std::string stem = file.substr(0, file.size() - 4);
-    for (const char* ext : {".MFU", ".OUT"}) {
-      const std::string p = s.InProject(stem + ext);
-      if (FileExists(p)) s.sideFiles.push_back(p);
-    }
+    for (const char* ext : {".MFU", ".OUT"})
+      if (auto p = plat::ResolveInDir(s.projectFolder, stem + ext)) s.sideFiles.push_back(*p);
     const std::string objName = base + "." + s.target + ".OBJ";
     const std::string objPath = s.InProject(objName);
     const std::string ext = ExtOf(file);
@@ -431,18 +433,19 @@ void MakeThread(unsigned long id) {
   s.SetDownload("DELETEFILE_1", wild + "PROJECT.SAV");
   s.SetDownload("DELETEFILE_2", wild + "PROJECT.RUN");
   s.SetDownload("MAXDOWNLOADSIZE", core::Format("%u", s.downloadSize));
-  FlushDownload(s);
 
-  // 29.-33. The time stamp is written before a waiting caller hears of the end.
-  if (s.errors != 0 || s.run.Failed()) {
-    ::unlink(s.runFile.c_str());
+  // 29.-33. A failed make leaves no run file; the download keys and the time stamp (the run
+  // file's time) go to the project file in one write, before a waiting caller hears of the end.
+  const bool failed = s.errors != 0 || s.run.Failed();
+  if (failed) ::unlink(s.runFile.c_str());
+  project.WriteSectionAndTimeStamp("DOWNLOAD", s.download, static_cast<unsigned long>(LocalTimeOrZero(s.runFile)));
+  if (failed) {
     plat::PlaySoundFileAsync("compileerror.wav");
   } else {
     PrintF(false, "Project complete, Size %lu Bytes in Project.RUN File\r\n", static_cast<unsigned long>(runSize));
   }
   PrintF(false, "\r\n  %u Error(s) and  %u Warning(s) for Project %s \r\n", static_cast<unsigned>(s.errors),
          static_cast<unsigned>(s.warnings), s.projectName.c_str());
-  project.SetTimeStamp(static_cast<unsigned long>(LocalTimeOrZero(s.runFile)));
   if (s.window && plat::IsWindow(s.window)) plat::PostMessage(s.window, s.message, s.wParam, 0);
   unsigned long expected = id;
   g_running.compare_exchange_strong(expected, 0);

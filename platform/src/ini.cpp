@@ -277,47 +277,49 @@ std::size_t GetProfileSectionBuf(const std::string& path, std::string_view secti
   return CopyList(items, buf, size);
 }
 
-bool WriteProfileString(const std::string& path, std::string_view section, std::optional<std::string_view> key,
-                        std::optional<std::string_view> value) {
+namespace {
+
+enum class Edit { kRefused, kUnchanged, kChanged };
+
+// One key written (or deleted) in the loaded file, as WriteProfileString describes.
+Edit SetKey(Profile& p, std::string_view section, std::optional<std::string_view> key,
+            std::optional<std::string_view> value) {
   section = Trim(section);
   if (key) key = Trim(*key);
   // A line break or a stray bracket or equals sign would write lines nobody can read back
   // (or plant other keys); refuse rather than corrupt the file.
-  if (section.empty() || HasLineBreak(section) || section.find(']') != std::string_view::npos) return false;
+  if (section.empty() || HasLineBreak(section) || section.find(']') != std::string_view::npos) return Edit::kRefused;
   if (key && (key->empty() || HasLineBreak(*key) || key->find('=') != std::string_view::npos ||
               key->front() == '[' || key->front() == ';'))
-    return false;
-  if (key && value && HasLineBreak(*value)) return false;
+    return Edit::kRefused;
+  if (key && value && HasLineBreak(*value)) return Edit::kRefused;
 
-  std::lock_guard<std::mutex> g(WriteLock());
-  Profile p = Profile::Load(path);
   std::size_t h = p.FindSection(section);
-
   if (!key) {  // delete the section
-    if (h == Profile::npos) return true;
+    if (h == Profile::npos) return Edit::kUnchanged;
     std::size_t end = p.SectionEnd(h);
     p.lines.erase(p.lines.begin() + static_cast<std::ptrdiff_t>(h), p.lines.begin() + static_cast<std::ptrdiff_t>(end));
-    return Store(path, p);
+    return Edit::kChanged;
   }
   if (!value) {  // delete the key
-    if (h == Profile::npos) return true;
+    if (h == Profile::npos) return Edit::kUnchanged;
     std::size_t k = p.FindKey(h, *key);
-    if (k == Profile::npos) return true;
+    if (k == Profile::npos) return Edit::kUnchanged;
     p.lines.erase(p.lines.begin() + static_cast<std::ptrdiff_t>(k));
-    return Store(path, p);
+    return Edit::kChanged;
   }
 
   if (h == Profile::npos) {
     p.Insert(p.lines.size(), "[" + std::string(section) + "]");
     p.Insert(p.lines.size(), std::string(*key) + "=" + std::string(*value));
-    return Store(path, p);
+    return Edit::kChanged;
   }
   std::size_t k = p.FindKey(h, *key);
   if (k != Profile::npos) {
     // Replace in place, keeping the key as the file spells it.
     std::string keep(p.lines[k].name());
     p.lines[k] = Classify(keep + "=" + std::string(*value));
-    return Store(path, p);
+    return Edit::kChanged;
   }
   // Append after the last non-blank line of the section, so blank separators stay in front of
   // the next section.
@@ -325,6 +327,20 @@ bool WriteProfileString(const std::string& path, std::string_view section, std::
   std::size_t at = end;
   while (at > h + 1 && Trim(p.lines[at - 1].text).empty()) --at;
   p.Insert(at, std::string(*key) + "=" + std::string(*value));
+  return Edit::kChanged;
+}
+
+}  // namespace
+
+bool WriteProfileString(const std::string& path, std::string_view section, std::optional<std::string_view> key,
+                        std::optional<std::string_view> value) {
+  std::lock_guard<std::mutex> g(WriteLock());
+  Profile p = Profile::Load(path);
+  switch (SetKey(p, section, key, value)) {
+    case Edit::kRefused: return false;
+    case Edit::kUnchanged: return true;
+    case Edit::kChanged: break;
+  }
   return Store(path, p);
 }
 
@@ -367,6 +383,15 @@ bool WriteProfileSection(const std::string& path, std::string_view section,
   std::lock_guard<std::mutex> g(WriteLock());
   std::optional<Profile> p = WithSection(path, section, lines);
   return p && Store(path, *p);
+}
+
+bool WriteProfileSectionAndString(const std::string& path, std::string_view section,
+                                  const std::vector<std::pair<std::string, std::string>>& lines,
+                                  std::string_view keySection, std::string_view key, std::string_view value) {
+  std::lock_guard<std::mutex> g(WriteLock());
+  std::optional<Profile> p = WithSection(path, section, lines);
+  if (!p || SetKey(*p, keySection, key, value) == Edit::kRefused) return false;
+  return Store(path, *p);
 }
 
 std::optional<std::string> ProfileTextWithSection(const std::string& path, std::string_view section,

@@ -51,6 +51,10 @@ bool WriteProfileString(const std::string& path, std::string_view section,
 // the classic WritePrivateProfileSection.
 bool WriteProfileSection(const std::string& path, std::string_view section,
                          const std::vector<std::pair<std::string, std::string>>& lines);
+// WriteProfileSection followed by WriteProfileString of one key, in one write of the file.
+bool WriteProfileSectionAndString(const std::string& path, std::string_view section,
+                                  const std::vector<std::pair<std::string, std::string>>& lines,
+                                  std::string_view keySection, std::string_view key, std::string_view value);
 // The text WriteProfileSection would write, without writing it; nullopt when it would refuse.
 std::optional<std::string> ProfileTextWithSection(const std::string& path, std::string_view section,
                                                   const std::vector<std::pair<std::string, std::string>>& lines);
