@@ -292,6 +292,35 @@ TEST_F(Ini, WriteFailingMidwayKeepsTheOldFile) {
   EXPECT_EQ(plat::ListDir(dir.path(), "*", false), (std::vector<std::string>{"T.INI"})) << "temp file left behind";
 }
 
+TEST_F(Ini, CombinedWritesEqualTheSingleOnes) {
+  const std::string start = "[P]\r\nTIMESTAMP=1l\r\nA=1\r\n\r\n[D]\r\nOLD=x\r\n\r\n[Z]\r\nq=\"quoted\"\r\n";
+  const std::vector<std::pair<std::string, std::string>> lines = {{"K1", "v1"}, {"K2", "v 2"}};
+  dir.write("T.INI", start);
+  ASSERT_TRUE(plat::WriteProfileSection(path, "D", lines));
+  ASSERT_TRUE(WriteProfileString(path, "P", "TIMESTAMP", "7l"));
+  const std::string twoWrites = dir.read("T.INI");
+  dir.write("T.INI", start);
+  EXPECT_EQ(plat::ProfileTextWithSection(path, "D", lines).value_or("?").find("K2=v 2\r\n[Z]"), std::string::npos);
+  ASSERT_TRUE(plat::WriteProfileSectionAndString(path, "D", lines, "P", "TIMESTAMP", "7l"));
+  EXPECT_EQ(dir.read("T.INI"), twoWrites);
+  // The text that would be written, without writing it.
+  dir.write("T.INI", start);
+  auto text = plat::ProfileTextWithSection(path, "D", lines);
+  ASSERT_TRUE(text);
+  EXPECT_EQ(dir.read("T.INI"), start);
+  ASSERT_TRUE(plat::WriteProfileSection(path, "D", lines));
+  EXPECT_EQ(*text, dir.read("T.INI"));
+  // Refused lines write nothing.
+  EXPECT_FALSE(plat::WriteProfileSectionAndString(path, "D", {{"K", "a\nb"}}, "P", "TIMESTAMP", "8l"));
+  EXPECT_FALSE(plat::WriteProfileSectionAndString(path, "D", lines, "P", "BAD=KEY", "8l"));
+  EXPECT_FALSE(plat::ProfileTextWithSection(path, "D]", lines));
+  EXPECT_EQ(dir.read("T.INI"), *text);
+  // Values of a section as single reads give them.
+  const auto values = plat::GetProfileSectionValues(path, "Z");
+  ASSERT_EQ(values.size(), 1u);
+  EXPECT_EQ(values[0].second, GetProfileString(path, "Z", "q"));
+}
+
 TEST_F(Ini, UnreadableFileReadsAsDefaults) {
   ::mkdir(path.c_str(), 0755);  // a folder where the file should be
   EXPECT_EQ(GetProfileString(path, "A", "k", "d"), "d");
