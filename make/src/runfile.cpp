@@ -1,5 +1,7 @@
 #include "make/runfile.h"
 
+#include <algorithm>
+#include <cstring>
 #include <ctime>
 #include <fstream>
 #include <iterator>
@@ -95,8 +97,22 @@ int RunFileWriter::WriteEndRecord() {
 }
 
 std::uint16_t RunChecksum(const std::uint8_t* data, std::size_t length) {
-  std::uint32_t s = 0;
-  for (std::size_t i = 0; i < length; ++i) s += data[i];
+  // Eight bytes at a time into four 16-bit lanes; a lane gains at most 2 x 255 per step, so
+  // 128 steps fit before the lanes are folded into the sum.
+  constexpr std::uint64_t kLow = 0x00FF00FF00FF00FFull;
+  std::uint64_t s = 0;
+  std::size_t i = 0;
+  while (length - i >= 8) {
+    const std::size_t steps = std::min<std::size_t>((length - i) / 8, 128);
+    std::uint64_t lanes = 0;
+    for (std::size_t k = 0; k < steps; ++k, i += 8) {
+      std::uint64_t w;
+      std::memcpy(&w, data + i, 8);
+      lanes += (w & kLow) + ((w >> 8) & kLow);
+    }
+    for (int l = 0; l < 4; ++l) s += (lanes >> (16 * l)) & 0xFFFF;
+  }
+  for (; i < length; ++i) s += data[i];
   return static_cast<std::uint16_t>(s);
 }
 
