@@ -1,11 +1,13 @@
-// The make of a 64-module project: from clean (every module compiled) and with one module touched.
+// The make of a 64- and a 256-module project: from clean (every module compiled) and with one module touched.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 
 #include <plat/files.h>
@@ -19,13 +21,13 @@
 
 namespace {
 
-constexpr int kModules = 64;
 constexpr int kSentences = 500;
 
 struct BenchProject {
   std::string root, folder;
+  int modules = 0;
   int lastErrors = 0;
-  BenchProject() {
+  explicit BenchProject(int count) : modules(count) {
     char tmpl[] = "/tmp/zvk-bench-make-XXXXXX";
     root = ::mkdtemp(tmpl);
     const std::string prog = root + "/prog", projects = root + "/projects", config = root + "/config";
@@ -40,11 +42,14 @@ struct BenchProject {
         << ";$NE Digital IO\n;$EA 2 2 16 16 $300 $310\n;$CE\nINPUTMOVEWORDIO <addr> <ew>\n;$CA\n"
            "OUTPUTMOVEWORDIO <addr> <aw>\n";
     make::SetOutputSink([](std::string_view, bool) {});
-    core::CreateProject("Bench", "QXW", "64 modules");
+    core::CreateProject("Bench", "QXW", std::to_string(count) + " modules");
     core::GetProject().Open("Bench");
     folder = core::GetProject().GetFolder();
-    for (int m = 0; m < kModules; ++m) {
-      auto e = core::CreateModuleEntry(core::kLangStl, core::kKindProgram, m, 1, "bench");
+    for (int m = 0; m < count; ++m) {
+      // Programs 0-63 and CMPs 0-99, then CFMs: every module links.
+      const int kind = m < 64 ? core::kKindProgram : m < 164 ? core::kKindCmp : core::kKindCfm;
+      const int number = m < 64 ? m : m < 164 ? m - 64 : m - 164;
+      auto e = core::CreateModuleEntry(core::kLangStl, kind, number, 1, "bench");
       e->selected = 1;
       std::string src;
       // Three sentences per network: load, combine, assign.
@@ -71,41 +76,62 @@ struct BenchProject {
   }
 };
 
-BenchProject& Project() {
-  static BenchProject p;
-  return p;
+// CPU time of the whole process (the make and the compiler run on threads of their own), so a
+// figure can be told apart from time spent waiting for a busy machine.
+double ProcessCpuMs() {
+  rusage u{};
+  ::getrusage(RUSAGE_SELF, &u);
+  return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
+}
+
+// One project is open at a time; a benchmark of another size replaces it.
+BenchProject& Project(int count) {
+  static std::unique_ptr<BenchProject> p;
+  if (!p || p->modules != count) {
+    p.reset();
+    p = std::make_unique<BenchProject>(count);
+  }
+  return *p;
 }
 
 void BM_MakeClean(benchmark::State& state) {
-  BenchProject& p = Project();
+  BenchProject& p = Project(static_cast<int>(state.range(0)));
+  double cpu = 0;
   for (auto _ : state) {
+    const double before = ProcessCpuMs();
     p.Make(1);
+    cpu += ProcessCpuMs() - before;
     if (p.lastErrors) state.SkipWithError("the make counted errors");
   }
-  state.counters["modules"] = kModules;
+  state.counters["modules"] = static_cast<double>(p.modules);
+  state.counters["process_cpu_ms"] = benchmark::Counter(cpu, benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(BM_MakeClean)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_MakeClean)->Arg(64)->Arg(256)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_MakeOneTouched(benchmark::State& state) {
-  BenchProject& p = Project();
+  BenchProject& p = Project(static_cast<int>(state.range(0)));
   p.Make(0);
   const std::string src = p.folder + "/" + core::GetProject().GetModule(17)->fileName;
+  double cpu = 0;
   for (auto _ : state) {
     state.PauseTiming();
     // Sources two minutes old, objects one, the one source newer.
     const std::time_t now = core::GetLocalTimeNow();
-    for (int m = 0; m < kModules; ++m) {
+    for (int m = 0; m < p.modules; ++m) {
       const core::ModuleEntry& e = *core::GetProject().GetModule(m);
       core::SetFileLocalTime(core::GetProject().GetModuleSourcePath(e), now - 120);
       core::SetFileLocalTime(core::GetProject().GetModuleObjPath(e, "QXW"), now - 60);
     }
     core::SetFileLocalTime(src, now - 10);
     state.ResumeTiming();
+    const double before = ProcessCpuMs();
     p.Make(0);
+    cpu += ProcessCpuMs() - before;
     if (p.lastErrors) state.SkipWithError("the make counted errors");
     if (make::GetMakeState().run.Failed()) state.SkipWithError("run file write failed");
   }
+  state.counters["process_cpu_ms"] = benchmark::Counter(cpu, benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(BM_MakeOneTouched)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_MakeOneTouched)->Arg(64)->Arg(256)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 }  // namespace

@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
 
 #include <plat/files.h>
@@ -91,6 +93,27 @@ std::unique_ptr<ModuleEntry> CreateModuleEntry(int language, int kind, int numbe
   return e;
 }
 
+std::optional<ModuleFileId> ParseModuleFileName(std::string_view name, bool anyCase) {
+  auto letter = [&](std::size_t at, char upper) {
+    return at < name.size() && (name[at] == upper || (anyCase && name[at] == upper - 'A' + 'a'));
+  };
+  if (!letter(0, 'C') || !letter(1, 'Z') || name.size() < 3 || name[2] != '0') return std::nullopt;
+  ModuleFileId id;
+  switch (name.size() > 3 ? name[3] : '\0') {
+    case 'P': case 'p': id.kind = kKindProgram; break;
+    case 'B': case 'b': id.kind = kKindCmp; break;
+    case 'F': case 'f': id.kind = kKindCfm; break;
+    default: return std::nullopt;
+  }
+  std::size_t pos = 4;
+  if (!ReadDigits(name, pos, id.number) || !letter(pos, 'V')) return std::nullopt;
+  ++pos;
+  if (!ReadDigits(name, pos, id.version)) return std::nullopt;
+  if (pos < name.size() && name[pos] != '.') return std::nullopt;
+  id.end = pos;
+  return id;
+}
+
 std::unique_ptr<ModuleEntry> ParseModuleEntry(std::string_view text) {
   auto c1 = text.find(',');
   if (c1 == std::string_view::npos) return nullptr;
@@ -100,18 +123,13 @@ std::unique_ptr<ModuleEntry> ParseModuleEntry(std::string_view text) {
   // The whole name must be a module name: project files come from other machines and archives,
   // and every module path is this name joined to the project folder.
   if (file.size() > 259 || !plat::IsPlainName(file) || file.substr(0, 3) != "CZ0" || file.size() < 4) return nullptr;
+  const std::optional<ModuleFileId> id = ParseModuleFileName(file);
+  if (!id) return nullptr;
   auto e = std::make_unique<ModuleEntry>();
-  switch (file[3]) {
-    case 'P': case 'p': e->kind = kKindProgram; break;
-    case 'B': case 'b': e->kind = kKindCmp; break;
-    case 'F': case 'f': e->kind = kKindCfm; break;
-    default: return nullptr;
-  }
-  std::size_t pos = 4;
-  if (!ReadDigits(file, pos, e->number)) return nullptr;
-  if (pos >= file.size() || file[pos] != 'V') return nullptr;
-  ++pos;
-  if (!ReadDigits(file, pos, e->version)) return nullptr;
+  e->kind = id->kind;
+  e->number = id->number;
+  e->version = id->version;
+  const std::size_t pos = id->end;
   // What follows is one or more extensions of letters, digits and underscores.
   if (pos >= file.size() || file[pos] != '.') return nullptr;
   for (std::size_t i = pos; i < file.size(); ++i) {
@@ -154,6 +172,28 @@ void CProject::WriteString(std::string_view section, std::optional<std::string_v
 std::size_t CProject::GetSectionKeys(std::string_view section, char* buf, std::size_t size) const {
   std::string s(section);
   return plat::GetProfileStringBuf(projectFile_, s.c_str(), nullptr, "", buf, size);
+}
+
+std::vector<std::pair<std::string, std::string>> CProject::GetSectionValues(std::string_view section) const {
+  std::vector<std::pair<std::string, std::string>> out = plat::GetProfileSectionValues(projectFile_, section);
+  for (auto& kv : out) kv.second = Cut(std::move(kv.second), kMaxValue);
+  return out;
+}
+
+std::vector<std::string> CProject::GetNumberedValues(std::string_view section, std::string_view prefix) const {
+  std::vector<std::pair<long, std::string>> found;
+  for (auto& [key, value] : GetSectionValues(section)) {
+    if (key.size() <= prefix.size() || !plat::EqualNoCase(std::string_view(key).substr(0, prefix.size()), prefix)) continue;
+    const std::string_view digits = std::string_view(key).substr(prefix.size());
+    if (!std::all_of(digits.begin(), digits.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }))
+      continue;
+    if (!value.empty()) found.emplace_back(std::strtol(std::string(digits).c_str(), nullptr, 10), std::move(value));
+  }
+  std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<std::string> out;
+  out.reserve(found.size());
+  for (auto& f : found) out.push_back(std::move(f.second));
+  return out;
 }
 
 bool CProject::Lock(const std::string& name) {
@@ -269,7 +309,18 @@ void CProject::SetDocFile(const std::string& path) {
   }
 }
 
-void CProject::SetTimeStamp(unsigned long value) { WriteString(kProject, "TIMESTAMP", Format("%lul", value)); }
+namespace {
+std::string TimeStampText(unsigned long value) { return Format("%lul", value); }
+}  // namespace
+
+void CProject::SetTimeStamp(unsigned long value) { WriteString(kProject, "TIMESTAMP", TimeStampText(value)); }
+
+void CProject::WriteSectionAndTimeStamp(std::string_view section,
+                                        const std::vector<std::pair<std::string, std::string>>& lines,
+                                        unsigned long value) {
+  MigratePassword();
+  plat::WriteProfileSectionAndString(projectFile_, section, lines, kProject, "TIMESTAMP", TimeStampText(value));
+}
 
 std::string CProject::GetPassword() const {
   if (auto s = LoadCredential(GetFolder())) return *s;
@@ -442,12 +493,14 @@ ModuleEntry* CProject::FindModule(int language, int kind, int number, int versio
 }
 
 ModuleEntry* CProject::FindModuleByFile(std::string_view name) const {
-  for (const auto& e : modules_) {
+  for (const auto& e : modules_)
     if (plat::EqualNoCase(e->fileName, name)) return e.get();
-    if (e->fileName.size() >= 8 && name.size() >= 8 &&
-        plat::EqualNoCase(std::string_view(e->fileName).substr(0, 8), name.substr(0, 8)))
-      return e.get();
-  }
+  // Any file of a module names it by kind, number and version, however the number is written
+  // (CZ0P7V2.awl and CZ0P07V2.XREF are the same module).
+  const std::optional<ModuleFileId> id = ParseModuleFileName(name, true);
+  if (!id) return nullptr;
+  for (const auto& e : modules_)
+    if (e->kind == id->kind && e->number == id->number && e->version == id->version) return e.get();
   return nullptr;
 }
 

@@ -152,6 +152,20 @@ TEST_F(ProjectFileTest, ValuesAreCutAndKeysListed) {
   EXPECT_EQ(p.GetString("PROJECT", "TIMESTAMP"), "1234l");
 }
 
+TEST_F(ProjectFileTest, NumberedValuesReadAcrossGapsInNumberOrder) {
+  OpenNew("N");
+  CProject& p = GetProject();
+  const std::string file = p.GetFileName();
+  // Written by hand: file order differs from number order, a gap, another case, an empty value.
+  std::string text = Slurp(file) + "[LIST]\r\nDRV_10=ten\r\ndrv_2=two\r\nDRV_0=\"zero\"\r\nDRV_3=\r\n"
+                                   "DRV_X=no\r\nDRV_=no\r\nOTHER_1=no\r\nDRV_2=later twin\r\n";
+  Spit(file, text);
+  EXPECT_EQ(p.GetNumberedValues("LIST", "DRV_"), (std::vector<std::string>{"zero", "two", "ten"}));
+  EXPECT_TRUE(p.GetNumberedValues("NONE", "DRV_").empty());
+  // The section read gives what GetString gives, key by key.
+  for (const auto& [k, v] : p.GetSectionValues("LIST")) EXPECT_EQ(v, p.GetString("LIST", k)) << k;
+}
+
 TEST_F(ProjectFileTest, PasswordLivesInTheUserStoreNotInTheProjectFile) {
   OpenNew("Pw");
   CProject& p = GetProject();

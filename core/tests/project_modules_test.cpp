@@ -124,5 +124,31 @@ TEST_F(ModuleListTest, LookupsAndPaths) {
   EXPECT_EQ(p.GetModuleCount(), 1);
 }
 
+TEST_F(ModuleListTest, ModuleFilesMatchByKindNumberAndVersion) {
+  OpenNew("U", "QXW2");
+  CProject& p = GetProject();
+  p.AddModule(ParseModuleEntry("CZ0P7V2.awl,0,x"));
+  p.AddModule(CreateModuleEntry(kLangStl, kKindCmp, 12, 3, "b"));
+  p.AddModule(CreateModuleEntry(kLangStl, kKindProgram, 3, 1, "c"));
+  ModuleEntry* unpadded = p.GetModule(0);
+  ModuleEntry* cmp = p.GetModule(1);
+  ModuleEntry* prog = p.GetModule(2);
+  ASSERT_TRUE(unpadded && cmp && prog);
+  EXPECT_EQ(unpadded->fileName, "CZ0P7V2.awl") << "the name stays as written";
+  EXPECT_EQ(CreateModuleEntry(kLangStl, kKindProgram, 7, 2, "")->fileName, "CZ0P07V2.awl") << "new names are padded";
+  struct Case {
+    const char* name;
+    ModuleEntry* found;
+  };
+  const Case cases[] = {
+      {"CZ0P7V2.awl", unpadded},   {"CZ0P07V2.awl", unpadded}, {"cz0p07v2.XREF", unpadded},
+      {"CZ0P7V2.QXW2.OBJ", unpadded}, {"CZ0P007V2.LOG", unpadded}, {"CZ0B12V3.MFU", cmp},
+      {"CZ0F12V3.MFU", nullptr},    {"CZ0P07V3.awl", nullptr},  {"CZ0P03V12.awl", nullptr},
+      {"CZ0P03V1x.awl", nullptr},   {"CZ0P03V1", prog},         {"CZ0P3V1.kop", prog},
+      {"Garbage", nullptr},         {"", nullptr},
+  };
+  for (const Case& c : cases) EXPECT_EQ(p.FindModuleByFile(c.name), c.found) << c.name;
+}
+
 }  // namespace
 }  // namespace core::testing

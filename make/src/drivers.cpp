@@ -52,7 +52,10 @@ std::string Cut(std::string s, std::size_t n) {
 
 }  // namespace
 
-bool ExpandDriverMacros(std::string& text, const std::vector<std::pair<std::string, std::string>>& macros) {
+namespace {
+
+// The expansion without the report; false when macro brackets are left.
+bool ExpandQuietly(std::string& text, const std::vector<std::pair<std::string, std::string>>& macros) {
   for (std::size_t pass = 0; pass < macros.size(); ++pass) {
     bool replaced = false;
     for (const auto& [name, value] : macros) {
@@ -63,11 +66,17 @@ bool ExpandDriverMacros(std::string& text, const std::vector<std::pair<std::stri
     }
     if (!replaced) break;
   }
-  if (text.find("<<<") != std::string::npos || text.find(">>>") != std::string::npos) {
-    GetMakeState().Error("ERROR: Invalid replacement in driver script\r\n");
-    return false;
-  }
-  return true;
+  return text.find("<<<") == std::string::npos && text.find(">>>") == std::string::npos;
+}
+
+void ReportBadReplacement() { GetMakeState().Error("ERROR: Invalid replacement in driver script\r\n"); }
+
+}  // namespace
+
+bool ExpandDriverMacros(std::string& text, const std::vector<std::pair<std::string, std::string>>& macros) {
+  if (ExpandQuietly(text, macros)) return true;
+  ReportBadReplacement();
+  return false;
 }
 
 void ProcessDriverScript(const std::string& name) {
@@ -135,9 +144,11 @@ void ProcessDriverScript(const std::string& name) {
           optionsValid = false;
         }
     }
+    // The words run, the whole text is shown: one command, so one report of a bad macro.
     std::vector<std::string> argv = plat::SplitCommandLine(v);
-    for (std::string& word : argv) ExpandDriverMacros(word, macros);
-    ExpandDriverMacros(v, macros);
+    bool expanded = ExpandQuietly(v, macros);
+    for (std::string& word : argv) expanded = ExpandQuietly(word, macros) && expanded;
+    if (!expanded) ReportBadReplacement();
     if (optionsValid && !argv.empty()) {
       d.commands.push_back(std::move(argv));
       d.commandTexts.push_back(v);

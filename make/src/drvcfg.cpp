@@ -19,22 +19,6 @@ namespace {
 
 std::string DrvSection(const core::CProject& p) { return p.GetTarget() + "_DRV"; }
 
-// Keys "<prefix><n>" of a section, sorted by n, with their values.
-std::vector<std::pair<long, std::string>> NumberedKeys(const core::CProject& project, const std::string& section,
-                                                       std::string_view prefix) {
-  std::vector<std::pair<long, std::string>> out;
-  for (const auto& [key, value] : plat::GetProfileSection(project.GetFileName(), section)) {
-    if (key.size() <= prefix.size() || strncasecmp(key.c_str(), prefix.data(), prefix.size())) continue;
-    const std::string digits = key.substr(prefix.size());
-    if (!std::all_of(digits.begin(), digits.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }))
-      continue;
-    std::string v = project.GetString(section, key);
-    if (!v.empty()) out.emplace_back(std::strtol(digits.c_str(), nullptr, 10), v);
-  }
-  std::stable_sort(out.begin(), out.end(), [](auto& a, auto& b) { return a.first < b.first; });
-  return out;
-}
-
 std::string OptionLabel(const std::string& script, int n) {
   std::string lang = core::App().language ? core::App().language() : "GB";
   std::string v = plat::GetProfileString(script, "EDIT", lang + "_" + std::to_string(n));
@@ -76,9 +60,7 @@ bool ReadWhole(std::string_view text, int base, long& v) {
 }  // namespace
 
 std::vector<std::string> ReadProjectDrivers(const core::CProject& project) {
-  std::vector<std::string> names;
-  for (auto& [n, v] : NumberedKeys(project, DrvSection(project), "DRV_")) names.push_back(v);
-  return names;
+  return project.GetNumberedValues(DrvSection(project), "DRV_");
 }
 
 void WriteProjectDrivers(core::CProject& project, const std::vector<std::string>& names) {
@@ -181,11 +163,10 @@ bool DriverOptionValueSafe(std::string_view driver, std::string_view target, std
 }
 
 bool ProjectHasTcpIpDriver(const core::CProject& project) {
-  for (int n = 0;; ++n) {
-    std::string v = project.GetString(DrvSection(project), "DRV_" + std::to_string(n));
-    if (v.empty()) return false;
+  // The list the make and the driver configuration read, gaps in the numbering included.
+  for (const std::string& v : ReadProjectDrivers(project))
     if (const core::DriverScript* d = core::FindDriverScript(v); d && d->driverNo == kTcpIpDriverNo) return true;
-  }
+  return false;
 }
 
 std::vector<std::string> DriverConfigurationLines(const core::CProject& project) {

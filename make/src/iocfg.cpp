@@ -69,20 +69,7 @@ std::optional<IOConfigEntry> ParseIOEntry(std::string_view value) {
 }
 
 std::vector<std::string> ReadIOEntryValues(const core::CProject& project) {
-  const std::string section = project.GetTarget() + "_IO";
-  std::vector<std::pair<long, std::string>> found;
-  for (const auto& [key, v] : plat::GetProfileSection(project.GetFileName(), section)) {
-    if (key.size() <= 3 || strncasecmp(key.c_str(), "IO_", 3)) continue;
-    const std::string digits = key.substr(3);
-    if (!std::all_of(digits.begin(), digits.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }))
-      continue;
-    std::string value = project.GetString(section, key);
-    if (!value.empty()) found.emplace_back(std::strtol(digits.c_str(), nullptr, 10), value);
-  }
-  std::stable_sort(found.begin(), found.end(), [](auto& a, auto& b) { return a.first < b.first; });
-  std::vector<std::string> out;
-  for (auto& f : found) out.push_back(f.second);
-  return out;
+  return project.GetNumberedValues(project.GetTarget() + "_IO", "IO_");
 }
 
 void WriteIOEntries(core::CProject& project, const std::vector<IOConfigEntry>& entries) {

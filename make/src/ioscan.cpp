@@ -44,6 +44,26 @@ bool ReadNumber(std::string_view s, std::size_t& p, std::int64_t& v, bool allowS
   return p > q;
 }
 
+// The address text of an address line: from the first "$" at or after the fifth character.
+std::string_view AddressText(std::string_view line) {
+  while (!line.empty() && static_cast<unsigned char>(line.back()) < 0x20) line.remove_suffix(1);
+  const std::size_t at = line.size() > 4 ? line.find('$', 4) : std::string_view::npos;
+  return at == std::string_view::npos ? std::string_view() : line.substr(at);
+}
+
+// Up to 16 base addresses separated by blanks or tabs, each "$" and hex digits or decimal digits.
+bool ReadAddresses(std::string_view text, std::vector<std::uint32_t>& out) {
+  std::size_t p = 0;
+  SkipBlanks(text, p);
+  while (p < text.size() && out.size() < 16) {
+    std::int64_t v;
+    if (!ReadNumber(text, p, v, false) || (p < text.size() && text[p] != ' ' && text[p] != '\t')) return false;
+    out.push_back(static_cast<std::uint32_t>(v));
+    SkipBlanks(text, p);
+  }
+  return true;
+}
+
 struct RefValues {
   std::int64_t addr, ew, aw;
 };
@@ -142,21 +162,23 @@ void ReadIOScanScript(int pass, std::string_view module, std::string_view rest) 
     std::string line;
     while (std::getline(in, line)) lines.push_back(line.substr(0, 1000));
   }
+  // The last address line before the part counts.
   std::size_t i = 0;
-  while (i < lines.size() && !StartsWith(lines[i], begin)) ++i;
+  std::string_view addressText;
+  for (; i < lines.size() && !StartsWith(lines[i], begin); ++i)
+    if (StartsWith(lines[i], ";$EA")) addressText = AddressText(lines[i]);
   if (i == lines.size()) return;  // no part for this pass
 
-  // The addresses come from the one .iod reader the IO configuration uses too.
-  auto def = core::ParseIOModuleDefinition(*text);
-  if (!def || def->switchCount == 0) {
+  std::vector<std::uint32_t> addresses;
+  if (addressText.empty() || !ReadAddresses(addressText, addresses)) {
     s.Error("ERROR: Invalid IO scan script\r\n");
     return;
   }
-  if (!def->AcceptsSwitch(sw)) {
+  if (static_cast<std::size_t>(sw) >= addresses.size()) {
     s.Error("ERROR: Invalid IO module switch position\r\n");
     return;
   }
-  const RefValues ref{def->switchTable[static_cast<std::size_t>(sw)], iw, ow};
+  const RefValues ref{addresses[static_cast<std::size_t>(sw)], iw, ow};
   std::vector<ScanCommand>& table = pass ? s.inputScan : s.outputScan;
   bool full = false;
   for (++i; i < lines.size() && !StartsWith(lines[i], other); ++i) {

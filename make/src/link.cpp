@@ -7,6 +7,7 @@
 
 #include "make/make.h"
 #include "make/output.h"
+#include "core/project.h"
 #include "core/util.h"
 
 namespace make {
@@ -20,16 +21,29 @@ struct File {
   bool Read(void* p, std::size_t n) { return std::fread(p, 1, n, f) == n; }
 };
 
+// dst |= src, eight bytes at a time.
+void OrInto(std::uint8_t* dst, const std::uint8_t* src, std::size_t n) {
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    std::uint64_t a, b;
+    std::memcpy(&a, dst + i, 8);
+    std::memcpy(&b, src + i, 8);
+    a |= b;
+    std::memcpy(dst + i, &a, 8);
+  }
+  for (; i < n; ++i) dst[i] |= src[i];
+}
+
 }  // namespace
 
 int LinkModule(const std::string& objectName) {
   MakeState& s = GetMakeState();
   Print("linking  " + objectName + "\r\n");
-  if (objectName.size() < 6 || !std::isdigit(static_cast<unsigned char>(objectName[4])) ||
-      !std::isdigit(static_cast<unsigned char>(objectName[5])))
-    return kLinkUnknownKind;
-  const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(objectName[3])));
-  const int number = 10 * (objectName[4] - '0') + (objectName[5] - '0');
+  // Kind and number as the name gives them, padded (CZ0P07V2) or not (CZ0P7V2).
+  const std::optional<core::ModuleFileId> id = core::ParseModuleFileName(objectName, true);
+  if (!id) return kLinkUnknownKind;
+  const char letter = "PBF"[id->kind];
+  const int number = id->number;
   switch (letter) {
     case 'P':
       if (number >= 64) return kLinkProgramNumber;
@@ -84,7 +98,7 @@ int LinkModule(const std::string& objectName) {
     std::vector<std::uint8_t> map(kUseMapSize);
     std::uint8_t calls[400];
     if (!obj.Read(map.data(), map.size()) || !obj.Read(calls, sizeof calls)) return kLinkShortObject;
-    for (std::size_t i = 0; i < kUseMapSize; ++i) s.useMap[i] |= map[i];
+    OrInto(s.useMap.data(), map.data(), kUseMapSize);
     for (int i = 0; i < 100; ++i) {
       s.cmpCalled[i] |= GetU16(calls + 2 * i);
       s.cfmCalled[i] |= GetU16(calls + 200 + 2 * i);
@@ -106,7 +120,7 @@ int LinkModule(const std::string& objectName) {
       }
     }
   }
-  if (letter == 'P' && objectName[4] == '0' && objectName[5] == '0') s.program0Linked = true;
+  if (letter == 'P' && number == 0) s.program0Linked = true;
   s.moduleLinked = true;
   return kLinkOk;
 }

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <mutex>
 #include <thread>
+#include <unordered_map>
 
 #include <minizip/zip.h>
 #include <plat/files.h>
@@ -38,7 +39,11 @@ std::mutex g_threadMutex;
 
 bool FileExists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0; }
 
-std::time_t LocalTimeOrZero(const std::string& path) { return FileExists(path) ? core::GetFileLocalTime(path) : 0; }
+// One look at the file: the make asks this for every module's source and object.
+std::time_t LocalTimeOrZero(const std::string& path) {
+  std::time_t t = 0;
+  return core::GetFileTimes(path, nullptr, &t) ? t + core::CurrentTimeBias().local : 0;
+}
 
 std::string UserName() {
   std::string u = core::App().userName ? core::App().userName() : std::string();
@@ -56,11 +61,8 @@ std::string ExtOf(const std::string& name) { return name.size() >= 4 ? name.subs
 // Keys of the DOWNLOAD section go to the project file in one write.
 void FlushDownload(MakeState& s) { plat::WriteProfileSection(s.projectFile, "DOWNLOAD", s.download); }
 
-void WaitForCompiler() {
-  // The make does not go on before the compiler has finished; a short poll keeps it from idling
-  // after short compiles.
-  while (jobs::IsStlCompilerRunning()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-}
+// The make does not go on before the compiler has finished.
+void WaitForCompiler() { jobs::WaitForStlCompiler(); }
 
 void RunModeSettings(MakeState& s, core::CProject& project) {
   const int mode = project.GetRunMode();
@@ -100,9 +102,20 @@ void RunModeSettings(MakeState& s, core::CProject& project) {
 
 void LinkModules(MakeState& s, core::CProject& project, std::time_t belTime) {
   int selected = 0;
+  // One read of the section, not one per key: the project file grows with the module count.
+  std::unordered_map<int, std::string> values;
+  for (auto& [key, value] : project.GetSectionValues("MODULES")) {
+    // Exactly the keys "SRC_%d" names: decimal, no leading zero.
+    const std::string digits = key.size() > 4 && !strncasecmp(key.c_str(), "SRC_", 4) ? key.substr(4) : "";
+    if (digits.empty() || digits.size() > 9 || (digits[0] == '0' && digits.size() > 1) ||
+        digits.find_first_not_of("0123456789") != std::string::npos)
+      continue;
+    values.emplace(std::stoi(digits), std::move(value));
+  }
   for (int n = 0;; ++n) {
-    const std::string value = project.GetString("MODULES", "SRC_" + std::to_string(n));
-    if (value.empty()) break;
+    const auto it = values.find(n);
+    if (it == values.end() || it->second.empty()) break;
+    const std::string& value = it->second;
     const core::ModuleEntry* entry = project.GetModule(n);
     if (!entry || !entry->selected) continue;
     const std::string file = value.substr(0, value.find(','));
@@ -114,10 +127,8 @@ void LinkModules(MakeState& s, core::CProject& project, std::time_t belTime) {
     }
     const std::string base = file.substr(0, file.find('.'));
     const std::string stem = file.substr(0, file.size() - 4);
-    for (const char* ext : {".MFU", ".OUT"}) {
-      const std::string p = s.InProject(stem + ext);
-      if (FileExists(p)) s.sideFiles.push_back(p);
-    }
+    for (const char* ext : {".MFU", ".OUT"})
+      if (auto p = plat::ResolveInDir(s.projectFolder, stem + ext)) s.sideFiles.push_back(*p);
     const std::string objName = base + "." + s.target + ".OBJ";
     const std::string objPath = s.InProject(objName);
     const std::string ext = ExtOf(file);
@@ -285,7 +296,11 @@ void WriteSourceArchive(MakeState& s, core::CProject& project) {
       broken = true;
       break;
     }
-    if (auto data = plat::ReadFile(file)) {
+    // The project file goes in with the download keys so far; the file itself is written once, later.
+    std::optional<std::string> data = file == s.projectFile
+                                          ? plat::ProfileTextWithSection(file, "DOWNLOAD", s.download)
+                                          : plat::ReadFile(file);
+    if (data) {
       if (zipWriteInFileInZip(zf, data->data(), static_cast<unsigned>(data->size())) != ZIP_OK)
         s.Error("ERROR: Could not write Project.ZIP.\r\n");
     }
@@ -310,6 +325,8 @@ void MakeThread(unsigned long id) {
   MakeState& s = GetMakeState();
   core::CProject& project = core::GetProject();
   core::InitTimeBias();
+  // The make and its compiles look up many names of the project folder; it is read once.
+  plat::FolderNamesScope folderNames(s.projectFolder);
 
   // 2. Header records.
   s.run.WriteRecord(kRecVersion, "\x26\x02", 2);
@@ -403,8 +420,7 @@ void MakeThread(unsigned long id) {
     s.SetDownload("MAKE", core::Format("%lu, %s ", static_cast<unsigned long>(s.makeTime), t.c_str()));
   }
 
-  // 26.-28. The archive holds the project file, so the keys so far go in first.
-  if (project.GetDownloadSources()) FlushDownload(s);
+  // 26.-28. The archive holds the project file with the keys so far.
   WriteSourceArchive(s, project);
   s.sideFiles.clear();
   std::string wild = s.projectDrive;
@@ -413,18 +429,19 @@ void MakeThread(unsigned long id) {
   s.SetDownload("DELETEFILE_1", wild + "PROJECT.SAV");
   s.SetDownload("DELETEFILE_2", wild + "PROJECT.RUN");
   s.SetDownload("MAXDOWNLOADSIZE", core::Format("%u", s.downloadSize));
-  FlushDownload(s);
 
-  // 29.-33. The time stamp is written before a waiting caller hears of the end.
-  if (s.errors != 0 || s.run.Failed()) {
-    ::unlink(s.runFile.c_str());
+  // 29.-33. A failed make leaves no run file; the download keys and the time stamp (the run
+  // file's time) go to the project file in one write, before a waiting caller hears of the end.
+  const bool failed = s.errors != 0 || s.run.Failed();
+  if (failed) ::unlink(s.runFile.c_str());
+  project.WriteSectionAndTimeStamp("DOWNLOAD", s.download, static_cast<unsigned long>(LocalTimeOrZero(s.runFile)));
+  if (failed) {
     plat::PlaySoundFileAsync("compileerror.wav");
   } else {
     PrintF(false, "Project complete, Size %lu Bytes in Project.RUN File\r\n", static_cast<unsigned long>(runSize));
   }
   PrintF(false, "\r\n  %u Error(s) and  %u Warning(s) for Project %s \r\n", static_cast<unsigned>(s.errors),
          static_cast<unsigned>(s.warnings), s.projectName.c_str());
-  project.SetTimeStamp(static_cast<unsigned long>(LocalTimeOrZero(s.runFile)));
   if (s.window && plat::IsWindow(s.window)) plat::PostMessage(s.window, s.message, s.wParam, 0);
   unsigned long expected = id;
   g_running.compare_exchange_strong(expected, 0);
@@ -459,8 +476,6 @@ void MakeState::Clear() {
   runMode[3] = runMode[10] = 0xFFFF;
   sideFiles.clear();
   download.clear();
-  folderIndex.clear();
-  folderIndexed = false;
   run.Close();
   run.onFirstFailure = [this] { Error("ERROR: Cannot write to project run file\r\n"); };
 }
@@ -485,15 +500,8 @@ void MakeState::SetDownload(const std::string& key, const std::string& value) {
 }
 
 std::string MakeState::InProject(const std::string& name) {
-  const std::string exact = plat::JoinPath(projectFolder, name);
-  if (::access(exact.c_str(), F_OK) == 0 || !plat::IsPlainName(name)) return exact;
-  if (!folderIndexed) {
-    folderIndex = plat::ListDir(projectFolder, "*", false);
-    folderIndexed = true;
-  }
-  for (const std::string& f : folderIndex)
-    if (!strcasecmp(f.c_str(), name.c_str())) return plat::JoinPath(projectFolder, f);
-  return exact;
+  if (!plat::IsPlainName(name)) return plat::JoinPath(projectFolder, name);
+  return plat::InDir(projectFolder, name);
 }
 
 std::string MakeState::GetDownload(const std::string& key) const {

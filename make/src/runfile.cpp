@@ -1,5 +1,7 @@
 #include "make/runfile.h"
 
+#include <algorithm>
+#include <cstring>
 #include <ctime>
 #include <fstream>
 #include <iterator>
@@ -11,12 +13,17 @@ RunFileWriter::~RunFileWriter() { Close(); }
 bool RunFileWriter::Create(const std::string& path) {
   Close();
   failed_ = false;
+  pending_ = false;
   file_ = std::fopen(path.c_str(), "w+b");
   return file_ != nullptr;
 }
 
 long RunFileWriter::Close() {
   if (!file_) return 0;
+  if (pending_) {
+    pending_ = false;
+    if (std::fwrite(record_.data(), 1, record_.size(), file_) != record_.size()) Fail();
+  }
   std::fseek(file_, 0, SEEK_END);
   long size = std::ftell(file_);
   if (std::fclose(file_) != 0) Fail();
@@ -34,6 +41,11 @@ int RunFileWriter::Fail() {
 
 int RunFileWriter::Put(const void* data, std::size_t length) {
   if (failed_ || !file_) return Fail();
+  if (pending_) {
+    const auto* p = static_cast<const std::uint8_t*>(data);
+    record_.insert(record_.end(), p, p + length);
+    return 0;
+  }
   if (length && std::fwrite(data, 1, length, file_) != length) return Fail();
   return 0;
 }
@@ -46,9 +58,8 @@ int RunFileWriter::WriteRunWord(std::uint16_t value) {
 
 int RunFileWriter::BeginRunChecksum() {
   if (failed_ || !file_) return Fail();
-  checksumPos_ = std::ftell(file_);
-  std::uint8_t zero[2] = {0, 0};
-  if (Put(zero, 2)) return 1;
+  record_.assign(2, 0);
+  pending_ = true;
   sum_ = 0;
   return 0;
 }
@@ -60,14 +71,10 @@ int RunFileWriter::WriteRunBytes(const void* data, std::size_t length) {
 }
 
 int RunFileWriter::EndRunChecksum() {
-  if (failed_ || !file_ || checksumPos_ < 0) return Fail();
-  std::uint8_t b[2];
-  PutU16(b, sum_);
-  if (std::fseek(file_, checksumPos_, SEEK_SET) != 0) return Fail();
-  if (Put(b, 2)) return 1;
-  if (std::fseek(file_, 0, SEEK_END) != 0) return Fail();
-  checksumPos_ = -1;
-  return 0;
+  if (failed_ || !file_ || !pending_) return Fail();
+  PutU16(record_.data(), sum_);
+  pending_ = false;
+  return Put(record_.data(), record_.size());
 }
 
 int RunFileWriter::WriteRecord(std::uint16_t type, const void* data, std::size_t length) {
@@ -90,8 +97,22 @@ int RunFileWriter::WriteEndRecord() {
 }
 
 std::uint16_t RunChecksum(const std::uint8_t* data, std::size_t length) {
-  std::uint32_t s = 0;
-  for (std::size_t i = 0; i < length; ++i) s += data[i];
+  // Eight bytes at a time into four 16-bit lanes; a lane gains at most 2 x 255 per step, so
+  // 128 steps fit before the lanes are folded into the sum.
+  constexpr std::uint64_t kLow = 0x00FF00FF00FF00FFull;
+  std::uint64_t s = 0;
+  std::size_t i = 0;
+  while (length - i >= 8) {
+    const std::size_t steps = std::min<std::size_t>((length - i) / 8, 128);
+    std::uint64_t lanes = 0;
+    for (std::size_t k = 0; k < steps; ++k, i += 8) {
+      std::uint64_t w;
+      std::memcpy(&w, data + i, 8);
+      lanes += (w & kLow) + ((w >> 8) & kLow);
+    }
+    for (int l = 0; l < 4; ++l) s += (lanes >> (16 * l)) & 0xFFFF;
+  }
+  for (; i < length; ++i) s += data[i];
   return static_cast<std::uint16_t>(s);
 }
 

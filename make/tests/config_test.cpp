@@ -248,6 +248,34 @@ TEST_F(MakeTest, DriverConfigurationPrintout) {
   EXPECT_EQ(make::DriverConfigurationLines(Project()), expected);
 }
 
+TEST_F(MakeTest, TcpIpDriverBehindAGapIsFound) {
+  Spit(runtime + "/NET.DMK", "[DRIVER]\nDRIVERNO=26\nNAME_GB=Network\n");
+  Spit(runtime + "/SER.DMK", "[DRIVER]\nDRIVERNO=3\nNAME_GB=Serial\n");
+  Project().Close();
+  ASSERT_TRUE(Project().Open("Demo"));
+  struct Case {
+    std::vector<std::pair<const char*, const char*>> keys;
+    bool tcpIp;
+  };
+  const Case cases[] = {
+      {{{"DRV_1", "NET"}}, true},
+      {{{"DRV_0", "SER"}, {"DRV_4", "NET"}}, true},
+      {{{"DRV_0", "SER"}, {"DRV_1", ""}, {"DRV_2", "NET"}}, true},
+      {{{"DRV_0", "SER"}, {"DRV_2", "GONE"}}, false},
+      {{}, false},
+  };
+  for (const Case& c : cases) {
+    Project().WriteString("QXW_DRV", std::nullopt, std::nullopt);
+    std::string trace;
+    for (const auto& [k, v] : c.keys) {
+      Project().WriteString("QXW_DRV", k, v);
+      trace += std::string(k) + "=" + v + " ";
+    }
+    SCOPED_TRACE(trace);
+    EXPECT_EQ(make::ProjectHasTcpIpDriver(Project()), c.tcpIp);
+  }
+}
+
 TEST_F(MakeTest, DriverListAndOptions) {
   Spit(runtime + "/NET.DMK", "[DRIVER]\nDRIVERNO=26\nNAME_GB=Network\n[EDIT]\nCTRL_0=PORT \"5\" $DEC[0..10;20;30..40]\n"
                              "CTRL_1=MASK \"0\" $HEX[0..FF]\nCTRL_2=ON \"J\" $YESNO\nGB_0=Port\n");

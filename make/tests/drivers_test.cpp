@@ -148,6 +148,19 @@ TEST_F(DriverMakeTest, PreLinkCommandsGetArgumentVectors) {
   EXPECT_EQ(sounds.Take(), std::vector<std::string>{"<error beep>"}) << "a command that cannot start";
   ::chmod(tool.c_str(), 0755);
 
+  // A macro that is not replaced is reported once for the command, which still runs as it stands.
+  Script("T", "[DRIVER]\nDRIVERNO=5\n[LINK_LOAD]\nEXECBEFORELINK_0=" + tool + " " + folder + "/out 0 <<<NOPE>>>\n");
+  Make();
+  EXPECT_EQ(make::GetMakeErrorCount(), 1) << Transcript();
+  const std::string bad = "*ERROR: Invalid replacement in driver script\r\n";
+  const std::string t = Transcript();
+  ASSERT_NE(t.find(bad), std::string::npos) << t;
+  EXPECT_EQ(t.find(bad, t.find(bad) + 1), std::string::npos) << t;
+  EXPECT_EQ(Slurp(Path("out.args")), folder + "/out\n0\n<<<NOPE>>>\n");
+  Script("T", "[DRIVER]\nDRIVERNO=5\n[EDIT]\nCTRL_0=NAME \"a\" $TEXT[1..40]\nCTRL_1=CODE \"0\" $DEC[0..5]\n"
+              "[LINK_LOAD]\nEXECBEFORELINK_0=" + tool + " " + folder + "/out <<<CODE>>> \"<<<NAME>>>\"\n"
+              "EXECBEFORELINKERRORFILE=ToolErr\n");
+
   // Values that do not fit their option kind never reach a command.
   ::unlink(Path("out.args").c_str());
   Project().WriteString("QXW_DRV_T", "CODE", "0 --evil");

@@ -105,6 +105,61 @@ TEST_F(IoScanTest, EntryAndSwitchErrors) {
   EXPECT_EQ(In().size(), 1u) << "the script name matches without regard to case";
 }
 
+TEST_F(IoScanTest, AddressLines) {
+  // The base address of the switch position reaches the command through <addr>.
+  struct Case {
+    const char* head;  // the lines before the input part
+    int sw;
+    bool ok;
+    std::uint32_t addr;
+    const char* message;
+  };
+  const Case cases[] = {
+      {";$NE Two lines\n;$EA $300 $310\n;$EA $500 $510\n", 1, true, 0x510, ""},
+      {";$EA 2 2 16 16 $300 784 $3a0\n", 1, true, 784, ""},
+      {";$EA 2 2 16 16 $300 784 $3a0\n", 2, true, 0x3A0, ""},
+      {";$EA $0 $310\n", 0, true, 0, ""},
+      {";$EA\t$300\t\t$310\r\n", 1, true, 0x310, ""},
+      {";$EA $300 $310 $320 $330 $340 $350 $360 $370 $380 $390 $3A0 $3B0 $3C0 $3D0 $3E0 $3F0 $400\n", 15, true,
+       0x3F0, ""},
+      {";$EA $300 $310 $320 $330 $340 $350 $360 $370 $380 $390 $3A0 $3B0 $3C0 $3D0 $3E0 $3F0 junk\n", 15, true,
+       0x3F0, ""},
+      {";$NE No address line\n", 0, false, 0, "*ERROR: Invalid IO scan script\r\n"},
+      {";$EA 2 2 16 16\n", 0, false, 0, "*ERROR: Invalid IO scan script\r\n"},
+      {";$EA $300 $31x\n", 0, false, 0, "*ERROR: Invalid IO scan script\r\n"},
+      {";$EA $300 $\n", 0, false, 0, "*ERROR: Invalid IO scan script\r\n"},
+      {";$EA $300 $310\n;$EA\n", 0, false, 0, "*ERROR: Invalid IO scan script\r\n"},
+      {";$EA $300 $310\n", 2, false, 0, "*ERROR: Invalid IO module switch position\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.head) + " switch " + std::to_string(c.sw));
+    make::GetMakeState().Clear();
+    make::GetMakeState().runtimeDir = runtime;
+    {
+      std::lock_guard lock(mutex_);
+      transcript.clear();
+    }
+    Spit(runtime + "/A.IOD", std::string(c.head) + ";$CE\nPUSH <addr> 0\n;$EA $900 $910\n;$CA\nPOP <addr> 0\n");
+    make::ReadIOScanScript(1, "A.IOD", std::to_string(c.sw) + ",0,0");
+    if (c.ok) {
+      EXPECT_EQ(Errors(), 0) << Transcript();
+      ASSERT_EQ(In().size(), 1u);
+      EXPECT_EQ(In()[0].op1, c.addr);
+    } else {
+      EXPECT_EQ(Errors(), 1);
+      EXPECT_TRUE(In().empty());
+      EXPECT_NE(Transcript().find(c.message), std::string::npos) << Transcript();
+    }
+  }
+  // An address line inside the input part counts for the output part behind it.
+  make::GetMakeState().Clear();
+  make::GetMakeState().runtimeDir = runtime;
+  make::ReadIOScanScript(0, "A.IOD", "1,0,0");
+  EXPECT_EQ(Errors(), 0) << Transcript();
+  ASSERT_EQ(Out().size(), 1u);
+  EXPECT_EQ(Out()[0].op1, 0x910u);
+}
+
 TEST_F(IoScanTest, TableBoundIsAnError) {
   std::string lines = ";$CE\n";
   for (int i = 0; i < 600; ++i) lines += "PUSH 1 2\n";

@@ -40,6 +40,9 @@ TEST_F(LinkTest, KindsAndNumbers) {
       {"CZ0B99V1.QXW.OBJ", make::kLinkOk},         {"CZ0B99V2.QXW.OBJ", make::kLinkCmpTwice},
       {"CZ0F07V1.QXW.OBJ", make::kLinkOk},         {"CZ0F07V3.QXW.OBJ", make::kLinkCfmTwice},
       {"CZ0X01V1.QXW.OBJ", make::kLinkUnknownKind}, {"CZ0P1", make::kLinkUnknownKind},
+      // The number as written: unpadded, or with three digits.
+      {"CZ0P7V1.QXW.OBJ", make::kLinkOk},          {"CZ0P07V2.QXW.OBJ", make::kLinkProgramTwice},
+      {"CZ0B100V1.QXW.OBJ", make::kLinkCmpNumber}, {"CZ0P100V1.QXW.OBJ", make::kLinkProgramNumber},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -51,7 +54,7 @@ TEST_F(LinkTest, KindsAndNumbers) {
   EXPECT_TRUE(make::GetMakeState().program0Linked);
   const std::string r = Records();
   EXPECT_EQ(r.find("FAIL"), std::string::npos) << r;
-  for (const char* id : {" P00", " P63", " B99", " F07"}) EXPECT_NE(r.find(id), std::string::npos) << id;
+  for (const char* id : {" P00", " P63", " B99", " F07", " P07"}) EXPECT_NE(r.find(id), std::string::npos) << id;
 }
 
 TEST_F(LinkTest, HeaderChecks) {

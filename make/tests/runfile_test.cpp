@@ -40,6 +40,19 @@ TEST_F(MakeTest, WriterReportsTheFirstFailureOnce) {
   EXPECT_NE(v.WriteRecord(make::kRecModule, block.data(), 65534), 0) << "more than a length word holds";
 }
 
+TEST(RunFileChecksum, SumOfTheBytesModulo65536) {
+  // Lengths around the word and block steps, bytes of all values, sums that wrap.
+  std::vector<std::uint8_t> data(5000);
+  for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<std::uint8_t>(i * 37 + (i >> 3));
+  const std::vector<std::uint8_t> full(2000, 0xFF);
+  for (std::size_t n : {0u, 1u, 7u, 8u, 9u, 1023u, 1024u, 1025u, 1031u, 4999u, 5000u}) {
+    std::uint32_t sum = 0;
+    for (std::size_t i = 0; i < n; ++i) sum += data[i];
+    EXPECT_EQ(make::RunChecksum(data.data(), n), static_cast<std::uint16_t>(sum)) << n;
+  }
+  EXPECT_EQ(make::RunChecksum(full.data(), full.size()), static_cast<std::uint16_t>(2000u * 255u));
+}
+
 TEST(RunFileParse, RefusesRecordsPastTheEnd) {
   std::vector<std::uint8_t> ok = {4, 0x80, 4, 0, 0x28, 0, 0x26, 0x02, 0, 0, 0, 0};
   auto recs = make::ParseRunFile(ok);

@@ -12,6 +12,8 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <unordered_map>
 
 #include "plat/text.h"
 
@@ -98,14 +100,89 @@ bool SetFileMTime(const std::string& path, std::time_t t) {
   return ::utimensat(AT_FDCWD, path.c_str(), ts, 0) == 0;
 }
 
+namespace {
+
+
+// Folded name -> the first real name by byte order, for one folder.
+using FoldedNames = std::unordered_map<std::string, std::string>;
+
+std::optional<FoldedNames> ReadFoldedNames(const std::string& dir) {
+  DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
+  if (!d) return std::nullopt;
+  FoldedNames names;
+  while (dirent* e = ::readdir(d)) {
+    std::string_view n(e->d_name);
+    if (n == "." || n == "..") continue;
+    auto [it, added] = names.try_emplace(FoldedName(n), n);
+    if (!added && n < it->second) it->second = n;
+  }
+  ::closedir(d);
+  return names;
+}
+
+struct FolderScope {
+  int users = 0;
+  bool listed = false;
+  std::optional<FoldedNames> names;
+};
+
+std::mutex& ScopesMutex() {
+  static std::mutex m;
+  return m;
+}
+std::unordered_map<std::string, FolderScope>& Scopes() {
+  static std::unordered_map<std::string, FolderScope> s;
+  return s;
+}
+std::atomic<int> g_scopeCount{0};
+
+// The scoped listing's answer for name; false when dir has no scope.
+bool LookUpInScope(const std::string& dir, std::string_view name, std::optional<std::string>& found) {
+  if (g_scopeCount.load(std::memory_order_relaxed) == 0) return false;
+  std::lock_guard lock(ScopesMutex());
+  auto it = Scopes().find(dir);
+  if (it == Scopes().end()) return false;
+  FolderScope& scope = it->second;
+  if (!scope.listed) {
+    scope.names = ReadFoldedNames(dir);
+    scope.listed = true;
+  }
+  found.reset();
+  if (scope.names) {
+    auto n = scope.names->find(FoldedName(name));
+    if (n != scope.names->end()) found = JoinPath(dir, n->second);
+  }
+  return true;
+}
+
+}  // namespace
+
+FolderNamesScope::FolderNamesScope(std::string dir) : dir_(std::move(dir)) {
+  std::lock_guard lock(ScopesMutex());
+  ++Scopes()[dir_].users;
+  ++g_scopeCount;
+}
+
+FolderNamesScope::~FolderNamesScope() {
+  std::lock_guard lock(ScopesMutex());
+  auto it = Scopes().find(dir_);
+  if (it != Scopes().end() && --it->second.users <= 0) Scopes().erase(it);
+  --g_scopeCount;
+}
+
 std::optional<std::string> ResolveInDir(const std::string& dir, std::string_view name) {
   if (name.empty() || name.find('/') != std::string_view::npos || name == "." || name == "..") return std::nullopt;
   std::string exact = JoinPath(dir, name);
   struct stat st {};
   if (::lstat(exact.c_str(), &st) == 0) return exact;
+  std::optional<std::string> found;
+  if (LookUpInScope(dir, name, found)) {
+    // The entry may have gone since the listing.
+    if (found && ::lstat(found->c_str(), &st) != 0) found.reset();
+    return found;
+  }
   DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
   if (!d) return std::nullopt;
-  std::optional<std::string> found;
   std::string best;
   while (dirent* e = ::readdir(d)) {
     std::string_view n(e->d_name);

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <unordered_set>
 
 #include "plat/files.h"
 #include "plat/text.h"
@@ -253,53 +254,72 @@ std::vector<std::pair<std::string, std::string>> GetProfileSection(const std::st
   return out;
 }
 
+std::vector<std::pair<std::string, std::string>> GetProfileSectionValues(const std::string& path,
+                                                                         std::string_view section) {
+  Profile p = Profile::Load(path);
+  std::vector<std::pair<std::string, std::string>> out;
+  std::size_t h = p.FindSection(Trim(section));
+  if (h == Profile::npos) return out;
+  std::size_t end = p.SectionEnd(h);
+  std::unordered_set<std::string> seen;
+  for (std::size_t i = h + 1; i < end; ++i) {
+    if (p.lines[i].kind != Kind::Key) continue;
+    std::string_view name = p.lines[i].name();
+    if (seen.insert(FoldedName(name)).second)
+      out.emplace_back(std::string(name), std::string(Unquote(p.lines[i].value())));
+  }
+  return out;
+}
+
 std::size_t GetProfileSectionBuf(const std::string& path, std::string_view section, char* buf, std::size_t size) {
   std::vector<std::string> items;
   for (auto& [k, v] : GetProfileSection(path, section)) items.push_back(k + "=" + v);
   return CopyList(items, buf, size);
 }
 
-bool WriteProfileString(const std::string& path, std::string_view section, std::optional<std::string_view> key,
-                        std::optional<std::string_view> value) {
+namespace {
+
+enum class Edit { kRefused, kUnchanged, kChanged };
+
+// One key written (or deleted) in the loaded file, as WriteProfileString describes.
+Edit SetKey(Profile& p, std::string_view section, std::optional<std::string_view> key,
+            std::optional<std::string_view> value) {
   section = Trim(section);
   if (key) key = Trim(*key);
   // A line break or a stray bracket or equals sign would write lines nobody can read back
   // (or plant other keys); refuse rather than corrupt the file.
-  if (section.empty() || HasLineBreak(section) || section.find(']') != std::string_view::npos) return false;
+  if (section.empty() || HasLineBreak(section) || section.find(']') != std::string_view::npos) return Edit::kRefused;
   if (key && (key->empty() || HasLineBreak(*key) || key->find('=') != std::string_view::npos ||
               key->front() == '[' || key->front() == ';'))
-    return false;
-  if (key && value && HasLineBreak(*value)) return false;
+    return Edit::kRefused;
+  if (key && value && HasLineBreak(*value)) return Edit::kRefused;
 
-  std::lock_guard<std::mutex> g(WriteLock());
-  Profile p = Profile::Load(path);
   std::size_t h = p.FindSection(section);
-
   if (!key) {  // delete the section
-    if (h == Profile::npos) return true;
+    if (h == Profile::npos) return Edit::kUnchanged;
     std::size_t end = p.SectionEnd(h);
     p.lines.erase(p.lines.begin() + static_cast<std::ptrdiff_t>(h), p.lines.begin() + static_cast<std::ptrdiff_t>(end));
-    return Store(path, p);
+    return Edit::kChanged;
   }
   if (!value) {  // delete the key
-    if (h == Profile::npos) return true;
+    if (h == Profile::npos) return Edit::kUnchanged;
     std::size_t k = p.FindKey(h, *key);
-    if (k == Profile::npos) return true;
+    if (k == Profile::npos) return Edit::kUnchanged;
     p.lines.erase(p.lines.begin() + static_cast<std::ptrdiff_t>(k));
-    return Store(path, p);
+    return Edit::kChanged;
   }
 
   if (h == Profile::npos) {
     p.Insert(p.lines.size(), "[" + std::string(section) + "]");
     p.Insert(p.lines.size(), std::string(*key) + "=" + std::string(*value));
-    return Store(path, p);
+    return Edit::kChanged;
   }
   std::size_t k = p.FindKey(h, *key);
   if (k != Profile::npos) {
     // Replace in place, keeping the key as the file spells it.
     std::string keep(p.lines[k].name());
     p.lines[k] = Classify(keep + "=" + std::string(*value));
-    return Store(path, p);
+    return Edit::kChanged;
   }
   // Append after the last non-blank line of the section, so blank separators stay in front of
   // the next section.
@@ -307,20 +327,36 @@ bool WriteProfileString(const std::string& path, std::string_view section, std::
   std::size_t at = end;
   while (at > h + 1 && Trim(p.lines[at - 1].text).empty()) --at;
   p.Insert(at, std::string(*key) + "=" + std::string(*value));
+  return Edit::kChanged;
+}
+
+}  // namespace
+
+bool WriteProfileString(const std::string& path, std::string_view section, std::optional<std::string_view> key,
+                        std::optional<std::string_view> value) {
+  std::lock_guard<std::mutex> g(WriteLock());
+  Profile p = Profile::Load(path);
+  switch (SetKey(p, section, key, value)) {
+    case Edit::kRefused: return false;
+    case Edit::kUnchanged: return true;
+    case Edit::kChanged: break;
+  }
   return Store(path, p);
 }
 
-bool WriteProfileSection(const std::string& path, std::string_view section,
-                         const std::vector<std::pair<std::string, std::string>>& lines) {
+namespace {
+
+// The file as WriteProfileSection leaves it; nullopt for lines that cannot be written.
+std::optional<Profile> WithSection(const std::string& path, std::string_view section,
+                                   const std::vector<std::pair<std::string, std::string>>& lines) {
   section = Trim(section);
-  if (section.empty() || HasLineBreak(section) || section.find(']') != std::string_view::npos) return false;
+  if (section.empty() || HasLineBreak(section) || section.find(']') != std::string_view::npos) return std::nullopt;
   for (const auto& [k, v] : lines) {
     std::string_view key = Trim(k);
     if (key.empty() || HasLineBreak(key) || key.find('=') != std::string_view::npos || key.front() == '[' ||
         HasLineBreak(v))
-      return false;
+      return std::nullopt;
   }
-  std::lock_guard<std::mutex> g(WriteLock());
   Profile p = Profile::Load(path);
   std::size_t h = p.FindSection(section);
   std::size_t at;
@@ -337,7 +373,33 @@ bool WriteProfileSection(const std::string& path, std::string_view section,
     at = h + 1;
   }
   for (const auto& [k, v] : lines) p.Insert(at++, std::string(Trim(k)) + "=" + v);
-  return Store(path, p);
+  return p;
+}
+
+}  // namespace
+
+bool WriteProfileSection(const std::string& path, std::string_view section,
+                         const std::vector<std::pair<std::string, std::string>>& lines) {
+  std::lock_guard<std::mutex> g(WriteLock());
+  std::optional<Profile> p = WithSection(path, section, lines);
+  return p && Store(path, *p);
+}
+
+bool WriteProfileSectionAndString(const std::string& path, std::string_view section,
+                                  const std::vector<std::pair<std::string, std::string>>& lines,
+                                  std::string_view keySection, std::string_view key, std::string_view value) {
+  std::lock_guard<std::mutex> g(WriteLock());
+  std::optional<Profile> p = WithSection(path, section, lines);
+  if (!p || SetKey(*p, keySection, key, value) == Edit::kRefused) return false;
+  return Store(path, *p);
+}
+
+std::optional<std::string> ProfileTextWithSection(const std::string& path, std::string_view section,
+                                                  const std::vector<std::pair<std::string, std::string>>& lines) {
+  std::lock_guard<std::mutex> g(WriteLock());
+  std::optional<Profile> p = WithSection(path, section, lines);
+  if (!p) return std::nullopt;
+  return p->Serialize();
 }
 
 }  // namespace plat

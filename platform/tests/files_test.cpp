@@ -92,6 +92,32 @@ TEST(Files, CaseInsensitiveResolver) {
   EXPECT_EQ(plat::ResolvePathCase(dir.path() + "/none/x"), dir.file("none/x"));
 }
 
+TEST(Files, ScopedFolderIsListedOnce) {
+  TempDir dir;
+  dir.write("C.bel", "x");
+  dir.write("b.TXT", "1");
+  dir.write("B.txt", "2");
+  {
+    plat::FolderNamesScope scope(dir.path());
+    EXPECT_EQ(plat::ResolveInDir(dir.path(), "C.BEL"), dir.file("C.bel"));
+    EXPECT_EQ(plat::ResolveInDir(dir.path(), "b.txt"), dir.file("B.txt")) << "first by byte order";
+    // Added in other letters after the listing: not seen; under its exact name: found.
+    dir.write("new.awl", "y");
+    EXPECT_FALSE(plat::ResolveInDir(dir.path(), "NEW.AWL"));
+    EXPECT_EQ(plat::ResolveInDir(dir.path(), "new.awl"), dir.file("new.awl"));
+    // Gone since the listing: not found.
+    ::unlink(dir.file("C.bel").c_str());
+    EXPECT_FALSE(plat::ResolveInDir(dir.path(), "C.BEL"));
+    {
+      plat::FolderNamesScope inner(dir.path());
+      EXPECT_FALSE(plat::ResolveInDir(dir.path(), "NEW.AWL")) << "a nested scope keeps the listing";
+    }
+    EXPECT_FALSE(plat::ResolveInDir(dir.path(), "NEW.AWL"));
+    EXPECT_FALSE(plat::ResolveInDir(dir.path(), "sub/x")) << "only a single name";
+  }
+  EXPECT_EQ(plat::ResolveInDir(dir.path(), "NEW.AWL"), dir.file("new.awl")) << "after the scope the folder is read";
+}
+
 TEST(Files, ExactMatchWinsOverOtherCase) {
   TempDir dir;
   dir.write("a.TXT", "1");

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -233,19 +234,42 @@ TEST_F(Ini, NoCachingAcrossWriters) {
   EXPECT_EQ(GetProfileString(path, "A", "k"), "2");
 }
 
+// Runs a write in a child process that may not write one byte to any file (a limit that binds
+// root as well); the child's answer: 1 success, 0 failure.
+int WriteWithoutSpace(const std::function<bool()>& write) {
+  pid_t pid = ::fork();
+  if (pid < 0) return -1;
+  if (pid == 0) {
+    ::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit lim {0, 0};
+    ::setrlimit(RLIMIT_FSIZE, &lim);
+    ::_exit(write() ? 1 : 0);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 TEST_F(Ini, FailedWriteReportsAndKeepsTheOldFile) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root ignores file modes";
-  dir.write("T.INI", "[A]\r\nk=1\r\n");
-  ::chmod(path.c_str(), 0444);
-  EXPECT_FALSE(WriteProfileString(path, "A", "k", "2"));
-  EXPECT_EQ(dir.read("T.INI"), "[A]\r\nk=1\r\n");
-  ::chmod(path.c_str(), 0644);
-  ::chmod(dir.path().c_str(), 0555);  // folder not writable: no temp file possible
-  EXPECT_FALSE(WriteProfileString(path, "A", "k", "3"));
-  ::chmod(dir.path().c_str(), 0755);
-  EXPECT_EQ(dir.read("T.INI"), "[A]\r\nk=1\r\n");
+  const std::string old = "[A]\r\nk=1\r\nj=2\r\n";
+  dir.write("T.INI", old);
+  EXPECT_EQ(WriteWithoutSpace([&] { return WriteProfileString(path, "A", "k", "2"); }), 0);
+  EXPECT_EQ(WriteWithoutSpace([&] { return WriteProfileString(path, "A", "j", std::nullopt); }), 0);
+  EXPECT_EQ(WriteWithoutSpace([&] { return plat::WriteProfileSection(path, "A", {{"k", "3"}}); }), 0);
+  EXPECT_EQ(dir.read("T.INI"), old);
   EXPECT_EQ(plat::ListDir(dir.path(), "*", false), (std::vector<std::string>{"T.INI"})) << "temp file left behind";
   EXPECT_FALSE(WriteProfileString(dir.file("no/such/dir.ini"), "A", "k", "v"));
+  // File modes bind only other users than root.
+  if (::geteuid() != 0) {
+    ::chmod(path.c_str(), 0444);
+    EXPECT_FALSE(WriteProfileString(path, "A", "k", "2"));
+    ::chmod(path.c_str(), 0644);
+    ::chmod(dir.path().c_str(), 0555);  // folder not writable: no temp file possible
+    EXPECT_FALSE(WriteProfileString(path, "A", "k", "3"));
+    ::chmod(dir.path().c_str(), 0755);
+    EXPECT_EQ(dir.read("T.INI"), old);
+    EXPECT_EQ(plat::ListDir(dir.path(), "*", false), (std::vector<std::string>{"T.INI"}));
+  }
 }
 
 // A write that breaks off midway (here: the file size limit) is reported and changes nothing.
@@ -266,6 +290,35 @@ TEST_F(Ini, WriteFailingMidwayKeepsTheOldFile) {
   EXPECT_EQ(WEXITSTATUS(status), 0) << "the failed write was reported as success";
   EXPECT_EQ(dir.read("T.INI"), "[A]\r\nk=1\r\n");
   EXPECT_EQ(plat::ListDir(dir.path(), "*", false), (std::vector<std::string>{"T.INI"})) << "temp file left behind";
+}
+
+TEST_F(Ini, CombinedWritesEqualTheSingleOnes) {
+  const std::string start = "[P]\r\nTIMESTAMP=1l\r\nA=1\r\n\r\n[D]\r\nOLD=x\r\n\r\n[Z]\r\nq=\"quoted\"\r\n";
+  const std::vector<std::pair<std::string, std::string>> lines = {{"K1", "v1"}, {"K2", "v 2"}};
+  dir.write("T.INI", start);
+  ASSERT_TRUE(plat::WriteProfileSection(path, "D", lines));
+  ASSERT_TRUE(WriteProfileString(path, "P", "TIMESTAMP", "7l"));
+  const std::string twoWrites = dir.read("T.INI");
+  dir.write("T.INI", start);
+  EXPECT_EQ(plat::ProfileTextWithSection(path, "D", lines).value_or("?").find("K2=v 2\r\n[Z]"), std::string::npos);
+  ASSERT_TRUE(plat::WriteProfileSectionAndString(path, "D", lines, "P", "TIMESTAMP", "7l"));
+  EXPECT_EQ(dir.read("T.INI"), twoWrites);
+  // The text that would be written, without writing it.
+  dir.write("T.INI", start);
+  auto text = plat::ProfileTextWithSection(path, "D", lines);
+  ASSERT_TRUE(text);
+  EXPECT_EQ(dir.read("T.INI"), start);
+  ASSERT_TRUE(plat::WriteProfileSection(path, "D", lines));
+  EXPECT_EQ(*text, dir.read("T.INI"));
+  // Refused lines write nothing.
+  EXPECT_FALSE(plat::WriteProfileSectionAndString(path, "D", {{"K", "a\nb"}}, "P", "TIMESTAMP", "8l"));
+  EXPECT_FALSE(plat::WriteProfileSectionAndString(path, "D", lines, "P", "BAD=KEY", "8l"));
+  EXPECT_FALSE(plat::ProfileTextWithSection(path, "D]", lines));
+  EXPECT_EQ(dir.read("T.INI"), *text);
+  // Values of a section as single reads give them.
+  const auto values = plat::GetProfileSectionValues(path, "Z");
+  ASSERT_EQ(values.size(), 1u);
+  EXPECT_EQ(values[0].second, GetProfileString(path, "Z", "q"));
 }
 
 TEST_F(Ini, UnreadableFileReadsAsDefaults) {

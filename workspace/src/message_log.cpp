@@ -7,6 +7,8 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "core/project.h"
+
 namespace ws {
 
 std::optional<ErrorTarget> ParseErrorLine(std::string_view line, const ModuleLookup& known) {
@@ -14,7 +16,9 @@ std::optional<ErrorTarget> ParseErrorLine(std::string_view line, const ModuleLoo
   std::size_t nameEnd = line.find_first_of(" (");
   std::string_view name = line.substr(0, nameEnd);
   while (!name.empty() && (name.back() == '\r' || name.back() == '\n')) name.remove_suffix(1);
-  if (name.size() < 7 || name.substr(0, 3) != "CZ0" || name[6] != 'V') return std::nullopt;
+  // The shape of a padded name, or any name that reads as a module file (an unpadded number).
+  const bool shaped = name.size() >= 7 && name.substr(0, 3) == "CZ0" && name[6] == 'V';
+  if (!shaped && !core::ParseModuleFileName(name)) return std::nullopt;
   if (!known || !known(name)) return std::nullopt;
   ErrorTarget t;
   t.moduleFile = std::string(name);

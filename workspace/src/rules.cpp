@@ -1,5 +1,7 @@
 #include "rules.h"
 
+#include "core/project.h"
+
 #include <strings.h>
 
 #include "plat/resources.h"
@@ -38,7 +40,9 @@ bool IsTcpConnection(std::string_view connection) {
 }
 
 bool LooksLikeModuleFile(std::string_view name) {
-  return name.size() >= 12 && name.substr(0, 3) == "CZ0" && name[6] == 'V' && name[8] == '.';
+  // By what the name says, so an unpadded number (CZ0P7V2.awl) opens as the padded one does.
+  const std::optional<core::ModuleFileId> id = core::ParseModuleFileName(name);
+  return id && id->end < name.size();
 }
 
 unsigned MessageBoxShownFlags(unsigned flags) {

@@ -32,8 +32,8 @@ inline bool RuleNoMake(const RuleState& s) { return !s.makeRunning; }
 // The Web Browser item: the connection text begins with "TCPIP " (without regard to case).
 bool IsTcpConnection(std::string_view connection);
 
-// A module file name as the workspace opens it: at least 12 characters, "CZ0", "V" at the
-// seventh and "." at the ninth character.
+// A module file name as the workspace opens it: "CZ0", kind letter, number, "V", version and an
+// extension; the number padded or not.
 bool LooksLikeModuleFile(std::string_view name);
 
 // The flags a message box is shown with: a box of the OK, OK/Cancel, Yes/No/Cancel or Yes/No set

@@ -142,6 +142,21 @@ TEST_F(WorkspaceTest, WindowsEntriesOnlyReopenInsideTheProject) {
   EXPECT_EQ(core::GetProject().GetName(), "Demo");
 }
 
+TEST_F(WorkspaceTest, UnpaddedModuleNamesOpenInBothForms) {
+  MakeProject("Demo");
+  // As a project file from elsewhere may hold it.
+  plat::WriteProfileString(ProjectFile("Demo"), "MODULES", "SRC_0", "CZ0P7V2.awl,1,Short");
+  ASSERT_TRUE(plat::WriteFileAtomic(projects_ + "/Demo/CZ0P7V2.awl", "wE0.0\r\ndsA0.1\r\n"));
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(app_->OpenProject("Demo"));
+  boxes_.texts.clear();
+  ws::CDocument* unpadded = app_->OpenDocumentFile("CZ0P7V2.awl");
+  ASSERT_NE(unpadded, nullptr);
+  EXPECT_EQ(app_->OpenDocumentFile("CZ0P07V2.awl"), unpadded) << "the same module, already open";
+  EXPECT_EQ(app_->Documents(ws::kTplStl).size(), 1u);
+  EXPECT_TRUE(boxes_.texts.empty());
+}
+
 TEST_F(WorkspaceTest, NamesThatOpenNothingAreReported) {
   MakeProject("Demo");
   ASSERT_TRUE(Start());

@@ -15,7 +15,7 @@ namespace {
 
 bool KnowsP03(std::string_view name) {
   std::string n(name.substr(0, 8));
-  return n == "CZ0P03V1" || n == "CZ0P03X1" || n == "CZ0C05V1";
+  return n == "CZ0P03V1" || n == "CZ0P03X1" || n == "CZ0C05V1" || name.substr(0, 7) == "CZ0P7V2";
 }
 
 struct ErrorLineCase {
@@ -45,7 +45,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ErrorLineCase{"CZ0P03X1.AWL(2) no V", false, 0, ""},
                       ErrorLineCase{"CZ0P09V1.AWL(2) unknown module", false, 0, ""},
                       ErrorLineCase{"Make project Demo", false, 0, ""},
-                      ErrorLineCase{"CZ0P03V1.AWL(x) no digits", true, 0, "no digits"}));
+                      ErrorLineCase{"CZ0P03V1.AWL(x) no digits", true, 0, "no digits"},
+                      ErrorLineCase{"CZ0P7V2.AWL(5) unpadded", true, 5, "unpadded"}));
 
 TEST(MessageLog, F4StepsThroughErrorsThenBeepsAndStartsOver) {
   ws::MessageLog log;
@@ -128,6 +129,10 @@ TEST(Rules, ModuleFileNames) {
   EXPECT_FALSE(ws::LooksLikeModuleFile("cz0P03V1.awl"));
   EXPECT_FALSE(ws::LooksLikeModuleFile("CZ0P03X1.awl"));
   EXPECT_FALSE(ws::LooksLikeModuleFile("CZ0P03V1awl"));
+  EXPECT_TRUE(ws::LooksLikeModuleFile("CZ0P7V2.awl")) << "an unpadded number";
+  EXPECT_TRUE(ws::LooksLikeModuleFile("CZ0B100V1.kop"));
+  EXPECT_FALSE(ws::LooksLikeModuleFile("CZ0P03V1"));
+  EXPECT_FALSE(ws::LooksLikeModuleFile("CZ0P03v1.awl"));
 }
 
 TEST(TabLabel, CutsWithDots) {

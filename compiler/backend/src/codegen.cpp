@@ -581,28 +581,60 @@ void Generator::Bit(const Node* n) {
   }
 }
 
-void Generator::Logic(const Node* n) {
-  const Node* l = n->left.get();
-  const Node* r = n->right.get();
-  if (!Simple(r) && Simple(l)) std::swap(l, r);
-  Bit(l);
-  EnsureAH();
-  if (Simple(r)) {
-    bool neg = r->inner;
-    TestLeaf(neg ? r->left.get() : r, neg);
-  } else {
-    Push(0x50);
-    Bit(r);
-    EnsureFlags();
-    Pop(0x58);
-  }
+namespace {
+bool IsLogicNode(const Node* n) { return n && n->inner && (n->type == 'u' || n->type == 'o' || n->type == 'x'); }
+bool IsArithNode(const Node* n) {
+  if (!n || !n->inner) return false;
   switch (n->type) {
-    case 'u': B({0x75, 0x02, 0xB4, 0x40}); break;
-    case 'o': B({0x74, 0x02, 0x30, 0xE4}); break;
-    default: B({0x88, 0xE0, 0x9F, 0x30, 0xC4, 0xF6, 0xD4}); break;
+    case '+': case '-': case '*': case '/': case 'u': case 'o': case 'x': return true;
+    default: return false;
   }
-  inAH_ = true;
-  inFlags_ = false;
+}
+}  // namespace
+
+void Generator::Logic(const Node* top) {
+  // A condition of many terms is a chain leaning on its first operand; the chain is walked here
+  // rather than by one nested call per term. Each link: its first operand (generated before it),
+  // then its second one and the operator.
+  struct Link {
+    const Node* node;
+    const Node* second;
+  };
+  std::vector<Link> links;
+  const Node* n = top;
+  const Node* first = nullptr;
+  for (;;) {
+    const Node* l = n->left.get();
+    const Node* r = n->right.get();
+    if (!Simple(r) && Simple(l)) std::swap(l, r);
+    links.push_back({n, r});
+    if (!IsLogicNode(l)) {
+      first = l;
+      break;
+    }
+    n = l;
+  }
+  Bit(first);
+  for (auto it = links.rbegin(); it != links.rend(); ++it) {
+    const Node* r = it->second;
+    EnsureAH();
+    if (Simple(r)) {
+      bool neg = r->inner;
+      TestLeaf(neg ? r->left.get() : r, neg);
+    } else {
+      Push(0x50);
+      Bit(r);
+      EnsureFlags();
+      Pop(0x58);
+    }
+    switch (it->node->type) {
+      case 'u': B({0x75, 0x02, 0xB4, 0x40}); break;
+      case 'o': B({0x74, 0x02, 0x30, 0xE4}); break;
+      default: B({0x88, 0xE0, 0x9F, 0x30, 0xC4, 0xF6, 0xD4}); break;
+    }
+    inAH_ = true;
+    inFlags_ = false;
+  }
 }
 
 void Generator::Compare(const Node* n) {
@@ -782,7 +814,20 @@ bool IsMemLeaf(const Node* n, const std::string& letters, std::int64_t sub) {
 bool IsMem(const Node* n) { return IsMemLeaf(n, n->letters, n->sub); }
 }  // namespace
 
-void Generator::Arith(const Node* n) {
+void Generator::Arith(const Node* top) {
+  // A chain of word operations on memory operands (AW1 + AW2 + AW3 ...) leans left: its links
+  // are walked here, not by one nested call each.
+  std::vector<const Node*> links;
+  const Node* n = top;
+  while (IsMem(n->right.get()) && IsArithNode(n->left.get())) {
+    links.push_back(n);
+    n = n->left.get();
+  }
+  ArithLink(n);
+  for (auto it = links.rbegin(); it != links.rend(); ++it) OpMem((*it)->type, (*it)->right.get(), false);
+}
+
+void Generator::ArithLink(const Node* n) {
   const Node* l = n->left.get();
   const Node* r = n->right.get();
   int op = n->type;

@@ -1,8 +1,23 @@
 #include "backend/tree.h"
 
+#include <vector>
+
 #include "il/il.h"
 
 namespace backend {
+
+Node::~Node() {
+  if (!left && !right) return;
+  std::vector<NodePtr> pending;
+  if (left) pending.push_back(std::move(left));
+  if (right) pending.push_back(std::move(right));
+  while (!pending.empty()) {
+    NodePtr n = std::move(pending.back());
+    pending.pop_back();
+    if (n->left) pending.push_back(std::move(n->left));
+    if (n->right) pending.push_back(std::move(n->right));
+  }
+}
 
 NodePtr MakeLeaf(std::string letters, std::int64_t num, std::int64_t sub) {
   auto n = std::make_unique<Node>();

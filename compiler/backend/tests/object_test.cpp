@@ -1,5 +1,8 @@
 // Module object layout, driver messages and byte sequences the controller's kernel relies on.
 #include <gtest/gtest.h>
+#include <pthread.h>
+
+#include <functional>
 
 #include "backend/object.h"
 #include "support.h"
@@ -140,6 +143,65 @@ TEST(Driver, CodePastTheSegmentEndsTheCompile) {
   auto f = Compile(fits);
   EXPECT_EQ(f.errors, 0);
   EXPECT_EQ(f.code.size(), 22u + 10u + 2000u * 28u + 9u);  // entry, resume test, sentences, exit
+}
+
+// Runs fn on a thread of its own with a small stack, as a host program's worker may have.
+void OnSmallStack(const std::function<void()>& fn) {
+  pthread_attr_t attr;
+  ASSERT_EQ(pthread_attr_init(&attr), 0);
+  ASSERT_EQ(pthread_attr_setstacksize(&attr, 256 * 1024), 0);
+  pthread_t t;
+  auto run = [](void* p) -> void* {
+    (*static_cast<const std::function<void()>*>(p))();
+    return nullptr;
+  };
+  ASSERT_EQ(pthread_create(&t, &attr, run, const_cast<std::function<void()>*>(&fn)), 0);
+  pthread_join(t, nullptr);
+  pthread_attr_destroy(&attr);
+}
+
+TEST(Driver, LongChainsCompileOnASmallStack) {
+  struct Case {
+    const char* what;
+    std::string text;
+    int errors;
+    const char* message;
+  };
+  auto chain = [](const char* first, const char* link, int n) {
+    std::string t = first;
+    for (int i = 0; i < n; ++i) t += link;
+    return t;
+  };
+  const Case cases[] = {
+      {"bit chain too long", chain("w E0.0", " u E0.1", 30000) + " d s A1.0\n", 2, "code segment overflow."},
+      {"bit chain that fits", chain("w E0.0", " u n E0.1", 3000) + " d s A1.0\n", 0, ""},
+      {"mixed chain", chain("w E0.0", " u E0.1 o E0.2", 1500) + " d s A1.0\n", 0, ""},
+      {"word chain", "d l AW1" + chain("", " + AW2", 5000) + " q AW3\n", 0, ""},
+      {"word chain too long", "d l AW1" + chain("", " + MW2", 30000) + " q AW3\n", 2, "code segment overflow."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    backend_test::Compiled out;
+    OnSmallStack([&] { out = Compile(c.text); });
+    EXPECT_EQ(out.errors, c.errors) << out.messages.substr(0, 300);
+    EXPECT_NE(out.messages.find(c.message), std::string::npos);
+    EXPECT_EQ(out.objectExists, c.errors == 0);
+  }
+}
+
+TEST(Driver, ChainCodeIsTheCodeOfItsLinks) {
+  // Each further term of a chain adds the same bytes.
+  auto size = [](const std::string& text) {
+    auto c = Compile(text);
+    EXPECT_EQ(c.errors, 0) << c.messages;
+    return c.code.size();
+  };
+  const std::size_t one = size("w E0.0 u E0.1 d s A1.0\n"), two = size("w E0.0 u E0.1 u E0.1 d s A1.0\n"),
+                    many = size("w E0.0 u E0.1 u E0.1 u E0.1 u E0.1 d s A1.0\n");
+  EXPECT_EQ(many - two, 2 * (two - one));
+  const std::size_t w1 = size("d l AW1 + AW2 q AW3\n"), w2 = size("d l AW1 + AW2 + AW2 q AW3\n"),
+                    w4 = size("d l AW1 + AW2 + AW2 + AW2 + AW2 q AW3\n");
+  EXPECT_EQ(w4 - w2, 2 * (w2 - w1));
 }
 
 TEST(Driver, ConditionTooLongForTheCodeSegmentIsRefused) {

@@ -1,6 +1,7 @@
 #include "jobs/jobs.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdio>
 #include <ctime>
 #include <memory>
@@ -57,6 +58,8 @@ struct JobState {
   std::atomic<int> errors{0};
   std::atomic<int> lines{0};
   std::atomic<int> running{0};
+  std::mutex doneMutex;
+  std::condition_variable done;
   std::thread worker;
 
   ~JobState() {
@@ -200,7 +203,11 @@ void JobState::Run() {
       if (errors.load() > 0) std::remove(xrefPath.c_str());
     }
   }
-  running.store(0);
+  {
+    std::lock_guard lock(doneMutex);
+    running.store(0);
+  }
+  done.notify_all();
 }
 
 }  // namespace
@@ -292,6 +299,12 @@ int StartStlCompiler(const std::string& projectFolder, const std::string& module
 }
 
 int IsStlCompilerRunning() { return Stl().running.load(); }
+
+void WaitForStlCompiler() {
+  JobState& job = Stl();
+  std::unique_lock lock(job.doneMutex);
+  job.done.wait(lock, [&job] { return job.running.load() == 0; });
+}
 int GetStlCompilerErrorCount() { return Stl().errors.load(); }
 
 }  // namespace jobs

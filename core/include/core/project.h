@@ -39,6 +39,16 @@ inline constexpr const char* kImpExtension = ".IMP";
 std::string ModuleFileName(int language, int kind, int number, int version);
 std::unique_ptr<ModuleEntry> CreateModuleEntry(int language, int kind, int number, int version,
                                                std::string_view comment);
+// What a module file name says: "CZ0", the kind letter, the number (padded or not), "V" and the
+// version, then the end of the name or a point. The kind letter may be of either case; with
+// anyCase the other letters too.
+struct ModuleFileId {
+  int kind = 0;
+  int number = 0;
+  int version = 0;
+  std::size_t end = 0;  // position after the version's digits
+};
+std::optional<ModuleFileId> ParseModuleFileName(std::string_view name, bool anyCase = false);
 // Reads a MODULES value "file,selected,comment"; null when the file name is not a plain module name.
 std::unique_ptr<ModuleEntry> ParseModuleEntry(std::string_view text);
 // The file name with its extension (from the last point) replaced.
@@ -64,6 +74,11 @@ class CProject {
                    std::optional<std::string_view> value);
   // Key names, each NUL-terminated, the list ended by a second NUL; size-2 when cut.
   std::size_t GetSectionKeys(std::string_view section, char* buf, std::size_t size) const;
+  // Every key of a section with its value as GetString reads it, from one read of the file.
+  std::vector<std::pair<std::string, std::string>> GetSectionValues(std::string_view section) const;
+  // The non-empty values of the keys prefix + decimal number ("DRV_0", "IO_12") in the order of
+  // their numbers; a gap in the numbering does not end the list.
+  std::vector<std::string> GetNumberedValues(std::string_view section, std::string_view prefix) const;
 
   bool Open(const std::string& name);
   void Close();
@@ -83,6 +98,10 @@ class CProject {
   std::string GetDocFile() const;
   void SetDocFile(const std::string& path);
   void SetTimeStamp(unsigned long value);
+  // A whole section replaced and the time stamp set, in one write of the project file.
+  void WriteSectionAndTimeStamp(std::string_view section,
+                                 const std::vector<std::pair<std::string, std::string>>& lines,
+                                 unsigned long value);
   // The controller password lives in the user's credential store, never in the project file.
   std::string GetPassword() const;
   void SetPassword(std::string_view password);

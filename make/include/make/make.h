@@ -107,8 +107,6 @@ struct MakeState {
   // A name in the project folder, matched without regard to case; the folder is listed once per
   // make, since a large project would otherwise be listed for every file it names.
   std::string InProject(const std::string& name);
-  std::vector<std::string> folderIndex;
-  bool folderIndexed = false;
 };
 
 MakeState& GetMakeState();

@@ -71,7 +71,9 @@ class RunFileWriter {
   int Put(const void* data, std::size_t length);
 
   std::FILE* file_ = nullptr;
-  long checksumPos_ = -1;
+  // A checksummed record is kept here until its sum is known, so it is written in one go.
+  bool pending_ = false;
+  std::vector<std::uint8_t> record_;
   std::uint16_t sum_ = 0;
   bool failed_ = false;
 };

@@ -40,6 +40,21 @@ bool SetFileMTime(const std::string& path, std::time_t t);
 std::optional<std::string> ResolveInDir(const std::string& dir, std::string_view name);
 // The entry of that name in dir as ResolveInDir finds it; dir joined with name when none exists.
 std::string InDir(const std::string& dir, std::string_view name);
+
+// While one of these lives, ResolveInDir reads dir at most once: a name missing under its exact
+// spelling is looked up in the listing taken at the first such miss. For a batch of work on one
+// folder (a make) that creates its own files under their exact names; an entry another program
+// adds in other letters meanwhile is not seen until the scope ends. Scopes of one folder nest.
+class FolderNamesScope {
+ public:
+  explicit FolderNamesScope(std::string dir);
+  ~FolderNamesScope();
+  FolderNamesScope(const FolderNamesScope&) = delete;
+  FolderNamesScope& operator=(const FolderNamesScope&) = delete;
+
+ private:
+  std::string dir_;
+};
 // Resolves every component of a path case-insensitively below an existing prefix; returns the
 // path as given when a component is missing (so a file can still be created there).
 std::string ResolvePathCase(const std::string& path);

@@ -32,6 +32,11 @@ std::vector<std::string> GetProfileSections(const std::string& path);
 std::vector<std::pair<std::string, std::string>> GetProfileSection(const std::string& path,
                                                                    std::string_view section);
 
+// The keys of a section with their values as GetProfileString reads them (first occurrence of
+// each key, one matching pair of quotes taken off), in file order, from one read of the file.
+std::vector<std::pair<std::string, std::string>> GetProfileSectionValues(const std::string& path,
+                                                                         std::string_view section);
+
 // Classic buffer form of the section read: "k=v\0k2=v2\0\0", size-2 on truncation.
 std::size_t GetProfileSectionBuf(const std::string& path, std::string_view section, char* buf, std::size_t size);
 
@@ -46,5 +51,12 @@ bool WriteProfileString(const std::string& path, std::string_view section,
 // the classic WritePrivateProfileSection.
 bool WriteProfileSection(const std::string& path, std::string_view section,
                          const std::vector<std::pair<std::string, std::string>>& lines);
+// WriteProfileSection followed by WriteProfileString of one key, in one write of the file.
+bool WriteProfileSectionAndString(const std::string& path, std::string_view section,
+                                  const std::vector<std::pair<std::string, std::string>>& lines,
+                                  std::string_view keySection, std::string_view key, std::string_view value);
+// The text WriteProfileSection would write, without writing it; nullopt when it would refuse.
+std::optional<std::string> ProfileTextWithSection(const std::string& path, std::string_view section,
+                                                  const std::vector<std::pair<std::string, std::string>>& lines);
 
 }  // namespace plat

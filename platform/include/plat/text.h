@@ -2,6 +2,7 @@
 // without regard to case, every other byte as it is (the same in every locale).
 #pragma once
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace plat {
@@ -18,6 +19,13 @@ inline bool EqualNoCase(std::string_view a, std::string_view b) {
 // An empty prefix starts every text.
 inline bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
   return text.size() >= prefix.size() && EqualNoCase(text.substr(0, prefix.size()), prefix);
+}
+
+// The text with its letters folded, as a key for lookups that ignore case.
+inline std::string FoldedName(std::string_view n) {
+  std::string f(n);
+  for (char& c : f) c = FoldCase(c);
+  return f;
 }
 
 }  // namespace plat

@@ -85,6 +85,7 @@ class Generator {
   void WordValue(const Node* n);
   void Load(const Node* leaf);
   void Arith(const Node* n);
+  void ArithLink(const Node* n);
   void OpMem(int op, const Node* leaf, bool reversed);
   void Divide();
   void Function(int f);

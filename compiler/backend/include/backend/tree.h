@@ -23,6 +23,12 @@ struct Node {
   std::int64_t sub = 0;
   std::unique_ptr<Node> left;
   std::unique_ptr<Node> right;
+
+  Node() = default;
+  Node(const Node&) = delete;
+  Node& operator=(const Node&) = delete;
+  // Frees the subtrees without one nested call per node: a long chain would exhaust the stack.
+  ~Node();
 };
 using NodePtr = std::unique_ptr<Node>;
 

@@ -16,6 +16,8 @@ namespace jobs {
 int StartStlCompiler(const std::string& projectFolder, const std::string& moduleName);
 // Non-zero while the worker runs.
 int IsStlCompilerRunning();
+// Returns when no job runs (at once when none was started).
+void WaitForStlCompiler();
 // Errors of the current or last job.
 int GetStlCompilerErrorCount();
 
