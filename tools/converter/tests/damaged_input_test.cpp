@@ -172,12 +172,23 @@ TEST_F(FolderChecks, TheSameFolderAndAMissingProjectsFolderWriteNothing) {
 }
 
 TEST_F(FolderChecks, AProjectsFolderThatCannotTakeANewFolderWritesNothing) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root creates folders anywhere";
-  ::chmod(box_.projects.c_str(), 0555);
-  migrel::ConvertInput in{box_.projects, box_.root + "/old", "P", "c", box_.prog, nullptr};
+  // A new folder whose path is longer than the system takes: refused for every user, root too.
+  std::string deep = box_.projects;
+  while (deep.size() < 3900) deep += "/" + std::string(180, 'd');
+  fs::create_directories(deep);
+  const std::string name(250, 'n');
+  Spit(box_.root + "/old/" + name + "/notes.txt", "x");
+  const auto before = Snapshot(box_.root);
+  migrel::ConvertInput in{deep, box_.root + "/old", name, "c", box_.prog, nullptr};
   EXPECT_EQ(migrel::ConvertProject(in), migrel::Result::CannotCreate);
   EXPECT_EQ(messages_, std::vector<std::string>{"Cannot create the Project Directory."});
-  EXPECT_TRUE(fs::is_empty(box_.projects));
+  EXPECT_EQ(Snapshot(box_.root), before);
+  if (::geteuid() == 0) return;  // root writes into a read-only folder
+  messages_.clear();
+  ::chmod(box_.projects.c_str(), 0555);
+  in = {box_.projects, box_.root + "/old", "P", "c", box_.prog, nullptr};
+  EXPECT_EQ(migrel::ConvertProject(in), migrel::Result::CannotCreate);
+  EXPECT_EQ(messages_, std::vector<std::string>{"Cannot create the Project Directory."});
 }
 
 TEST(OldFormat, FieldsRecordsAndTextsStayInsideTheirBounds) {
