@@ -436,9 +436,11 @@ Result ConvertProject(const ConvertInput& in) {
   }
   if (!core::CheckProjectName(in.name)) return Result::BadName;
   const std::string n = core::GetProjectFolder(in.name);
-  std::string oldBase = plat::AbsolutePath(plat::StoredToLocalPath(in.oldProjectsDir));
+  // A drive-prefixed folder has no place here; it must not turn into the current directory.
+  const std::string oldLocal = plat::StoredToLocalPath(in.oldProjectsDir);
+  std::string oldBase = oldLocal.empty() ? std::string() : plat::AbsolutePath(oldLocal);
   while (oldBase.size() > 1 && oldBase.back() == '/') oldBase.pop_back();
-  const std::string o = plat::JoinPath(oldBase, in.name);
+  const std::string o = oldBase.empty() ? std::string() : plat::JoinPath(oldBase, in.name);
   if (plat::EqualNoCase(n, o)) {
     Stop(105, "ZVK 3.x and ZVK 4 Directories cannot be same.");
     return Result::SameFolder;
@@ -448,8 +450,9 @@ Result ConvertProject(const ConvertInput& in) {
     return Result::ProjectExists;
   }
   // Converting a folder that is not there would report an empty project as converted.
-  if (!plat::DirExists(o) || ::access(o.c_str(), R_OK | X_OK) != 0) {
-    core::App().messageBox(core::Format("'%s'\n\nThe ZVK 3.x project directory cannot be read.", o.c_str()),
+  if (o.empty() || !plat::DirExists(o) || ::access(o.c_str(), R_OK | X_OK) != 0) {
+    const std::string shown = o.empty() ? in.oldProjectsDir : o;
+    core::App().messageBox(core::Format("'%s'\n\nThe ZVK 3.x project directory cannot be read.", shown.c_str()),
                            core::kMbOk | core::kMbIconStop);
     return Result::OldProjectMissing;
   }

@@ -89,6 +89,8 @@ int ProjectPicker::FillProjectList(std::string& chosen) {
   if (chosen.size() > 1 && (chosen.back() == '\\' || chosen.back() == '/')) chosen.pop_back();
   const std::string local = plat::StoredToLocalPath(chosen);
   auto read = [](const std::string& dir, const char* name) -> std::optional<std::string> {
+    // A folder this system cannot name (a drive prefix) holds nothing.
+    if (dir.empty()) return std::nullopt;
     auto p = plat::ResolveInDir(dir, name);
     if (!p) return std::nullopt;
     auto fi = plat::StatFile(*p);

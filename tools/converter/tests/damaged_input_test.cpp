@@ -165,9 +165,13 @@ TEST_F(FolderChecks, TheSameFolderAndAMissingProjectsFolderWriteNothing) {
   EXPECT_EQ(migrel::ConvertProject(in), migrel::Result::SameFolder);
   in.projectsDir = box_.root + "/nowhere";
   EXPECT_EQ(migrel::ConvertProject(in), migrel::Result::NoProjectsFolder);
+  // A folder with a drive prefix names nothing here, not the current directory.
+  in = {box_.projects, "C:\\ZVK3\\PROJ", "P", "c", box_.prog, nullptr};
+  EXPECT_EQ(migrel::ConvertProject(in), migrel::Result::OldProjectMissing);
   EXPECT_EQ(messages_, (std::vector<std::string>{
                            "ZVK 3.x and ZVK 4 Directories cannot be same.",
-                           "Cannot find the ZVK-XKJ Version 4 Software.\nPlease run from the right Directory."}));
+                           "Cannot find the ZVK-XKJ Version 4 Software.\nPlease run from the right Directory.",
+                           "'C:\\ZVK3\\PROJ'\n\nThe ZVK 3.x project directory cannot be read."}));
   EXPECT_EQ(Snapshot(box_.root), before);
 }
 

@@ -98,6 +98,7 @@ TEST_F(WizardTest, TheProjectListComesFromTheChosenFolderItsParentOrTheFolderOfT
       {old_ + "/DEMO", old_, 3},             // a project's own folder: its parent's list
       {box_.root + "/zvk3", old_, 3},        // the old software's folder names the projects folder
       {box_.root + "/empty/deeper", box_.root + "/empty", 0},
+      {"C:\\ZVK3", "C:", 0},  // a drive-prefixed folder holds nothing here
   };
   for (const Case& c : cases) {
     std::string chosen = c.chosen;
