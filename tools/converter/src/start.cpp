@@ -1,6 +1,7 @@
 #include "converter/start.h"
 
 #include <plat/files.h>
+#include <plat/messages.h>
 #include <plat/resources.h>
 
 #include "core/services.h"
@@ -8,6 +9,14 @@
 #include "core/version.h"
 
 namespace migrel {
+
+unsigned CreateProgramProbe() {
+  const unsigned probe = plat::RegisterWindowMessage("I_am_a_ZVK_program");
+  return plat::CreateWindowTarget([probe](const plat::Message& m) -> plat::LRESULT {
+    if (m.msg == probe) core::App().messageBox("Hello from outer space!", core::kMbOk | core::kMbIconStop);
+    return 0;
+  });
+}
 
 int RunStart(const std::vector<std::string>& args, const std::string& cwd, const std::string& programFolder,
              const StartHooks& hooks) {

@@ -6,6 +6,7 @@
 
 #include <plat/files.h>
 #include <plat/ini.h>
+#include <plat/messages.h>
 #include <plat/resources.h>
 
 #include "old_project.h"
@@ -93,6 +94,16 @@ TEST_F(StartTest, AMissingProjectsFolderEndsTheRunWithItsTextInTheLibraryLanguag
                            "ZVK-XKJ Version 4 nicht gefunden."}));
   EXPECT_TRUE(wizards_.empty());
   EXPECT_FALSE(plat::LanguageLibraryLoaded());  // freed at the end of the run
+}
+
+TEST_F(StartTest, TheProgramProbeIsAnsweredAndOtherMessagesAreNot) {
+  const unsigned hwnd = migrel::CreateProgramProbe();
+  ASSERT_NE(hwnd, 0u);
+  plat::SendMessage(hwnd, plat::WM_USER + 1, 0, 0);
+  EXPECT_TRUE(messages_.empty());
+  plat::SendMessage(hwnd, plat::RegisterWindowMessage("I_AM_A_ZVK_PROGRAM"), 0, 0);
+  EXPECT_EQ(messages_, std::vector<std::string>{"Hello from outer space!"});
+  plat::DestroyWindowTarget(hwnd);
 }
 
 // The program itself, unattended, as ZVK's upload would start it plus the type answer.

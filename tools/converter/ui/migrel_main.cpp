@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include <plat/messages.h>
 #include <plat/resources.h>
 
 #include "converter/start.h"
@@ -28,10 +29,13 @@ int main(int argc, char** argv) {
   }
   platui::EnsureApplication(argc, argv);
   platui::InstallMessageBoxHandler();
+  const unsigned probe = migrel::CreateProgramProbe();
   hooks.selectController = [](int proposal) { return migrel::SelectControllerDialog::Ask(proposal); };
   hooks.runWizard = [&](const std::string& projects) {
     migrel::MigrelWizard w(projects, cwd, migrel::FolderTree::SystemRoots(), hooks.selectController);
     w.exec();
   };
-  return migrel::RunStart(args, cwd, core::ProgramFolder(), hooks);
+  const int code = migrel::RunStart(args, cwd, core::ProgramFolder(), hooks);
+  plat::DestroyWindowTarget(probe);
+  return code;
 }

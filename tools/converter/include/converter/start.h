@@ -22,6 +22,10 @@ inline bool IsUnattended(const std::vector<std::string>& args) { return args.siz
 
 // The whole run; returns the exit code (0 when the conversion was made or the wizard ran).
 // programFolder holds the language libraries, cwd the settings file and the runtime folders.
+// The window that answers the probe other ZVK programs send ("I_am_a_ZVK_program"); 0 when it
+// cannot be made. The caller destroys it.
+unsigned CreateProgramProbe();
+
 int RunStart(const std::vector<std::string>& args, const std::string& cwd, const std::string& programFolder,
              const StartHooks& hooks);
 
