@@ -1,0 +1,57 @@
+// The conversion of one version-3 project folder into a project of the current format.
+// Messages go through core::App().messageBox; the choice of the controller type through a hook.
+#pragma once
+#include <array>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace migrel {
+
+// The type index of the Select Controller dialog and its target word.
+inline constexpr std::array<const char*, 6> kTypeWords = {"QXW", "QXW2", "QXWX", "TQ0Y", "TQ1Y", "TQ2Y"};
+inline constexpr std::array<const char*, 6> kTypeLabels = {"QXW Compact", "QXW Standard", "QXW-QJV",
+                                                          "TQ0Y",        "TQ1Y",         "TQ2Y"};
+// -1 for a word that names no type.
+int TypeIndexOfWord(std::string_view word);
+
+// The outcome of a conversion; the values are the exit codes of the unattended command line.
+enum class Result : int {
+  Converted = 0,
+  NoProjectsFolder = 1,  // the projects folder of the settings does not exist
+  SameFolder = 2,
+  ProjectExists = 3,
+  CannotCreate = 4,
+  BadName = 5,           // a project or module name that is not a plain name
+  OldProjectMissing = 6,
+  WriteFailed = 7,
+  BadArguments = 8,
+};
+
+struct ConvertInput {
+  std::string projectsDir;     // the current projects folder of the settings
+  std::string oldProjectsDir;  // the folder holding the old project folders
+  std::string name;
+  std::string comment;
+  std::string runtimeBase;     // the folder that holds "Runtime.<type>" (the current directory)
+  // Shows the Select Controller dialog with the proposal selected and returns the chosen index.
+  std::function<int(int proposal)> selectController;
+};
+
+// (module number, IO module definition file name) pairs.
+struct IodPair {
+  std::string number, file;
+};
+using IodTable = std::vector<IodPair>;
+void ScanIODNumbers(const std::string& runtimeDir, IodTable& table);
+
+// False only when the target cannot be written; a source that cannot be read does nothing.
+bool ConvertTextFile(const std::string& source, const std::string& target);
+bool WriteEmptyQJVImage(const std::string& path);
+// The type the old IO configuration files of a folder propose.
+int ProposeControllerType(const std::string& oldFolder);
+
+Result ConvertProject(const ConvertInput& in);
+
+}  // namespace migrel

@@ -1,0 +1,478 @@
+#include "converter/convert.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <optional>
+
+#include <plat/files.h>
+#include <plat/ini.h>
+#include <plat/text.h>
+
+#include "converter/oldformat.h"
+#include "core/credentials.h"
+#include "core/projects.h"
+#include "core/services.h"
+#include "core/util.h"
+
+namespace migrel {
+
+namespace {
+
+// Old files are small; anything larger is not one of them.
+constexpr std::uintmax_t kMaxOldFile = 64u << 20;
+
+bool IsRegularFile(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool PathExists(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+// A plain file of the old folder by its name in any case; links and folders are not followed.
+std::optional<std::string> ReadOld(const std::string& folder, std::string_view name) {
+  auto path = plat::ResolveInDir(folder, name);
+  if (!path || !IsRegularFile(*path)) return std::nullopt;
+  auto fi = plat::StatFile(*path);
+  if (!fi || fi->size > kMaxOldFile) return std::nullopt;
+  return plat::ReadFile(*path);
+}
+
+void Stop(unsigned id, const char* english) { core::App().messageBox(core::ResText(id, english), core::kMbOk | core::kMbIconStop); }
+
+// A module or file name taken from an old file: one plain name, nothing that leads elsewhere.
+bool IsSafeName(std::string_view name) {
+  if (!plat::IsPlainName(name)) return false;
+  return name.find_first_of("/\\:") == std::string_view::npos;
+}
+
+// Texts from old files go into single INI lines.
+std::string OneLine(std::string s) {
+  for (char& c : s)
+    if (c == '\r' || c == '\n' || c == '\0') c = ' ';
+  return s;
+}
+
+bool EndsWithNoCase(std::string_view s, std::string_view suffix) {
+  return s.size() >= suffix.size() && plat::EqualNoCase(s.substr(s.size() - suffix.size()), suffix);
+}
+
+// The names of the old folder still to be copied.
+class CopyList {
+ public:
+  explicit CopyList(const std::string& folder) {
+    for (const std::string& f : plat::ListDir(folder, "*", false))
+      if (IsRegularFile(plat::JoinPath(folder, f))) names_.push_back(f);
+  }
+  bool Remove(std::string_view name) {
+    auto it = std::remove_if(names_.begin(), names_.end(), [&](const std::string& n) { return plat::EqualNoCase(n, name); });
+    const bool had = it != names_.end();
+    names_.erase(it, names_.end());
+    return had;
+  }
+  template <class Pred>
+  void RemoveIf(Pred p) {
+    names_.erase(std::remove_if(names_.begin(), names_.end(), p), names_.end());
+  }
+  const std::vector<std::string>& Names() const { return names_; }
+
+ private:
+  std::vector<std::string> names_;
+};
+
+// The per-type old file names: types 0-2, 3, and 4-5.
+const char* ByType(int type, const char* qxw, const char* tq0, const char* xkj) {
+  return type <= 2 ? qxw : type == 3 ? tq0 : xkj;
+}
+
+struct DriveLetters {
+  char project, startup, kernel;
+};
+DriveLetters DefaultDrives(int type) {
+  if (type == 4) return {'A', 'C', 'A'};
+  if (type == 5) return {'C', 'C', 'C'};
+  return {'B', 'B', 'A'};
+}
+DriveLetters ShortFileDrives(int type) {
+  if (type == 4) return {'C', 'A', 'A'};
+  if (type == 5) return {'C', 'C', 'C'};
+  return {'B', 'B', 'A'};
+}
+
+bool IsNo(std::string_view text) { return !text.empty() && (text[0] == 'N' || text[0] == 'n'); }
+
+class Conversion {
+ public:
+  Conversion(const ConvertInput& in, std::string newFolder, std::string oldFolder)
+      : in_(in), n_(std::move(newFolder)), o_(std::move(oldFolder)), copy_(o_) {
+    // Written under another name until the project is whole, so that ZVK never opens half a project.
+    file_ = plat::JoinPath(n_, "Project.ZQ4.migrel");
+  }
+
+  Result Run();
+
+ private:
+  bool Put(std::string_view sec, std::string_view key, std::string_view value) {
+    if (!ok_) return false;
+    if (!plat::WriteProfileString(file_, sec, key, value)) ok_ = false;
+    return ok_;
+  }
+  std::string NewPath(std::string_view name) const { return plat::JoinPath(n_, name); }
+  // A new file in the new folder; one that is there already stays as it is.
+  void WriteNew(std::string_view name, std::string_view data) {
+    const std::string p = NewPath(name);
+    if (!PathExists(p)) plat::WriteFileAtomic(p, data);
+  }
+  void IoSection();
+  void Settings();
+  void Drivers();
+  void Password();
+  bool Modules();
+  void CopyRest();
+
+  const ConvertInput& in_;
+  std::string n_, o_, file_;
+  CopyList copy_;
+  int type_ = 4;
+  std::string word_;
+  bool ok_ = true;
+  bool machPre_ = false;
+};
+
+void Conversion::IoSection() {
+  if (type_ == 2) {
+    WriteEmptyQJVImage(NewPath("QXWQJV.BIN"));
+    return;
+  }
+  IodTable table;
+  if (auto rt = plat::ResolveInDir(in_.runtimeBase, "Runtime." + word_)) ScanIODNumbers(*rt, table);
+  const char* cfg = ByType(type_, "eacfg.qxw", "eacfg.tq0", "eacfg.xkj");
+  auto data = ReadOld(o_, cfg);
+  if (!data) return;
+  int n = 0;
+  for (const IoRecord& r : ParseIoRecords(*data)) {
+    if (r.number.empty()) continue;
+    std::string module = r.number;
+    for (const IodPair& p : table)
+      if (p.number == r.number) {
+        module = p.file;
+        break;
+      }
+    auto orZero = [](const std::string& s) { return s.empty() ? std::string("0") : s; };
+    Put(word_ + "_IO", core::Format("IO_%d", n++),
+        OneLine(module + "," + orZero(r.position) + "," + orZero(r.inputOffset) + "," + orZero(r.outputOffset)));
+  }
+}
+
+void Conversion::Settings() {
+  const std::string sec = word_ + "_SETTINGS";
+  int runMode = 12;
+  Put(sec, "RUN_MODE", std::to_string(runMode));
+  Put(sec, "DOWNLOAD_STOP_PROGRAMS", "0");
+  Put(sec, "EXTERNAL_INPUT", "0.0");
+  Put(sec, "ERROR_PRGM", "0");
+  Put(sec, "EXTERNAL_OUTPUT", "0.0");
+  Put(sec, "KERNEL_IP_ADDRESS", "0.0.0.0");
+  Put(sec, "KERNEL_IP_SUBMASK", "255.255.255.255");
+  Put(sec, "KERNEL_COM_PORT", type_ >= 4 ? "1" : "0");
+  Put(sec, "DOWNLOAD_SRC", "0");
+  const DriveLetters def = DefaultDrives(type_);
+  Put(sec, "DRIVE_STARTUP", std::string(1, def.startup));
+  Put(sec, "DRIVE_KERNEL", std::string(1, def.kernel));
+  Put(sec, "DRIVE_PROJECT", std::string(1, def.project));
+
+  if (auto data = ReadOld(o_, "runmode.xkj")) {
+    const auto recs = ParseRunModeRecords(*data);
+    bool extInput = false, extOutput = false;
+    for (std::size_t i = 0; i < recs.size() && i < 7; ++i) {
+      const std::string& t = recs[i];
+      switch (i) {
+        case 1: extInput = !IsNo(t); break;
+        case 2:
+          if (IsNo(t)) runMode |= 0x01 | 0x04 | 0x08;
+          else runMode = (runMode & ~0x01) | 0x04 | 0x08;
+          if (machPre_) Put(sec, "DOWNLOAD_STOP_PROGRAMS", "1");
+          break;
+        case 3:
+          if (extInput) {
+            runMode |= 0x02;
+            Put(sec, "EXTERNAL_INPUT", OneLine(t));
+          }
+          break;
+        case 4:
+          if (t != "0") Put(sec, "ERROR_PRGM", OneLine(t));
+          break;
+        case 5: extOutput = !IsNo(t); break;
+        case 6:
+          if (extOutput) {
+            runMode |= 0x10;
+            Put(sec, "EXTERNAL_OUTPUT", OneLine(t));
+          }
+          Put(sec, "RUN_MODE", std::to_string(runMode));
+          break;
+        default: break;
+      }
+    }
+  }
+
+  if (auto com = ReadOld(o_, ByType(type_, "qxwcomp.cfg", "tq0ycomp.cfg", "tq1ycomp.cfg")); com && !com->empty())
+    Put(sec, "KERNEL_COM_PORT", OneLine(com->substr(0, 1)));
+  if (auto src = ReadOld(o_, "ldsrcyn.cfg"); src && src->size() >= 3) {
+    const char c = (*src)[type_ >= 4 ? 0 : type_ <= 2 ? 1 : 2];
+    Put(sec, "DOWNLOAD_SRC", (c == 'N' || c == 'n') ? "0" : "1");
+  }
+  if (auto drv = ReadOld(o_, ByType(type_, "destdrvq.cfg", "destdrvt.cfg", "destdrv.cfg"))) {
+    DriveLetters d = ShortFileDrives(type_);
+    if (drv->size() >= 30) d = {(*drv)[1], (*drv)[7], (*drv)[19]};
+    Put(sec, "DRIVE_PROJECT", OneLine(std::string(1, d.project)));
+    Put(sec, "DRIVE_KERNEL", OneLine(std::string(1, d.kernel)));
+    Put(sec, "DRIVE_STARTUP", OneLine(std::string(1, d.startup)));
+  }
+}
+
+void Conversion::Drivers() {
+  auto list = ReadOld(o_, ByType(type_, "drivers.qxw", "drivers.tq0", "drivers.xkj"));
+  if (!list) return;
+  std::string params;
+  if (auto p = plat::ResolveInDir(o_, ByType(type_, "driverqx.dat", "drivert0.dat", "driver.dat")); p && IsRegularFile(*p))
+    params = *p;
+  int n = 0;
+  for (const std::string& raw : ParseDriverList(*list)) {
+    const std::string name = OneLine(raw);
+    Put(word_ + "_DRV", core::Format("DRV_%d", n++), name);
+    if (params.empty() || name.find(']') != std::string::npos) continue;
+    // Key names are taken up to 5000 characters in all, values up to 399.
+    std::vector<char> keys(5000);
+    const std::size_t got = plat::GetProfileStringBuf(params, name.c_str(), nullptr, "", keys.data(), keys.size());
+    for (std::size_t p = 0; p < got && keys[p];) {
+      const std::string key(&keys[p]);
+      p += key.size() + 1;
+      const std::string value = core::Cut(plat::GetProfileString(params, name, key), 399);
+      Put(word_ + "_DRV_" + name, key, OneLine(value));
+    }
+  }
+}
+
+void Conversion::Password() {
+  auto data = ReadOld(o_, "password.txt");
+  if (!data) return;
+  const std::string pw = FirstLine(*data);
+  if (pw.empty()) return;
+  // The project file keeps PASSWORD empty: the password lives in the user's credential store.
+  if (!core::StoreCredential(n_, pw)) {
+    core::App().messageBox(core::Format("'%s'\n\nThe controller password could not be stored.",
+                                        core::CredentialStorePath().c_str()),
+                           core::kMbOk | core::kMbIconStop);
+  }
+}
+
+bool Conversion::Modules() {
+  auto data = ReadOld(o_, in_.name + ".zvk");
+  if (!data) return true;
+  int k = 0;
+  for (const ModuleRecord& m : ParseModuleRecords(*data)) {
+    const bool awl = plat::EqualNoCase(m.extension, "AWL");
+    const bool obj = plat::EqualNoCase(m.extension, "OBJ");
+    if (!awl && !obj) continue;
+    const std::string file = m.name + "." + m.extension;
+    if (!IsSafeName(m.name) || !IsSafeName(file)) {
+      core::App().messageBox(core::Format("'%s'\n\nA module name must be a plain file name (no path, no \"..\").",
+                                          OneLine(file).c_str()),
+                             core::kMbOk | core::kMbIconStop);
+      return false;
+    }
+    const int mark = m.selected ? 1 : 0;
+    const std::string comment = OneLine(m.comment);
+    std::string value;
+    if (awl) {
+      if (auto src = plat::ResolveInDir(o_, file); src && IsRegularFile(*src)) ConvertTextFile(*src, NewPath(file));
+      value = core::Format("%s.%s,%d,%s", m.name.c_str(), m.extension.c_str(), mark, comment.c_str());
+    } else {
+      if (auto src = ReadOld(o_, file)) WriteNew(m.name + "." + word_ + "." + m.extension, *src);
+      WriteNew(m.name + ".IMP", "");
+      value = core::Format("%s.IMP,%d,%s", m.name.c_str(), mark, comment.c_str());
+    }
+    Put("MODULES", core::Format("SRC_%d", k++), value);
+    copy_.Remove(file);
+  }
+  return true;
+}
+
+void Conversion::CopyRest() {
+  copy_.RemoveIf([](const std::string& n) { return EndsWithNoCase(n, ".BAK"); });
+  for (const std::string& name : copy_.Names()) {
+    // The project file is ours, whatever the old folder holds.
+    if (plat::EqualNoCase(name, "Project.ZQ4") || plat::EqualNoCase(name, plat::BaseName(file_))) continue;
+    const std::string to = NewPath(name);
+    if (PathExists(to)) continue;
+    core::CopyFileKeepTime(to, plat::JoinPath(o_, name));
+  }
+}
+
+Result Conversion::Run() {
+  // Step 2: files that are not carried over.
+  for (const std::string& f : {std::string("title.doc"), std::string("header.doc"), std::string("makro.xkj"),
+                               std::string("page"), std::string("startup.bat"), in_.name + ".run",
+                               in_.name + ".zvk", std::string("machpost.txt"), std::string("unitpre.txt"),
+                               std::string("unitpost.txt")})
+    copy_.Remove(f);
+  machPre_ = copy_.Remove("machpre.txt");
+
+  std::string user = core::App().userName();
+  if (user.empty()) user = "UNKNOWN";
+  Put("PROJECT", "COMMENT", OneLine(in_.comment));
+  Put("PROJECT", "CREATED", "Migrel: " + core::LongDateText(std::time(nullptr)) + " by " + user);
+
+  if (copy_.Remove("c.doc"))
+    if (auto doc = plat::ResolveInDir(o_, "c.doc")) ConvertTextFile(*doc, NewPath("Project.txt"));
+  if (copy_.Remove("c.bel"))
+    if (auto bel = ReadOld(o_, "c.bel")) WriteNew("c.bel", ConvertBelRecords(*bel));
+
+  const int proposal = ProposeControllerType(o_);
+  type_ = in_.selectController ? in_.selectController(proposal) : proposal;
+  if (type_ < 0 || type_ > 5) type_ = proposal;
+  word_ = kTypeWords[static_cast<std::size_t>(type_)];
+
+  Put("PROJECT", "TARGET", word_);
+  Put("PROJECT", "PASSWORD", "");
+  Put("PROJECT", "USE_MPRAM_IO", "0");
+  Put("PROJECT", "TIMESTAMP", core::Format("%lul", static_cast<unsigned long>(core::App().localTimeNow())));
+
+  for (const char* f : {"eacfg.qxw", "eacfg.tq0", "eacfg.xkj", "input.scn", "output.scn", "inputqxw.scn",
+                        "outputqx.scn", "inputtq0.scn", "outputt0.scn"})
+    copy_.Remove(f);
+  IoSection();
+
+  for (const char* f : {"runmode.xkj", "qxwcomp.cfg", "tq0ycomp.cfg", "tq1ycomp.cfg", "ldsrcyn.cfg", "destdrvq.cfg",
+                        "destdrvt.cfg", "destdrv.cfg"})
+    copy_.Remove(f);
+  Settings();
+
+  for (const char* f : {"drivers.qxw", "drivers.tq0", "drivers.xkj", "driverqx.dat", "drivert0.dat", "driver.dat",
+                        "driver._d_"})
+    copy_.Remove(f);
+  Drivers();
+
+  copy_.Remove("password.txt");
+  Password();
+
+  // Step 14: the products of sources are made again.
+  std::vector<std::string> sources;
+  for (const std::string& n : copy_.Names())
+    if (EndsWithNoCase(n, ".AWL") || EndsWithNoCase(n, ".KOP") || EndsWithNoCase(n, ".FUP")) sources.push_back(n);
+  for (const std::string& s : sources) {
+    const std::string_view stem = std::string_view(s).substr(0, std::min<std::size_t>(8, s.size()));
+    copy_.RemoveIf([&](const std::string& n) {
+      const bool product = EndsWithNoCase(n, ".OBJ") || EndsWithNoCase(n, ".LOG") || EndsWithNoCase(n, ".INT");
+      // A shorter source name is its own stem, which no product name equals.
+      return product && stem.size() == 8 && plat::StartsWithNoCase(n, stem);
+    });
+  }
+
+  if (!Modules()) return Result::BadName;
+  Put("WINDOWS", "ProjectTree", "0,1,-1,-1,-1,-1,0,0,180,300");
+  if (!ok_) return Result::WriteFailed;
+  CopyRest();
+
+  if (::rename(file_.c_str(), NewPath("Project.ZQ4").c_str()) != 0) return Result::WriteFailed;
+  return Result::Converted;
+}
+
+}  // namespace
+
+int TypeIndexOfWord(std::string_view word) {
+  for (std::size_t i = 0; i < kTypeWords.size(); ++i)
+    if (plat::EqualNoCase(word, kTypeWords[i])) return static_cast<int>(i);
+  return -1;
+}
+
+void ScanIODNumbers(const std::string& runtimeDir, IodTable& table) {
+  for (const std::string& f : plat::ListDir(runtimeDir, "*.IOD", false)) {
+    if (!EndsWithNoCase(f, ".iod")) continue;
+    auto text = ReadOld(runtimeDir, f);
+    if (!text) continue;
+    if (auto nr = IodNumber(*text)) {
+      // ZVK knows a module definition by its file name in capitals.
+      std::string upper = f;
+      for (char& c : upper) c = plat::FoldCase(c);
+      table.push_back({*nr, upper});
+    }
+  }
+}
+
+bool ConvertTextFile(const std::string& source, const std::string& target) {
+  if (!IsRegularFile(source)) return true;
+  auto data = plat::ReadFile(source);
+  if (!data) return true;
+  return plat::WriteFileAtomic(target, ConvertText(*data));
+}
+
+bool WriteEmptyQJVImage(const std::string& path) {
+  std::string img(512, '\xff');
+  img.append(625, '\0');
+  return plat::WriteFileAtomic(path, img);
+}
+
+int ProposeControllerType(const std::string& oldFolder) {
+  if (ReadOld(oldFolder, "eacfg.xkj")) return 4;
+  if (ReadOld(oldFolder, "eacfg.qxw")) return 0;
+  if (ReadOld(oldFolder, "eacfg.tq0")) return 3;
+  return 4;
+}
+
+Result ConvertProject(const ConvertInput& in) {
+  core::SetProjectsDir(in.projectsDir);
+  const std::string projects = core::GetProjectsDir();
+  if (!plat::DirExists(projects)) {
+    Stop(103, "Cannot find the ZVK-XKJ Version 4 Software.\nPlease run from the right Directory.");
+    return Result::NoProjectsFolder;
+  }
+  if (!core::CheckProjectName(in.name)) return Result::BadName;
+  const std::string n = core::GetProjectFolder(in.name);
+  // A drive-prefixed folder has no place here; it must not turn into the current directory.
+  const std::string oldLocal = plat::StoredToLocalPath(in.oldProjectsDir);
+  std::string oldBase = oldLocal.empty() ? std::string() : plat::AbsolutePath(oldLocal);
+  while (oldBase.size() > 1 && oldBase.back() == '/') oldBase.pop_back();
+  const std::string o = oldBase.empty() ? std::string() : plat::JoinPath(oldBase, in.name);
+  if (plat::EqualNoCase(n, o)) {
+    Stop(105, "ZVK 3.x and ZVK 4 Directories cannot be same.");
+    return Result::SameFolder;
+  }
+  if (PathExists(n)) {
+    Stop(106, "Project exists yet.");
+    return Result::ProjectExists;
+  }
+  // Converting a folder that is not there would report an empty project as converted.
+  if (o.empty() || !plat::DirExists(o) || ::access(o.c_str(), R_OK | X_OK) != 0) {
+    const std::string shown = o.empty() ? in.oldProjectsDir : o;
+    core::App().messageBox(core::Format("'%s'\n\nThe ZVK 3.x project directory cannot be read.", shown.c_str()),
+                           core::kMbOk | core::kMbIconStop);
+    return Result::OldProjectMissing;
+  }
+  ::mkdir(n.c_str(), 0777);
+  if (!plat::DirExists(n)) {
+    Stop(104, "Cannot create the Project Directory.");
+    return Result::CannotCreate;
+  }
+  Conversion c(in, n, o);
+  const Result r = c.Run();
+  if (r != Result::Converted) {
+    if (r == Result::WriteFailed)
+      core::App().messageBox(core::Format("'%s'\n\nThe project file could not be written.", n.c_str()),
+                             core::kMbOk | core::kMbIconStop);
+    // No half-made project stays behind: the folder is new and everything in it is ours.
+    std::error_code ec;
+    std::filesystem::remove_all(n, ec);
+    core::RemoveCredential(n);
+  }
+  return r;
+}
+
+}  // namespace migrel

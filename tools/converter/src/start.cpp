@@ -1,0 +1,65 @@
+#include "converter/start.h"
+
+#include <plat/files.h>
+#include <plat/messages.h>
+#include <plat/resources.h>
+
+#include "core/services.h"
+#include "core/settings.h"
+#include "core/version.h"
+
+namespace migrel {
+
+unsigned CreateProgramProbe() {
+  const unsigned probe = plat::RegisterWindowMessage("I_am_a_ZVK_program");
+  return plat::CreateWindowTarget([probe](const plat::Message& m) -> plat::LRESULT {
+    if (m.msg == probe) core::App().messageBox("Hello from outer space!", core::kMbOk | core::kMbIconStop);
+    return 0;
+  });
+}
+
+int RunStart(const std::vector<std::string>& args, const std::string& cwd, const std::string& programFolder,
+             const StartHooks& hooks) {
+  const core::ProgramSettings settings(plat::JoinPath(cwd, core::kSettingsFileName));
+  // Only a library of the program's own version replaces its texts.
+  const std::string dll = settings.GetResourceDll();
+  if (!dll.empty() && plat::IsPlainName("migrel" + dll))
+    plat::LoadLanguageLibrary(plat::JoinPath(programFolder, "migrel" + dll + ".so"), core::ProductVersion());
+  struct FreeLibrary {
+    ~FreeLibrary() { plat::FreeLanguageLibrary(); }
+  } freeAtEnd;
+
+  const std::string stored = settings.GetProjectDir();
+  const std::string projects = stored.empty() ? std::string() : plat::StoredToLocalPath(stored);
+  if (projects.empty() || !plat::DirExists(projects)) {
+    core::App().messageBox(
+        core::ResText(103, "Cannot find the ZVK-XKJ Version 4 Software.\nPlease run from the right Directory."),
+        core::kMbOk | core::kMbIconStop);
+    return static_cast<int>(Result::NoProjectsFolder);
+  }
+
+  if (args.size() >= 3) {
+    ConvertInput in;
+    in.projectsDir = projects;
+    in.oldProjectsDir = args[0];
+    in.name = args[1];
+    in.comment = args[2];
+    in.runtimeBase = cwd;
+    in.selectController = hooks.selectController;
+    if (IsUnattended(args)) {
+      const int type = args[3] == "-" ? -1 : TypeIndexOfWord(args[3]);
+      if (type < 0 && args[3] != "-") {
+        core::App().messageBox(core::Format("'%s'\n\nNo such controller type (QXW, QXW2, QXWX, TQ0Y, TQ1Y, TQ2Y or -).",
+                                            args[3].c_str()),
+                               core::kMbOk | core::kMbIconStop);
+        return static_cast<int>(Result::BadArguments);
+      }
+      in.selectController = [type](int proposal) { return type < 0 ? proposal : type; };
+    }
+    return static_cast<int>(ConvertProject(in));
+  }
+  if (hooks.runWizard) hooks.runWizard(projects);
+  return 0;
+}
+
+}  // namespace migrel

@@ -1,0 +1,245 @@
+// Damaged and hostile old projects: each ends with its exit code, and nothing is written outside
+// the new project folder (nor a half-made project left in it).
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+
+#include "converter/convert.h"
+#include "converter/oldformat.h"
+#include <plat/ini.h>
+
+#include "core/credentials.h"
+#include "old_project.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using migreltest::Join;
+using migreltest::ModuleRec;
+using zvktest::Spit;
+
+// Every file below root with its contents.
+std::map<std::string, std::string> Snapshot(const std::string& root) {
+  std::map<std::string, std::string> files;
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::recursive_directory_iterator(); ++it) {
+    const std::string rel = fs::relative(it->path(), root).string();
+    files[rel] = it->is_regular_file() ? zvktest::Slurp(it->path().string()) : std::string("<dir>");
+  }
+  return files;
+}
+
+struct Case {
+  const char* what;
+  std::string name;                                 // the project name given
+  std::function<void(const std::string& old, const std::string& projects)> make;
+  migrel::Result expect;
+  bool projectMade;                                 // a whole project folder is the outcome
+};
+
+TEST(DamagedInput, EachEndsWithItsCodeAndTouchesNothingOutsideTheTarget) {
+  const std::string trunc = std::string(40, 'x');
+  const std::vector<Case> cases = {
+      {"project name climbing out", "../escape", [](auto&, auto&) {}, migrel::Result::BadName, false},
+      {"project name with a separator", "a/b", [](auto&, auto&) {}, migrel::Result::BadName, false},
+      {"old project missing", "GONE", [](auto&, auto&) {}, migrel::Result::OldProjectMissing, false},
+      {"project exists", "EXISTS",
+       [](const std::string& old, const std::string& projects) {
+         Spit(old + "/EXISTS/notes.txt", "x");
+         Spit(projects + "/EXISTS/Project.ZQ4", "[PROJECT]\r\nTARGET=QXW\r\n");
+       },
+       migrel::Result::ProjectExists, false},
+      {"module name with a path", "EVIL1",
+       [](const std::string& old, const std::string&) {
+         Spit(old + "/EVIL1/EVIL1.zvk", Join({ModuleRec("OK", "AWL", true, "fine"), ModuleRec("..\\..\\ab", "AWL", true, "")}));
+         Spit(old + "/EVIL1/OK.AWL", "L E0.0");
+       },
+       migrel::Result::BadName, false},
+      {"module name climbing out", "EVIL2",
+       [](const std::string& old, const std::string&) {
+         Spit(old + "/EVIL2/EVIL2.zvk", Join({ModuleRec("..", "OBJ", true, "")}));
+       },
+       migrel::Result::BadName, false},
+      {"module name with a slash", "EVIL3",
+       [](const std::string& old, const std::string&) {
+         Spit(old + "/EVIL3/EVIL3.zvk", Join({ModuleRec("../x", "AWL", true, "")}));
+       },
+       migrel::Result::BadName, false},
+      {"every file truncated inside a record", "TRUNC",
+       [trunc](const std::string& old, const std::string&) {
+         for (const char* f : {"c.bel", "eacfg.xkj", "runmode.xkj", "drivers.xkj", "TRUNC.zvk"})
+           Spit(old + "/TRUNC/" + f, trunc.substr(0, 9));
+         Spit(old + "/TRUNC/ldsrcyn.cfg", "J");
+         Spit(old + "/TRUNC/destdrv.cfg", "x");
+       },
+       migrel::Result::Converted, true},
+      {"length bytes beyond their fields", "LONG",
+       [](const std::string& old, const std::string&) {
+         migreltest::Record bel(64);
+         bel.Text(10, "E0.0", 255).Text(20, "c", 255);
+         Spit(old + "/LONG/c.bel", bel.str());
+         migreltest::Record io(33);
+         io.Text(0, "7", 255).Text(21, "1", 255).Text(25, "2", 200).Text(29, "3", 255);
+         Spit(old + "/LONG/eacfg.xkj", io.str());
+         Spit(old + "/LONG/LONG.zvk", migreltest::Record(83).Text(0, "M", 255).Text(9, "AWL", 255).Text(21, "c", 255).str());
+       },
+       migrel::Result::Converted, true},
+      {"line breaks in texts", "BREAKS",
+       [](const std::string& old, const std::string&) {
+         Spit(old + "/BREAKS/BREAKS.zvk", Join({ModuleRec("M", "AWL", true, "a\r\n[PROJECT]\r\nTARGET=QXW")}));
+         Spit(old + "/BREAKS/drivers.xkj", migreltest::DriverList({"X]\r\nY"}));
+       },
+       migrel::Result::Converted, true},
+  };
+
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    zvktest::ProjectSandbox box;
+    ASSERT_TRUE(box.Create("migrel-bad" + std::to_string(n++)));
+    std::vector<std::string> messages;
+    core::App().messageBox = [&](std::string_view text, unsigned) {
+      messages.emplace_back(text);
+      return core::kIdOk;
+    };
+    const std::string old = box.root + "/old";
+    ::mkdir(old.c_str(), 0755);
+    c.make(old, box.projects);
+    // A file beside the projects that a climbing name would reach.
+    Spit(box.root + "/ab.AWL", "outside");
+    const auto before = Snapshot(box.root);
+
+    migrel::ConvertInput in;
+    in.projectsDir = box.projects;
+    in.oldProjectsDir = old;
+    in.name = c.name;
+    in.comment = "c";
+    in.runtimeBase = box.prog;
+    in.selectController = [](int p) { return p; };
+    EXPECT_EQ(migrel::ConvertProject(in), c.expect);
+    EXPECT_EQ(messages.empty(), c.expect == migrel::Result::Converted);
+
+    auto after = Snapshot(box.root);
+    const std::string target = "projects/" + c.name;
+    if (c.projectMade) {
+      EXPECT_TRUE(after.count(target + "/Project.ZQ4"));
+      EXPECT_EQ(plat::GetProfileString(box.projects + "/" + c.name + "/Project.ZQ4", "PROJECT", "TARGET"), "TQ1Y");
+      for (auto it = after.begin(); it != after.end();)
+        it = it->first.rfind(target, 0) == 0 ? after.erase(it) : std::next(it);
+    }
+    EXPECT_EQ(after, before);
+    EXPECT_FALSE(core::LoadCredential(box.projects + "/" + c.name) && !c.projectMade);
+    std::error_code ec;
+    fs::remove_all(box.root, ec);
+    core::ResetAppServices();
+  }
+}
+
+class FolderChecks : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(box_.Create("migrel-dirs"));
+    core::App().messageBox = [this](std::string_view text, unsigned) {
+      messages_.emplace_back(text);
+      return core::kIdOk;
+    };
+    Spit(box_.root + "/old/P/notes.txt", "x");
+  }
+  void TearDown() override {
+    ::chmod(box_.projects.c_str(), 0755);
+    std::error_code ec;
+    fs::remove_all(box_.root, ec);
+    core::ResetAppServices();
+  }
+  zvktest::ProjectSandbox box_;
+  std::vector<std::string> messages_;
+};
+
+TEST_F(FolderChecks, TheSameFolderAndAMissingProjectsFolderWriteNothing) {
+  const auto before = Snapshot(box_.root);
+  migrel::ConvertInput in{box_.root + "/old", box_.root + "/old/", "P", "c", box_.prog, nullptr};
+  EXPECT_EQ(migrel::ConvertProject(in), migrel::Result::SameFolder);
+  in.projectsDir = box_.root + "/nowhere";
+  EXPECT_EQ(migrel::ConvertProject(in), migrel::Result::NoProjectsFolder);
+  // A folder with a drive prefix names nothing here, not the current directory.
+  in = {box_.projects, "C:\\ZVK3\\PROJ", "P", "c", box_.prog, nullptr};
+  EXPECT_EQ(migrel::ConvertProject(in), migrel::Result::OldProjectMissing);
+  EXPECT_EQ(messages_, (std::vector<std::string>{
+                           "ZVK 3.x and ZVK 4 Directories cannot be same.",
+                           "Cannot find the ZVK-XKJ Version 4 Software.\nPlease run from the right Directory.",
+                           "'C:\\ZVK3\\PROJ'\n\nThe ZVK 3.x project directory cannot be read."}));
+  EXPECT_EQ(Snapshot(box_.root), before);
+}
+
+TEST_F(FolderChecks, AProjectsFolderThatCannotTakeANewFolderWritesNothing) {
+  // A new folder whose path is longer than the system takes: refused for every user, root too.
+  std::string deep = box_.projects;
+  while (deep.size() < 3900) deep += "/" + std::string(180, 'd');
+  fs::create_directories(deep);
+  const std::string name(250, 'n');
+  Spit(box_.root + "/old/" + name + "/notes.txt", "x");
+  const auto before = Snapshot(box_.root);
+  migrel::ConvertInput in{deep, box_.root + "/old", name, "c", box_.prog, nullptr};
+  EXPECT_EQ(migrel::ConvertProject(in), migrel::Result::CannotCreate);
+  EXPECT_EQ(messages_, std::vector<std::string>{"Cannot create the Project Directory."});
+  EXPECT_EQ(Snapshot(box_.root), before);
+  if (::geteuid() == 0) return;  // root writes into a read-only folder
+  messages_.clear();
+  ::chmod(box_.projects.c_str(), 0555);
+  in = {box_.projects, box_.root + "/old", "P", "c", box_.prog, nullptr};
+  EXPECT_EQ(migrel::ConvertProject(in), migrel::Result::CannotCreate);
+  EXPECT_EQ(messages_, std::vector<std::string>{"Cannot create the Project Directory."});
+}
+
+TEST(OldFormat, FieldsRecordsAndTextsStayInsideTheirBounds) {
+  EXPECT_EQ(migrel::FieldText(std::string("\x03" "abcdef", 7), 0, 5), "abc");
+  EXPECT_EQ(migrel::FieldText(std::string("\xff" "abcdef", 7), 0, 5), "abcde");
+  EXPECT_EQ(migrel::FieldText(std::string("\x09" "ab", 3), 0, 20), "ab");
+  EXPECT_EQ(migrel::FieldText("", 0, 5), "");
+  EXPECT_EQ(migrel::WholeRecords(std::string(25, 'x'), 10).size(), 2u);
+
+  struct TextCase {
+    std::string in, out;
+  } const texts[] = {
+      {"", ""},
+      {"\x1a", "\r\n"},
+      {"a\x1a" "b", "a\x1a" "b"},
+      {std::string("\x81\0\x81\x1a", 4), std::string("\xfc\0\x81\r\n", 5)},
+  };
+  for (const TextCase& t : texts) EXPECT_EQ(migrel::ConvertText(t.in), t.out);
+
+  struct IodCase {
+    const char* text;
+    const char* number;  // null: none
+  } const iods[] = {
+      {";$NR 12\r\n", "12"}, {"x\n;$nR\t 7 \t\r\n", "7"}, {" ;$NR 3\n", nullptr}, {";$N 3\n", nullptr}, {";$NR", ""},
+  };
+  for (const IodCase& c : iods) {
+    auto got = migrel::IodNumber(c.text);
+    EXPECT_EQ(got.has_value(), c.number != nullptr) << c.text;
+    if (got && c.number) {
+      EXPECT_EQ(*got, c.number);
+    }
+  }
+  // A line of more than 499 characters goes on as a line of its own.
+  EXPECT_EQ(migrel::IodNumber(std::string(499, 'x') + ";$NR 9\n").value_or("-"), "9");
+  EXPECT_EQ(migrel::FirstLine(std::string(200, 'p')).size(), 127u);
+  EXPECT_EQ(migrel::FirstLine("pw\r\nnext"), "pw");
+}
+
+TEST(OldFormat, AnAllocationRecordWithALongOperandKeepsItsCommentUnconverted) {
+  migreltest::Record r(64);
+  r.Text(10, "E0.0", 9).Text(20, "\x84", 1);
+  const std::string out = migrel::ConvertBelRecords(r.str());
+  ASSERT_EQ(out.size(), 64u);
+  EXPECT_EQ(out[21], '\x84');
+  migreltest::Record s(64);
+  s.Text(10, "E0.0", 4).Text(20, "\x84", 1);
+  EXPECT_EQ(migrel::ConvertBelRecords(s.str())[21], '\xe4');
+}
+
+}  // namespace

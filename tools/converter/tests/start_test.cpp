@@ -1,0 +1,143 @@
+// The start of the program and its command line: which road each argument list takes, the exit
+// codes of the unattended run, and the language library.
+#include "converter/start.h"
+
+#include <gtest/gtest.h>
+
+#include <plat/files.h>
+#include <plat/ini.h>
+#include <plat/messages.h>
+#include <plat/resources.h>
+
+#include "old_project.h"
+
+namespace {
+
+using zvktest::Quote;
+using zvktest::Spit;
+
+class StartTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(box_.Create("migrel-start"));
+    cwd_ = box_.root + "/cwd";
+    Spit(cwd_ + "/ZVK.INI", "[PREFERENCES]\r\nPROJECT_DIR=" + box_.projects + "\r\n");
+    old_ = box_.root + "/old";
+    migreltest::WriteTq1yProject(old_ + "/DEMO");
+    core::App().messageBox = [this](std::string_view text, unsigned) {
+      messages_.emplace_back(text);
+      return core::kIdOk;
+    };
+    hooks_.selectController = [this](int p) {
+      asked_.push_back(p);
+      return p;
+    };
+    hooks_.runWizard = [this](const std::string& projects) { wizards_.push_back(projects); };
+  }
+  void TearDown() override {
+    std::error_code ec;
+    std::filesystem::remove_all(box_.root, ec);
+    core::ResetAppServices();
+  }
+  int Run(const std::vector<std::string>& args, const std::string& lib = "/nonexistent") {
+    return migrel::RunStart(args, cwd_, lib, hooks_);
+  }
+  std::string Target(const std::string& name) {
+    return plat::GetProfileString(box_.projects + "/" + name + "/Project.ZQ4", "PROJECT", "TARGET", "<none>");
+  }
+
+  zvktest::ProjectSandbox box_;
+  std::string cwd_, old_;
+  migrel::StartHooks hooks_;
+  std::vector<std::string> messages_, wizards_;
+  std::vector<int> asked_;
+};
+
+TEST_F(StartTest, FewerThanThreeArgumentsRunTheWizardAndThreeOrMoreConvertOne) {
+  EXPECT_EQ(Run({}), 0);
+  EXPECT_EQ(Run({old_, "DEMO"}), 0);
+  EXPECT_EQ(wizards_, (std::vector<std::string>{box_.projects, box_.projects}));
+  EXPECT_EQ(Target("DEMO"), "<none>");
+
+  EXPECT_EQ(Run({old_, "DEMO", "three"}), 0);  // the dialog is asked, with the proposal
+  EXPECT_EQ(asked_, std::vector<int>{4});
+  EXPECT_EQ(Target("DEMO"), "TQ1Y");
+  EXPECT_EQ(plat::GetProfileString(box_.projects + "/DEMO/Project.ZQ4", "PROJECT", "COMMENT"), "three");
+  EXPECT_EQ(wizards_.size(), 2u);
+}
+
+TEST_F(StartTest, TheFourthArgumentAnswersTheTypeQuestionWithoutADialog) {
+  struct Case {
+    const char* type;
+    int code;
+    const char* target;
+  } const cases[] = {{"TQ0Y", 0, "TQ0Y"}, {"qxwx", 0, "QXWX"}, {"-", 0, "TQ1Y"}, {"BOGUS", 8, "<none>"}, {"", 8, "<none>"}};
+  int n = 0;
+  for (const Case& c : cases) {
+    const std::string name = "C" + std::to_string(n++);
+    std::filesystem::copy(old_ + "/DEMO", old_ + "/" + name);
+    std::filesystem::rename(old_ + "/" + name + "/DEMO.zvk", old_ + "/" + name + "/" + name + ".zvk");
+    EXPECT_EQ(Run({old_, name, "c", c.type, "ignored"}), c.code) << c.type;
+    EXPECT_EQ(Target(name), c.target) << c.type;
+    EXPECT_EQ(std::filesystem::exists(box_.projects + "/" + name), c.code == 0) << c.type;
+  }
+  EXPECT_TRUE(asked_.empty());
+}
+
+TEST_F(StartTest, AMissingProjectsFolderEndsTheRunWithItsTextInTheLibraryLanguageOfTheRightVersion) {
+  Spit(cwd_ + "/ZVK.INI", "[PREFERENCES]\r\nPROJECT_DIR=" + box_.root + "/nowhere\r\nRESOURCE_DLL=OLD\r\n");
+  EXPECT_EQ(Run({old_, "DEMO", "c", "-"}, MIGREL_LANG_DIR), 1);
+  plat::WriteProfileString(cwd_ + "/ZVK.INI", "PREFERENCES", "RESOURCE_DLL", "DEU");
+  EXPECT_EQ(Run({}, MIGREL_LANG_DIR), 1);
+  EXPECT_EQ(messages_, (std::vector<std::string>{
+                           "Cannot find the ZVK-XKJ Version 4 Software.\nPlease run from the right Directory.",
+                           "ZVK-XKJ Version 4 nicht gefunden."}));
+  EXPECT_TRUE(wizards_.empty());
+  EXPECT_FALSE(plat::LanguageLibraryLoaded());  // freed at the end of the run
+}
+
+TEST_F(StartTest, TheProgramProbeIsAnsweredAndOtherMessagesAreNot) {
+  const unsigned hwnd = migrel::CreateProgramProbe();
+  ASSERT_NE(hwnd, 0u);
+  plat::SendMessage(hwnd, plat::WM_USER + 1, 0, 0);
+  EXPECT_TRUE(messages_.empty());
+  plat::SendMessage(hwnd, plat::RegisterWindowMessage("I_AM_A_ZVK_PROGRAM"), 0, 0);
+  EXPECT_EQ(messages_, std::vector<std::string>{"Hello from outer space!"});
+  plat::DestroyWindowTarget(hwnd);
+}
+
+// The program itself, unattended, as ZVK's upload would start it plus the type answer.
+TEST_F(StartTest, TheProgramConvertsUnattendedAndAnOutsideReaderAcceptsTheProject) {
+  const std::string env = "cd " + Quote(cwd_) + " && XDG_CONFIG_HOME=" + Quote(box_.config) + " ";
+  migreltest::WriteRuntime(cwd_, "TQ1Y", {{"dig16.iod", ";$NR 17\r\n"}});
+  std::string out;
+  ASSERT_EQ(zvktest::Shell(env + Quote(MIGREL_PROGRAM) + " " + Quote(old_) + " DEMO 'Uploaded from ZVK3' -", &out), 0)
+      << out;
+  const std::string checker = std::string(ZVK_TEST_SOURCE_DIR) + "/tests/check_project.py";
+  EXPECT_EQ(zvktest::Shell("python3 " + Quote(checker) + " " + Quote(box_.projects + "/DEMO") + " TQ1Y", &out), 0) << out;
+  EXPECT_EQ(plat::GetProfileString(box_.projects + "/DEMO/Project.ZQ4", "TQ1Y_IO", "IO_0"), "DIG16.IOD,2,0,4");
+
+  std::filesystem::copy(old_ + "/DEMO", old_ + "/RIO");
+  ASSERT_EQ(zvktest::Shell(env + Quote(MIGREL_PROGRAM) + " " + Quote(old_) + " RIO x QXWX", &out), 0) << out;
+  EXPECT_EQ(zvktest::Shell("python3 " + Quote(checker) + " " + Quote(box_.projects + "/RIO") + " QXWX", &out), 0) << out;
+
+  // The exit codes of runs that make nothing; the message goes to standard error.
+  struct Case {
+    std::string args;
+    int code;
+  } const cases[] = {
+      {Quote(old_) + " DEMO c -", 3},        {Quote(old_) + " '../up' c -", 5}, {Quote(old_) + " GONE c -", 6},
+      {Quote(old_) + " NEW c TQ9Y", 8},      {Quote(box_.projects) + " DEMO c -", 2},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(zvktest::Shell(env + Quote(MIGREL_PROGRAM) + " " + c.args, &out), c.code) << c.args << "\n" << out;
+    EXPECT_FALSE(out.empty()) << c.args;
+  }
+  Spit(cwd_ + "/ZVK.INI", "[PREFERENCES]\r\n");
+  EXPECT_EQ(zvktest::Shell(env + Quote(MIGREL_PROGRAM) + " " + Quote(old_) + " NEW c -", &out), 1) << out;
+  EXPECT_NE(out.find("Cannot find the ZVK-XKJ Version 4 Software."), std::string::npos) << out;
+  EXPECT_FALSE(std::filesystem::exists(box_.projects + "/NEW"));
+  EXPECT_FALSE(std::filesystem::exists(box_.projects + "/up"));
+}
+
+}  // namespace
