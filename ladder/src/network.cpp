@@ -198,10 +198,18 @@ std::string OutNameFor(const std::string& kopPath) {
   return kopPath.substr(0, dot + 1) + "OUT";
 }
 
+// The file streams move bytes with one system call each; the records are put together in
+// memory first, so that a program of thousands of networks is not thousands of calls.
+static bool Put(FileStream& file, const MemoryStream& bytes) {
+  const auto& b = bytes.Bytes();
+  return file.Write(b.data(), static_cast<int32_t>(b.size())) == static_cast<int32_t>(b.size());
+}
+
 bool NetworkList::Write(FileStream& kop, const Host& host) {
+  MemoryStream k, o;
+  if (!Write(k, o, host)) return false;
   FileStream out(OutNameFor(kop.GetFileName()), FileStream::kCreate);
-  if (out.GetState() != kStreamGood) return false;
-  return Write(kop, out, host) && out.Close();
+  return out.GetState() == kStreamGood && Put(kop, k) && Put(out, o) && out.Close();
 }
 
 namespace {
@@ -232,10 +240,12 @@ bool SaveLadderFile(NetworkList& list, const std::string& path, const Host& host
   }
   bool ok;
   {
+    MemoryStream k, o;
     FileStream kop(kopTmp, FileStream::kCreate);
     FileStream out(outTmp, FileStream::kCreate);
     ok = kop.GetState() == kStreamGood && out.GetState() == kStreamGood &&
-         list.Write(kop, out, host) && kop.Sync() && out.Sync() && kop.Close() && out.Close();
+         list.Write(k, o, host) && Put(kop, k) && Put(out, o) && kop.Sync() && out.Sync() &&
+         kop.Close() && out.Close();
   }
   if (!ok) {
     ::unlink(kopTmp.c_str());
@@ -261,7 +271,13 @@ bool LoadLadderFile(NetworkList& list, const std::string& path, const Host& host
     if (error) *error = "The ladder file cannot be opened: " + path;
     return false;
   }
-  return list.Read(in, host, error);
+  std::vector<uint8_t> bytes(static_cast<size_t>(in.GetSize()));
+  if (in.Read(bytes.data(), in.GetSize()) != in.GetSize()) {
+    if (error) *error = "The ladder file cannot be read: " + path;
+    return false;
+  }
+  MemoryStream mem(std::move(bytes));
+  return list.Read(mem, host, error);
 }
 
 }  // namespace ladder
