@@ -84,25 +84,35 @@ bool NetworkList::InsertAt(int index, std::unique_ptr<Network>& network) {
   index = std::clamp(index, 0, GetSize());
   network->list = this;
   network->SetOwner(owner_);
-  networks_.insert(networks_.begin() + index, std::move(network));
+  networks_.InsertAt(index, std::move(network));
   return true;
 }
 
-void NetworkList::RemoveAll() {
-  for (auto& n : networks_) {
+void NetworkList::RemoveAt(int i) {
+  if (Network* n = GetAt(i)) {
     n->list = nullptr;
     n->SetOwner(-1);
   }
-  networks_.clear();
+  networks_.RemoveAt(i);
 }
 
-std::unique_ptr<NetworkList> NetworkList::Clone() const {
-  auto copy = std::make_unique<NetworkList>();
+void NetworkList::RemoveAll() {
+  for (int i = 0; i < GetSize(); ++i) {
+    GetAt(i)->list = nullptr;
+    GetAt(i)->SetOwner(-1);
+  }
+  networks_.RemoveAll();
+}
+
+std::unique_ptr<NetworkList> NetworkList::Clone(UndoStack* stack) const {
+  auto copy = std::make_unique<NetworkList>(stack);
   copy->zoom_ = zoom_;
   copy->owner_ = owner_;
-  for (const auto& n : networks_) {
-    auto c = n->Clone();
-    copy->Add(c);
+  for (int i = 0; i < GetSize(); ++i) {
+    auto c = GetAt(i)->Clone();
+    copy->networks_.InsertAtPlain(i, std::move(c));
+    copy->GetAt(i)->list = copy.get();
+    copy->GetAt(i)->SetOwner(owner_);
   }
   std::copy(lineTable_->begin(), lineTable_->begin() + GetSize(), copy->lineTable_->begin());
   return copy;
@@ -110,12 +120,12 @@ std::unique_ptr<NetworkList> NetworkList::Clone() const {
 
 void NetworkList::SetOwner(intptr_t owner) {
   owner_ = owner;
-  for (auto& n : networks_) n->SetOwner(owner);
+  for (int i = 0; i < GetSize(); ++i) GetAt(i)->SetOwner(owner);
 }
 
 void NetworkList::Number() {
   int counter = 0;
-  for (auto& n : networks_) n->Number(counter);
+  for (int i = 0; i < GetSize(); ++i) GetAt(i)->Number(counter);
 }
 
 int NetworkList::FindLine(int32_t line) const {
@@ -170,7 +180,7 @@ bool NetworkList::ExportText(Stream& stream, const Host& host) {
   lineTable_->fill(0);
   for (int i = 0; i < GetSize(); ++i) {
     (*lineTable_)[i] = sink.Lines();
-    networks_[static_cast<size_t>(i)]->ExportText(i, sink);
+    GetAt(i)->ExportText(i, sink);
     if (!sink.ok) return false;
   }
   return sink.ok && stream.GetState() == kStreamGood;
@@ -180,8 +190,8 @@ bool NetworkList::Write(Stream& kop, Stream& out, const Host& host) {
   WriteContext ctx(kop, host);
   int16_t n = static_cast<int16_t>(GetSize());
   if (!ctx.I16(-1) || !ctx.I16(kWriteVersion) || !ctx.I16(n)) return false;
-  for (const auto& net : networks_)
-    if (!net->Write(ctx)) return false;
+  for (int i = 0; i < n; ++i)
+    if (!GetAt(i)->Write(ctx)) return false;
   if (!ctx.I32(zoom_)) return false;
   // A letter-code text that could not be written would leave a stale one for the compiler.
   if (!ExportText(out, host)) return false;

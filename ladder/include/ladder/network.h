@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ladder/element.h"
+#include "ladder/undo.h"
 
 namespace ladder {
 
@@ -14,14 +15,15 @@ inline constexpr int kMaxNetworks = 10000;
 
 class NetworkList;
 
-class Network {
+class Network : public ListItem {
  public:
   explicit Network(ElementPtr root = nullptr, std::string comment = {})
       : comment(std::move(comment)), root(std::move(root)) {}
   Network(const Network& other);
   Network& operator=(const Network&) = delete;
-  virtual ~Network() = default;
+  ~Network() override = default;
   virtual std::unique_ptr<Network> Clone() const { return std::make_unique<Network>(*this); }
+  std::unique_ptr<ListItem> CloneItem() const override { return Clone(); }
 
   bool Read(ReadContext& ctx);
   bool Write(WriteContext& ctx) const;
@@ -44,21 +46,25 @@ class Network {
 
 class NetworkList {
  public:
-  NetworkList() : lineTable_(std::make_unique<std::array<int32_t, kMaxNetworks>>()) {
+  // Changes of the list are recorded into the stack while it has an open group.
+  explicit NetworkList(UndoStack* stack = nullptr)
+      : networks_(stack), lineTable_(std::make_unique<std::array<int32_t, kMaxNetworks>>()) {
     lineTable_->fill(0);
   }
   NetworkList(const NetworkList&) = delete;
   NetworkList& operator=(const NetworkList&) = delete;
 
-  int GetSize() const { return static_cast<int>(networks_.size()); }
-  Network* GetAt(int i) const {
-    return i >= 0 && i < GetSize() ? networks_[static_cast<size_t>(i)].get() : nullptr;
-  }
+  int GetSize() const { return networks_.GetSize(); }
+  Network* GetAt(int i) const { return static_cast<Network*>(networks_.GetAt(i)); }
+  // The network at i after a copy of it went into the open undo group, for a change in place.
+  Network* GetForChange(int i) { return static_cast<Network*>(networks_.ModifyAt(i)); }
+  // Removes the network; with an open undo group the group keeps it for an undo.
+  void RemoveAt(int i);
   // Refused (false, the network stays the caller's) at 10000 networks.
   bool Add(std::unique_ptr<Network>& network) { return InsertAt(GetSize(), network); }
   bool InsertAt(int index, std::unique_ptr<Network>& network);
   void RemoveAll();
-  std::unique_ptr<NetworkList> Clone() const;
+  std::unique_ptr<NetworkList> Clone(UndoStack* stack = nullptr) const;
   int32_t GetZoom() const { return zoom_; }
   void SetZoom(int32_t percent) { zoom_ = percent; }
   void SetOwner(intptr_t owner);
@@ -80,7 +86,7 @@ class NetworkList {
   bool ExportText(Stream& sink, const Host& host);
 
  private:
-  std::vector<std::unique_ptr<Network>> networks_;
+  UndoableList networks_;
   int32_t zoom_ = 100;
   intptr_t owner_ = -1;
   std::unique_ptr<std::array<int32_t, kMaxNetworks>> lineTable_;
