@@ -796,4 +796,36 @@ void Contact::EmitText(TextSink& sink) const {
   sink.Line(line);
 }
 
+// --- searches --------------------------------------------------------------------------------
+
+static bool Uses(const Element* e, const SearchRequest& r) { return e && e->UsesOperand(r); }
+static bool Uses(const ElementList& list, const SearchRequest& r) {
+  for (const auto& e : list)
+    if (Uses(e.get(), r)) return true;
+  return false;
+}
+
+bool CoilList::UsesOperand(const SearchRequest& request) const {
+  for (const auto& c : coils_)
+    if (c && LDMatchText(c->Operand(), request)) return true;
+  return false;
+}
+
+bool Operand::UsesOperand(const SearchRequest& r) const { return LDMatchText(text_, r); }
+bool Contact::UsesOperand(const SearchRequest& r) const { return LDMatchText(operand_, r); }
+bool Box::UsesOperand(const SearchRequest& r) const {
+  return LDMatchText(instance_, r) || Uses(pins_, r) || outputs_.UsesOperand(r);
+}
+bool Assign::UsesOperand(const SearchRequest& r) const {
+  return Uses(inner.get(), r) || coils.UsesOperand(r);
+}
+bool Jump::UsesOperand(const SearchRequest& r) const {
+  return LDMatchText(label, r) || Uses(inner.get(), r);
+}
+bool Return::UsesOperand(const SearchRequest& r) const { return Uses(inner.get(), r); }
+bool Rung::UsesOperand(const SearchRequest& r) const {
+  return Uses(input.get(), r) || Uses(further, r) || coils.UsesOperand(r);
+}
+bool Group::UsesOperand(const SearchRequest& r) const { return Uses(children, r); }
+
 }  // namespace ladder

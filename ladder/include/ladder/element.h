@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ladder/host.h"
+#include "ladder/search.h"
 #include "ladder/stream.h"
 
 namespace ladder {
@@ -143,6 +144,7 @@ class CoilList {
   bool Read(ReadContext& ctx);
   bool Write(WriteContext& ctx) const;
   void Number(int& counter);
+  bool UsesOperand(const SearchRequest& request) const;
 
  private:
   std::vector<std::unique_ptr<Coil>> coils_;
@@ -174,6 +176,8 @@ class Element {
   virtual void Number(int& counter) { number = counter++; }
   virtual const std::string* GetName() const { return nullptr; }
   virtual bool Refresh(const Host& host) { return true; }
+  // Whether the element's operand texts match the request.
+  virtual bool UsesOperand(const SearchRequest& request) const { return false; }
 
   bool IsNegated() const { return negated_ != 0; }
   void SetNegated(bool on) { negated_ = on ? 1 : 0; }
@@ -213,6 +217,7 @@ class Operand : public Element {
   bool Read(ReadContext& ctx) override;
   bool Write(WriteContext& ctx, bool last) const override;
   ElementPtr Clone() const override { return std::make_unique<Operand>(*this); }
+  bool UsesOperand(const SearchRequest& request) const override;
   void EmitText(TextSink& sink) const override;
   bool IsOperand() const override { return true; }
   bool HasContent() const override { return false; }
@@ -232,6 +237,7 @@ class Box : public Element {
   bool Read(ReadContext& ctx) override;
   bool Write(WriteContext& ctx, bool last) const override;
   ElementPtr Clone() const override { return std::make_unique<Box>(*this); }
+  bool UsesOperand(const SearchRequest& request) const override;
   void EmitText(TextSink& sink) const override;
   bool IsBox() const override { return true; }
   bool HasContent() const override { return Kind() != kKindBox; }
@@ -277,6 +283,7 @@ class Assign : public Element {
   bool Read(ReadContext& ctx) override;
   bool Write(WriteContext& ctx, bool last) const override;
   ElementPtr Clone() const override { return std::make_unique<Assign>(*this); }
+  bool UsesOperand(const SearchRequest& request) const override;
   void EmitText(TextSink& sink) const override;
   bool IsAssign() const override { return true; }
   void Normalize() override;
@@ -293,6 +300,7 @@ class Jump : public Element {
   bool Read(ReadContext& ctx) override;
   bool Write(WriteContext& ctx, bool last) const override;
   ElementPtr Clone() const override { return std::make_unique<Jump>(*this); }
+  bool UsesOperand(const SearchRequest& request) const override;
   void SetOwner(intptr_t owner) override;
   std::string label;
   ElementPtr inner;
@@ -306,6 +314,7 @@ class Return : public Element {
   bool Read(ReadContext& ctx) override;
   bool Write(WriteContext& ctx, bool last) const override;
   ElementPtr Clone() const override { return std::make_unique<Return>(*this); }
+  bool UsesOperand(const SearchRequest& request) const override;
   void SetOwner(intptr_t owner) override;
   ElementPtr inner;
 };
@@ -318,6 +327,7 @@ class Rung : public Element {
   bool Read(ReadContext& ctx) override;
   bool Write(WriteContext& ctx, bool last) const override;
   ElementPtr Clone() const override { return std::make_unique<Rung>(*this); }
+  bool UsesOperand(const SearchRequest& request) const override;
   void EmitText(TextSink& sink) const override;
   bool HasContent() const override;
   void Normalize() override;
@@ -334,6 +344,7 @@ class Group : public Element {
   bool Read(ReadContext& ctx) override;
   bool Write(WriteContext& ctx, bool last) const override;
   void EmitText(TextSink& sink) const override;
+  bool UsesOperand(const SearchRequest& request) const override;
   bool HasContent() const override { return false; }
   void Normalize() override;
   void SetOwner(intptr_t owner) override;
@@ -368,6 +379,7 @@ class Contact : public Element {
   bool Read(ReadContext& ctx) override;
   bool Write(WriteContext& ctx, bool last) const override;
   ElementPtr Clone() const override { return std::make_unique<Contact>(*this); }
+  bool UsesOperand(const SearchRequest& request) const override;
   void EmitText(TextSink& sink) const override;
   bool IsContact() const override { return true; }
   bool HasContent() const override { return false; }
