@@ -53,6 +53,19 @@ PouType Host::PouTypeOf(std::string_view name) const {
   return PouType::kUnknown;
 }
 
+static std::string ParamText(std::string_view heading, int i, std::string_view text) {
+  std::string line = " FU" + std::to_string(32 + i) + " - " + std::string(text) + "\r\n";
+  return i == 0 ? "\r\n" + std::string(heading) + ":\r\n" + line : line;
+}
+
+std::string Host::InputParamText(int i, std::string_view text) const {
+  return ParamText("Input Parameters", i, text);
+}
+
+std::string Host::OutputParamText(int i, std::string_view text) const {
+  return ParamText("Output Parameters", i, text);
+}
+
 const Host& DefaultHost() {
   static const Host host;
   return host;

@@ -23,6 +23,17 @@ class Host {
   // The header of the POU description of a box name; kUnknown when the library has none.
   virtual PouType PouTypeOf(std::string_view name) const;
   virtual int Notation() const;
+  // A CFM or CMP operand naming a module of the project: its description file (.MFU) and
+  // comment. Without a project there are none.
+  virtual bool ModuleFile(std::string_view operand, std::string& mfuPath,
+                          std::string& comment) const {
+    return false;
+  }
+  // The language code of the user interface ("GB" in English).
+  virtual std::string Language() const { return "GB"; }
+  // One help line of a module's parameters: the first (i = 0) carries the heading.
+  virtual std::string InputParamText(int i, std::string_view text) const;
+  virtual std::string OutputParamText(int i, std::string_view text) const;
 };
 
 const Host& DefaultHost();
