@@ -138,13 +138,30 @@ void TextSink::Line(std::string_view text) {
   if (stream_.WriteLine(text) != static_cast<int32_t>(text.size() + 2)) ok = false;
 }
 
+// Comment delimiters inside a comment would end it early on reading and turn the rest into
+// the operand; a blank between the two characters keeps the text readable and the file sound.
+static std::string DefuseDelimiters(std::string_view comment) {
+  std::string out;
+  out.reserve(comment.size());
+  for (size_t i = 0; i < comment.size(); ++i) {
+    out += comment[i];
+    if (i + 1 < comment.size() && ((comment[i] == '(' && comment[i + 1] == '*') ||
+                                   (comment[i] == '*' && comment[i + 1] == ')')))
+      out += ' ';
+  }
+  return out;
+}
+
 std::string CommentedOperandToStored(std::string_view comment, std::string_view operand,
                                      const Host& host) {
   std::string op = OperandToStored(operand, host);
   if (comment.empty()) return op;
   size_t room = op.size() + 4 < 255 ? 255 - 4 - op.size() : 0;
   if (room == 0) return op;
-  return "(*" + std::string(comment.substr(0, room)) + "*)" + op;
+  std::string safe = DefuseDelimiters(comment).substr(0, room);
+  // A cut must not leave a '(' or '*' that pairs with the closing "*)".
+  while (!safe.empty() && (safe.back() == '(' || safe.back() == '*')) safe.pop_back();
+  return "(*" + safe + "*)" + op;
 }
 
 void CommentedOperandFromStored(std::string_view text, std::string& comment,

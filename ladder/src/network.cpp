@@ -1,6 +1,7 @@
 #include "ladder/network.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -225,10 +226,26 @@ bool NetworkList::Write(FileStream& kop, const Host& host) {
 namespace {
 
 // A temporary file beside the target, so that the rename stays on one file system.
+// The mode a new file gets (0666 less the umask), or that of the file it replaces.
+mode_t ModeFor(const std::string& path) {
+  struct stat st{};
+  if (::stat(path.c_str(), &st) == 0) return st.st_mode & 07777;
+  mode_t mask = 022;
+  if (FILE* f = std::fopen("/proc/self/status", "r")) {
+    char line[128];
+    unsigned m = 0;
+    while (std::fgets(line, sizeof line, f))
+      if (std::sscanf(line, "Umask: %o", &m) == 1) mask = static_cast<mode_t>(m);
+    std::fclose(f);
+  }
+  return 0666 & ~mask;
+}
+
 std::string TempBeside(const std::string& path) {
   std::string tmpl = path + ".XXXXXX";
   int fd = ::mkstemp(tmpl.data());
   if (fd < 0) return {};
+  ::fchmod(fd, ModeFor(path));
   ::close(fd);
   return tmpl;
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -270,6 +271,11 @@ TEST(KopFiles, AFailedSaveLeavesThePreviousFiles) {
   std::string error;
   ASSERT_TRUE(SaveLadderFile(small, path, DefaultHost(), &error)) << error;
   auto before = Slurp(path), beforeOut = Slurp(dir / "PROG.OUT");
+  // A saved file has the mode of a new file, not that of a private temporary file.
+  EXPECT_NE(fs::status(path).permissions() & fs::perms::owner_read, fs::perms::none);
+  mode_t mask = ::umask(0);
+  ::umask(mask);
+  EXPECT_EQ(static_cast<unsigned>(fs::status(path).permissions()), 0666u & ~mask);
 
   NetworkList big;
   for (int i = 0; i < 500; ++i) {

@@ -88,6 +88,19 @@ TEST_F(English, CoilsAndCoilLists) {
   EXPECT_EQ(back.GetComment(), "note");
   EXPECT_TRUE(back.IsSetReset());
 
+  // Delimiters inside a comment cannot end it early: the operand survives.
+  Coil tricky("LAMP");
+  tricky.SetComment("a *) b (* c");
+  MemoryStream mt;
+  WriteContext wt(mt, DefaultHost());
+  ASSERT_TRUE(tricky.Write(wt));
+  mt.SeekRead(0);
+  ReadContext rt(mt, DefaultHost());
+  Coil trickyBack;
+  ASSERT_TRUE(trickyBack.Read(rt));
+  EXPECT_EQ(trickyBack.Operand(), "LAMP");
+  EXPECT_EQ(trickyBack.GetComment(), "a * ) b ( * c");
+
   Coil plain("X");
   MemoryStream m2;
   WriteContext w2(m2, DefaultHost());
