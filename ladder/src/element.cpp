@@ -845,4 +845,46 @@ bool Rung::UsesOperand(const SearchRequest& r) const {
 }
 bool Group::UsesOperand(const SearchRequest& r) const { return Uses(children, r); }
 
+// --- monitor items ---------------------------------------------------------------------------
+
+static void Register(Element* e, WatchList& list, const Host& host) {
+  if (e) e->RegisterMonitor(list, host);
+}
+
+void CoilList::RegisterMonitor(WatchList& list, const Host& host) {
+  for (auto& c : coils_) {
+    if (!c || c->HasFlags(Coil::kJump | Coil::kReturn)) continue;
+    std::string absolute;
+    bool word = host.ResolveOperand(c->Operand(), absolute) && absolute.size() > 1 &&
+                absolute[1] == 'W';
+    auto item = LDCreateWatchItem(LDCreateType(word ? 3 : 0), c->Operand());
+    item->SetFlag(WatchItem::kCoil, true);
+    c->monitor = item.get();
+    list.Add(std::move(item));
+  }
+}
+
+void Contact::RegisterMonitor(WatchList& list, const Host& host) {
+  auto item = LDCreateWatchItem(LDCreateType(0), operand_);
+  monitor = item.get();
+  list.Add(std::move(item));
+}
+
+void Assign::RegisterMonitor(WatchList& list, const Host& host) {
+  Register(inner.get(), list, host);
+  coils.RegisterMonitor(list, host);
+}
+void Jump::RegisterMonitor(WatchList& list, const Host& host) { Register(inner.get(), list, host); }
+void Return::RegisterMonitor(WatchList& list, const Host& host) {
+  Register(inner.get(), list, host);
+}
+void Rung::RegisterMonitor(WatchList& list, const Host& host) {
+  Register(input.get(), list, host);
+  for (auto& e : further) Register(e.get(), list, host);
+  coils.RegisterMonitor(list, host);
+}
+void Group::RegisterMonitor(WatchList& list, const Host& host) {
+  for (auto& c : children) Register(c.get(), list, host);
+}
+
 }  // namespace ladder

@@ -46,6 +46,13 @@ std::string Host::BoxInternalName(std::string_view display) const {
   return "@" + std::string(display);
 }
 
+bool Host::ResolveOperand(std::string_view text, std::string& absolute) const {
+  std::string internal;
+  if (!IsAbsoluteOperand(text, internal)) return false;
+  absolute = std::string(text);
+  return true;
+}
+
 PouType Host::PouTypeOf(std::string_view name) const {
   for (auto c : kCompareNames)
     if (name == c) return PouType::kProgram;

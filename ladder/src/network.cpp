@@ -80,6 +80,21 @@ void Network::Number(int& counter) {
   lastNumber = counter - 1;
 }
 
+void Network::RegisterMonitor(WatchList* watch, const Host& host) {
+  if (!watch) {
+    firstWatch = lastWatch = 0;
+    return;
+  }
+  firstWatch = watch->GetSize();
+  if (root) root->RegisterMonitor(*watch, host);
+  lastWatch = watch->GetSize() - 1;
+}
+
+void NetworkList::RegisterMonitor(WatchList* watch, const Host& host) {
+  Number();
+  for (int i = 0; i < GetSize(); ++i) GetAt(i)->RegisterMonitor(watch, host);
+}
+
 bool NetworkList::InsertAt(int index, std::unique_ptr<Network>& network) {
   if (!network || GetSize() >= kMaxNetworks) return false;
   index = std::clamp(index, 0, GetSize());

@@ -333,3 +333,34 @@ TEST(NetworkLists, FindLineCloneAndOwner) {
   EXPECT_EQ(copy->GetAt(1)->root->Owner(), 42);
   EXPECT_NE(copy->GetAt(1)->root.get(), list.GetAt(1)->root.get());
 }
+
+TEST_F(English, MonitorItemsOfContactsAndCoils) {
+  NetworkList list;
+  auto rung = std::make_unique<Rung>();
+  auto g = std::make_unique<Serial>();
+  g->children.push_back(std::make_unique<Contact>("I1.0"));
+  g->children.push_back(std::make_unique<Contact>("K7"));
+  rung->input = std::move(g);
+  rung->coils.Add("FW3");                                   // a word
+  rung->coils.Add("O1.1");                                  // a bit
+  rung->coils.Add("NEXT").SetFlags(Coil::kJump, true);      // no item
+  auto n = std::make_unique<Network>(std::move(rung));
+  list.Add(n);
+  auto empty = std::make_unique<Network>();
+  list.Add(empty);
+  WatchList watch;
+  list.RegisterMonitor(&watch, DefaultHost());
+  ASSERT_EQ(watch.GetSize(), 4);
+  EXPECT_EQ(list.GetAt(0)->firstWatch, 0);
+  EXPECT_EQ(list.GetAt(0)->lastWatch, 3);
+  EXPECT_EQ(list.GetAt(1)->firstWatch, 4);
+  EXPECT_EQ(list.GetAt(1)->lastWatch, 3);
+  EXPECT_EQ(watch.GetAt(0)->Type()->GetId(), 0);
+  EXPECT_TRUE(watch.GetAt(1)->HasFlag(WatchItem::kConstant));
+  EXPECT_EQ(watch.GetAt(2)->Type()->GetId(), 3);
+  EXPECT_TRUE(watch.GetAt(2)->HasFlag(WatchItem::kCoil));
+  EXPECT_EQ(watch.GetAt(3)->Type()->GetId(), 0);
+  auto* r = static_cast<Rung*>(list.GetAt(0)->root.get());
+  EXPECT_EQ(r->coils.At(0)->monitor, watch.GetAt(2));
+  EXPECT_EQ(r->coils.At(2)->monitor, nullptr);
+}

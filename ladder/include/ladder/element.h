@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ladder/host.h"
+#include "ladder/pou.h"
 #include "ladder/search.h"
 #include "ladder/stream.h"
 
@@ -116,6 +117,7 @@ class Coil {
   void SetComment(std::string text) { comment_ = std::move(text); }
   int number = -1;
   uint32_t transient = 0;
+  WatchItem* monitor = nullptr;  // owned by the window's monitor list
 
   bool Read(ReadContext& ctx);
   bool Write(WriteContext& ctx) const;
@@ -145,6 +147,9 @@ class CoilList {
   bool Write(WriteContext& ctx) const;
   void Number(int& counter);
   bool UsesOperand(const SearchRequest& request) const;
+  // Every coil that is no jump or return gets a monitor item: a word item when its operand's
+  // absolute form has "W" as second character, else a bit item.
+  void RegisterMonitor(WatchList& list, const Host& host);
 
  private:
   std::vector<std::unique_ptr<Coil>> coils_;
@@ -176,6 +181,8 @@ class Element {
   virtual void Number(int& counter) { number = counter++; }
   virtual const std::string* GetName() const { return nullptr; }
   virtual bool Refresh(const Host& host) { return true; }
+  // Creates the element's monitor items for online display in the window's list.
+  virtual void RegisterMonitor(WatchList& list, const Host& host) {}
   // Whether the element's operand texts match the request.
   virtual bool UsesOperand(const SearchRequest& request) const { return false; }
 
@@ -284,6 +291,7 @@ class Assign : public Element {
   bool Write(WriteContext& ctx, bool last) const override;
   ElementPtr Clone() const override { return std::make_unique<Assign>(*this); }
   bool UsesOperand(const SearchRequest& request) const override;
+  void RegisterMonitor(WatchList& list, const Host& host) override;
   void EmitText(TextSink& sink) const override;
   bool IsAssign() const override { return true; }
   void Normalize() override;
@@ -301,6 +309,7 @@ class Jump : public Element {
   bool Write(WriteContext& ctx, bool last) const override;
   ElementPtr Clone() const override { return std::make_unique<Jump>(*this); }
   bool UsesOperand(const SearchRequest& request) const override;
+  void RegisterMonitor(WatchList& list, const Host& host) override;
   void SetOwner(intptr_t owner) override;
   std::string label;
   ElementPtr inner;
@@ -315,6 +324,7 @@ class Return : public Element {
   bool Write(WriteContext& ctx, bool last) const override;
   ElementPtr Clone() const override { return std::make_unique<Return>(*this); }
   bool UsesOperand(const SearchRequest& request) const override;
+  void RegisterMonitor(WatchList& list, const Host& host) override;
   void SetOwner(intptr_t owner) override;
   ElementPtr inner;
 };
@@ -328,6 +338,7 @@ class Rung : public Element {
   bool Write(WriteContext& ctx, bool last) const override;
   ElementPtr Clone() const override { return std::make_unique<Rung>(*this); }
   bool UsesOperand(const SearchRequest& request) const override;
+  void RegisterMonitor(WatchList& list, const Host& host) override;
   void EmitText(TextSink& sink) const override;
   bool HasContent() const override;
   void Normalize() override;
@@ -345,6 +356,7 @@ class Group : public Element {
   bool Write(WriteContext& ctx, bool last) const override;
   void EmitText(TextSink& sink) const override;
   bool UsesOperand(const SearchRequest& request) const override;
+  void RegisterMonitor(WatchList& list, const Host& host) override;
   bool HasContent() const override { return false; }
   void Normalize() override;
   void SetOwner(intptr_t owner) override;
@@ -380,6 +392,7 @@ class Contact : public Element {
   bool Write(WriteContext& ctx, bool last) const override;
   ElementPtr Clone() const override { return std::make_unique<Contact>(*this); }
   bool UsesOperand(const SearchRequest& request) const override;
+  void RegisterMonitor(WatchList& list, const Host& host) override;
   void EmitText(TextSink& sink) const override;
   bool IsContact() const override { return true; }
   bool HasContent() const override { return false; }
@@ -387,6 +400,7 @@ class Contact : public Element {
   void SetOperand(std::string t) { operand_ = std::move(t); }
   const std::string& Comment() const { return comment_; }
   void SetComment(std::string t) { comment_ = std::move(t); }
+  WatchItem* monitor = nullptr;  // owned by the window's monitor list
 
  private:
   std::string operand_;

@@ -29,6 +29,9 @@ class Host {
                           std::string& comment) const {
     return false;
   }
+  // The absolute operand (display form) an operand text stands for: itself when absolute,
+  // else the allocation list's operand of the symbol; false when there is none.
+  virtual bool ResolveOperand(std::string_view text, std::string& absolute) const;
   // The language code of the user interface ("GB" in English).
   virtual std::string Language() const { return "GB"; }
   // One help line of a module's parameters: the first (i = 0) carries the heading.

@@ -34,12 +34,15 @@ class Network : public ListItem {
     if (root) root->Normalize();
   }
   void Number(int& counter);
+  // Records the range of the network's items in the window's monitor list.
+  void RegisterMonitor(WatchList* list, const Host& host);
 
   std::string label;
   std::string comment;
   ElementPtr root;
   int bodyRows = -1;
   int firstNumber = -1, lastNumber = -1;
+  int firstWatch = 0, lastWatch = 0;
   NetworkList* list = nullptr;
   intptr_t owner = -1;
 };
@@ -70,6 +73,8 @@ class NetworkList {
   void SetOwner(intptr_t owner);
   intptr_t Owner() const { return owner_; }
   void Number();
+  // Numbers the networks, then registers every network's monitor items.
+  void RegisterMonitor(WatchList* list, const Host& host);
 
   int32_t LineAt(int i) const { return i >= 0 && i < kMaxNetworks ? (*lineTable_)[i] : 0; }
   // The network whose letter-code lines hold the 0-based line.
