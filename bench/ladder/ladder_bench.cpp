@@ -1,0 +1,138 @@
+// A ladder program of 10,000 networks: read from a file, written with its letter-code text,
+// and the letter-code text alone. Each must stay under 200 ms.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "editors/operand.h"
+#include "ladder/network.h"
+
+namespace {
+
+using namespace ladder;
+
+std::unique_ptr<Network> MakeNetwork(int i) {
+  auto rung = std::make_unique<Rung>();
+  auto serial = std::make_unique<Serial>();
+  serial->children.push_back(std::make_unique<Contact>("I" + std::to_string(i % 64) + "." +
+                                                       std::to_string(i % 8)));
+  auto par = std::make_unique<Parallel>();
+  par->children.push_back(std::make_unique<Contact>("Sym" + std::to_string(i)));
+  auto neg = std::make_unique<Contact>("F" + std::to_string(i % 256));
+  neg->SetNegated(true);
+  neg->SetComment("interlock " + std::to_string(i));
+  par->children.push_back(std::move(neg));
+  serial->children.push_back(std::move(par));
+  rung->input = std::move(serial);
+  rung->coils.Add("O" + std::to_string(i % 64) + "." + std::to_string(i % 8));
+  rung->coils.Add("Lamp" + std::to_string(i)).SetSetReset(true);
+  auto assign = std::make_unique<Assign>();
+  auto box = std::make_unique<Box>();
+  box->ApplyText("+", DefaultHost());
+  box->Pins()[0] = std::make_unique<Operand>("FW" + std::to_string(i % 100));
+  box->Pins()[1] = std::make_unique<Operand>("V" + std::to_string(i));
+  assign->inner = std::move(box);
+  assign->coils.Add("FW" + std::to_string(100 + i % 100));
+  rung->further.push_back(std::move(assign));
+  auto net = std::make_unique<Network>(std::move(rung), "Network " + std::to_string(i) +
+                                                            "\r\nsecond line of the comment");
+  if (i % 10 == 0) net->label = "L" + std::to_string(i);
+  return net;
+}
+
+NetworkList& Program() {
+  static NetworkList* list = [] {
+    editors::SetDisplayNotation(editors::kEnglish);
+    auto* l = new NetworkList;
+    for (int i = 0; i < kMaxNetworks; ++i) {
+      auto n = MakeNetwork(i);
+      l->Add(n);
+    }
+    return l;
+  }();
+  return *list;
+}
+
+std::string Scratch(const char* name) {
+  return "/tmp/zvk_ladder_bench_" + std::to_string(getpid()) + "_" + name;
+}
+
+void BM_ReadKop(benchmark::State& state) {
+  std::string path = Scratch("read.KOP");
+  {
+    FileStream kop(path, FileStream::kCreate);
+    MemoryStream out;
+    if (!Program().Write(kop, out, DefaultHost())) state.SkipWithError("write failed");
+  }
+  for (auto _ : state) {
+    NetworkList list;
+    if (!LoadLadderFile(list, path, DefaultHost()) || list.GetSize() != kMaxNetworks)
+      state.SkipWithError("read failed");
+    benchmark::DoNotOptimize(list.GetSize());
+  }
+  unlink(path.c_str());
+}
+BENCHMARK(BM_ReadKop)->Unit(benchmark::kMillisecond);
+
+void BM_WriteKop(benchmark::State& state) {
+  std::string path = Scratch("write.KOP");
+  NetworkList& list = Program();
+  for (auto _ : state) {
+    FileStream kop(path, FileStream::kCreate);
+    if (!list.Write(kop, DefaultHost())) state.SkipWithError("write failed");
+  }
+  unlink(path.c_str());
+  unlink(OutNameFor(path).c_str());
+}
+BENCHMARK(BM_WriteKop)->Unit(benchmark::kMillisecond);
+
+// The document's save: temporary files, flushed to the disk, renamed.
+void BM_SaveKop(benchmark::State& state) {
+  std::string path = Scratch("save.KOP");
+  NetworkList& list = Program();
+  for (auto _ : state)
+    if (!SaveLadderFile(list, path, DefaultHost())) state.SkipWithError("save failed");
+  unlink(path.c_str());
+  unlink(OutNameFor(path).c_str());
+}
+BENCHMARK(BM_SaveKop)->Unit(benchmark::kMillisecond);
+
+void BM_ExportOut(benchmark::State& state) {
+  std::string path = Scratch("export.OUT");
+  NetworkList& list = Program();
+  for (auto _ : state) {
+    MemoryStream text;
+    FileStream out(path, FileStream::kCreate);
+    if (!list.ExportText(text, DefaultHost()) ||
+        out.Write(text.Bytes().data(), static_cast<int32_t>(text.Bytes().size())) !=
+            static_cast<int32_t>(text.Bytes().size()))
+      state.SkipWithError("export failed");
+  }
+  unlink(path.c_str());
+}
+BENCHMARK(BM_ExportOut)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+namespace {
+using namespace ladder;
+// The same in memory: what the model costs without the operating system.
+void BM_ReadKopMemory(benchmark::State& state) {
+  MemoryStream kop, out;
+  Program().Write(kop, out, DefaultHost());
+  for (auto _ : state) {
+    NetworkList list;
+    kop.SeekRead(0);
+    if (!list.Read(kop, DefaultHost())) state.SkipWithError("read failed");
+  }
+}
+BENCHMARK(BM_ReadKopMemory)->Unit(benchmark::kMillisecond);
+void BM_WriteKopMemory(benchmark::State& state) {
+  for (auto _ : state) {
+    MemoryStream kop, out;
+    Program().Write(kop, out, DefaultHost());
+  }
+}
+BENCHMARK(BM_WriteKopMemory)->Unit(benchmark::kMillisecond);
+}  // namespace

@@ -1,0 +1,48 @@
+// What the ladder library asks of the application: operand notation, box names and the
+// header of a box's POU. The application implements it; DefaultHost() uses the operand
+// parser of the editors and the process-wide display notation.
+#pragma once
+#include <string>
+#include <string_view>
+
+namespace ladder {
+
+enum class PouType { kUnknown, kFunction, kFunctionBlock, kProgram };
+
+class Host {
+ public:
+  virtual ~Host() = default;
+  // An absolute operand in display form: true and its internal notation.
+  virtual bool IsAbsoluteOperand(std::string_view display, std::string& internal) const;
+  // Internal notation to display form; false when the text is no operand.
+  virtual bool InternalToDisplay(std::string_view internal, std::string& display) const;
+  // "@COUNTER" and "@TIMER" give "Counter" and "Timer"; "@" and a statement-list keyword code
+  // give the keyword in the display language; otherwise the text after the "@".
+  virtual std::string BoxDisplayName(std::string_view internal) const;
+  virtual std::string BoxInternalName(std::string_view display) const;
+  // The header of the POU description of a box name; kUnknown when the library has none.
+  virtual PouType PouTypeOf(std::string_view name) const;
+  virtual int Notation() const;
+  // A CFM or CMP operand naming a module of the project: its description file (.MFU) and
+  // comment. Without a project there are none.
+  virtual bool ModuleFile(std::string_view operand, std::string& mfuPath,
+                          std::string& comment) const {
+    return false;
+  }
+  // The absolute operand (display form) an operand text stands for: itself when absolute,
+  // else the allocation list's operand of the symbol; false when there is none.
+  virtual bool ResolveOperand(std::string_view text, std::string& absolute) const;
+  // The language code of the user interface ("GB" in English).
+  virtual std::string Language() const { return "GB"; }
+  // One help line of a module's parameters: the first (i = 0) carries the heading.
+  virtual std::string InputParamText(int i, std::string_view text) const;
+  virtual std::string OutputParamText(int i, std::string_view text) const;
+};
+
+const Host& DefaultHost();
+
+// Stored notation of operand texts in the ladder file and the letter-code text.
+std::string OperandToStored(std::string_view display, const Host& host);
+std::string OperandToDisplay(std::string_view stored, const Host& host);
+
+}  // namespace ladder

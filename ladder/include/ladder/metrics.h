@@ -1,0 +1,31 @@
+// The drawing units every layout rule of the ladder editor depends on, measured from the
+// editor font through a small metrics interface (Qt's font metrics in the program, fixed
+// numbers in tests).
+#pragma once
+#include <string_view>
+
+namespace ladder {
+
+class FontMetrics {
+ public:
+  virtual ~FontMetrics() = default;
+  virtual int CharHeight() const = 0;
+  virtual int TextWidth(std::string_view text) const = 0;
+};
+
+struct Metrics {
+  int baseUnit = 0;      // the font's character height rounded up to an even number
+  int numberColumn = 0;  // the width of " 0000" plus 2: the column of network numbers
+  int unit = 0;          // the grid unit at the zoom in force
+};
+
+// Library-wide, user-interface thread only; printing changes and restores them.
+Metrics& LibraryMetrics();
+void LDInitMetrics(const FontMetrics& font);
+// The grid unit trunc(zoom × 0.01 × (base + 1)); also stored as the unit in force.
+int LDSetScale(int base, int zoom);
+// Lines of a comment: 0 when empty, else one more than its CR LF pairs; then raised to
+// minRows and cut to maxRows.
+int CommentRows(std::string_view comment, int minRows, int maxRows);
+
+}  // namespace ladder

@@ -1,0 +1,111 @@
+// Networks, the network list, the ladder file and its letter-code text.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ladder/element.h"
+#include "ladder/undo.h"
+
+namespace ladder {
+
+inline constexpr int kMaxNetworks = 10000;
+
+class NetworkList;
+
+class Network : public ListItem {
+ public:
+  explicit Network(ElementPtr root = nullptr, std::string comment = {})
+      : comment(std::move(comment)), root(std::move(root)) {}
+  Network(const Network& other);
+  Network& operator=(const Network&) = delete;
+  ~Network() override = default;
+  virtual std::unique_ptr<Network> Clone() const { return std::make_unique<Network>(*this); }
+  std::unique_ptr<ListItem> CloneItem() const override { return Clone(); }
+
+  bool Read(ReadContext& ctx);
+  bool Write(WriteContext& ctx) const;
+  // The network's letter-code text; index is 0-based.
+  void ExportText(int index, TextSink& sink) const;
+  void SetOwner(intptr_t owner);
+  void Normalize() {
+    if (root) root->Normalize();
+  }
+  void Number(int& counter);
+  // Records the range of the network's items in the window's monitor list.
+  void RegisterMonitor(WatchList* list, const Host& host);
+
+  std::string label;
+  std::string comment;
+  ElementPtr root;
+  int bodyRows = -1;
+  int firstNumber = -1, lastNumber = -1;
+  int firstWatch = 0, lastWatch = 0;
+  NetworkList* list = nullptr;
+  intptr_t owner = -1;
+};
+
+class NetworkList {
+ public:
+  // Changes of the list are recorded into the stack while it has an open group.
+  explicit NetworkList(UndoStack* stack = nullptr)
+      : networks_(stack), lineTable_(std::make_unique<std::array<int32_t, kMaxNetworks>>()) {
+    lineTable_->fill(0);
+  }
+  NetworkList(const NetworkList&) = delete;
+  NetworkList& operator=(const NetworkList&) = delete;
+
+  int GetSize() const { return networks_.GetSize(); }
+  Network* GetAt(int i) const { return static_cast<Network*>(networks_.GetAt(i)); }
+  // The network at i after a copy of it went into the open undo group, for a change in place.
+  Network* GetForChange(int i) { return static_cast<Network*>(networks_.ModifyAt(i)); }
+  // Removes the network; with an open undo group the group keeps it for an undo.
+  void RemoveAt(int i);
+  // Refused (false, the network stays the caller's) at 10000 networks.
+  bool Add(std::unique_ptr<Network>& network) { return InsertAt(GetSize(), network); }
+  bool InsertAt(int index, std::unique_ptr<Network>& network);
+  void RemoveAll();
+  std::unique_ptr<NetworkList> Clone(UndoStack* stack = nullptr) const;
+  int32_t GetZoom() const { return zoom_; }
+  void SetZoom(int32_t percent) { zoom_ = percent; }
+  void SetOwner(intptr_t owner);
+  intptr_t Owner() const { return owner_; }
+  void Number();
+  // Numbers the networks, then registers every network's monitor items.
+  void RegisterMonitor(WatchList* list, const Host& host);
+
+  int32_t LineAt(int i) const { return i >= 0 && i < kMaxNetworks ? (*lineTable_)[i] : 0; }
+  // The network whose letter-code lines hold the 0-based line.
+  int FindLine(int32_t line) const;
+
+  // Appends the networks of a ladder file of any version; false and a message on a fault,
+  // the networks read before it kept.
+  bool Read(Stream& stream, const Host& host, std::string* error = nullptr);
+  // Version 143 to kop and the letter-code text to out, which fills the line table; false
+  // when either stream fails.
+  bool Write(Stream& kop, Stream& out, const Host& host);
+  // Writes to a file stream and the letter-code text beside it (OutNameFor).
+  bool Write(FileStream& kop, const Host& host);
+  bool ExportText(Stream& sink, const Host& host);
+
+ private:
+  UndoableList networks_;
+  int32_t zoom_ = 100;
+  intptr_t owner_ = -1;
+  std::unique_ptr<std::array<int32_t, kMaxNetworks>> lineTable_;
+};
+
+// The letter-code file beside a ladder file: the extension of the last path component
+// replaced by "OUT", or ".OUT" appended when it has none.
+std::string OutNameFor(const std::string& kopPath);
+
+// Saves the list to path and the letter-code text beside it, each through a temporary file
+// renamed over the old one, so a failed save leaves the previous files whole.
+bool SaveLadderFile(NetworkList& list, const std::string& path, const Host& host,
+                    std::string* error = nullptr);
+bool LoadLadderFile(NetworkList& list, const std::string& path, const Host& host,
+                    std::string* error = nullptr);
+
+}  // namespace ladder

@@ -1,0 +1,114 @@
+#include "ladder/host.h"
+
+#include "editors/operand.h"
+#include "editors/stl_notation.h"
+
+namespace ladder {
+namespace {
+
+constexpr std::string_view kTimer = "Timer", kCounter = "Counter";
+constexpr std::string_view kCompareNames[] = {"<", "<=", ">", ">=", "=", "<>"};
+
+}  // namespace
+
+int Host::Notation() const { return editors::DisplayNotation(); }
+
+bool Host::IsAbsoluteOperand(std::string_view display, std::string& internal) const {
+  if (display.empty() || !editors::IsValidDisplayOperand(display, Notation())) return false;
+  internal = editors::OperandToInternalString(display, Notation());
+  return !internal.empty();
+}
+
+bool Host::InternalToDisplay(std::string_view internal, std::string& display) const {
+  std::string d = editors::ParseOperandToString(internal, Notation());
+  if (d.empty()) return false;
+  display = std::move(d);
+  return true;
+}
+
+std::string Host::BoxDisplayName(std::string_view internal) const {
+  if (internal == "@COUNTER") return std::string(kCounter);
+  if (internal == "@TIMER") return std::string(kTimer);
+  std::string_view rest = internal.substr(internal.empty() ? 0 : 1);
+  for (int i = 0; i < editors::kStlKeywordCount; ++i)
+    if (editors::StlKeywordText(0, i) == rest)
+      return std::string(editors::StlKeywordText(Notation(), i));
+  return std::string(rest);
+}
+
+std::string Host::BoxInternalName(std::string_view display) const {
+  if (editors::EqualsNoCase(display, kCounter)) return "@COUNTER";
+  if (editors::EqualsNoCase(display, kTimer)) return "@TIMER";
+  // The whole name must be the keyword: a prefix match would store ORN as OR and NOT as N.
+  for (int i = 0; i < editors::kStlKeywordCount; ++i)
+    if (editors::EqualsNoCase(display, editors::StlKeywordText(Notation(), i)))
+      return "@" + std::string(editors::StlKeywordText(0, i));
+  return "@" + std::string(display);
+}
+
+bool Host::ResolveOperand(std::string_view text, std::string& absolute) const {
+  std::string internal;
+  if (!IsAbsoluteOperand(text, internal)) return false;
+  absolute = std::string(text);
+  return true;
+}
+
+PouType Host::PouTypeOf(std::string_view name) const {
+  for (auto c : kCompareNames)
+    if (name == c) return PouType::kProgram;
+  if (name == kTimer || name == kCounter) return PouType::kFunctionBlock;
+  return PouType::kUnknown;
+}
+
+static std::string ParamText(std::string_view heading, int i, std::string_view text) {
+  std::string line = " FU" + std::to_string(32 + i) + " - " + std::string(text) + "\r\n";
+  return i == 0 ? "\r\n" + std::string(heading) + ":\r\n" + line : line;
+}
+
+std::string Host::InputParamText(int i, std::string_view text) const {
+  return ParamText("Input Parameters", i, text);
+}
+
+std::string Host::OutputParamText(int i, std::string_view text) const {
+  return ParamText("Output Parameters", i, text);
+}
+
+const Host& DefaultHost() {
+  static const Host host;
+  return host;
+}
+
+std::string OperandToStored(std::string_view display, const Host& host) {
+  std::string out;
+  if (!display.empty() && display[0] == '@') {
+    out = "&";
+    display.remove_prefix(1);
+  }
+  std::string internal;
+  if (host.IsAbsoluteOperand(display, internal)) {
+    out += internal;
+  } else {
+    out += ':';
+    out += display;
+    out += ';';
+  }
+  return out;
+}
+
+std::string OperandToDisplay(std::string_view stored, const Host& host) {
+  std::string out;
+  if (!stored.empty() && stored[0] == '&') {
+    out = "@";
+    stored.remove_prefix(1);
+  }
+  if (stored.size() >= 2 && stored.front() == ':' && stored.back() == ';') {
+    out += stored.substr(1, stored.size() - 2);
+    return out;
+  }
+  std::string display;
+  if (host.InternalToDisplay(stored, display)) out += display;
+  else out += stored;
+  return out;
+}
+
+}  // namespace ladder

@@ -1,0 +1,58 @@
+#include "ladder/options.h"
+
+#include <cmath>
+
+#include "editors/operand.h"
+#include "ladder/iec.h"
+#include "plat/ini.h"
+
+namespace ladder {
+
+int LDReadYesNo(const std::string& iniPath, std::string_view key, int def) {
+  std::string v =
+      plat::GetProfileString(iniPath, kOptionSection, key, def ? "Yes" : "No").substr(0, 9);
+  return editors::EqualsNoCase(v, "Yes") ? 1 : 0;
+}
+
+bool LDWriteYesNo(const std::string& iniPath, const char* section, std::string_view key,
+                  int value) {
+  return plat::WriteProfileString(iniPath, section ? section : kOptionSection, key,
+                                  value ? "Yes" : "No");
+}
+
+long LDScanInt(std::string_view text) {
+  IecScanner s(text);
+  int cls = s.NextToken();
+  bool negative = false;
+  if (cls == kTokKeyword && (s.GetCode() == 11 || s.GetCode() == 12)) {
+    negative = s.GetCode() == 11;
+    cls = s.NextToken();
+  }
+  if (cls != kTokInteger) return 0;
+  long v = static_cast<long>(s.GetInteger());
+  return negative ? -v : v;
+}
+
+long LDReadInt(const std::string& iniPath, const char* section, std::string_view key, long def) {
+  std::string v = plat::GetProfileString(iniPath, section ? section : kOptionSection, key,
+                                         std::to_string(def));
+  return LDScanInt(std::string_view(v).substr(0, 79));
+}
+
+bool LDWriteInt(const std::string& iniPath, const char* section, std::string_view key,
+                long value) {
+  return plat::WriteProfileString(iniPath, section ? section : kOptionSection, key,
+                                  std::to_string(value));
+}
+
+int LDBaseUnitFor(int fontHeight) { return fontHeight + (fontHeight & 1); }
+
+int LDRoundZoom(int baseUnit, int percent, int oldZoom) {
+  int u = baseUnit + 1;
+  long e = static_cast<long>(std::floor(u * percent / 100.0 + 0.5));
+  long p = std::lround(static_cast<double>(e) / u * 100.0);
+  while (u * p / 100 < e) ++p;
+  return p == 0 ? oldZoom : static_cast<int>(p);
+}
+
+}  // namespace ladder

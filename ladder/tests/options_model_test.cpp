@@ -1,0 +1,100 @@
+// Options in the settings file, the drawing-unit arithmetic, the text match and the model.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "editors/operand.h"
+#include "ladder/iec.h"
+#include "ladder/model.h"
+#include "ladder/options.h"
+
+namespace fs = std::filesystem;
+using namespace ladder;
+
+TEST(Options, YesNoAndIntegers) {
+  IECInitKeywords(editors::kEnglish);
+  fs::path ini = fs::temp_directory_path() / ("ladder_opts_" + std::to_string(getpid()) + ".ini");
+  std::ofstream(ini) << "[KOP]\nA=yes\nB=Y\nC=1\nD=-12\nE=+7\nF=12abc\nG=abc\nH=- 3\nI=16#10\n"
+                        "J=Yesterday\n[OTHER]\nD=5\n";
+  std::string path = ini.string();
+  EXPECT_EQ(LDReadYesNo(path, "A", 0), 1);
+  EXPECT_EQ(LDReadYesNo(path, "B", 1), 0);
+  EXPECT_EQ(LDReadYesNo(path, "C", 1), 0);
+  EXPECT_EQ(LDReadYesNo(path, "J", 1), 0);
+  EXPECT_EQ(LDReadYesNo(path, "MISSING", 1), 1);
+  EXPECT_EQ(LDReadYesNo(path, "MISSING", 0), 0);
+  struct Case {
+    const char* key;
+    long value;
+  };
+  for (const Case& c : {Case{"D", -12}, {"E", 7}, {"F", 12}, {"G", 0}, {"H", -3}, {"I", 16}})
+    EXPECT_EQ(LDReadInt(path, nullptr, c.key, 99), c.value) << c.key;
+  EXPECT_EQ(LDReadInt(path, nullptr, "MISSING", -4), -4);
+  EXPECT_EQ(LDReadInt(path, "OTHER", "D", 0), 5);
+
+  ASSERT_TRUE(LDWriteYesNo(path, nullptr, "NEW", 1));
+  ASSERT_TRUE(LDWriteInt(path, "OTHER", "N", -77));
+  EXPECT_EQ(LDReadYesNo(path, "NEW", 0), 1);
+  EXPECT_EQ(LDReadInt(path, "OTHER", "N", 0), -77);
+  fs::remove(ini);
+}
+
+TEST(DrawingUnits, BaseUnitAndZoomRounding) {
+  EXPECT_EQ(LDBaseUnitFor(15), 16);
+  EXPECT_EQ(LDBaseUnitFor(16), 16);
+  struct Case {
+    int base, percent, old, result;
+  };
+  for (const Case& c : {Case{15, 50, 100, 50}, {15, 33, 100, 32}, {15, 100, 80, 100},
+                        {15, 1, 80, 80}, {9, 150, 100, 150}, {9, 125, 100, 130}}) {
+    EXPECT_EQ(LDRoundZoom(c.base, c.percent, c.old), c.result)
+        << c.base << " " << c.percent;
+    // The scaled unit is the whole pixel count nearest to the requested scale.
+    int u = c.base + 1;
+    if (c.result != c.old) {
+      EXPECT_EQ(u * c.result / 100, (u * c.percent + 50) / 100) << c.percent;
+    }
+  }
+}
+
+TEST(TextMatch, CaseAndWholeWords) {
+  SearchRequest pump{0, "pump", ""};
+  EXPECT_TRUE(LDMatchText("START_PUMP", pump));
+  pump.flags = SearchRequest::kMatchCase;
+  EXPECT_FALSE(LDMatchText("START_PUMP", pump));
+  SearchRequest word{SearchRequest::kWholeWord, "PUMP", ""};
+  EXPECT_TRUE(LDMatchText("START_PUMP", word));  // '_' is neither a letter nor a digit
+  // Every occurrence is tried, not only the first.
+  EXPECT_TRUE(LDMatchText("PUMP2 PUMP", word));
+  EXPECT_FALSE(LDMatchText("PUMP2 XPUMP", word));
+  EXPECT_FALSE(LDMatchText("", SearchRequest{0, "", ""}));
+}
+
+TEST(Models, AssignCopyIsIndependentAndFindLooksEverywhere) {
+  editors::SetDisplayNotation(editors::kEnglish);
+  NetworkList source;
+  for (int i = 0; i < 3; ++i) {
+    auto rung = std::make_unique<Rung>();
+    rung->input = std::make_unique<Contact>("Sensor" + std::to_string(i));
+    auto assign = std::make_unique<Assign>();
+    assign->inner = std::make_unique<Box>("+");
+    assign->coils.Add("Total" + std::to_string(i));
+    rung->further.push_back(std::move(assign));
+    auto n = std::make_unique<Network>(std::move(rung), "comment " + std::to_string(i));
+    source.Add(n);
+  }
+  Model model;
+  model.AssignCopy(source);
+  ASSERT_EQ(model.GetNetworkList().GetSize(), 3);
+  model.GetNetworkList().GetAt(1)->label = "CHANGED";
+  EXPECT_EQ(source.GetAt(1)->label, "");
+  EXPECT_NE(model.GetNetworkList().GetAt(1)->root.get(), source.GetAt(1)->root.get());
+
+  EXPECT_EQ(model.Find({0, "sensor2", ""}), 1);      // a contact
+  EXPECT_EQ(model.Find({0, "TOTAL1", ""}), 1);       // a coil of an assignment
+  EXPECT_EQ(model.Find({0, "comment 2", ""}), 1);    // a comment
+  EXPECT_EQ(model.Find({0, "changed", ""}), 1);      // a label
+  EXPECT_EQ(model.Find({0, "nowhere", ""}), 0);
+}

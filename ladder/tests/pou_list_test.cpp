@@ -1,0 +1,132 @@
+// POU descriptions: built-in boxes, modules read from their description files, the shared
+// default, refresh after the project's modules changed, and box kinds through them.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+#include "editors/operand.h"
+#include "ladder/network.h"
+#include "ladder/pou_list.h"
+
+namespace fs = std::filesystem;
+using namespace ladder;
+
+namespace {
+
+struct ProjectHost : PouHost {
+  std::map<std::string, std::pair<std::string, std::string>> modules;  // name: mfu, comment
+  std::string language = "GB";
+  bool ModuleFile(std::string_view operand, std::string& mfu, std::string& comment) const override {
+    auto it = modules.find(std::string(operand));
+    if (it == modules.end()) return false;
+    mfu = it->second.first;
+    comment = it->second.second;
+    return true;
+  }
+  std::string Language() const override { return language; }
+};
+
+struct Descriptions : ::testing::Test {
+  void SetUp() override {
+    editors::SetDisplayNotation(editors::kEnglish);
+    dir = fs::temp_directory_path() / ("ladder_pou_" + std::to_string(getpid()));
+    fs::create_directories(dir);
+  }
+  void TearDown() override { fs::remove_all(dir); }
+  std::string Mfu(const char* name, const char* text) {
+    std::ofstream(dir / name) << text;
+    return (dir / name).string();
+  }
+  fs::path dir;
+};
+
+}  // namespace
+
+TEST_F(Descriptions, BuiltInsDefaultAndOperators) {
+  ProjectHost host;
+  auto& list = host.Descriptions();
+  const PouDescription* ge = list.Find(">=");
+  ASSERT_NE(ge, nullptr);
+  EXPECT_EQ(ge->Type(), PouType::kProgram);
+  EXPECT_EQ(ge->table->InputCount(), 3);
+  EXPECT_EQ(ge->table->GetInput(0)->Type()->GetId(), 0);
+  EXPECT_EQ(list.Find("timer")->Type(), PouType::kFunctionBlock);
+  EXPECT_EQ(list.Find(""), nullptr);
+  EXPECT_EQ(list.Find("???"), nullptr);
+  EXPECT_EQ(list.Find("AND"), nullptr);
+  EXPECT_EQ(list.Find("+"), nullptr);
+  // Unknown names share the default description, which bears the last name.
+  const PouDescription* a = list.Find("FIRST");
+  const PouDescription* b = list.Find("SECOND");
+  EXPECT_EQ(a, b);
+  EXPECT_EQ(b->name, "SECOND");
+  EXPECT_EQ(b->table->InputCount(), 7);
+  EXPECT_EQ(b->table->OutputCount(), 7);
+  EXPECT_EQ(list.Size(), 8u);
+}
+
+TEST_F(Descriptions, ModulesFromTheirFilesAndRefresh) {
+  ProjectHost host;
+  host.modules["CMP1"] = {Mfu("m1.MFU", "[MODULE]\nINFO_GB=Mixer\nFU32_GB=speed\nFU33_GB=time\n"
+                                        "FO32_GB=done\n"),
+                          "mixer comment"};
+  host.modules["CMP2"] = {Mfu("m2.MFU", "[MODULE]\nFU33_GB=only\n"), ""};
+  host.modules["CMP3"] = {(dir / "missing.MFU").string(), ""};
+  auto& list = host.Descriptions();
+  const PouDescription* m1 = list.Find("CMP1");
+  ASSERT_NE(m1, nullptr);
+  EXPECT_EQ(m1->comment, "mixer comment");
+  EXPECT_EQ(m1->table->InputCount(), 2);
+  EXPECT_EQ(m1->table->OutputCount(), 1);
+  EXPECT_STREQ(m1->table->GetInput(1)->Name(), "FU33_GB");
+  EXPECT_EQ(m1->help,
+            "Mixer\r\n\r\nInput Parameters:\r\n FU32 - speed\r\n FU33 - time\r\n"
+            "\r\nOutput Parameters:\r\n FU32 - done\r\n");
+  const PouDescription* m2 = list.Find("CMP2");
+  EXPECT_EQ(m2->table->InputCount(), 1);
+  EXPECT_EQ(m2->help, " FU33 - only\r\n");  // the heading belongs to the line of FU32
+  EXPECT_EQ(list.Find("CMP3")->table->InputCount(), 7);
+  std::string info;
+  EXPECT_TRUE(list.InfoText("CMP1", true, info));
+  EXPECT_EQ(info, "Mixer");
+  EXPECT_FALSE(list.InfoText("CMP1", false, info));
+  EXPECT_FALSE(list.InfoText("NOMODULE", true, info));
+
+  // The module leaves the project: its boxes get seven word inputs and outputs again.
+  host.modules.erase("CMP1");
+  list.Refresh();
+  const PouDescription* again = list.Find("CMP1");
+  EXPECT_EQ(again, m1);
+  EXPECT_EQ(again->table->InputCount(), 7);
+  EXPECT_EQ(again->help, "");
+}
+
+TEST_F(Descriptions, GermanKeysFallBackToEnglishPerKey) {
+  ProjectHost host;
+  host.language = "D";
+  host.modules["CMP4"] = {Mfu("m4.MFU", "[MODULE]\nFU32_D=Drehzahl\nFU32_GB=speed\nFU33_GB=time\n"),
+                          ""};
+  const PouDescription* d = host.Descriptions().Find("CMP4");
+  ASSERT_EQ(d->table->InputCount(), 2);
+  EXPECT_STREQ(d->table->GetInput(0)->Name(), "FU32_D");
+  EXPECT_STREQ(d->table->GetInput(1)->Name(), "FU33_D");  // named for the language
+  EXPECT_NE(d->help.find("Drehzahl"), std::string::npos);
+  EXPECT_NE(d->help.find("time"), std::string::npos);
+}
+
+TEST_F(Descriptions, BoxKindsFollowTheDescriptions) {
+  ProjectHost host;
+  Box box;
+  box.ApplyText("CMP9", host);  // no module: the default description, a PROGRAM
+  EXPECT_EQ(box.Kind(), kKindModuleBox);
+  EXPECT_EQ(box.Instance(), "???");
+  Box timer;
+  timer.ApplyText("Timer", host);
+  EXPECT_EQ(timer.Kind(), kKindModuleBox);
+  Box plus;
+  plus.ApplyText("+", host);
+  EXPECT_EQ(plus.Kind(), kKindBox);
+}
