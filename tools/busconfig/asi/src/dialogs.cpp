@@ -22,8 +22,8 @@ void DeviationStepper::Clamp() {
 }
 
 void DeviationStepper::SetPosition(int position) {
-  position_ = position;
-  Clamp();
+  position_ = position < 1 ? 1 : position;
+  if (!list_.empty()) Clamp();
 }
 
 void DeviationStepper::Transfer(Project& project) {
