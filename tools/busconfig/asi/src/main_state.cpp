@@ -27,6 +27,7 @@ bool MainState::Start(const std::vector<std::string>& parameters) {
   }
   std::string folder = busconfig::UpperCase(parameters[2]);
   folderText_ = busconfig::AddBackslash(folder);
+  project_.SetFolderText(folderText_);
   while (!folder.empty() && (folder.back() == '\\' || folder.back() == '/')) folder.pop_back();
   projectName_ = folder.substr(folder.find_last_of("\\/:") == std::string::npos ? 0 : folder.find_last_of("\\/:") + 1);
   project_.InitSlaveTables();

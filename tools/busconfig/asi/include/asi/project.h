@@ -21,6 +21,7 @@ class Project {
   Project(std::string localDir, std::string folderText, const busconfig::Messages& messages);
 
   const std::string& FolderText() const { return folderText_; }
+  void SetFolderText(std::string text) { folderText_ = std::move(text); }
   std::string PathOf(const std::string& name) const;
   static std::string ModuleFileName(int module) { return "ASIXKJ" + std::to_string(module) + ".PRJ"; }
 
