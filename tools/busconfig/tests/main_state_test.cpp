@@ -296,3 +296,181 @@ TEST(SlaveEditor, InputRules) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace asi;
+
+TEST(OnlineCells, ExcludedLetters) {
+  EXPECT_EQ(SlaveIOCells(0x0A * 256 + 7, true), (std::array<std::string, 4>{"1", "0", "1", "0"}));
+  EXPECT_EQ(SlaveIOCells(0x0F * 256 + 0, false), (std::array<std::string, 4>{"x", "x", "x", "x"}));
+  EXPECT_EQ(SlaveIOCells(0x0F * 256 + 8, true), (std::array<std::string, 4>{"x", "x", "x", "x"}));
+  EXPECT_EQ(SlaveIOCells(0x01 * 256 + 1, true), (std::array<std::string, 4>{"x", "0", "0", "1"}));  // OIII
+}
+
+class OnlineTest : public MainStateTest {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(Start());
+    project.selection.ioWord[0] = 0;
+    state.SetWait([this](std::chrono::milliseconds t) { waits.push_back(t.count()); });
+  }
+  std::vector<long> waits;
+};
+
+TEST_F(OnlineTest, PollsOneSlaveAPerTurnAndShowsItsBits) {
+  Bus({{5, "71"}, {9, "80"}});
+  link.On("!7DS05", {{0, "\n710x9"}});
+  link.On("!7DS09", {{0, "\n800xF"}});
+  state.StartOnline();
+  ASSERT_TRUE(state.Online());
+  EXPECT_EQ(state.Caption(), "InOnline");
+  EXPECT_EQ(state.OnlineSelected(), 5);
+  EXPECT_EQ(std::count(link.sent.begin(), link.sent.end(), "!7MPM=1"), 1);
+  link.sent.clear();
+  state.OnlineIdle();
+  EXPECT_EQ(link.sent, std::vector<std::string>{"!7DS05"});
+  const auto& g = state.OnlineGrid();
+  EXPECT_EQ(g[SlaveRow(5)][1] + g[SlaveRow(5)][2] + g[SlaveRow(5)][3] + g[SlaveRow(5)][4], "1001");
+  EXPECT_EQ(g[SlaveRow(5)][5] + g[SlaveRow(5)][6] + g[SlaveRow(5)][7] + g[SlaveRow(5)][8], "0000");
+  state.OnlineIdle();
+  EXPECT_EQ(link.sent.back(), "!7DS09");
+  EXPECT_EQ(g[SlaveRow(9)][1], "x");  // OOOO has no inputs
+  // A double-click on the "4" output cell showing 0: the next exchange with slave 5 sets it.
+  state.OutputCellDoubleClicked(SlaveRow(5), 5);
+  EXPECT_EQ(state.Outputs(5), 0x08);
+  link.sent.clear();
+  state.OnlineIdle();
+  EXPECT_EQ(link.sent, (std::vector<std::string>{"!7MA=05,08", "!7DS05"}));
+  EXPECT_EQ(g[SlaveRow(5)][5], "1");
+  EXPECT_FALSE(state.ToggleEnabled(4));  // BBBB: the toggles stay off
+  state.OnlineKey(GridKey::Down);
+  EXPECT_EQ(state.OnlineSelected(), 9);
+  EXPECT_TRUE(state.ToggleEnabled(4));
+  state.ToggleOutput(1);
+  EXPECT_EQ(state.Outputs(9), 0x01);  // its output cells show "0" since its turn
+  // Stop: the notice because an output is set, then the program mode off and the waits.
+  link.sent.clear();
+  rec.boxes.clear();
+  state.StopOnline();
+  EXPECT_FALSE(state.Online());
+  ASSERT_EQ(rec.boxes.size(), 1u);
+  EXPECT_EQ(rec.boxes[0].text, "OutputsReset");
+  EXPECT_EQ(link.sent, std::vector<std::string>{"!7MPM=0"});
+  EXPECT_EQ(waits, (std::vector<long>{0, 0, 0, 100, 2000}));
+  // Starting again resumes where polling stopped.
+  const int resume = state.PolledAddress();
+  state.StartOnline();
+  link.sent.clear();
+  state.OnlineIdle();
+  EXPECT_EQ(resume, 6);
+  EXPECT_EQ(link.sent.back(), "!7DS09");
+  rec.boxes.clear();
+  state.StopOnline();
+  EXPECT_TRUE(rec.boxes.empty());  // all outputs 0 after the new start: no notice
+}
+
+TEST_F(OnlineTest, OnlyAddressZeroDoesNotStart) {
+  Bus({{0, "71"}});
+  state.StartOnline();
+  EXPECT_FALSE(state.Online());
+  ASSERT_FALSE(rec.boxes.empty());
+  EXPECT_EQ(rec.boxes.back().text, "NoSlavePresent");
+  EXPECT_EQ(std::count(link.sent.begin(), link.sent.end(), "!7MPM=1"), 0);
+}
+
+TEST_F(OnlineTest, SelectionKeys) {
+  Bus({{3, "71"}, {12, "71"}, {20, "71"}, {30, "71"}});
+  state.StartOnline();
+  const std::pair<GridKey, int> keys[] = {{GridKey::End, 30},  {GridKey::Down, 3},   {GridKey::Up, 30},
+                                          {GridKey::Left, 12}, {GridKey::Right, 20}, {GridKey::Right, 20},
+                                          {GridKey::Home, 3},  {GridKey::Right, 20}};
+  for (const auto& [key, selected] : keys) {
+    state.OnlineKey(key);
+    EXPECT_EQ(state.OnlineSelected(), selected);
+  }
+  state.OnlineClick(SlaveRow(4), 0);  // no slave there: not selectable
+  EXPECT_EQ(state.OnlineSelected(), 20);
+  state.OnlineClick(SlaveRow(12), 3);
+  EXPECT_EQ(state.OnlineSelected(), 12);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace asi;
+
+TEST_F(OnlineTest, AddressPageMovesANewSlave) {
+  Bus({{0, "71"}, {3, "80"}});
+  project.nominal.Set(3, 8, 1, 15);  // differs from the detected slave
+  project.nominal.Set(7, 1, 1, 15);  // configured, not on the bus
+  dir.Write("ASIXKJ1.PRJ", project.nominal.Bytes());
+  state.SetAddressCommand();
+  ASSERT_EQ(state.CurrentPage(), Page::SetAddress);
+  EXPECT_TRUE(state.UpdateAdrEnabled());
+  const auto& g = state.AddressGrid();
+  EXPECT_EQ(g[1][1], "CFG");
+  EXPECT_EQ(g[SlaveRow(0)][0], "0");  // address 0 is shown here
+  EXPECT_EQ(g[SlaveRow(0)][3], "7");
+  EXPECT_EQ(g[SlaveRow(3)][1], "P ?");
+  EXPECT_EQ(g[SlaveRow(7)][1], "P");
+  EXPECT_EQ(g[SlaveRow(7)][3], "");
+  EXPECT_FALSE(state.StartDrag(SlaveRow(7), 0));  // nothing detected there
+  ASSERT_TRUE(state.StartDrag(SlaveRow(0), 2));
+  EXPECT_FALSE(state.AcceptDrop(SlaveRow(3), 0));  // a detected slave is in the way
+  EXPECT_FALSE(state.AcceptDrop(1, 0));             // header row
+  EXPECT_TRUE(state.AcceptDrop(SlaveRow(5), 4));
+  link.sent.clear();
+  EXPECT_TRUE(state.Drop());
+  std::vector<std::string> mode;
+  for (const auto& c : link.sent)
+    if (c.rfind("!7M", 0) == 0) mode.push_back(c);
+  EXPECT_EQ(mode, (std::vector<std::string>{"!7MPM=1", "!7MSA=00,05", "!7MPM=0"}));
+  Bus({{5, "71"}, {3, "80"}});
+  link.sent.clear();
+  state.AddressTimer();
+  EXPECT_EQ(link.sent.back(), "!7DLES");
+  EXPECT_EQ(g[SlaveRow(5)][3], "7");
+  EXPECT_EQ(g[SlaveRow(0)][3], "");
+  EXPECT_FALSE(rec.Busy());
+}
+
+TEST_F(OnlineTest, AFailedAddressChangeStillLeavesProgramMode) {
+  Bus({{0, "71"}});
+  state.SetAddressCommand();
+  ASSERT_TRUE(state.StartDrag(SlaveRow(0), 0));
+  ASSERT_TRUE(state.AcceptDrop(SlaveRow(9), 0));
+  link.On("!7MSA=00,09", {{busconfig::kStatusErrorReply, "\nno"}});
+  link.sent.clear();
+  rec.boxes.clear();
+  EXPECT_TRUE(state.Drop());
+  EXPECT_EQ(link.sent.back().substr(0, 6), "!7DOUF");
+  EXPECT_NE(std::find(link.sent.begin(), link.sent.end(), "!7MPM=0"), link.sent.end());
+  ASSERT_EQ(rec.boxes.size(), 1u);
+  EXPECT_EQ(rec.boxes[0].text, "TimeOut");
+  // Program mode refused: nothing is changed and no re-read follows.
+  link.On("!7MPM=1", {{busconfig::kStatusTimeout, "  "}});
+  ASSERT_TRUE(state.StartDrag(SlaveRow(0), 0));
+  ASSERT_TRUE(state.AcceptDrop(SlaveRow(9), 0));
+  link.sent.clear();
+  EXPECT_FALSE(state.Drop());
+  EXPECT_EQ(std::count(link.sent.begin(), link.sent.end(), "!7MSA=00,09"), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MainStateTest, LoginMenuLogsInAgainWithTheWindowOpen) {
+  ASSERT_TRUE(Start());
+  link.On("!7DHARD", {{0, "\n1"}});
+  Bus({{1, "71"}});
+  ASSERT_TRUE(master.LoginSequence());
+  link.sent.clear();
+  state.Login();
+  EXPECT_EQ(link.sent, std::vector<std::string>{"!7MHARD=1"});
+  EXPECT_EQ(link.connects, (std::vector<int>{1, 0}));
+}
+
+}  // namespace

@@ -11,12 +11,15 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QTableWidget>
+#include <QElapsedTimer>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "busconfig/tpstring.h"
@@ -405,6 +408,8 @@ MainWindow::MainWindow(asi::Project& project, asi::Master& master, const busconf
   saveButton_ = button("Save_Button", "FileSave", "FileSave");
   saveButton_->setEnabled(false);
   button("Print_button", "FilePrint", "FilePrint")->setEnabled(false);  // the printout comes with the page engine
+  updateAdr_ = button("UpdateAdr_btn", "UpdateAdr", "UpdateAdr");
+  updateAdr_->setEnabled(false);
   bar->addStretch();
   layout->addLayout(bar);
   notebook_ = new QStackedWidget(central);
@@ -416,6 +421,28 @@ MainWindow::MainWindow(asi::Project& project, asi::Master& master, const busconf
   grid_->setContextMenuPolicy(Qt::ActionsContextMenu);
   grid_->installEventFilter(this);
   notebook_->addWidget(grid_);
+  address_ = MakeGrid(notebook_, "SetAdr_StrGr", asi::kGridRows, asi::kGridColumns, {35, 44, 33, 44, 21, 21, 21, 21, 44});
+  address_->setContextMenuPolicy(Qt::ActionsContextMenu);
+  address_->viewport()->installEventFilter(this);
+  address_->setMouseTracking(true);
+  notebook_->addWidget(address_);
+  dragPanel_ = new QLabel(address_->viewport());
+  dragPanel_->setObjectName("Schlepp_Panel");
+  dragPanel_->setFrameStyle(QFrame::Box);
+  dragPanel_->setAutoFillBackground(true);
+  dragPanel_->hide();
+  adrTimer_ = new QTimer(this);
+  adrTimer_->setObjectName("Adr_Timer");
+  adrTimer_->setSingleShot(true);
+  adrTimer_->setInterval(2000);
+  connect(adrTimer_, &QTimer::timeout, this, [this] {
+    state_.AddressTimer();
+    Refresh();
+  });
+  online_ = MakeGrid(notebook_, "Online_StrGr", asi::kGridRows, asi::kGridColumns, {35, 31, 31, 31, 31, 31, 31, 31, 31});
+  online_->setContextMenuPolicy(Qt::ActionsContextMenu);
+  online_->installEventFilter(this);
+  notebook_->addWidget(online_);
   layout->addWidget(notebook_);
   setCentralWidget(central);
   for (int i = 0; i < 3; ++i) {
@@ -439,8 +466,26 @@ MainWindow::MainWindow(asi::Project& project, asi::Master& master, const busconf
     state_.ShowConfigurationPage();
     Refresh();
   });
+  AddAction(edit, "SetAddress1", "~SetAddress", [this] {
+    state_.SetAddressCommand();
+    Refresh();
+  });
   AddAction(edit, "Modul_IO1", "~Modul_IO", [this] {
     state_.ModuleCommand();
+    Refresh();
+  });
+  auto* onlineMenu = menuBar()->addMenu("~Online");
+  AddAction(onlineMenu, "Login1", "~Login", [this] {
+    state_.Login();
+    Refresh();
+  });
+  AddAction(onlineMenu, "OnlineDisplay1", "~OnlineDisplay", [this] {
+    state_.StartOnline();
+    Refresh();
+    if (state_.Online()) idle_->start();
+  });
+  stopAction_ = AddAction(onlineMenu, "StopOnline1", "~StopOnline", [this] {
+    state_.StopOnline();
     Refresh();
   });
   auto* help = menuBar()->addMenu("~Help");
@@ -463,6 +508,62 @@ MainWindow::MainWindow(asi::Project& project, asi::Master& master, const busconf
   popup("Compare1", "~Compare", [this] { state_.Compare(); });
   deleteAction_ = popup("Delete1", "~Delete", [this] { state_.DeleteSlave(); });
   deleteAllAction_ = popup("DeleteAll1", "~DeleteAll", [this] { state_.DeleteAll(); });
+  connect(updateAdr_, &QPushButton::clicked, this, [this] {
+    state_.ShowAddressPage();
+    Refresh();
+  });
+  actualize_ = new QAction("~Actualize", address_);
+  actualize_->setObjectName("Actualize1");
+  connect(actualize_, &QAction::triggered, updateAdr_, &QPushButton::click);
+  address_->addAction(actualize_);
+  auto onlinePopup = [&](const char* name, const char* key, std::function<void()> run) {
+    auto* a = new QAction(key, online_);
+    a->setObjectName(name);
+    connect(a, &QAction::triggered, this, [this, run] {
+      run();
+      Refresh();
+    });
+    online_->addAction(a);
+    return a;
+  };
+  onlinePopup("StopOnline2", "~StopOnline", [this] { state_.StopOnline(); });
+  onlinePopup("ResetOutputs1", "~ResetOutputs", [this] { state_.ResetOutputs(); });
+  const int keys[4] = {Qt::Key_F5, Qt::Key_F6, Qt::Key_F7, Qt::Key_F8};
+  const char* names[4] = {"Toggle41", "Toggle31", "Toggle21", "Toggle11"};
+  const char* captions[4] = {"~Toggle 4", "~Toggle 3", "~Toggle 2", "~Toggle 1"};
+  for (int i = 0; i < 4; ++i) {
+    const int n = 4 - i;
+    toggles_[i] = onlinePopup(names[i], captions[i], [this, n] { state_.ToggleOutput(n); });
+    toggles_[i]->setShortcut(keys[i]);
+  }
+  connect(online_, &QTableWidget::cellClicked, this, [this](int r, int c) {
+    state_.OnlineClick(r, c);
+    Refresh();
+  });
+  connect(online_, &QTableWidget::cellDoubleClicked, this, [this](int r, int c) {
+    state_.OutputCellDoubleClicked(r, c);
+    Refresh();
+  });
+  // One slave exchange per idle turn of the event loop.
+  idle_ = new QTimer(this);
+  idle_->setInterval(0);
+  connect(idle_, &QTimer::timeout, this, [this] {
+    if (!state_.Online()) {
+      idle_->stop();
+      return;
+    }
+    state_.OnlineIdle();
+    Refresh();
+  });
+  state_.SetWait([](std::chrono::milliseconds t) {
+    if (t.count() == 0) {
+      for (int i = 0; i < 100; ++i) QApplication::processEvents();
+      return;
+    }
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < t.count()) QApplication::processEvents(QEventLoop::AllEvents, 20);
+  });
   connect(grid_, &QTableWidget::cellClicked, this, [this](int r, int c) {
     state_.Click(r, c);
     Refresh();
@@ -499,7 +600,26 @@ void MainWindow::Refresh() {
   setWindowTitle(Q(state_.Caption()));
   const auto texts = state_.StatusTexts();
   for (int i = 0; i < 3; ++i) status_[i]->setText(Q(texts[static_cast<std::size_t>(i)]));
-  notebook_->setCurrentIndex(state_.CurrentPage() == asi::Page::Configuration ? 1 : 0);
+  notebook_->setCurrentIndex(state_.CurrentPage() == asi::Page::Configuration ? 1
+                             : state_.CurrentPage() == asi::Page::SetAddress  ? 2
+                             : state_.CurrentPage() == asi::Page::OnLine      ? 3
+                                                                              : 0);
+  updateAdr_->setEnabled(state_.UpdateAdrEnabled());
+  actualize_->setEnabled(state_.UpdateAdrEnabled());
+  const auto& ag = state_.AddressGrid();
+  for (int r = 0; r < asi::kGridRows; ++r)
+    for (int c = 0; c < asi::kGridColumns; ++c)
+      SetCell(address_, r, c, ag[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)], r < 2 ? kFace : kWindow);
+  stopAction_->setEnabled(state_.Online());
+  for (int i = 0; i < 4; ++i) toggles_[i]->setEnabled(state_.ToggleEnabled(4 - i));
+  const int onlineSel = state_.OnlineSelected();
+  const auto& og = state_.OnlineGrid();
+  for (int r = 0; r < asi::kGridRows; ++r)
+    for (int c = 0; c < asi::kGridColumns; ++c) {
+      const bool selectedRow = r == asi::SlaveRow(onlineSel) && c / 9 == asi::SlaveColumnBase(onlineSel) / 9;
+      SetCell(online_, r, c, og[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)],
+              r < 2 ? kFace : selectedRow ? kAqua : kWindow);
+    }
   saveButton_->setEnabled(state_.SaveEnabled());
   saveAction_->setEnabled(state_.SaveEnabled());
   deleteAction_->setEnabled(state_.DeleteEnabled());
@@ -539,8 +659,56 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
-  if (watched != grid_ || event->type() != QEvent::KeyPress) return QMainWindow::eventFilter(watched, event);
+  if (address_ != nullptr && watched == address_->viewport()) {
+    auto* mouse = static_cast<QMouseEvent*>(event);
+    const auto cell = [&] {
+      const QPoint p = mouse->position().toPoint();
+      return std::pair{address_->rowAt(p.y()), address_->columnAt(p.x())};
+    };
+    if (event->type() == QEvent::MouseButtonPress && mouse->button() == Qt::LeftButton) {
+      const auto [r, c] = cell();
+      if (state_.StartDrag(r, c)) {
+        dragPanel_->setText(address_->item(asi::SlaveRow(asi::AddressOfCell(r, c)), asi::SlaveColumnBase(asi::AddressOfCell(r, c)))->text());
+        dragPanel_->adjustSize();
+      }
+      return true;
+    }
+    if (event->type() == QEvent::MouseMove && state_.Dragging()) {
+      const auto [r, c] = cell();
+      const bool ok = state_.AcceptDrop(r, c);
+      address_->viewport()->setCursor(ok ? Qt::DragMoveCursor : Qt::ForbiddenCursor);
+      if (r >= 2) {
+        dragPanel_->move(mouse->position().toPoint() + QPoint(14, 12));
+        dragPanel_->show();
+      } else {
+        dragPanel_->hide();
+      }
+      return true;
+    }
+    if (event->type() == QEvent::MouseButtonRelease && state_.Dragging()) {
+      const auto [r, c] = cell();
+      dragPanel_->hide();
+      address_->viewport()->unsetCursor();
+      if (state_.AcceptDrop(r, c) && state_.Drop()) adrTimer_->start();
+      state_.EndDrag();
+      Refresh();
+      return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
+  }
+  if ((watched != grid_ && watched != online_) || event->type() != QEvent::KeyPress)
+    return QMainWindow::eventFilter(watched, event);
   const int key = static_cast<QKeyEvent*>(event)->key();
+  if (watched == online_) {
+    if (key >= Qt::Key_F5 && key <= Qt::Key_F8) return false;  // to the toggle items
+    const std::pair<int, asi::GridKey> onlineKeys[] = {
+        {Qt::Key_Home, asi::GridKey::Home}, {Qt::Key_End, asi::GridKey::End},   {Qt::Key_Up, asi::GridKey::Up},
+        {Qt::Key_Down, asi::GridKey::Down}, {Qt::Key_Left, asi::GridKey::Left}, {Qt::Key_Right, asi::GridKey::Right}};
+    for (const auto& [k, g] : onlineKeys)
+      if (k == key) state_.OnlineKey(g);
+    Refresh();
+    return true;
+  }
   const std::pair<int, asi::GridKey> keys[] = {{Qt::Key_Home, asi::GridKey::Home},   {Qt::Key_End, asi::GridKey::End},
                                                {Qt::Key_Up, asi::GridKey::Up},       {Qt::Key_Down, asi::GridKey::Down},
                                                {Qt::Key_Left, asi::GridKey::Left},   {Qt::Key_Right, asi::GridKey::Right},

@@ -16,6 +16,7 @@ class QStatusBar;
 class QTableWidget;
 class QAction;
 class QMenu;
+class QTimer;
 
 namespace dorvane {
 
@@ -112,15 +113,25 @@ class MainWindow : public QMainWindow, public asi::MainDialogs {
   busconfig::Messages messages_;
   asi::MainState state_;
   std::vector<std::string> parameters_;
-  SlaveEditDialog* edit_;
-  DeviationDialog* deviations_;
-  ModuleDialog* modules_;
-  QStackedWidget* notebook_;
-  QTableWidget* grid_;
-  QLabel* status_[3];
-  QPushButton* saveButton_;
-  QAction* saveAction_;
-  QAction *deleteAction_, *deleteAllAction_;
+  SlaveEditDialog* edit_ = nullptr;
+  DeviationDialog* deviations_ = nullptr;
+  ModuleDialog* modules_ = nullptr;
+  QStackedWidget* notebook_ = nullptr;
+  QTableWidget* grid_ = nullptr;
+  QTableWidget* online_ = nullptr;
+  QTableWidget* address_ = nullptr;
+  QLabel* dragPanel_ = nullptr;
+  QTimer* adrTimer_ = nullptr;
+  QPushButton* updateAdr_ = nullptr;
+  QAction* actualize_ = nullptr;
+  QTimer* idle_ = nullptr;
+  QAction* stopAction_ = nullptr;
+  QAction* toggles_[4] = {};
+  QLabel* status_[3] = {};
+  QPushButton* saveButton_ = nullptr;
+  QAction* saveAction_ = nullptr;
+  QAction* deleteAction_ = nullptr;
+  QAction* deleteAllAction_ = nullptr;
 };
 
 }  // namespace dorvane

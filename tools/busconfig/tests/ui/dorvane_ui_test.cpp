@@ -12,6 +12,7 @@
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QTableWidget>
+#include <QTimer>
 
 #include "dorvane_views.h"
 #include "platui/app.h"
@@ -126,6 +127,104 @@ TEST_F(DorvaneUiTest, MainWindowConfigurationPage) {
   w.close();
   EXPECT_FALSE(w.isVisible());
   EXPECT_NE(programDir.Read("ZVK.INI").find("ASMainForm_WIDTH"), std::string::npos);
+}
+
+TEST_F(DorvaneUiTest, OnlineDisplayFollowsTheSlaves) {
+  ASSERT_TRUE(services);
+  const busconfig::Messages messages{rec, services->Texts()};
+  asi::Project project(projectDir.Path(), "", messages);
+  bctest::ScriptedLink link;
+  std::string pairs(64, 'F');
+  pairs.replace(2 * 5, 2, "71");
+  pairs.replace(2 * 20, 2, "00");
+  int sum = 0;
+  for (int a = 0; a < 32; ++a) sum += std::stoi(pairs.substr(static_cast<std::size_t>(2 * a), 2), nullptr, 16);
+  char s[3];
+  std::snprintf(s, sizeof s, "%02X", sum & 0xFF);
+  link.On("!7DLES", {{0, "\n" + pairs + s}});
+  link.On("!7DOUF", {{0, "\n00"}});
+  link.On("!7DS05", {{0, "\n710x5"}});
+  link.On("!7DS14", {{0, "\n000xC"}});
+  asi::Master master(link, project, messages);
+  asi::SelectionRecord sel;
+  sel.ioWord[0] = 0;
+  projectDir.Write("ASIXKJ.CFG", sel.Bytes());
+  MainWindow w(project, master, *services, rec, {"1", "2", projectDir.Path() + "/demo", "4", "COM1/9600/9000"});
+  w.show();
+  ASSERT_TRUE(w.StartUp());
+  w.findChild<QAction*>("OnlineDisplay1")->trigger();
+  ASSERT_TRUE(w.State().Online());
+  EXPECT_EQ(w.windowTitle(), "Online display");
+  for (int i = 0; i < 20 && link.sent.back() != "!7DS14"; ++i) QCoreApplication::processEvents();
+  QCoreApplication::processEvents();
+  auto* grid = w.findChild<QTableWidget*>("Online_StrGr");
+  ASSERT_TRUE(grid);
+  auto row = [&](int r, int base) {
+    QString t;
+    for (int c = 1; c <= 8; ++c) t += grid->item(r, base + c)->text();
+    return t;
+  };
+  EXPECT_EQ(grid->item(0, 1)->text(), "In");
+  EXPECT_EQ(row(asi::SlaveRow(5), 0), "01010000");
+  EXPECT_EQ(row(asi::SlaveRow(20), 9), "1100xxxx");  // IIII: no outputs
+  EXPECT_FALSE(w.findChild<QAction*>("Toggle41")->isEnabled());
+  Shot(w, "dorvane_online.png");
+  w.findChild<QAction*>("StopOnline1")->trigger();
+  EXPECT_FALSE(w.State().Online());
+  EXPECT_EQ(link.sent.back(), "!7MPM=0");
+}
+
+TEST_F(DorvaneUiTest, AddressPageDragsASlave) {
+  ASSERT_TRUE(services);
+  const busconfig::Messages messages{rec, services->Texts()};
+  asi::Project project(projectDir.Path(), "", messages);
+  bctest::ScriptedLink link;
+  auto list = [](int address) {
+    std::string pairs(64, 'F');
+    pairs.replace(static_cast<std::size_t>(2 * address), 2, "71");
+    int sum = 0;
+    for (int a = 0; a < 32; ++a) sum += std::stoi(pairs.substr(static_cast<std::size_t>(2 * a), 2), nullptr, 16);
+    char s[3];
+    std::snprintf(s, sizeof s, "%02X", sum & 0xFF);
+    return "\n" + pairs + s;
+  };
+  link.On("!7DLES", {{0, list(0)}, {0, list(5)}});
+  link.On("!7DOUF", {{0, "\n00"}});
+  asi::Master master(link, project, messages);
+  asi::SelectionRecord sel;
+  sel.ioWord[0] = 0;
+  projectDir.Write("ASIXKJ.CFG", sel.Bytes());
+  MainWindow w(project, master, *services, rec, {"1", "2", projectDir.Path() + "/demo", "4", "COM1/9600/9000"});
+  w.show();
+  ASSERT_TRUE(w.StartUp());
+  w.findChild<QAction*>("SetAddress1")->trigger();
+  auto* grid = w.findChild<QTableWidget*>("SetAdr_StrGr");
+  ASSERT_TRUE(grid);
+  ASSERT_EQ(w.findChild<QStackedWidget*>("main_Notebook")->currentWidget(), grid);
+  EXPECT_EQ(grid->item(2, 3)->text(), "7");
+  EXPECT_TRUE(w.findChild<QPushButton*>("UpdateAdr_btn")->isEnabled());
+  auto mouse = [&](QEvent::Type type, int row, int column) {
+    const QPoint p = grid->visualItemRect(grid->item(row, column)).center();
+    QMouseEvent e(type, QPointF(p), grid->viewport()->mapToGlobal(QPointF(p)), Qt::LeftButton,
+                  type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(grid->viewport(), &e);
+  };
+  mouse(QEvent::MouseButtonPress, 2, 0);
+  mouse(QEvent::MouseMove, 7, 1);
+  EXPECT_TRUE(w.findChild<QLabel*>("Schlepp_Panel")->isVisible());
+  Shot(w, "dorvane_address.png");
+  link.sent.clear();
+  mouse(QEvent::MouseButtonRelease, 7, 1);
+  EXPECT_NE(std::find(link.sent.begin(), link.sent.end(), "!7MSA=00,05"), link.sent.end());
+  EXPECT_FALSE(w.findChild<QLabel*>("Schlepp_Panel")->isVisible());
+  auto* timer = w.findChild<QTimer*>("Adr_Timer");
+  ASSERT_TRUE(timer);
+  EXPECT_TRUE(timer->isActive());
+  EXPECT_EQ(timer->interval(), 2000);
+  QMetaObject::invokeMethod(timer, "timeout", Qt::DirectConnection);  // the 2000 ms are not waited for here
+  EXPECT_EQ(link.sent.back(), "!7DLES");
+  EXPECT_EQ(grid->item(7, 3)->text(), "7");
+  EXPECT_EQ(grid->item(2, 3)->text(), "");
 }
 
 TEST_F(DorvaneUiTest, SlaveEditDialogByKeys) {

@@ -4,6 +4,7 @@
 // reached through MainDialogs, so views and tests put their own in.
 #pragma once
 #include <array>
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -33,6 +34,10 @@ class MainDialogs {
 
 enum class Page { Nothing, Configuration, SetAddress, OnLine };
 enum class GridKey { Home, End, Up, Down, Left, Right, Delete };
+
+// Four cells of a slave's row on the online grid: "x" where the I/O letter is the excluded one
+// ("O" for inputs, "I" for outputs), otherwise the data bit; value is data × 256 + IO code.
+std::array<std::string, 4> SlaveIOCells(int value, bool inputs);
 
 class MainState {
  public:
@@ -64,10 +69,46 @@ class MainState {
   void DeleteAll();
   void Save() { project_.Save(); }
   void ModuleCommand();
+  // Online > Login: a new connection with the login window left open.
+  void Login() {
+    StopOnline();
+    master_.Relogin();
+  }
   // The close question; true when the window may close (its placement is then saved).
   bool CloseQuery();
   // The nominal table of the selected module, read once; again after the module dialog.
   void EnsureTableLoaded();
+
+  // The online display. Waits let the program's event loop run (the view sets them).
+  void SetWait(std::function<void(std::chrono::milliseconds)> wait) { wait_ = std::move(wait); }
+  void StartOnline();
+  void OnlineIdle();
+  bool Online() const { return online_; }
+  const GridTexts& OnlineGrid() const { return onlineGrid_; }
+  int OnlineSelected() const { return onlineSelected_; }
+  int PolledAddress() const { return polled_; }
+  std::uint8_t Outputs(int address) const { return outputs_[static_cast<std::size_t>(address)]; }
+  void OnlineKey(GridKey key);
+  void OnlineClick(int row, int column);
+  // A double-click on an output cell: "0" sets the output of the online selection, "1" clears it.
+  void OutputCellDoubleClicked(int row, int column);
+  void ToggleOutput(int n);  // output n = 4..1 of the online selection
+  bool ToggleEnabled(int n) const;
+  void ResetOutputs() { outputs_.fill(0); }
+
+  // The address page: detected slaves, dragged onto free addresses.
+  void SetAddressCommand();  // Edit > SetAddress: stop online, UpdateAdr on, the page
+  void ShowAddressPage();    // also the UpdateAdr button and "~Actualize"
+  bool UpdateAdrEnabled() const { return updateAdr_; }
+  const GridTexts& AddressGrid() const { return addressGrid_; }
+  // A drag starts on a detected slave; it may end on an address without one.
+  bool StartDrag(int row, int column);
+  bool AcceptDrop(int row, int column);
+  bool Dragging() const { return dragging_; }
+  // The address change; true when the bus is to be read again in 2000 ms (AddressTimer).
+  bool Drop();
+  void EndDrag() { dragging_ = false; }
+  void AddressTimer();
 
  private:
   std::string Text(std::string_view key) const { return messages_.texts.TextOf(key); }
@@ -84,6 +125,20 @@ class MainState {
   int shown_ = 0;
   bool tableLoaded_ = false;
   GridTexts configGrid_{};
+  GridTexts onlineGrid_{};
+  GridTexts addressGrid_{};
+  bool updateAdr_ = false, dragging_ = false;
+  int dragSource_ = -1, dragTarget_ = -1;
+  void FillAddressGrid();
+  std::function<void(std::chrono::milliseconds)> wait_ = [](std::chrono::milliseconds) {};
+  bool online_ = false;
+  int polled_ = 1;
+  int onlineSelected_ = 1;
+  std::array<std::uint8_t, 32> outputs_{};
+
+  void StopOnlineDisplay();
+  bool Detected(int address) const { return !project_.actual.Absent(address); }
+  int NextDetected(int from, int step) const;
 };
 
 // The slave edit dialog's working values and input rules.
