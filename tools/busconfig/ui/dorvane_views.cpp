@@ -18,6 +18,7 @@
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QTableWidget>
+#include <QToolButton>
 #include <QElapsedTimer>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -114,29 +115,57 @@ SlaveEditDialog::SlaveEditDialog(asi::Project& project, const busconfig::TextLis
   setWindowTitle("Bearbeiten");
   auto* layout = new QVBoxLayout(this);
   grid_ = MakeGrid(this, "Bearbeiten_StrGr", 3, 9, {35, 54, 50, 50, 40, 40, 40, 40, 50});
-  grid_->setFixedHeight(3 * 17 + 12);
+  grid_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  grid_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  grid_->setFixedSize(35 + 54 + 50 + 50 + 4 * 40 + 50 + 2 * grid_->frameWidth(), 2 * 17 + 22 + 2 * grid_->frameWidth());
   layout->addWidget(grid_);
-  auto* row = new QHBoxLayout();
-  auto edit = [&](const char* name) {
-    auto* e = new QLineEdit(this);
+  // The edits lie over row 2 of the grid, each with its up-down buttons where it has them.
+  grid_->setRowHeight(2, 22);
+  int column = 0;
+  auto edit = [&](const char* name, const char* upDown, std::function<void(bool)> step) {
+    auto* cell = new QWidget(grid_);
+    auto* box = new QHBoxLayout(cell);
+    box->setContentsMargins(0, 0, 0, 0);
+    box->setSpacing(0);
+    auto* e = new QLineEdit(cell);
     e->setObjectName(name);
-    e->setMaximumWidth(54);
+    e->setFrame(false);
     e->installEventFilter(this);
-    row->addWidget(e);
+    box->addWidget(e);
+    if (upDown != nullptr) {
+      auto* pair = new QWidget(cell);
+      pair->setObjectName(upDown);
+      auto* v = new QVBoxLayout(pair);
+      v->setContentsMargins(0, 0, 0, 0);
+      v->setSpacing(0);
+      for (bool up : {true, false}) {
+        auto* b = new QToolButton(pair);
+        b->setObjectName(up ? "up" : "down");
+        b->setArrowType(up ? Qt::UpArrow : Qt::DownArrow);
+        b->setFixedSize(12, 10);
+        v->addWidget(b);
+        connect(b, &QToolButton::clicked, this, [this, e, step, up] {
+          step(up);
+          Refresh();
+          e->setFocus();
+        });
+      }
+      box->addWidget(pair);
+    }
+    grid_->setCellWidget(2, column++, cell);
     return e;
   };
-  adr_ = edit("AsiAdr_Edit");
-  ea_ = edit("eaAdr_Edit");
+  adr_ = edit("AsiAdr_Edit", nullptr, {});
+  ea_ = edit("eaAdr_Edit", nullptr, {});
   adr_->setEnabled(false);
   ea_->setEnabled(false);
-  id_ = edit("Id_Edit");
-  hex_ = edit("Hex_Edit");
-  io_[0] = edit("IO4_Edit");
-  io_[1] = edit("IO3_Edit");
-  io_[2] = edit("IO2_Edit");
-  io_[3] = edit("IO1_Edit");
-  para_ = edit("Para_Edit");
-  layout->addLayout(row);
+  id_ = edit("Id_Edit", "Id_UpDown", [this](bool up) { editor_.StepId(up); });
+  hex_ = edit("Hex_Edit", "Hex_UpDown", [this](bool up) { editor_.StepHex(up); });
+  const char* letterEdits[4] = {"IO4_Edit", "IO3_Edit", "IO2_Edit", "IO1_Edit"};
+  const char* letterUpDowns[4] = {"IO4_UpDown", "IO3_UpDown", "IO2_UpDown", "IO1_UpDown"};
+  for (int k = 0; k < 4; ++k)
+    io_[k] = edit(letterEdits[k], letterUpDowns[k], [this, k](bool up) { editor_.StepLetter(4 - k, up); });
+  para_ = edit("Para_Edit", "Para_UpDown", [this](bool up) { editor_.StepParameter(up); });
   auto* buttons = new QHBoxLayout();
   ok_ = new QPushButton("OK", this);
   ok_->setObjectName("OK_button");
@@ -149,6 +178,7 @@ SlaveEditDialog::SlaveEditDialog(asi::Project& project, const busconfig::TextLis
   status_ = new QStatusBar(this);
   status_->setObjectName("StatusBar");
   layout->addWidget(status_);
+  resize(408, 140);
   connect(ok_, &QPushButton::clicked, this, [this] {
     editor_.Ok(project_);
     accept();
@@ -162,7 +192,6 @@ SlaveEditDialog::SlaveEditDialog(asi::Project& project, const busconfig::TextLis
       const bool literal = *headers[r][c] == '\0' || (r == 1 && c >= 4 && c <= 7);
       SetCell(grid_, r, c, literal ? headers[r][c] : texts_.TextOf(headers[r][c]), kFace);
     }
-  for (int c = 0; c < 9; ++c) SetCell(grid_, 2, c, "", kWindow);
 }
 
 void SlaveEditDialog::Begin(int address) {

@@ -13,6 +13,7 @@
 #include <QStatusBar>
 #include <QTableWidget>
 #include <QTimer>
+#include <QToolButton>
 
 #include "dorvane_views.h"
 #include "platui/app.h"
@@ -250,10 +251,18 @@ TEST_F(DorvaneUiTest, SlaveEditDialogByKeys) {
   EXPECT_EQ(edit("IO4_Edit")->text() + edit("IO3_Edit")->text() + edit("IO2_Edit")->text() + edit("IO1_Edit")->text(),
             "BBBB");
   EXPECT_EQ(edit("Para_Edit")->text(), "E");
+  // The up-down buttons step the working values and put the focus into their edit.
+  auto* idUp = d.findChild<QWidget*>("Id_UpDown")->findChild<QToolButton*>("up");
+  ASSERT_TRUE(idUp);
+  idUp->click();
+  EXPECT_EQ(edit("Id_Edit")->text(), "B");
+  d.findChild<QWidget*>("IO1_UpDown")->findChild<QToolButton*>("down")->click();  // B -> I: BBBI
+  EXPECT_EQ(edit("Hex_Edit")->text(), "6");
+  d.findChild<QWidget*>("IO1_UpDown")->findChild<QToolButton*>("up")->click();  // I -> B: BBBB
   Shot(d, "dorvane_slave_edit.png");
   d.findChild<QPushButton*>("OK_button")->click();
   EXPECT_EQ(project.nominal.io[5], 7);
-  EXPECT_EQ(project.nominal.id[5], 0xA);
+  EXPECT_EQ(project.nominal.id[5], 0xB);
   EXPECT_EQ(project.nominal.param[5], 0xE);
   EXPECT_TRUE(project.modified);
 }
