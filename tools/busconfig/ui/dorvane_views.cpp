@@ -471,6 +471,8 @@ MainWindow::MainWindow(asi::Project& project, asi::Master& master, const busconf
   online_ = MakeGrid(notebook_, "Online_StrGr", asi::kGridRows, asi::kGridColumns, {35, 31, 31, 31, 31, 31, 31, 31, 31});
   online_->setContextMenuPolicy(Qt::ActionsContextMenu);
   online_->installEventFilter(this);
+  online_->viewport()->installEventFilter(this);
+  online_->setMouseTracking(true);
   notebook_->addWidget(online_);
   layout->addWidget(notebook_);
   setCentralWidget(central);
@@ -688,6 +690,15 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (online_ != nullptr && watched == online_->viewport() && event->type() == QEvent::MouseMove) {
+    // Over an address without a detected slave the cursor says that nothing can be picked there.
+    const QPoint p = static_cast<QMouseEvent*>(event)->position().toPoint();
+    const int a = asi::AddressOfCell(online_->rowAt(p.y()), online_->columnAt(p.x()));
+    const bool none = a >= 0 && project_.actual.Absent(a == 0 ? 1 : a);
+    if (none) online_->viewport()->setCursor(Qt::ForbiddenCursor);
+    else online_->viewport()->unsetCursor();
+    return false;
+  }
   if (address_ != nullptr && watched == address_->viewport()) {
     auto* mouse = static_cast<QMouseEvent*>(event);
     const auto cell = [&] {

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -169,6 +170,16 @@ TEST_F(DorvaneUiTest, OnlineDisplayFollowsTheSlaves) {
   EXPECT_EQ(row(asi::SlaveRow(5), 0), "01010000");
   EXPECT_EQ(row(asi::SlaveRow(20), 9), "1100xxxx");  // IIII: no outputs
   EXPECT_FALSE(w.findChild<QAction*>("Toggle41")->isEnabled());
+  auto move = [&](int r, int c) {
+    const QPoint p = grid->visualItemRect(grid->item(r, c)).center();
+    QMouseEvent e(QEvent::MouseMove, QPointF(p), grid->viewport()->mapToGlobal(QPointF(p)), Qt::NoButton,
+                  Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(grid->viewport(), &e);
+  };
+  move(asi::SlaveRow(4), 2);
+  EXPECT_EQ(grid->viewport()->cursor().shape(), Qt::ForbiddenCursor);
+  move(asi::SlaveRow(5), 2);
+  EXPECT_EQ(grid->viewport()->cursor().shape(), Qt::ArrowCursor);
   Shot(w, "dorvane_online.png");
   w.findChild<QAction*>("StopOnline1")->trigger();
   EXPECT_FALSE(w.State().Online());
