@@ -1,0 +1,51 @@
+// The project files of the AS-Interface configurator: the selection record "ASIXKJ.CFG", one
+// slave table per master module "ASIXKJ<n>.PRJ", and the driver files "ASICFG.BIN" and
+// "DRIVER._D_" that the controller's driver reads.
+#pragma once
+#include <string>
+
+#include "asi/tables.h"
+#include "busconfig/services.h"
+
+namespace asi {
+
+inline constexpr std::size_t kDriverRecordSize = 83;
+
+// One record of "ASICFG.BIN" for a module, from its table; count is the number of records.
+std::string DriverRecord(int module, int count, std::uint8_t ioWord, const SlaveTable& table);
+
+class Project {
+ public:
+  // localDir is where the files are (names resolved without regard to case); folderText is the
+  // project folder as the driver list names it (parameter 3 upper-cased with a backslash).
+  Project(std::string localDir, std::string folderText, const busconfig::Messages& messages);
+
+  const std::string& FolderText() const { return folderText_; }
+  void SetFolderText(std::string text) { folderText_ = std::move(text); }
+  std::string PathOf(const std::string& name) const;
+  static std::string ModuleFileName(int module) { return "ASIXKJ" + std::to_string(module) + ".PRJ"; }
+
+  SelectionRecord selection;
+  SlaveTable nominal, actual;
+  bool modified = false;
+
+  void InitSlaveTables();
+  void ReadSelectionFile();
+  bool WriteSelectionFile();
+  void LoadModuleTable();
+  // Only while modified: writes the selected module's file, or deletes it when addresses 1..31
+  // hold no slave, then empties "ASICFG.BIN". False (and still modified) when that fails.
+  bool SaveModuleTable();
+  void WriteDriverParameterFile();
+  bool WriteEmptyDriverParameterFile();
+  // The Save command: module table, selection record and, when that worked, the driver files.
+  void Save();
+
+ private:
+  bool RemoveDriverLines();
+
+  std::string dir_, folderText_;
+  busconfig::Messages messages_;
+};
+
+}  // namespace asi

@@ -1,0 +1,26 @@
+// Small text helpers shared by both configurators.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace busconfig {
+
+// Two upper-case hexadecimal digits, high digit first.
+std::string HexByteText(std::uint8_t value);
+// Eight "0"/"1" characters, bit 7 first.
+std::string BinByteText(std::uint8_t value);
+std::string PadRight(std::string text, char fill, std::size_t width);
+std::string PadLeft(std::string text, char fill, std::size_t width);
+inline std::string PadRightBlanks(std::string text, std::size_t width) { return PadRight(std::move(text), ' ', width); }
+inline std::string PadLeftBlanks(std::string text, std::size_t width) { return PadLeft(std::move(text), ' ', width); }
+// Appends a backslash unless the path is empty or already ends in a backslash or a colon.
+std::string AddBackslash(std::string path);
+// 0..15 for a hexadecimal digit of either case, 255 otherwise.
+std::uint8_t HexDigitIndex(char c);
+// The value of one or two hexadecimal digits (one digit is read as "0" and the digit).
+// Texts that are not one or two hexadecimal digits give nullopt-like -1.
+int HexTextValue(std::string_view text);
+std::string UpperCase(std::string_view text);
+
+}  // namespace busconfig

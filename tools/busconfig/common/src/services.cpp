@@ -1,0 +1,152 @@
+#include "busconfig/services.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "plat/files.h"
+#include "plat/ini.h"
+#include "plat/text.h"
+
+namespace busconfig {
+
+const Flavour kDorvaneFlavour{"Astxt_", "Ashlp_", "Can not found language file (asiTxt_xx.inp)", "ASi_Config"};
+const Flavour kValkornFlavour{"FBtxt_", "FBhlp_", "Can not found language file (FBTxt_xx.inp)", "FB_Config"};
+
+namespace {
+
+constexpr std::size_t kMaxText = 255;
+
+// The order of the system's case-insensitive compare: letters folded, other bytes as they are.
+int CompareNoCase(std::string_view a, std::string_view b) {
+  const std::size_t n = std::min(a.size(), b.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto x = static_cast<unsigned char>(plat::FoldCase(a[i]));
+    const auto y = static_cast<unsigned char>(plat::FoldCase(b[i]));
+    if (x != y) return x < y ? -1 : 1;
+  }
+  return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
+std::vector<std::string> SplitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::string line;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\r' || c == '\n') {
+      lines.push_back(line);
+      line.clear();
+      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    } else {
+      line.push_back(c);
+    }
+  }
+  if (!line.empty()) lines.push_back(line);
+  return lines;
+}
+
+bool DecimalInteger(const std::string& s, int& out) {
+  if (s.empty()) return false;
+  std::size_t i = (s[0] == '-' || s[0] == '+') ? 1 : 0;
+  if (i == s.size()) return false;
+  long long v = 0;
+  for (; i < s.size(); ++i) {
+    if (s[i] < '0' || s[i] > '9') return false;
+    v = v * 10 + (s[i] - '0');
+    if (v > 2147483648LL) return false;
+  }
+  if (s[0] == '-') v = -v;
+  if (v > 2147483647LL || v < -2147483648LL) return false;
+  out = static_cast<int>(v);
+  return true;
+}
+
+}  // namespace
+
+void TextList::Assign(const std::vector<std::string>& lines) {
+  lines_.clear();
+  for (const auto& line : lines) {
+    const auto at = std::lower_bound(lines_.begin(), lines_.end(), line,
+                                     [](const std::string& a, const std::string& b) { return CompareNoCase(a, b) < 0; });
+    if (at != lines_.end() && CompareNoCase(*at, line) == 0) continue;  // a case duplicate of an earlier line
+    lines_.insert(at, line);
+  }
+}
+
+bool TextList::LoadFile(const std::string& path) {
+  const auto text = plat::ReadFile(path);
+  if (!text) return false;
+  Assign(SplitLines(*text));
+  return true;
+}
+
+std::string TextList::TextOf(std::string_view key) const {
+  for (const auto& line : lines_) {
+    if (line.compare(0, key.size(), key) != 0 || line.size() < key.size()) continue;
+    const auto open = line.find('"');
+    if (open == std::string::npos) return {};
+    const auto close = line.find('"', open + 1);
+    if (close == std::string::npos) return {};
+    return line.substr(open + 1, std::min(close - open - 1, kMaxText));
+  }
+  return std::string(key);
+}
+
+std::optional<Services> Services::Start(const std::string& programDir, const Flavour& flavour) {
+  Services s;
+  s.flavour_ = &flavour;
+  s.programDir_ = programDir;
+  s.settingsFile_ = plat::InDir(programDir, "ZVK.INI");
+  s.language_ = plat::GetProfileString(s.settingsFile_, "PREFERENCES", "Language", "GB");
+  s.helpFile_ = plat::InDir(programDir, std::string(flavour.helpPrefix) + s.language_ + ".CHM");
+  s.languageFile_ = plat::InDir(programDir, std::string(flavour.languagePrefix) + s.language_ + ".INP");
+  if (!s.texts_.LoadFile(s.languageFile_)) return std::nullopt;
+  return s;
+}
+
+std::string Services::ReadIni(std::string_view section, std::string_view key, std::string_view def) const {
+  return plat::GetProfileString(settingsFile_, section, key, def);
+}
+
+void Services::WriteIni(std::string_view section, std::string_view key, std::string_view value) const {
+  (void)plat::WriteProfileString(settingsFile_, section, key, value);  // a failure is of no consequence
+}
+
+void Services::SaveFormPlacement(const Placement& p, std::string_view key) const {
+  const std::string k(key);
+  const char* section = flavour_->placementSection;
+  WriteIni(section, k + "_TOP", std::to_string(p.top));
+  WriteIni(section, k + "_LEFT", std::to_string(p.left));
+  WriteIni(section, k + "_WIDTH", std::to_string(p.width));
+  WriteIni(section, k + "_HEIGHT", std::to_string(p.height));
+}
+
+void Services::RestoreFormPlacement(Placement& p, std::string_view key) const {
+  const std::string k(key);
+  const std::pair<const char*, int*> fields[] = {
+      {"_TOP", &p.top}, {"_LEFT", &p.left}, {"_WIDTH", &p.width}, {"_HEIGHT", &p.height}};
+  for (const auto& [suffix, field] : fields) {
+    int value = 0;
+    if (!DecimalInteger(ReadIni(flavour_->placementSection, k + suffix, std::to_string(*field)), value)) return;
+    *field = value;
+  }
+}
+
+bool Services::HelpAvailable(Prompter& prompter, bool viewerInstalled) {
+  if (!viewerInstalled) {
+    MsgBox(prompter, TextOf("Hinweis"), TextOf("NoHelp"), kMbExclamation);
+    return false;
+  }
+  if (helpConnected_) return true;
+  if (const auto info = plat::StatFile(helpFile_); info && !info->isDir) {
+    helpConnected_ = true;
+    return true;
+  }
+  MsgBox(prompter, TextOf("Fehler"), TextOf("NoHelpFile"), kMbStop);
+  return false;
+}
+
+int MsgBox(Prompter& prompter, std::string_view caption, std::string_view text, int flags) {
+  return prompter.ShowBox(std::string(caption.substr(0, kMaxText)), std::string(text.substr(0, kMaxText)), flags);
+}
+
+}  // namespace busconfig

@@ -1,0 +1,60 @@
+#include "busconfig/tpstring.h"
+
+#include "plat/text.h"
+
+namespace busconfig {
+
+namespace {
+constexpr char kDigits[] = "0123456789ABCDEF";
+}
+
+std::string HexByteText(std::uint8_t value) { return {kDigits[value >> 4], kDigits[value & 0x0F]}; }
+
+std::string BinByteText(std::uint8_t value) {
+  std::string out(8, '0');
+  for (int bit = 0; bit < 8; ++bit)
+    if (value & (0x80 >> bit)) out[static_cast<std::size_t>(bit)] = '1';
+  return out;
+}
+
+std::string PadRight(std::string text, char fill, std::size_t width) {
+  if (text.size() < width) text.append(width - text.size(), fill);
+  return text;
+}
+
+std::string PadLeft(std::string text, char fill, std::size_t width) {
+  if (text.size() < width) text.insert(0, width - text.size(), fill);
+  return text;
+}
+
+std::string AddBackslash(std::string path) {
+  if (path.empty() || path.back() == '\\' || path.back() == ':') return path;
+  path.push_back('\\');
+  return path;
+}
+
+std::uint8_t HexDigitIndex(char c) {
+  const char u = plat::FoldCase(c);
+  if (u >= '0' && u <= '9') return static_cast<std::uint8_t>(u - '0');
+  if (u >= 'A' && u <= 'F') return static_cast<std::uint8_t>(u - 'A' + 10);
+  return 255;
+}
+
+int HexTextValue(std::string_view text) {
+  if (text.empty() || text.size() > 2) return -1;
+  int value = 0;
+  for (char c : text) {
+    const std::uint8_t d = HexDigitIndex(c);
+    if (d == 255) return -1;
+    value = value * 16 + d;
+  }
+  return value;
+}
+
+std::string UpperCase(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = plat::FoldCase(c);
+  return out;
+}
+
+}  // namespace busconfig

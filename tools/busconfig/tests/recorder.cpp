@@ -1,0 +1,55 @@
+#include "recorder.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace bctest {
+
+int Recorder::ShowBox(const std::string& caption, const std::string& text, int flags) {
+  boxes.push_back({caption, text, flags});
+  if (answers.empty()) return busconfig::kIdOk;
+  const int a = answers.front();
+  answers.pop_front();
+  return a;
+}
+
+ScratchDir::ScratchDir() {
+  const char* base = std::getenv("TMPDIR");
+  std::string tmpl = std::string(base != nullptr ? base : "/tmp") + "/busconfig-XXXXXX";
+  path_ = ::mkdtemp(tmpl.data());
+}
+
+ScratchDir::~ScratchDir() {
+  std::error_code ec;
+  std::filesystem::remove_all(path_, ec);
+}
+
+void ScratchDir::Write(const std::string& name, const std::string& bytes) const {
+  std::ofstream(File(name), std::ios::binary) << bytes;
+}
+
+std::string ScratchDir::Read(const std::string& name) const {
+  std::ifstream in(File(name), std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+bool ScratchDir::Has(const std::string& name) const { return std::filesystem::exists(File(name)); }
+
+std::uint32_t ScriptedLink::Command(std::string_view text, std::string& reply) {
+  const std::string command(text);
+  sent.push_back(command);
+  const auto it = script_.find(command);
+  if (it == script_.end() || it->second.empty()) {
+    reply.clear();
+    return 0;
+  }
+  auto& n = used_[command];
+  const Answer& a = it->second[std::min(n, it->second.size() - 1)];
+  ++n;
+  reply = a.reply;
+  return a.status;
+}
+
+}  // namespace bctest

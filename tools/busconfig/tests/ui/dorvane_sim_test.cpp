@@ -1,0 +1,111 @@
+// Dorvane's main window against the simulated controller over a pty, through the access
+// library file: Compare shows the deviation dialog for a missing and an extra slave.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTableWidget>
+#include <QTimer>
+
+#include "busconfig/interface_ci.h"
+#include "dorvane_views.h"
+#include "plat/serial.h"
+#include "platui/app.h"
+#include "raw_client.h"
+#include "recorder.h"
+#include "sim/asi_bus.h"
+
+namespace {
+
+QApplication& App() {
+  static int argc = 1;
+  static char name[] = "dorvane_sim_tests";
+  static char* argv[] = {name, nullptr};
+  return platui::EnsureApplication(argc, argv);
+}
+
+TEST(DorvaneSim, CompareShowsTheDeviationsAndTakesThemOver) {
+  App();
+  sim::Options o;
+  o.pty = true;
+  o.baud = 38400;
+  o.tftpPort = 0;
+  o.extensions = {{"asi.slaves1", "3:8:2,9:0:A"}};
+  simtest::SimFixture fixture(o);
+  ASSERT_TRUE(fixture.started) << fixture.error;
+  plat::SetComDevice("COM1", fixture.controller->PtySlavePath());
+
+  bctest::ScratchDir programDir, projectDir;
+  std::FILE* f = std::fopen(ZVK_TEST_SOURCE_DIR "/data/Astxt_GB.INP", "rb");
+  std::string text;
+  char buf[4096];
+  for (std::size_t n; f != nullptr && (n = std::fread(buf, 1, sizeof buf, f)) > 0;) text.append(buf, n);
+  if (f != nullptr) std::fclose(f);
+  programDir.Write("Astxt_GB.INP", text);
+  auto services = busconfig::Services::Start(programDir.Path(), busconfig::kDorvaneFlavour);
+  ASSERT_TRUE(services);
+  asi::SelectionRecord sel;
+  sel.ioWord[0] = 0;
+  projectDir.Write("ASIXKJ.CFG", sel.Bytes());
+  asi::SlaveTable nominal;
+  nominal.Set(3, 8, 2, 15);  // on the bus as configured
+  nominal.Set(5, 1, 1, 15);  // missing on the bus; slave 9 is an extra one
+  projectDir.Write("ASIXKJ1.PRJ", nominal.Bytes());
+
+  bctest::Recorder rec;
+  const busconfig::Messages messages{rec, services->Texts()};
+  asi::Project project(projectDir.Path(), "", messages);
+  busconfig::KobalinkLink link(std::string(ZVK_PROGRAM_DIR) + "/Kobalink.so", "COM1/38400/9000", messages,
+                               [](std::chrono::milliseconds t) {
+                                 QApplication::processEvents(QEventLoop::AllEvents, static_cast<int>(t.count()));
+                               });
+  asi::Master master(link, project, messages);
+  dorvane::MainWindow w(project, master, *services, rec, {"1", "2", projectDir.Path() + "/demo", "4", "COM1/38400/9000"});
+  w.show();
+  ASSERT_TRUE(w.StartUp());
+  w.findChild<QAction*>("Configuration1")->trigger();
+  ASSERT_EQ(w.State().ShownSlaves(), 2);
+
+  std::vector<QString> seen;
+  bool dialogSeen = false;
+  // The dialog runs modally: look at it from inside its loop, then take everything over.
+  QTimer::singleShot(200, [&] {
+    auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    if (d == nullptr) return;
+    dialogSeen = true;
+    auto* grid = d->findChild<QTableWidget*>("Abweichungen_StrGr");
+    for (int r = 2; r < 4; ++r) {
+      QString row;
+      for (int c = 1; c < 9; ++c) row += grid->item(r, c)->text() + "|";
+      seen.push_back(row);
+    }
+    seen.push_back(d->findChild<QStatusBar*>("StatusBar")->currentMessage());
+    QDir().mkpath(ZVK_ARTIFACT_DIR);
+    d->grab().save(QString(ZVK_ARTIFACT_DIR) + "/dorvane_sim_deviations.png");
+    d->findChild<QPushButton*>("tranferAll_Button")->click();
+  });
+  QTimer::singleShot(10000, [] {
+    if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) d->reject();  // never hang
+  });
+  w.findChild<QAction*>("Compare1")->trigger();
+  EXPECT_TRUE(dialogSeen);
+  EXPECT_TRUE(rec.boxes.empty()) << (rec.boxes.empty() ? "" : rec.boxes[0].text);
+  ASSERT_EQ(seen.size(), 3u);
+  EXPECT_EQ(seen[0], "5|  1.04|1|1|O|I|I|I|");  // nominal, missing on the bus
+  EXPECT_EQ(seen[1], "5|empty|||||||");
+  EXPECT_EQ(seen[2], "Deviation 1 of 2");
+  EXPECT_TRUE(project.nominal.Absent(5));
+  EXPECT_EQ(project.nominal.io[9], 0);
+  EXPECT_EQ(project.nominal.id[9], 0xA);
+  EXPECT_TRUE(project.modified);
+  auto* grid = w.findChild<QTableWidget*>("Config_StrGr");
+  EXPECT_EQ(grid->item(asi::SlaveRow(9), 2)->text(), "A");
+  EXPECT_EQ(grid->item(asi::SlaveRow(5), 2)->text(), "");
+  master.Shutdown();
+  plat::SetComDevice("COM1", "");
+}
+
+}  // namespace

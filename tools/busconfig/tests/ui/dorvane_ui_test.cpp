@@ -1,0 +1,338 @@
+// Dorvane's windows on the offscreen platform, driven through their named controls.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QTableWidget>
+#include <QTimer>
+#include <QToolButton>
+
+#include "dorvane_views.h"
+#include "platui/app.h"
+#include "recorder.h"
+
+namespace {
+
+using namespace dorvane;
+
+QApplication& App() {
+  static int argc = 1;
+  static char name[] = "dorvane_ui_tests";
+  static char* argv[] = {name, nullptr};
+  return platui::EnsureApplication(argc, argv);
+}
+
+void Key(QWidget* w, int key, const QString& text = {}) {
+  QKeyEvent e(QEvent::KeyPress, key, Qt::NoModifier, text);
+  QCoreApplication::sendEvent(w, &e);
+}
+
+void Shot(QWidget& w, const char* name) {
+  QDir().mkpath(ZVK_ARTIFACT_DIR);
+  EXPECT_TRUE(w.grab().save(QString(ZVK_ARTIFACT_DIR) + "/" + name));
+}
+
+class DorvaneUiTest : public ::testing::Test {
+ protected:
+  DorvaneUiTest() {
+    App();
+    std::FILE* f = std::fopen(ZVK_TEST_SOURCE_DIR "/data/Astxt_GB.INP", "rb");
+    std::string text;
+    char buf[4096];
+    for (std::size_t n; f != nullptr && (n = std::fread(buf, 1, sizeof buf, f)) > 0;) text.append(buf, n);
+    if (f != nullptr) std::fclose(f);
+    programDir.Write("Astxt_GB.INP", text);
+    services = busconfig::Services::Start(programDir.Path(), busconfig::kDorvaneFlavour);
+  }
+  bctest::ScratchDir programDir, projectDir;
+  std::optional<busconfig::Services> services;
+  bctest::Recorder rec;
+};
+
+TEST_F(DorvaneUiTest, MainWindowConfigurationPage) {
+  ASSERT_TRUE(services);
+  const busconfig::Messages messages{rec, services->Texts()};
+  asi::Project project(projectDir.Path(), "", messages);
+  bctest::ScriptedLink link;
+  asi::Master master(link, project, messages);
+  asi::SelectionRecord sel;
+  sel.ioWord[0] = 16;
+  projectDir.Write("ASIXKJ.CFG", sel.Bytes());
+  asi::SlaveTable t;
+  t.Set(1, 0, 0, 15);
+  t.Set(5, 7, 1, 15);
+  t.Set(17, 8, 0xA, 3);
+  t.Set(31, 0xE, 0xF, 0);
+  projectDir.Write("ASIXKJ1.PRJ", t.Bytes());
+  MainWindow w(project, master, *services, rec, {"1", "2", projectDir.Path() + "/demo", "4", "COM1/9600/9000"});
+  w.show();
+  ASSERT_TRUE(w.StartUp());
+  EXPECT_EQ(w.windowTitle(), "AS-Interface configurator");
+  auto labels = w.findChildren<QLabel*>("status");
+  ASSERT_GE(labels.size(), 3);
+  EXPECT_EQ(labels[0]->text(), "Project: DEMO");
+  EXPECT_EQ(labels[1]->text(), "Module: 1");
+  EXPECT_EQ(labels[2]->text(), "I/O word: 16 ");
+  auto* notebook = w.findChild<QStackedWidget*>("main_Notebook");
+  ASSERT_TRUE(notebook);
+  EXPECT_EQ(notebook->currentWidget()->objectName(), "Nothing");
+
+  w.findChild<QAction*>("Configuration1")->trigger();
+  EXPECT_EQ(w.windowTitle(), "Configuration");
+  auto* grid = w.findChild<QTableWidget*>("Config_StrGr");
+  ASSERT_TRUE(grid);
+  EXPECT_EQ(notebook->currentWidget(), grid);
+  EXPECT_EQ(grid->item(0, 0)->text(), "Slave");
+  EXPECT_EQ(grid->item(7, 0)->text(), "5");
+  EXPECT_EQ(grid->item(7, 1)->text(), " 17.04");
+  EXPECT_EQ(grid->item(7, 4)->text() + grid->item(7, 5)->text() + grid->item(7, 6)->text() + grid->item(7, 7)->text(),
+            "BBBB");
+  EXPECT_EQ(grid->item(3, 9)->text(), "17");
+  EXPECT_EQ(grid->item(3, 9 + 8)->text(), "3");
+  EXPECT_EQ(grid->item(3, 0)->background().color(), QColor(0, 255, 255));  // address 1 selected
+  auto* save = w.findChild<QPushButton*>("Save_Button");
+  ASSERT_TRUE(save);
+  EXPECT_FALSE(save->isEnabled());
+
+  Key(grid, Qt::Key_Right);  // 17
+  EXPECT_EQ(w.State().Selected(), 17);
+  EXPECT_EQ(grid->item(3, 9)->background().color(), QColor(0, 255, 255));
+  EXPECT_EQ(grid->item(3, 0)->background().color(), QColor(Qt::white));
+  Shot(w, "dorvane_configuration.png");
+  Key(grid, Qt::Key_Delete);
+  EXPECT_EQ(grid->item(3, 9 + 2)->text(), "");
+  EXPECT_TRUE(save->isEnabled());
+  EXPECT_TRUE(w.findChild<QAction*>("Save1")->isEnabled());
+  EXPECT_FALSE(w.findChild<QAction*>("Delete1")->isEnabled());
+  save->click();
+  EXPECT_FALSE(save->isEnabled());
+  EXPECT_TRUE(asi::SlaveTable::FromBytes(projectDir.Read("ASIXKJ1.PRJ")).Absent(17));
+  EXPECT_EQ(projectDir.Read("ASICFG.BIN").size(), asi::kDriverRecordSize);
+
+  // Closing with changes asks; Cancel keeps the window and the changes.
+  Key(grid, Qt::Key_Left);
+  Key(grid, Qt::Key_Delete);
+  rec.answers = {busconfig::kIdCancel};
+  w.close();
+  EXPECT_TRUE(w.isVisible());
+  EXPECT_EQ(rec.boxes.back().text, "Save the changes?");
+  rec.answers = {busconfig::kIdNo};
+  w.close();
+  EXPECT_FALSE(w.isVisible());
+  EXPECT_NE(programDir.Read("ZVK.INI").find("ASMainForm_WIDTH"), std::string::npos);
+}
+
+TEST_F(DorvaneUiTest, OnlineDisplayFollowsTheSlaves) {
+  ASSERT_TRUE(services);
+  const busconfig::Messages messages{rec, services->Texts()};
+  asi::Project project(projectDir.Path(), "", messages);
+  bctest::ScriptedLink link;
+  std::string pairs(64, 'F');
+  pairs.replace(2 * 5, 2, "71");
+  pairs.replace(2 * 20, 2, "00");
+  int sum = 0;
+  for (int a = 0; a < 32; ++a) sum += std::stoi(pairs.substr(static_cast<std::size_t>(2 * a), 2), nullptr, 16);
+  char s[3];
+  std::snprintf(s, sizeof s, "%02X", sum & 0xFF);
+  link.On("!7DLES", {{0, "\n" + pairs + s}});
+  link.On("!7DOUF", {{0, "\n00"}});
+  link.On("!7DS05", {{0, "\n710x5"}});
+  link.On("!7DS14", {{0, "\n000xC"}});
+  asi::Master master(link, project, messages);
+  asi::SelectionRecord sel;
+  sel.ioWord[0] = 0;
+  projectDir.Write("ASIXKJ.CFG", sel.Bytes());
+  MainWindow w(project, master, *services, rec, {"1", "2", projectDir.Path() + "/demo", "4", "COM1/9600/9000"});
+  w.show();
+  ASSERT_TRUE(w.StartUp());
+  w.findChild<QAction*>("OnlineDisplay1")->trigger();
+  ASSERT_TRUE(w.State().Online());
+  EXPECT_EQ(w.windowTitle(), "Online display");
+  for (int i = 0; i < 20 && link.sent.back() != "!7DS14"; ++i) QCoreApplication::processEvents();
+  QCoreApplication::processEvents();
+  auto* grid = w.findChild<QTableWidget*>("Online_StrGr");
+  ASSERT_TRUE(grid);
+  auto row = [&](int r, int base) {
+    QString t;
+    for (int c = 1; c <= 8; ++c) t += grid->item(r, base + c)->text();
+    return t;
+  };
+  EXPECT_EQ(grid->item(0, 1)->text(), "In");
+  EXPECT_EQ(row(asi::SlaveRow(5), 0), "01010000");
+  EXPECT_EQ(row(asi::SlaveRow(20), 9), "1100xxxx");  // IIII: no outputs
+  EXPECT_FALSE(w.findChild<QAction*>("Toggle41")->isEnabled());
+  auto move = [&](int r, int c) {
+    const QPoint p = grid->visualItemRect(grid->item(r, c)).center();
+    QMouseEvent e(QEvent::MouseMove, QPointF(p), grid->viewport()->mapToGlobal(QPointF(p)), Qt::NoButton,
+                  Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(grid->viewport(), &e);
+  };
+  move(asi::SlaveRow(4), 2);
+  EXPECT_EQ(grid->viewport()->cursor().shape(), Qt::ForbiddenCursor);
+  move(asi::SlaveRow(5), 2);
+  EXPECT_EQ(grid->viewport()->cursor().shape(), Qt::ArrowCursor);
+  Shot(w, "dorvane_online.png");
+  w.findChild<QAction*>("StopOnline1")->trigger();
+  EXPECT_FALSE(w.State().Online());
+  EXPECT_EQ(link.sent.back(), "!7MPM=0");
+}
+
+TEST_F(DorvaneUiTest, AddressPageDragsASlave) {
+  ASSERT_TRUE(services);
+  const busconfig::Messages messages{rec, services->Texts()};
+  asi::Project project(projectDir.Path(), "", messages);
+  bctest::ScriptedLink link;
+  auto list = [](int address) {
+    std::string pairs(64, 'F');
+    pairs.replace(static_cast<std::size_t>(2 * address), 2, "71");
+    int sum = 0;
+    for (int a = 0; a < 32; ++a) sum += std::stoi(pairs.substr(static_cast<std::size_t>(2 * a), 2), nullptr, 16);
+    char s[3];
+    std::snprintf(s, sizeof s, "%02X", sum & 0xFF);
+    return "\n" + pairs + s;
+  };
+  link.On("!7DLES", {{0, list(0)}, {0, list(5)}});
+  link.On("!7DOUF", {{0, "\n00"}});
+  asi::Master master(link, project, messages);
+  asi::SelectionRecord sel;
+  sel.ioWord[0] = 0;
+  projectDir.Write("ASIXKJ.CFG", sel.Bytes());
+  MainWindow w(project, master, *services, rec, {"1", "2", projectDir.Path() + "/demo", "4", "COM1/9600/9000"});
+  w.show();
+  ASSERT_TRUE(w.StartUp());
+  w.findChild<QAction*>("SetAddress1")->trigger();
+  auto* grid = w.findChild<QTableWidget*>("SetAdr_StrGr");
+  ASSERT_TRUE(grid);
+  ASSERT_EQ(w.findChild<QStackedWidget*>("main_Notebook")->currentWidget(), grid);
+  EXPECT_EQ(grid->item(2, 3)->text(), "7");
+  EXPECT_TRUE(w.findChild<QPushButton*>("UpdateAdr_btn")->isEnabled());
+  auto mouse = [&](QEvent::Type type, int row, int column) {
+    const QPoint p = grid->visualItemRect(grid->item(row, column)).center();
+    QMouseEvent e(type, QPointF(p), grid->viewport()->mapToGlobal(QPointF(p)), Qt::LeftButton,
+                  type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(grid->viewport(), &e);
+  };
+  mouse(QEvent::MouseButtonPress, 2, 0);
+  mouse(QEvent::MouseMove, 7, 1);
+  EXPECT_TRUE(w.findChild<QLabel*>("Schlepp_Panel")->isVisible());
+  Shot(w, "dorvane_address.png");
+  link.sent.clear();
+  mouse(QEvent::MouseButtonRelease, 7, 1);
+  EXPECT_NE(std::find(link.sent.begin(), link.sent.end(), "!7MSA=00,05"), link.sent.end());
+  EXPECT_FALSE(w.findChild<QLabel*>("Schlepp_Panel")->isVisible());
+  auto* timer = w.findChild<QTimer*>("Adr_Timer");
+  ASSERT_TRUE(timer);
+  EXPECT_TRUE(timer->isActive());
+  EXPECT_EQ(timer->interval(), 2000);
+  QMetaObject::invokeMethod(timer, "timeout", Qt::DirectConnection);  // the 2000 ms are not waited for here
+  EXPECT_EQ(link.sent.back(), "!7DLES");
+  EXPECT_EQ(grid->item(7, 3)->text(), "7");
+  EXPECT_EQ(grid->item(2, 3)->text(), "");
+}
+
+TEST_F(DorvaneUiTest, SlaveEditDialogByKeys) {
+  ASSERT_TRUE(services);
+  const busconfig::Messages messages{rec, services->Texts()};
+  asi::Project project(projectDir.Path(), "", messages);
+  project.selection.ioWord[0] = 10;
+  SlaveEditDialog d(project, services->Texts());
+  d.Begin(5);
+  d.show();
+  auto edit = [&](const char* name) { return d.findChild<QLineEdit*>(name); };
+  EXPECT_EQ(edit("AsiAdr_Edit")->text(), "5");
+  EXPECT_EQ(edit("eaAdr_Edit")->text(), " 11.04");
+  EXPECT_EQ(edit("Hex_Edit")->text(), "0");
+  EXPECT_EQ(edit("Para_Edit")->text(), "F");
+  Key(edit("IO3_Edit"), Qt::Key_O, "O");
+  EXPECT_EQ(edit("Hex_Edit")->text(), "?");
+  EXPECT_FALSE(d.findChild<QPushButton*>("OK_button")->isEnabled());
+  Key(edit("Hex_Edit"), Qt::Key_7, "7");
+  Key(edit("Id_Edit"), Qt::Key_A, "a");
+  Key(edit("Para_Edit"), Qt::Key_3, "3");  // typing leaves the parameter alone
+  Key(edit("Para_Edit"), Qt::Key_Down);
+  EXPECT_EQ(edit("IO4_Edit")->text() + edit("IO3_Edit")->text() + edit("IO2_Edit")->text() + edit("IO1_Edit")->text(),
+            "BBBB");
+  EXPECT_EQ(edit("Para_Edit")->text(), "E");
+  // The up-down buttons step the working values and put the focus into their edit.
+  auto* idUp = d.findChild<QWidget*>("Id_UpDown")->findChild<QToolButton*>("up");
+  ASSERT_TRUE(idUp);
+  idUp->click();
+  EXPECT_EQ(edit("Id_Edit")->text(), "B");
+  d.findChild<QWidget*>("IO1_UpDown")->findChild<QToolButton*>("down")->click();  // B -> I: BBBI
+  EXPECT_EQ(edit("Hex_Edit")->text(), "6");
+  d.findChild<QWidget*>("IO1_UpDown")->findChild<QToolButton*>("up")->click();  // I -> B: BBBB
+  Shot(d, "dorvane_slave_edit.png");
+  d.findChild<QPushButton*>("OK_button")->click();
+  EXPECT_EQ(project.nominal.io[5], 7);
+  EXPECT_EQ(project.nominal.id[5], 0xB);
+  EXPECT_EQ(project.nominal.param[5], 0xE);
+  EXPECT_TRUE(project.modified);
+}
+
+TEST_F(DorvaneUiTest, DeviationAndModuleDialogs) {
+  ASSERT_TRUE(services);
+  const busconfig::Messages messages{rec, services->Texts()};
+  asi::Project project(projectDir.Path(), "", messages);
+  project.selection.ioWord[0] = 0;
+  project.nominal.Set(4, 1, 1, 15);  // missing on the bus
+  project.actual.Set(9, 8, 2, 15);   // extra on the bus
+  int refills = 0;
+  DeviationDialog d(project, services->Texts(), [&] { ++refills; });
+  ASSERT_TRUE(d.Begin());
+  d.show();
+  auto* grid = d.findChild<QTableWidget*>("Abweichungen_StrGr");
+  EXPECT_EQ(grid->item(2, 0)->text(), "Nominal");
+  EXPECT_EQ(grid->item(2, 1)->text(), "4");
+  EXPECT_EQ(grid->item(2, 5)->text(), "O");
+  EXPECT_EQ(grid->item(3, 2)->text(), "empty");
+  EXPECT_EQ(d.findChild<QStatusBar*>("StatusBar")->currentMessage(), "Deviation 1 of 2");
+  EXPECT_TRUE(d.findChild<QPushButton*>("Abweichungen_UpDown_up")->isEnabled());
+  Shot(d, "dorvane_deviations.png");
+  d.findChild<QPushButton*>("transfer_Button")->click();
+  EXPECT_TRUE(project.nominal.Absent(4));
+  EXPECT_EQ(grid->item(2, 2)->text(), "empty");  // now address 9, not configured
+  EXPECT_EQ(grid->item(3, 4)->text(), "8");
+  EXPECT_FALSE(d.findChild<QPushButton*>("Abweichungen_UpDown_up")->isEnabled());
+  d.findChild<QPushButton*>("transfer_Button")->click();
+  EXPECT_TRUE(d.Stepper().Empty());
+  EXPECT_EQ(refills, 2);
+
+  ModuleDialog m(project, messages);
+  m.Begin();
+  m.show();
+  auto* list = m.findChild<QListWidget*>("Modul_ListBox");
+  auto* word = m.findChild<QLineEdit*>("EA_Wort_Edit");
+  auto* accept = m.findChild<QPushButton*>("accept_button");
+  EXPECT_EQ(list->item(0)->text(), "Master module 1 0");
+  EXPECT_EQ(list->item(1)->text(), "Master module 2 -?-");
+  EXPECT_EQ(word->text(), "0");
+  list->setCurrentRow(1);
+  word->setText("249");
+  EXPECT_EQ(word->text(), "");
+  EXPECT_FALSE(accept->isEnabled());
+  word->setText("7");
+  EXPECT_EQ(list->item(1)->text(), "Master module 2 7");
+  EXPECT_TRUE(accept->isEnabled());
+  Shot(m, "dorvane_modules.png");
+  project.modified = false;
+  accept->click();
+  ASSERT_FALSE(rec.boxes.empty());
+  EXPECT_EQ(rec.boxes.back().text, "I/O words overlap: modules 1, 2");
+  EXPECT_FALSE(project.modified);
+  word->setText("8");
+  accept->click();
+  EXPECT_TRUE(project.modified);
+  EXPECT_EQ(project.selection.module, 2);
+  EXPECT_EQ(project.selection.IOWord(2), 8);
+}
+
+}  // namespace

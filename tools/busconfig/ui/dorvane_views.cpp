@@ -1,0 +1,762 @@
+#include "dorvane_views.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QTableWidget>
+#include <QToolButton>
+#include <QElapsedTimer>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "busconfig/tpstring.h"
+
+namespace dorvane {
+
+namespace {
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+QTableWidget* MakeGrid(QWidget* parent, const char* name, int rows, int columns, const std::vector<int>& widths) {
+  auto* g = new QTableWidget(rows, columns, parent);
+  g->setObjectName(name);
+  g->horizontalHeader()->hide();
+  g->verticalHeader()->hide();
+  g->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  g->setSelectionMode(QAbstractItemView::NoSelection);
+  g->verticalHeader()->setDefaultSectionSize(17);
+  QFont font = g->font();
+  font.setPointSize(7);
+  g->setFont(font);
+  g->setWordWrap(false);
+  g->setTextElideMode(Qt::ElideNone);
+  for (int c = 0; c < columns; ++c) g->setColumnWidth(c, widths[static_cast<std::size_t>(c) % widths.size()]);
+  for (int r = 0; r < rows; ++r)
+    for (int c = 0; c < columns; ++c) g->setItem(r, c, new QTableWidgetItem());
+  return g;
+}
+
+void SetCell(QTableWidget* g, int r, int c, const std::string& text, const QColor& colour) {
+  auto* item = g->item(r, c);
+  item->setText(Q(text));
+  item->setBackground(colour);
+  item->setForeground(Qt::black);
+  item->setTextAlignment(Qt::AlignLeft | Qt::AlignTop);
+}
+
+const QColor kWindow(Qt::white), kFace(0xE0, 0xE0, 0xE0), kAqua(0x00, 0xFF, 0xFF);
+
+}  // namespace
+
+int QtPrompter::ShowBox(const std::string& caption, const std::string& text, int flags) {
+  QMessageBox box(QApplication::activeWindow());
+  box.setWindowTitle(Q(caption));
+  box.setText(Q(text));
+  switch (flags & 0xF0) {
+    case 16: box.setIcon(QMessageBox::Critical); break;
+    case 32: box.setIcon(QMessageBox::Question); break;
+    case 48: box.setIcon(QMessageBox::Warning); break;
+    case 64: box.setIcon(QMessageBox::Information); break;
+  }
+  switch (flags & 0x0F) {
+    case 1: box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel); break;
+    case 3: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel); break;
+    case 4: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No); break;
+    default: box.setStandardButtons(QMessageBox::Ok); break;
+  }
+  switch (box.exec()) {
+    case QMessageBox::Cancel: return busconfig::kIdCancel;
+    case QMessageBox::Yes: return busconfig::kIdYes;
+    case QMessageBox::No: return busconfig::kIdNo;
+    default: return busconfig::kIdOk;
+  }
+}
+
+void QtPrompter::SetBusyCursor(bool busy) {
+  if (busy == busy_) return;
+  busy_ = busy;
+  if (busy) QApplication::setOverrideCursor(Qt::WaitCursor);
+  else QApplication::restoreOverrideCursor();
+}
+
+void TranslateForm(QWidget& form, const busconfig::TextList& texts) {
+  auto t = [&](const QString& key) { return Q(texts.TextOf(key.toStdString())); };
+  form.setWindowTitle(t(form.windowTitle()));
+  for (auto* a : form.findChildren<QAction*>())
+    if (!a->text().isEmpty()) a->setText(t(a->text()).replace('~', '&'));
+  for (auto* m : form.findChildren<QMenu*>()) m->setTitle(t(m->title()).replace('~', '&'));
+  for (auto* b : form.findChildren<QAbstractButton*>()) {
+    if (!b->text().isEmpty()) b->setText(t(b->text()));
+    if (!b->toolTip().isEmpty()) b->setToolTip(t(b->toolTip()));
+  }
+  for (auto* l : form.findChildren<QLabel*>())
+    if (!l->text().isEmpty() && l->objectName() != "status") l->setText(t(l->text()));
+}
+
+// ---- slave edit dialog ----
+
+SlaveEditDialog::SlaveEditDialog(asi::Project& project, const busconfig::TextList& texts, QWidget* parent)
+    : QDialog(parent), project_(project), texts_(texts) {
+  setObjectName("Tform_Bearbeiten");
+  setWindowTitle("Bearbeiten");
+  auto* layout = new QVBoxLayout(this);
+  grid_ = MakeGrid(this, "Bearbeiten_StrGr", 3, 9, {35, 54, 50, 50, 40, 40, 40, 40, 50});
+  grid_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  grid_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  grid_->setFixedSize(35 + 54 + 50 + 50 + 4 * 40 + 50 + 2 * grid_->frameWidth(), 2 * 17 + 22 + 2 * grid_->frameWidth());
+  layout->addWidget(grid_);
+  // The edits lie over row 2 of the grid, each with its up-down buttons where it has them.
+  grid_->setRowHeight(2, 22);
+  int column = 0;
+  auto edit = [&](const char* name, const char* upDown, std::function<void(bool)> step) {
+    auto* cell = new QWidget(grid_);
+    auto* box = new QHBoxLayout(cell);
+    box->setContentsMargins(0, 0, 0, 0);
+    box->setSpacing(0);
+    auto* e = new QLineEdit(cell);
+    e->setObjectName(name);
+    e->setFrame(false);
+    e->installEventFilter(this);
+    box->addWidget(e);
+    if (upDown != nullptr) {
+      auto* pair = new QWidget(cell);
+      pair->setObjectName(upDown);
+      auto* v = new QVBoxLayout(pair);
+      v->setContentsMargins(0, 0, 0, 0);
+      v->setSpacing(0);
+      for (bool up : {true, false}) {
+        auto* b = new QToolButton(pair);
+        b->setObjectName(up ? "up" : "down");
+        b->setArrowType(up ? Qt::UpArrow : Qt::DownArrow);
+        b->setFixedSize(12, 10);
+        v->addWidget(b);
+        connect(b, &QToolButton::clicked, this, [this, e, step, up] {
+          step(up);
+          Refresh();
+          e->setFocus();
+        });
+      }
+      box->addWidget(pair);
+    }
+    grid_->setCellWidget(2, column++, cell);
+    return e;
+  };
+  adr_ = edit("AsiAdr_Edit", nullptr, {});
+  ea_ = edit("eaAdr_Edit", nullptr, {});
+  adr_->setEnabled(false);
+  ea_->setEnabled(false);
+  id_ = edit("Id_Edit", "Id_UpDown", [this](bool up) { editor_.StepId(up); });
+  hex_ = edit("Hex_Edit", "Hex_UpDown", [this](bool up) { editor_.StepHex(up); });
+  const char* letterEdits[4] = {"IO4_Edit", "IO3_Edit", "IO2_Edit", "IO1_Edit"};
+  const char* letterUpDowns[4] = {"IO4_UpDown", "IO3_UpDown", "IO2_UpDown", "IO1_UpDown"};
+  for (int k = 0; k < 4; ++k)
+    io_[k] = edit(letterEdits[k], letterUpDowns[k], [this, k](bool up) { editor_.StepLetter(4 - k, up); });
+  para_ = edit("Para_Edit", "Para_UpDown", [this](bool up) { editor_.StepParameter(up); });
+  auto* buttons = new QHBoxLayout();
+  ok_ = new QPushButton("OK", this);
+  ok_->setObjectName("OK_button");
+  cancel_ = new QPushButton("Cancel", this);
+  cancel_->setObjectName("Cancel_Button");
+  buttons->addStretch();
+  buttons->addWidget(ok_);
+  buttons->addWidget(cancel_);
+  layout->addLayout(buttons);
+  status_ = new QStatusBar(this);
+  status_->setObjectName("StatusBar");
+  layout->addWidget(status_);
+  resize(408, 140);
+  connect(ok_, &QPushButton::clicked, this, [this] {
+    editor_.Ok(project_);
+    accept();
+  });
+  connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
+  TranslateForm(*this, texts_);
+  const char* headers[2][9] = {{"Slave-", "EA-", "ID-", "IO-Code", "", "", "", "", "Para-"},
+                               {"Adr.", "Adr.", "Code", "HEX/", "4", "3", "2", "1", "meter"}};
+  for (int r = 0; r < 2; ++r)
+    for (int c = 0; c < 9; ++c) {
+      const bool literal = *headers[r][c] == '\0' || (r == 1 && c >= 4 && c <= 7);
+      SetCell(grid_, r, c, literal ? headers[r][c] : texts_.TextOf(headers[r][c]), kFace);
+    }
+}
+
+void SlaveEditDialog::Begin(int address) {
+  editor_.Begin(project_, address);
+  adr_->setText(QString::number(address));
+  const int m = project_.selection.module;
+  ea_->setText(Q(asi::IOAddressText(address, project_.selection.HasIOWord(m) ? project_.selection.IOWord(m) : 0)));
+  Refresh();
+  id_->setFocus();
+}
+
+void SlaveEditDialog::Refresh() {
+  id_->setText(Q(busconfig::HexByteText(editor_.IDCode()).substr(1)));
+  para_->setText(Q(busconfig::HexByteText(editor_.Parameter()).substr(1)));
+  hex_->setText(Q(editor_.HexText()));
+  for (int k = 0; k < 4; ++k) io_[k]->setText(Q(editor_.Letter(4 - k)));
+  ok_->setEnabled(editor_.OkEnabled());
+}
+
+bool SlaveEditDialog::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::FocusIn) {
+    const char* hint = watched == hex_ ? "Range0_E" : (watched == id_ || watched == para_) ? "Range0_F" : "RangeIOB";
+    status_->showMessage(Q(texts_.TextOf(hint)));
+  }
+  if (event->type() != QEvent::KeyPress) return QDialog::eventFilter(watched, event);
+  auto* key = static_cast<QKeyEvent*>(event);
+  if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab || key->key() == Qt::Key_Escape ||
+      key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+    return QDialog::eventFilter(watched, event);
+  const bool up = key->key() == Qt::Key_Up, down = key->key() == Qt::Key_Down;
+  const QString text = key->text();
+  const char c = text.isEmpty() ? '\0' : text.at(0).toLatin1();
+  if (watched == id_) {
+    if (up || down) editor_.StepId(up);
+    else editor_.TypeId(c);
+  } else if (watched == hex_) {
+    if (up || down) editor_.StepHex(up);
+    else editor_.TypeHex(c);
+  } else if (watched == para_) {
+    if (up || down) editor_.StepParameter(up);
+  } else {
+    for (int k = 0; k < 4; ++k)
+      if (watched == io_[k]) {
+        if (up || down) editor_.StepLetter(4 - k, up);
+        else editor_.TypeLetter(4 - k, c);
+      }
+  }
+  Refresh();
+  return true;  // every key is swallowed: the edits show only the working values
+}
+
+// ---- deviation dialog ----
+
+DeviationDialog::DeviationDialog(asi::Project& project, const busconfig::TextList& texts,
+                                 std::function<void()> refill, QWidget* parent)
+    : QDialog(parent), project_(project), texts_(texts), refill_(std::move(refill)) {
+  setObjectName("Tform_sollIst");
+  setWindowTitle("Abweichungen");
+  auto* layout = new QVBoxLayout(this);
+  grid_ = MakeGrid(this, "Abweichungen_StrGr", 4, 9, {54, 35, 54, 50, 50, 40, 40, 40, 40});
+  grid_->setFixedHeight(4 * 17 + 12);
+  layout->addWidget(grid_);
+  auto* row = new QHBoxLayout();
+  up_ = new QPushButton(QString::fromUtf8("\u25B2"), this);
+  up_->setObjectName("Abweichungen_UpDown_up");
+  down_ = new QPushButton(QString::fromUtf8("\u25BC"), this);
+  down_->setObjectName("Abweichungen_UpDown_down");
+  transfer_ = new QPushButton("Transfer", this);
+  transfer_->setObjectName("transfer_Button");
+  transferAll_ = new QPushButton("TransferAll", this);
+  transferAll_->setObjectName("tranferAll_Button");
+  return_ = new QPushButton("Return", this);
+  return_->setObjectName("return_Button");
+  for (auto* b : {up_, down_, transfer_, transferAll_, return_}) row->addWidget(b);
+  layout->addLayout(row);
+  status_ = new QStatusBar(this);
+  status_->setObjectName("StatusBar");
+  layout->addWidget(status_);
+  connect(up_, &QPushButton::clicked, this, [this] {
+    stepper_.SetPosition(stepper_.Position() + 1);
+    Show();
+  });
+  connect(down_, &QPushButton::clicked, this, [this] {
+    stepper_.SetPosition(stepper_.Position() - 1);
+    Show();
+  });
+  connect(transfer_, &QPushButton::clicked, this, [this] {
+    stepper_.Transfer(project_);
+    refill_();
+    Show();
+  });
+  connect(transferAll_, &QPushButton::clicked, this, [this] {
+    asi::DeviationStepper::TransferAll(project_);
+    refill_();
+    accept();
+  });
+  connect(return_, &QPushButton::clicked, this, &QDialog::reject);
+  TranslateForm(*this, texts_);
+}
+
+bool DeviationDialog::Begin() {
+  stepper_.Begin(project_);
+  if (stepper_.Empty()) return false;
+  const char* top[9] = {"", "Slave-", "EA-", "ID-", "IO-Code", "", "", "", ""};
+  const char* second[9] = {"", "Adr.", "Adr.", "Code", "HEX/", "4", "3", "2", "1"};
+  for (int c = 0; c < 9; ++c) {
+    SetCell(grid_, 0, c, *top[c] ? texts_.TextOf(top[c]) : "", kFace);
+    SetCell(grid_, 1, c, c >= 5 ? second[c] : (*second[c] ? texts_.TextOf(second[c]) : ""), kFace);
+  }
+  SetCell(grid_, 2, 0, texts_.TextOf("Nominal"), kFace);
+  SetCell(grid_, 3, 0, texts_.TextOf("Actual"), kFace);
+  Show();
+  return true;
+}
+
+void DeviationDialog::Show() {
+  if (stepper_.Empty()) {
+    accept();
+    return;
+  }
+  const int a = stepper_.Address();
+  const int m = project_.selection.module;
+  const int word = project_.selection.HasIOWord(m) ? project_.selection.IOWord(m) : 0;
+  const asi::SlaveTable* tables[2] = {&project_.nominal, &project_.actual};
+  for (int r = 0; r < 2; ++r) {
+    const auto& t = *tables[r];
+    SetCell(grid_, 2 + r, 1, std::to_string(a), kWindow);
+    const auto i = static_cast<std::size_t>(a);
+    if (t.io[i] < 15) {
+      SetCell(grid_, 2 + r, 2, asi::IOAddressText(a, word), kWindow);
+      SetCell(grid_, 2 + r, 3, busconfig::HexByteText(t.id[i]).substr(1), kWindow);
+      SetCell(grid_, 2 + r, 4, busconfig::HexByteText(t.io[i]).substr(1), kWindow);
+      const std::string letters = asi::IOLettersOfCode(t.io[i]);
+      for (int k = 0; k < 4; ++k) SetCell(grid_, 2 + r, 5 + k, std::string(1, letters[static_cast<std::size_t>(k)]), kWindow);
+    } else {
+      SetCell(grid_, 2 + r, 2, texts_.TextOf("empty"), kWindow);
+      for (int c = 3; c < 9; ++c) SetCell(grid_, 2 + r, c, "", kWindow);
+    }
+  }
+  up_->setEnabled(stepper_.StepperEnabled());
+  down_->setEnabled(stepper_.StepperEnabled());
+  status_->showMessage(Q(texts_.TextOf("Abweichung") + std::to_string(stepper_.Position()) + texts_.TextOf("von") +
+                         std::to_string(stepper_.Count())));
+}
+
+// ---- module dialog ----
+
+ModuleDialog::ModuleDialog(asi::Project& project, const busconfig::Messages& messages, QWidget* parent)
+    : QDialog(parent), project_(project), messages_(messages) {
+  setObjectName("Tform_Modul");
+  setWindowTitle("ModulSelect");
+  auto* layout = new QHBoxLayout(this);
+  list_ = new QListWidget(this);
+  list_->setObjectName("Modul_ListBox");
+  layout->addWidget(list_);
+  auto* side = new QVBoxLayout();
+  auto* label = new QLabel(Q(messages_.texts.TextOf("SelectEA")), this);
+  label->setObjectName("status");
+  side->addWidget(label);
+  word_ = new QLineEdit(this);
+  word_->setObjectName("EA_Wort_Edit");
+  side->addWidget(word_);
+  accept_ = new QPushButton("Accept", this);
+  accept_->setObjectName("accept_button");
+  cancel_ = new QPushButton("Cancel", this);
+  cancel_->setObjectName("cancel_button");
+  side->addWidget(accept_);
+  side->addWidget(cancel_);
+  layout->addLayout(side);
+  connect(list_, &QListWidget::currentRowChanged, this, [this](int row) {
+    if (filling_ || row < 0) return;
+    chooser_.Select(row + 1);
+    filling_ = true;
+    word_->setText(Q(chooser_.EditText()));
+    filling_ = false;
+  });
+  connect(word_, &QLineEdit::textChanged, this, [this](const QString& text) {
+    if (filling_) return;
+    const std::string shown = chooser_.EditChanged(text.toStdString());
+    if (Q(shown) != text) {
+      filling_ = true;
+      word_->setText(Q(shown));
+      filling_ = false;
+    }
+    FillList();
+    accept_->setEnabled(chooser_.AcceptEnabled());
+  });
+  connect(accept_, &QPushButton::clicked, this, [this] {
+    if (const auto conflict = chooser_.Accept(project_)) {
+      MsgBox(messages_.prompter, messages_.texts.TextOf("Fehler"),
+             messages_.texts.TextOf("AdrConflict") + std::to_string(conflict->first) + ", " +
+                 std::to_string(conflict->second),
+             busconfig::kMbStop);
+      return;
+    }
+    accept();
+  });
+  connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
+  TranslateForm(*this, messages_.texts);
+}
+
+void ModuleDialog::Begin() {
+  chooser_.Begin(project_.selection);
+  FillList();
+  filling_ = true;
+  word_->setText(Q(chooser_.EditText()));
+  filling_ = false;
+  accept_->setEnabled(false);
+}
+
+void ModuleDialog::FillList() {
+  filling_ = true;
+  list_->clear();
+  for (int m = 1; m <= 4; ++m)
+    list_->addItem(Q(asi::ModuleLine(messages_.texts.TextOf("RM42ModulAdresse"), chooser_.Working(), m)));
+  list_->setCurrentRow(chooser_.Listed() - 1);
+  filling_ = false;
+}
+
+// ---- main window ----
+
+MainWindow::MainWindow(asi::Project& project, asi::Master& master, const busconfig::Services& services,
+                       busconfig::Prompter& prompter, std::vector<std::string> parameters)
+    : project_(project),
+      services_(services),
+      messages_{prompter, services.Texts()},
+      state_(project, master, messages_, *this),
+      parameters_(std::move(parameters)) {
+  setObjectName("Tform_main");
+  setWindowTitle("ASI");
+  resize(600, 393);
+  auto* central = new QWidget(this);
+  auto* layout = new QVBoxLayout(central);
+  auto* bar = new QHBoxLayout();
+  auto button = [&](const char* name, const char* label, const char* hint) {
+    auto* b = new QPushButton(label, central);
+    b->setObjectName(name);
+    b->setFlat(true);
+    b->setToolTip(hint);
+    bar->addWidget(b);
+    return b;
+  };
+  saveButton_ = button("Save_Button", "FileSave", "FileSave");
+  saveButton_->setEnabled(false);
+  button("Print_button", "FilePrint", "FilePrint")->setEnabled(false);  // the printout comes with the page engine
+  updateAdr_ = button("UpdateAdr_btn", "UpdateAdr", "UpdateAdr");
+  updateAdr_->setEnabled(false);
+  bar->addStretch();
+  layout->addLayout(bar);
+  notebook_ = new QStackedWidget(central);
+  notebook_->setObjectName("main_Notebook");
+  auto* nothing = new QWidget(notebook_);
+  nothing->setObjectName("Nothing");
+  notebook_->addWidget(nothing);
+  grid_ = MakeGrid(notebook_, "Config_StrGr", asi::kGridRows, asi::kGridColumns, {35, 44, 33, 44, 21, 21, 21, 21, 44});
+  grid_->setContextMenuPolicy(Qt::ActionsContextMenu);
+  grid_->installEventFilter(this);
+  notebook_->addWidget(grid_);
+  address_ = MakeGrid(notebook_, "SetAdr_StrGr", asi::kGridRows, asi::kGridColumns, {35, 44, 33, 44, 21, 21, 21, 21, 44});
+  address_->setContextMenuPolicy(Qt::ActionsContextMenu);
+  address_->viewport()->installEventFilter(this);
+  address_->setMouseTracking(true);
+  notebook_->addWidget(address_);
+  dragPanel_ = new QLabel(address_->viewport());
+  dragPanel_->setObjectName("Schlepp_Panel");
+  dragPanel_->setFrameStyle(QFrame::Box);
+  dragPanel_->setAutoFillBackground(true);
+  dragPanel_->hide();
+  adrTimer_ = new QTimer(this);
+  adrTimer_->setObjectName("Adr_Timer");
+  adrTimer_->setSingleShot(true);
+  adrTimer_->setInterval(2000);
+  connect(adrTimer_, &QTimer::timeout, this, [this] {
+    state_.AddressTimer();
+    Refresh();
+  });
+  online_ = MakeGrid(notebook_, "Online_StrGr", asi::kGridRows, asi::kGridColumns, {35, 31, 31, 31, 31, 31, 31, 31, 31});
+  online_->setContextMenuPolicy(Qt::ActionsContextMenu);
+  online_->installEventFilter(this);
+  online_->viewport()->installEventFilter(this);
+  online_->setMouseTracking(true);
+  notebook_->addWidget(online_);
+  layout->addWidget(notebook_);
+  setCentralWidget(central);
+  for (int i = 0; i < 3; ++i) {
+    status_[i] = new QLabel(this);
+    status_[i]->setObjectName("status");
+    status_[i]->setMinimumWidth(i == 0 ? 300 : 120);
+    statusBar()->addWidget(status_[i]);
+  }
+
+  auto* file = menuBar()->addMenu("~File");
+  saveAction_ = AddAction(file, "Save1", "~Save", [this] {
+    state_.Save();
+    Refresh();
+  });
+  saveAction_->setEnabled(false);
+  connect(saveButton_, &QPushButton::clicked, saveAction_, &QAction::trigger);
+  file->addSeparator();
+  AddAction(file, "Exit1", "~Exit", [this] { close(); });
+  auto* edit = menuBar()->addMenu("~Edit");
+  AddAction(edit, "Configuration1", "~Configuration", [this] {
+    state_.ShowConfigurationPage();
+    Refresh();
+  });
+  AddAction(edit, "SetAddress1", "~SetAddress", [this] {
+    state_.SetAddressCommand();
+    Refresh();
+  });
+  AddAction(edit, "Modul_IO1", "~Modul_IO", [this] {
+    state_.ModuleCommand();
+    Refresh();
+  });
+  auto* onlineMenu = menuBar()->addMenu("~Online");
+  AddAction(onlineMenu, "Login1", "~Login", [this] {
+    state_.Login();
+    Refresh();
+  });
+  AddAction(onlineMenu, "OnlineDisplay1", "~OnlineDisplay", [this] {
+    state_.StartOnline();
+    Refresh();
+    if (state_.Online()) idle_->start();
+  });
+  stopAction_ = AddAction(onlineMenu, "StopOnline1", "~StopOnline", [this] {
+    state_.StopOnline();
+    Refresh();
+  });
+  auto* help = menuBar()->addMenu("~Help");
+  AddAction(help, "About1", "~About", [this] {
+    QMessageBox::about(this, Q(services_.TextOf("AppName")),
+                       Q(services_.TextOf("CaptionTitle") + "\n" + services_.TextOf("Description") + "\nV 1.0B"));
+  });
+
+  auto popup = [&](const char* name, const char* key, std::function<void()> run) {
+    auto* a = new QAction(key, grid_);
+    a->setObjectName(name);
+    connect(a, &QAction::triggered, this, [this, run] {
+      run();
+      Refresh();
+    });
+    grid_->addAction(a);
+    return a;
+  };
+  popup("Bearbeiten1", "~Bearbeiten", [this] { state_.EditSelected(); });
+  popup("Compare1", "~Compare", [this] { state_.Compare(); });
+  deleteAction_ = popup("Delete1", "~Delete", [this] { state_.DeleteSlave(); });
+  deleteAllAction_ = popup("DeleteAll1", "~DeleteAll", [this] { state_.DeleteAll(); });
+  connect(updateAdr_, &QPushButton::clicked, this, [this] {
+    state_.ShowAddressPage();
+    Refresh();
+  });
+  actualize_ = new QAction("~Actualize", address_);
+  actualize_->setObjectName("Actualize1");
+  connect(actualize_, &QAction::triggered, updateAdr_, &QPushButton::click);
+  address_->addAction(actualize_);
+  auto onlinePopup = [&](const char* name, const char* key, std::function<void()> run) {
+    auto* a = new QAction(key, online_);
+    a->setObjectName(name);
+    connect(a, &QAction::triggered, this, [this, run] {
+      run();
+      Refresh();
+    });
+    online_->addAction(a);
+    return a;
+  };
+  onlinePopup("StopOnline2", "~StopOnline", [this] { state_.StopOnline(); });
+  onlinePopup("ResetOutputs1", "~ResetOutputs", [this] { state_.ResetOutputs(); });
+  const int keys[4] = {Qt::Key_F5, Qt::Key_F6, Qt::Key_F7, Qt::Key_F8};
+  const char* names[4] = {"Toggle41", "Toggle31", "Toggle21", "Toggle11"};
+  const char* captions[4] = {"~Toggle 4", "~Toggle 3", "~Toggle 2", "~Toggle 1"};
+  for (int i = 0; i < 4; ++i) {
+    const int n = 4 - i;
+    toggles_[i] = onlinePopup(names[i], captions[i], [this, n] { state_.ToggleOutput(n); });
+    toggles_[i]->setShortcut(keys[i]);
+  }
+  connect(online_, &QTableWidget::cellClicked, this, [this](int r, int c) {
+    state_.OnlineClick(r, c);
+    Refresh();
+  });
+  connect(online_, &QTableWidget::cellDoubleClicked, this, [this](int r, int c) {
+    state_.OutputCellDoubleClicked(r, c);
+    Refresh();
+  });
+  // One slave exchange per idle turn of the event loop.
+  idle_ = new QTimer(this);
+  idle_->setInterval(0);
+  connect(idle_, &QTimer::timeout, this, [this] {
+    if (!state_.Online()) {
+      idle_->stop();
+      return;
+    }
+    state_.OnlineIdle();
+    Refresh();
+  });
+  state_.SetWait([](std::chrono::milliseconds t) {
+    if (t.count() == 0) {
+      for (int i = 0; i < 100; ++i) QApplication::processEvents();
+      return;
+    }
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < t.count()) QApplication::processEvents(QEventLoop::AllEvents, 20);
+  });
+  connect(grid_, &QTableWidget::cellClicked, this, [this](int r, int c) {
+    state_.Click(r, c);
+    Refresh();
+  });
+  connect(grid_, &QTableWidget::cellDoubleClicked, this, [this](int r, int c) {
+    state_.Click(r, c);
+    state_.EditSelected();
+    Refresh();
+  });
+
+  TranslateForm(*this, services_.Texts());
+  edit_ = new SlaveEditDialog(project_, services_.Texts(), this);
+  deviations_ = new DeviationDialog(project_, services_.Texts(), [this] { state_.FillConfigGrid(); Refresh(); }, this);
+  modules_ = new ModuleDialog(project_, messages_, this);
+}
+
+QAction* MainWindow::AddAction(QMenu* menu, const char* name, const char* key, std::function<void()> run) {
+  auto* a = menu->addAction(key);
+  a->setObjectName(name);
+  connect(a, &QAction::triggered, this, std::move(run));
+  return a;
+}
+
+bool MainWindow::StartUp() {
+  if (!state_.Start(parameters_)) return false;
+  busconfig::Placement p{y(), x(), width(), height()};
+  services_.RestoreFormPlacement(p, "ASMainForm");
+  setGeometry(p.left, p.top, p.width, p.height);
+  Refresh();
+  return true;
+}
+
+void MainWindow::Refresh() {
+  setWindowTitle(Q(state_.Caption()));
+  const auto texts = state_.StatusTexts();
+  for (int i = 0; i < 3; ++i) status_[i]->setText(Q(texts[static_cast<std::size_t>(i)]));
+  notebook_->setCurrentIndex(state_.CurrentPage() == asi::Page::Configuration ? 1
+                             : state_.CurrentPage() == asi::Page::SetAddress  ? 2
+                             : state_.CurrentPage() == asi::Page::OnLine      ? 3
+                                                                              : 0);
+  updateAdr_->setEnabled(state_.UpdateAdrEnabled());
+  actualize_->setEnabled(state_.UpdateAdrEnabled());
+  const auto& ag = state_.AddressGrid();
+  for (int r = 0; r < asi::kGridRows; ++r)
+    for (int c = 0; c < asi::kGridColumns; ++c)
+      SetCell(address_, r, c, ag[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)], r < 2 ? kFace : kWindow);
+  stopAction_->setEnabled(state_.Online());
+  for (int i = 0; i < 4; ++i) toggles_[i]->setEnabled(state_.ToggleEnabled(4 - i));
+  const int onlineSel = state_.OnlineSelected();
+  const auto& og = state_.OnlineGrid();
+  for (int r = 0; r < asi::kGridRows; ++r)
+    for (int c = 0; c < asi::kGridColumns; ++c) {
+      const bool selectedRow = r == asi::SlaveRow(onlineSel) && c / 9 == asi::SlaveColumnBase(onlineSel) / 9;
+      SetCell(online_, r, c, og[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)],
+              r < 2 ? kFace : selectedRow ? kAqua : kWindow);
+    }
+  saveButton_->setEnabled(state_.SaveEnabled());
+  saveAction_->setEnabled(state_.SaveEnabled());
+  deleteAction_->setEnabled(state_.DeleteEnabled());
+  deleteAllAction_->setEnabled(state_.DeleteAllEnabled());
+  const int sel = state_.Selected();
+  const auto& g = state_.ConfigGrid();
+  for (int r = 0; r < asi::kGridRows; ++r)
+    for (int c = 0; c < asi::kGridColumns; ++c) {
+      const bool selectedRow = r == asi::SlaveRow(sel) && c / 9 == asi::SlaveColumnBase(sel) / 9;
+      SetCell(grid_, r, c, g[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)],
+              r < 2 ? kFace : selectedRow ? kAqua : kWindow);
+    }
+}
+
+void MainWindow::EditSlave(int address) {
+  edit_->Begin(address);
+  edit_->exec();
+}
+
+void MainWindow::Deviations() {
+  if (deviations_->Begin()) deviations_->exec();
+  if (deviations_->Stepper().Empty()) messages_.Show("Hinweis", "SollGleichIst", busconfig::kMbInformation);
+}
+
+void MainWindow::Modules() {
+  modules_->Begin();
+  modules_->exec();
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+  if (!state_.CloseQuery()) {
+    event->ignore();
+    return;
+  }
+  services_.SaveFormPlacement({y(), x(), width(), height()}, "ASMainForm");
+  event->accept();
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (online_ != nullptr && watched == online_->viewport() && event->type() == QEvent::MouseMove) {
+    // Over an address without a detected slave the cursor says that nothing can be picked there.
+    const QPoint p = static_cast<QMouseEvent*>(event)->position().toPoint();
+    const int a = asi::AddressOfCell(online_->rowAt(p.y()), online_->columnAt(p.x()));
+    const bool none = a >= 0 && project_.actual.Absent(a == 0 ? 1 : a);
+    if (none) online_->viewport()->setCursor(Qt::ForbiddenCursor);
+    else online_->viewport()->unsetCursor();
+    return false;
+  }
+  if (address_ != nullptr && watched == address_->viewport()) {
+    auto* mouse = static_cast<QMouseEvent*>(event);
+    const auto cell = [&] {
+      const QPoint p = mouse->position().toPoint();
+      return std::pair{address_->rowAt(p.y()), address_->columnAt(p.x())};
+    };
+    if (event->type() == QEvent::MouseButtonPress && mouse->button() == Qt::LeftButton) {
+      const auto [r, c] = cell();
+      if (state_.StartDrag(r, c)) {
+        dragPanel_->setText(address_->item(asi::SlaveRow(asi::AddressOfCell(r, c)), asi::SlaveColumnBase(asi::AddressOfCell(r, c)))->text());
+        dragPanel_->adjustSize();
+      }
+      return true;
+    }
+    if (event->type() == QEvent::MouseMove && state_.Dragging()) {
+      const auto [r, c] = cell();
+      const bool ok = state_.AcceptDrop(r, c);
+      address_->viewport()->setCursor(ok ? Qt::DragMoveCursor : Qt::ForbiddenCursor);
+      if (r >= 2) {
+        dragPanel_->move(mouse->position().toPoint() + QPoint(14, 12));
+        dragPanel_->show();
+      } else {
+        dragPanel_->hide();
+      }
+      return true;
+    }
+    if (event->type() == QEvent::MouseButtonRelease && state_.Dragging()) {
+      const auto [r, c] = cell();
+      dragPanel_->hide();
+      address_->viewport()->unsetCursor();
+      if (state_.AcceptDrop(r, c) && state_.Drop()) adrTimer_->start();
+      state_.EndDrag();
+      Refresh();
+      return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
+  }
+  if ((watched != grid_ && watched != online_) || event->type() != QEvent::KeyPress)
+    return QMainWindow::eventFilter(watched, event);
+  const int key = static_cast<QKeyEvent*>(event)->key();
+  if (watched == online_) {
+    if (key >= Qt::Key_F5 && key <= Qt::Key_F8) return false;  // to the toggle items
+    const std::pair<int, asi::GridKey> onlineKeys[] = {
+        {Qt::Key_Home, asi::GridKey::Home}, {Qt::Key_End, asi::GridKey::End},   {Qt::Key_Up, asi::GridKey::Up},
+        {Qt::Key_Down, asi::GridKey::Down}, {Qt::Key_Left, asi::GridKey::Left}, {Qt::Key_Right, asi::GridKey::Right}};
+    for (const auto& [k, g] : onlineKeys)
+      if (k == key) state_.OnlineKey(g);
+    Refresh();
+    return true;
+  }
+  const std::pair<int, asi::GridKey> keys[] = {{Qt::Key_Home, asi::GridKey::Home},   {Qt::Key_End, asi::GridKey::End},
+                                               {Qt::Key_Up, asi::GridKey::Up},       {Qt::Key_Down, asi::GridKey::Down},
+                                               {Qt::Key_Left, asi::GridKey::Left},   {Qt::Key_Right, asi::GridKey::Right},
+                                               {Qt::Key_Delete, asi::GridKey::Delete}};
+  for (const auto& [k, g] : keys)
+    if (k == key) state_.Key(g);
+  Refresh();
+  return true;  // every key is swallowed
+}
+
+}  // namespace dorvane
