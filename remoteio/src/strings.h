@@ -1,0 +1,25 @@
+// The remote-I/O configurator's own texts.
+#pragma once
+#include <string>
+
+namespace rio {
+
+enum : unsigned {
+  kStrDisplayVariant0 = 4010,
+  kStrDisplayCode = 4011,
+  kStrOutputChannel = 4012,
+  kStrInputChannel = 4013,
+  kStrInvalidFormat = 4026,
+  kStrNoFreeIW = 4039,
+  kStrNoFreeOW = 4040,
+  kStrInsertFailed = 4049,
+  kStrOWCollision = 4056,
+  kStrIWCollision = 4057,
+  kStrConfigOk = 4085,
+  kStrOn = 7005,
+  kStrOff = 7006,
+};
+
+std::string Text(unsigned id);
+
+}  // namespace rio
