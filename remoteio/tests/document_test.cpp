@@ -287,3 +287,20 @@ TEST(ImagePath, BesideTheDocument) {
 }
 
 }  // namespace
+
+namespace {
+
+using DocumentReport = riotest::CatalogFixture;
+
+TEST_F(DocumentReport, CheckAndReportShowsTheRuleOrOk) {
+  rio::CQJVKonfDoc doc;
+  EXPECT_EQ(doc.CheckAndReport(), 4084);
+  rio::ModulePtr node = rio::NewModuleByCode(208, 1, 8, 1, 8);
+  ASSERT_TRUE(doc.AllocateIO(0, node));
+  EXPECT_EQ(doc.CheckAndReport(), 0);
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[0], "The configuration is empty.");
+  EXPECT_EQ(boxes[1], "The configuration is ok.");
+}
+
+}  // namespace
