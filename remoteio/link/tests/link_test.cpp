@@ -12,6 +12,7 @@
 #include "plat/resources.h"
 #include "remoteio/link.h"
 #include "remoteio/steps.h"
+#include "remoteio/terminal.h"
 #include "sim/commands.h"
 
 namespace {
@@ -61,8 +62,7 @@ TEST(QJVLink, WithoutConnection) {
   EXPECT_EQ(std::count(out.log.begin(), out.log.end(), "<-- failed to send."), 4);
 }
 
-// The controller without a terminal answers the prefixed command with an error reply, which the
-// sequence takes as a failed try; the reply carries the state as its cookie.
+// An error reply of the terminal is a failed try; the reply carries the state as its cookie.
 TEST(QJVLink, CommandsGoBehindThePrefix) {
   std::vector<std::string> boxes;
   plat::SetMessageBoxHandler([&](std::string_view text, std::string_view, unsigned) {
@@ -72,6 +72,9 @@ TEST(QJVLink, CommandsGoBehindThePrefix) {
   core::SetProgramFolder(ZVK_PROGRAM_DIR);  // where the access library lies
   onlinetest::Sim s(141);
   ASSERT_TRUE(s.started) << s.error;
+  auto terminal = sim::rio::TerminalOf(*s.controller);
+  ASSERT_TRUE(terminal);
+  terminal->errors.insert("DM");
   Recorder out;
   unsigned replyMsg = 0;
   std::vector<long> cookies;
@@ -111,12 +114,13 @@ TEST(QJVLink, CommandsGoBehindThePrefix) {
   ASSERT_EQ(cookies.size(), 4u);
   for (long c : cookies) EXPECT_EQ(c, 6001);
 
-  // A handler behind the prefix answers: the reply text reaches the sequence.
-  std::vector<std::string> seen;
-  s.controller->Commands().Register("!49", [&](sim::Request& r) {
-    seen.emplace_back(r.args);
-    return sim::Reply::Ok("=3");
-  });
+  // The terminal answers with its module count.
+  {
+    std::lock_guard<std::mutex> lock(terminal->mutex);
+    terminal->errors.clear();
+    terminal->modules.resize(3);
+  }
+  s.controller->ClearCommandLog();
   CountModules again(port, out, true);
   running = &again;
   again.Start();
@@ -125,7 +129,8 @@ TEST(QJVLink, CommandsGoBehindThePrefix) {
   running = nullptr;
   EXPECT_TRUE(again.Done());
   EXPECT_EQ(again.count, 3);
-  EXPECT_EQ(seen, std::vector<std::string>{"DM"});
+  auto log = s.controller->CommandLog();
+  EXPECT_NE(std::find(log.begin(), log.end(), "!49DM"), log.end());
   EXPECT_EQ(out.log.back(), "<-- '=3'");
   link.Disconnect();
   EXPECT_FALSE(link.Connected());
