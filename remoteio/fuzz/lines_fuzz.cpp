@@ -5,6 +5,7 @@
 
 #include "remoteio/catalog.h"
 #include "remoteio/module.h"
+#include "remoteio/steps.h"
 #include "scratch.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -29,5 +30,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (auto l = rio::ParseSysParamLine(text)) (void)rio::ParamValue(bytes, 8, *l);
   (void)rio::MenuOffersFailSafe(text);
   (void)rio::MenuOffersIdle(text);
+  // Replies of the terminal.
+  std::int32_t v = 0;
+  (void)rio::ReplyNumber(text, -1000, 1000, v);
+  const auto name = [&text](unsigned) { return text; };
+  for (std::uintptr_t w : {std::uintptr_t{1}, std::uintptr_t{0x20001}})
+    if (rio::DecodeReplyMessage(w, 6001, name).text.size() > 255) __builtin_trap();
   return 0;
 }

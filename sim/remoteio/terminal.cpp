@@ -1,7 +1,7 @@
 // The terminal's command set. A command is its letters, then numbers separated by "." and a
 // write value behind "=". Unknown or malformed commands, slots without a module and channels
 // out of range get an error reply.
-#include "terminal.h"
+#include "sim/rio_terminal.h"
 
 #include <cctype>
 #include <string_view>

@@ -12,7 +12,7 @@
 #include "plat/resources.h"
 #include "remoteio/link.h"
 #include "remoteio/steps.h"
-#include "remoteio/terminal.h"
+#include "sim/rio_terminal.h"
 #include "sim/commands.h"
 
 namespace {

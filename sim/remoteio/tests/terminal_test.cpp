@@ -3,7 +3,7 @@
 #include <string>
 
 #include "raw_client.h"
-#include "remoteio/terminal.h"
+#include "sim/rio_terminal.h"
 #include "sim/commands.h"
 #include "sim/controller.h"
 
