@@ -10,6 +10,14 @@ namespace {
 
 const std::map<unsigned, std::string>& English() {
   static const std::map<unsigned, std::string> t = {
+      {kStrModuleMissing, "Module missing"},
+      {kStrModuleTooMuch, "Module too much"},
+      {kStrCodesDiffer, "Module codes differ"},
+      {kStrChannelsDiffer, "Module channels differ"},
+      {kStrMappingDiffers, "IW/OW mapping different"},
+      {kStrParamsDiffer, "Parameters differ"},
+      {kStrIdleDiffers, "Idle mode differs"},
+      {kStrFailDiffers, "Fail safe differs"},
       {kStrDisplayVariant0, "%s (I:%dx%d, O:%dx%d)"},
       {kStrDisplayCode, "Code:%d, I:%dx%d, O:%dx%d"},
       {kStrOutputChannel, "O%d"},

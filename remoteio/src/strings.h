@@ -5,6 +5,14 @@
 namespace rio {
 
 enum : unsigned {
+  kStrModuleMissing = 4006,
+  kStrModuleTooMuch = 4007,
+  kStrCodesDiffer = 4008,
+  kStrChannelsDiffer = 4009,
+  kStrMappingDiffers = 4086,
+  kStrParamsDiffer = 4087,
+  kStrIdleDiffers = 4091,
+  kStrFailDiffers = 4092,
   kStrDisplayVariant0 = 4010,
   kStrDisplayCode = 4011,
   kStrOutputChannel = 4012,
