@@ -112,6 +112,10 @@ void CommandSequence::Step(int event) {
 void CommandSequence::Send() {
   int n = tries_++;
   if (n > current_.limit) {
+    if (int next = OutOfTries(state_); next != kStateFailed) {
+      Goto(next);
+      return;
+    }
     out_.Status(core::Format(Text(kStrCommandFailed).c_str(), current_.command.c_str()));
     GiveUp(kEventGiveUp);
     return;

@@ -92,6 +92,9 @@ class CommandSequence {
   virtual int Next(int state, bool skipped) = 0;
   // An error reply a state takes in its own way; false: the common retry.
   virtual bool OnErrorReply(int state) { return false; }
+  // Where a state goes when its tries are used up: kStateFailed (the default) shows
+  // "Command '%s' failed." and ends the sequence.
+  virtual int OutOfTries(int state) { return kStateFailed; }
   virtual void Finished(bool success) {}
 
   // Moves to a state and enters it (100); kStateDone ends the sequence with success.

@@ -1,0 +1,213 @@
+// The read sequence against the simulated terminal, through the access library over UDP.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "core/settings.h"
+#include "online_sim.h"
+#include "plat/messages.h"
+#include "plat/resources.h"
+#include "remoteio/catalog.h"
+#include "remoteio/link.h"
+#include "remoteio/upload.h"
+#include "sim/rio_terminal.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using namespace rio;
+
+struct Recorder : StepOutput {
+  std::vector<std::string> status, log;
+  std::vector<int> progress;
+  void Status(const std::string& t) override { status.push_back(t); }
+  void Log(const std::string& l) override { log.push_back(l); }
+  void Progress(int p) override { progress.push_back(p); }
+};
+
+std::uint32_t Bits(std::initializer_list<int> bits) {
+  std::uint32_t f = 0;
+  for (int b : bits) f |= 1u << b;
+  return f;
+}
+
+class UploadTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    plat::SetMessageBoxHandler([](std::string_view, std::string_view, unsigned) { return plat::IDOK; });
+    core::SetProgramFolder(ZVK_PROGRAM_DIR);
+    InitQJVCatalog("/nonexistent", "QJV", "GB");
+    sim_ = std::make_unique<onlinetest::Sim>(143);
+    ASSERT_TRUE(sim_->started) << sim_->error;
+    terminal = sim::rio::TerminalOf(*sim_->controller);
+    ASSERT_TRUE(terminal);
+    window_ = plat::CreateWindowTarget([this](const plat::Message& m) -> plat::LRESULT {
+      if (m.msg != replyMsg_) return 0;
+      unsigned atom = running_ ? running_->OnReply(m.wParam, static_cast<long>(m.lParam), [](unsigned a) {
+        return plat::GetAtomName(static_cast<plat::Atom>(a)).value_or("");
+      })
+                               : static_cast<unsigned>(m.wParam & 0xFFFF);
+      if (atom) plat::DeleteAtom(static_cast<plat::Atom>(atom));
+      return 0;
+    });
+    ASSERT_EQ(link_.Connect(window_, sim_->Connection()), 0);
+    replyMsg_ = static_cast<unsigned>(link_.ReplyMessage());
+    ASSERT_EQ(link_.StartLogin(0, plat::CurrentThreadId(), 1), 1);
+    Fill();
+  }
+  void TearDown() override {
+    link_.Disconnect();
+    if (window_) plat::DestroyWindowTarget(window_);
+    plat::SetMessageBoxHandler({});
+  }
+  // A node and a valve module with outputs, as the terminal holds them.
+  void Fill() {
+    std::lock_guard<std::mutex> lock(terminal->mutex);
+    sim::rio::Module node;
+    node.code = 208, node.terminalId = 2, node.type = "BN-208", node.description = "Bus node";
+    node.inputs = 1, node.inputWidth = 8, node.inputKind = 4;
+    node.outputs = 1, node.outputWidth = 8, node.outputKind = 2;
+    node.iw = 128, node.ow = 128;
+    node.paramCount = 3;
+    node.params = {1, 2, 3};
+    node.revision = 7;
+    node.serial = 0x0A0B0C0D;
+    node.diag = {0, 5, 0, 0};
+    node.Fit();
+    node.in[0].diag = 4;
+    node.out[0].idle = 9;
+    node.out[0].failSet = false;
+    sim::rio::Module valves;
+    valves.code = 100, valves.terminalId = 3, valves.type = "VM-8", valves.description = "Valves";
+    valves.outputs = 8, valves.outputWidth = 1, valves.outputKind = 1;
+    valves.ow = 0;
+    valves.paramLines.push_back({1, 64, 0, 0, 8});
+    valves.Fit();
+    valves.out[2].idleSet = false;
+    valves.out[7].diag = 6;
+    terminal->modules = {node, valves};
+    terminal->sysParams = {0x10, 0x20};
+    terminal->info[0] = 0x44;
+    terminal->configLines.push_back({1, 0, 0, 8});
+    terminal->traceMode = 2, terminal->traceTrigger = 5, terminal->traceDefs = {1, 2, 3};
+  }
+  bool Run(UploadSequence& seq) {
+    running_ = &seq;
+    seq.Start();
+    const auto until = std::chrono::steady_clock::now() + 60s;
+    plat::Message m;
+    while (!seq.Failed() && !seq.Done() && std::chrono::steady_clock::now() < until)
+      if (plat::GetMessage(m, 100ms)) plat::DispatchMessage(m);
+    running_ = nullptr;
+    return seq.Done();
+  }
+
+  std::shared_ptr<sim::rio::Terminal> terminal;
+  CQJVLink link_;
+  plat::HWND window_ = 0;
+
+ private:
+  std::unique_ptr<onlinetest::Sim> sim_;
+  unsigned replyMsg_ = 0;
+  UploadSequence* running_ = nullptr;
+};
+
+TEST_F(UploadTest, RefreshReadsTheTerminal) {
+  LinkPort port(link_, window_);
+  Recorder out;
+  UploadSequence up(port, out);
+  up.flags = Bits({0, 1, 3, 5, 16, 18, 22, 23});
+  up.slot = 48;
+  ASSERT_TRUE(Run(up)) << (out.status.empty() ? "" : out.status.back());
+  const UploadResult& r = up.result;
+  EXPECT_EQ(r.moduleCount, 2);
+  EXPECT_TRUE(r.menu.diagnosis && r.menu.force && r.menu.failSafe && r.menu.idle && r.menu.sysData && r.menu.params);
+  EXPECT_EQ(r.sysInfo[0], 0x44);
+  ASSERT_EQ(r.sysConfigLines.size(), 1u);
+  EXPECT_EQ(r.sysConfigLines[0], (std::array<int, 5>{1, -1, 0, 0, 8}));
+  ASSERT_TRUE(r.modules[0] && r.modules[1]);
+  const CQJVModule& node = *r.modules[0];
+  EXPECT_EQ(node.code, 208);
+  EXPECT_EQ(node.terminalType, "BN-208");
+  EXPECT_EQ(node.terminalDescription, "Bus node");
+  EXPECT_EQ(node.inputFormat, 2);
+  EXPECT_EQ(node.iwStart, 128);
+  EXPECT_EQ(node.revision, 7u);
+  EXPECT_EQ(node.serial, 0x0A0B0C0Du);
+  EXPECT_EQ(node.diagnosis[1], 5);
+  EXPECT_EQ(node.channels[0].diagnosis, 4);
+  EXPECT_EQ(r.modules[1]->channels[7].diagnosis, 6);
+  EXPECT_EQ(r.modules[1]->outputFormat, 16);
+  EXPECT_EQ(r.modules[2], nullptr);
+  EXPECT_EQ(out.status.back(), "Success (2 modules found).");
+  EXPECT_EQ(out.progress.back(), 100);
+}
+
+TEST_F(UploadTest, CompareFlagsReadTablesParametersAndTrace) {
+  LinkPort port(link_, window_);
+  Recorder out;
+  UploadSequence up(port, out);
+  up.flags = Bits({0, 2, 4, 13, 17, 19, 20, 21, 23});
+  up.slot = 48;
+  ASSERT_TRUE(Run(up)) << (out.status.empty() ? "" : out.status.back());
+  const UploadResult& r = up.result;
+  EXPECT_EQ(r.sysParams[1], 0x20);
+  const CQJVModule& node = *r.modules[0];
+  EXPECT_EQ(node.paramByteCount, 3);
+  EXPECT_EQ(node.params[2], 3);
+  EXPECT_EQ(FormatIdleValues(node), "9");
+  EXPECT_EQ(FormatFailValues(node), "x");
+  EXPECT_EQ(FormatIdleValues(*r.modules[1]), "0,0,x,0,0,0,0,0");
+  ASSERT_EQ(r.modules[1]->terminalParamLines.size(), 1u);
+  EXPECT_EQ(r.modules[1]->terminalParamLines[0], (std::array<int, 5>{1, 64, 0, 0, 8}));
+  EXPECT_EQ(r.traceBytes[0], 2);
+  EXPECT_EQ(r.traceBytes[4], 5);
+  EXPECT_EQ(r.traceBytes[7], 3);
+}
+
+TEST_F(UploadTest, OneSlotAndItsFaults) {
+  LinkPort port(link_, window_);
+  {
+    // An empty slot answers with an error: the read passes over it and succeeds.
+    Recorder out;
+    UploadSequence up(port, out);
+    up.flags = Bits({0});
+    up.slot = 5;
+    ASSERT_TRUE(Run(up));
+    EXPECT_EQ(up.result.modules[5], nullptr);
+    EXPECT_EQ(out.status.back(), "Success (1 modules found).");
+  }
+  {
+    // A module count out of range is asked four times, then the read fails.
+    {
+      std::lock_guard<std::mutex> lock(terminal->mutex);
+      terminal->moduleCountReply = 48;
+    }
+    Recorder out;
+    UploadSequence up(port, out);
+    up.flags = Bits({1});
+    up.slot = 48;
+    EXPECT_FALSE(Run(up));
+    EXPECT_EQ(out.status.back(), "Command 'DM' failed.");
+    EXPECT_EQ(std::count(out.log.begin(), out.log.end(), "DM"), 4);
+  }
+  {
+    // Short channel diagnosis replies: the command goes again from the first missing channel.
+    std::lock_guard<std::mutex> lock(terminal->mutex);
+    terminal->moduleCountReply = -1;
+    terminal->channelDiagPerReply = 3;
+  }
+  Recorder out;
+  UploadSequence up(port, out);
+  up.flags = Bits({1});
+  up.slot = 1;
+  ASSERT_TRUE(Run(up));
+  EXPECT_NE(std::find(out.log.begin(), out.log.end(), "DS1.3-"), out.log.end());
+  EXPECT_NE(std::find(out.log.begin(), out.log.end(), "DS1.6-"), out.log.end());
+  EXPECT_EQ(up.result.modules[1]->channels[7].diagnosis, 6);
+}
+
+}  // namespace
