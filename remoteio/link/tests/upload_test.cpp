@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "plat/messages.h"
 #include "plat/resources.h"
 #include "remoteio/catalog.h"
+#include "remoteio/compare.h"
 #include "remoteio/link.h"
 #include "remoteio/upload.h"
 #include "sim/rio_terminal.h"
@@ -208,6 +210,61 @@ TEST_F(UploadTest, OneSlotAndItsFaults) {
   EXPECT_NE(std::find(out.log.begin(), out.log.end(), "DS1.3-"), out.log.end());
   EXPECT_NE(std::find(out.log.begin(), out.log.end(), "DS1.6-"), out.log.end());
   EXPECT_EQ(up.result.modules[1]->channels[7].diagnosis, 6);
+}
+
+// A module changed on the terminal shows in the comparison, and Apply takes it over.
+TEST_F(UploadTest, ChangedModuleShowsInTheComparison) {
+  LinkPort port(link_, window_);
+  auto readAll = [&](UploadSequence& up) {
+    up.flags = Bits({0, 2, 4, 13, 17, 19, 20, 21, 23});
+    up.slot = 48;
+    return Run(up);
+  };
+  {
+    std::lock_guard<std::mutex> lock(terminal->mutex);
+    terminal->modules[1].paramCount = 1;
+  }
+  Recorder out;
+  UploadSequence first(port, out);
+  ASSERT_TRUE(readAll(first));
+  // The nominal configuration is what the terminal held.
+  CQJVKonfDoc doc;
+  for (int s = 0; s < kSlots; ++s)
+    if (first.result.modules[static_cast<std::size_t>(s)])
+      doc.SetModule(s, std::move(first.result.modules[static_cast<std::size_t>(s)]));
+  std::memcpy(doc.sysParams, first.result.sysParams, 8);
+  std::memcpy(doc.traceParams, first.result.traceBytes, 8);
+  {
+    std::lock_guard<std::mutex> lock(terminal->mutex);
+    terminal->modules[1].out[4].idle = 1;  // changed on the terminal
+    terminal->modules[1].params[0] = 9;    // along its parameter line
+  }
+  UploadSequence second(port, out);
+  ASSERT_TRUE(readAll(second));
+  ActualConfiguration actual;
+  for (int s = 0; s < kSlots; ++s)
+    actual.modules[static_cast<std::size_t>(s)] = std::move(second.result.modules[static_cast<std::size_t>(s)]);
+  std::memcpy(actual.sysParams, second.result.sysParams, 8);
+  std::memcpy(actual.traceParams, second.result.traceBytes, 8);
+  actual.idleOffered = second.result.menu.idle;
+  actual.failOffered = second.result.menu.failSafe;
+  auto rows = BuildCompareRows(doc, actual);
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].slot, 1);
+  EXPECT_EQ(rows[0].note, "Parameters differ, Idle mode differs");
+  ASSERT_TRUE(ApplyCompareRows(doc, actual, rows, {}));
+  EXPECT_EQ(doc.GetModule(1)->params[0], 9);
+  EXPECT_EQ(FormatIdleValues(*doc.GetModule(1)), "0,0,x,0,1,0,0,0");
+  // Read again, the terminal and the configuration agree.
+  UploadSequence third(port, out);
+  ASSERT_TRUE(readAll(third));
+  ActualConfiguration again;
+  for (int s = 0; s < kSlots; ++s)
+    again.modules[static_cast<std::size_t>(s)] = std::move(third.result.modules[static_cast<std::size_t>(s)]);
+  std::memcpy(again.sysParams, third.result.sysParams, 8);
+  std::memcpy(again.traceParams, third.result.traceBytes, 8);
+  again.idleOffered = again.failOffered = true;
+  EXPECT_TRUE(BuildCompareRows(doc, again).empty());
 }
 
 }  // namespace
