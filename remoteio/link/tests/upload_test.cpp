@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <sys/stat.h>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -210,6 +212,47 @@ TEST_F(UploadTest, OneSlotAndItsFaults) {
   EXPECT_NE(std::find(out.log.begin(), out.log.end(), "DS1.3-"), out.log.end());
   EXPECT_NE(std::find(out.log.begin(), out.log.end(), "DS1.6-"), out.log.end());
   EXPECT_EQ(up.result.modules[1]->channels[7].diagnosis, 6);
+}
+
+TEST_F(UploadTest, TraceMemoryAndTexts) {
+  char tmpl[] = "/tmp/remoteio-upload-XXXXXX";
+  ASSERT_NE(::mkdtemp(tmpl), nullptr);
+  const std::string folder = tmpl;
+  ::mkdir((folder + "/QJV").c_str(), 0755);
+  InitQJVCatalog(folder, "QJV", "GB");
+  {
+    std::lock_guard<std::mutex> lock(terminal->mutex);
+    for (int i = 0; i < 40; ++i) terminal->trace.push_back({0, 1, 2, 3, i == 4 ? 120 : 5, 0, 1, 2, 3, 0});
+    terminal->traceCountReply = 45;
+    terminal->errorTexts[5] = "Short circuit";
+    terminal->paramTexts[9] = {"Delay", {{14, 0x30, 32, 0xC2, 1, 0, 3, 0, 1, 'o', 'f', 'f', 0, 'o', 'n', 0}}};
+  }
+  LinkPort port(link_, window_);
+  Recorder out;
+  UploadSequence up(port, out);
+  up.flags = Bits({12, 14, 15});
+  up.slot = -1;
+  up.errorNumber = 5;
+  up.paramNumber = 9;
+  ASSERT_TRUE(Run(up)) << out.status.back();
+  // A count above 40 is asked three times, then taken as 40.
+  EXPECT_EQ(std::count(out.log.begin(), out.log.end(), "TE"), 3);
+  ASSERT_EQ(up.result.trace.size(), 40u);
+  EXPECT_EQ(up.result.trace[4].sequence, 0);
+  EXPECT_EQ(up.result.trace[5].sequence, 1);  // behind hundredths above 99
+  EXPECT_NE(std::find(out.status.begin(), out.status.end(), "Success (0 modules found)."), out.status.end());
+  EXPECT_NE(std::find(out.status.begin(), out.status.end(), "Success (40 trace entries)."), out.status.end());
+  EXPECT_EQ(up.result.errorText, "Short circuit");
+  EXPECT_EQ(up.result.paramText, "Delay");
+  EXPECT_EQ(GetErrorText(5), "Short circuit");
+  EXPECT_EQ(GetParamName(ParamKind::Module, 9), "Delay");
+  EXPECT_EQ(GetParamFormat(ParamKind::Module, 9), 32);
+  EXPECT_EQ(GetParamRange(ParamKind::Module, 9), "1 0-3");
+  EXPECT_EQ(FormatParamValue(ParamKind::Module, 9, 32, 1, 8), "on");
+  EXPECT_NE(std::find(out.log.begin(), out.log.end(), "QP9.0"), out.log.end());
+  DeleteLearnedTexts();
+  std::error_code ec;
+  std::filesystem::remove_all(folder, ec);
 }
 
 // A module changed on the terminal shows in the comparison, and Apply takes it over.
