@@ -15,6 +15,7 @@
 #include "plat/resources.h"
 #include "remoteio/catalog.h"
 #include "remoteio/compare.h"
+#include "remoteio/download.h"
 #include "remoteio/link.h"
 #include "remoteio/upload.h"
 #include "sim/rio_terminal.h"
@@ -98,7 +99,7 @@ class UploadTest : public ::testing::Test {
     terminal->configLines.push_back({1, 0, 0, 8});
     terminal->traceMode = 2, terminal->traceTrigger = 5, terminal->traceDefs = {1, 2, 3};
   }
-  bool Run(UploadSequence& seq) {
+  bool Run(CommandSequence& seq) {
     running_ = &seq;
     seq.Start();
     const auto until = std::chrono::steady_clock::now() + 60s;
@@ -116,7 +117,7 @@ class UploadTest : public ::testing::Test {
  private:
   std::unique_ptr<onlinetest::Sim> sim_;
   unsigned replyMsg_ = 0;
-  UploadSequence* running_ = nullptr;
+  CommandSequence* running_ = nullptr;
 };
 
 TEST_F(UploadTest, RefreshReadsTheTerminal) {
@@ -253,6 +254,65 @@ TEST_F(UploadTest, TraceMemoryAndTexts) {
   DeleteLearnedTexts();
   std::error_code ec;
   std::filesystem::remove_all(folder, ec);
+}
+
+// A configuration written to the terminal reads back the same.
+TEST_F(UploadTest, DownloadThenUploadGivesTheSameRecords) {
+  {
+    std::lock_guard<std::mutex> lock(terminal->mutex);
+    terminal->modules[1].paramCount = 5;
+  }
+  ModulePtr node = NewModuleByCode(208, 1, 8, 1, 8);
+  ModulePtr valves = NewModuleByCode(100, 0, 0, 8, 1);
+  for (int i = 0; i < 3; ++i) node->params[i] = static_cast<std::uint8_t>(0x30 + i);
+  for (int i = 0; i < 5; ++i) valves->params[i] = static_cast<std::uint8_t>(0xA0 + i);
+  node->Output(0)->idleValue = 77;
+  node->Output(0)->failSet = false;
+  node->channels[0].forced = true;  // the input
+  node->channels[0].forceValue = 12;
+  valves->Output(3)->idleSet = false;
+  valves->Output(6)->failValue = 1;
+  valves->Output(7)->forced = true;
+  valves->Output(7)->forceValue = 1;
+  LinkPort port(link_, window_);
+  Recorder out;
+  DownloadSequence down(port, out);
+  down.flags = Bits({2, 4, 8, 9, 13, 16, 17, 19, 20});
+  down.slot = 48;
+  down.modules[0] = node.get();
+  down.modules[1] = valves.get();
+  down.forceMode = 1, down.idleMode = 2, down.failMode = 1;
+  for (int i = 0; i < 8; ++i) down.sysParams[i] = static_cast<std::uint8_t>(i * 3);
+  down.traceBytes[0] = 3, down.traceBytes[4] = 9, down.traceBytes[5] = 4, down.traceBytes[6] = 5,
+  down.traceBytes[7] = 6;
+  ASSERT_TRUE(Run(down)) << out.status.back();
+  EXPECT_EQ(out.status.back(), "Success (2 modules updated).");
+  EXPECT_NE(std::find(out.log.begin(), out.log.end(), "PI1.0.0.40=41376,41890,164"), out.log.end());
+
+  UploadSequence up(port, out);
+  up.flags = Bits({2, 4, 8, 9, 13, 16, 17, 18, 19});
+  up.slot = 48;
+  ASSERT_TRUE(Run(up)) << out.status.back();
+  const UploadResult& r = up.result;
+  for (int s = 0; s < 2; ++s) {
+    const CQJVModule& want = s == 0 ? *node : *valves;
+    const CQJVModule& got = *r.modules[static_cast<std::size_t>(s)];
+    EXPECT_EQ(FormatModuleLine(got).substr(0, 12), FormatModuleLine(want).substr(0, 12)) << s;
+    EXPECT_EQ(FormatParamBytes(got), FormatParamBytes(want)) << s;
+    EXPECT_EQ(FormatIdleValues(got), FormatIdleValues(want)) << s;
+    EXPECT_EQ(FormatFailValues(got), FormatFailValues(want)) << s;
+    for (std::size_t c = 0; c < want.channels.size(); ++c) {
+      EXPECT_EQ(got.channels[c].forced, want.channels[c].forced) << s << " " << c;
+      if (want.channels[c].forced) {
+        EXPECT_EQ(got.channels[c].forceValue, want.channels[c].forceValue);
+      }
+    }
+  }
+  EXPECT_EQ(std::memcmp(r.sysParams, down.sysParams, 8), 0);
+  EXPECT_EQ(std::memcmp(r.traceBytes, down.traceBytes, 8), 0);
+  EXPECT_EQ(r.forceMode, 1);
+  EXPECT_EQ(r.idleMode, 2);
+  EXPECT_EQ(r.failMode, 1);
 }
 
 // A module changed on the terminal shows in the comparison, and Apply takes it over.
