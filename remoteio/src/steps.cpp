@@ -42,7 +42,11 @@ unsigned CommandSequence::OnReply(std::uintptr_t wParam, long cookie,
                                   const std::function<std::string(unsigned)>& atomName) {
   ReplyMessage r = DecodeReplyMessage(wParam, cookie, atomName);
   if (r.forSequence && cookie == state_) {
-    if (r.event == kEventReply) lastReply_ = r.text;
+    if (r.event == kEventReply) {
+      // A serial reply may come with the CR LF behind the echo; the parsers read from the value.
+      std::size_t from = r.text.find_first_not_of("\r\n");
+      lastReply_ = from == std::string::npos ? std::string() : r.text.substr(from);
+    }
     Step(r.event);
   }
   return r.atomToDelete;

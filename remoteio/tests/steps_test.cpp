@@ -117,7 +117,7 @@ TEST(CommandSequence, RunsToSuccess) {
   seq.Start();
   ASSERT_EQ(port.sent.size(), 1u);
   EXPECT_EQ(port.sent[0], std::make_pair(6001, std::string("DM")));
-  atoms[1] = "=4";
+  atoms[1] = "\r\n=4";  // a serial reply: CR LF before the value
   atoms[2] = "=1,2";
   EXPECT_EQ(seq.OnReply(1, 6001, AtomName), 1u);
   EXPECT_EQ(seq.count, 4);

@@ -13,6 +13,7 @@
 #include "online_sim.h"
 #include "plat/messages.h"
 #include "plat/resources.h"
+#include "plat/serial.h"
 #include "remoteio/catalog.h"
 #include "remoteio/compare.h"
 #include "remoteio/download.h"
@@ -39,13 +40,17 @@ std::uint32_t Bits(std::initializer_list<int> bits) {
   return f;
 }
 
-class UploadTest : public ::testing::Test {
+// Over UDP and over the controller's serial line (a pty).
+class UploadTest : public ::testing::TestWithParam<bool> {
  protected:
   void SetUp() override {
     plat::SetMessageBoxHandler([](std::string_view, std::string_view, unsigned) { return plat::IDOK; });
     core::SetProgramFolder(ZVK_PROGRAM_DIR);
     InitQJVCatalog("/nonexistent", "QJV", "GB");
-    sim_ = std::make_unique<onlinetest::Sim>(143);
+    sim::Options o;
+    o.pty = GetParam();
+    o.pace = false;
+    sim_ = std::make_unique<onlinetest::Sim>(143, o);
     ASSERT_TRUE(sim_->started) << sim_->error;
     terminal = sim::rio::TerminalOf(*sim_->controller);
     ASSERT_TRUE(terminal);
@@ -58,7 +63,12 @@ class UploadTest : public ::testing::Test {
       if (atom) plat::DeleteAtom(static_cast<plat::Atom>(atom));
       return 0;
     });
-    ASSERT_EQ(link_.Connect(window_, sim_->Connection()), 0);
+    std::string connection = sim_->Connection();
+    if (GetParam()) {
+      plat::SetComDevice("COM7", sim_->controller->PtySlavePath());
+      connection = "COM7 9600";
+    }
+    ASSERT_EQ(link_.Connect(window_, connection), 0);
     replyMsg_ = static_cast<unsigned>(link_.ReplyMessage());
     ASSERT_EQ(link_.StartLogin(0, plat::CurrentThreadId(), 1), 1);
     Fill();
@@ -120,13 +130,13 @@ class UploadTest : public ::testing::Test {
   CommandSequence* running_ = nullptr;
 };
 
-TEST_F(UploadTest, RefreshReadsTheTerminal) {
+TEST_P(UploadTest, RefreshReadsTheTerminal) {
   LinkPort port(link_, window_);
   Recorder out;
   UploadSequence up(port, out);
   up.flags = Bits({0, 1, 3, 5, 16, 18, 22, 23});
   up.slot = 48;
-  ASSERT_TRUE(Run(up)) << (out.status.empty() ? "" : out.status.back());
+  ASSERT_TRUE(Run(up)) << ::testing::PrintToString(out.log);
   const UploadResult& r = up.result;
   EXPECT_EQ(r.moduleCount, 2);
   EXPECT_TRUE(r.menu.diagnosis && r.menu.force && r.menu.failSafe && r.menu.idle && r.menu.sysData && r.menu.params);
@@ -151,7 +161,7 @@ TEST_F(UploadTest, RefreshReadsTheTerminal) {
   EXPECT_EQ(out.progress.back(), 100);
 }
 
-TEST_F(UploadTest, CompareFlagsReadTablesParametersAndTrace) {
+TEST_P(UploadTest, CompareFlagsReadTablesParametersAndTrace) {
   LinkPort port(link_, window_);
   Recorder out;
   UploadSequence up(port, out);
@@ -173,7 +183,7 @@ TEST_F(UploadTest, CompareFlagsReadTablesParametersAndTrace) {
   EXPECT_EQ(r.traceBytes[7], 3);
 }
 
-TEST_F(UploadTest, OneSlotAndItsFaults) {
+TEST_P(UploadTest, OneSlotAndItsFaults) {
   LinkPort port(link_, window_);
   {
     // An empty slot answers with an error: the read passes over it and succeeds.
@@ -215,7 +225,7 @@ TEST_F(UploadTest, OneSlotAndItsFaults) {
   EXPECT_EQ(up.result.modules[1]->channels[7].diagnosis, 6);
 }
 
-TEST_F(UploadTest, TraceMemoryAndTexts) {
+TEST_P(UploadTest, TraceMemoryAndTexts) {
   char tmpl[] = "/tmp/remoteio-upload-XXXXXX";
   ASSERT_NE(::mkdtemp(tmpl), nullptr);
   const std::string folder = tmpl;
@@ -257,7 +267,7 @@ TEST_F(UploadTest, TraceMemoryAndTexts) {
 }
 
 // A configuration written to the terminal reads back the same.
-TEST_F(UploadTest, DownloadThenUploadGivesTheSameRecords) {
+TEST_P(UploadTest, DownloadThenUploadGivesTheSameRecords) {
   {
     std::lock_guard<std::mutex> lock(terminal->mutex);
     terminal->modules[1].paramCount = 5;
@@ -316,7 +326,7 @@ TEST_F(UploadTest, DownloadThenUploadGivesTheSameRecords) {
 }
 
 // A module changed on the terminal shows in the comparison, and Apply takes it over.
-TEST_F(UploadTest, ChangedModuleShowsInTheComparison) {
+TEST_P(UploadTest, ChangedModuleShowsInTheComparison) {
   LinkPort port(link_, window_);
   auto readAll = [&](UploadSequence& up) {
     up.flags = Bits({0, 2, 4, 13, 17, 19, 20, 21, 23});
@@ -369,5 +379,8 @@ TEST_F(UploadTest, ChangedModuleShowsInTheComparison) {
   again.idleOffered = again.failOffered = true;
   EXPECT_TRUE(BuildCompareRows(doc, again).empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(Links, UploadTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "Pty" : "Udp"; });
 
 }  // namespace
