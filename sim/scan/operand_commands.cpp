@@ -312,12 +312,6 @@ void RegisterOperandCommands(Controller& c, std::shared_ptr<ScanImpl> scan) {
               std::to_string(b.flags);
     return Reply::Ok(text);
   });
-  t.Register("!49FE", [scan](Request& r) {
-    if (r.args.empty()) return Reply::Ok(scan->forceTable ? "=1" : "=0");
-    if (r.args != "=0" && r.args != "=1") return Reply::Fail("Syntax error");
-    scan->forceTable = r.args == "=1";
-    return Reply::Ok(kAck);
-  });
   t.Register("YF", [scan](Request&) {
     scan->ReleaseAll();
     return Reply::Ok(kAck);

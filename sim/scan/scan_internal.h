@@ -79,7 +79,6 @@ class ScanImpl : public Scan {
   void Release(std::uint16_t byteOffset, std::uint8_t mask);
   void ReleaseAll();
   void ApplyForces();
-  bool forceTable = false;
 
   std::vector<Breakpoint> breakpoints;
   kernel::Kernel& K() { return *kernel_; }

@@ -1,0 +1,65 @@
+#include "strings.h"
+
+#include <map>
+#include <mutex>
+
+#include <plat/resources.h>
+
+namespace rio {
+namespace {
+
+const std::map<unsigned, std::string>& English() {
+  static const std::map<unsigned, std::string> t = {
+      {kStrModuleMissing, "Module missing"},
+      {kStrModuleTooMuch, "Module too much"},
+      {kStrCodesDiffer, "Module codes differ"},
+      {kStrChannelsDiffer, "Module channels differ"},
+      {kStrMappingDiffers, "IW/OW mapping different"},
+      {kStrParamsDiffer, "Parameters differ"},
+      {kStrIdleDiffers, "Idle mode differs"},
+      {kStrFailDiffers, "Fail safe differs"},
+      {kStrDisplayVariant0, "%s (I:%dx%d, O:%dx%d)"},
+      {kStrDisplayCode, "Code:%d, I:%dx%d, O:%dx%d"},
+      {kStrOutputChannel, "O%d"},
+      {kStrInputChannel, "I%d"},
+      {kStrFailedToSend, "<-- failed to send."},
+      {kStrLogTimeout, "<-- timeout."},
+      {kStrLogError, "<-- error."},
+      {kStrLogAborted, "<-- aborted."},
+      {kStrCommandFailed, "Command '%s' failed."},
+      {kStrAborted, "Aborted."},
+      {kStrInvalidFormat, "<Invalid Format>"},
+      {kStrNoFreeIW, "Cannot insert module, no free IW available."},
+      {kStrNoFreeOW, "Cannot insert module, no free OW available."},
+      {kStrInsertFailed, "Insertion of module '%s' failed."},
+      {kStrOWCollision, "Module #%d collides with module #%d in the OW range. Please modify the configuration."},
+      {kStrIWCollision, "Module #%d collides with module #%d in the IW range. Please modify the configuration."},
+      {4077, "The configuration may not contain any gaps."},
+      {4078, "The configuration may contain only one single pneumatic interface."},
+      {4079, "The pneumatic interface must be at the last position."},
+      {4080, "There can be only one master module in the configuration."},
+      {4081, "Do not mix electrical and pneumatic modules."},
+      {4082, "No more than 10 electrical modules are allowed."},
+      {4083, "The configuration requires a master module."},
+      {4084, "The configuration is empty."},
+      {kStrConfigOk, "The configuration is ok."},
+      {kStrOn, "ON"},
+      {kStrOff, "OFF"},
+  };
+  return t;
+}
+
+}  // namespace
+
+std::string Text(unsigned id) {
+  static std::once_flag once;
+  std::call_once(once, [] { plat::RegisterStrings(plat::Language::English, English()); });
+  std::string s = plat::LoadString(id);
+  if (s.empty()) {
+    auto it = English().find(id);
+    if (it != English().end()) s = it->second;
+  }
+  return s;
+}
+
+}  // namespace rio
