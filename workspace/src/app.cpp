@@ -1,5 +1,7 @@
 #include "app.h"
 
+#include "alloc_view.h"
+
 #include "platui/mdi.h"
 
 #include <QApplication>
@@ -190,6 +192,7 @@ CZVKApp::CZVKApp() {
   BuildCommands();
   // The driver and IO configuration windows are the build side's.
   SetViewFactory(kTplIoCfg, [](CDocument&) -> QWidget* { return new buildui::CIOCfgView(core::GetProject()); });
+  SetViewFactory(kTplAlloc, [](CDocument& d) -> QWidget* { return new CAllocView(&d); });
   SetViewFactory(kTplDrivers, [](CDocument&) -> QWidget* { return new buildui::CDrvCfgView(core::GetProject()); });
 }
 
