@@ -1,6 +1,7 @@
 #include "app.h"
 
 #include "alloc_view.h"
+#include "strings_editor.h"
 
 #include "platui/mdi.h"
 
@@ -267,6 +268,14 @@ void CZVKApp::InstallCoreServices() {
   a.closeProject = [this] { return CloseProject(); };
   a.openProject = [this](const std::string& name) { return OpenProject(name); };
   a.newAllocList = [] { return editors::NewProjectAllocList(); };
+  a.saveStringsDocuments = [this] {
+    for (CDocument* d : Documents(kTplStrings))
+      if (!d->SaveModified()) return false;
+    return true;
+  };
+  a.closeStringsDocuments = [this] {
+    for (CDocument* d : Documents(kTplStrings)) CloseDocument(d);
+  };
   settings_.SetOpenProject([]() -> std::optional<core::OpenProjectInfo> {
     if (!core::IsProjectOpen()) return std::nullopt;
     core::CProject& p = core::GetProject();
@@ -652,6 +661,7 @@ CDocument* CZVKApp::CreateDocument(int tpl, const std::string& path) {
   std::unique_ptr<CDocument> doc;
   if (tpl == kTplProject) doc = std::make_unique<CZVKDoc>(*this, tpl);
   else if (tpl == kTplStl) doc = std::make_unique<CSTLDoc>(*this);
+  else if (tpl == kTplStrings) doc = std::make_unique<CStringsDoc>(*this);
   else doc = std::make_unique<CDummyDoc>(*this, tpl);
   if (tpl == kTplProject) doc->SetPath(core::GetProject().GetFileName());
   if (!path.empty() && !doc->Load(path)) return nullptr;
