@@ -1,6 +1,7 @@
 #include "app.h"
 
 #include "alloc_view.h"
+#include "global_find.h"
 #include "strings_editor.h"
 
 #include "platui/mdi.h"
@@ -930,6 +931,7 @@ void CZVKApp::BuildCommands() {
   // Compile belongs to the statement-list document; elsewhere it is disabled.
   commands_.OnUpdate(cmd::kCompile, [](CmdUI& ui) { ui.Enable(false); });
   commands_.On(cmd::kViewProjectWindow, [this](unsigned) { OpenDocumentFile("ProjectTree"); }, projectOpen);
+  commands_.On(cmd::kGlobalFind, [this](unsigned) { GlobalFindCommand(); });
   commands_.On(cmd::kViewAllocList, [this](unsigned) { OpenDocumentFile("AllocList"); }, projectOpen);
   commands_.On(cmd::kViewStrings,
                [this](unsigned) {
@@ -1062,6 +1064,30 @@ bool CZVKApp::ChooseDocumentationFile() {
 QWidget* CZVKApp::CreateViewFor(CDocument& doc) const {
   auto it = viewFactories_.find(doc.Template());
   return it != viewFactories_.end() && it->second ? it->second(doc) : nullptr;
+}
+
+void CZVKApp::GlobalFindCommand() {
+  GlobalFindRequest r;
+  if (askGlobalFind) {
+    if (!askGlobalFind(r)) return;
+  } else {
+    CGlobalFindDlg dlg(frame_.get(), r);
+    if (dlg.exec() != QDialog::Accepted) return;
+    r = dlg.Request();
+  }
+  // The search reads the files: the editors' changes go there first.
+  SaveAll();
+  ClearMessageWindow();
+  if (!core::IsProjectOpen()) {
+    MessageWindowPrintf("%s", "ERROR: No project open\r\n");
+    return;
+  }
+  MessageWindowPrintf("Searching for '%s'...\r\n", r.text.c_str());
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  const int n = RunGlobalFind(core::GetProject(), r, Printout().stlOptions(),
+                              [](const std::string& line) { MessageWindowPrintf("%s", line.c_str()); });
+  MessageWindowPrintf("%d occurrence(s) have been found.", n);
+  QApplication::restoreOverrideCursor();
 }
 
 bool CZVKApp::OnCommand(unsigned id) { return commands_.OnCommand(id); }
