@@ -1,5 +1,6 @@
 #include "app.h"
 
+#include "about_tips.h"
 #include "alloc_view.h"
 #include "global_find.h"
 #include "strings_editor.h"
@@ -932,6 +933,14 @@ void CZVKApp::BuildCommands() {
   commands_.OnUpdate(cmd::kCompile, [](CmdUI& ui) { ui.Enable(false); });
   commands_.On(cmd::kViewProjectWindow, [this](unsigned) { OpenDocumentFile("ProjectTree"); }, projectOpen);
   commands_.On(cmd::kGlobalFind, [this](unsigned) { GlobalFindCommand(); });
+  commands_.On(cmd::kAbout, [this](unsigned) {
+    CAboutDlg dlg(frame_.get(), core::ProductVersion());
+    dlg.exec();
+  });
+  commands_.On(cmd::kTipOfDay, [this](unsigned) {
+    CTipDlg dlg(frame_.get(), OpenProgramTips());
+    dlg.exec();
+  });
   commands_.On(cmd::kViewAllocList, [this](unsigned) { OpenDocumentFile("AllocList"); }, projectOpen);
   commands_.On(cmd::kViewStrings,
                [this](unsigned) {
