@@ -221,10 +221,8 @@ void CAllocView::Refill() {
   SyncRows();
 }
 
+// Save failures of the list are not reported.
 void CAllocView::Changed(bool refillSelf) {
-  if (!model_.LastSaveOk()) {
-    // Save failures of the list are not reported.
-  }
   sending_ = !refillSelf;
   GetApp().UpdateEditorViews();
   sending_ = false;
