@@ -8,6 +8,7 @@
 #include "core/project.h"
 #include "core/runtime.h"
 #include "core/services.h"
+#include "plat/text.h"
 
 namespace make {
 namespace {
@@ -266,6 +267,11 @@ int DriverOptionsForm::Ok(const std::vector<std::string>& texts) {
       return static_cast<int>(i);
     }
     o.value = v;
+  }
+  if (plat::EqualNoCase(driver_, "STRINGS")) {
+    const core::AppServices& a = core::App();
+    if (a.saveStringsDocuments && !a.saveStringsDocuments()) return kKeepOpen;
+    if (a.closeStringsDocuments) a.closeStringsDocuments();
   }
   WriteDriverOptions(project_, driver_, options_);
   return -1;

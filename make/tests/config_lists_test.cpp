@@ -218,5 +218,34 @@ TEST_F(ConfigListTest, DriverOptionsOkRefusesTheFirstBadValue) {
   EXPECT_EQ(form.Options()[1].value, "0");
 }
 
+TEST_F(ConfigListTest, StringsDriverOptionsOfferOpenStringsDocumentsFirst) {
+  Spit(runtime + "/STRINGS.DMK", "[DRIVER]\nDRIVERNO=30\n[EDIT]\nCTRL_0=COUNT \"0\" $DEC[0..100]\n");
+  Project().Close();
+  ASSERT_TRUE(Project().Open("Demo"));
+  std::vector<std::string> calls;
+  bool saveAnswer = false;
+  core::App().saveStringsDocuments = [&] {
+    calls.push_back("save");
+    return saveAnswer;
+  };
+  core::App().closeStringsDocuments = [&] { calls.push_back("close"); };
+  make::DriverOptionsForm form(Project(), "strings");
+  ASSERT_EQ(form.Options().size(), 1u);
+  // Refused: the dialog stays open and nothing is written.
+  EXPECT_EQ(form.Ok({"12"}), make::DriverOptionsForm::kKeepOpen);
+  EXPECT_EQ(calls, std::vector<std::string>{"save"});
+  EXPECT_EQ(Project().GetString("QXW_DRV_strings", "COUNT"), "");
+  saveAnswer = true;
+  EXPECT_EQ(form.Ok({"12"}), -1);
+  EXPECT_EQ(calls, (std::vector<std::string>{"save", "save", "close"}));
+  EXPECT_EQ(Project().GetString("QXW_DRV_strings", "COUNT"), "12");
+  // Other drivers do not touch the strings documents.
+  make::DriverOptionsForm other(Project(), "NET");
+  other.Ok({});
+  EXPECT_EQ(calls.size(), 3u);
+  core::App().saveStringsDocuments = {};
+  core::App().closeStringsDocuments = {};
+}
+
 }  // namespace
 }  // namespace maketest

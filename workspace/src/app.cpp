@@ -1,5 +1,10 @@
 #include "app.h"
 
+#include "about_tips.h"
+#include "alloc_view.h"
+#include "global_find.h"
+#include "strings_editor.h"
+
 #include "platui/mdi.h"
 
 #include <QApplication>
@@ -190,6 +195,7 @@ CZVKApp::CZVKApp() {
   BuildCommands();
   // The driver and IO configuration windows are the build side's.
   SetViewFactory(kTplIoCfg, [](CDocument&) -> QWidget* { return new buildui::CIOCfgView(core::GetProject()); });
+  SetViewFactory(kTplAlloc, [](CDocument& d) -> QWidget* { return new CAllocView(&d); });
   SetViewFactory(kTplDrivers, [](CDocument&) -> QWidget* { return new buildui::CDrvCfgView(core::GetProject()); });
 }
 
@@ -264,6 +270,14 @@ void CZVKApp::InstallCoreServices() {
   a.closeProject = [this] { return CloseProject(); };
   a.openProject = [this](const std::string& name) { return OpenProject(name); };
   a.newAllocList = [] { return editors::NewProjectAllocList(); };
+  a.saveStringsDocuments = [this] {
+    for (CDocument* d : Documents(kTplStrings))
+      if (!d->SaveModified()) return false;
+    return true;
+  };
+  a.closeStringsDocuments = [this] {
+    for (CDocument* d : Documents(kTplStrings)) CloseDocument(d);
+  };
   settings_.SetOpenProject([]() -> std::optional<core::OpenProjectInfo> {
     if (!core::IsProjectOpen()) return std::nullopt;
     core::CProject& p = core::GetProject();
@@ -649,6 +663,7 @@ CDocument* CZVKApp::CreateDocument(int tpl, const std::string& path) {
   std::unique_ptr<CDocument> doc;
   if (tpl == kTplProject) doc = std::make_unique<CZVKDoc>(*this, tpl);
   else if (tpl == kTplStl) doc = std::make_unique<CSTLDoc>(*this);
+  else if (tpl == kTplStrings) doc = std::make_unique<CStringsDoc>(*this);
   else doc = std::make_unique<CDummyDoc>(*this, tpl);
   if (tpl == kTplProject) doc->SetPath(core::GetProject().GetFileName());
   if (!path.empty() && !doc->Load(path)) return nullptr;
@@ -917,6 +932,15 @@ void CZVKApp::BuildCommands() {
   // Compile belongs to the statement-list document; elsewhere it is disabled.
   commands_.OnUpdate(cmd::kCompile, [](CmdUI& ui) { ui.Enable(false); });
   commands_.On(cmd::kViewProjectWindow, [this](unsigned) { OpenDocumentFile("ProjectTree"); }, projectOpen);
+  commands_.On(cmd::kGlobalFind, [this](unsigned) { GlobalFindCommand(); });
+  commands_.On(cmd::kAbout, [this](unsigned) {
+    CAboutDlg dlg(frame_.get(), core::ProductVersion());
+    dlg.exec();
+  });
+  commands_.On(cmd::kTipOfDay, [this](unsigned) {
+    CTipDlg dlg(frame_.get(), OpenProgramTips());
+    dlg.exec();
+  });
   commands_.On(cmd::kViewAllocList, [this](unsigned) { OpenDocumentFile("AllocList"); }, projectOpen);
   commands_.On(cmd::kViewStrings,
                [this](unsigned) {
@@ -1049,6 +1073,30 @@ bool CZVKApp::ChooseDocumentationFile() {
 QWidget* CZVKApp::CreateViewFor(CDocument& doc) const {
   auto it = viewFactories_.find(doc.Template());
   return it != viewFactories_.end() && it->second ? it->second(doc) : nullptr;
+}
+
+void CZVKApp::GlobalFindCommand() {
+  GlobalFindRequest r;
+  if (askGlobalFind) {
+    if (!askGlobalFind(r)) return;
+  } else {
+    CGlobalFindDlg dlg(frame_.get(), r);
+    if (dlg.exec() != QDialog::Accepted) return;
+    r = dlg.Request();
+  }
+  // The search reads the files: the editors' changes go there first.
+  SaveAll();
+  ClearMessageWindow();
+  if (!core::IsProjectOpen()) {
+    MessageWindowPrintf("%s", "ERROR: No project open\r\n");
+    return;
+  }
+  MessageWindowPrintf("Searching for '%s'...\r\n", r.text.c_str());
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  const int n = RunGlobalFind(core::GetProject(), r, Printout().stlOptions(),
+                              [](const std::string& line) { MessageWindowPrintf("%s", line.c_str()); });
+  MessageWindowPrintf("%d occurrence(s) have been found.", n);
+  QApplication::restoreOverrideCursor();
 }
 
 bool CZVKApp::OnCommand(unsigned id) { return commands_.OnCommand(id); }

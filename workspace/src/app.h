@@ -23,6 +23,7 @@ namespace ws {
 class CMainFrame;
 class CDocument;
 class ModuleExportModel;
+struct GlobalFindRequest;
 
 enum Tpl : int {
   kTplProject = 1, kTplAlloc, kTplStl, kTplLdr, kTplZwq, kTplStrings, kTplIoCfg, kTplQjv, kTplDrivers,
@@ -86,6 +87,9 @@ class CZVKApp : public platui::CommandTarget, public MessageWindowHost {
   // The Export Module to Library dialog over its model (the window by default); true for OK.
   std::function<bool(ModuleExportModel& model)> runExportDialog;
 
+  // The Global Find dialog over the request; true for OK (the dialog by default).
+  std::function<bool(GlobalFindRequest& request)> askGlobalFind;
+
   // The export of a module: the library dialog, then the copy. false when cancelled or failed.
   bool ExportModuleWithDialog(const core::ModuleEntry* module);
   // The documentation file chooser: the chosen file becomes the project's documentation file.
@@ -137,6 +141,7 @@ class CZVKApp : public platui::CommandTarget, public MessageWindowHost {
   void RunPreferences();
   void InstallDownloadWindows();
   void BackupCommand();
+  void GlobalFindCommand();
   void RestoreCommand();
   void SendMailCommand();
   void ProjectDocumentationCommand();

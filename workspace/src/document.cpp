@@ -1,5 +1,7 @@
 #include "document.h"
 
+#include "alloc_view.h"
+
 #include <QCloseEvent>
 #include <QLabel>
 #include <QTimer>
@@ -125,6 +127,10 @@ bool CDummyDoc::OnUpdateCommand(platui::CmdUI& ui) {
     return true;
   }
   return false;
+}
+
+void CDummyDoc::Refresh() {
+  if (auto* v = dynamic_cast<CAllocView*>(View())) v->Refill();
 }
 
 bool CDummyDoc::OnCommand(unsigned id) {

@@ -99,6 +99,7 @@ class CDummyDoc : public CDocument {
   QWidget* CreateView() override;
   bool OnCommand(unsigned id) override;
   bool OnUpdateCommand(platui::CmdUI& ui) override;
+  void Refresh() override;
 };
 
 }  // namespace ws

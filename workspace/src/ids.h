@@ -47,6 +47,8 @@ inline constexpr unsigned kHelpTopics = 57667, kTipOfDay = 32774, kInternet1 = 3
 // Message window and project tree
 inline constexpr unsigned kGoToError = 34008, kNextError = 34009;
 inline constexpr unsigned kTreeOpen = 32810;
+// The strings editor.
+inline constexpr unsigned kStringsEdit = 32810, kStringsNew = 32811;
 // The list of open Online Display windows on the tool bar button's drop-down.
 inline constexpr unsigned kOnlineDisplayFirst = 34064, kOnlineDisplayLast = 34083;
 // The LDR Shortcuts buttons that open a popup of the Insert menu.

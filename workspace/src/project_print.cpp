@@ -285,9 +285,11 @@ void PrintAllocListSection() {
 
 void PrintStringsSection() {
   core::CProject& p = core::GetProject();
-  const std::string file = p.GetStringsFile();
+  // The file the strings editor writes: FILE with the template's ".txt".
+  std::string file;
+  const std::string key = p.GetString(p.GetTarget() + "_DRV_STRINGS", "FILE");
   std::string data;
-  if (!file.empty()) {
+  if (editors::StringsFilePath(p.GetFolder(), key, file) == editors::StringsNameStatus::kOk) {
     if (auto d = plat::ReadFile(file)) data = std::move(*d);
   }
   PrintTextSection(editors::PrintStrings(data, p.IsStringsOem()));

@@ -69,7 +69,7 @@ class PrintTest : public WorkspaceTest {
     demo_ = projects_ + "/Demo";
     // Strings for the strings section, and fixed file times for the property pages.
     std::ofstream(demo_ + "/Strings.txt", std::ios::binary) << "Motor running\r\nPump failure\r\n";
-    plat::WriteProfileString(demo_ + "/Project.ZQ4", "QXW2_DRV_STRINGS", "FILE", "Strings.txt");
+    plat::WriteProfileString(demo_ + "/Project.ZQ4", "QXW2_DRV_STRINGS", "FILE", "Strings");
     plat::WriteProfileString(demo_ + "/Project.ZQ4", "QXW2_IO", "IO_0", "QXW.IOD,0,0,0");
     plat::WriteProfileString(demo_ + "/Project.ZQ4", "QXW2_DRV", "DRV_0", "STRINGS");
     std::ofstream(demo_ + "/CZ0P00V0.LOG", std::ios::binary) << "CZ0P00V0: 0 Error(s), 0 Warning(s)\r\n";

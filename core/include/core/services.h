@@ -87,6 +87,10 @@ struct AppServices {
   std::function<bool(const std::string& path, std::string& text)> moduleFileInfo;
   // The project printout of one part ("Drivers", "IOConfig", a module file name ...).
   std::function<void(const std::string& part)> printProject;
+  // The strings documents, whose file depends on the "STRINGS" driver's options: every modified
+  // one offered for saving (false when the user refuses), and all of them closed.
+  std::function<bool()> saveStringsDocuments;
+  std::function<void()> closeStringsDocuments;
   // Creates the allocation list object of an opened project; null gives none.
   std::function<std::unique_ptr<ProjectAllocList>()> newAllocList;
 };

@@ -104,7 +104,9 @@ class DriverOptionsForm {
   void Defaults();
   // OK with the controls' texts (one per option, in option order; kind 0 "J"/"N" or any text a
   // check box reads). The first refusal is shown and empties that option's value; its index
-  // comes back. -1 when all passed and the section was written.
+  // comes back. -1 when all passed and the section was written; kKeepOpen when the user refused
+  // to save an open strings document (the "STRINGS" driver's options change its file).
+  static constexpr int kKeepOpen = -2;
   int Ok(const std::vector<std::string>& texts);
 
  private:

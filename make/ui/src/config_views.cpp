@@ -532,6 +532,7 @@ void CDriverOptionsDlg::accept() {
       texts.push_back(options[i].value);
   }
   const int refused = form_.Ok(texts);
+  if (refused == make::DriverOptionsForm::kKeepOpen) return;
   if (refused < 0) {
     QDialog::accept();
     return;

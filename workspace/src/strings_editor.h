@@ -1,0 +1,60 @@
+// The controller strings window: the strings document, whose rows the editor model holds, and
+// its list view with the row numbers and the strings, edited in place.
+#pragma once
+#include <QTableWidget>
+
+#include "document.h"
+#include "editors/strings_file.h"
+#include "find_replace.h"
+
+namespace ws {
+
+class CStringsDoc : public CDocument {
+ public:
+  explicit CStringsDoc(CZVKApp& app);
+  editors::CStringsModel& Model() { return model_; }
+  bool Oem() const { return oem_; }
+  // COUNT empty rows, then the project's strings file when it exists.
+  void OpenProjectFile();
+  bool IsModified() const override { return model_.Modified(); }
+  bool Save(const std::string& path) override;
+  bool SaveModified() override;
+  QWidget* CreateView() override;
+  bool OnCommand(unsigned id) override;
+  bool OnUpdateCommand(platui::CmdUI& ui) override;
+
+ private:
+  editors::CStringsModel model_;
+  bool oem_ = false;
+};
+
+class CStringsEditor : public QTableWidget, public platui::CommandTarget, public FindReplaceTarget {
+ public:
+  explicit CStringsEditor(CStringsDoc& doc);
+  void SyncRows();
+  // Starts the in-place edit of a row's string.
+  void EditRow(int row);
+  bool IsEditing() const { return state() == QAbstractItemView::EditingState; }
+
+  bool OnCommand(unsigned id) override;
+  bool OnUpdateCommand(platui::CmdUI& ui) override;
+  void OnFindReplace(const FindReplaceRequest& request) override;
+  bool FindNext(const std::string& what, bool down);
+  QSize sizeHint() const override;
+
+ protected:
+  void keyPressEvent(QKeyEvent* e) override;
+  void mouseDoubleClickEvent(QMouseEvent* e) override;
+  void contextMenuEvent(QContextMenuEvent* e) override;
+  void focusInEvent(QFocusEvent* e) override;
+
+ private:
+  void SelectionFromView();
+  void Changed();
+  void Hit(std::ptrdiff_t row);
+
+  CStringsDoc& doc_;
+  bool syncing_ = false;
+};
+
+}  // namespace ws
