@@ -4,9 +4,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <set>
 #include <vector>
 
 #include <minizip/unzip.h>
@@ -26,8 +31,10 @@ namespace core {
 
 namespace {
 
-// No single entry of a project archive may be larger than this; an archive is outside input.
+// No single entry of a project archive may be larger than this, nor all of them together; an
+// archive is outside input.
 constexpr unsigned long kMaxEntrySize = 512ul * 1024 * 1024;
+constexpr unsigned long long kMaxArchiveSize = 1024ull * 1024 * 1024;
 
 void ErrorBox(const std::string& text) { App().messageBox(text, kMbOk | kMbIconStop); }
 void Out(const std::string& text) { App().messageWindow(text); }
@@ -36,10 +43,57 @@ bool EndsWithNoCase(std::string_view s, std::string_view suffix) {
   return s.size() >= suffix.size() && strncasecmp(s.data() + s.size() - suffix.size(), suffix.data(), suffix.size()) == 0;
 }
 
-// Removes a folder with its files (a restore's own scratch folders have no subfolders).
+// Removes a restore's own scratch folder with everything in it (links are removed, not followed).
 void RemoveFlatFolder(const std::string& dir) {
-  for (const std::string& f : plat::ListDir(dir, "*", true)) ::unlink(plat::JoinPath(dir, f).c_str());
-  ::rmdir(dir.c_str());
+  std::error_code ec;
+  std::filesystem::remove_all(dir, ec);
+}
+
+// An entry's stored path: with folders, names joined by "/" (a folder entry ends in "/"), each a
+// plain name; without, one plain name. Nothing that climbs, starts at a root or a drive, or hides a
+// separator in a backslash passes.
+bool IsSafeEntryPath(const std::string& n, bool withFolders) {
+  if (n.empty() || n.find('\\') != std::string::npos || n.find(':') != std::string::npos) return false;
+  if (!withFolders) return plat::IsPlainName(n) && n != "." && n != "..";
+  std::string_view rest(n);
+  if (rest.back() == '/') rest.remove_suffix(1);
+  if (rest.empty()) return false;
+  std::size_t start = 0;
+  while (start <= rest.size()) {
+    std::size_t slash = rest.find('/', start);
+    if (slash == std::string_view::npos) slash = rest.size();
+    std::string_view part = rest.substr(start, slash - start);
+    if (part.empty() || part == "." || part == ".." || !plat::IsPlainName(part)) return false;
+    start = slash + 1;
+  }
+  return true;
+}
+
+bool IsLinkEntry(const unz_file_info& fi) {
+  const unsigned host = static_cast<unsigned>(fi.version >> 8);
+  return host == 3 && ((fi.external_fa >> 16) & S_IFMT) == S_IFLNK;  // made on Unix, a symbolic link
+}
+
+std::string FoldCase(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// Creates every folder of a relative path below root.
+bool MakeFolders(const std::string& root, std::string_view rel) {
+  std::string path = root;
+  std::size_t start = 0;
+  while (start < rel.size()) {
+    std::size_t slash = rel.find('/', start);
+    if (slash == std::string_view::npos) slash = rel.size();
+    path += "/";
+    path += rel.substr(start, slash - start);
+    if (::mkdir(path.c_str(), 0777) != 0 && errno != EEXIST) return false;
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+    start = slash + 1;
+  }
+  return true;
 }
 
 std::string MakeScratchFolder(const std::string& parent, const char* tag) {
@@ -117,7 +171,7 @@ bool BackupProject(std::string_view name, const std::string& archive) {
   return true;
 }
 
-bool UnpackProjectArchive(std::string_view name, const std::string& archive, bool replaceExisting) {
+bool UnpackProjectArchive(std::string_view name, const std::string& archive, bool replaceExisting, bool withFolders) {
   if (!CheckProjectName(name)) return false;
   const std::string noProject = "ERROR: Uploaded project.ZIP file does not contain an ZVK project.\r\n";
   unzFile uf = unzOpen(archive.c_str());
@@ -131,6 +185,8 @@ bool UnpackProjectArchive(std::string_view name, const std::string& archive, boo
     unsigned long size;
   };
   std::vector<Entry> entries;
+  std::set<std::string> seen;
+  unsigned long long total = 0;
   bool haveProject = false;
   // First pass: every entry must be a plain file name, or nothing is unpacked.
   for (int r = unzGoToFirstFile(uf); r == UNZ_OK; r = unzGoToNextFile(uf)) {
@@ -142,19 +198,48 @@ bool UnpackProjectArchive(std::string_view name, const std::string& archive, boo
       return false;
     }
     std::string n(fname, strnlen(fname, sizeof fname));
-    if (!plat::IsPlainName(n) || n.find('\\') != std::string::npos || n.find(':') != std::string::npos ||
-        n == "." || fi.size_filename >= sizeof fname) {
+    if (!IsSafeEntryPath(n, withFolders) || fi.size_filename >= sizeof fname || n.size() != fi.size_filename) {
       unzClose(uf);
       Out("ERROR: The archive holds the entry '" + n + "', which is not a plain file name. Nothing was restored.\r\n");
       return false;
     }
-    if (fi.uncompressed_size > kMaxEntrySize) {
+    if (IsLinkEntry(fi)) {
+      unzClose(uf);
+      Out("ERROR: The archive entry '" + n + "' is a link. Nothing was restored.\r\n");
+      return false;
+    }
+    total += fi.uncompressed_size;
+    if (fi.uncompressed_size > kMaxEntrySize || total > kMaxArchiveSize) {
       unzClose(uf);
       Out("ERROR: The archive entry '" + n + "' is too large. Nothing was restored.\r\n");
       return false;
     }
-    if (strcasecmp(n.c_str(), "Project.ZQ4") == 0) haveProject = true;
+    // Names that differ only in case would overwrite each other on a PC.
+    std::string key = FoldCase(n);
+    if (!key.empty() && key.back() == '/') key.pop_back();
+    if (!seen.insert(key).second) {
+      unzClose(uf);
+      Out("ERROR: The archive holds the entry '" + n + "' twice. Nothing was restored.\r\n");
+      return false;
+    }
+    const std::size_t slash = n.rfind('/');
+    const std::string base = slash == std::string::npos ? n : n.substr(slash + 1);
+    if (strcasecmp(base.c_str(), "Project.ZQ4") == 0) haveProject = true;
     entries.push_back({n, fi.dosDate, fi.uncompressed_size});
+  }
+  // A file may not also be the folder of another entry.
+  for (const Entry& e : entries) {
+    const std::string key = FoldCase(e.name);
+    for (std::size_t at = key.find('/'); at != std::string::npos && at + 1 < key.size(); at = key.find('/', at + 1)) {
+      const std::string folder = key.substr(0, at);
+      if (seen.count(folder) && !std::any_of(entries.begin(), entries.end(), [&](const Entry& o) {
+            return FoldCase(o.name) == folder + "/";
+          })) {
+        unzClose(uf);
+        Out("ERROR: The archive holds the entry '" + e.name + "' twice. Nothing was restored.\r\n");
+        return false;
+      }
+    }
   }
   if (!haveProject) {
     unzClose(uf);
@@ -180,6 +265,19 @@ bool UnpackProjectArchive(std::string_view name, const std::string& archive, boo
   std::size_t i = 0;
   for (int r = unzGoToFirstFile(uf); ok && r == UNZ_OK && i < entries.size(); r = unzGoToNextFile(uf), ++i) {
     const Entry& e = entries[i];
+    if (e.name.back() == '/') {
+      if (!MakeFolders(scratch, std::string_view(e.name).substr(0, e.name.size() - 1))) {
+        ok = false;
+        break;
+      }
+      Out(target + "/" + e.name.substr(0, e.name.size() - 1) + "\r\n");
+      continue;
+    }
+    const std::size_t slash = e.name.rfind('/');
+    if (slash != std::string::npos && !MakeFolders(scratch, std::string_view(e.name).substr(0, slash))) {
+      ok = false;
+      break;
+    }
     std::string data;
     data.resize(e.size);
     if (unzOpenCurrentFile(uf) != UNZ_OK) {

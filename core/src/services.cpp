@@ -8,6 +8,8 @@
 #include <ctime>
 #include <iostream>
 #include <mutex>
+#include <optional>
+#include <vector>
 
 #include <plat/files.h>
 #include <plat/ini.h>
@@ -16,6 +18,7 @@
 
 #include "core/backup.h"
 #include "core/project.h"
+#include "core/projects.h"
 #include "core/settings.h"
 #include "core/util.h"
 #include "core/version.h"
@@ -130,10 +133,43 @@ bool RemoteIoServices::WriteDefaultImage(const std::string& path) {
   return plat::WriteFileAtomic(path, img);
 }
 
-void BuildServices::CleanUpProject(const std::string&) {}
+bool BuildServices::CleanUpProject(const std::string& given) {
+  Reg().app.messageWindow("\r\nZVK Project Cleanup\r\n\r\n");
+  const std::string name = !given.empty() ? given : (IsProjectOpen() ? GetProject().GetName() : std::string());
+  const std::string folder = IsValidProjectName(name) ? GetProjectFolder(name) : std::string();
+  const std::string projectFile = folder.empty() ? std::string() : GetProjectFilePath(name);
+  auto isFile = [](const std::string& p) {
+    auto fi = p.empty() ? std::nullopt : plat::StatFile(p);
+    return fi && !fi->isDir;
+  };
+  if (!isFile(projectFile)) {
+    Reg().app.messageWindow("ERROR: No project open\r\n");
+    return false;
+  }
+  // Only names in the module name form are joined to the folder: the project file may come from
+  // anywhere.
+  std::vector<std::string> doomed = {"Project.RUN", "Download.RUN", "Update.RUN", "Startup.BAT", "Project.ZIP", "XREF.txt"};
+  for (int i = 0;; ++i) {
+    const std::string v = plat::GetProfileString(projectFile, "MODULES", Format("SRC_%d", i), "");
+    if (v.empty()) break;
+    auto e = ParseModuleEntry(v);
+    if (!e || (e->language != kLangStl && e->language != kLangLdr)) continue;
+    if (!plat::ResolveInDir(folder, e->fileName)) continue;
+    const std::string base = e->fileName.substr(0, e->fileName.rfind('.'));
+    for (const char* type : {"QXW2", "QXW", "QXWX", "TQ0Y", "TQ1Y", "TQ2Y"}) doomed.push_back(base + "." + type + ".OBJ");
+    doomed.push_back(e->fileName + ".bak");
+    for (const char* ext : {".bak", ".int", ".log", ".xref"}) doomed.push_back(base + ext);
+  }
+  plat::WriteProfileString(projectFile, "DOWNLOAD", std::nullopt, std::nullopt);
+  for (const std::string& f : doomed) {
+    if (auto path = plat::ResolveInDir(folder, f)) ::unlink(path->c_str());
+  }
+  Reg().app.messageWindow("\r\nRemoved intermediate files from project.\r\n\r\n\r\n\r\n");
+  return true;
+}
 
 bool BuildServices::RestoreProjectFromZip(const std::string& name, const std::string& archive) {
-  return UnpackProjectArchive(name, archive, false);
+  return UnpackProjectArchive(name, archive, false, true);
 }
 
 std::string BuildServices::FormatIOEntry(const std::string& iod, int sw, int iwOffset, int owOffset) {

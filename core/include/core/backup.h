@@ -10,10 +10,12 @@ namespace core {
 bool BackupProject(std::string_view name, const std::string& archive);
 
 // Unpacks an archive that holds a project into the new project folder "name" of the projects
-// folder. Entries must be plain file names; the files go into a fresh folder first and it takes
-// the project's name only when everything was unpacked. An existing project of that name is
-// replaced only then.
-bool UnpackProjectArchive(std::string_view name, const std::string& archive, bool replaceExisting);
+// folder. Entries must be plain file names (withFolders: relative paths of plain names, the project
+// file in any of them); links, names equal without regard to case and oversized entries are
+// refused. The files go into a fresh folder first and it takes the project's name only when
+// everything was unpacked. An existing project of that name is replaced only then.
+bool UnpackProjectArchive(std::string_view name, const std::string& archive, bool replaceExisting,
+                          bool withFolders = false);
 
 // The restore dialog: the user's choice of project name; false for Cancel.
 class RestoreDialog {

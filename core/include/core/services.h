@@ -39,10 +39,11 @@ class RemoteIoServices {
 class BuildServices {
  public:
   virtual ~BuildServices() = default;
-  // Deletes the generated files of the named project; the default knows no generated files.
-  virtual void CleanUpProject(const std::string& name);
-  // Unpacks an archive into the new project folder "name" of the projects folder. The default is
-  // the safe unpack of backup.h (flat names only, into a fresh folder).
+  // Deletes the generated files of the named project (empty: the open one) and its download list;
+  // false when there is no project.
+  virtual bool CleanUpProject(const std::string& name);
+  // Unpacks an archive into the new project folder "name" of the projects folder: the safe unpack
+  // of backup.h with the archive's folders kept.
   virtual bool RestoreProjectFromZip(const std::string& name, const std::string& archive);
   // One IO configuration entry: module definition, switch position, IW and OW offsets.
   virtual std::string FormatIOEntry(const std::string& iod, int sw, int iwOffset, int owOffset);
