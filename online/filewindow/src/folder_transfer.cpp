@@ -69,10 +69,13 @@ int FolderTransfer::Open() {
   for (std::size_t at = remoteRoot_.find('\\', first + 1); at != std::string::npos; at = remoteRoot_.find('\\', at + 1))
     folders_.push_back(remoteRoot_.substr(0, at));
   folders_.push_back(remoteRoot_);
+  return 0;
+}
+
+void FolderTransfer::ScanLocal() {
   port_.Status(2100, FolderText(2100));
   local_.clear();
   Scan(localRoot_, "");
-  return 0;
 }
 
 // Entries in name order, so that two PC names with one controller name always end the same way
@@ -328,6 +331,16 @@ void FolderTransfer::OnFileReport(int kind, bool end, long bytes) {
     lastPercent_ = percent;
     port_.Progress(percent);
   }
+}
+
+}  // namespace filewindow
+
+namespace filewindow {
+
+void FolderTransfer::OnFilePercent(int percent) {
+  if (step_ != Step::Transfer || percent == lastPercent_) return;
+  lastPercent_ = percent;
+  port_.Progress(percent);
 }
 
 }  // namespace filewindow

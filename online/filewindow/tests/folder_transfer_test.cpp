@@ -70,6 +70,7 @@ struct SimPort : fw::FolderPort {
   void Detail(const std::string&) override {}
   void Progress(int) override {}
   void Run(fw::FolderTransfer& t) {
+    t.ScanLocal();
     t.Start();
     for (int n = 0; !queue.empty() && !t.Finished() && n < 20000; ++n) {
       Event e = queue.front();
@@ -120,9 +121,10 @@ TEST_F(FolderTransferSim, SendsATreeStampsItAndTheSecondRunSendsNothing) {
     SimPort p(*s->controller);
     fw::FolderTransfer t(p, pc.string(), "c:\\data\\new", true, false);
     ASSERT_EQ(t.Open(), 0);
+    EXPECT_EQ(t.FolderList(), (std::vector<std::string>{"C:\\DATA", "C:\\DATA\\NEW"}));
+    p.Run(t);
     EXPECT_EQ(t.FolderList(), (std::vector<std::string>{"C:\\DATA", "C:\\DATA\\NEW", "C:\\DATA\\NEW\\sub",
                                                         "C:\\DATA\\NEW\\sub\\deep"}));
-    p.Run(t);
     ASSERT_EQ(t.CurrentStep(), fw::FolderTransfer::Step::Done) << p.status;
     EXPECT_EQ(p.Count("FVM"), 4);
     EXPECT_EQ(p.files.size(), 4u);

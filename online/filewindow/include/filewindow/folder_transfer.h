@@ -57,13 +57,19 @@ class FolderTransfer {
 
   FolderTransfer(FolderPort& port, std::string localRoot, std::string remoteRoot, bool recurse, bool mirror);
 
-  // The dialog's checks and the local scan; 0 when the run may start, else the status id.
+  // The dialog's checks and the folder list; 0 when the run may start, else the status id.
   int Open();
+  // The worker's first step: the PC files to send.
+  void ScanLocal();
   void Start();
   // A CI reply: kind (0 plain, 1 error, 2 time-out, 4 dead link) and the text.
   void OnReply(int kind, const std::string& text);
   // A file transfer report: bytes moved, or the end of the file; kind as for replies.
   void OnFileReport(int kind, bool end, long bytes);
+  // Progress of a file that the engine moves (it reports percents, not bytes).
+  void OnFilePercent(int percent);
+  // The file being sent (while the step is Transfer).
+  const LocalFile* Sending() const { return step_ == Step::Transfer ? &sendAt_->second : nullptr; }
 
   Step CurrentStep() const { return step_; }
   bool Finished() const { return step_ == Step::Done || step_ == Step::Failed; }
