@@ -286,7 +286,12 @@ void Register(Controller& c) {
     if (!p || !fs::remove(*p, ec)) return Reply::Fail("File not found");
     return Reply::Ok(kAck);
   }));
-  t.Register("FE", [](Request& r) { return Reply::Ok(ExistingFile(r, r.args) ? "=1" : "=0"); });
+  // A file or a folder.
+  t.Register("FE", [](Request& r) {
+    auto p = r.model.drives.Resolve(Trimmed(r.args), false);
+    std::error_code ec;
+    return Reply::Ok(p && fs::exists(*p, ec) ? "=1" : "=0");
+  });
   t.Register("FS", [](Request& r) {
     return Reply::Ok("=" + std::to_string(r.model.drives.FreeBytes(r.model.drives.currentDrive)));
   });

@@ -1,0 +1,108 @@
+// The folder commands on a controller without network services.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "raw_client.h"
+#include "sim/controller.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+sim::Options Offline() {
+  sim::Options o;
+  o.tftpPort = 0;
+  return o;
+}
+
+struct FolderCommands : ::testing::Test {
+  simtest::SimFixture sim{Offline()};
+  sim::Reply Run(const std::string& command) { return sim.controller->Execute(sim::Transport::Udp, command); }
+  std::string Ok(const std::string& command) {
+    auto r = Run(command);
+    EXPECT_EQ(r.kind, sim::Reply::Kind::Text) << command << ": " << r.text;
+    return r.text;
+  }
+  bool Refused(const std::string& command) { return Run(command).kind == sim::Reply::Kind::Error; }
+  void Put(const std::string& rel) {
+    fs::create_directories((sim.drives / rel).parent_path());
+    std::ofstream(sim.drives / rel) << rel;
+  }
+  // "FVF" then "FVN" until the error, bounded.
+  std::vector<std::string> List(const std::string& first) {
+    std::vector<std::string> names;
+    sim::Reply r = Run(first);
+    for (int i = 0; i < 100 && r.kind == sim::Reply::Kind::Text; ++i) {
+      EXPECT_EQ(r.text.substr(0, 1), "=");
+      names.push_back(r.text.substr(1));
+      r = Run("FVN");
+    }
+    return names;
+  }
+};
+
+TEST_F(FolderCommands, ListsAFolderEntryByEntryAndKeepsFailingAtTheEnd) {
+  ASSERT_TRUE(sim.started) << sim.error;
+  Put("C/DATA/B.TXT");
+  Put("C/DATA/A.DAT");
+  Put("C/DATA/SUB/X.TXT");
+  Put("C/ROOT.TXT");
+  using V = std::vector<std::string>;
+  EXPECT_EQ(List("FVFC:\\DATA\\*.*"), (V{".", "..", "A.DAT", "B.TXT", "SUB"}));
+  EXPECT_EQ(List("FVFc:\\data\\*.TXT"), (V{"B.TXT"})) << "patterns match without regard to case";
+  EXPECT_EQ(List("FVFC:\\*.*"), (V{"DATA", "ROOT.TXT"})) << "a drive root has no . and ..";
+  EXPECT_EQ(List("FVFC:\\DATA\\S?B"), (V{"SUB"}));
+  // The window's form lists the current folder and names an attribute mask.
+  EXPECT_EQ(Ok("FVCC:\\DATA\\SUB"), " ");
+  EXPECT_EQ(List("FVF*.* $11"), (V{".", "..", "X.TXT"}));
+  EXPECT_TRUE(Refused("FVN"));
+  EXPECT_TRUE(Refused("FVN")) << "the end stays the end";
+
+  EXPECT_TRUE(Refused("FVFC:\\NOSUCH\\*.*"));
+  EXPECT_TRUE(Refused("FVN")) << "a failed first entry leaves nothing to continue";
+  EXPECT_TRUE(Refused("FVFC:\\..\\..\\*.*")) << "never above the drive";
+  EXPECT_EQ(List("FVFC:\\EMPTY*.*"), V{});
+}
+
+TEST_F(FolderCommands, MakesAndRemovesFoldersAndTellsThemApartFromFiles) {
+  ASSERT_TRUE(sim.started) << sim.error;
+  EXPECT_EQ(Ok("FEC:\\DATA"), "=0");
+  EXPECT_EQ(Ok("FVMc:\\data"), " ");
+  EXPECT_TRUE(fs::is_directory(sim.drives / "C/DATA")) << "new names are stored in capitals";
+  EXPECT_EQ(Ok("FEC:\\DATA"), "=1");
+  EXPECT_TRUE(Refused("FVMC:\\DATA")) << "already there";
+  EXPECT_TRUE(Refused("FVMC:\\NOSUCH\\NEW")) << "the parent must exist";
+  EXPECT_EQ(Ok("FVMC:\\DATA\\NEW"), " ");
+  EXPECT_TRUE(Refused("FVMC:\\..\\OUT"));
+  EXPECT_TRUE(Refused("FVMC:\\BAD*NAME"));
+  EXPECT_FALSE(fs::exists(sim.drives / "OUT"));
+
+  Put("C/DATA/NEW/F.TXT");
+  EXPECT_TRUE(Refused("FVRC:\\DATA\\NEW")) << "only an empty folder goes";
+  EXPECT_TRUE(Refused("FVRC:\\DATA\\NEW\\F.TXT")) << "a file is no folder";
+  EXPECT_EQ(Ok("FDC:\\DATA\\NEW\\F.TXT"), " ");
+  EXPECT_EQ(Ok("FVRC:\\data\\new"), " ");
+  EXPECT_FALSE(fs::exists(sim.drives / "C/DATA/NEW"));
+  EXPECT_TRUE(Refused("FVRC:\\"));
+  EXPECT_TRUE(fs::is_directory(sim.drives / "C"));
+}
+
+TEST(FolderCommandsLocked, ALockedControllerListsButChangesNothing) {
+  sim::Options o = Offline();
+  o.password = "secret";
+  simtest::SimFixture sim(o);
+  ASSERT_TRUE(sim.started) << sim.error;
+  fs::create_directories(sim.drives / "C/DATA");
+  auto run = [&](const std::string& c) { return sim.controller->Execute(sim::Transport::Udp, c); };
+  EXPECT_EQ(run("FVFC:\\*.*").text, "=DATA");
+  EXPECT_EQ(run("FVMC:\\NEW").kind, sim::Reply::Kind::Error);
+  EXPECT_EQ(run("FVRC:\\DATA").kind, sim::Reply::Kind::Error);
+  EXPECT_TRUE(fs::is_directory(sim.drives / "C/DATA"));
+  EXPECT_FALSE(fs::exists(sim.drives / "C/NEW"));
+}
+
+}  // namespace
