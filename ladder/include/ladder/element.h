@@ -9,6 +9,7 @@
 
 #include "ladder/host.h"
 #include "ladder/pou.h"
+#include "ladder/rects.h"
 #include "ladder/search.h"
 #include "ladder/stream.h"
 
@@ -230,6 +231,7 @@ class Operand : public Element {
   bool HasContent() const override { return false; }
   const std::string& Text() const { return text_; }
   void SetText(std::string t) { text_ = std::move(t); }
+  Rect rect;  // the text box of the last drawing
 
  private:
   std::string text_;
@@ -270,6 +272,7 @@ class Box : public Element {
   const ElementList& Pins() const { return pins_; }
   CoilList& Outputs() { return outputs_; }
   const CoilList& Outputs() const { return outputs_; }
+  Rect body;  // the frame of the last drawing, the name in its first row
 
  private:
   bool ReadOld(ReadContext& ctx);
@@ -313,6 +316,7 @@ class Jump : public Element {
   void SetOwner(intptr_t owner) override;
   std::string label;
   ElementPtr inner;
+  Rect junction, labelRect;  // of the last drawing; the junction kept one unit right
 };
 
 class Return : public Element {
@@ -327,6 +331,7 @@ class Return : public Element {
   void RegisterMonitor(WatchList& list, const Host& host) override;
   void SetOwner(intptr_t owner) override;
   ElementPtr inner;
+  Rect junction;  // of the last drawing, kept one unit right
 };
 
 class Rung : public Element {

@@ -1,0 +1,64 @@
+// Sizes, drawing and hit testing of the operand, box, jump and return elements. Rows and
+// pixels follow the grid unit in force; every element keeps the rectangles of its last
+// drawing, which hit testing reads.
+#pragma once
+#include <string>
+
+#include "ladder/element.h"
+#include "ladder/painter.h"
+
+namespace ladder {
+
+struct LayoutContext {
+  Painter& dc;
+  int unit;                 // the grid unit at the zoom in force
+  int rowsPerContact = 1;   // more with contact comments shown
+};
+
+inline constexpr int kPartName = 0xFFFF;
+
+// The place a click selects: the element, its part, the text edited in place (if any), the
+// rectangle of the part and the pin slot of a box's pin.
+struct Hit {
+  const Element* element = nullptr;
+  int part = -1;
+  bool hasText = false;
+  std::string text;
+  Rect rect;
+  int slot = -1;
+};
+
+bool Contains(const Rect& r, int x, int y);
+
+// Operand.
+int OperandWidth(Operand& op, const LayoutContext& lc);
+void DrawOperand(Operand& op, const LayoutContext& lc, int xRight, int yTop);
+bool HitOperand(const Operand& op, int x, int y, Hit& hit);
+
+// Box. The description is the box's POU description, or none.
+int BoxHeight(const Box& box, const LayoutContext& lc);
+int BoxBodyWidth(const Box& box, const LayoutContext& lc, const VarTable* description);
+int BoxWidth(Box& box, const LayoutContext& lc, const VarTable* description);
+int BoxFrameRows(const Box& box);
+void DrawBox(Box& box, const LayoutContext& lc, int xRight, int yTop,
+             const VarTable* description);
+bool HitBox(const Box& box, const LayoutContext& lc, int x, int y, Hit& hit);
+
+// Jump and return.
+int JumpHeight(const Jump& jump, const LayoutContext& lc);
+int JumpWidth(Jump& jump, const LayoutContext& lc);
+void DrawJump(Jump& jump, const LayoutContext& lc, int xRight, int yTop, bool flag);
+bool HitJump(const Jump& jump, const LayoutContext& lc, int x, int y, Hit& hit);
+int ReturnHeight(const Return& ret, const LayoutContext& lc);
+int ReturnWidth(Return& ret, const LayoutContext& lc);
+void DrawReturn(Return& ret, const LayoutContext& lc, int xRight, int yTop, bool flag);
+bool HitReturn(const Return& ret, const LayoutContext& lc, int x, int y, Hit& hit);
+
+// The inner element of a jump, return or box pin: an operand or a box (a box's description
+// is not looked up here). A missing element takes no room.
+int InnerHeight(const Element* e, const LayoutContext& lc);
+int InnerWidth(Element* e, const LayoutContext& lc);
+void DrawInner(Element* e, const LayoutContext& lc, int xRight, int yTop);
+bool HitInner(const Element* e, const LayoutContext& lc, int x, int y, Hit& hit);
+
+}  // namespace ladder

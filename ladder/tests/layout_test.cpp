@@ -1,0 +1,334 @@
+// Sizes, drawing and hit testing of operands, boxes, jumps and returns at zoom 50/100/200 %,
+// drawn into a recording painter whose text is 7 pixels a byte.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "ladder/layout.h"
+#include "ladder/metrics.h"
+
+using namespace ladder;
+
+namespace {
+
+struct Zoom {
+  int zoom, unit;
+};
+// The base unit of a 16-pixel font.
+const Zoom kZooms[] = {{50, 8}, {100, 17}, {200, 34}};
+
+std::unique_ptr<Box> MakeBox(std::string name, std::vector<std::string> pins) {
+  auto box = std::make_unique<Box>(std::move(name));
+  for (std::string& p : pins)
+    box->Pins().push_back(p == "-" ? nullptr : std::make_unique<Operand>(std::move(p)));
+  return box;
+}
+
+bool HasCall(const RecordingPainter& dc, const std::string& call) {
+  const auto& c = dc.Calls();
+  return std::find(c.begin(), c.end(), call) != c.end();
+}
+
+}  // namespace
+
+TEST(Layout, UnitsAtEachZoom) {
+  for (const Zoom& z : kZooms) EXPECT_EQ(LDSetScale(16, z.zoom), z.unit) << z.zoom;
+}
+
+TEST(Layout, OperandSizeDrawingAndHit) {
+  RecordingPainter dc;
+  struct Case {
+    const char* text;
+    int width[3];  // at 50, 100, 200 %
+  };
+  // An empty text still takes one unit, so that it can be clicked.
+  for (const Case& c : {Case{"", {9, 18, 35}}, {"E1.0", {29, 29, 29}}, {"???", {22, 22, 22}}}) {
+    for (int i = 0; i < 3; ++i) {
+      const int u = kZooms[i].unit;
+      LayoutContext lc{dc, u};
+      Operand op(c.text);
+      EXPECT_EQ(OperandWidth(op, lc), c.width[i]) << c.text << " " << kZooms[i].zoom;
+      EXPECT_EQ(InnerHeight(&op, lc), 1);
+      dc.Clear();
+      DrawOperand(op, lc, 200, 3 * u);
+      EXPECT_EQ(op.rect, (Rect{200 - c.width[i] + 1, 3 * u, 200, 4 * u}));
+      ASSERT_EQ(dc.Calls().size(), 1u);
+      EXPECT_EQ(dc.Calls()[0], "text " + ToString(op.rect) + " R 000000 \"" + c.text + "\"");
+      Hit hit;
+      ASSERT_TRUE(HitOperand(op, 199, 3 * u, hit));
+      EXPECT_EQ(hit.part, 0);
+      EXPECT_TRUE(hit.hasText);
+      EXPECT_EQ(hit.text, c.text);
+      EXPECT_FALSE(HitOperand(op, 200, 3 * u, hit));      // the right edge is outside
+      EXPECT_FALSE(HitOperand(op, 199, 4 * u, hit));      // so is the next row
+      EXPECT_FALSE(HitOperand(op, op.rect.left - 1, 3 * u, hit));
+    }
+  }
+}
+
+TEST(Layout, BoxHeightsAndFrames) {
+  RecordingPainter dc;
+  LayoutContext lc{dc, 17};
+  struct Case {
+    const char* what;
+    std::unique_ptr<Box> box;
+    bool enableRow;
+    int rows, frameRows;
+  };
+  Case cases[] = {
+      {"two inputs", MakeBox("ADD_MY", {"MW1", "MW2"}), false, 4, 3},
+      {"one input", MakeBox("INV", {"MW1"}), false, 3, 2},
+      {"no pins", MakeBox("FOO", {}), false, 2, 2},
+      {"with enable row", MakeBox("ADD_MY", {"MW1", "MW2"}), true, 5, 4},
+      {"empty pin 0", MakeBox("ADD_MY", {"-", "MW2"}), false, 5, 3},
+      {"empty pin 0 and enable row", MakeBox("ADD_MY", {"-", "MW2"}), true, 6, 4},
+  };
+  for (Case& c : cases) {
+    c.box->SetStandalone(c.enableRow);
+    EXPECT_EQ(BoxHeight(*c.box, lc), c.rows) << c.what;
+    EXPECT_EQ(BoxFrameRows(*c.box), c.frameRows) << c.what;
+  }
+  // A nested box among the pins adds its rows: 3 rows for the inner one-input box, then the
+  // outer box's own n + 2 = 4 rows as the minimum.
+  auto outer = MakeBox("ADD_MY", {"MW1"});
+  outer->Pins().push_back(MakeBox("INV", {"MW3"}));
+  EXPECT_EQ(BoxHeight(*outer, lc), 4);
+  outer->Pins().push_back(MakeBox("INV", {"MW4"}));
+  EXPECT_EQ(BoxHeight(*outer, lc), 6);  // two nested boxes of 3 rows
+  // More rows per contact (comments shown) raise an empty pin 0's minimum.
+  LayoutContext comments{dc, 17, 3};
+  EXPECT_EQ(BoxHeight(*MakeBox("ADD_MY", {"-", "MW2"}), comments), 7);
+}
+
+TEST(Layout, BoxWidthsAtEachZoom) {
+  RecordingPainter dc;
+  struct Case {
+    const char* name;
+    std::vector<std::string> pins;
+    int body[3], width[3];
+  };
+  const Case cases[] = {
+      // Short names take three units; the pins add half a unit and the widest operand + 1.
+      {"+", {"MW1", "MW22"}, {24, 51, 102}, {24 + 4 + 29, 51 + 8 + 29, 102 + 17 + 29}},
+      // A name of four or more characters takes its width and 6 pixels.
+      {"ABCD", {"MW1"}, {34, 34, 34}, {34 + 4 + 22, 34 + 8 + 22, 34 + 17 + 22}},
+      {"XYZ", {}, {24, 51, 102}, {28, 59, 119}},
+  };
+  for (const Case& c : cases) {
+    for (int i = 0; i < 3; ++i) {
+      LayoutContext lc{dc, kZooms[i].unit};
+      auto box = MakeBox(c.name, c.pins);
+      EXPECT_EQ(BoxBodyWidth(*box, lc, nullptr), c.body[i]) << c.name << " " << kZooms[i].zoom;
+      EXPECT_EQ(BoxWidth(*box, lc, nullptr), c.width[i]) << c.name << " " << kZooms[i].zoom;
+    }
+  }
+  // A nested pin adds its width and one unit, left of the operand texts.
+  LayoutContext lc{dc, 17};
+  auto outer = MakeBox("+", {"MW1"});
+  outer->Pins().push_back(MakeBox("INV", {"MW3"}));
+  const int inner = 51 + 8 + 22;
+  EXPECT_EQ(BoxWidth(*outer, lc, nullptr), 51 + inner + 17 + 8 + 22);
+}
+
+TEST(Layout, BoxBodyWidthFromDescription) {
+  RecordingPainter dc;
+  LayoutContext lc{dc, 17};
+  VarTable vars(0, "F");
+  vars.AddVariable("IN", '$', nullptr);
+  vars.AddVariable("LONGNAME", '$', nullptr);  // 56 pixels
+  vars.AddVariable("Q", '%', nullptr);
+  auto box = MakeBox("F", {"MW1", "MW2"});
+  EXPECT_EQ(BoxBodyWidth(*box, lc, &vars), 17 + 2 * 56);
+  VarTable narrow(0, "F");
+  narrow.AddVariable("A", '$', nullptr);
+  EXPECT_EQ(BoxBodyWidth(*box, lc, &narrow), 3 * 17);  // never below three units
+  auto longName = MakeBox("AVERYLONGNAMEOFAFUNCTION", {"MW1"});
+  EXPECT_EQ(BoxBodyWidth(*longName, lc, &narrow), 24 * 7 + 17);
+}
+
+TEST(Layout, BoxHitPartsAtEachZoom) {
+  RecordingPainter dc;
+  for (const Zoom& z : kZooms) {
+    const int u = z.unit, h = u / 2;
+    LayoutContext lc{dc, u};
+    // Function box: the name row is the name part, the rest of the body part 0, the stubs
+    // left of the body the pin parts from 1, the operand texts the pins themselves.
+    auto box = MakeBox("ADD_MY", {"MW1", "MW2", "MW3"});
+    DrawBox(*box, lc, 400, 2 * u, nullptr);
+    const Rect& b = box->body;
+    EXPECT_EQ(b, (Rect{400 - 48, 2 * u, 400, 2 * u + 4 * u})) << z.zoom;
+    struct Probe {
+      int x, y, part, slot;
+      const char* text;  // null: no text
+    };
+    const Probe probes[] = {
+        {b.left, b.top, kPartName, -1, "ADD_MY"},
+        {b.right - 1, b.top + u - 1, kPartName, -1, "ADD_MY"},
+        {b.left, b.top + u, 0, -1, nullptr},
+        {b.right - 1, b.bottom - 1, 0, -1, nullptr},
+        {b.left - 1, b.top + u, 1, 0, nullptr},
+        {b.left - h, b.top + 2 * u + h, 2, 1, nullptr},
+        {b.left - 1, b.top + 3 * u + 1, 3, 2, nullptr},  // the third pin's row selects part 3
+        {b.left - h - 1, b.top + 3 * u + 1, 0, 2, "MW3"},
+        {b.left - h - 21, b.top + u, 0, 0, "MW1"},
+    };
+    for (const Probe& p : probes) {
+      Hit hit;
+      ASSERT_TRUE(HitBox(*box, lc, p.x, p.y, hit)) << z.zoom << " " << p.x << "," << p.y;
+      EXPECT_EQ(hit.part, p.part) << z.zoom << " " << p.x << "," << p.y;
+      EXPECT_EQ(hit.slot, p.slot) << z.zoom << " " << p.x << "," << p.y;
+      EXPECT_EQ(hit.hasText, p.text != nullptr);
+      if (p.text) {
+        EXPECT_EQ(hit.text, p.text);
+      }
+      EXPECT_EQ(hit.element, p.text && p.part == 0 ? static_cast<const Element*>(
+                                                         box->Pins()[size_t(p.slot)].get())
+                                                   : box.get());
+    }
+    Hit miss;
+    EXPECT_FALSE(HitBox(*box, lc, b.right, b.top, miss));
+    EXPECT_FALSE(HitBox(*box, lc, b.left - h - 22, b.top + u, miss));
+    EXPECT_FALSE(HitBox(*box, lc, b.left - 1, b.bottom, miss));  // below the last pin row
+  }
+  // An instruction box edits its name as part 0.
+  LayoutContext lc{dc, 17};
+  auto add = MakeBox("+", {"MW1", "MW2"});
+  ASSERT_EQ(add->Kind(), kKindBox);
+  DrawBox(*add, lc, 300, 0, nullptr);
+  Hit hit;
+  ASSERT_TRUE(HitBox(*add, lc, 290, 5, hit));
+  EXPECT_EQ(hit.part, 0);
+  EXPECT_EQ(hit.text, "+");
+}
+
+TEST(Layout, BoxDrawing) {
+  RecordingPainter dc;
+  LayoutContext lc{dc, 16};
+  // With the enable row a function box is drawn one row higher and writes "EN" below its name.
+  auto box = MakeBox("ADD_MY", {"MW1", "MW2"});
+  box->SetStandalone(true);
+  box->Pins()[1]->SetNegated(true);
+  ASSERT_EQ(box->Kind(), kKindFunctionBox);
+  DrawBox(*box, lc, 200, 32, nullptr);
+  EXPECT_EQ(box->body, (Rect{152, 16, 200, 16 + 4 * 16}));
+  const int areaLeft = 200 - BoxWidth(*box, lc, nullptr);
+  const std::vector<std::string> expected = {
+      "frame 152,16,200,80",
+      "text 152,16,200,32 C 000000 \"ADD_MY\"",
+      "line 152,24 " + std::to_string(areaLeft) + ",24",
+      "text 154,32,200,48 L 000000 \"EN\"",
+      "line 144,56 152,56",                       // pin 0 on the row below "EN"
+      "text 123,48,144,64 R 000000 \"MW1\"",
+      "ellipse 144,68,152,76",                    // the negated pin 1
+      "text 123,64,144,80 R 000000 \"MW2\"",
+  };
+  EXPECT_EQ(dc.Calls(), expected);
+  // An instruction box writes no "EN".
+  dc.Clear();
+  auto add = MakeBox("+", {"MW1", "MW2"});
+  add->SetStandalone(true);
+  DrawBox(*add, lc, 200, 32, nullptr);
+  EXPECT_FALSE(HasCall(dc, "text 154,32,200,48 L 000000 \"EN\""));
+  EXPECT_EQ(dc.Calls().size(), 7u);
+}
+
+TEST(Layout, JumpSizesDrawingAndHits) {
+  RecordingPainter dc;
+  for (const Zoom& z : kZooms) {
+    const int u = z.unit, h = u / 2;
+    LayoutContext lc{dc, u};
+    Jump jump;
+    jump.label = "END";
+    jump.inner = std::make_unique<Operand>("???");
+    EXPECT_EQ(JumpHeight(jump, lc), 3);
+    EXPECT_EQ(JumpWidth(jump, lc), 21 + 22 + 2 * u) << z.zoom;
+    dc.Clear();
+    DrawJump(jump, lc, 300, 0, false);
+    const int jLeft = 300 - u - 21 - u;
+    // The junction is kept one unit right of where it is drawn.
+    EXPECT_EQ(jump.junction, (Rect{jLeft + u, u, jLeft + 2 * u, 2 * u})) << z.zoom;
+    // At 200 % the label is narrower than a unit and its rectangle is widened to one.
+    const int labelRight = std::max(300, jLeft + 3 * u);
+    EXPECT_EQ(jump.labelRect, (Rect{jLeft + 2 * u, 2 * u, labelRight, 3 * u})) << z.zoom;
+    // A plain operand is drawn one row lower than the junction's row less one.
+    const auto& op = static_cast<const Operand&>(*jump.inner);
+    EXPECT_EQ(op.rect, (Rect{jLeft - 21, u, jLeft, 2 * u})) << z.zoom;
+    EXPECT_TRUE(HasCall(dc, "line " + std::to_string(jLeft) + "," + std::to_string(u + h) +
+                                " 300," + std::to_string(u + h)));
+    struct Probe {
+      int x, y, part;
+      const char* text;
+      bool inner;
+    };
+    const Probe probes[] = {
+        {jLeft + 2 * u, 2 * u, 0, "END", false},
+        {299, 3 * u - 1, 0, "END", false},
+        {jLeft + u, u, 1, nullptr, false},
+        {jLeft, u, 0, nullptr, false},
+        {jLeft + u - 1, 2 * u - 1, 0, nullptr, false},
+        {jLeft - 1, u, 0, "???", true},
+    };
+    for (const Probe& p : probes) {
+      Hit hit;
+      ASSERT_TRUE(HitJump(jump, lc, p.x, p.y, hit)) << z.zoom << " " << p.x << "," << p.y;
+      EXPECT_EQ(hit.part, p.part);
+      EXPECT_EQ(hit.hasText, p.text != nullptr);
+      if (p.text) {
+        EXPECT_EQ(hit.text, p.text);
+      }
+      EXPECT_EQ(hit.element, p.inner ? jump.inner.get() : static_cast<const Element*>(&jump));
+    }
+    Hit miss;
+    EXPECT_FALSE(HitJump(jump, lc, labelRight, 2 * u, miss));
+    EXPECT_FALSE(HitJump(jump, lc, jLeft - 1, 0, miss));
+    // With the flag the label sits on the junction's row.
+    DrawJump(jump, lc, 300, 0, true);
+    EXPECT_EQ(jump.labelRect.top, u);
+  }
+  // A label narrower than one unit still gets a label rectangle one unit wide.
+  LayoutContext lc{dc, 17};
+  Jump empty;
+  DrawJump(empty, lc, 100, 0, false);
+  EXPECT_EQ(empty.labelRect.right - empty.labelRect.left, 17);
+  // A negated inner element starts the connection after a circle.
+  Jump negated;
+  negated.label = "L";
+  negated.inner = std::make_unique<Operand>("E1");
+  negated.inner->SetNegated(true);
+  dc.Clear();
+  DrawJump(negated, lc, 200, 0, false);
+  const int jLeft = 200 - 17 - 7 - 17;
+  EXPECT_TRUE(HasCall(dc, "ellipse " + std::to_string(jLeft) + ",21," + std::to_string(jLeft + 8) +
+                              ",29"));
+  EXPECT_TRUE(HasCall(dc, "line " + std::to_string(jLeft + 8) + ",25 200,25"));
+}
+
+TEST(Layout, ReturnSizesDrawingAndHits) {
+  RecordingPainter dc;
+  for (const Zoom& z : kZooms) {
+    const int u = z.unit;
+    LayoutContext lc{dc, u};
+    Return ret;
+    ret.inner = MakeBox("INV", {"MW1"});
+    EXPECT_EQ(ReturnHeight(ret, lc), 3);
+    const int boxWidth = 3 * u + u / 2 + 22;
+    EXPECT_EQ(ReturnWidth(ret, lc), 42 + u / 2 + boxWidth + 2 * u + 1) << z.zoom;
+    DrawReturn(ret, lc, 400, 0, false);
+    const int jLeft = 400 - u - (42 + u / 2) - u;
+    EXPECT_EQ(ret.junction, (Rect{jLeft + u, u, jLeft + 2 * u, 2 * u})) << z.zoom;
+    // A box is drawn on the junction's row less one, left of the junction.
+    const auto& box = static_cast<const Box&>(*ret.inner);
+    EXPECT_EQ(box.body.right, jLeft);
+    EXPECT_EQ(box.body.top, 0);
+    Hit hit;
+    ASSERT_TRUE(HitReturn(ret, lc, jLeft + u, u, hit));
+    EXPECT_EQ(hit.part, 1);
+    ASSERT_TRUE(HitReturn(ret, lc, jLeft, u, hit));
+    EXPECT_EQ(hit.part, 0);
+    EXPECT_FALSE(hit.hasText);
+    ASSERT_TRUE(HitReturn(ret, lc, jLeft - 1, 0, hit));
+    EXPECT_EQ(hit.element, ret.inner.get());
+    EXPECT_EQ(hit.part, 0);  // an instruction box edits its name as part 0
+    EXPECT_EQ(hit.text, "INV");
+  }
+}
