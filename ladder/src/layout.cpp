@@ -207,6 +207,81 @@ bool HitBox(const Box& box, const LayoutContext& lc, int x, int y, Hit& hit) {
   return false;
 }
 
+// --- contact ---------------------------------------------------------------------------------
+
+Rect SymbolRect(const Rect& text, int unit, bool arrow) {
+  const int u = unit;
+  if (arrow) return {text.left - u, text.top, text.left - u + u / 2, text.bottom};
+  const int w = text.right - text.left, step = 5 * u;
+  const int widened = step > 0 ? (w + step - 1) / step * step : w;
+  const int left = text.left - (widened - w) / 2;
+  const int cx = left + 5 * u / 2 + 1, cy = text.bottom + u - u / 4 + 1;
+  const int side = u + 8;
+  return {cx - side / 2, cy - side / 2 - 1, cx - side / 2 + side, cy - side / 2 + side};
+}
+
+int ContactHeight(const Contact& c, const LayoutContext& lc) { return lc.rowsPerContact + 2; }
+
+int ContactWidth(const Contact& c, const LayoutContext& lc) {
+  const int step = 5 * lc.unit;
+  if (lc.comments || step <= 0) return step;
+  return step * (lc.dc.TextWidth(c.Operand()) / step + 1);
+}
+
+void DrawContact(Contact& c, const LayoutContext& lc, int x, int y) {
+  const int u = lc.unit, r = lc.rowsPerContact;
+  const int w = ContactWidth(c, lc);
+  const Rect cell{x - w, y, x - w + 5 * u, y + r * u};
+  c.body = {x - w, y + u / 4, x, y + r * u + u / 4};
+  c.commentRect = {};
+  if (lc.comments) {
+    c.body.left += 3;
+    c.body.right -= 3;
+    c.commentRect = {c.body.left, c.body.top, c.body.right, c.body.bottom - lc.varRows * u};
+    c.body.top = c.commentRect.bottom;
+  } else {
+    const int tw = lc.dc.TextWidth(c.Operand());
+    int bw = c.body.right - c.body.left;
+    if (tw < bw - 4) bw = tw;
+    if (bw < u) bw = u;
+    const int mid = (c.body.left + c.body.right) / 2;
+    c.body.left = mid - bw / 2;
+    c.body.right = c.body.left + bw;
+  }
+  Painter& dc = lc.dc;
+  if (lc.comments) {
+    dc.Fill(c.commentRect, kCommentBack);
+    dc.Text(c.commentRect, c.Comment(), Align::kLeft, kGreen);
+  }
+  dc.Text(c.body, c.Operand(), Align::kCentre, kBlack);
+  const int row = y + (r + 1) * u;
+  const int leftBar = cell.left + 2 * u, rightBar = cell.right - 2 * u;
+  dc.SetPen(kBlack);
+  dc.Line({cell.left, row}, {leftBar, row});
+  dc.Line({x, row}, {rightBar, row});
+  dc.Fill({leftBar, row - u / 2, leftBar + 2, row + u / 2 + 1}, kBlack);
+  dc.Fill({rightBar, row - u / 2, rightBar + 2, row + u / 2 + 1}, kBlack);
+  if (c.IsNegated())
+    dc.Line({leftBar + 5, row + u - u / 2 - 2}, {rightBar - 4, row - u + u / 2 + 1});
+}
+
+bool HitContact(const Contact& c, const LayoutContext& lc, int x, int y, Hit& hit) {
+  if (Contains(c.body, x, y)) {
+    hit = {&c, 0, true, c.Operand(), c.body, hit.slot};
+    return true;
+  }
+  if (lc.comments && Contains(c.commentRect, x, y)) {
+    hit = {&c, 1, true, c.Comment(), c.commentRect, hit.slot};
+    return true;
+  }
+  Rect symbol = SymbolRect(c.body, lc.unit, false);
+  if (Contains(symbol, x, y)) {
+    hit = {&c, 0, false, {}, symbol, hit.slot};
+    return true;
+  }
+  return false;
+}
+
 // --- jump and return -------------------------------------------------------------------------
 
 namespace {

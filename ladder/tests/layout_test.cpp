@@ -332,3 +332,92 @@ TEST(Layout, ReturnSizesDrawingAndHits) {
     EXPECT_EQ(hit.text, "INV");
   }
 }
+
+TEST(Layout, ContactWidthsAndHeights) {
+  RecordingPainter dc;
+  struct Case {
+    const char* operand;
+    int width[3];  // at 50, 100, 200 %: whole multiples of five units
+  };
+  for (const Case& c : {Case{"E1.0", {40, 85, 170}}, {"", {40, 85, 170}},
+                        {"A_LONG_SYMBOL_NAME", {160, 170, 170}}}) {
+    for (int i = 0; i < 3; ++i) {
+      LayoutContext lc{dc, kZooms[i].unit};
+      Contact contact(c.operand);
+      EXPECT_EQ(ContactWidth(contact, lc), c.width[i]) << c.operand << " " << kZooms[i].zoom;
+      EXPECT_EQ(ContactHeight(contact, lc), 3);
+      LayoutContext comments{dc, kZooms[i].unit, 3, true, 1};
+      EXPECT_EQ(ContactWidth(contact, comments), 5 * kZooms[i].unit);
+      EXPECT_EQ(ContactHeight(contact, comments), 5);
+    }
+  }
+  // A text exactly five units wide takes the next multiple: ten units.
+  LayoutContext lc{dc, 14};
+  EXPECT_EQ(ContactWidth(Contact("ABCDEFGHIJ"), lc), 140);
+}
+
+TEST(Layout, ContactDrawingAndHits) {
+  RecordingPainter dc;
+  LayoutContext lc{dc, 17};
+  Contact contact("E1.0");
+  contact.SetNegated(true);
+  DrawContact(contact, lc, 300, 0);
+  // The body shrinks to the text, centred over the cell.
+  EXPECT_EQ(contact.body, (Rect{243, 4, 271, 21}));
+  // A square of U + 8 below the text, one pixel taller at its top.
+  EXPECT_EQ(SymbolRect(contact.body, 17, false), (Rect{246, 22, 271, 48}));
+  const std::vector<std::string> expected = {
+      "text 243,4,271,21 C 000000 \"E1.0\"",
+      "line 215,34 249,34",
+      "line 300,34 266,34",
+      "fill 249,26,251,43 000000",
+      "fill 266,26,268,43 000000",
+      "line 254,41 262,26",
+  };
+  EXPECT_EQ(dc.Calls(), expected);
+  struct Probe {
+    int x, y;
+    bool hits;
+    const char* text;
+  };
+  for (const Probe& p : {Probe{243, 4, true, "E1.0"}, {270, 20, true, "E1.0"},
+                         {258, 34, true, nullptr}, {246, 47, true, nullptr},
+                         {242, 10, false, nullptr}, {271, 30, false, nullptr},
+                         {258, 48, false, nullptr}}) {
+    Hit hit;
+    ASSERT_EQ(HitContact(contact, lc, p.x, p.y, hit), p.hits) << p.x << "," << p.y;
+    if (!p.hits) continue;
+    EXPECT_EQ(hit.element, &contact);
+    EXPECT_EQ(hit.part, 0);
+    EXPECT_EQ(hit.hasText, p.text != nullptr) << p.x << "," << p.y;
+  }
+  // A very short operand still gets a body one unit wide.
+  Contact shortOne("A");
+  DrawContact(shortOne, lc, 300, 0);
+  EXPECT_EQ(shortOne.body.right - shortOne.body.left, 17);
+  // With comments shown the comment takes the upper rows and is part 1.
+  LayoutContext comments{dc, 17, 3, true, 1};
+  Contact commented("E1.0");
+  commented.SetComment("motor on");
+  DrawContact(commented, comments, 300, 0);
+  EXPECT_EQ(commented.commentRect, (Rect{218, 4, 297, 38}));
+  EXPECT_EQ(commented.body, (Rect{218, 38, 297, 55}));
+  Hit hit;
+  ASSERT_TRUE(HitContact(commented, comments, 220, 10, hit));
+  EXPECT_EQ(hit.part, 1);
+  EXPECT_EQ(hit.text, "motor on");
+  ASSERT_TRUE(HitContact(commented, comments, 220, 40, hit));
+  EXPECT_EQ(hit.part, 0);
+  EXPECT_EQ(hit.text, "E1.0");
+  // Without comments shown the comment area is no part.
+  Contact plain("E1.0");
+  plain.SetComment("motor on");
+  DrawContact(plain, lc, 300, 0);
+  EXPECT_FALSE(HitContact(plain, lc, 220, 5, hit));
+}
+
+TEST(Layout, ArrowSymbolRect) {
+  EXPECT_EQ(SymbolRect({100, 10, 150, 27}, 17, true), (Rect{83, 10, 91, 27}));
+  // A text width that is already a multiple of five units is not widened.
+  EXPECT_EQ(SymbolRect({100, 0, 185, 17}, 17, false), (Rect{131, 18, 156, 44}));
+}

@@ -406,6 +406,7 @@ class Contact : public Element {
   const std::string& Comment() const { return comment_; }
   void SetComment(std::string t) { comment_ = std::move(t); }
   WatchItem* monitor = nullptr;  // owned by the window's monitor list
+  Rect body, commentRect;        // of the last drawing
 
  private:
   std::string operand_;

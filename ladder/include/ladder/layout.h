@@ -13,6 +13,8 @@ struct LayoutContext {
   Painter& dc;
   int unit;                 // the grid unit at the zoom in force
   int rowsPerContact = 1;   // more with contact comments shown
+  bool comments = false;    // contacts show their comments above the operand
+  int varRows = 1;          // rows of the operand below a shown comment
 };
 
 inline constexpr int kPartName = 0xFFFF;
@@ -43,6 +45,16 @@ int BoxFrameRows(const Box& box);
 void DrawBox(Box& box, const LayoutContext& lc, int xRight, int yTop,
              const VarTable* description);
 bool HitBox(const Box& box, const LayoutContext& lc, int x, int y, Hit& hit);
+
+// The clickable square below an operand text (the contact symbol); an arrow's (a jump or
+// return coil's label) is half a unit wide, one unit left of the text.
+Rect SymbolRect(const Rect& text, int unit, bool arrow);
+
+// Contact: drawn with its right edge at x and its top at y.
+int ContactHeight(const Contact& c, const LayoutContext& lc);
+int ContactWidth(const Contact& c, const LayoutContext& lc);
+void DrawContact(Contact& c, const LayoutContext& lc, int x, int y);
+bool HitContact(const Contact& c, const LayoutContext& lc, int x, int y, Hit& hit);
 
 // Jump and return.
 int JumpHeight(const Jump& jump, const LayoutContext& lc);
