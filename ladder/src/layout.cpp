@@ -35,27 +35,79 @@ bool HitOperand(const Operand& op, int x, int y, Hit& hit) {
 int InnerHeight(const Element* e, const LayoutContext& lc) {
   if (!e) return 0;
   if (e->IsBox()) return BoxHeight(static_cast<const Box&>(*e), lc);
-  return 1;
+  switch (e->Kind()) {
+    case kKindBox: case kKindFunctionBox: case kKindModuleBox:
+      return BoxHeight(static_cast<const Box&>(*e), lc);
+    case kKindAssign: return AssignHeight(static_cast<const Assign&>(*e), lc);
+    case kKindJump: return JumpHeight(static_cast<const Jump&>(*e), lc);
+    case kKindReturn: return ReturnHeight(static_cast<const Return&>(*e), lc);
+    case kKindSerial: case kKindParallel: return GroupHeight(static_cast<const Group&>(*e), lc);
+    case kKindContact: return ContactHeight(static_cast<const Contact&>(*e), lc);
+    case kKindRung: return RungHeight(static_cast<const Rung&>(*e), lc);
+    default: return 1;  // an operand
+  }
 }
 
 int InnerWidth(Element* e, const LayoutContext& lc) {
   if (!e) return 0;
-  if (e->IsOperand()) return OperandWidth(static_cast<Operand&>(*e), lc);
   if (e->IsBox()) return BoxWidth(static_cast<Box&>(*e), lc, nullptr);
-  return 0;
+  switch (e->Kind()) {
+    case kKindOperand: return OperandWidth(static_cast<Operand&>(*e), lc);
+    case kKindBox: case kKindFunctionBox: case kKindModuleBox:
+      return BoxWidth(static_cast<Box&>(*e), lc, nullptr);
+    case kKindAssign: return AssignWidth(static_cast<Assign&>(*e), lc);
+    case kKindJump: return JumpWidth(static_cast<Jump&>(*e), lc);
+    case kKindReturn: return ReturnWidth(static_cast<Return&>(*e), lc);
+    case kKindSerial: case kKindParallel: return GroupWidth(static_cast<Group&>(*e), lc);
+    case kKindContact: return ContactWidth(static_cast<Contact&>(*e), lc);
+    case kKindRung: return RungWidth(static_cast<Rung&>(*e), lc);
+    default: return 0;
+  }
 }
 
-void DrawInner(Element* e, const LayoutContext& lc, int xRight, int yTop) {
+void DrawInner(Element* e, const LayoutContext& lc, int xRight, int yTop, bool flag) {
   if (!e) return;
-  if (e->IsOperand()) DrawOperand(static_cast<Operand&>(*e), lc, xRight, yTop);
-  else if (e->IsBox()) DrawBox(static_cast<Box&>(*e), lc, xRight, yTop, nullptr);
+  if (e->IsBox()) return DrawBox(static_cast<Box&>(*e), lc, xRight, yTop, nullptr);
+  switch (e->Kind()) {
+    case kKindOperand: DrawOperand(static_cast<Operand&>(*e), lc, xRight, yTop); break;
+    case kKindBox: case kKindFunctionBox: case kKindModuleBox:
+      DrawBox(static_cast<Box&>(*e), lc, xRight, yTop, nullptr);
+      break;
+    case kKindAssign: DrawAssign(static_cast<Assign&>(*e), lc, xRight, yTop, flag); break;
+    case kKindJump: DrawJump(static_cast<Jump&>(*e), lc, xRight, yTop, flag); break;
+    case kKindReturn: DrawReturn(static_cast<Return&>(*e), lc, xRight, yTop, flag); break;
+    case kKindSerial: case kKindParallel:
+      DrawGroup(static_cast<Group&>(*e), lc, xRight, yTop);
+      break;
+    case kKindContact: DrawContact(static_cast<Contact&>(*e), lc, xRight, yTop); break;
+    case kKindRung: DrawRung(static_cast<Rung&>(*e), lc, xRight, yTop); break;
+    default: break;
+  }
 }
 
 bool HitInner(const Element* e, const LayoutContext& lc, int x, int y, Hit& hit) {
   if (!e) return false;
-  if (e->IsOperand()) return HitOperand(static_cast<const Operand&>(*e), x, y, hit);
   if (e->IsBox()) return HitBox(static_cast<const Box&>(*e), lc, x, y, hit);
-  return false;
+  switch (e->Kind()) {
+    case kKindOperand: return HitOperand(static_cast<const Operand&>(*e), x, y, hit);
+    case kKindBox: case kKindFunctionBox: case kKindModuleBox:
+      return HitBox(static_cast<const Box&>(*e), lc, x, y, hit);
+    case kKindAssign: return HitAssign(static_cast<const Assign&>(*e), lc, x, y, hit);
+    case kKindJump: return HitJump(static_cast<const Jump&>(*e), lc, x, y, hit);
+    case kKindReturn: return HitReturn(static_cast<const Return&>(*e), lc, x, y, hit);
+    case kKindSerial: case kKindParallel: {
+      // The group itself is never hit: its children are asked in turn.
+      const auto& g = static_cast<const Group&>(*e);
+      for (size_t i = 0; i < g.children.size(); ++i) {
+        hit.slot = static_cast<int>(i);
+        if (HitInner(g.children[i].get(), lc, x, y, hit)) return true;
+      }
+      return false;
+    }
+    case kKindContact: return HitContact(static_cast<const Contact&>(*e), lc, x, y, hit);
+    case kKindRung: return HitRung(static_cast<const Rung&>(*e), lc, x, y, hit);
+    default: return false;
+  }
 }
 
 // --- box -------------------------------------------------------------------------------------

@@ -421,3 +421,209 @@ TEST(Layout, ArrowSymbolRect) {
   // A text width that is already a multiple of five units is not widened.
   EXPECT_EQ(SymbolRect({100, 0, 185, 17}, 17, false), (Rect{131, 18, 156, 44}));
 }
+
+namespace {
+std::unique_ptr<Group> MakeGroup(bool serial, std::vector<ElementPtr> children) {
+  std::unique_ptr<Group> g;
+  if (serial) g = std::make_unique<Serial>();
+  else g = std::make_unique<Parallel>();
+  for (ElementPtr& c : children) g->children.push_back(std::move(c));
+  return g;
+}
+template <typename... T>
+std::vector<ElementPtr> Elements(T&&... e) {
+  std::vector<ElementPtr> v;
+  (v.push_back(std::forward<T>(e)), ...);
+  return v;
+}
+ElementPtr C(const char* op) { return std::make_unique<Contact>(op); }
+}  // namespace
+
+TEST(Layout, GroupSizesAtEachZoom) {
+  RecordingPainter dc;
+  for (const Zoom& z : kZooms) {
+    const int u = z.unit;
+    LayoutContext lc{dc, u};
+    const int contact = ContactWidth(Contact("E1.0"), lc);
+    auto serial = MakeGroup(true, Elements(C("E1.0"), C("E1.1")));
+    EXPECT_EQ(GroupWidth(*serial, lc), 2 * contact) << z.zoom;
+    EXPECT_EQ(GroupHeight(*serial, lc), 3);
+    auto parallel = MakeGroup(false, Elements(C("E1.0"), C("E1.1"), C("E1.2")));
+    EXPECT_EQ(GroupHeight(*parallel, lc), 9);
+    EXPECT_EQ(GroupWidth(*parallel, lc), std::max(contact, 5 * u)) << z.zoom;
+    // A box in a serial group counts its height plus a contact's rows and half a unit more.
+    auto withBox = MakeGroup(true, Elements(C("E1.0"), MakeBox("+", {"MW1", "MW2"})));
+    const int boxWidth = 3 * u + u / 2 + 22;
+    EXPECT_EQ(GroupWidth(*withBox, lc), contact + boxWidth + u / 2) << z.zoom;
+    EXPECT_EQ(GroupHeight(*withBox, lc), 4 + 1);
+    // Nested: a parallel group of a serial pair and a contact.
+    auto nested = MakeGroup(false, Elements(MakeGroup(true, Elements(C("A"), C("B"))), C("C")));
+    EXPECT_EQ(GroupHeight(*nested, lc), 6);
+    EXPECT_EQ(GroupWidth(*nested, lc), 2 * contact);
+  }
+  // The parallel group is never narrower than five units.
+  RecordingPainter wide(1);
+  LayoutContext lc{wide, 17};
+  EXPECT_EQ(GroupWidth(*MakeGroup(false, Elements()), lc), 85);
+}
+
+TEST(Layout, GroupDrawingPlacesChildren) {
+  RecordingPainter dc;
+  LayoutContext lc{dc, 17};
+  auto parallel = MakeGroup(false, Elements(MakeGroup(true, Elements(C("A"), C("B"))), C("C")));
+  DrawGroup(*parallel, lc, 400, 0);
+  auto& pair = static_cast<Group&>(*parallel->children[0]);
+  const auto& a = static_cast<const Contact&>(*pair.children[0]);
+  const auto& b = static_cast<const Contact&>(*pair.children[1]);
+  const auto& c = static_cast<const Contact&>(*parallel->children[1]);
+  // Left to right in the serial pair, the contact of the second branch three rows lower.
+  EXPECT_LT(a.body.right, b.body.left);
+  EXPECT_EQ(c.body.top, a.body.top + 3 * 17);
+  EXPECT_EQ(SymbolRect(c.body, 17, false).left, SymbolRect(a.body, 17, false).left);
+  // The right bar joins the two connection rows at x.
+  EXPECT_TRUE(HasCall(dc, "line 400,85 400,34"));
+  EXPECT_TRUE(HasCall(dc, "line 230,34 230,85"));
+  // The branch narrower than the group is wired on to x.
+  EXPECT_TRUE(HasCall(dc, "line 315,85 400,85"));
+  Hit hit;
+  ASSERT_TRUE(HitInner(parallel.get(), lc, c.body.left, c.body.top, hit));
+  EXPECT_EQ(hit.element, &c);
+  EXPECT_EQ(hit.slot, 1);
+  ASSERT_TRUE(HitInner(parallel.get(), lc, b.body.left, b.body.top, hit));
+  EXPECT_EQ(hit.element, &b);
+  EXPECT_EQ(hit.slot, 1);
+  EXPECT_FALSE(HitInner(parallel.get(), lc, 0, 0, hit));
+}
+
+TEST(Layout, RungWidthHeightAndOverlong) {
+  RecordingPainter dc;
+  LayoutContext lc{dc, 17, 1, false, 1, 37, 600};
+  Rung rung;
+  rung.coils.Add("A1.0");
+  rung.input = MakeGroup(true, Elements(C("E1.0"), C("E1.1")));
+  // 170 of contacts, 10 units of wires, no coil column: widened to the line.
+  EXPECT_EQ(RungWidth(rung, lc), 600);
+  EXPECT_FALSE(rung.overlong);
+  EXPECT_EQ(rung.coilColumn, 0);
+  LayoutContext narrow{dc, 17, 1, false, 1, 37, 300};
+  EXPECT_EQ(RungWidth(rung, narrow), 340);
+  EXPECT_TRUE(rung.overlong);
+  LayoutContext exact{dc, 17, 1, false, 1, 37, 340};
+  EXPECT_EQ(RungWidth(rung, exact), 340);
+  EXPECT_TRUE(rung.overlong);  // not smaller than the line
+  // A coil operand wider than five units widens the coil column by whole multiples.
+  rung.coils.Add("A_VERY_LONG_OUTPUT");  // 126 pixels
+  RungWidth(rung, lc);
+  EXPECT_EQ(rung.coilColumn, 85);
+  EXPECT_EQ(RungHeight(rung, lc), 6);  // two coils of three rows
+  // Further elements add their rows and one more, and widen the column by a unit.
+  auto assign = std::make_unique<Assign>();
+  assign->inner = MakeBox("+", {"MW1", "MW2"});
+  assign->coils.Add("MW3");
+  const int assignWidth = AssignWidth(*assign, lc);
+  rung.further.push_back(std::move(assign));
+  EXPECT_EQ(RungHeight(rung, lc), 6 + 4 + 1);
+  RungWidth(rung, lc);
+  EXPECT_EQ(rung.coilColumn, std::max(85, assignWidth) + 17);
+  // An empty rung is one contact high and as wide as its margin.
+  Rung empty;
+  EXPECT_EQ(RungHeight(empty, lc), 3);
+  LayoutContext none{dc, 17, 1, false, 1, 37, 0};
+  EXPECT_EQ(RungWidth(empty, none), 11 * 17);
+  // A tall input tree decides the height.
+  Rung tall;
+  tall.input = MakeGroup(false, Elements(C("A"), C("B"), C("C")));
+  tall.coils.Add("A1.0");
+  EXPECT_EQ(RungHeight(tall, lc), 9);
+}
+
+TEST(Layout, RungDrawingAndHits) {
+  RecordingPainter dc;
+  LayoutContext lc{dc, 17, 1, false, 1, 37, 600};
+  // Without an input tree the wire runs from the left rail straight to the coil bus.
+  Rung rung;
+  rung.coils.Add("A1.0");
+  const int x = 37 + 1 + RungWidth(rung, lc);
+  DrawRung(rung, lc, x, 0);
+  const int bus = x - 85;
+  EXPECT_TRUE(HasCall(dc, "line 54,34 " + std::to_string(bus) + ",34"));
+  EXPECT_EQ(rung.body, (Rect{x - 170, 25, bus, 42}));
+  const Coil& coil = *rung.coils.At(0);
+  EXPECT_EQ(coil.rect, (Rect{bus + 28, 4, bus + 56, 21}));
+  // The brackets stand two units in from the cell's sides on the connection row.
+  EXPECT_TRUE(HasCall(dc, "fill " + std::to_string(bus + 34) + ",26," + std::to_string(bus + 36) +
+                              ",43 000000"));
+  Hit hit;
+  ASSERT_TRUE(HitRung(rung, lc, x - 100, 30, hit));
+  EXPECT_EQ(hit.part, 0);
+  EXPECT_EQ(hit.element, &rung);
+  ASSERT_TRUE(HitRung(rung, lc, bus + 30, 10, hit));
+  EXPECT_EQ(hit.part, 1);
+  EXPECT_EQ(hit.text, "A1.0");
+  ASSERT_TRUE(HitRung(rung, lc, bus + 42, 34, hit));  // the coil symbol
+  EXPECT_EQ(hit.part, 1);
+  EXPECT_FALSE(hit.hasText);
+  // An input tree's contact is hit through the rung.
+  rung.input = C("E1.0");
+  DrawRung(rung, lc, x, 0);
+  const auto& contact = static_cast<const Contact&>(*rung.input);
+  EXPECT_EQ(contact.body.right - contact.body.left, 28);
+  EXPECT_EQ(contact.body.left, 54 + 28);
+  ASSERT_TRUE(HitRung(rung, lc, contact.body.left, contact.body.top, hit));
+  EXPECT_EQ(hit.element, &contact);
+  EXPECT_EQ(hit.text, "E1.0");
+}
+
+TEST(Layout, JumpAndReturnCoilsShowArrowsNotBrackets) {
+  RecordingPainter dc;
+  LayoutContext lc{dc, 17, 1, false, 1, 37, 600};
+  for (uint32_t flag : {Coil::kJump, Coil::kReturn}) {
+    Rung rung;
+    rung.coils.Add("L1").SetFlags(flag, true);
+    dc.Clear();
+    const int x = 37 + 1 + RungWidth(rung, lc);
+    DrawRung(rung, lc, x, 0);
+    int polygons = 0, fills = 0;
+    for (const std::string& call : dc.Calls()) {
+      polygons += call.rfind("polygon", 0) == 0;
+      fills += call.rfind("fill", 0) == 0;
+    }
+    EXPECT_EQ(polygons, flag == Coil::kJump ? 1 : 2);
+    EXPECT_EQ(fills, 2);  // the two rails only
+    const std::string text = flag == Coil::kJump ? "\"L1\"" : "\"Return\"";
+    EXPECT_TRUE(std::any_of(dc.Calls().begin(), dc.Calls().end(), [&](const std::string& c) {
+      return c.rfind("text", 0) == 0 && c.find(text) != std::string::npos;
+    }));
+    Hit hit;
+    const Coil& coil = *rung.coils.At(0);
+    ASSERT_TRUE(HitRung(rung, lc, coil.rect.left, coil.rect.top, hit));
+    EXPECT_EQ(hit.part, 1);
+  }
+}
+
+TEST(Layout, AssignmentSizesAndHits) {
+  RecordingPainter dc;
+  for (const Zoom& z : kZooms) {
+    const int u = z.unit;
+    LayoutContext lc{dc, u};
+    Assign a;
+    a.inner = std::make_unique<Operand>("MW1");
+    a.coils.Add("MW2");
+    a.coils.Add("MW3");
+    EXPECT_EQ(AssignHeight(a, lc), 5);
+    const int column = std::max(u, 22) + u / 2;
+    EXPECT_EQ(AssignWidth(a, lc), column + 22 + 2 * u) << z.zoom;
+    DrawAssign(a, lc, 400, 0, false);
+    EXPECT_EQ(a.junction, (Rect{400 - column - 2 * u, u, 400 - column - u, 2 * u}));
+    Hit hit;
+    ASSERT_TRUE(HitAssign(a, lc, a.junction.left, a.junction.top, hit));
+    EXPECT_EQ(hit.part, 0);
+    ASSERT_TRUE(HitAssign(a, lc, 399, 3 * u, hit));  // the second target, one row lower
+    EXPECT_EQ(hit.part, 2);
+    EXPECT_EQ(hit.text, "MW3");
+    ASSERT_TRUE(HitAssign(a, lc, a.junction.right, a.junction.top, hit));
+    EXPECT_EQ(hit.part, -1);
+    ASSERT_TRUE(HitAssign(a, lc, a.junction.left - 1, a.junction.top, hit));
+    EXPECT_EQ(hit.element, a.inner.get());
+  }
+}

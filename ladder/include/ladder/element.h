@@ -119,6 +119,7 @@ class Coil {
   int number = -1;
   uint32_t transient = 0;
   WatchItem* monitor = nullptr;  // owned by the window's monitor list
+  Rect rect, commentRect;        // the operand and comment of the last drawing
 
   bool Read(ReadContext& ctx);
   bool Write(WriteContext& ctx) const;
@@ -301,6 +302,7 @@ class Assign : public Element {
   void SetOwner(intptr_t owner) override;
   ElementPtr inner;
   CoilList coils;
+  Rect junction;  // of the last drawing
 };
 
 class Jump : public Element {
@@ -351,6 +353,9 @@ class Rung : public Element {
   ElementPtr input;     // the contacts, or none
   ElementList further;  // assignments and boxes after the input tree
   CoilList coils;
+  Rect body;               // of the last drawing: the square left of the coil bus
+  bool overlong = false;   // wider than the line at the last measure
+  int coilColumn = 0;      // pixels, from the last measure
 };
 
 class Group : public Element {

@@ -15,6 +15,8 @@ struct LayoutContext {
   int rowsPerContact = 1;   // more with contact comments shown
   bool comments = false;    // contacts show their comments above the operand
   int varRows = 1;          // rows of the operand below a shown comment
+  int numberColumn = 0;     // the network numbers left of the left rail
+  int lineWidth = 0;        // the width a rung is widened to
 };
 
 inline constexpr int kPartName = 0xFFFF;
@@ -66,11 +68,28 @@ int ReturnWidth(Return& ret, const LayoutContext& lc);
 void DrawReturn(Return& ret, const LayoutContext& lc, int xRight, int yTop, bool flag);
 bool HitReturn(const Return& ret, const LayoutContext& lc, int x, int y, Hit& hit);
 
-// The inner element of a jump, return or box pin: an operand or a box (a box's description
-// is not looked up here). A missing element takes no room.
+// Serial and parallel groups of the input tree (without wrapping at the line width).
+int GroupHeight(const Group& g, const LayoutContext& lc);
+int GroupWidth(Group& g, const LayoutContext& lc);
+void DrawGroup(Group& g, const LayoutContext& lc, int x, int y);
+
+// Assignment: the inner element, the junction and the column of targets.
+int AssignHeight(const Assign& a, const LayoutContext& lc);
+int AssignWidth(Assign& a, const LayoutContext& lc);
+void DrawAssign(Assign& a, const LayoutContext& lc, int xRight, int yTop, bool flag);
+bool HitAssign(const Assign& a, const LayoutContext& lc, int x, int y, Hit& hit);
+
+// Rung: measured and drawn between the rails, x being its right edge (the right rail).
+int RungWidth(Rung& rung, const LayoutContext& lc);
+int RungHeight(const Rung& rung, const LayoutContext& lc);
+void DrawRung(Rung& rung, const LayoutContext& lc, int x, int top);
+bool HitRung(const Rung& rung, const LayoutContext& lc, int x, int y, Hit& hit);
+
+// Any element below a rung, by its kind (a box's description is not looked up here). A
+// missing element takes no room.
 int InnerHeight(const Element* e, const LayoutContext& lc);
 int InnerWidth(Element* e, const LayoutContext& lc);
-void DrawInner(Element* e, const LayoutContext& lc, int xRight, int yTop);
+void DrawInner(Element* e, const LayoutContext& lc, int xRight, int yTop, bool flag = false);
 bool HitInner(const Element* e, const LayoutContext& lc, int x, int y, Hit& hit);
 
 }  // namespace ladder
