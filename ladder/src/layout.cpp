@@ -212,7 +212,11 @@ void DrawBox(Box& box, const LayoutContext& lc, int xRight, int yTop,
     Element* pin = box.Pins()[static_cast<size_t>(i)].get();
     int rowTop = top + (i + 1 + (e ? 1 : 0)) * u;
     int y = rowTop + h;
-    if (!pin) continue;
+    if (!pin) {
+      // An empty pin 0 is the power input: the wire runs on to the body.
+      if (i == 0) lc.dc.Line({areaLeft, y}, {left, y});
+      continue;
+    }
     if (pin->IsNegated()) Circle(lc.dc, left - h, y, h);
     else lc.dc.Line({left - h, y}, {left, y});
     DrawInner(pin, lc, left - h, rowTop);

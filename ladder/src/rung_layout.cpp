@@ -275,8 +275,14 @@ void DrawRung(Rung& rung, const LayoutContext& lc, int x, int top) {
   for (ElementPtr& e : rung.further) {
     if (!e) continue;
     const int w = InnerWidth(e.get(), lc);
-    DrawInner(e.get(), lc, bus + h + w, y, true);
-    lastConnection = y + u + h;
+    // A box with the enable row is drawn a row higher and a module call has its instance
+    // above it: keep either within the element's rows.
+    const Element* inner = e->IsAssign() ? static_cast<const Assign&>(*e).inner.get() : e.get();
+    const bool raised = inner && inner->IsBox() &&
+                        (inner->IsStandalone() || inner->Kind() == kKindModuleBox);
+    const int drawY = y + (raised ? u : 0);
+    DrawInner(e.get(), lc, bus + h + w, drawY, true);
+    lastConnection = drawY + u + h;
     dc.Line({bus, lastConnection}, {bus + h, lastConnection});
     y += InnerHeight(e.get(), lc) * u;
   }
