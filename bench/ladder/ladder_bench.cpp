@@ -6,6 +6,7 @@
 #include <string>
 
 #include "editors/operand.h"
+#include "ladder/layout.h"
 #include "ladder/network.h"
 
 namespace {
@@ -135,4 +136,54 @@ void BM_WriteKopMemory(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_WriteKopMemory)->Unit(benchmark::kMillisecond);
+}  // namespace
+
+namespace {
+using namespace ladder;
+// Measures text like a fixed font and draws nothing: the cost of the layout itself.
+class MeasuringPainter : public Painter {
+ public:
+  int TextWidth(std::string_view text) const override { return static_cast<int>(text.size()) * 7; }
+  void SetPen(Colour) override {}
+  void Line(Point, Point) override {}
+  void Frame(const Rect&) override {}
+  void Fill(const Rect&, Colour) override {}
+  void Ellipse(const Rect&) override {}
+  void Polygon(const std::vector<Point>&) override {}
+  void Text(const Rect&, std::string_view, Align, Colour) override {}
+};
+
+// The sizes of every network of the program, as the window measures them to scroll. Target:
+// 10,000 networks under 100 ms.
+void BM_LayoutSizes(benchmark::State& state) {
+  NetworkList& list = Program();
+  MeasuringPainter dc;
+  LayoutContext lc{dc, 17, 1, false, 1, 37, 1100};
+  for (auto _ : state) {
+    long total = 0;
+    for (int i = 0; i < list.GetSize(); ++i) {
+      auto& rung = static_cast<Rung&>(*list.GetAt(i)->root);
+      total += RungWidth(rung, lc) + RungHeight(rung, lc);
+    }
+    benchmark::DoNotOptimize(total);
+  }
+}
+BENCHMARK(BM_LayoutSizes)->Unit(benchmark::kMillisecond);
+
+// The full layout: every element placed and its rectangles set, as drawing does.
+void BM_LayoutPlaced(benchmark::State& state) {
+  NetworkList& list = Program();
+  MeasuringPainter dc;
+  LayoutContext lc{dc, 17, 1, false, 1, 37, 1100};
+  for (auto _ : state) {
+    int top = 0;
+    for (int i = 0; i < list.GetSize(); ++i) {
+      auto& rung = static_cast<Rung&>(*list.GetAt(i)->root);
+      DrawRung(rung, lc, lc.numberColumn + 1 + RungWidth(rung, lc), top);
+      top += RungHeight(rung, lc) * lc.unit;
+    }
+    benchmark::DoNotOptimize(top);
+  }
+}
+BENCHMARK(BM_LayoutPlaced)->Unit(benchmark::kMillisecond);
 }  // namespace

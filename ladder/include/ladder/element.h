@@ -9,6 +9,7 @@
 
 #include "ladder/host.h"
 #include "ladder/pou.h"
+#include "ladder/rects.h"
 #include "ladder/search.h"
 #include "ladder/stream.h"
 
@@ -118,6 +119,7 @@ class Coil {
   int number = -1;
   uint32_t transient = 0;
   WatchItem* monitor = nullptr;  // owned by the window's monitor list
+  Rect rect, commentRect;        // the operand and comment of the last drawing
 
   bool Read(ReadContext& ctx);
   bool Write(WriteContext& ctx) const;
@@ -230,6 +232,7 @@ class Operand : public Element {
   bool HasContent() const override { return false; }
   const std::string& Text() const { return text_; }
   void SetText(std::string t) { text_ = std::move(t); }
+  Rect rect;  // the text box of the last drawing
 
  private:
   std::string text_;
@@ -270,6 +273,7 @@ class Box : public Element {
   const ElementList& Pins() const { return pins_; }
   CoilList& Outputs() { return outputs_; }
   const CoilList& Outputs() const { return outputs_; }
+  Rect body;  // the frame of the last drawing, the name in its first row
 
  private:
   bool ReadOld(ReadContext& ctx);
@@ -298,6 +302,7 @@ class Assign : public Element {
   void SetOwner(intptr_t owner) override;
   ElementPtr inner;
   CoilList coils;
+  Rect junction;  // of the last drawing
 };
 
 class Jump : public Element {
@@ -313,6 +318,7 @@ class Jump : public Element {
   void SetOwner(intptr_t owner) override;
   std::string label;
   ElementPtr inner;
+  Rect junction, labelRect;  // of the last drawing; the junction kept one unit right
 };
 
 class Return : public Element {
@@ -327,6 +333,7 @@ class Return : public Element {
   void RegisterMonitor(WatchList& list, const Host& host) override;
   void SetOwner(intptr_t owner) override;
   ElementPtr inner;
+  Rect junction;  // of the last drawing, kept one unit right
 };
 
 class Rung : public Element {
@@ -346,6 +353,9 @@ class Rung : public Element {
   ElementPtr input;     // the contacts, or none
   ElementList further;  // assignments and boxes after the input tree
   CoilList coils;
+  Rect body;               // of the last drawing: the square left of the coil bus
+  bool overlong = false;   // wider than the line at the last measure
+  int coilColumn = 0;      // pixels, from the last measure
 };
 
 class Group : public Element {
@@ -401,6 +411,7 @@ class Contact : public Element {
   const std::string& Comment() const { return comment_; }
   void SetComment(std::string t) { comment_ = std::move(t); }
   WatchItem* monitor = nullptr;  // owned by the window's monitor list
+  Rect body, commentRect;        // of the last drawing
 
  private:
   std::string operand_;

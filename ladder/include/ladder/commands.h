@@ -1,0 +1,76 @@
+// The editing commands of the elements: what a command does to the selected element, whether
+// it applies, and the editor clipboard the commands share. A command that does not apply is
+// refused by CanExecute and, if called anyway, changes nothing.
+#pragma once
+#include <memory>
+#include <string>
+
+#include "ladder/element.h"
+
+namespace ladder {
+
+enum Command : int {
+  kCmdPaste = 0xAFFF,
+  kCmdDelete = 0xB000,
+  kCmdCutElement = 45053,
+  kCmdCopyElement = 45054,
+  kCmdPasteElement = 45055,
+  kCmdDeleteElement = 45056,
+  kCmdContact = 46560,
+  kCmdParallelContact = 46561,
+  kCmdCoil = 46562,
+  kCmdBox = 46563,
+  kCmdPasteAfter = 46565,
+  kCmdPasteBelow = 46566,
+  kCmdPasteAbove = 46567,
+  kCmdSetReset = 46568,
+  kCmdAddInput = 46635,
+  kCmdRemoveInput = 46636,
+  kCmdInsertBox = 46637,
+  kCmdAssign = 46638,
+  kCmdJump = 46639,
+  kCmdReturn = 46640,
+  kCmdNegate = 46645,
+  kCmdElementHelp = 46647,
+};
+
+// The editor's clipboard: a slot for each kind of thing a command cuts or copies, and the
+// element to select after a command.
+struct Clipboard {
+  ElementPtr pin;       // an inner element or box pin
+  ElementPtr tree;      // a part of an input tree (a group)
+  ElementPtr element;   // a single element without its inner element
+  std::unique_ptr<Coil> coil;
+  ElementPtr assign;
+  const Element* select = nullptr;
+  bool editSelected = false;  // the selected element's text is edited at once
+  void Clear() {
+    pin.reset();
+    tree.reset();
+    element.reset();
+    coil.reset();
+    assign.reset();
+  }
+};
+
+// What the click selected: the part and whether a text of it is being edited.
+struct Selection {
+  int part = 0;
+  bool onText = false;
+};
+
+// A new element for an insert command with the given first input (or none) and name ("???"
+// when empty); none for another command. Commands 46637 to 46640.
+ElementPtr LDCreateElement(int command, ElementPtr input, std::string name);
+
+// A contact in its slot of the input tree.
+bool ContactCanExecute(const Contact& contact, int command, const Selection& sel,
+                       const Clipboard& clip);
+bool ContactExecute(ElementPtr& slot, int command, const Selection& sel, Clipboard& clip);
+
+// A jump or return in its slot (a further element of a rung).
+bool TransferCanExecute(const Element& e, int command, const Selection& sel,
+                        const Clipboard& clip);
+bool TransferExecute(ElementPtr& slot, int command, const Selection& sel, Clipboard& clip);
+
+}  // namespace ladder

@@ -1,0 +1,95 @@
+// Sizes, drawing and hit testing of the operand, box, jump and return elements. Rows and
+// pixels follow the grid unit in force; every element keeps the rectangles of its last
+// drawing, which hit testing reads.
+#pragma once
+#include <string>
+
+#include "ladder/element.h"
+#include "ladder/painter.h"
+
+namespace ladder {
+
+struct LayoutContext {
+  Painter& dc;
+  int unit;                 // the grid unit at the zoom in force
+  int rowsPerContact = 1;   // more with contact comments shown
+  bool comments = false;    // contacts show their comments above the operand
+  int varRows = 1;          // rows of the operand below a shown comment
+  int numberColumn = 0;     // the network numbers left of the left rail
+  int lineWidth = 0;        // the width a rung is widened to
+};
+
+inline constexpr int kPartName = 0xFFFF;
+
+// The place a click selects: the element, its part, the text edited in place (if any), the
+// rectangle of the part and the pin slot of a box's pin.
+struct Hit {
+  const Element* element = nullptr;
+  int part = -1;
+  bool hasText = false;
+  std::string text;
+  Rect rect;
+  int slot = -1;
+};
+
+bool Contains(const Rect& r, int x, int y);
+
+// Operand.
+int OperandWidth(Operand& op, const LayoutContext& lc);
+void DrawOperand(Operand& op, const LayoutContext& lc, int xRight, int yTop);
+bool HitOperand(const Operand& op, int x, int y, Hit& hit);
+
+// Box. The description is the box's POU description, or none.
+int BoxHeight(const Box& box, const LayoutContext& lc);
+int BoxBodyWidth(const Box& box, const LayoutContext& lc, const VarTable* description);
+int BoxWidth(Box& box, const LayoutContext& lc, const VarTable* description);
+int BoxFrameRows(const Box& box);
+void DrawBox(Box& box, const LayoutContext& lc, int xRight, int yTop,
+             const VarTable* description);
+bool HitBox(const Box& box, const LayoutContext& lc, int x, int y, Hit& hit);
+
+// The clickable square below an operand text (the contact symbol); an arrow's (a jump or
+// return coil's label) is half a unit wide, one unit left of the text.
+Rect SymbolRect(const Rect& text, int unit, bool arrow);
+
+// Contact: drawn with its right edge at x and its top at y.
+int ContactHeight(const Contact& c, const LayoutContext& lc);
+int ContactWidth(const Contact& c, const LayoutContext& lc);
+void DrawContact(Contact& c, const LayoutContext& lc, int x, int y);
+bool HitContact(const Contact& c, const LayoutContext& lc, int x, int y, Hit& hit);
+
+// Jump and return.
+int JumpHeight(const Jump& jump, const LayoutContext& lc);
+int JumpWidth(Jump& jump, const LayoutContext& lc);
+void DrawJump(Jump& jump, const LayoutContext& lc, int xRight, int yTop, bool flag);
+bool HitJump(const Jump& jump, const LayoutContext& lc, int x, int y, Hit& hit);
+int ReturnHeight(const Return& ret, const LayoutContext& lc);
+int ReturnWidth(Return& ret, const LayoutContext& lc);
+void DrawReturn(Return& ret, const LayoutContext& lc, int xRight, int yTop, bool flag);
+bool HitReturn(const Return& ret, const LayoutContext& lc, int x, int y, Hit& hit);
+
+// Serial and parallel groups of the input tree (without wrapping at the line width).
+int GroupHeight(const Group& g, const LayoutContext& lc);
+int GroupWidth(Group& g, const LayoutContext& lc);
+void DrawGroup(Group& g, const LayoutContext& lc, int x, int y);
+
+// Assignment: the inner element, the junction and the column of targets.
+int AssignHeight(const Assign& a, const LayoutContext& lc);
+int AssignWidth(Assign& a, const LayoutContext& lc);
+void DrawAssign(Assign& a, const LayoutContext& lc, int xRight, int yTop, bool flag);
+bool HitAssign(const Assign& a, const LayoutContext& lc, int x, int y, Hit& hit);
+
+// Rung: measured and drawn between the rails, x being its right edge (the right rail).
+int RungWidth(Rung& rung, const LayoutContext& lc);
+int RungHeight(const Rung& rung, const LayoutContext& lc);
+void DrawRung(Rung& rung, const LayoutContext& lc, int x, int top);
+bool HitRung(const Rung& rung, const LayoutContext& lc, int x, int y, Hit& hit);
+
+// Any element below a rung, by its kind (a box's description is not looked up here). A
+// missing element takes no room.
+int InnerHeight(const Element* e, const LayoutContext& lc);
+int InnerWidth(Element* e, const LayoutContext& lc);
+void DrawInner(Element* e, const LayoutContext& lc, int xRight, int yTop, bool flag = false);
+bool HitInner(const Element* e, const LayoutContext& lc, int x, int y, Hit& hit);
+
+}  // namespace ladder

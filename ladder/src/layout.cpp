@@ -1,0 +1,452 @@
+#include "ladder/layout.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace ladder {
+
+bool Contains(const Rect& r, int x, int y) {
+  return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
+}
+
+// --- operand ---------------------------------------------------------------------------------
+
+int OperandWidth(Operand& op, const LayoutContext& lc) {
+  int w = lc.dc.TextWidth(op.Text());
+  if (w < 2) w = lc.unit;
+  op.rect.left = op.rect.right - w;
+  return w + 1;
+}
+
+void DrawOperand(Operand& op, const LayoutContext& lc, int xRight, int yTop) {
+  int w = OperandWidth(op, lc) - 1;
+  op.rect = {xRight - w, yTop, xRight, yTop + lc.unit};
+  lc.dc.Text(op.rect, op.Text(), Align::kRight, kBlack);
+}
+
+bool HitOperand(const Operand& op, int x, int y, Hit& hit) {
+  if (!Contains(op.rect, x, y)) return false;
+  hit = {&op, 0, true, op.Text(), op.rect, hit.slot};
+  return true;
+}
+
+// --- inner elements --------------------------------------------------------------------------
+
+int InnerHeight(const Element* e, const LayoutContext& lc) {
+  if (!e) return 0;
+  if (e->IsBox()) return BoxHeight(static_cast<const Box&>(*e), lc);
+  switch (e->Kind()) {
+    case kKindBox: case kKindFunctionBox: case kKindModuleBox:
+      return BoxHeight(static_cast<const Box&>(*e), lc);
+    case kKindAssign: return AssignHeight(static_cast<const Assign&>(*e), lc);
+    case kKindJump: return JumpHeight(static_cast<const Jump&>(*e), lc);
+    case kKindReturn: return ReturnHeight(static_cast<const Return&>(*e), lc);
+    case kKindSerial: case kKindParallel: return GroupHeight(static_cast<const Group&>(*e), lc);
+    case kKindContact: return ContactHeight(static_cast<const Contact&>(*e), lc);
+    case kKindRung: return RungHeight(static_cast<const Rung&>(*e), lc);
+    default: return 1;  // an operand
+  }
+}
+
+int InnerWidth(Element* e, const LayoutContext& lc) {
+  if (!e) return 0;
+  if (e->IsBox()) return BoxWidth(static_cast<Box&>(*e), lc, nullptr);
+  switch (e->Kind()) {
+    case kKindOperand: return OperandWidth(static_cast<Operand&>(*e), lc);
+    case kKindBox: case kKindFunctionBox: case kKindModuleBox:
+      return BoxWidth(static_cast<Box&>(*e), lc, nullptr);
+    case kKindAssign: return AssignWidth(static_cast<Assign&>(*e), lc);
+    case kKindJump: return JumpWidth(static_cast<Jump&>(*e), lc);
+    case kKindReturn: return ReturnWidth(static_cast<Return&>(*e), lc);
+    case kKindSerial: case kKindParallel: return GroupWidth(static_cast<Group&>(*e), lc);
+    case kKindContact: return ContactWidth(static_cast<Contact&>(*e), lc);
+    case kKindRung: return RungWidth(static_cast<Rung&>(*e), lc);
+    default: return 0;
+  }
+}
+
+void DrawInner(Element* e, const LayoutContext& lc, int xRight, int yTop, bool flag) {
+  if (!e) return;
+  if (e->IsBox()) return DrawBox(static_cast<Box&>(*e), lc, xRight, yTop, nullptr);
+  switch (e->Kind()) {
+    case kKindOperand: DrawOperand(static_cast<Operand&>(*e), lc, xRight, yTop); break;
+    case kKindBox: case kKindFunctionBox: case kKindModuleBox:
+      DrawBox(static_cast<Box&>(*e), lc, xRight, yTop, nullptr);
+      break;
+    case kKindAssign: DrawAssign(static_cast<Assign&>(*e), lc, xRight, yTop, flag); break;
+    case kKindJump: DrawJump(static_cast<Jump&>(*e), lc, xRight, yTop, flag); break;
+    case kKindReturn: DrawReturn(static_cast<Return&>(*e), lc, xRight, yTop, flag); break;
+    case kKindSerial: case kKindParallel:
+      DrawGroup(static_cast<Group&>(*e), lc, xRight, yTop);
+      break;
+    case kKindContact: DrawContact(static_cast<Contact&>(*e), lc, xRight, yTop); break;
+    case kKindRung: DrawRung(static_cast<Rung&>(*e), lc, xRight, yTop); break;
+    default: break;
+  }
+}
+
+bool HitInner(const Element* e, const LayoutContext& lc, int x, int y, Hit& hit) {
+  if (!e) return false;
+  if (e->IsBox()) return HitBox(static_cast<const Box&>(*e), lc, x, y, hit);
+  switch (e->Kind()) {
+    case kKindOperand: return HitOperand(static_cast<const Operand&>(*e), x, y, hit);
+    case kKindBox: case kKindFunctionBox: case kKindModuleBox:
+      return HitBox(static_cast<const Box&>(*e), lc, x, y, hit);
+    case kKindAssign: return HitAssign(static_cast<const Assign&>(*e), lc, x, y, hit);
+    case kKindJump: return HitJump(static_cast<const Jump&>(*e), lc, x, y, hit);
+    case kKindReturn: return HitReturn(static_cast<const Return&>(*e), lc, x, y, hit);
+    case kKindSerial: case kKindParallel: {
+      // The group itself is never hit: its children are asked in turn.
+      const auto& g = static_cast<const Group&>(*e);
+      for (size_t i = 0; i < g.children.size(); ++i) {
+        hit.slot = static_cast<int>(i);
+        if (HitInner(g.children[i].get(), lc, x, y, hit)) return true;
+      }
+      return false;
+    }
+    case kKindContact: return HitContact(static_cast<const Contact&>(*e), lc, x, y, hit);
+    case kKindRung: return HitRung(static_cast<const Rung&>(*e), lc, x, y, hit);
+    default: return false;
+  }
+}
+
+// --- box -------------------------------------------------------------------------------------
+
+namespace {
+bool EmptyPin0(const Box& box) { return !box.Pins().empty() && !box.Pins()[0]; }
+
+int Circle(Painter& dc, int x, int yMid, int d) {
+  dc.Ellipse({x, yMid - d / 2, x + d, yMid - d / 2 + d});
+  return d;
+}
+}  // namespace
+
+int BoxHeight(const Box& box, const LayoutContext& lc) {
+  const int n = static_cast<int>(box.Pins().size());
+  const int r = lc.rowsPerContact;
+  const bool e = box.IsStandalone(), p0 = EmptyPin0(box);
+  int rows = 0;
+  for (const ElementPtr& pin : box.Pins()) {
+    int h = InnerHeight(pin.get(), lc);
+    if (h > 1) rows += h;
+  }
+  if (e || p0) rows += r + 2;
+  rows = std::max(rows, p0 ? n + r + 2 : n + 2);
+  if (e) rows += 1;
+  if (box.Kind() == kKindModuleBox) {
+    rows = std::max(rows, static_cast<int>(box.Outputs().Size()) + r + 2);
+    if (e) rows += 1;
+  }
+  return rows;
+}
+
+int BoxBodyWidth(const Box& box, const LayoutContext& lc, const VarTable* description) {
+  const int u = lc.unit;
+  if (!description) {
+    if (box.Name().size() < 4) return 3 * u;
+    return lc.dc.TextWidth(box.Name()) + 6;
+  }
+  int widest = 0;
+  for (int i = 0; i < description->InputCount(); ++i)
+    widest = std::max(widest, lc.dc.TextWidth(description->GetInput(i)->Name()));
+  for (int i = 0; i < description->OutputCount(); ++i)
+    widest = std::max(widest, lc.dc.TextWidth(description->GetOutput(i)->Name()));
+  int w = std::max({lc.dc.TextWidth(box.Name()) + u, u + 2 * widest, 3 * u});
+  if (box.Kind() == kKindModuleBox) w = std::max(w, lc.dc.TextWidth(box.Instance()));
+  return w;
+}
+
+int BoxWidth(Box& box, const LayoutContext& lc, const VarTable* description) {
+  const int u = lc.unit;
+  int nested = 0, nestedCount = 0, operands = 0;
+  for (ElementPtr& pin : box.Pins()) {
+    if (!pin) continue;
+    int w = InnerWidth(pin.get(), lc);
+    if (pin->IsOperand()) {
+      operands = std::max(operands, w);
+    } else {
+      nested = std::max(nested, w);
+      ++nestedCount;
+    }
+  }
+  int width = BoxBodyWidth(box, lc, description) + nested + u * nestedCount + u / 2 + operands;
+  if (box.Kind() == kKindModuleBox && EmptyPin0(box)) width += u / 2;
+  return width;
+}
+
+int BoxFrameRows(const Box& box) {
+  const int n = static_cast<int>(box.Pins().size());
+  const int e = box.IsStandalone() ? 1 : 0;
+  if (box.Kind() == kKindModuleBox)
+    return std::max(n, static_cast<int>(box.Outputs().Size()) + 1) + 1 + e;
+  return std::max(e + n + 1, 2);
+}
+
+void DrawBox(Box& box, const LayoutContext& lc, int xRight, int yTop,
+             const VarTable* description) {
+  const int u = lc.unit, h = u / 2;
+  const bool e = box.IsStandalone();
+  const int areaLeft = xRight - BoxWidth(box, lc, description);
+  const int top = yTop - (e ? u : 0);
+  const int left = xRight - BoxBodyWidth(box, lc, description);
+  box.body = {left, top, xRight, top + BoxFrameRows(box) * u};
+  lc.dc.SetPen(kBlack);
+  lc.dc.Frame(box.body);
+  lc.dc.Text({left, top, xRight, top + u}, box.Name(), Align::kCentre, kBlack);
+  if (box.Kind() == kKindModuleBox)
+    lc.dc.Text({left, top - u, xRight, top}, box.Instance(), Align::kCentre, kBlack);
+  if (e) {
+    lc.dc.Line({left, top + h}, {areaLeft, top + h});
+    if (box.Kind() == kKindFunctionBox)
+      lc.dc.Text({left + 2, top + u, xRight, top + 2 * u}, "EN", Align::kLeft, kBlack);
+  }
+  if (box.Kind() == kKindFunctionBox && description) {
+    for (int i = 0; i < description->InputCount(); ++i) {
+      int rowTop = top + (i + 1 + (e ? 1 : 0)) * u;
+      lc.dc.Text({left + 2, rowTop, xRight, rowTop + u}, description->GetInput(i)->Name(),
+                 Align::kLeft, kBlack);
+    }
+  }
+  const int pins = static_cast<int>(box.Pins().size());
+  for (int i = 0; i < pins; ++i) {
+    Element* pin = box.Pins()[static_cast<size_t>(i)].get();
+    int rowTop = top + (i + 1 + (e ? 1 : 0)) * u;
+    int y = rowTop + h;
+    if (!pin) {
+      // An empty pin 0 is the power input: the wire runs on to the body.
+      if (i == 0) lc.dc.Line({areaLeft, y}, {left, y});
+      continue;
+    }
+    if (pin->IsNegated()) Circle(lc.dc, left - h, y, h);
+    else lc.dc.Line({left - h, y}, {left, y});
+    DrawInner(pin, lc, left - h, rowTop);
+  }
+}
+
+bool HitBox(const Box& box, const LayoutContext& lc, int x, int y, Hit& hit) {
+  const int u = lc.unit, h = u / 2;
+  const Rect& b = box.body;
+  Rect name{b.left, b.top, b.right, b.top + u};
+  if (Contains(name, x, y)) {
+    hit = {&box, box.Kind() == kKindBox ? 0 : kPartName, true, box.Name(), name, -1};
+    return true;
+  }
+  if (box.Kind() == kKindModuleBox) {
+    Rect inst{b.left, b.top - u, b.right, b.top};
+    if (Contains(inst, x, y)) {
+      hit = {&box, -1, true, box.Instance(), inst, -1};
+      return true;
+    }
+  }
+  if (Contains(b, x, y)) {
+    hit = {&box, 0, false, {}, b, -1};
+    return true;
+  }
+  const int e = box.IsStandalone() ? 1 : 0;
+  const int pins = static_cast<int>(box.Pins().size());
+  for (int i = 0; i < pins; ++i) {
+    int rowTop = b.top + (i + 1 + e) * u;
+    Rect stub{b.left - h, rowTop, b.left, rowTop + u};
+    if (Contains(stub, x, y)) {
+      hit = {&box, i + 1, false, {}, stub, i};
+      return true;
+    }
+  }
+  for (int i = 0; i < pins; ++i) {
+    Hit inner;
+    inner.slot = i;
+    if (HitInner(box.Pins()[static_cast<size_t>(i)].get(), lc, x, y, inner)) {
+      hit = inner;
+      return true;
+    }
+  }
+  return false;
+}
+
+// --- contact ---------------------------------------------------------------------------------
+
+Rect SymbolRect(const Rect& text, int unit, bool arrow) {
+  const int u = unit;
+  if (arrow) return {text.left - u, text.top, text.left - u + u / 2, text.bottom};
+  const int w = text.right - text.left, step = 5 * u;
+  const int widened = step > 0 ? (w + step - 1) / step * step : w;
+  const int left = text.left - (widened - w) / 2;
+  const int cx = left + 5 * u / 2 + 1, cy = text.bottom + u - u / 4 + 1;
+  const int side = u + 8;
+  return {cx - side / 2, cy - side / 2 - 1, cx - side / 2 + side, cy - side / 2 + side};
+}
+
+int ContactHeight(const Contact& c, const LayoutContext& lc) { return lc.rowsPerContact + 2; }
+
+int ContactWidth(const Contact& c, const LayoutContext& lc) {
+  const int step = 5 * lc.unit;
+  if (lc.comments || step <= 0) return step;
+  return step * (lc.dc.TextWidth(c.Operand()) / step + 1);
+}
+
+void DrawContact(Contact& c, const LayoutContext& lc, int x, int y) {
+  const int u = lc.unit, r = lc.rowsPerContact;
+  const int w = ContactWidth(c, lc);
+  const Rect cell{x - w, y, x - w + 5 * u, y + r * u};
+  c.body = {x - w, y + u / 4, x, y + r * u + u / 4};
+  c.commentRect = {};
+  if (lc.comments) {
+    c.body.left += 3;
+    c.body.right -= 3;
+    c.commentRect = {c.body.left, c.body.top, c.body.right, c.body.bottom - lc.varRows * u};
+    c.body.top = c.commentRect.bottom;
+  } else {
+    const int tw = lc.dc.TextWidth(c.Operand());
+    int bw = c.body.right - c.body.left;
+    if (tw < bw - 4) bw = tw;
+    if (bw < u) bw = u;
+    const int mid = (c.body.left + c.body.right) / 2;
+    c.body.left = mid - bw / 2;
+    c.body.right = c.body.left + bw;
+  }
+  Painter& dc = lc.dc;
+  if (lc.comments) {
+    dc.Fill(c.commentRect, kCommentBack);
+    dc.Text(c.commentRect, c.Comment(), Align::kLeft, kGreen);
+  }
+  dc.Text(c.body, c.Operand(), Align::kCentre, kBlack);
+  const int row = y + (r + 1) * u;
+  const int leftBar = cell.left + 2 * u, rightBar = cell.right - 2 * u;
+  dc.SetPen(kBlack);
+  dc.Line({cell.left, row}, {leftBar, row});
+  dc.Line({x, row}, {rightBar, row});
+  dc.Fill({leftBar, row - u / 2, leftBar + 2, row + u / 2 + 1}, kBlack);
+  dc.Fill({rightBar, row - u / 2, rightBar + 2, row + u / 2 + 1}, kBlack);
+  if (c.IsNegated())
+    dc.Line({leftBar + 5, row + u - u / 2 - 2}, {rightBar - 4, row - u + u / 2 + 1});
+}
+
+bool HitContact(const Contact& c, const LayoutContext& lc, int x, int y, Hit& hit) {
+  if (Contains(c.body, x, y)) {
+    hit = {&c, 0, true, c.Operand(), c.body, hit.slot};
+    return true;
+  }
+  if (lc.comments && Contains(c.commentRect, x, y)) {
+    hit = {&c, 1, true, c.Comment(), c.commentRect, hit.slot};
+    return true;
+  }
+  Rect symbol = SymbolRect(c.body, lc.unit, false);
+  if (Contains(symbol, x, y)) {
+    hit = {&c, 0, false, {}, symbol, hit.slot};
+    return true;
+  }
+  return false;
+}
+
+// --- jump and return -------------------------------------------------------------------------
+
+namespace {
+// The connection from the junction, the inner element to its left and the arrow rows shared
+// by the jump and the return.
+void DrawConnection(Element* inner, const Rect& junction, const LayoutContext& lc, int xRight,
+                    bool flag) {
+  const int h = lc.unit / 2;
+  const int yMid = (junction.top + junction.bottom) / 2;
+  int x = junction.left;
+  if (inner && inner->IsNegated()) x += Circle(lc.dc, junction.left, yMid, h);
+  lc.dc.Line({x, yMid}, {flag ? junction.left + h + 1 : xRight, yMid});
+  if (inner) {
+    int rowTop = junction.top - lc.unit + (inner->IsOperand() ? lc.unit : 0);
+    DrawInner(inner, lc, junction.left, rowTop);
+  }
+}
+
+void Arrow(Painter& dc, int tipX, int yMid, int h, bool right) {
+  int back = right ? tipX - h : tipX + h;
+  dc.Polygon({{back, yMid - h / 2}, {tipX, yMid}, {back, yMid - h / 2 + h}});
+}
+}  // namespace
+
+int JumpHeight(const Jump& jump, const LayoutContext& lc) {
+  return std::max(InnerHeight(jump.inner.get(), lc), 3);
+}
+
+int JumpWidth(Jump& jump, const LayoutContext& lc) {
+  return lc.dc.TextWidth(jump.label) + InnerWidth(jump.inner.get(), lc) + 2 * lc.unit;
+}
+
+void DrawJump(Jump& jump, const LayoutContext& lc, int xRight, int yTop, bool flag) {
+  const int u = lc.unit, h = u / 2;
+  const int labelWidth = lc.dc.TextWidth(jump.label);
+  const int jRight = xRight - u - labelWidth;
+  jump.junction = {jRight - u, yTop + u, jRight, yTop + 2 * u};
+  int labelTop = jump.junction.top + (flag ? 0 : u);
+  jump.labelRect = {jump.junction.left + 2 * u, labelTop, xRight, labelTop + u};
+  if (jump.labelRect.right - jump.labelRect.left < u)
+    jump.labelRect.right = jump.labelRect.left + u;
+  lc.dc.SetPen(kBlack);
+  lc.dc.Text(jump.labelRect, jump.label, Align::kLeft, kBlack);
+  const int arrowY = labelTop + h;
+  Arrow(lc.dc, jump.labelRect.left, arrowY, h, true);
+  const int back = jump.labelRect.left - h;
+  lc.dc.Line({back, arrowY}, {back, jump.junction.top + h});
+  DrawConnection(jump.inner.get(), jump.junction, lc, xRight, flag);
+  jump.junction.left += u;
+  jump.junction.right += u;
+}
+
+bool HitJump(const Jump& jump, const LayoutContext& lc, int x, int y, Hit& hit) {
+  const int u = lc.unit;
+  if (Contains(jump.labelRect, x, y)) {
+    hit = {&jump, 0, true, jump.label, jump.labelRect, -1};
+    return true;
+  }
+  if (Contains(jump.junction, x, y)) {
+    hit = {&jump, 1, false, {}, jump.junction, -1};
+    return true;
+  }
+  Rect left{jump.junction.left - u, jump.junction.top, jump.junction.left, jump.junction.bottom};
+  if (Contains(left, x, y)) {
+    hit = {&jump, 0, false, {}, left, -1};
+    return true;
+  }
+  return HitInner(jump.inner.get(), lc, x, y, hit);
+}
+
+int ReturnHeight(const Return& ret, const LayoutContext& lc) {
+  return std::max(InnerHeight(ret.inner.get(), lc), 3);
+}
+
+int ReturnWidth(Return& ret, const LayoutContext& lc) {
+  return lc.dc.TextWidth("Return") + lc.unit / 2 + InnerWidth(ret.inner.get(), lc) +
+         2 * lc.unit + 1;
+}
+
+void DrawReturn(Return& ret, const LayoutContext& lc, int xRight, int yTop, bool flag) {
+  const int u = lc.unit, h = u / 2;
+  const int textWidth = lc.dc.TextWidth("Return") + h;
+  const int jRight = xRight - u - textWidth;
+  ret.junction = {jRight - u, yTop + u, jRight, yTop + 2 * u};
+  int rowTop = ret.junction.top + (flag ? 0 : u);
+  Rect text{ret.junction.left + 2 * u, rowTop, xRight - h, rowTop + u};
+  lc.dc.SetPen(kBlack);
+  lc.dc.Text(text, "Return", Align::kLeft, kBlack);
+  const int arrowY = rowTop + h;
+  Arrow(lc.dc, text.left - h, arrowY, h, false);
+  Arrow(lc.dc, xRight, arrowY, h, true);
+  lc.dc.Line({text.left - h, arrowY}, {text.left - h, ret.junction.top + h});
+  DrawConnection(ret.inner.get(), ret.junction, lc, xRight, flag);
+  ret.junction.left += u;
+  ret.junction.right += u;
+}
+
+bool HitReturn(const Return& ret, const LayoutContext& lc, int x, int y, Hit& hit) {
+  const int u = lc.unit;
+  if (Contains(ret.junction, x, y)) {
+    hit = {&ret, 1, false, {}, ret.junction, -1};
+    return true;
+  }
+  Rect left{ret.junction.left - u, ret.junction.top, ret.junction.left, ret.junction.bottom};
+  if (Contains(left, x, y)) {
+    hit = {&ret, 0, false, {}, left, -1};
+    return true;
+  }
+  return HitInner(ret.inner.get(), lc, x, y, hit);
+}
+
+}  // namespace ladder

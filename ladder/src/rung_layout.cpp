@@ -1,0 +1,323 @@
+// The input tree's groups, the assignment and the rung: the layout around the elements.
+#include <algorithm>
+
+#include "ladder/layout.h"
+
+namespace ladder {
+
+namespace {
+int ChildHeightInRow(const Element* e, const LayoutContext& lc) {
+  int h = InnerHeight(e, lc);
+  return e && e->IsBox() ? h + lc.rowsPerContact : h;
+}
+
+void Circle(Painter& dc, int x, int yMid, int d) {
+  dc.Ellipse({x, yMid - d / 2, x + d, yMid - d / 2 + d});
+}
+
+// The operand column of coils and assignment targets: the widest operand and its stub.
+int TargetColumn(const CoilList& coils, const LayoutContext& lc) {
+  int w = lc.unit;
+  for (size_t i = 0; i < coils.Size(); ++i)
+    if (const Coil* c = coils.At(i))
+      w = std::max(w, lc.dc.TextWidth(c->Operand()) + 1);
+  return w + lc.unit / 2;
+}
+}  // namespace
+
+// --- groups ----------------------------------------------------------------------------------
+
+int GroupHeight(const Group& g, const LayoutContext& lc) {
+  int rows = 0;
+  if (g.Kind() == kKindSerial) {
+    for (const ElementPtr& c : g.children) rows = std::max(rows, ChildHeightInRow(c.get(), lc));
+    return std::max(rows, 3);
+  }
+  for (const ElementPtr& c : g.children) rows += InnerHeight(c.get(), lc);
+  return rows;
+}
+
+int GroupWidth(Group& g, const LayoutContext& lc) {
+  int w = 0;
+  if (g.Kind() == kKindSerial) {
+    for (ElementPtr& c : g.children)
+      w += InnerWidth(c.get(), lc) + (c && c->IsBox() ? lc.unit / 2 : 0);
+    return w;
+  }
+  for (ElementPtr& c : g.children) w = std::max(w, InnerWidth(c.get(), lc));
+  return std::max(w, 5 * lc.unit);
+}
+
+void DrawGroup(Group& g, const LayoutContext& lc, int x, int y) {
+  const int u = lc.unit, r = lc.rowsPerContact, h = u / 2;
+  const int width = GroupWidth(g, lc);
+  Painter& dc = lc.dc;
+  if (g.Kind() == kKindSerial) {
+    int pos = x - width;
+    for (ElementPtr& c : g.children) {
+      if (!c) continue;
+      const int w = InnerWidth(c.get(), lc);
+      if (c->IsBox()) {
+        DrawInner(c.get(), lc, pos + w, y + r * u - h);
+        const int row = y + (r + 1) * u;
+        if (c->IsNegated()) Circle(dc, pos + w, row, h);
+        else dc.Line({pos + w, row}, {pos + w + h, row});
+        pos += w + h;
+      } else {
+        DrawInner(c.get(), lc, pos + w, y);
+        pos += w;
+      }
+    }
+    return;
+  }
+  const int left = x - width;
+  int top = y, firstRow = -1, lastRow = -1;
+  for (ElementPtr& c : g.children) {
+    if (!c) continue;
+    const int w = InnerWidth(c.get(), lc);
+    const int drop = c->Kind() == kKindModuleBox ? r * u - h : 0;
+    DrawInner(c.get(), lc, left + w, top + drop);
+    const int row = top + (r + 1) * u;
+    if (firstRow < 0) firstRow = row;
+    lastRow = row;
+    dc.Line({left + w, row}, {x, row});
+    top += InnerHeight(c.get(), lc) * u;
+  }
+  if (firstRow >= 0 && lastRow > firstRow) {
+    dc.Line({left, firstRow}, {left, lastRow});
+    dc.Line({x, lastRow}, {x, firstRow});
+  }
+}
+
+// --- assignment ------------------------------------------------------------------------------
+
+int AssignHeight(const Assign& a, const LayoutContext& lc) {
+  return std::max(InnerHeight(a.inner.get(), lc), static_cast<int>(a.coils.Size()) + 3);
+}
+
+int AssignWidth(Assign& a, const LayoutContext& lc) {
+  return TargetColumn(a.coils, lc) + InnerWidth(a.inner.get(), lc) + 2 * lc.unit;
+}
+
+void DrawAssign(Assign& a, const LayoutContext& lc, int xRight, int yTop, bool flag) {
+  const int u = lc.unit, h = u / 2;
+  Painter& dc = lc.dc;
+  const int colLeft = xRight - TargetColumn(a.coils, lc);
+  a.junction = {colLeft - 2 * u, yTop + u, colLeft - u, yTop + 2 * u};
+  dc.SetPen(kBlack);
+  dc.Frame(a.junction);
+  const int junctionMid = a.junction.top + h;
+  int row = a.junction.top + (flag ? 0 : u);
+  int lastMid = junctionMid;
+  for (size_t i = 0; i < a.coils.Size(); ++i, row += u) {
+    Coil* c = a.coils.At(i);
+    if (!c) continue;
+    const int tw = std::max(dc.TextWidth(c->Operand()), 1);
+    c->rect = {xRight - tw, row, xRight, row + u};
+    dc.Text(c->rect, c->Operand(), Align::kRight, kBlack);
+    lastMid = row + h;
+    if (c->IsSetReset()) {
+      Rect sr{colLeft, row, colLeft + u, row + u};
+      dc.Frame(sr);
+      dc.Text(sr, c->IsNegated() ? "R" : "S", Align::kCentre, kBlack);
+      dc.Line({colLeft - h, lastMid}, {colLeft, lastMid});
+    } else {
+      dc.Line({colLeft - h, lastMid}, {colLeft + h, lastMid});
+    }
+  }
+  if (lastMid != junctionMid) dc.Line({colLeft - h, lastMid}, {colLeft - h, junctionMid});
+  int from = a.junction.right;
+  if (a.inner && a.inner->IsNegated()) Circle(dc, a.junction.left - h, junctionMid, h);
+  dc.Line({from, junctionMid}, {flag ? a.junction.right + h + 2 : colLeft - h, junctionMid});
+  if (a.inner) {
+    const int top = a.junction.top - u + (a.inner->IsOperand() ? u : 0);
+    DrawInner(a.inner.get(), lc, a.junction.left - (a.inner->IsNegated() ? h : 0), top);
+  }
+}
+
+bool HitAssign(const Assign& a, const LayoutContext& lc, int x, int y, Hit& hit) {
+  if (Contains(a.junction, x, y)) {
+    hit = {&a, 0, false, {}, a.junction, hit.slot};
+    return true;
+  }
+  for (size_t i = 0; i < a.coils.Size(); ++i) {
+    const Coil* c = a.coils.At(i);
+    if (c && Contains(c->rect, x, y)) {
+      hit = {&a, static_cast<int>(i) + 1, true, c->Operand(), c->rect, hit.slot};
+      return true;
+    }
+  }
+  Rect right{a.junction.right, a.junction.top, a.junction.right + lc.unit, a.junction.bottom};
+  if (Contains(right, x, y)) {
+    hit = {&a, -1, false, {}, right, hit.slot};
+    return true;
+  }
+  return HitInner(a.inner.get(), lc, x, y, hit);
+}
+
+// --- rung ------------------------------------------------------------------------------------
+
+namespace {
+bool IsArrowCoil(const Coil& c) { return c.HasFlags(Coil::kJump | Coil::kReturn); }
+}  // namespace
+
+int RungWidth(Rung& rung, const LayoutContext& lc) {
+  const int u = lc.unit, step = 5 * u;
+  int c = 0;
+  for (size_t i = 0; i < rung.coils.Size(); ++i) {
+    const Coil* coil = rung.coils.At(i);
+    if (!coil) continue;
+    const int tw = lc.dc.TextWidth(coil->Operand());
+    if (tw > c) c = step > 0 ? step * (tw / step) : tw;
+  }
+  for (ElementPtr& e : rung.further) c = std::max(c, InnerWidth(e.get(), lc));
+  if (!rung.further.empty()) c += u;
+  rung.coilColumn = std::max(c, 0);
+  const int natural = rung.input ? InnerWidth(rung.input.get(), lc) + 10 * u + rung.coilColumn
+                                 : rung.coilColumn + 11 * u;
+  rung.overlong = natural >= lc.lineWidth;
+  return natural < lc.lineWidth ? lc.lineWidth : natural;
+}
+
+int RungHeight(const Rung& rung, const LayoutContext& lc) {
+  const int r = lc.rowsPerContact;
+  int rows = static_cast<int>(rung.coils.Size()) * (r + 2);
+  for (const ElementPtr& e : rung.further) rows += InnerHeight(e.get(), lc);
+  if (!rung.further.empty()) rows += 1;
+  if (rung.input) rows = std::max(rows, InnerHeight(rung.input.get(), lc));
+  return std::max(rows, r + 2);
+}
+
+void DrawRung(Rung& rung, const LayoutContext& lc, int x, int top) {
+  const int u = lc.unit, r = lc.rowsPerContact, h = u / 2, step = 5 * u;
+  Painter& dc = lc.dc;
+  RungWidth(rung, lc);
+  const int c = rung.coilColumn;
+  const int bottom = top + RungHeight(rung, lc) * u;
+  const int leftRail = lc.numberColumn + u, bus = x - 5 * u - c;
+  const int row = top + (r + 1) * u;
+  dc.SetPen(kBlack);
+  dc.Fill({x, top, x + 2, bottom}, kBlack);
+  if (rung.input) {
+    const int treeWidth = InnerWidth(rung.input.get(), lc);
+    const int treeRight = leftRail + treeWidth;
+    DrawInner(rung.input.get(), lc, treeRight, rung.input->IsBox() ? top + r * u - h : top);
+    dc.Line({treeRight, row}, {bus, row});
+  } else {
+    dc.Line({leftRail, row}, {bus, row});
+  }
+  dc.Fill({leftRail, top, leftRail + 2, bottom}, kBlack);
+  rung.body = {x - 10 * u - c, top + r * u + h, bus, row + h};
+
+  int prevRow = -1;
+  for (size_t i = 0; i < rung.coils.Size(); ++i) {
+    Coil* coil = rung.coils.At(i);
+    if (!coil) continue;
+    const int cellTop = top + static_cast<int>(i) * (r + 2) * u + u / 4;
+    const Rect cell{bus, cellTop, x - c, cellTop + r * u};
+    const int coilRow = cellTop - u / 4 + (r + 1) * u;
+    if (prevRow >= 0) dc.Line({bus, coilRow}, {bus, prevRow});
+    prevRow = coilRow;
+    if (IsArrowCoil(*coil)) {
+      // The label cell moves one unit right and down to the connection row.
+      const bool isReturn = coil->HasFlags(Coil::kReturn);
+      const std::string_view label = isReturn ? std::string_view("Return") : coil->Operand();
+      const int left = bus + u;
+      int arrowX = left;
+      if (coil->IsNegated()) {
+        Circle(dc, left, coilRow, h);
+        arrowX += h;
+      }
+      dc.Line({bus, coilRow}, {arrowX, coilRow});
+      if (isReturn) {
+        dc.Polygon({{arrowX + h, coilRow - h}, {arrowX, coilRow}, {arrowX + h, coilRow + h}});
+        arrowX += h;
+      }
+      const int tw = dc.TextWidth(label);
+      coil->rect = {arrowX + h, coilRow - h, arrowX + h + std::max(tw, u), coilRow + h};
+      if (isReturn)
+        dc.Polygon({{coil->rect.right, coilRow - h}, {coil->rect.right + h, coilRow},
+                    {coil->rect.right, coilRow + h}});
+      else
+        dc.Polygon({{arrowX, coilRow - h}, {arrowX + h, coilRow}, {arrowX, coilRow + h}});
+      dc.Text(coil->rect, label, Align::kLeft, kBlack);
+      continue;
+    }
+    // The operand above the symbol, as wide as its text rounded up to five units.
+    const int tw = dc.TextWidth(coil->Operand());
+    const int area = step > 0 ? step * (tw / step + 1) : tw;
+    const int mid = (cell.left + cell.right) / 2;
+    int w = tw < area - 4 ? tw : area;
+    w = std::max(w, u);
+    coil->rect = {mid - w / 2, cell.top, mid - w / 2 + w, cell.bottom};
+    coil->commentRect = {};
+    dc.Text(coil->rect, coil->Operand(), Align::kCentre, kBlack);
+    const int lb = cell.left + 2 * u, rb = cell.right - 2 * u;
+    dc.Fill({lb, coilRow - h, lb + 2, coilRow + h + 1}, kBlack);
+    dc.Fill({rb - 2, coilRow - h, rb, coilRow + h + 1}, kBlack);
+    dc.Line({lb, coilRow - h}, {lb + h / 2, coilRow - h});
+    dc.Line({lb, coilRow + h}, {lb + h / 2, coilRow + h});
+    dc.Line({rb, coilRow - h}, {rb - h / 2, coilRow - h});
+    dc.Line({rb, coilRow + h}, {rb - h / 2, coilRow + h});
+    const char* letter = coil->IsSetReset() ? (coil->IsNegated() ? "R" : "S")
+                         : coil->IsIncDec() ? (coil->IsNegated() ? "D" : "I")
+                                            : nullptr;
+    if (letter)
+      dc.Text({lb + 2, coilRow - h, rb - 2, coilRow + h}, letter, Align::kCentre, kBlack);
+    else if (coil->IsNegated())
+      dc.Line({lb + 4, coilRow + h - 2}, {rb - 4, coilRow - h + 2});
+    dc.Line({bus, coilRow}, {lb, coilRow});
+    dc.Line({x, coilRow}, {rb, coilRow});
+  }
+
+  int y = rung.coils.Size() > 0 ? top + static_cast<int>(rung.coils.Size()) * (r + 2) * u : row;
+  int lastConnection = -1;
+  for (ElementPtr& e : rung.further) {
+    if (!e) continue;
+    const int w = InnerWidth(e.get(), lc);
+    // A box with the enable row is drawn a row higher and a module call has its instance
+    // above it: keep either within the element's rows.
+    const Element* inner = e->IsAssign() ? static_cast<const Assign&>(*e).inner.get() : e.get();
+    const bool raised = inner && inner->IsBox() &&
+                        (inner->IsStandalone() || inner->Kind() == kKindModuleBox);
+    const int drawY = y + (raised ? u : 0);
+    DrawInner(e.get(), lc, bus + h + w, drawY, true);
+    lastConnection = drawY + u + h;
+    dc.Line({bus, lastConnection}, {bus + h, lastConnection});
+    y += InnerHeight(e.get(), lc) * u;
+  }
+  if (lastConnection >= 0) dc.Line({bus, row}, {bus, lastConnection});
+}
+
+bool HitRung(const Rung& rung, const LayoutContext& lc, int x, int y, Hit& hit) {
+  if (Contains(rung.body, x, y)) {
+    hit = {&rung, 0, false, {}, rung.body, hit.slot};
+    return true;
+  }
+  for (size_t i = 0; i < rung.coils.Size(); ++i) {
+    const Coil* c = rung.coils.At(i);
+    if (!c) continue;
+    const int part = static_cast<int>(i) + 1;
+    if (Contains(c->rect, x, y)) {
+      hit = {&rung, part, true, c->Operand(), c->rect, hit.slot};
+      return true;
+    }
+    Rect symbol = SymbolRect(c->rect, lc.unit, IsArrowCoil(*c));
+    if (Contains(symbol, x, y)) {
+      hit = {&rung, part, false, {}, symbol, hit.slot};
+      return true;
+    }
+    if (lc.comments && Contains(c->commentRect, x, y)) {
+      hit = {&rung, ~static_cast<int>(i), true, c->GetComment(), c->commentRect, hit.slot};
+      return true;
+    }
+  }
+  for (size_t i = 0; i < rung.further.size(); ++i) {
+    hit.slot = static_cast<int>(i);
+    if (HitInner(rung.further[i].get(), lc, x, y, hit)) return true;
+  }
+  hit.slot = -1;
+  return HitInner(rung.input.get(), lc, x, y, hit);
+}
+
+}  // namespace ladder

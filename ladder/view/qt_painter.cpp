@@ -1,0 +1,71 @@
+#include "qt_painter.h"
+
+#include <QFontMetrics>
+#include <QPolygon>
+
+namespace ladderview {
+
+namespace {
+QString ToQString(std::string_view text) {
+  return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+}
+QRect ToQRect(const ladder::Rect& r) {
+  return QRect(QPoint(r.left, r.top), QPoint(r.right - 1, r.bottom - 1));
+}
+}  // namespace
+
+QColor ToQColor(ladder::Colour c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
+
+int QtPainter::TextWidth(std::string_view text) const {
+  return p_.fontMetrics().horizontalAdvance(ToQString(text));
+}
+
+void QtPainter::SetPen(ladder::Colour colour) { pen_ = ToQColor(colour); }
+
+void QtPainter::Line(ladder::Point from, ladder::Point to) {
+  p_.setPen(pen_);
+  p_.drawLine(from.x, from.y, to.x, to.y);
+}
+
+void QtPainter::Frame(const ladder::Rect& r) {
+  p_.setPen(pen_);
+  p_.setBrush(Qt::NoBrush);
+  p_.drawRect(ToQRect(r));
+}
+
+void QtPainter::Fill(const ladder::Rect& r, ladder::Colour colour) {
+  p_.fillRect(QRect(r.left, r.top, r.right - r.left, r.bottom - r.top), ToQColor(colour));
+}
+
+void QtPainter::Ellipse(const ladder::Rect& r) {
+  p_.setPen(pen_);
+  p_.setBrush(Qt::NoBrush);
+  p_.drawEllipse(ToQRect(r));
+}
+
+void QtPainter::Polygon(const std::vector<ladder::Point>& points) {
+  QPolygon poly;
+  for (ladder::Point pt : points) poly << QPoint(pt.x, pt.y);
+  p_.setPen(pen_);
+  p_.setBrush(pen_);
+  p_.drawPolygon(poly);
+  p_.setBrush(Qt::NoBrush);
+}
+
+void QtPainter::Text(const ladder::Rect& r, std::string_view text, ladder::Align align,
+                     ladder::Colour colour) {
+  int flags = Qt::AlignVCenter | Qt::TextDontClip;
+  flags |= align == ladder::Align::kLeft     ? Qt::AlignLeft
+           : align == ladder::Align::kCentre ? Qt::AlignHCenter
+                                             : Qt::AlignRight;
+  p_.setPen(ToQColor(colour));
+  p_.drawText(QRect(r.left, r.top, r.right - r.left, r.bottom - r.top), flags, ToQString(text));
+}
+
+int QtFontMetrics::CharHeight() const { return QFontMetrics(font_).height(); }
+
+int QtFontMetrics::TextWidth(std::string_view text) const {
+  return QFontMetrics(font_).horizontalAdvance(ToQString(text));
+}
+
+}  // namespace ladderview

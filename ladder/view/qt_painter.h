@@ -1,0 +1,42 @@
+// The ladder drawing interface on a QPainter, for the editor's views and for printing.
+#pragma once
+#include <QFont>
+#include <QPainter>
+
+#include "ladder/metrics.h"
+#include "ladder/painter.h"
+
+namespace ladderview {
+
+class QtPainter : public ladder::Painter {
+ public:
+  explicit QtPainter(QPainter& p) : p_(p) {}
+  int TextWidth(std::string_view text) const override;
+  void SetPen(ladder::Colour colour) override;
+  void Line(ladder::Point from, ladder::Point to) override;
+  void Frame(const ladder::Rect& r) override;
+  void Fill(const ladder::Rect& r, ladder::Colour colour) override;
+  void Ellipse(const ladder::Rect& r) override;
+  void Polygon(const std::vector<ladder::Point>& points) override;
+  void Text(const ladder::Rect& r, std::string_view text, ladder::Align align,
+            ladder::Colour colour) override;
+
+ private:
+  QPainter& p_;
+  QColor pen_ = Qt::black;
+};
+
+// The editor font's metrics for the drawing units.
+class QtFontMetrics : public ladder::FontMetrics {
+ public:
+  explicit QtFontMetrics(const QFont& font) : font_(font) {}
+  int CharHeight() const override;
+  int TextWidth(std::string_view text) const override;
+
+ private:
+  QFont font_;
+};
+
+QColor ToQColor(ladder::Colour c);
+
+}  // namespace ladderview
