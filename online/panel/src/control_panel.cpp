@@ -2,8 +2,8 @@
 
 #include <cctype>
 
-#include "access/kobalink.h"
 #include "core/util.h"
+#include "panel/reply.h"
 #include "plat/resources.h"
 
 namespace panel {
@@ -16,12 +16,6 @@ constexpr int kDefaultInterval = 500;
 
 int g_refreshInterval = -1;  // process-wide; -1 until the first panel takes the setting
 
-const char* const kBusyText =
-    "The interface is still busy with the previous modify command.\nOnly one modify request can be processed "
-    "at the same time.";
-const char* const kNotReady = "CI - Interface not ready.";
-const char* const kAccessError = "Your request has returned \"ACCESS ERROR\".";
-const char* const kTimedOut = "Your request has timed out.";
 const char* const kAskBoot = "Do you really want to reboot the controller?";
 const char* const kAskUnload = "Do you really want to remove the project from the memory?";
 const char* const kNoPassword =
@@ -35,20 +29,12 @@ const char* const kFieldNa = "<n/a>";
 const char* const kChangeLabel = "Change Password";
 const char* const kSetLabel = "Set Password";
 
-enum class Kind { Reply, Error, Timeout };
-
-Kind KindOf(unsigned flags) {
-  if (flags & (kobalink::kReplyTimeout >> 16)) return Kind::Timeout;
-  if (flags & (kobalink::kReplyError >> 16)) return Kind::Error;
-  return flags == 0 ? Kind::Reply : Kind::Error;
-}
-
 // One number of ParseNumber's kinds with at least one digit; npos when none reads.
 std::size_t NumberAt(std::string_view text, std::size_t pos, std::int32_t& value) {
   if (pos >= text.size()) return std::string_view::npos;
   const std::size_t end = pos + core::ParseNumber(value, text.substr(pos));
   for (std::size_t i = pos; i < end; ++i)
-    if (std::isxdigit(static_cast<unsigned char>(text[i])) && text[i] != '$') return end;
+    if (std::isxdigit(static_cast<unsigned char>(text[i]))) return end;
   return std::string_view::npos;
 }
 
@@ -117,14 +103,8 @@ bool ControlPanel::Open() {
 
 plat::LRESULT ControlPanel::OnMessage(const plat::Message& m) {
   if (m.msg == replyMsg_) {
-    const auto low = static_cast<plat::Atom>(m.wParam & 0xFFFF);
-    const auto flags = static_cast<unsigned>(m.wParam >> 16);
-    std::string text;
-    if (low != 0) {
-      text = plat::GetAtomName(low).value_or("");
-      plat::DeleteAtom(low);
-    }
-    if (static_cast<std::uint32_t>(m.lParam) == kCookie) OnReply(flags, text);
+    const ReplyMessage r = TakeReply(m);
+    if (r.cookie == kCookie) OnReply(r.kind, r.text);
   } else if (m.msg == timerMsg_ && m.wParam == 0) {
     OnTimer();
   }
@@ -208,45 +188,47 @@ void ControlPanel::Login() {
   loggingIn_ = false;
 }
 
-void ControlPanel::OnReply(unsigned flags, const std::string& text) {
+void ControlPanel::OnReply(ReplyKind kind, const std::string& text) {
   if (!inFlight_) return;
   inFlight_ = false;
-  const bool dead = (flags & (kobalink::kReplyDeadLink >> 16)) != 0;
-  if (dead) Login();
-  const Kind kind = dead ? Kind::Timeout : KindOf(flags);
+  // A dead link counts as a time-out; the login comes first so that the next command finds it.
+  if (kind == ReplyKind::DeadLink) {
+    Login();
+    kind = ReplyKind::Timeout;
+  }
   switch (state_) {
     case kUserCommand: {
       const bool boot = sentCommand_ == "L_BOOT";
       userCommand_.clear();
-      if (kind == Kind::Error) {
+      if (kind == ReplyKind::Error) {
         host_.Message(kAccessError, plat::MB_OK | plat::MB_ICONSTOP);
-      } else if (kind == Kind::Timeout && !(boot && rebootPending_)) {
+      } else if (kind == ReplyKind::Timeout && !(boot && rebootPending_)) {
         host_.Message(kTimedOut, plat::MB_OK | plat::MB_ICONSTOP);
       }
       if (boot) rebootPending_ = false;
       return Enter(kInfo);
     }
     case kInfo:
-      if (kind == Kind::Reply)
+      if (kind == ReplyKind::Reply)
         ShowInfo(text);
       else
-        InfoFailed(kind == Kind::Error ? kFieldAccessError : kFieldTimeout);
+        InfoFailed(kind == ReplyKind::Error ? kFieldAccessError : kFieldTimeout);
       host_.Changed();
       return Enter(kError);
     case kError:
-      if (kind == Kind::Reply) {
+      if (kind == ReplyKind::Reply) {
         ShowError(text);
       } else {
-        fields_.error = kind == Kind::Error ? kFieldAccessError : kFieldTimeout;
+        fields_.error = kind == ReplyKind::Error ? kFieldAccessError : kFieldTimeout;
         fields_.resetEnabled = false;
       }
       host_.Changed();
       return Enter(kMemory);
     case kMemory:
-      if (kind == Kind::Reply)
+      if (kind == ReplyKind::Reply)
         ShowMemory(text);
       else
-        fields_.memory = kind == Kind::Error ? kFieldNa : kFieldTimeout;
+        fields_.memory = kind == ReplyKind::Error ? kFieldNa : kFieldTimeout;
       host_.Changed();
       state_ = kIdle;
       return;

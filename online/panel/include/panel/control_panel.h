@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "onlineaccess/interface_ci.h"
+#include "panel/reply.h"
 #include "plat/messages.h"
 #include "timer/delta_timer.h"
 
@@ -105,7 +106,7 @@ class ControlPanel {
 
  private:
   plat::LRESULT OnMessage(const plat::Message& m);
-  void OnReply(unsigned flags, const std::string& text);
+  void OnReply(ReplyKind kind, const std::string& text);
   void OnTimer();
   void Kick(bool timerEvent);
   void Enter(State s);
