@@ -186,6 +186,7 @@ CZVKApp::CZVKApp() {
     return chain;
   });
   BuildCommands();
+  InstallOnlineWindows();
   // The driver and IO configuration windows are the build side's.
   SetViewFactory(kTplIoCfg, [](CDocument&) -> QWidget* { return new buildui::CIOCfgView(core::GetProject()); });
   SetViewFactory(kTplDrivers, [](CDocument&) -> QWidget* { return new buildui::CDrvCfgView(core::GetProject()); });
@@ -260,6 +261,7 @@ void CZVKApp::InstallCoreServices() {
     if (CDocument* d = docOf(from)) d->SetPath(to);
   };
   a.closeProject = [this] { return CloseProject(); };
+  a.closeOnlineWindows = [this] { return CloseOnlineWindows(true); };
   a.openProject = [this](const std::string& name) { return OpenProject(name); };
   a.newAllocList = [] { return editors::NewProjectAllocList(); };
   settings_.SetOpenProject([]() -> std::optional<core::OpenProjectInfo> {
