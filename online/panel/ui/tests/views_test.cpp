@@ -14,7 +14,10 @@
 #include <filesystem>
 #include <functional>
 
+#include "breakpoint_commands.h"
 #include "online_sim.h"
+#include "panelui/breakpoints_view.h"
+#include <QTreeWidget>
 #include "panel/control_panel.h"
 #include "panel/terminal.h"
 #include "panelui/views.h"
@@ -169,6 +172,37 @@ TEST_F(OnlineViews, PasswordDialogsStayOpenOnBadInput) {
   speed.accept();
   EXPECT_EQ(speed.result(), QDialog::Accepted);
   EXPECT_EQ(speed.Interval(), 10000);
+}
+
+TEST_F(OnlineViews, TheBreakpointsWindowListsWhatTheControllerHolds) {
+  onlinetest::Sim s(60);
+  ASSERT_TRUE(s.started) << s.error;
+  BreakpointCommands(*s.controller);
+  for (const char* c : {"BRS3,12,2", "BRS3,4,33281", "BRS1,0,512"})
+    ASSERT_EQ(s.controller->Execute(sim::Transport::Udp, c).kind, sim::Reply::Kind::Text) << c;
+  panel::BreakpointsWindow::SetRefreshInterval(50);
+  Context(s.Connection());
+  auto* dlg = new panelui::CBreakpointsDlg;
+  QPointer<panelui::CBreakpointsDlg> guard(dlg);
+  dlg->show();
+  ASSERT_TRUE(Until([&] { return dlg->list->topLevelItemCount() == 3; }));
+  EXPECT_EQ(dlg->windowTitle().toStdString(), "Breakpoints - [ONLINE " + s.Connection() + "]");
+  EXPECT_EQ(dlg->list->topLevelItem(0)->text(0), "1") << "sorted by program and step";
+  EXPECT_EQ(dlg->list->topLevelItem(1)->text(1), "4");
+  EXPECT_EQ(dlg->list->topLevelItem(1)->text(2), "Break after Each Cycle, Run Single");
+  EXPECT_EQ(dlg->list->topLevelItem(1)->text(3), "yes");
+  EXPECT_FALSE(dlg->remove->isEnabled());
+  dlg->list->topLevelItem(2)->setSelected(true);
+  EXPECT_TRUE(dlg->remove->isEnabled() && dlg->settings->isEnabled());
+  Shot(*dlg, "breakpoints.png");
+  dlg->hideTemporary->setChecked(true);
+  EXPECT_EQ(dlg->list->topLevelItemCount(), 2) << "the run-single one is hidden";
+  dlg->remove->click();
+  ASSERT_TRUE(Until([&] { return dlg->list->topLevelItemCount() == 1; }));
+  EXPECT_TRUE(boxes.empty());
+  dlg->close();
+  ASSERT_TRUE(Until([&] { return guard.isNull(); }));
+  EXPECT_EQ(panel::BreakpointsWindow::Instance(), nullptr);
 }
 
 }  // namespace
