@@ -136,4 +136,14 @@ std::string Joined(const std::vector<std::string>& lines) {
   return all;
 }
 
+void Sim::RunWithoutProgram() {
+  for (const char* command : {"R", "S"}) {
+    const bool run = command[0] == 'R';
+    controller->Commands().Register(command, [run](sim::Request& r) {
+      r.model.runState = run ? sim::RunState::Running : sim::RunState::Stopped;
+      return sim::Reply::Ok();
+    });
+  }
+}
+
 }  // namespace onlinetest

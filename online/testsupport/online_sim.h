@@ -28,6 +28,9 @@ void Write(const fs::path& p, const std::string& bytes);
 // taken. Tests check `started` (with `error`) before they use it.
 struct Sim : simtest::SimFixture {
   explicit Sim(int host, sim::Options o = {});
+  // RUN and STOP answered without a program, for tests whose run file is only bytes that fill
+  // the controller's memory (the scan would refuse to run it).
+  void RunWithoutProgram();
   std::string Connection() const { return "TCPIP " + controller->GetOptions().udpAddress; }
   fs::path Drive(const std::string& rel) const { return drives / rel; }
 };

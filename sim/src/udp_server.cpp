@@ -106,6 +106,9 @@ void UdpCiServer::Handle(const sockaddr_in& from, std::string data) {
     case Reply::Kind::Executing:
       datagram = echo + "Executing";
       break;
+    case Reply::Kind::Input:  // the ":" prompt travels in the datagram
+      datagram = echo + r.text + ":";
+      break;
     default:
       datagram = echo + r.text;
       break;

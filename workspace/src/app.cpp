@@ -193,6 +193,7 @@ CZVKApp::CZVKApp() {
     return chain;
   });
   BuildCommands();
+  InstallOnlineWindows();
   // The driver and IO configuration windows are the build side's.
   SetViewFactory(kTplIoCfg, [](CDocument&) -> QWidget* { return new buildui::CIOCfgView(core::GetProject()); });
   SetViewFactory(kTplAlloc, [](CDocument& d) -> QWidget* { return new CAllocView(&d); });
@@ -268,6 +269,7 @@ void CZVKApp::InstallCoreServices() {
     if (CDocument* d = docOf(from)) d->SetPath(to);
   };
   a.closeProject = [this] { return CloseProject(); };
+  a.closeOnlineWindows = [this] { return CloseOnlineWindows(true); };
   a.openProject = [this](const std::string& name) { return OpenProject(name); };
   a.newAllocList = [] { return editors::NewProjectAllocList(); };
   a.saveStringsDocuments = [this] {

@@ -53,6 +53,9 @@ class CZVKApp : public platui::CommandTarget, public MessageWindowHost {
   // Projects.
   bool OpenProject(const std::string& name);
   bool CloseProject();
+  // Closes the online windows (onlySerial: only when the link is the serial one); false while a
+  // download or a login holds the link.
+  bool CloseOnlineWindows(bool onlySerial);
   CDocument* OpenDocumentFile(const std::string& name);
   bool OnOpenRecentProject(unsigned command);
   void UpdateProjectViews(int hint, const core::ModuleEntry* module);
@@ -140,6 +143,7 @@ class CZVKApp : public platui::CommandTarget, public MessageWindowHost {
   void NewProgramCommand(int kind);
   void RunPreferences();
   void InstallDownloadWindows();
+  void InstallOnlineWindows();
   void BackupCommand();
   void GlobalFindCommand();
   void RestoreCommand();

@@ -20,7 +20,7 @@ enum class Transport { Serial, Udp };
 
 // What the interpreter answers. The transports turn it into their framing: on the serial line
 // the echo, CR LF, the text, CR LF ">" XON (or ":" XON for Input, BEL before an error text);
-// over UDP one datagram of the echo, NUL and the text.
+// over UDP one datagram of the echo, NUL and the text (and ":" for Input).
 struct Reply {
   enum class Kind {
     Text,     // normal answer (may be empty)

@@ -1,0 +1,209 @@
+// The control panel and the terminal on screen against the simulated controller, and the
+// checks of the password and update-speed dialogs; screenshots go to the build's artifacts.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+
+#include "breakpoint_commands.h"
+#include "online_sim.h"
+#include "panelui/breakpoints_view.h"
+#include <QTreeWidget>
+#include "panel/control_panel.h"
+#include "panel/terminal.h"
+#include "panelui/views.h"
+#include "plat/messages.h"
+#include "plat/resources.h"
+#include "platui/app.h"
+#include "timer/delta_timer.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+class OnlineViews : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    static int argc = 1;
+    static char name[] = "online_panel_ui_tests";
+    static char* argv[] = {name, nullptr};
+    platui::EnsureApplication(argc, argv);
+    ASSERT_TRUE(DeltaTimerStart());
+  }
+  static void TearDownTestSuite() { DeltaTimerStop(); }
+  void SetUp() override {
+    plat::SetMessageBoxHandler([this](std::string_view text, std::string_view, unsigned) {
+      boxes.emplace_back(text);
+      return plat::IDOK;
+    });
+    owner = plat::CreateWindowTarget([](const plat::Message&) { return plat::LRESULT{0}; });
+    panel::ControlPanel::SetRefreshInterval(50);
+  }
+  void TearDown() override {
+    panelui::SetOnlineContext({});
+    plat::DestroyWindowTarget(owner);
+    plat::SetMessageBoxHandler({});
+  }
+  void Context(const std::string& connection) {
+    panelui::OnlineContext c;
+    c.owner = owner;
+    c.connection = [connection] { return connection; };
+    panelui::SetOnlineContext(c);
+  }
+  static bool Until(const std::function<bool()>& done, std::chrono::seconds limit = 20s) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+      if (done()) return true;
+      QApplication::processEvents(QEventLoop::AllEvents, 20);
+      plat::PumpPending();
+    }
+    return done();
+  }
+  static void Shot(QWidget& w, const char* name) {
+    std::filesystem::create_directories(ZVK_ARTIFACT_DIR);
+    EXPECT_TRUE(w.grab().save(QString(ZVK_ARTIFACT_DIR) + "/" + name));
+  }
+  std::vector<std::string> boxes;
+  plat::HWND owner = 0;
+};
+
+TEST_F(OnlineViews, TheControlPanelShowsTheControllerAndSendsItsButtons) {
+  onlinetest::Sim s(57);
+  ASSERT_TRUE(s.started) << s.error;
+  onlinetest::Write(s.Drive("B/PROJECT.RUN"), std::string(64512, 'r'));
+  s.RunWithoutProgram();
+  // The error report where the simulated controller has none of its own.
+  std::size_t n = 0;
+  if (!s.controller->Commands().Find("DF", &n) || n != 2)
+    s.controller->Commands().Register("DF", [](sim::Request&) { return sim::Reply::Ok("=0,0,0,"); });
+  Context(s.Connection());
+  panelui::CControlPanel view;
+  view.resize(460, 230);
+  view.show();
+  ASSERT_TRUE(Until([&] { return view.memory->text() == "1024 of 65536"; })) << view.memory->text().toStdString();
+  EXPECT_EQ(view.project->text(), "DEMO");
+  ASSERT_TRUE(Until([&] { return view.error->text().startsWith("0,"); })) << view.error->text().toStdString();
+  EXPECT_TRUE(view.unlock->isChecked()) << "no password: open";
+  EXPECT_EQ(view.change->text(), "Set Password");
+  EXPECT_TRUE(view.change->isEnabled());
+  EXPECT_FALSE(view.reset->isEnabled()) << "the controller reports no error";
+  view.run->click();
+  ASSERT_TRUE(Until([&] {
+    return s.controller->WithModel([](sim::Model& m) { return m.runState; }) == sim::RunState::Running;
+  }));
+  EXPECT_TRUE(boxes.empty());
+  Shot(view, "control-panel.png");
+}
+
+TEST_F(OnlineViews, TheTerminalShowsTheSession) {
+  onlinetest::Sim s(58);
+  ASSERT_TRUE(s.started) << s.error;
+  s.controller->Commands().Register("ASK", [](sim::Request&) { return sim::Reply::Prompt("Name"); });
+  Context(s.Connection());
+  panelui::CTerminal view;
+  view.resize(560, 300);
+  view.show();
+  ASSERT_TRUE(Until([&] { return !view.output->toPlainText().isEmpty(); }));
+  // Each line with the end of its reply.
+  const std::pair<const char*, const char*> lines[] = {{"L?", "RUN,"}, {"ASK", "Name:"}, {"Joe", "<= ERROR"},
+                                                       {"LB", "=0"}};
+  for (const auto& [line, tail] : lines) {
+    view.command->setEditText(line);
+    view.send->click();
+    ASSERT_TRUE(Until([&, tail = tail] { return view.output->toPlainText().endsWith(tail); }))
+        << line << ": " << view.output->toPlainText().toStdString();
+  }
+  const QString text = view.output->toPlainText();
+  EXPECT_TRUE(text.contains("ASKName:Joe<= ERROR")) << text.toStdString();
+  EXPECT_TRUE(text.endsWith("LB=0")) << text.toStdString();
+  EXPECT_EQ(view.command->count(), 4);
+  Shot(view, "terminal.png");
+  view.clear->click();
+  EXPECT_TRUE(view.output->toPlainText().isEmpty());
+}
+
+TEST_F(OnlineViews, PasswordDialogsStayOpenOnBadInput) {
+  panelui::CChangePasswordDlg change(true);
+  change.OldEdit()->setText("old");
+  change.NewEdit()->setText("Secret");
+  change.AgainEdit()->setText("secret");
+  change.accept();
+  EXPECT_EQ(change.result(), QDialog::Rejected);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0], "The two inputs for the new password differ!\nPlease enter the same password two times");
+  change.NewEdit()->setText("a,b");
+  change.AgainEdit()->setText("a,b");
+  change.accept();
+  EXPECT_EQ(boxes.size(), 2u);
+  change.NewEdit()->setText("Secret");
+  change.AgainEdit()->setText("Secret");
+  change.accept();
+  EXPECT_EQ(change.result(), QDialog::Accepted);
+  EXPECT_EQ(change.NewPassword(), "Secret");
+
+  panelui::CChangePasswordDlg set(false);
+  EXPECT_EQ(set.windowTitle(), "Set Password");
+  EXPECT_FALSE(set.OldEdit()->isEnabled());
+
+  panelui::CPasswordDlg pw;
+  EXPECT_EQ(pw.Edit()->echoMode(), QLineEdit::Password);
+  pw.Edit()->setText(QString(41, 'x'));
+  pw.accept();
+  EXPECT_EQ(pw.result(), QDialog::Rejected);
+  EXPECT_EQ(boxes.size(), 3u);
+  pw.Edit()->setText(QString(40, 'x'));
+  pw.accept();
+  EXPECT_EQ(pw.result(), QDialog::Accepted);
+
+  panelui::CUpdateSpeedDlg speed(500, nullptr);
+  speed.Edit()->setText("9");
+  speed.accept();
+  EXPECT_EQ(speed.result(), QDialog::Rejected);
+  EXPECT_EQ(boxes.size(), 4u);
+  speed.Edit()->setText("10000");
+  speed.accept();
+  EXPECT_EQ(speed.result(), QDialog::Accepted);
+  EXPECT_EQ(speed.Interval(), 10000);
+}
+
+TEST_F(OnlineViews, TheBreakpointsWindowListsWhatTheControllerHolds) {
+  onlinetest::Sim s(60);
+  ASSERT_TRUE(s.started) << s.error;
+  BreakpointCommands(*s.controller);
+  for (const char* c : {"BRS3,12,2", "BRS3,4,33281", "BRS1,0,512"})
+    ASSERT_EQ(s.controller->Execute(sim::Transport::Udp, c).kind, sim::Reply::Kind::Text) << c;
+  panel::BreakpointsWindow::SetRefreshInterval(50);
+  Context(s.Connection());
+  auto* dlg = new panelui::CBreakpointsDlg;
+  QPointer<panelui::CBreakpointsDlg> guard(dlg);
+  dlg->show();
+  ASSERT_TRUE(Until([&] { return dlg->list->topLevelItemCount() == 3; }));
+  EXPECT_EQ(dlg->windowTitle().toStdString(), "Breakpoints - [ONLINE " + s.Connection() + "]");
+  EXPECT_EQ(dlg->list->topLevelItem(0)->text(0), "1") << "sorted by program and step";
+  EXPECT_EQ(dlg->list->topLevelItem(1)->text(1), "4");
+  EXPECT_EQ(dlg->list->topLevelItem(1)->text(2), "Break after Each Cycle, Run Single");
+  EXPECT_EQ(dlg->list->topLevelItem(1)->text(3), "yes");
+  EXPECT_FALSE(dlg->remove->isEnabled());
+  dlg->list->topLevelItem(2)->setSelected(true);
+  EXPECT_TRUE(dlg->remove->isEnabled() && dlg->settings->isEnabled());
+  Shot(*dlg, "breakpoints.png");
+  dlg->hideTemporary->setChecked(true);
+  EXPECT_EQ(dlg->list->topLevelItemCount(), 2) << "the run-single one is hidden";
+  dlg->remove->click();
+  ASSERT_TRUE(Until([&] { return dlg->list->topLevelItemCount() == 1; }));
+  EXPECT_TRUE(boxes.empty());
+  dlg->close();
+  ASSERT_TRUE(Until([&] { return guard.isNull(); }));
+  EXPECT_EQ(panel::BreakpointsWindow::Instance(), nullptr);
+}
+
+}  // namespace
