@@ -21,6 +21,7 @@
 #include "main_frame.h"
 #include "plat/ini.h"
 #include "plat/messages.h"
+#include "plat/process.h"
 #include "plat/resources.h"
 #include "platui/app.h"
 
@@ -54,6 +55,19 @@ inline void Pump() {
 inline std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Python's configparser reads key of section and compares it with the expected value.
+inline bool ConfigParserReads(const std::string& file, const std::string& section, const std::string& key,
+                       const std::string& expected) {
+  const std::string script =
+      "import configparser,sys\n"
+      "c=configparser.ConfigParser(interpolation=None)\n"
+      "c.optionxform=str\n"
+      "c.read(sys.argv[1], encoding='latin-1')\n"
+      "sys.exit(0 if c.get(sys.argv[2], sys.argv[3], fallback=None)==sys.argv[4] else 3)\n";
+  auto r = plat::RunProcess({"/usr/bin/python3", "-c", script, file, section, key, expected}, true);
+  return r.started && r.exited && r.exitCode == 0;
 }
 
 // The script of message boxes: every box is recorded; answers come in order, else the default.

@@ -4,26 +4,12 @@
 
 #include "fixture.h"
 #include "ids.h"
-#include "plat/process.h"
 #include "project_dialogs_model.h"
 #include "ws_strings.h"
 
 namespace {
 
 using namespace wstest;
-
-// Python's configparser reads key of section and compares it with the expected value.
-bool ConfigParserReads(const std::string& file, const std::string& section, const std::string& key,
-                       const std::string& expected) {
-  const std::string script =
-      "import configparser,sys\n"
-      "c=configparser.ConfigParser(interpolation=None)\n"
-      "c.optionxform=str\n"
-      "c.read(sys.argv[1], encoding='latin-1')\n"
-      "sys.exit(0 if c.get(sys.argv[2], sys.argv[3], fallback=None)==sys.argv[4] else 3)\n";
-  auto r = plat::RunProcess({"/usr/bin/python3", "-c", script, file, section, key, expected}, true);
-  return r.started && r.exited && r.exitCode == 0;
-}
 
 // The application side, recorded: the open project, and the dialogs answered from fields.
 struct FakeHost : ws::ProjectHost {

@@ -1,0 +1,206 @@
+// The Controller Settings sheet's model over an open project: the pages' rules, the page-leave
+// check, and what OK writes to Project.ZQ4 (read back by configparser) with the change mark.
+#include <cstdlib>
+#include <optional>
+
+#include "controller_settings_model.h"
+#include "core/credentials.h"
+#include "fixture.h"
+
+namespace {
+
+using namespace wstest;
+
+class ControllerSettingsTest : public WorkspaceTest {
+ protected:
+  void SetUp() override {
+    WorkspaceTest::SetUp();
+    // The password goes to the user's credential store: this test's own.
+    if (const char* old = std::getenv("XDG_CONFIG_HOME")) oldConfig_ = old;
+    ::setenv("XDG_CONFIG_HOME", (root_ + "/config").c_str(), 1);
+  }
+  void TearDown() override {
+    core::GetProject().Close();
+    if (oldConfig_) ::setenv("XDG_CONFIG_HOME", oldConfig_->c_str(), 1);
+    else ::unsetenv("XDG_CONFIG_HOME");
+    WorkspaceTest::TearDown();
+  }
+  std::optional<std::string> oldConfig_;
+  void OpenProject(const std::string& type) {
+    MakeProject("CS", "c", type);
+    ASSERT_TRUE(core::GetProject().Open("CS"));
+  }
+  std::string File() const { return ProjectFile("CS"); }
+};
+
+TEST_F(ControllerSettingsTest, PagesFollowTheTypeAndTheLink) {
+  struct Case {
+    const char* type;
+    bool drives;
+    bool port;
+    std::vector<std::string> ports;
+  };
+  const std::vector<Case> cases = {
+      {"QXW2", false, false, {"0", "1", "2"}}, {"qxw", false, false, {"0", "1", "2"}},
+      {"QXWX", false, false, {"0", "1", "2"}}, {"TQ0Y", false, true, {"0", "1", "2"}},
+      {"TQ1Y", true, true, {"1", "2"}},        {"TQ2Y", true, true, {"1", "2"}},
+      {"OTHER", true, true, {"0", "1", "2"}},
+  };
+  ws::ControllerSettings v;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.type);
+    ws::ControllerSettingsSheet sheet(v, c.type, 0);
+    EXPECT_EQ(sheet.drives.enabled, c.drives);
+    EXPECT_EQ(sheet.options.portEnabled, c.port);
+    EXPECT_EQ(sheet.options.ports, c.ports);
+  }
+
+  // TCP/IP: "Delete project before download" is cleared and disabled although the project had it.
+  v.deleteProject = true;
+  ws::ControllerSettingsSheet tcp(v, "QXW2", 1);
+  EXPECT_FALSE(tcp.download.deleteEnabled);
+  EXPECT_FALSE(tcp.download.deleteProject);
+  tcp.download.SetDeleteProject(true);
+  EXPECT_FALSE(tcp.download.deleteProject);
+  ASSERT_TRUE(tcp.Ok());
+  EXPECT_FALSE(tcp.Result().deleteProject);
+
+  // The two stop choices exclude each other.
+  ws::ControllerSettingsSheet serial(v, "QXW2", 0);
+  EXPECT_TRUE(serial.download.deleteProject);
+  serial.download.SetStopPrograms(true);
+  EXPECT_FALSE(serial.download.deleteProject);
+  serial.download.SetDeleteProject(true);
+  EXPECT_FALSE(serial.download.stopPrograms);
+  EXPECT_TRUE(serial.download.deleteProject);
+}
+
+TEST_F(ControllerSettingsTest, StartStopInputRulesOutAutostart) {
+  ws::ControllerSettings v;
+  v.runMode = 12 | ws::kRunAutostart;
+  ws::ControllerSettingsSheet sheet(v, "QXW2", 0);
+  EXPECT_TRUE(sheet.download.autostart);
+  sheet.runMode.startStop = true;
+  sheet.runMode.runStopInputText = "3.4";
+  ASSERT_TRUE(sheet.SetActive(ws::ControllerSettingsSheet::kDownload));
+  EXPECT_FALSE(sheet.download.autostart);
+  EXPECT_FALSE(sheet.download.autostartEnabled);
+  ASSERT_TRUE(sheet.Ok());
+  EXPECT_EQ(sheet.Result().runMode, 12 | ws::kRunStartStop);
+  EXPECT_EQ(sheet.Result().runStopInput, "3.4");
+
+  // Without the input the box stays and sets bit 0 after OK.
+  ws::ControllerSettingsSheet other(v, "QXW2", 0);
+  ASSERT_TRUE(other.SetActive(ws::ControllerSettingsSheet::kDownload));
+  EXPECT_TRUE(other.download.autostartEnabled);
+  ASSERT_TRUE(other.Ok());
+  EXPECT_EQ(other.Result().runMode, 13);
+}
+
+TEST_F(ControllerSettingsTest, RunModePageHoldsABadValue) {
+  struct Case {
+    const char* errorProgram;
+    bool startStop;
+    const char* input;
+    const char* box;
+    int focus;
+  };
+  const std::vector<Case> cases = {
+      {"x", false, "0.0", "Please enter an integer.", 1065},
+      {"64", false, "0.0", "Please enter an integer between 0 and 63.", 1065},
+      {"-1", false, "0.0", "Please enter an integer between 0 and 63.", 1065},
+      {"5", true, "256.0", "Invalid absolute operand!", 1031},
+      {"5", true, "1.16", "Invalid absolute operand!", 1031},
+      {"5", true, "E1.0", "Invalid absolute operand!", 1031},
+      {"5", true, "1.2 rest", "", 0},  // only the beginning is examined
+      {"5", false, "bad", "", 0},      // an unchecked input is not examined
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.errorProgram) + " " + c.input);
+    boxes_.texts.clear();
+    ws::ControllerSettings v;
+    ws::ControllerSettingsSheet sheet(v, "QXW2", 0);
+    sheet.runMode.errorProgramText = c.errorProgram;
+    sheet.runMode.startStop = c.startStop;
+    sheet.runMode.runStopInputText = c.input;
+    const bool ok = !*c.box;
+    EXPECT_EQ(sheet.SetActive(ws::ControllerSettingsSheet::kDrives), ok);
+    EXPECT_EQ(sheet.Active(), ok ? ws::ControllerSettingsSheet::kDrives : ws::ControllerSettingsSheet::kRunMode);
+    if (!ok) {
+      ASSERT_EQ(boxes_.texts.size(), 1u);
+      EXPECT_EQ(boxes_.texts[0], c.box);
+      EXPECT_EQ(sheet.runMode.Focus(), c.focus);
+      EXPECT_FALSE(sheet.Ok());
+    } else {
+      EXPECT_TRUE(boxes_.texts.empty());
+    }
+  }
+}
+
+TEST_F(ControllerSettingsTest, QxwxHasNoResetOutputs) {
+  ws::ControllerSettings v;  // 12: reset programs and reset outputs
+  ws::ControllerSettingsSheet sheet(v, "QXWX", 0);
+  EXPECT_FALSE(sheet.runMode.resetOutputs);
+  EXPECT_FALSE(sheet.runMode.ResetOutputsEnabled());
+  sheet.runMode.resetOutputs = true;
+  ASSERT_TRUE(sheet.Ok());
+  EXPECT_EQ(sheet.Result().runMode, ws::kRunResetPrograms);
+}
+
+TEST_F(ControllerSettingsTest, OkWritesWhatChangedWithTheChangeMark) {
+  OpenProject("TQ1Y");
+  core::CProject& p = core::GetProject();
+  const ws::ControllerSettings before = ws::ReadControllerSettings(p);
+  EXPECT_EQ(before.kernelDrive, "A");
+  EXPECT_EQ(before.runMode, 12);
+
+  // Nothing changed, or a drive letter in other case, or the same password: nothing written.
+  {
+    ws::ControllerSettingsSheet sheet(before, p.GetTarget(), 0);
+    sheet.drives.kernel = "a";
+    ASSERT_TRUE(sheet.Ok());
+    const std::string file = ReadFile(File());
+    EXPECT_FALSE(ws::WriteControllerSettings(p, before, sheet.Result(), 1000));
+    EXPECT_EQ(ReadFile(File()), file);
+  }
+
+  ws::ControllerSettingsSheet sheet(before, p.GetTarget(), 0);
+  sheet.drives.project = "B";
+  sheet.options.port = "2";
+  sheet.options.params = "-v56";
+  sheet.runMode.errorOutput = true;
+  sheet.runMode.errorOutputText = "7.3";
+  sheet.runMode.stopProgramText = "9";
+  sheet.download.SetStopPrograms(true);
+  sheet.download.sources = true;
+  ASSERT_TRUE(sheet.SetActive(ws::ControllerSettingsSheet::kDownload));
+  ASSERT_TRUE(sheet.Ok());
+  EXPECT_TRUE(ws::WriteControllerSettings(p, before, sheet.Result(), 4242));
+  const std::string f = File();
+  EXPECT_TRUE(ConfigParserReads(f, "TQ1Y_SETTINGS", "DRIVE_PROJECT", "B"));
+  EXPECT_TRUE(ConfigParserReads(f, "TQ1Y_SETTINGS", "KERNEL_COM_PORT", "2"));
+  EXPECT_TRUE(ConfigParserReads(f, "TQ1Y_SETTINGS", "KERNEL_PARAMS", "-v56"));
+  EXPECT_TRUE(ConfigParserReads(f, "TQ1Y_SETTINGS", "EXTERNAL_OUTPUT", "7.3"));
+  EXPECT_TRUE(ConfigParserReads(f, "TQ1Y_SETTINGS", "STOP_PRGM", "9"));
+  EXPECT_TRUE(ConfigParserReads(f, "TQ1Y_SETTINGS", "RUN_MODE", "28"));
+  EXPECT_TRUE(ConfigParserReads(f, "TQ1Y_SETTINGS", "DOWNLOAD_STOP_PROGRAMS", "2"));
+  EXPECT_TRUE(ConfigParserReads(f, "PROJECT", "TIMESTAMP", "4242l"));
+
+  // Only the password: a new change mark; the password itself stays out of the project file.
+  const ws::ControllerSettings now = ws::ReadControllerSettings(p);
+  ws::ControllerSettingsSheet pw(now, p.GetTarget(), 0);
+  pw.password = "Secret1";
+  ASSERT_TRUE(pw.Ok());
+  EXPECT_TRUE(ws::WriteControllerSettings(p, now, pw.Result(), 5000));
+  EXPECT_TRUE(ConfigParserReads(f, "PROJECT", "TIMESTAMP", "5000l"));
+  EXPECT_EQ(ReadFile(f).find("Secret1"), std::string::npos);
+  EXPECT_EQ(p.GetPassword(), "Secret1");
+  const ws::ControllerSettings again = ws::ReadControllerSettings(p);
+  ws::ControllerSettingsSheet same(again, p.GetTarget(), 0);
+  same.password = "Secret1";
+  ASSERT_TRUE(same.Ok());
+  EXPECT_FALSE(ws::WriteControllerSettings(p, again, same.Result(), 6000));
+  EXPECT_TRUE(ConfigParserReads(f, "PROJECT", "TIMESTAMP", "5000l"));
+}
+
+}  // namespace
