@@ -29,6 +29,7 @@
 #include "download/windows.h"
 #include "document.h"
 #include "editors/operand.h"
+#include "controller_settings_dlg.h"
 #include "export_dialog.h"
 #include "platui/filedialog.h"
 #include "editors/project_glue.h"
@@ -409,6 +410,19 @@ bool CZVKApp::CheckProjectsDir() {
   }
   core::SetProjectsDir(full);
   return true;
+}
+
+void CZVKApp::ControllerSettingsCommand() {
+  if (!core::IsProjectOpen()) return;
+  core::CProject& project = core::GetProject();
+  const ControllerSettings before = ReadControllerSettings(project);
+  int method = 0;
+  settings_.GetCIMethod(method);
+  ControllerSettingsSheet sheet(before, project.GetTarget(), method);
+  CControllerSettingsDlg dlg(sheet, frame_.get());
+  if (dlg.exec() != QDialog::Accepted) return;
+  // A new change mark makes the next download ask for a build.
+  WriteControllerSettings(project, before, sheet.Result(), static_cast<unsigned long>(core::GetLocalTimeNow()));
 }
 
 void CZVKApp::RunPreferences() {
@@ -883,6 +897,7 @@ void CZVKApp::BuildCommands() {
                },
                noMake);
   commands_.On(cmd::kProjectClose, [this](unsigned) { CloseProject(); }, projectNoMake);
+  commands_.On(cmd::kViewControllerSettings, [this](unsigned) { ControllerSettingsCommand(); }, projectNoMake);
   for (unsigned id : {cmd::kProjectMake, cmd::kProjectBuild}) {
     commands_.On(id,
                  [this](unsigned which) {

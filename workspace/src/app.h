@@ -135,6 +135,7 @@ class CZVKApp : public platui::CommandTarget, public MessageWindowHost {
   std::string PlacementOf(CDocument* doc) const;
   void NewProgramCommand(int kind);
   void RunPreferences();
+  void ControllerSettingsCommand();
   void InstallDownloadWindows();
   void BackupCommand();
   void RestoreCommand();

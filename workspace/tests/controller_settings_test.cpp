@@ -7,6 +7,19 @@
 #include "core/credentials.h"
 #include "fixture.h"
 
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+
+#include "controller_settings_dlg.h"
+#include "core/util.h"
+#include "ids.h"
+#include "platui/widgets.h"
+
 namespace {
 
 using namespace wstest;
@@ -20,6 +33,7 @@ class ControllerSettingsTest : public WorkspaceTest {
     ::setenv("XDG_CONFIG_HOME", (root_ + "/config").c_str(), 1);
   }
   void TearDown() override {
+    Stop();
     core::GetProject().Close();
     if (oldConfig_) ::setenv("XDG_CONFIG_HOME", oldConfig_->c_str(), 1);
     else ::unsetenv("XDG_CONFIG_HOME");
@@ -201,6 +215,102 @@ TEST_F(ControllerSettingsTest, OkWritesWhatChangedWithTheChangeMark) {
   ASSERT_TRUE(same.Ok());
   EXPECT_FALSE(ws::WriteControllerSettings(p, again, same.Result(), 6000));
   EXPECT_TRUE(ConfigParserReads(f, "PROJECT", "TIMESTAMP", "5000l"));
+}
+
+QWidget* Sheet() {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->objectName() == "150" && w->isVisible()) return w;
+  return nullptr;
+}
+
+TEST_F(ControllerSettingsTest, MenuCommandRunsTheSheet) {
+  MakeProject("CS", "c", "TQ1Y");
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(app_->OpenProject("CS"));
+  EXPECT_TRUE(app_->Router().Query(ws::cmd::kViewControllerSettings).enabled);
+  const std::string f = File();
+
+  // Cancel writes nothing.
+  const std::string untouched = ReadFile(f);
+  bool seen = false;
+  QTimer::singleShot(0, [&] {
+    QWidget* dlg = Sheet();
+    ASSERT_NE(dlg, nullptr);
+    seen = true;
+    auto* drives = dlg->findChild<QWidget*>("331");
+    platui::Control<QComboBox>(drives, 1044)->setCurrentText("D");
+    platui::Control<QPushButton>(dlg, 2)->click();
+  });
+  ASSERT_TRUE(app_->Router().Execute(ws::cmd::kViewControllerSettings));
+  EXPECT_TRUE(seen);
+  EXPECT_EQ(ReadFile(f), untouched);
+
+  seen = false;
+  QTimer::singleShot(0, [&] {
+    QWidget* dlg = Sheet();
+    ASSERT_NE(dlg, nullptr);
+    seen = true;
+    auto* tabs = platui::Control<QTabWidget>(dlg, ws::kSheetTabControl);
+    auto* runMode = dlg->findChild<QWidget*>("334");
+    auto* input = platui::Control<QLineEdit>(runMode, 1031);
+    EXPECT_FALSE(input->isEnabled());
+    platui::Control<QCheckBox>(runMode, 1030)->click();
+    EXPECT_TRUE(input->isEnabled());
+    input->clear();
+    QTest::keyClicks(input, "300.1");
+    // The bad operand holds the sheet on its page.
+    tabs->setCurrentIndex(ws::ControllerSettingsSheet::kDrives);
+    EXPECT_EQ(tabs->currentIndex(), ws::ControllerSettingsSheet::kRunMode);
+    ASSERT_FALSE(boxes_.texts.empty());
+    EXPECT_EQ(boxes_.texts.back(), "Invalid absolute operand!");
+    input->clear();
+    QTest::keyClicks(input, "12.3");
+    std::filesystem::create_directories(ZVK_ARTIFACT_DIR);
+    EXPECT_TRUE(dlg->grab().save(QString(ZVK_ARTIFACT_DIR) + "/controller-settings-runmode.png"));
+
+    tabs->setCurrentIndex(ws::ControllerSettingsSheet::kDrives);
+    auto* drives = dlg->findChild<QWidget*>("331");
+    EXPECT_TRUE(platui::Control<QComboBox>(drives, 1044)->isEnabled());
+    platui::Control<QComboBox>(drives, 1078)->setCurrentText("B");
+    tabs->setCurrentIndex(ws::ControllerSettingsSheet::kOptions);
+    auto* options = dlg->findChild<QWidget*>("332");
+    auto* port = platui::Control<QComboBox>(options, 1048);
+    EXPECT_EQ(port->count(), 2);
+    port->setCurrentText("2");
+    QTest::keyClicks(platui::Control<QLineEdit>(options, 1130), "-v56");
+    tabs->setCurrentIndex(ws::ControllerSettingsSheet::kPassword);
+    auto* pw = platui::Control<QLineEdit>(dlg->findChild<QWidget*>("333"), 1079);
+    EXPECT_EQ(pw->echoMode(), QLineEdit::Password);
+    QTest::keyClicks(pw, "Geheim9");
+    tabs->setCurrentIndex(ws::ControllerSettingsSheet::kDownload);
+    auto* download = dlg->findChild<QWidget*>("330");
+    auto* autostart = platui::Control<QCheckBox>(download, 1072);
+    EXPECT_FALSE(autostart->isEnabled());  // the Start/Stop Input is set
+    auto* del = platui::Control<QCheckBox>(download, 1136);
+    auto* stop = platui::Control<QCheckBox>(download, 1008);
+    del->click();
+    stop->click();
+    EXPECT_FALSE(del->isChecked());
+    platui::Control<QCheckBox>(download, 1047)->click();
+    std::filesystem::create_directories(ZVK_ARTIFACT_DIR);
+    EXPECT_TRUE(dlg->grab().save(QString(ZVK_ARTIFACT_DIR) + "/controller-settings.png"));
+    platui::Control<QPushButton>(dlg, 1)->click();
+  });
+  ASSERT_TRUE(app_->Router().Execute(ws::cmd::kViewControllerSettings));
+  EXPECT_TRUE(seen);
+  EXPECT_TRUE(ConfigParserReads(f, "TQ1Y_SETTINGS", "RUN_MODE", "14"));
+  EXPECT_TRUE(ConfigParserReads(f, "TQ1Y_SETTINGS", "EXTERNAL_INPUT", "12.3"));
+  EXPECT_TRUE(ConfigParserReads(f, "TQ1Y_SETTINGS", "DRIVE_STARTUP", "B"));
+  EXPECT_TRUE(ConfigParserReads(f, "TQ1Y_SETTINGS", "KERNEL_COM_PORT", "2"));
+  EXPECT_TRUE(ConfigParserReads(f, "TQ1Y_SETTINGS", "KERNEL_PARAMS", "-v56"));
+  EXPECT_TRUE(ConfigParserReads(f, "TQ1Y_SETTINGS", "DOWNLOAD_STOP_PROGRAMS", "2"));
+  EXPECT_TRUE(ConfigParserReads(f, "TQ1Y_SETTINGS", "DOWNLOAD_SRC", "1"));
+  // The change mark is the time of the OK.
+  const std::string mark = plat::GetProfileString(f, "PROJECT", "TIMESTAMP", "");
+  ASSERT_FALSE(mark.empty());
+  EXPECT_NEAR(std::stod(mark), static_cast<double>(core::GetLocalTimeNow()), 60.0);
+  EXPECT_EQ(ReadFile(f).find("Geheim9"), std::string::npos);
+  EXPECT_EQ(core::LoadCredential(core::GetProject().GetFolder()).value_or(""), "Geheim9");
 }
 
 }  // namespace
