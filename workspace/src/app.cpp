@@ -31,6 +31,7 @@
 #include "editors/operand.h"
 #include "controller_settings_dlg.h"
 #include "export_dialog.h"
+#include "project_dialogs.h"
 #include "platui/filedialog.h"
 #include "editors/project_glue.h"
 #include "ids.h"
@@ -410,6 +411,74 @@ bool CZVKApp::CheckProjectsDir() {
   }
   core::SetProjectsDir(full);
   return true;
+}
+
+namespace {
+
+// The Project Explorer's and the Project Settings dialog's view of the application.
+class AppProjectHost : public ProjectHost {
+ public:
+  explicit AppProjectHost(CZVKApp& app) : app_(app) {}
+  std::string OpenProjectName() override {
+    return core::IsProjectOpen() ? core::GetProject().GetName() : std::string();
+  }
+  bool CloseProject() override { return app_.CloseProject(); }
+  bool OpenProject(const std::string& name) override { return app_.OpenProject(name); }
+  void NewProject() override { app_.Router().Execute(cmd::kProjectNew); }
+  bool RunNewDialog(ProjectNewModel& model) override { return app_.RunProjectNewDialog(model); }
+  bool RunSettingsDialog(ProjectSettingsModel& model) override { return app_.RunProjectSettingsDialog(model, *this); }
+
+ private:
+  CZVKApp& app_;
+};
+
+}  // namespace
+
+bool CZVKApp::RunProjectNewDialog(ProjectNewModel& model) {
+  if (runProjectNewDialog) return runProjectNewDialog(model);
+  CProjectNewDlg dlg(model, frame_.get());
+  return dlg.exec() == QDialog::Accepted;
+}
+
+bool CZVKApp::RunProjectSettingsDialog(ProjectSettingsModel& model, ProjectHost& host) {
+  if (runProjectSettingsDialog) return runProjectSettingsDialog(model);
+  CProjectSettingsDlg dlg(model, host, frame_.get());
+  return dlg.exec() == QDialog::Accepted;
+}
+
+void CZVKApp::ProjectSettingsCommand() {
+  if (!core::IsProjectOpen()) return;
+  std::string name = core::GetProject().GetName();
+  ProjectSettingsModel model;
+  model.Load(name, name, core::GetProject().GetComment(), core::GetProject().GetTarget(),
+             core::GetProject().GetCreated());
+  AppProjectHost host(*this);
+  if (!RunProjectSettingsDialog(model, host)) return;
+  if (!plat::EqualNoCase(model.Name(), name)) {
+    if (!CloseProject()) return;
+    // A failed rename leaves the project under its old name: it is opened again.
+    if (core::RenameProject(name, model.Name())) name = model.Name();
+    if (!OpenProject(name)) return;
+  }
+  core::GetProject().SetComment(model.Comment());
+  if (frame_) frame_->UpdateFrameTitle();
+  if (!plat::EqualNoCase(model.TypeWord(), core::GetProject().GetTarget())) {
+    if (!CloseProject()) return;
+    core::SetProjectTarget(name, model.TypeWord());
+    OpenProject(name);
+  }
+}
+
+void CZVKApp::ProjectExplorerCommand() {
+  if (!CheckProjectsDir()) return;
+  AppProjectHost host(*this);
+  ProjectExplorerModel model(host);
+  if (runProjectExplorer) {
+    runProjectExplorer(model);
+    return;
+  }
+  CProjectExplorerDlg dlg(model, frame_.get());
+  dlg.exec();
 }
 
 void CZVKApp::ControllerSettingsCommand() {
@@ -861,19 +930,21 @@ void CZVKApp::BuildCommands() {
                [this](unsigned) {
                  if (!CheckProjectsDir()) return;
                  std::string name;
-                 if (!askProjectName) {
-                   bool ok = false;
-                   name = QInputDialog::getText(frame_.get(), QString::fromStdString(Str(str::kNewProject)), "Name",
-                                                QLineEdit::Normal, {}, &ok)
-                              .toStdString();
-                   if (!ok) return;
-                 } else if (!askProjectName(name)) {
-                   return;
+                 if (askProjectName) {
+                   if (!askProjectName(name)) return;
+                   if (!core::CheckProjectName(name)) return;
+                 } else {
+                   ProjectNewModel dlg;
+                   dlg.caption = Str(str::kNewProject);
+                   if (!RunProjectNewDialog(dlg)) return;
+                   name = dlg.Name();
                  }
-                 if (!core::CheckProjectName(name)) return;
                  if (!core::CreateProject(name, "QXW2", Str(str::kNoComment))) return;
                  if (!CloseProject()) return;
-                 if (OpenProject(name)) OpenDocumentFile("ProjectTree");
+                 if (!OpenProject(name)) return;
+                 OpenDocumentFile("ProjectTree");
+                 // The user chooses the controller type at once.
+                 router_.Execute(cmd::kProjectSettings);
                },
                noMake);
   commands_.On(cmd::kProjectOpen,
@@ -883,19 +954,16 @@ void CZVKApp::BuildCommands() {
                  if (askProjectName) {
                    if (!askProjectName(name)) return;
                  } else {
-                   QStringList names;
-                   for (const std::string& f : plat::ListDir(core::GetProjectsDir(), "*", true))
-                     if (core::IsValidProjectName(f) && core::ProjectExists(f)) names << QString::fromStdString(f);
-                   names.sort(Qt::CaseInsensitive);
-                   bool ok = false;
-                   name = QInputDialog::getItem(frame_.get(), QString::fromStdString(Str(str::kOpenProject)), "Project",
-                                                names, 0, false, &ok)
-                              .toStdString();
-                   if (!ok || name.empty()) return;
+                   ProjectOpenModel model;
+                   CProjectOpenDlg dlg(model, frame_.get());
+                   if (dlg.exec() != QDialog::Accepted) return;
+                   name = model.Name();
                  }
                  if (CloseProject()) OpenProject(name);
                },
                noMake);
+  commands_.On(cmd::kProjectSettings, [this](unsigned) { ProjectSettingsCommand(); }, projectNoMake);
+  commands_.On(cmd::kProjectExplore, [this](unsigned) { ProjectExplorerCommand(); }, noMake);
   commands_.On(cmd::kProjectClose, [this](unsigned) { CloseProject(); }, projectNoMake);
   commands_.On(cmd::kViewControllerSettings, [this](unsigned) { ControllerSettingsCommand(); }, projectNoMake);
   for (unsigned id : {cmd::kProjectMake, cmd::kProjectBuild}) {

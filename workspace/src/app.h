@@ -23,6 +23,10 @@ namespace ws {
 class CMainFrame;
 class CDocument;
 class ModuleExportModel;
+class ProjectNewModel;
+class ProjectSettingsModel;
+class ProjectExplorerModel;
+class ProjectHost;
 
 enum Tpl : int {
   kTplProject = 1, kTplAlloc, kTplStl, kTplLdr, kTplZwq, kTplStrings, kTplIoCfg, kTplQjv, kTplDrivers,
@@ -86,6 +90,13 @@ class CZVKApp : public platui::CommandTarget, public MessageWindowHost {
   // The Export Module to Library dialog over its model (the window by default); true for OK.
   std::function<bool(ModuleExportModel& model)> runExportDialog;
 
+  // The project dialogs over their models (the windows by default); true for OK.
+  std::function<bool(ProjectNewModel& model)> runProjectNewDialog;
+  std::function<bool(ProjectSettingsModel& model)> runProjectSettingsDialog;
+  std::function<bool(ProjectExplorerModel& model)> runProjectExplorer;
+  bool RunProjectNewDialog(ProjectNewModel& model);
+  bool RunProjectSettingsDialog(ProjectSettingsModel& model, ProjectHost& host);
+
   // The export of a module: the library dialog, then the copy. false when cancelled or failed.
   bool ExportModuleWithDialog(const core::ModuleEntry* module);
   // The documentation file chooser: the chosen file becomes the project's documentation file.
@@ -136,6 +147,8 @@ class CZVKApp : public platui::CommandTarget, public MessageWindowHost {
   void NewProgramCommand(int kind);
   void RunPreferences();
   void ControllerSettingsCommand();
+  void ProjectSettingsCommand();
+  void ProjectExplorerCommand();
   void InstallDownloadWindows();
   void BackupCommand();
   void RestoreCommand();

@@ -19,6 +19,7 @@
 #include "core/projects.h"
 #include "core/services.h"
 #include "main_frame.h"
+#include "project_dialogs_model.h"
 #include "plat/ini.h"
 #include "plat/messages.h"
 #include "plat/process.h"
@@ -145,6 +146,8 @@ class WorkspaceTest : public ::testing::Test {
   bool Start(std::vector<std::string> extra = {}) {
     app_ = std::make_unique<ws::CZVKApp>();
     app_->SetModuleDialogs(&dialogs_);
+    // Project > New ends in the Project Settings dialog: Cancel unless a test answers it.
+    app_->runProjectSettingsDialog = [](ws::ProjectSettingsModel&) { return false; };
     std::vector<std::string> args{prog_ + "/zvk"};
     for (auto& e : extra) args.push_back(e);
     bool ok = app_->InitInstance(args);

@@ -3,6 +3,16 @@
 #include <unistd.h>
 
 #include "fixture.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include "project_dialogs.h"
+#include "platui/widgets.h"
 #include "ids.h"
 #include "project_dialogs_model.h"
 #include "ws_strings.h"
@@ -360,6 +370,137 @@ TEST_F(ProjectDialogs, ExplorerNewAddsTheNewOpenProject) {
   host_.onNew = nullptr;
   ex.New();
   EXPECT_EQ(ex.List().Size(), 2u);
+}
+
+QWidget* TopLevel(const char* name) {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->objectName() == name && w->isVisible()) return w;
+  return nullptr;
+}
+
+void Type(QWidget* dlg, int id, const char* text) {
+  auto* e = platui::Control<QLineEdit>(dlg, id);
+  ASSERT_NE(e, nullptr);
+  e->clear();
+  QTest::keyClicks(e, text);
+}
+
+TEST_F(ProjectDialogs, MenuNewRunsTheDialogThenTheSettings) {
+  MakeProject("OLD");
+  ASSERT_TRUE(Start());
+  bool seen = false;
+  QTimer::singleShot(0, [&] {
+    QWidget* dlg = TopLevel("430");
+    ASSERT_NE(dlg, nullptr);
+    seen = true;
+    EXPECT_EQ(dlg->windowTitle(), "New Project");
+    EXPECT_EQ(platui::Control<QLineEdit>(dlg, 1000)->text(), "?");
+    EXPECT_EQ(platui::Control<QTreeWidget>(dlg, ws::kProjectListControl)->topLevelItemCount(), 1);
+    Type(dlg, 1000, "NINECHARS");
+    EXPECT_EQ(platui::Control<QLineEdit>(dlg, 1000)->text(), "NINECHAR");
+    Type(dlg, 1000, "MY PRJ");
+    platui::Control<QPushButton>(dlg, 1)->click();
+    EXPECT_TRUE(dlg->isVisible());
+    EXPECT_EQ(boxes_.texts.back(), "The  project name must not contain spaces.");
+    Type(dlg, 1000, "OLD");
+    platui::Control<QPushButton>(dlg, 1)->click();
+    EXPECT_EQ(boxes_.texts.back(), "A project with the same name already exists.");
+    Type(dlg, 1000, "FRESH");
+    platui::Control<QPushButton>(dlg, 1)->click();
+  });
+  int settingsRuns = 0;
+  app_->runProjectSettingsDialog = [&](ws::ProjectSettingsModel& m) {
+    ++settingsRuns;
+    EXPECT_EQ(m.Name(), "FRESH");
+    EXPECT_EQ(m.Comment(), "No comment");
+    m.SetTypeIndex(4);
+    m.SetComment("Press line");
+    return m.Accept();
+  };
+  ASSERT_TRUE(app_->Router().Execute(ws::cmd::kProjectNew));
+  EXPECT_TRUE(seen);
+  EXPECT_EQ(settingsRuns, 1);
+  ASSERT_TRUE(core::IsProjectOpen());
+  EXPECT_EQ(core::GetProject().GetName(), "FRESH");
+  EXPECT_TRUE(ConfigParserReads(ProjectFile("FRESH"), "PROJECT", "TARGET", "TQ1Y"));
+  EXPECT_TRUE(ConfigParserReads(ProjectFile("FRESH"), "PROJECT", "COMMENT", "Press line"));
+}
+
+TEST_F(ProjectDialogs, MenuSettingsRenamesTheOpenProject) {
+  MakeProject("MINE", "old", "QXW2");
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(app_->OpenProject("MINE"));
+  EXPECT_TRUE(app_->Router().Query(ws::cmd::kProjectSettings).enabled);
+  app_->runProjectSettingsDialog = nullptr;
+
+  // Cancel writes nothing.
+  const std::string before = ReadFile(ProjectFile("MINE"));
+  QTimer::singleShot(0, [&] {
+    QWidget* dlg = TopLevel("435");
+    ASSERT_NE(dlg, nullptr);
+    Type(dlg, 1027, "changed");
+    platui::Control<QPushButton>(dlg, 2)->click();
+  });
+  ASSERT_TRUE(app_->Router().Execute(ws::cmd::kProjectSettings));
+  EXPECT_EQ(ReadFile(ProjectFile("MINE")), before);
+
+  bool seen = false;
+  QTimer::singleShot(0, [&] {
+    QWidget* dlg = TopLevel("435");
+    ASSERT_NE(dlg, nullptr);
+    seen = true;
+    EXPECT_EQ(platui::Control<QLineEdit>(dlg, 1027)->text(), "old");
+    EXPECT_EQ(platui::Control<QComboBox>(dlg, 1052)->currentText(), "QXW Standard");
+    Type(dlg, 1027, "new text");
+    platui::Control<QComboBox>(dlg, 1052)->setCurrentIndex(2);
+    Type(dlg, 1080, "RENAMED");
+    platui::Control<QPushButton>(dlg, 1)->click();
+  });
+  ASSERT_TRUE(app_->Router().Execute(ws::cmd::kProjectSettings));
+  EXPECT_TRUE(seen);
+  ASSERT_TRUE(core::IsProjectOpen());
+  EXPECT_EQ(core::GetProject().GetName(), "RENAMED");
+  EXPECT_FALSE(core::ProjectExists("MINE"));
+  EXPECT_TRUE(ConfigParserReads(ProjectFile("RENAMED"), "PROJECT", "COMMENT", "new text"));
+  EXPECT_TRUE(ConfigParserReads(ProjectFile("RENAMED"), "PROJECT", "TARGET", "QXWX"));
+}
+
+TEST_F(ProjectDialogs, MenuExploreCopiesTheOpenProject) {
+  MakeProject("BASE", "Line 1", "QXW");
+  MakeProject("OTHER");
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(app_->OpenProject("BASE"));
+  app_->runProjectNewDialog = [](ws::ProjectNewModel& m) {
+    EXPECT_EQ(m.caption, "Copy Project");
+    EXPECT_EQ(m.Name(), "BASE");
+    m.SetName("BASE2");
+    return m.Accept();
+  };
+  bool seen = false;
+  QTimer::singleShot(0, [&] {
+    QWidget* dlg = TopLevel("431");
+    ASSERT_NE(dlg, nullptr);
+    seen = true;
+    auto* tree = platui::Control<QTreeWidget>(dlg, ws::kProjectListControl);
+    ASSERT_EQ(tree->topLevelItemCount(), 2);
+    auto* copy = platui::Control<QPushButton>(dlg, 1137);
+    EXPECT_FALSE(copy->isEnabled());
+    EXPECT_EQ(copy->toolTip(), "Copy...");
+    tree->topLevelItem(0)->setSelected(true);
+    EXPECT_TRUE(copy->isEnabled());
+    copy->click();
+    EXPECT_EQ(tree->topLevelItemCount(), 3);
+    EXPECT_EQ(tree->topLevelItem(2)->text(1), "Copy of Line 1");
+    EXPECT_TRUE(tree->topLevelItem(2)->isSelected());
+    std::filesystem::create_directories(ZVK_ARTIFACT_DIR);
+    EXPECT_TRUE(dlg->grab().save(QString(ZVK_ARTIFACT_DIR) + "/project-explorer.png"));
+    platui::Control<QPushButton>(dlg, 2)->click();
+  });
+  ASSERT_TRUE(app_->Router().Execute(ws::cmd::kProjectExplore));
+  EXPECT_TRUE(seen);
+  ASSERT_TRUE(core::IsProjectOpen());
+  EXPECT_EQ(core::GetProject().GetName(), "BASE2");
+  EXPECT_TRUE(core::ProjectExists("BASE"));
 }
 
 }  // namespace
