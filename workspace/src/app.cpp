@@ -32,6 +32,7 @@
 #include "controller_settings_dlg.h"
 #include "export_dialog.h"
 #include "project_dialogs.h"
+#include "tools_dialog.h"
 #include "platui/filedialog.h"
 #include "editors/project_glue.h"
 #include "ids.h"
@@ -479,6 +480,19 @@ void CZVKApp::ProjectExplorerCommand() {
   }
   CProjectExplorerDlg dlg(model, frame_.get());
   dlg.exec();
+}
+
+void CZVKApp::ConfigureToolsCommand() {
+  ToolsModel model(settings_.GetLanguage());
+  model.runToolDialog = [this](ExternalToolModel& tool) {
+    CExternalToolDlg dlg(tool, QApplication::activeWindow() ? QApplication::activeWindow() : frame_.get());
+    return dlg.exec() == QDialog::Accepted;
+  };
+  CToolsDlg dlg(model, frame_.get());
+  dlg.exec();
+  // However it closed, the list's order is the menu's.
+  model.Close();
+  if (auto tool = dlg.TakeExecuted()) core::RunTool(*tool);
 }
 
 void CZVKApp::ControllerSettingsCommand() {
@@ -963,6 +977,7 @@ void CZVKApp::BuildCommands() {
                },
                noMake);
   commands_.On(cmd::kProjectSettings, [this](unsigned) { ProjectSettingsCommand(); }, projectNoMake);
+  commands_.On(cmd::kConfigureTools, [this](unsigned) { ConfigureToolsCommand(); }, always);
   commands_.On(cmd::kProjectExplore, [this](unsigned) { ProjectExplorerCommand(); }, noMake);
   commands_.On(cmd::kProjectClose, [this](unsigned) { CloseProject(); }, projectNoMake);
   commands_.On(cmd::kViewControllerSettings, [this](unsigned) { ControllerSettingsCommand(); }, projectNoMake);

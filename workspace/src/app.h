@@ -149,6 +149,7 @@ class CZVKApp : public platui::CommandTarget, public MessageWindowHost {
   void ControllerSettingsCommand();
   void ProjectSettingsCommand();
   void ProjectExplorerCommand();
+  void ConfigureToolsCommand();
   void InstallDownloadWindows();
   void BackupCommand();
   void RestoreCommand();

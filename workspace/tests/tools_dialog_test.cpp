@@ -1,6 +1,16 @@
 // The Tools and External Tool dialogs' models over the tool sections of ZVK.INI, read back by
 // configparser.
 #include "fixture.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include "ids.h"
+#include "platui/widgets.h"
 #include "tools_dialog_model.h"
 
 namespace {
@@ -112,6 +122,60 @@ TEST_F(ToolsDialog, InstallRefusesAnotherExtension) {
   m.Install(root_ + "/driver.txt");
   ASSERT_FALSE(boxes_.texts.empty());
   EXPECT_EQ(boxes_.texts.back(), "Skipping 'driver.txt'.\n\nNot an ZVK driver script (*.dmk)");
+}
+
+QWidget* Shown(const char* name) {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->objectName() == name && w->isVisible()) return w;
+  return nullptr;
+}
+
+TEST_F(ToolsDialog, MenuConfigureToolsAddsATool) {
+  Tool(2, "Old");
+  plat::WriteProfileString(ini_, "TOOLS", "TOOLS", "2");
+  ASSERT_TRUE(Start());
+  EXPECT_TRUE(app_->Router().Query(ws::cmd::kConfigureTools).enabled);
+  bool inner = false, outer = false;
+  QTimer::singleShot(0, [&] {
+    QWidget* dlg = Shown("420");
+    ASSERT_NE(dlg, nullptr);
+    outer = true;
+    auto* list = platui::Control<QListWidget>(dlg, 1055);
+    ASSERT_EQ(list->count(), 1);
+    EXPECT_EQ(list->currentRow(), 0);
+    QTimer::singleShot(0, [&] {
+      QWidget* tool = Shown("421");
+      ASSERT_NE(tool, nullptr);
+      inner = true;
+      auto* reload = platui::Control<QCheckBox>(tool, 2001);
+      EXPECT_FALSE(reload->isEnabled());
+      platui::Control<QPushButton>(tool, 1)->click();  // no title: refused
+      EXPECT_TRUE(tool->isVisible());
+      EXPECT_EQ(boxes_.texts.back(), "Please enter a menu title.");
+      QTest::keyClicks(platui::Control<QLineEdit>(tool, 1132), "Editor");
+      QTest::keyClicks(platui::Control<QLineEdit>(tool, 1131), "/bin/true");
+      platui::Control<QCheckBox>(tool, 1118)->click();
+      EXPECT_TRUE(reload->isEnabled());
+      reload->click();
+      platui::Control<QPushButton>(tool, 1)->click();
+    });
+    platui::Control<QPushButton>(dlg, 1125)->click();
+    ASSERT_EQ(list->count(), 2);
+    EXPECT_EQ(list->item(1)->text(), "Editor");
+    platui::Control<QPushButton>(dlg, 1133)->click();  // the new tool moves up
+    platui::Control<QPushButton>(dlg, 2)->click();
+  });
+  ASSERT_TRUE(app_->Router().Execute(ws::cmd::kConfigureTools));
+  EXPECT_TRUE(outer);
+  EXPECT_TRUE(inner);
+  const std::vector<int> order = core::GetToolOrder();
+  ASSERT_EQ(order.size(), 2u);
+  EXPECT_EQ(order[1], 2);
+  const std::string sec = "TOOL" + std::to_string(order[0]);
+  EXPECT_TRUE(ConfigParserReads(ini_, sec, "CAPTION", "Editor"));
+  EXPECT_TRUE(ConfigParserReads(ini_, sec, "CALL", "/bin/true"));
+  EXPECT_TRUE(ConfigParserReads(ini_, sec, "FLAGS", "5"));
+  EXPECT_TRUE(ConfigParserReads(ini_, "TOOLS", "TOOLS", std::to_string(order[0]) + ",2"));
 }
 
 }  // namespace
