@@ -72,4 +72,74 @@ TEST_F(PreferencesTest, GeneralPageFolderListAndValidation) {
   EXPECT_TRUE(ConfigParserReads(ini_, "PREFERENCES", "MRU_PROJECT_DIR_2", missing));
 }
 
+TEST_F(PreferencesTest, SheetCancelKeepsOnlyTheLastPage) {
+  core::ProgramSettings settings(ini_);
+  {
+    ws::PreferencesSheet sheet(settings, {}, {"COM1"});
+    EXPECT_EQ(sheet.Active(), ws::PreferencesSheet::kGeneral);
+    sheet.communication.link.address = "10.0.0.9";
+    ASSERT_TRUE(sheet.SetActive(ws::PreferencesSheet::kCommunication));
+    sheet.Cancel();
+  }
+  EXPECT_TRUE(ConfigParserReads(ini_, "PREFERENCES", "PREFSTAB", "1"));
+  EXPECT_FALSE(ConfigParserReads(ini_, "PREFERENCES", "IP_CI_ADDRESS", "10.0.0.9"));
+  ws::PreferencesSheet again(settings, {}, {});
+  EXPECT_EQ(again.Active(), ws::PreferencesSheet::kCommunication);
+}
+
+TEST_F(PreferencesTest, SheetHoldsABadAddressAndWritesTheLink) {
+  MakeProject("LINK");
+  core::ProgramSettings settings(ini_);
+  const std::string projectFile = ProjectFile("LINK");
+  ws::PreferencesSheet sheet(settings, {}, {"COM1", "COM3"});
+  ASSERT_TRUE(sheet.SetActive(ws::PreferencesSheet::kCommunication));
+  sheet.communication.link.method = 1;
+  sheet.communication.link.address = "255.255.255.255";
+  EXPECT_FALSE(sheet.SetActive(ws::PreferencesSheet::kGeneral));
+  EXPECT_EQ(sheet.Active(), ws::PreferencesSheet::kCommunication);
+  EXPECT_FALSE(sheet.Ok());
+  EXPECT_FALSE(ConfigParserReads(ini_, "PREFERENCES", "CI_METHOD", "1"));
+  sheet.communication.link.address = "127.0.0.40";
+  sheet.communication.link.port = "COM3";
+  sheet.communication.link.baud = 57600;
+  sheet.general.autoHwComment = true;
+  ASSERT_TRUE(sheet.Ok());
+  EXPECT_TRUE(sheet.linkChanged);
+  EXPECT_FALSE(sheet.projectDirChanged);
+  EXPECT_FALSE(sheet.restartAsked);
+  for (auto [k, v] : {std::pair<const char*, const char*>{"CI_METHOD", "1"}, {"COM_CI_PORT", "COM3"},
+                      {"COM_CI_BAUDRATE", "57600"}, {"IP_CI_ADDRESS", "127.0.0.40"}, {"AUTO_HW_COMMENT", "1"},
+                      {"AUTO_ALLOC_LIST", "1"}, {"PROJECT_DIR", projects_.c_str()}})
+    EXPECT_TRUE(ConfigParserReads(ini_, "PREFERENCES", k, v)) << k;
+
+  // Into the project: the project file holds them; back out of it: the keys leave it.
+  ws::LinkSettings l;
+  l.method = 0;
+  l.port = "COM2";
+  ws::SetCommunicationSettings(settings, l, true, projectFile);
+  EXPECT_TRUE(ConfigParserReads(projectFile, "PREFERENCES", "COM_CI_PORT", "COM2"));
+  EXPECT_TRUE(ConfigParserReads(ini_, "PREFERENCES", "COM_CI_PORT", "COM3"));
+  ws::SetCommunicationSettings(settings, l, false, projectFile);
+  EXPECT_FALSE(ConfigParserReads(projectFile, "PREFERENCES", "COM_CI_PORT", "COM2"));
+  EXPECT_TRUE(ConfigParserReads(ini_, "PREFERENCES", "COM_CI_PORT", "COM2"));
+}
+
+TEST_F(PreferencesTest, SheetAsksOnceForTheDockedTreeAndSeesTheNewFolder) {
+  core::ProgramSettings settings(ini_);
+  ws::PreferencesSheet sheet(settings, {}, {});
+  sheet.general.dockProjectTree = true;
+  const std::string other = root_ + "/other";
+  std::filesystem::create_directories(other);
+  sheet.general.folderText = other;
+  boxes_.answers = {plat::IDNO};
+  ASSERT_TRUE(sheet.Ok());
+  EXPECT_EQ(boxes_.texts.size(), 1u);
+  EXPECT_TRUE(sheet.restartAsked);
+  EXPECT_FALSE(sheet.exitNow);
+  EXPECT_TRUE(sheet.projectDirChanged);
+  EXPECT_EQ(sheet.newProjectDirFull, other);
+  EXPECT_TRUE(ConfigParserReads(ini_, "PREFERENCES", "DOCK_PROJECT_TREE", "1"));
+  EXPECT_TRUE(ConfigParserReads(ini_, "PREFERENCES", "PROJECT_DIR", other));
+}
+
 }  // namespace
