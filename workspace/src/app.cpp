@@ -32,7 +32,9 @@
 #include "controller_settings_dlg.h"
 #include "export_dialog.h"
 #include "project_dialogs.h"
+#include "plat/serial.h"
 #include "tools_dialog.h"
+#include "preferences_dlg.h"
 #include "platui/filedialog.h"
 #include "editors/project_glue.h"
 #include "ids.h"
@@ -508,9 +510,23 @@ void CZVKApp::ControllerSettingsCommand() {
   WriteControllerSettings(project, before, sheet.Result(), static_cast<unsigned long>(core::GetLocalTimeNow()));
 }
 
-void CZVKApp::RunPreferences() {
-  // The preferences sheet is not part of this program yet: nothing changes the setting here.
-  router_.Execute(cmd::kPreferences);
+void CZVKApp::RunPreferences() { router_.Execute(cmd::kPreferences); }
+
+void CZVKApp::PreferencesCommand() {
+  const std::string projectFile = core::IsProjectOpen() ? core::GetProject().GetFileName() : std::string();
+  PreferencesSheet sheet(settings_, projectFile, plat::ListComPorts());
+  CPreferencesDlg dlg(sheet, frame_.get());
+  if (dlg.exec() != QDialog::Accepted) return;
+  // One follow-up: the first that applies.
+  if (sheet.exitNow) {
+    if (frame_) QTimer::singleShot(0, frame_.get(), [this] { frame_->close(); });
+  } else if (sheet.projectDirChanged && plat::EqualNoCase(sheet.oldProjectDirFull, core::GetProjectsDir())) {
+    if (CloseProject()) core::SetProjectsDir(sheet.newProjectDirFull);
+  } else if (sheet.linkChanged) {
+    if (core::App().closeOnlineWindows) core::App().closeOnlineWindows();
+  } else {
+    UpdateEditorViews();
+  }
 }
 
 bool CZVKApp::ProcessShellCommand(const std::vector<std::string>& args) {
@@ -978,6 +994,7 @@ void CZVKApp::BuildCommands() {
                noMake);
   commands_.On(cmd::kProjectSettings, [this](unsigned) { ProjectSettingsCommand(); }, projectNoMake);
   commands_.On(cmd::kConfigureTools, [this](unsigned) { ConfigureToolsCommand(); }, always);
+  commands_.On(cmd::kPreferences, [this](unsigned) { PreferencesCommand(); }, always);
   commands_.On(cmd::kProjectExplore, [this](unsigned) { ProjectExplorerCommand(); }, noMake);
   commands_.On(cmd::kProjectClose, [this](unsigned) { CloseProject(); }, projectNoMake);
   commands_.On(cmd::kViewControllerSettings, [this](unsigned) { ControllerSettingsCommand(); }, projectNoMake);

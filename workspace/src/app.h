@@ -150,6 +150,7 @@ class CZVKApp : public platui::CommandTarget, public MessageWindowHost {
   void ProjectSettingsCommand();
   void ProjectExplorerCommand();
   void ConfigureToolsCommand();
+  void PreferencesCommand();
   void InstallDownloadWindows();
   void BackupCommand();
   void RestoreCommand();

@@ -1,6 +1,19 @@
 // The preference pages' models built so far: the General page's projects folder and the
 // controller address of the Communication page.
 #include "fixture.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+
+#include "controller_settings_dlg.h"
+#include "ids.h"
+#include "platui/widgets.h"
 #include "preferences_model.h"
 
 namespace {
@@ -140,6 +153,54 @@ TEST_F(PreferencesTest, SheetAsksOnceForTheDockedTreeAndSeesTheNewFolder) {
   EXPECT_EQ(sheet.newProjectDirFull, other);
   EXPECT_TRUE(ConfigParserReads(ini_, "PREFERENCES", "DOCK_PROJECT_TREE", "1"));
   EXPECT_TRUE(ConfigParserReads(ini_, "PREFERENCES", "PROJECT_DIR", other));
+}
+
+QWidget* Shown(const char* name) {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->objectName() == name && w->isVisible()) return w;
+  return nullptr;
+}
+
+TEST_F(PreferencesTest, FirstStartAsksForTheProjectsFolderInThePreferences) {
+  plat::WriteProfileString(ini_, "PREFERENCES", "PROJECT_DIR", root_ + "/nowhere");
+  const std::string chosen = root_ + "/chosen";
+  boxes_.answers = {plat::IDOK, plat::IDYES};  // open the preferences; create the folder
+  bool seen = false;
+  QTimer::singleShot(0, [&] {
+    QWidget* dlg = Shown("8500");
+    ASSERT_NE(dlg, nullptr);
+    seen = true;
+    auto* general = dlg->findChild<QWidget*>("320");
+    auto* folder = platui::Control<QComboBox>(general, 1019);
+    folder->setEditText(QString::fromStdString(chosen));
+    platui::Control<QCheckBox>(general, 1083)->click();
+    auto* tabs = platui::Control<QTabWidget>(dlg, ws::kSheetTabControl);
+    tabs->setCurrentIndex(1);
+    auto* comm = dlg->findChild<QWidget*>("321");
+    platui::Control<QRadioButton>(comm, 1007)->click();
+    auto* address = platui::Control<QLineEdit>(comm, 1071);
+    address->clear();
+    QTest::keyClicks(address, "0.0.0.0");
+    // Not one host's address: the page holds it.
+    tabs->setCurrentIndex(0);
+    EXPECT_EQ(tabs->currentIndex(), 1);
+    address->selectAll();
+    address->clear();
+    QTest::keyClicks(address, "127.0.0.41");
+    EXPECT_FALSE(platui::Control<QCheckBox>(comm, 1021)->isEnabled());  // no project open
+    std::filesystem::create_directories(ZVK_ARTIFACT_DIR);
+    EXPECT_TRUE(dlg->grab().save(QString(ZVK_ARTIFACT_DIR) + "/preferences.png"));
+    platui::Control<QPushButton>(dlg, 1)->click();
+  });
+  ASSERT_TRUE(Start());
+  EXPECT_TRUE(seen);
+  EXPECT_TRUE(std::filesystem::is_directory(chosen));
+  EXPECT_TRUE(ConfigParserReads(ini_, "PREFERENCES", "PROJECT_DIR", chosen));
+  EXPECT_TRUE(ConfigParserReads(ini_, "PREFERENCES", "AUTO_HW_COMMENT", "1"));
+  EXPECT_TRUE(ConfigParserReads(ini_, "PREFERENCES", "CI_METHOD", "1"));
+  EXPECT_TRUE(ConfigParserReads(ini_, "PREFERENCES", "IP_CI_ADDRESS", "127.0.0.41"));
+  EXPECT_TRUE(ConfigParserReads(ini_, "PREFERENCES", "PREFSTAB", "1"));
+  EXPECT_EQ(core::GetProjectsDir(), chosen);
 }
 
 }  // namespace
