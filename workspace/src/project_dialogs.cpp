@@ -6,6 +6,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -275,10 +276,26 @@ CProjectExplorerDlg::CProjectExplorerDlg(ProjectExplorerModel& model, QWidget* p
     after();
   });
   list_->editable = true;
+  tree->installEventFilter(this);
   model_.Fill();
   list_->Show();
   ShowButtons();
   resize(460, 320);
+}
+
+bool CProjectExplorerDlg::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == list_->Tree() && event->type() == QEvent::KeyPress) {
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key == Qt::Key_Insert) {
+      platui::Control<QPushButton>(this, 1028)->click();
+      return true;
+    }
+    if (key == Qt::Key_Delete) {
+      if (model_.CanDelete()) platui::Control<QPushButton>(this, 1136)->click();
+      return true;
+    }
+  }
+  return QDialog::eventFilter(watched, event);
 }
 
 void CProjectExplorerDlg::TakeSelection() {

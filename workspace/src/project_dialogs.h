@@ -64,6 +64,10 @@ class CProjectExplorerDlg : public QDialog {
  public:
   CProjectExplorerDlg(ProjectExplorerModel& model, QWidget* parent);
 
+ protected:
+  // Insert and Delete in the list.
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
   void ShowButtons();
   void TakeSelection();

@@ -483,6 +483,9 @@ TEST_F(ProjectDialogs, MenuExploreCopiesTheOpenProject) {
     seen = true;
     auto* tree = platui::Control<QTreeWidget>(dlg, ws::kProjectListControl);
     ASSERT_EQ(tree->topLevelItemCount(), 2);
+    // Delete with nothing selected asks nothing.
+    QTest::keyClick(tree, Qt::Key_Delete);
+    EXPECT_TRUE(boxes_.texts.empty());
     auto* copy = platui::Control<QPushButton>(dlg, 1137);
     EXPECT_FALSE(copy->isEnabled());
     EXPECT_EQ(copy->toolTip(), "Copy...");
@@ -494,6 +497,12 @@ TEST_F(ProjectDialogs, MenuExploreCopiesTheOpenProject) {
     EXPECT_TRUE(tree->topLevelItem(2)->isSelected());
     std::filesystem::create_directories(ZVK_ARTIFACT_DIR);
     EXPECT_TRUE(dlg->grab().save(QString(ZVK_ARTIFACT_DIR) + "/project-explorer.png"));
+    // Delete on the selected copy asks once, with its name; No keeps it.
+    boxes_.answers = {plat::IDNO};
+    QTest::keyClick(tree, Qt::Key_Delete);
+    ASSERT_EQ(boxes_.texts.size(), 1u);
+    EXPECT_EQ(boxes_.texts[0], "'BASE2'\n\nDo you really want to delete this project?");
+    EXPECT_EQ(tree->topLevelItemCount(), 3);
     platui::Control<QPushButton>(dlg, 2)->click();
   });
   ASSERT_TRUE(app_->Router().Execute(ws::cmd::kProjectExplore));
