@@ -126,6 +126,15 @@ void DeleteTool(int number) {
   plat::WriteProfileString(App().settingsFile(), ToolSection(number), std::nullopt, std::nullopt);
 }
 
+void SetToolOrder(const std::vector<int>& numbers) {
+  std::string list;
+  for (int n : numbers) {
+    if (!list.empty()) list += ',';
+    list += std::to_string(n);
+  }
+  plat::WriteProfileString(App().settingsFile(), "TOOLS", "TOOLS", list);
+}
+
 std::vector<int> GetToolOrder() {
   std::string list = plat::GetProfileString(App().settingsFile(), "TOOLS", "TOOLS", "");
   std::vector<int> out;

@@ -34,7 +34,12 @@
 #include "download/windows.h"
 #include "document.h"
 #include "editors/operand.h"
+#include "controller_settings_dlg.h"
 #include "export_dialog.h"
+#include "project_dialogs.h"
+#include "plat/serial.h"
+#include "tools_dialog.h"
+#include "preferences_dlg.h"
 #include "platui/filedialog.h"
 #include "editors/project_glue.h"
 #include "ids.h"
@@ -427,9 +432,117 @@ bool CZVKApp::CheckProjectsDir() {
   return true;
 }
 
-void CZVKApp::RunPreferences() {
-  // The preferences sheet is not part of this program yet: nothing changes the setting here.
-  router_.Execute(cmd::kPreferences);
+namespace {
+
+// The Project Explorer's and the Project Settings dialog's view of the application.
+class AppProjectHost : public ProjectHost {
+ public:
+  explicit AppProjectHost(CZVKApp& app) : app_(app) {}
+  std::string OpenProjectName() override {
+    return core::IsProjectOpen() ? core::GetProject().GetName() : std::string();
+  }
+  bool CloseProject() override { return app_.CloseProject(); }
+  bool OpenProject(const std::string& name) override { return app_.OpenProject(name); }
+  void NewProject() override { app_.Router().Execute(cmd::kProjectNew); }
+  bool RunNewDialog(ProjectNewModel& model) override { return app_.RunProjectNewDialog(model); }
+  bool RunSettingsDialog(ProjectSettingsModel& model) override { return app_.RunProjectSettingsDialog(model, *this); }
+
+ private:
+  CZVKApp& app_;
+};
+
+}  // namespace
+
+bool CZVKApp::RunProjectNewDialog(ProjectNewModel& model) {
+  if (runProjectNewDialog) return runProjectNewDialog(model);
+  CProjectNewDlg dlg(model, frame_.get());
+  return dlg.exec() == QDialog::Accepted;
+}
+
+bool CZVKApp::RunProjectSettingsDialog(ProjectSettingsModel& model, ProjectHost& host) {
+  if (runProjectSettingsDialog) return runProjectSettingsDialog(model);
+  CProjectSettingsDlg dlg(model, host, frame_.get());
+  return dlg.exec() == QDialog::Accepted;
+}
+
+void CZVKApp::ProjectSettingsCommand() {
+  if (!core::IsProjectOpen()) return;
+  std::string name = core::GetProject().GetName();
+  ProjectSettingsModel model;
+  model.Load(name, name, core::GetProject().GetComment(), core::GetProject().GetTarget(),
+             core::GetProject().GetCreated());
+  AppProjectHost host(*this);
+  if (!RunProjectSettingsDialog(model, host)) return;
+  if (!plat::EqualNoCase(model.Name(), name)) {
+    if (!CloseProject()) return;
+    // A failed rename leaves the project under its old name: it is opened again.
+    if (core::RenameProject(name, model.Name())) name = model.Name();
+    if (!OpenProject(name)) return;
+  }
+  core::GetProject().SetComment(model.Comment());
+  if (frame_) frame_->UpdateFrameTitle();
+  if (!plat::EqualNoCase(model.TypeWord(), core::GetProject().GetTarget())) {
+    if (!CloseProject()) return;
+    core::SetProjectTarget(name, model.TypeWord());
+    OpenProject(name);
+  }
+}
+
+void CZVKApp::ProjectExplorerCommand() {
+  if (!CheckProjectsDir()) return;
+  AppProjectHost host(*this);
+  ProjectExplorerModel model(host);
+  if (runProjectExplorer) {
+    runProjectExplorer(model);
+    return;
+  }
+  CProjectExplorerDlg dlg(model, frame_.get());
+  dlg.exec();
+}
+
+void CZVKApp::ConfigureToolsCommand() {
+  ToolsModel model(settings_.GetLanguage());
+  model.runToolDialog = [this](ExternalToolModel& tool) {
+    CExternalToolDlg dlg(tool, QApplication::activeWindow() ? QApplication::activeWindow() : frame_.get());
+    return dlg.exec() == QDialog::Accepted;
+  };
+  CToolsDlg dlg(model, frame_.get());
+  dlg.exec();
+  // However it closed, the list's order is the menu's.
+  model.Close();
+  if (auto tool = dlg.TakeExecuted()) core::RunTool(*tool);
+}
+
+void CZVKApp::ControllerSettingsCommand() {
+  if (!core::IsProjectOpen()) return;
+  core::CProject& project = core::GetProject();
+  const ControllerSettings before = ReadControllerSettings(project);
+  int method = 0;
+  settings_.GetCIMethod(method);
+  ControllerSettingsSheet sheet(before, project.GetTarget(), method);
+  CControllerSettingsDlg dlg(sheet, frame_.get());
+  if (dlg.exec() != QDialog::Accepted) return;
+  // A new change mark makes the next download ask for a build.
+  WriteControllerSettings(project, before, sheet.Result(), static_cast<unsigned long>(core::GetLocalTimeNow()));
+}
+
+void CZVKApp::RunPreferences() { router_.Execute(cmd::kPreferences); }
+
+void CZVKApp::PreferencesCommand() {
+  const std::string projectFile = core::IsProjectOpen() ? core::GetProject().GetFileName() : std::string();
+  PreferencesSheet sheet(settings_, projectFile, plat::ListComPorts());
+  CPreferencesDlg dlg(sheet, frame_.get());
+  if (dlg.exec() != QDialog::Accepted) return;
+  // One follow-up: the first that applies.
+  if (sheet.exitNow) {
+    if (frame_) QTimer::singleShot(0, frame_.get(), [this] { frame_->close(); });
+  } else if (sheet.projectDirChanged && plat::EqualNoCase(sheet.oldProjectDirFull, core::GetProjectsDir())) {
+    if (CloseProject()) core::SetProjectsDir(sheet.newProjectDirFull);
+  } else if (sheet.linkChanged) {
+    if (core::App().closeOnlineWindows) core::App().closeOnlineWindows();
+  } else {
+    UpdateEditorViews();
+  }
 }
 
 bool CZVKApp::ProcessShellCommand(const std::vector<std::string>& args) {
@@ -864,19 +977,21 @@ void CZVKApp::BuildCommands() {
                [this](unsigned) {
                  if (!CheckProjectsDir()) return;
                  std::string name;
-                 if (!askProjectName) {
-                   bool ok = false;
-                   name = QInputDialog::getText(frame_.get(), QString::fromStdString(Str(str::kNewProject)), "Name",
-                                                QLineEdit::Normal, {}, &ok)
-                              .toStdString();
-                   if (!ok) return;
-                 } else if (!askProjectName(name)) {
-                   return;
+                 if (askProjectName) {
+                   if (!askProjectName(name)) return;
+                   if (!core::CheckProjectName(name)) return;
+                 } else {
+                   ProjectNewModel dlg;
+                   dlg.caption = Str(str::kNewProject);
+                   if (!RunProjectNewDialog(dlg)) return;
+                   name = dlg.Name();
                  }
-                 if (!core::CheckProjectName(name)) return;
                  if (!core::CreateProject(name, "QXW2", Str(str::kNoComment))) return;
                  if (!CloseProject()) return;
-                 if (OpenProject(name)) OpenDocumentFile("ProjectTree");
+                 if (!OpenProject(name)) return;
+                 OpenDocumentFile("ProjectTree");
+                 // The user chooses the controller type at once.
+                 router_.Execute(cmd::kProjectSettings);
                },
                noMake);
   commands_.On(cmd::kProjectOpen,
@@ -886,20 +1001,20 @@ void CZVKApp::BuildCommands() {
                  if (askProjectName) {
                    if (!askProjectName(name)) return;
                  } else {
-                   QStringList names;
-                   for (const std::string& f : plat::ListDir(core::GetProjectsDir(), "*", true))
-                     if (core::IsValidProjectName(f) && core::ProjectExists(f)) names << QString::fromStdString(f);
-                   names.sort(Qt::CaseInsensitive);
-                   bool ok = false;
-                   name = QInputDialog::getItem(frame_.get(), QString::fromStdString(Str(str::kOpenProject)), "Project",
-                                                names, 0, false, &ok)
-                              .toStdString();
-                   if (!ok || name.empty()) return;
+                   ProjectOpenModel model;
+                   CProjectOpenDlg dlg(model, frame_.get());
+                   if (dlg.exec() != QDialog::Accepted) return;
+                   name = model.Name();
                  }
                  if (CloseProject()) OpenProject(name);
                },
                noMake);
+  commands_.On(cmd::kProjectSettings, [this](unsigned) { ProjectSettingsCommand(); }, projectNoMake);
+  commands_.On(cmd::kConfigureTools, [this](unsigned) { ConfigureToolsCommand(); }, always);
+  commands_.On(cmd::kPreferences, [this](unsigned) { PreferencesCommand(); }, always);
+  commands_.On(cmd::kProjectExplore, [this](unsigned) { ProjectExplorerCommand(); }, noMake);
   commands_.On(cmd::kProjectClose, [this](unsigned) { CloseProject(); }, projectNoMake);
+  commands_.On(cmd::kViewControllerSettings, [this](unsigned) { ControllerSettingsCommand(); }, projectNoMake);
   for (unsigned id : {cmd::kProjectMake, cmd::kProjectBuild}) {
     commands_.On(id,
                  [this](unsigned which) {

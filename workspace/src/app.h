@@ -24,6 +24,10 @@ class CMainFrame;
 class CDocument;
 class ModuleExportModel;
 struct GlobalFindRequest;
+class ProjectNewModel;
+class ProjectSettingsModel;
+class ProjectExplorerModel;
+class ProjectHost;
 
 enum Tpl : int {
   kTplProject = 1, kTplAlloc, kTplStl, kTplLdr, kTplZwq, kTplStrings, kTplIoCfg, kTplQjv, kTplDrivers,
@@ -92,6 +96,12 @@ class CZVKApp : public platui::CommandTarget, public MessageWindowHost {
 
   // The Global Find dialog over the request; true for OK (the dialog by default).
   std::function<bool(GlobalFindRequest& request)> askGlobalFind;
+  // The project dialogs over their models (the windows by default); true for OK.
+  std::function<bool(ProjectNewModel& model)> runProjectNewDialog;
+  std::function<bool(ProjectSettingsModel& model)> runProjectSettingsDialog;
+  std::function<bool(ProjectExplorerModel& model)> runProjectExplorer;
+  bool RunProjectNewDialog(ProjectNewModel& model);
+  bool RunProjectSettingsDialog(ProjectSettingsModel& model, ProjectHost& host);
 
   // The export of a module: the library dialog, then the copy. false when cancelled or failed.
   bool ExportModuleWithDialog(const core::ModuleEntry* module);
@@ -142,6 +152,11 @@ class CZVKApp : public platui::CommandTarget, public MessageWindowHost {
   std::string PlacementOf(CDocument* doc) const;
   void NewProgramCommand(int kind);
   void RunPreferences();
+  void ControllerSettingsCommand();
+  void ProjectSettingsCommand();
+  void ProjectExplorerCommand();
+  void ConfigureToolsCommand();
+  void PreferencesCommand();
   void InstallDownloadWindows();
   void InstallOnlineWindows();
   void BackupCommand();

@@ -87,6 +87,11 @@ inline constexpr unsigned kNoValidProjectPath = 8507, kEnterProjectPath = 8508, 
 inline constexpr unsigned kDocFileNotFound = 9000, kDocNoAssociation = 9001, kDocOutOfMemory = 9002,
                           kDocPathNotFound = 9003, kDocSharingViolation = 9004, kDocAccessDenied = 9005,
                           kDocAssociationIncomplete = 9006, kDocLibraryNotFound = 9007, kDocBadProgram = 9008;
+// The project dialogs.
+inline constexpr unsigned kEnterProjectName = 8600, kColumnName = 8602, kColumnComment = 8603, kColumnType = 8604,
+                          kProjectExists = 8605, kRenameProject = 8606, kProjectNotFound = 8607,
+                          kDeleteProject = 8608, kCopyProject = 8650, kCopyOf = 8651, kProjectNameSpaces = 8659,
+                          kProjectReplace = 8662;
 }  // namespace str
 
 }  // namespace ws

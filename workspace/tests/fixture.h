@@ -19,8 +19,10 @@
 #include "core/projects.h"
 #include "core/services.h"
 #include "main_frame.h"
+#include "project_dialogs_model.h"
 #include "plat/ini.h"
 #include "plat/messages.h"
+#include "plat/process.h"
 #include "plat/resources.h"
 #include "platui/app.h"
 
@@ -54,6 +56,19 @@ inline void Pump() {
 inline std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Python's configparser reads key of section and compares it with the expected value.
+inline bool ConfigParserReads(const std::string& file, const std::string& section, const std::string& key,
+                       const std::string& expected) {
+  const std::string script =
+      "import configparser,sys\n"
+      "c=configparser.ConfigParser(interpolation=None)\n"
+      "c.optionxform=str\n"
+      "c.read(sys.argv[1], encoding='latin-1')\n"
+      "sys.exit(0 if c.get(sys.argv[2], sys.argv[3], fallback=None)==sys.argv[4] else 3)\n";
+  auto r = plat::RunProcess({"/usr/bin/python3", "-c", script, file, section, key, expected}, true);
+  return r.started && r.exited && r.exitCode == 0;
 }
 
 // The script of message boxes: every box is recorded; answers come in order, else the default.
@@ -131,6 +146,8 @@ class WorkspaceTest : public ::testing::Test {
   bool Start(std::vector<std::string> extra = {}) {
     app_ = std::make_unique<ws::CZVKApp>();
     app_->SetModuleDialogs(&dialogs_);
+    // Project > New ends in the Project Settings dialog: Cancel unless a test answers it.
+    app_->runProjectSettingsDialog = [](ws::ProjectSettingsModel&) { return false; };
     std::vector<std::string> args{prog_ + "/zvk"};
     for (auto& e : extra) args.push_back(e);
     bool ok = app_->InitInstance(args);

@@ -32,6 +32,8 @@ bool InstallToolFromScript(int n, const std::string& scriptPath);
 void NormalizeTools();
 // Tool numbers of the order list TOOLS.
 std::vector<int> GetToolOrder();
+// Writes the order list: the numbers comma-separated, without blanks.
+void SetToolOrder(const std::vector<int>& numbers);
 
 // The argument vector of a tool: the program, then the parameter words, each expanded on its
 // own, so values can neither add nor split arguments. Empty when a macro stays unreplaced.
