@@ -149,20 +149,21 @@ const TypeEntry* Configuration::FindType(std::uint8_t code) const {
   return nullptr;
 }
 
-std::string Configuration::TypeName(int number) const {
-  const TypeEntry* t = FindType(Code(number));
+std::string Configuration::TypeNameOf(std::uint8_t code) const {
+  const TypeEntry* t = FindType(code);
   return t ? t->name : messages_.texts.TextOf("UnknownTyp");
 }
 
-std::string Configuration::CountText(int number, std::uint8_t stored, bool ew) const {
-  const TypeEntry* t = FindType(Code(number));
+std::string Configuration::TypeName(int number) const { return TypeNameOf(Code(number)); }
+
+std::string Configuration::CountTextOf(std::uint8_t code, std::uint8_t stored, bool ew) const {
+  const TypeEntry* t = FindType(code);
   if (t == nullptr || (ew ? t->ewDefault : t->awDefault) != kPerParticipant) return {};
-  const int shown = DoubledCounts(Code(number)) ? stored / 2 : stored;
-  return NumberText(shown);
+  return NumberText(DoubledCounts(code) ? stored / 2 : stored);
 }
 
-std::string Configuration::EwText(int number) const { return CountText(number, StoredEw(number), true); }
-std::string Configuration::AwText(int number) const { return CountText(number, StoredAw(number), false); }
+std::string Configuration::EwText(int number) const { return CountTextOf(Code(number), StoredEw(number), true); }
+std::string Configuration::AwText(int number) const { return CountTextOf(Code(number), StoredAw(number), false); }
 
 std::string Configuration::NumberText(int number) {
   std::string s = std::to_string(number);

@@ -86,13 +86,15 @@ class Configuration {
   std::string TypeName(int number) const;
   std::string EwText(int number) const;
   std::string AwText(int number) const;
+  // The same for any type code and stored count (the actual entries use them too).
+  std::string TypeNameOf(std::uint8_t code) const;
+  std::string CountTextOf(std::uint8_t code, std::uint8_t stored, bool ew) const;
   static std::string NumberText(int number);
 
   const std::string& Dir() const { return dir_; }
 
  private:
   static std::size_t Offset(int number) { return static_cast<std::size_t>(number) * kRecordSize; }
-  std::string CountText(int number, std::uint8_t stored, bool ew) const;
   std::uint8_t Draw();
   void DeleteOutdatedObjects();
 
