@@ -99,6 +99,10 @@ std::string MillisecondsText(int micros) {
   return fraction.empty() ? whole : whole + "." + fraction;
 }
 
+std::string CycleTimePanelText(const busconfig::TextList& texts, const std::array<std::uint8_t, kConfigSize>& nominal) {
+  return texts.TextOf("CycleTimeText") + MillisecondsText(CycleTimeMicros(nominal)) + " ms.";
+}
+
 Configuration::Configuration(std::string dir, const busconfig::Messages& messages,
                              std::function<std::uint8_t()> random)
     : dir_(std::move(dir)), messages_(messages), random_(std::move(random)) {}

@@ -136,3 +136,27 @@ TEST_F(FieldbusCompare, EqualTablesUnknownTypesAndAnEmptyNominalTable) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every key the fieldbus core shows has a line in both language files.
+TEST(FieldbusLanguageFiles, HoldEveryKeyTheCoreShows) {
+  const char* keys[] = {"Abweichung", "AComment", "Bearbeiten", "CommError", "CycleTimeText", "DuplicateTN",
+                        "Einfuegen", "empty", "Fehler", "FileIOError", "Frage", "Hinweis", "IstUebernehmen",
+                        "NoCompareUnknown", "NoDriver", "NoPatternFile", "NoTypesAvailable", "Problem",
+                        "Range0_16", "Range1_99", "SelectaTyp", "SelectFromList", "SlaveAnz0", "SollGleichIst",
+                        "TimeOut", "UnknownTyp", "von", "WrongAW", "WrongEW", "WrongTN", "ZeroNotValid"};
+  for (const char* lang : {"GB", "D"}) {
+    busconfig::TextList texts;
+    ASSERT_TRUE(texts.LoadFile(std::string(ZVK_TEST_SOURCE_DIR) + "/data/FBtxt_" + lang + ".INP")) << lang;
+    for (const char* key : keys) {
+      const std::string start = std::string(key) + " \"";
+      bool found = false;
+      for (const auto& line : texts.Lines()) found = found || line.rfind(start, 0) == 0;
+      EXPECT_TRUE(found) << lang << " " << key;
+    }
+    EXPECT_FALSE(texts.TextOf("NoTypesAvailable").empty());
+  }
+}
+
+}  // namespace

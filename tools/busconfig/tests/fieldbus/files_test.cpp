@@ -283,6 +283,14 @@ TEST(FieldbusCycleTime, TableOfConfigurations) {
     EXPECT_EQ(CycleTimeMicros(nominal), c.micros) << c.shown;
     EXPECT_EQ(MillisecondsText(CycleTimeMicros(nominal)), c.shown);
   }
+  busconfig::TextList texts;
+  texts.Assign({"CycleTimeText \"Cycle: \""});
+  std::array<std::uint8_t, kConfigSize> nominal{};
+  for (int n = 1; n <= 14; ++n) {
+    nominal[n * kRecordSize] = 0x01;
+    nominal[n * kRecordSize + 3] = nominal[n * kRecordSize + 6] = 16;
+  }
+  EXPECT_EQ(CycleTimePanelText(texts, nominal), "Cycle: 21.7 ms.");
   for (auto [t, text] : {std::pair{4270, "4.27"}, {10000, "10"}, {12340, "12.34"}, {100001, "100.001"}})
     EXPECT_EQ(MillisecondsText(t), text);
 }

@@ -43,6 +43,8 @@ TypeEntry TypeOfRecord(const unsigned char* record);
 // The bus cycle time of a nominal table in microseconds, and its text in milliseconds.
 int CycleTimeMicros(const std::array<std::uint8_t, kConfigSize>& nominal);
 std::string MillisecondsText(int micros);
+// Status panel 1 of the main window: the text of "CycleTimeText", the time and " ms.".
+std::string CycleTimePanelText(const busconfig::TextList& texts, const std::array<std::uint8_t, kConfigSize>& nominal);
 
 class Configuration {
  public:
