@@ -1,0 +1,305 @@
+#include "fieldbus/config.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <random>
+
+#include "plat/files.h"
+
+namespace fieldbus {
+
+namespace {
+
+enum class Read { kMissing, kError, kOk };
+
+// The whole content of a file; kMissing when it does not open, kError when a read fails (a
+// folder in the file's place, an I/O error).
+Read ReadBytes(const std::string& path, std::string& out) {
+  out.clear();
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return Read::kMissing;
+  char buf[4096];
+  Read r = Read::kOk;
+  for (;;) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      r = Read::kError;
+      break;
+    }
+    if (n == 0) break;
+    out.append(buf, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return r;
+}
+
+std::vector<TypeEntry> TypesOf(const std::string& bytes, std::size_t recordSize) {
+  std::vector<TypeEntry> list;
+  // A trailing partial record is the end of the file.
+  for (std::size_t at = 0; at + recordSize <= bytes.size() && list.size() < kTypeListMax; at += recordSize)
+    list.push_back(TypeOfRecord(reinterpret_cast<const unsigned char*>(bytes.data() + at)));
+  return list;
+}
+
+void RemoveIfThere(const std::string& dir, const char* name) {
+  if (auto p = plat::ResolveInDir(dir, name)) std::remove(p->c_str());
+}
+
+std::string Upper(std::string s) {
+  for (char& c : s)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return s;
+}
+
+}  // namespace
+
+std::string TypeRecord(const TypeEntry& t) {
+  std::string r(kTypeRecordSize, '\0');
+  const std::size_t len = std::min(t.name.size(), kTypeNameMax);
+  r[0] = static_cast<char>(t.code);
+  r[1] = static_cast<char>(t.ewDefault);
+  r[2] = static_cast<char>(t.awDefault);
+  r[3] = static_cast<char>(len);
+  r.replace(4, len, t.name, 0, len);
+  return r;
+}
+
+TypeEntry TypeOfRecord(const unsigned char* record) {
+  TypeEntry t;
+  t.code = record[0];
+  t.ewDefault = record[1];
+  t.awDefault = record[2];
+  const std::size_t len = std::min<std::size_t>(record[3], kTypeNameMax);
+  t.name.assign(reinterpret_cast<const char*>(record + 4), len);
+  return t;
+}
+
+int CycleTimeMicros(const std::array<std::uint8_t, kConfigSize>& nominal) {
+  int n = 0, s = 0;
+  for (std::size_t p = 1; p < kNumbers; ++p) {
+    const std::uint8_t* r = &nominal[p * kRecordSize];
+    if (r[0] == 0) continue;
+    ++n;
+    if (CyclicType(r[0])) s += r[3] + r[6];
+  }
+  const int t = n * 270 + s * 40;
+  return t < 4000 ? 4000 : t;
+}
+
+std::string MillisecondsText(int micros) {
+  std::string t = std::to_string(micros);
+  if (t.size() < 4) t.insert(0, 4 - t.size(), '0');
+  std::string whole = t.substr(0, t.size() - 3), fraction = t.substr(t.size() - 3);
+  while (!fraction.empty() && fraction.back() == '0') fraction.pop_back();
+  return fraction.empty() ? whole : whole + "." + fraction;
+}
+
+std::string CycleTimePanelText(const busconfig::TextList& texts, const std::array<std::uint8_t, kConfigSize>& nominal) {
+  return texts.TextOf("CycleTimeText") + MillisecondsText(CycleTimeMicros(nominal)) + " ms.";
+}
+
+Configuration::Configuration(std::string dir, const busconfig::Messages& messages,
+                             std::function<std::uint8_t()> random)
+    : dir_(std::move(dir)), messages_(messages), random_(std::move(random)) {}
+
+std::uint8_t Configuration::Draw() {
+  if (!random_) {
+    static std::mt19937 gen(static_cast<unsigned>(
+        std::chrono::system_clock::now().time_since_epoch().count()));
+    random_ = [] { return static_cast<std::uint8_t>(std::uniform_int_distribution<int>(0, 255)(gen)); };
+  }
+  for (int guard = 0; guard < 1000; ++guard)
+    if (const std::uint8_t v = random_()) return v;
+  return 1;
+}
+
+void Configuration::ClearComments() {
+  for (auto& c : comments) c.clear();
+}
+
+int Configuration::CountParticipants() const {
+  int n = 0;
+  for (int p = 1; p < kNumbers; ++p) n += Code(p) != 0;
+  return n;
+}
+
+bool Configuration::WriteParticipant(int number, std::uint8_t code, int ew, int aw, const std::string& comment) {
+  if (number < 1 || number >= kNumbers || code == 0 || comment.size() > kCommentMax) return false;
+  const int factor = DoubledCounts(code) ? 2 : 1;
+  if (ew < 0 || aw < 0 || ew * factor > 255 || aw * factor > 255) return false;
+  std::uint8_t* r = &nominal[Offset(number)];
+  r[0] = code;
+  r[1] = r[2] = r[4] = r[5] = 0;
+  r[3] = static_cast<std::uint8_t>(ew * factor);
+  r[6] = static_cast<std::uint8_t>(aw * factor);
+  comments[static_cast<std::size_t>(number)] = comment;
+  return true;
+}
+
+void Configuration::ClearParticipant(int number) {
+  if (number < 1 || number >= kNumbers) return;
+  std::fill_n(&nominal[Offset(number)], kRecordSize, 0);
+  comments[static_cast<std::size_t>(number)].clear();
+}
+
+const TypeEntry* Configuration::FindType(std::uint8_t code) const {
+  for (const auto& t : types)
+    if (t.code == code) return &t;
+  return nullptr;
+}
+
+std::string Configuration::TypeNameOf(std::uint8_t code) const {
+  const TypeEntry* t = FindType(code);
+  return t ? t->name : messages_.texts.TextOf("UnknownTyp");
+}
+
+std::string Configuration::TypeName(int number) const { return TypeNameOf(Code(number)); }
+
+std::string Configuration::CountTextOf(std::uint8_t code, std::uint8_t stored, bool ew) const {
+  const TypeEntry* t = FindType(code);
+  if (t == nullptr || (ew ? t->ewDefault : t->awDefault) != kPerParticipant) return {};
+  return NumberText(DoubledCounts(code) ? stored / 2 : stored);
+}
+
+std::string Configuration::EwText(int number) const { return CountTextOf(Code(number), StoredEw(number), true); }
+std::string Configuration::AwText(int number) const { return CountTextOf(Code(number), StoredAw(number), false); }
+
+std::string Configuration::NumberText(int number) {
+  std::string s = std::to_string(number);
+  return s.size() < 2 ? "0" + s : s;
+}
+
+void Configuration::LoadProjectFiles() {
+  ClearNominal();
+  ClearComments();
+  types.clear();
+  typeReadError = configMissing = configReadError = false;
+
+  std::string bytes;
+  if (auto p = plat::ResolveInDir(dir_, "CR.TYP")) {
+    const Read r = ReadBytes(*p, bytes);
+    if (r == Read::kError) {
+      typeReadError = true;
+      saveCounter = Draw();
+      return;
+    }
+    if (r == Read::kOk) types = TypesOf(bytes, kTypeRecordSize);
+  }
+
+  const auto cfg = plat::ResolveInDir(dir_, "CR.CFG");
+  const Read r = cfg ? ReadBytes(*cfg, bytes) : Read::kMissing;
+  if (r == Read::kMissing) {
+    configMissing = true;
+  } else if (r == Read::kError || bytes.size() < kConfigSize) {
+    // A part of a table is no configuration: it starts empty.
+    configReadError = true;
+  } else {
+    std::copy_n(bytes.begin(), kConfigSize, nominal.begin());
+  }
+  const std::uint8_t drawn = Draw();
+  if (configMissing || configReadError) {
+    saveCounter = drawn;
+  } else {
+    // A counter of 0 would never come from a save; it is replaced like a missing one.
+    saveCounter = nominal[2] != 0 ? nominal[2] : drawn;
+    nominal[2] = 0;
+  }
+  if (configMissing || configReadError) return;
+
+  const auto cc = plat::ResolveInDir(dir_, "CC.CFG");
+  if (!cc || ReadBytes(*cc, bytes) == Read::kMissing) return;
+  for (std::size_t at = 0; at + kCommentRecordSize <= bytes.size(); at += kCommentRecordSize) {
+    const auto* rec = reinterpret_cast<const unsigned char*>(bytes.data() + at);
+    if (rec[1] < 1 || rec[1] >= kNumbers) continue;
+    const std::size_t len = std::min<std::size_t>(rec[3], kCommentMax);
+    comments[rec[1]].assign(reinterpret_cast<const char*>(rec + 4), len);
+  }
+}
+
+bool Configuration::ReadPatternFile(const std::string& path) {
+  pattern.clear();
+  std::string bytes;
+  if (ReadBytes(path, bytes) != Read::kOk) {
+    messages_.Error("NoPatternFile");
+    return false;
+  }
+  pattern = TypesOf(bytes, kPatternRecordSize);
+  return true;
+}
+
+void Configuration::DeleteOutdatedObjects() {
+  for (const std::string& name : plat::ListDir(dir_, "C*.OBJ")) {
+    if (Upper(name).rfind('C', 0) != 0) continue;
+    std::string stem = name;
+    const std::size_t dot = stem.find('.');
+    if (dot != std::string::npos) stem.erase(dot, 4);
+    for (const char* ext : {".AWL", ".KOP", ".BAS"}) {
+      if (plat::ResolveInDir(dir_, stem + ext)) {
+        RemoveIfThere(dir_, (stem + ".OBJ").c_str());
+        break;
+      }
+    }
+  }
+}
+
+bool Configuration::SaveProject() {
+  saveCounter = saveCounter == 255 ? 1 : static_cast<std::uint8_t>(saveCounter + 1);
+  const int count = CountParticipants();
+  if (count > 0) nominal[2] = saveCounter;
+  bool ok = true;
+
+  if (count > 0) {
+    std::string image(reinterpret_cast<const char*>(nominal.data()), kConfigSize);
+    ok = plat::WriteFileAtomic(plat::InDir(dir_, "CR.CFG"), image);
+  } else {
+    for (const char* n : {"CR.CFG", "CC.CFG", "CWARN.CFG"}) RemoveIfThere(dir_, n);
+  }
+  // The counter lives in memory between saves; the table keeps record 0 clean.
+  nominal[2] = 0;
+
+  if (ok) {
+    std::string records;
+    for (int p = 1; p < kNumbers; ++p) {
+      const std::string& c = comments[static_cast<std::size_t>(p)];
+      if (c.empty()) continue;
+      std::string r(kCommentRecordSize, '\0');
+      const std::size_t len = std::min(c.size(), kCommentMax);
+      r[0] = '2';
+      r[1] = static_cast<char>(p);
+      r[2] = 'X';
+      r[3] = static_cast<char>(len);
+      r.replace(4, len, c, 0, len);
+      records += r;
+    }
+    const bool written = !records.empty() && plat::WriteFileAtomic(plat::InDir(dir_, "CC.CFG"), records);
+    if (!records.empty() && !written) ok = false;
+    if (!written) RemoveIfThere(dir_, "CC.CFG");
+  }
+
+  if (ok) DeleteOutdatedObjects();
+
+  if (ok) {
+    std::string records;
+    for (std::size_t i = 0; i < types.size() && i < kTypeListWritten && types[i].code != 0; ++i)
+      records += TypeRecord(types[i]);
+    ok = plat::WriteFileAtomic(plat::InDir(dir_, "CR.TYP"), records);
+  }
+
+  if (ok && count > 0) {
+    if (!plat::WriteFileAtomic(plat::InDir(dir_, "CWARN.CFG"), {})) {
+      RemoveIfThere(dir_, "CR.CFG");
+      RemoveIfThere(dir_, "CC.CFG");
+      ok = false;
+    }
+  }
+
+  if (!ok) messages_.Error("FileIOError");
+  return ok;
+}
+
+}  // namespace fieldbus
