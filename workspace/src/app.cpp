@@ -970,8 +970,6 @@ void CZVKApp::BuildCommands() {
   auto noMake = [this](CmdUI& ui) { ui.Enable(RuleNoMake(State())); };
   auto always = [](CmdUI& ui) { ui.Enable(true); };
   auto buildIdle = [this](CmdUI& ui) { ui.Enable(RuleBuildIdle(State())); };
-  // The clean-up is not part of this program yet: the command keeps its rule and stays disabled.
-  auto buildIdleWithoutService = [this](CmdUI& ui) { ui.Enable(RuleBuildIdle(State()) && false); };
 
   commands_.On(cmd::kProjectNew,
                [this](unsigned) {
@@ -1030,7 +1028,12 @@ void CZVKApp::BuildCommands() {
                  make::ListRunFile();
                },
                buildIdle);
-  commands_.OnUpdate(cmd::kProjectCleanUp, buildIdleWithoutService);
+  commands_.On(cmd::kProjectCleanUp,
+               [](unsigned) {
+                 ClearMessageWindow();
+                 core::Build().CleanUpProject({});
+               },
+               buildIdle);
   commands_.On(cmd::kProjectPrint,
                [this](unsigned) {
                  if (SaveAllModified(true)) PrintProject(nullptr);

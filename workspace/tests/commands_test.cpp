@@ -143,6 +143,26 @@ TEST_F(CommandsTest, ProjectDocumentationReportsEachFailureWithItsOwnText) {
   }
 }
 
+TEST_F(CommandsTest, CleanUpFromTheMenuDeletesWhatTheMakeMade) {
+  MakeProject("Demo");
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(app_->OpenProject("Demo"));
+  NewStl(core::kKindProgram, 3, 1, "main");
+  const std::string dir = projects_ + "/Demo/";
+  for (const char* made : {"Project.RUN", "Download.RUN", "CZ0P03V1.QXW2.OBJ", "CZ0P03V1.log", "CZ0P03V1.xref"})
+    std::ofstream(dir + made) << "made";
+  bool make = true;
+  app_->isMakeRunning = [&] { return make; };
+  EXPECT_FALSE(app_->Router().Query(ws::cmd::kProjectCleanUp).enabled) << "not while a make runs";
+  make = false;
+  ASSERT_TRUE(app_->Router().Query(ws::cmd::kProjectCleanUp).enabled);
+  ASSERT_TRUE(app_->Router().Execute(ws::cmd::kProjectCleanUp));
+  for (const char* made : {"Project.RUN", "Download.RUN", "CZ0P03V1.QXW2.OBJ", "CZ0P03V1.log", "CZ0P03V1.xref"})
+    EXPECT_FALSE(std::filesystem::exists(dir + made)) << made;
+  EXPECT_TRUE(std::filesystem::exists(dir + "CZ0P03V1.awl")) << "the source stays";
+  EXPECT_TRUE(std::filesystem::exists(dir + "Project.ZQ4"));
+}
+
 TEST_F(CommandsTest, BackupAndRestoreFromTheMenu) {
   MakeProject("Demo");
   ASSERT_TRUE(Start());
