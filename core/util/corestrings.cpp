@@ -22,16 +22,8 @@ const std::map<unsigned, std::string>& English() {
 
 std::string CoreString(unsigned id) {
   static std::once_flag once;
-  std::call_once(once, [] {
-    plat::RegisterStrings(plat::Language::English, English());
-    plat::RegisterStrings(plat::Language::German, {{kStrLanguageWord, "D"}});
-  });
-  std::string s = plat::LoadString(id);
-  if (s.empty()) {
-    auto it = English().find(id);
-    if (it != English().end()) s = it->second;
-  }
-  return s;
+  static const std::map<unsigned, std::string> german = {{kStrLanguageWord, "D"}};
+  return plat::LoadOwnString(once, English(), id, &german);
 }
 
 }  // namespace core::detail

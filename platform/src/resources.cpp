@@ -48,6 +48,19 @@ std::string LoadString(unsigned id) {
   return {};
 }
 
+std::string LoadOwnString(std::once_flag& once, const std::map<unsigned, std::string>& english, unsigned id,
+                          const std::map<unsigned, std::string>* german) {
+  std::call_once(once, [&] {
+    RegisterStrings(Language::English, english);
+    if (german) RegisterStrings(Language::German, *german);
+  });
+  std::string s = LoadString(id);
+  if (s.empty()) {
+    if (auto it = english.find(id); it != english.end()) s = it->second;
+  }
+  return s;
+}
+
 void SetLanguage(Language lang) {
   Resources& r = R();
   std::lock_guard<std::mutex> g(r.m);

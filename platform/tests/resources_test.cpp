@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -31,6 +33,19 @@ TEST_F(Resources, CurrentLanguageThenEnglish) {
   EXPECT_EQ(plat::LoadString(100), "Datei (de)");
   EXPECT_EQ(plat::LoadString(101), "Edit") << "missing German text falls back to English";
   EXPECT_EQ(plat::LoadString(99999), "");
+}
+
+TEST_F(Resources, OwnTablesRegisterOnFirstUseAndFollowTheLanguage) {
+  static std::once_flag once;
+  const std::map<unsigned, std::string> english = {{7700, "Open"}, {7701, "Close"}};
+  const std::map<unsigned, std::string> german = {{7700, "Offnen (de)"}};
+  EXPECT_EQ(plat::LoadString(7700), "") << "nothing registered before the first use";
+  EXPECT_EQ(plat::LoadOwnString(once, english, 7700, &german), "Open");
+  plat::SetLanguage(plat::Language::German);
+  EXPECT_EQ(plat::LoadOwnString(once, english, 7700, &german), "Offnen (de)");
+  EXPECT_EQ(plat::LoadOwnString(once, english, 7701, &german), "Close");
+  EXPECT_EQ(plat::LoadString(7700), "Offnen (de)") << "the tables are the process's now";
+  EXPECT_EQ(plat::LoadOwnString(once, english, 7799, &german), "");
 }
 
 TEST_F(Resources, LanguageLibraryOnlyWithTheSameVersion) {

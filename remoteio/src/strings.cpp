@@ -53,13 +53,7 @@ const std::map<unsigned, std::string>& English() {
 
 std::string Text(unsigned id) {
   static std::once_flag once;
-  std::call_once(once, [] { plat::RegisterStrings(plat::Language::English, English()); });
-  std::string s = plat::LoadString(id);
-  if (s.empty()) {
-    auto it = English().find(id);
-    if (it != English().end()) s = it->second;
-  }
-  return s;
+  return plat::LoadOwnString(once, English(), id);
 }
 
 }  // namespace rio

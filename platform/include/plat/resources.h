@@ -2,6 +2,7 @@
 #pragma once
 #include <functional>
 #include <map>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,6 +15,10 @@ enum class Language { English, German };
 void RegisterStrings(Language lang, const std::map<unsigned, std::string>& table);
 // The text for id in the current language, falling back to English; empty when unknown.
 std::string LoadString(unsigned id);
+// A subsystem's own texts, registered on the first use of one of them: the text for id as
+// LoadString gives it, else the subsystem's English one (the tables may have been dropped since).
+std::string LoadOwnString(std::once_flag& once, const std::map<unsigned, std::string>& english, unsigned id,
+                          const std::map<unsigned, std::string>* german = nullptr);
 void SetLanguage(Language lang);
 Language CurrentLanguage();
 
