@@ -28,7 +28,7 @@ std::size_t AtomCount();  // live atoms (for leak checks in tests)
 unsigned RegisterWindowMessage(std::string_view name);
 
 // ---- message targets ----
-// Message numbers the Parts name.
+// Message numbers the programs and libraries share.
 constexpr unsigned WM_QUIT = 0x0012;
 constexpr unsigned WM_COMMAND = 0x0111;
 constexpr unsigned WM_TIMER = 0x0113;

@@ -1,4 +1,4 @@
-// The common file dialogs (open, save, folder) in the classic form the Parts describe them:
+// The common file dialogs (open, save, folder) in their classic form:
 // a filter of "text|pattern|...||", a default extension, a start file and option flags. Tests
 // install a handler that answers instead of a window.
 #pragma once

@@ -1,4 +1,4 @@
-// Small helpers the Parts expect of the framework: the clipboard, the system fonts, and control
+// Small helpers the programs expect of the framework: the clipboard, the system fonts, and control
 // ids on widgets, so a dialog is driven by the same ids as its resource.
 #pragma once
 #include <QFont>
