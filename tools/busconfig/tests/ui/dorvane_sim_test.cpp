@@ -71,11 +71,15 @@ TEST(DorvaneSim, CompareShowsTheDeviationsAndTakesThemOver) {
 
   std::vector<QString> seen;
   bool dialogSeen = false;
-  // The dialog runs modally: look at it from inside its loop, then take everything over.
-  QTimer::singleShot(200, [&] {
+  // The dialog runs modally: look at it from inside its loop, then take everything over. The
+  // bus is read first, so the dialog comes up when it comes; the check repeats until then.
+  QTimer look;
+  look.setInterval(50);
+  QObject::connect(&look, &QTimer::timeout, [&] {
     auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-    if (d == nullptr) return;
+    if (d == nullptr || dialogSeen) return;
     dialogSeen = true;
+    look.stop();
     auto* grid = d->findChild<QTableWidget*>("Abweichungen_StrGr");
     for (int r = 2; r < 4; ++r) {
       QString row;
@@ -87,6 +91,7 @@ TEST(DorvaneSim, CompareShowsTheDeviationsAndTakesThemOver) {
     d->grab().save(QString(ZVK_ARTIFACT_DIR) + "/dorvane_sim_deviations.png");
     d->findChild<QPushButton*>("tranferAll_Button")->click();
   });
+  look.start();
   QTimer::singleShot(10000, [] {
     if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) d->reject();  // never hang
   });
