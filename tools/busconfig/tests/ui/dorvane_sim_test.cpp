@@ -77,19 +77,28 @@ TEST(DorvaneSim, CompareShowsTheDeviationsAndTakesThemOver) {
   look.setInterval(50);
   QObject::connect(&look, &QTimer::timeout, [&] {
     auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-    if (d == nullptr || dialogSeen) return;
-    dialogSeen = true;
-    look.stop();
-    auto* grid = d->findChild<QTableWidget*>("Abweichungen_StrGr");
+    // Only the deviation dialog, once its rows are filled; any other box waits.
+    auto* grid = d != nullptr ? d->findChild<QTableWidget*>("Abweichungen_StrGr") : nullptr;
+    if (grid == nullptr || dialogSeen || grid->rowCount() < 4) return;
+    std::vector<QString> rows;
     for (int r = 2; r < 4; ++r) {
       QString row;
-      for (int c = 1; c < 9; ++c) row += grid->item(r, c)->text() + "|";
-      seen.push_back(row);
+      for (int c = 1; c < 9; ++c) {
+        if (grid->item(r, c) == nullptr) return;
+        row += grid->item(r, c)->text() + "|";
+      }
+      rows.push_back(row);
     }
-    seen.push_back(d->findChild<QStatusBar*>("StatusBar")->currentMessage());
+    auto* status = d->findChild<QStatusBar*>("StatusBar");
+    auto* all = d->findChild<QPushButton*>("tranferAll_Button");
+    if (status == nullptr || all == nullptr) return;
+    dialogSeen = true;
+    look.stop();
+    seen = rows;
+    seen.push_back(status->currentMessage());
     QDir().mkpath(ZVK_ARTIFACT_DIR);
     d->grab().save(QString(ZVK_ARTIFACT_DIR) + "/dorvane_sim_deviations.png");
-    d->findChild<QPushButton*>("tranferAll_Button")->click();
+    all->click();
   });
   look.start();
   QTimer::singleShot(10000, [] {
