@@ -32,19 +32,8 @@ std::optional<std::string> ReadHead(const std::string& path, std::size_t n) {
 // The lines of a text file as the line reader gives them: an empty file is one empty line, a
 // last line end adds none.
 std::vector<std::string> TextLines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::string line;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c == '\r' || c == '\n') {
-      lines.push_back(line);
-      line.clear();
-      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-    } else {
-      line.push_back(c);
-    }
-  }
-  if (!line.empty() || lines.empty()) lines.push_back(line);
+  std::vector<std::string> lines = busconfig::SplitLines(text);
+  if (lines.empty()) lines.emplace_back();
   return lines;
 }
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace busconfig {
 
@@ -22,5 +23,8 @@ std::uint8_t HexDigitIndex(char c);
 // Texts that are not one or two hexadecimal digits give nullopt-like -1.
 int HexTextValue(std::string_view text);
 std::string UpperCase(std::string_view text);
+// The lines of a text: CR, LF and CR LF end a line; a last line without its end counts, an
+// empty text has none.
+std::vector<std::string> SplitLines(const std::string& text);
 
 }  // namespace busconfig
