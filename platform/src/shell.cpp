@@ -119,4 +119,10 @@ ShellResult SendMailWithAttachment(const std::string& path) {
   return RunHelper({"xdg-email", "--attach", path}, {});
 }
 
+bool HelpViewerAvailable() { return OnPath("xchm"); }
+
+ShellResult ShowHelpContext(const std::string& helpFile, int context) {
+  return RunHelper({"xchm", "--contextid=" + std::to_string(context), helpFile}, {});
+}
+
 }  // namespace plat

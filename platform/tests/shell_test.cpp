@@ -103,4 +103,24 @@ TEST(Mail, TheAttachmentGoesToTheMailHelperByArgumentVector) {
   EXPECT_EQ(plat::SendMailWithAttachment(odd).error, plat::ShellError::kAssociationIncomplete);
 }
 
+TEST(Help, TheViewerGetsTheContextAndTheFile) {
+  TempDir d;
+  {
+    PathGuard path(d.file("bin"));
+    EXPECT_FALSE(plat::HelpViewerAvailable());
+    EXPECT_EQ(plat::ShowHelpContext(d.file("Ashlp_GB.CHM"), 1000).error, plat::ShellError::kNoAssociation);
+  }
+  StandIn(d, "xchm", 0);
+  PathGuard path(d.file("bin"));
+  EXPECT_TRUE(plat::HelpViewerAvailable());
+  struct Case {
+    int context;
+    const char* file;
+  } cases[] = {{1000, "Ashlp_GB.CHM"}, {2200, "FB hlp; x.CHM"}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(plat::ShowHelpContext(d.file(c.file), c.context).error, plat::ShellError::kNone);
+    EXPECT_EQ(d.read("xchm.args"), "--contextid=" + std::to_string(c.context) + "\n" + d.file(c.file) + "\n");
+  }
+}
+
 }  // namespace

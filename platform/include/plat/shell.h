@@ -35,7 +35,12 @@ bool MailAvailable();
 // Opens a new mail with the file attached. The helper may read the file after this returns.
 ShellResult SendMailWithAttachment(const std::string& path);
 
-// How long the two calls above wait for their helper before they leave it running; a helper that
+// Context help: the help viewer (xchm on PATH) shows a compiled help file at the topic mapped to
+// a context number.
+bool HelpViewerAvailable();
+ShellResult ShowHelpContext(const std::string& helpFile, int context);
+
+// How long the calls above wait for their helper before they leave it running; a helper that
 // is still running then counts as success (it went on to run the program itself).
 inline constexpr int kShellHelperWaitMs = 3000;
 

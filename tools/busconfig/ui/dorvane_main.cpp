@@ -6,10 +6,14 @@
 #include "busconfig/interface_ci.h"
 #include "dorvane_views.h"
 #include "plat/files.h"
+#include "plat/instance.h"
 #include "plat/process.h"
 #include "platui/app.h"
 
 int main(int argc, char** argv) {
+  // One copy at a time: a second start leaves the running one alone.
+  plat::SingleInstance guard;
+  if (!guard.Claim("dorvane")) return 0;
   QApplication& app = platui::EnsureApplication(argc, argv);
   dorvane::QtPrompter prompter;
   auto services = busconfig::Services::Start(plat::ProgramDir(), busconfig::kDorvaneFlavour);

@@ -24,93 +24,25 @@
 #include <QVBoxLayout>
 
 #include "busconfig/tpstring.h"
+#include "platui/printer.h"
 
 namespace dorvane {
 
 namespace {
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-
-QTableWidget* MakeGrid(QWidget* parent, const char* name, int rows, int columns, const std::vector<int>& widths) {
-  auto* g = new QTableWidget(rows, columns, parent);
-  g->setObjectName(name);
-  g->horizontalHeader()->hide();
-  g->verticalHeader()->hide();
-  g->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  g->setSelectionMode(QAbstractItemView::NoSelection);
-  g->verticalHeader()->setDefaultSectionSize(17);
-  QFont font = g->font();
-  font.setPointSize(7);
-  g->setFont(font);
-  g->setWordWrap(false);
-  g->setTextElideMode(Qt::ElideNone);
-  for (int c = 0; c < columns; ++c) g->setColumnWidth(c, widths[static_cast<std::size_t>(c) % widths.size()]);
-  for (int r = 0; r < rows; ++r)
-    for (int c = 0; c < columns; ++c) g->setItem(r, c, new QTableWidgetItem());
-  return g;
-}
-
-void SetCell(QTableWidget* g, int r, int c, const std::string& text, const QColor& colour) {
-  auto* item = g->item(r, c);
-  item->setText(Q(text));
-  item->setBackground(colour);
-  item->setForeground(Qt::black);
-  item->setTextAlignment(Qt::AlignLeft | Qt::AlignTop);
-}
-
-const QColor kWindow(Qt::white), kFace(0xE0, 0xE0, 0xE0), kAqua(0x00, 0xFF, 0xFF);
+using bcviews::Q;
+using bcviews::MakeGrid;
+using bcviews::SetCell;
+using bcviews::kWindow;
+using bcviews::kFace;
+using bcviews::kAqua;
 
 }  // namespace
-
-int QtPrompter::ShowBox(const std::string& caption, const std::string& text, int flags) {
-  QMessageBox box(QApplication::activeWindow());
-  box.setWindowTitle(Q(caption));
-  box.setText(Q(text));
-  switch (flags & 0xF0) {
-    case 16: box.setIcon(QMessageBox::Critical); break;
-    case 32: box.setIcon(QMessageBox::Question); break;
-    case 48: box.setIcon(QMessageBox::Warning); break;
-    case 64: box.setIcon(QMessageBox::Information); break;
-  }
-  switch (flags & 0x0F) {
-    case 1: box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel); break;
-    case 3: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel); break;
-    case 4: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No); break;
-    default: box.setStandardButtons(QMessageBox::Ok); break;
-  }
-  switch (box.exec()) {
-    case QMessageBox::Cancel: return busconfig::kIdCancel;
-    case QMessageBox::Yes: return busconfig::kIdYes;
-    case QMessageBox::No: return busconfig::kIdNo;
-    default: return busconfig::kIdOk;
-  }
-}
-
-void QtPrompter::SetBusyCursor(bool busy) {
-  if (busy == busy_) return;
-  busy_ = busy;
-  if (busy) QApplication::setOverrideCursor(Qt::WaitCursor);
-  else QApplication::restoreOverrideCursor();
-}
-
-void TranslateForm(QWidget& form, const busconfig::TextList& texts) {
-  auto t = [&](const QString& key) { return Q(texts.TextOf(key.toStdString())); };
-  form.setWindowTitle(t(form.windowTitle()));
-  for (auto* a : form.findChildren<QAction*>())
-    if (!a->text().isEmpty()) a->setText(t(a->text()).replace('~', '&'));
-  for (auto* m : form.findChildren<QMenu*>()) m->setTitle(t(m->title()).replace('~', '&'));
-  for (auto* b : form.findChildren<QAbstractButton*>()) {
-    if (!b->text().isEmpty()) b->setText(t(b->text()));
-    if (!b->toolTip().isEmpty()) b->setToolTip(t(b->toolTip()));
-  }
-  for (auto* l : form.findChildren<QLabel*>())
-    if (!l->text().isEmpty() && l->objectName() != "status") l->setText(t(l->text()));
-}
 
 // ---- slave edit dialog ----
 
 SlaveEditDialog::SlaveEditDialog(asi::Project& project, const busconfig::TextList& texts, QWidget* parent)
-    : QDialog(parent), project_(project), texts_(texts) {
+    : HelpDialog(2100, parent), project_(project), texts_(texts) {
   setObjectName("Tform_Bearbeiten");
   setWindowTitle("Bearbeiten");
   auto* layout = new QVBoxLayout(this);
@@ -218,7 +150,7 @@ bool SlaveEditDialog::eventFilter(QObject* watched, QEvent* event) {
   }
   if (event->type() != QEvent::KeyPress) return QDialog::eventFilter(watched, event);
   auto* key = static_cast<QKeyEvent*>(event);
-  if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab || key->key() == Qt::Key_Escape ||
+  if (key->key() == Qt::Key_F1 || key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab || key->key() == Qt::Key_Escape ||
       key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
     return QDialog::eventFilter(watched, event);
   const bool up = key->key() == Qt::Key_Up, down = key->key() == Qt::Key_Down;
@@ -247,7 +179,7 @@ bool SlaveEditDialog::eventFilter(QObject* watched, QEvent* event) {
 
 DeviationDialog::DeviationDialog(asi::Project& project, const busconfig::TextList& texts,
                                  std::function<void()> refill, QWidget* parent)
-    : QDialog(parent), project_(project), texts_(texts), refill_(std::move(refill)) {
+    : HelpDialog(2200, parent), project_(project), texts_(texts), refill_(std::move(refill)) {
   setObjectName("Tform_sollIst");
   setWindowTitle("Abweichungen");
   auto* layout = new QVBoxLayout(this);
@@ -340,7 +272,7 @@ void DeviationDialog::Show() {
 // ---- module dialog ----
 
 ModuleDialog::ModuleDialog(asi::Project& project, const busconfig::Messages& messages, QWidget* parent)
-    : QDialog(parent), project_(project), messages_(messages) {
+    : HelpDialog(2300, parent), project_(project), messages_(messages) {
   setObjectName("Tform_Modul");
   setWindowTitle("ModulSelect");
   auto* layout = new QHBoxLayout(this);
@@ -413,7 +345,7 @@ void ModuleDialog::FillList() {
 
 // ---- main window ----
 
-MainWindow::MainWindow(asi::Project& project, asi::Master& master, const busconfig::Services& services,
+MainWindow::MainWindow(asi::Project& project, asi::Master& master, busconfig::Services& services,
                        busconfig::Prompter& prompter, std::vector<std::string> parameters)
     : project_(project),
       services_(services),
@@ -436,7 +368,8 @@ MainWindow::MainWindow(asi::Project& project, asi::Master& master, const busconf
   };
   saveButton_ = button("Save_Button", "FileSave", "FileSave");
   saveButton_->setEnabled(false);
-  button("Print_button", "FilePrint", "FilePrint")->setEnabled(false);  // the printout comes with the page engine
+  auto* printButton = button("Print_button", "FilePrint", "FilePrint");
+  auto* helpButton = button("Help_button", "HelpBtn", "HelpBtn");
   updateAdr_ = button("UpdateAdr_btn", "UpdateAdr", "UpdateAdr");
   updateAdr_->setEnabled(false);
   bar->addStretch();
@@ -491,6 +424,12 @@ MainWindow::MainWindow(asi::Project& project, asi::Master& master, const busconf
   saveAction_->setEnabled(false);
   connect(saveButton_, &QPushButton::clicked, saveAction_, &QAction::trigger);
   file->addSeparator();
+  auto* print = AddAction(file, "Print1", "~Print", [this] {
+    state_.Print([this] { return platui::RunPrintDialog(this, true); });
+    Refresh();
+  });
+  connect(printButton, &QPushButton::clicked, print, &QAction::trigger);
+  file->addSeparator();
   AddAction(file, "Exit1", "~Exit", [this] { close(); });
   auto* edit = menuBar()->addMenu("~Edit");
   AddAction(edit, "Configuration1", "~Configuration", [this] {
@@ -520,6 +459,8 @@ MainWindow::MainWindow(asi::Project& project, asi::Master& master, const busconf
     Refresh();
   });
   auto* help = menuBar()->addMenu("~Help");
+  AddAction(help, "Topics1", "~Topics", [this] { services_.ShowHelp(messages_.prompter, 1000); });
+  connect(helpButton, &QPushButton::clicked, this, [this] { bcviews::EnterContextHelp(this, services_, messages_.prompter); });
   AddAction(help, "About1", "~About", [this] {
     QMessageBox::about(this, Q(services_.TextOf("AppName")),
                        Q(services_.TextOf("CaptionTitle") + "\n" + services_.TextOf("Description") + "\nV 1.0B"));
@@ -609,6 +550,12 @@ MainWindow::MainWindow(asi::Project& project, asi::Master& master, const busconf
   edit_ = new SlaveEditDialog(project_, services_.Texts(), this);
   deviations_ = new DeviationDialog(project_, services_.Texts(), [this] { state_.FillConfigGrid(); Refresh(); }, this);
   modules_ = new ModuleDialog(project_, messages_, this);
+  const auto showHelp = [this](int context) { services_.ShowHelp(messages_.prompter, context); };
+  for (bcviews::HelpDialog* d : {static_cast<bcviews::HelpDialog*>(edit_), static_cast<bcviews::HelpDialog*>(deviations_),
+                                 static_cast<bcviews::HelpDialog*>(modules_)})
+    d->onHelp = showHelp;
+  const std::pair<QWidget*, int> contexts[] = {{notebook_, 1000}, {nothing, 1000}, {grid_, 2000}, {address_, 3000}, {online_, 4000}};
+  for (const auto& [w, c] : contexts) bcviews::SetHelpContext(w, c);
 }
 
 QAction* MainWindow::AddAction(QMenu* menu, const char* name, const char* key, std::function<void()> run) {
@@ -680,12 +627,23 @@ void MainWindow::Modules() {
   modules_->exec();
 }
 
+void MainWindow::keyPressEvent(QKeyEvent* event) {
+  if (event->key() != Qt::Key_F1) {
+    QMainWindow::keyPressEvent(event);
+    return;
+  }
+  // F1 asks for the notebook's topic whatever page is shown.
+  services_.ShowHelp(messages_.prompter, 1000);
+  event->accept();
+}
+
 void MainWindow::closeEvent(QCloseEvent* event) {
   if (!state_.CloseQuery()) {
     event->ignore();
     return;
   }
   services_.SaveFormPlacement({y(), x(), width(), height()}, "ASMainForm");
+  services_.FreeHelp();
   event->accept();
 }
 
@@ -742,6 +700,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
   if ((watched != grid_ && watched != online_) || event->type() != QEvent::KeyPress)
     return QMainWindow::eventFilter(watched, event);
   const int key = static_cast<QKeyEvent*>(event)->key();
+  if (key == Qt::Key_F1) return false;  // to the window's help
   if (watched == online_) {
     if (key >= Qt::Key_F5 && key <= Qt::Key_F8) return false;  // to the toggle items
     const std::pair<int, asi::GridKey> onlineKeys[] = {

@@ -6,6 +6,7 @@
 
 #include "asi/main_state.h"
 #include "busconfig/services.h"
+#include "common_views.h"
 
 class QLabel;
 class QLineEdit;
@@ -20,20 +21,10 @@ class QTimer;
 
 namespace dorvane {
 
-// Message boxes as QMessageBox, buttons and icon from the classic flags.
-class QtPrompter : public busconfig::Prompter {
- public:
-  int ShowBox(const std::string& caption, const std::string& text, int flags) override;
-  void SetBusyCursor(bool busy) override;
+using bcviews::QtPrompter;
+using bcviews::TranslateForm;
 
- private:
-  bool busy_ = false;
-};
-
-// Captions of menus and widgets are keys; this replaces each by its text.
-void TranslateForm(QWidget& form, const busconfig::TextList& texts);
-
-class SlaveEditDialog : public QDialog {
+class SlaveEditDialog : public bcviews::HelpDialog {
  public:
   SlaveEditDialog(asi::Project& project, const busconfig::TextList& texts, QWidget* parent = nullptr);
   void Begin(int address);  // fills the working values; exec() afterwards
@@ -53,7 +44,7 @@ class SlaveEditDialog : public QDialog {
   QStatusBar* status_;
 };
 
-class DeviationDialog : public QDialog {
+class DeviationDialog : public bcviews::HelpDialog {
  public:
   DeviationDialog(asi::Project& project, const busconfig::TextList& texts, std::function<void()> refill,
                   QWidget* parent = nullptr);
@@ -72,7 +63,7 @@ class DeviationDialog : public QDialog {
   QStatusBar* status_;
 };
 
-class ModuleDialog : public QDialog {
+class ModuleDialog : public bcviews::HelpDialog {
  public:
   ModuleDialog(asi::Project& project, const busconfig::Messages& messages, QWidget* parent = nullptr);
   void Begin();
@@ -90,7 +81,7 @@ class ModuleDialog : public QDialog {
 
 class MainWindow : public QMainWindow, public asi::MainDialogs {
  public:
-  MainWindow(asi::Project& project, asi::Master& master, const busconfig::Services& services,
+  MainWindow(asi::Project& project, asi::Master& master, busconfig::Services& services,
              busconfig::Prompter& prompter, std::vector<std::string> parameters);
   asi::MainState& State() { return state_; }
   // The first showing: start-up (false when the window is to close).
@@ -103,13 +94,14 @@ class MainWindow : public QMainWindow, public asi::MainDialogs {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   QAction* AddAction(QMenu* menu, const char* name, const char* key, std::function<void()> run);
 
   asi::Project& project_;
-  const busconfig::Services& services_;
+  busconfig::Services& services_;
   busconfig::Messages messages_;
   asi::MainState state_;
   std::vector<std::string> parameters_;

@@ -1,14 +1,14 @@
 #include "asi/main_state.h"
 
+#include "asi/report.h"
 #include "busconfig/tpstring.h"
+#include "core/print.h"
 
 namespace asi {
 
 using busconfig::HexByteText;
 
 namespace {
-const char* kHeaders[2][9] = {{"Slave-", "EA-", "ID-", "IO-Code", "", "", "", "", "Para-"},
-                              {"Adr.", "Adr.", "Code", "HEX/", "4", "3", "2", "1", "meter"}};
 std::string HexDigit(unsigned v) { return HexByteText(static_cast<std::uint8_t>(v)).substr(1); }
 }  // namespace
 
@@ -194,6 +194,15 @@ bool MainState::ToggleEnabled(int n) const {
   return IOLettersOfSlave(project_.actual, onlineSelected_)[static_cast<std::size_t>(4 - n)] == 'O';
 }
 
+void MainState::Print(const std::function<std::unique_ptr<plat::PrintDevice>()>& choose) {
+  StopOnline();
+  EnsureTableLoaded();
+  auto printer = choose();
+  if (!printer) return;
+  PrintConfigurationReport(BuildConfigurationReport(project_, messages_.texts, projectName_, core::PrintNow()),
+                           std::move(printer));
+}
+
 void MainState::EnsureTableLoaded() {
   // Keyed on a loaded flag rather than on an empty grid, so that a table the user emptied is
   // not read back from its file behind the user's back.
@@ -220,9 +229,9 @@ void MainState::SetGridHeaders() {
   for (int base : {0, 9})
     for (int r = 0; r < 2; ++r)
       for (int c = 0; c < 9; ++c) {
-        const bool literal = kHeaders[r][c][0] == '\0' || (r == 1 && c >= 4 && c <= 7);  // the bit digits
+        const bool literal = kColumnHeaderKeys[r][c][0] == '\0' || LiteralHeader(r, c);
         configGrid_[static_cast<std::size_t>(r)][static_cast<std::size_t>(base + c)] =
-            literal ? kHeaders[r][c] : Text(kHeaders[r][c]);
+            literal ? kColumnHeaderKeys[r][c] : Text(kColumnHeaderKeys[r][c]);
       }
 }
 
@@ -239,11 +248,8 @@ void MainState::FillConfigGrid() {
     row[base + 1] = IOAddressText(a, word);
     const std::string letters = IOLettersOfSlave(project_.nominal, a);
     if (project_.nominal.Absent(a) || IOCodeOfText(letters) == 15) continue;
-    const auto i = static_cast<std::size_t>(a);
-    row[base + 2] = HexDigit(project_.nominal.id[i]);
-    row[base + 3] = HexDigit(project_.nominal.io[i]);
-    for (std::size_t k = 0; k < 4; ++k) row[base + 4 + k] = std::string(1, letters[k]);
-    row[base + 8] = HexDigit(project_.nominal.param[i]);
+    const auto cells = SlaveCodeCells(project_.nominal, a);
+    for (std::size_t k = 0; k < cells.size(); ++k) row[base + 2 + k] = cells[k];
     ++shown_;
   }
 }

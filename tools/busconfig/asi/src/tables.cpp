@@ -4,6 +4,9 @@
 
 namespace asi {
 
+const char* const kColumnHeaderKeys[2][9] = {{"Slave-", "EA-", "ID-", "IO-Code", "", "", "", "", "Para-"},
+                                             {"Adr.", "Adr.", "Code", "HEX/", "4", "3", "2", "1", "meter"}};
+
 namespace {
 constexpr const char* kLetters[16] = {"IIII", "OIII", "BIII", "OOII", "BBII", "OOOI", "BBBI", "BBBB",
                                       "OOOO", "IOOO", "BOOO", "IIOO", "BBOO", "IIIO", "BBBO", "    "};
@@ -99,6 +102,14 @@ SelectionRecord SelectionRecord::FromBytes(std::string_view b) {
 std::string ModuleLine(const std::string& moduleKeyText, const SelectionRecord& record, int module) {
   return moduleKeyText + " " + std::to_string(module) + " " +
          (record.HasIOWord(module) ? std::to_string(record.IOWord(module)) : std::string("-?-"));
+}
+
+std::array<std::string, 7> SlaveCodeCells(const SlaveTable& table, int address) {
+  const auto i = static_cast<std::size_t>(address);
+  auto digit = [](unsigned v) { return busconfig::HexByteText(static_cast<std::uint8_t>(v)).substr(1); };
+  const std::string letters = IOLettersOfSlave(table, address);
+  return {digit(table.id[i]), digit(table.io[i]), letters.substr(0, 1), letters.substr(1, 1),
+          letters.substr(2, 1), letters.substr(3, 1), digit(table.param[i])};
 }
 
 }  // namespace asi

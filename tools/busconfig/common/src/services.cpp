@@ -1,6 +1,7 @@
 #include "busconfig/services.h"
 
 #include "busconfig/tpstring.h"
+#include "plat/shell.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -128,6 +129,11 @@ bool Services::HelpAvailable(Prompter& prompter, bool viewerInstalled) {
   }
   MsgBox(prompter, TextOf("Fehler"), TextOf("NoHelpFile"), kMbStop);
   return false;
+}
+
+bool Services::ShowHelp(Prompter& prompter, int context) {
+  if (!HelpAvailable(prompter, plat::HelpViewerAvailable())) return false;
+  return plat::ShowHelpContext(helpFile_, context).error == plat::ShellError::kNone;
 }
 
 int MsgBox(Prompter& prompter, std::string_view caption, std::string_view text, int flags) {

@@ -16,7 +16,13 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <fstream>
+
+#include <QFile>
+
+#include "core/print.h"
 #include "dorvane_views.h"
+#include "platui/printer.h"
 #include "platui/app.h"
 #include "recorder.h"
 
@@ -333,6 +339,118 @@ TEST_F(DorvaneUiTest, DeviationAndModuleDialogs) {
   EXPECT_TRUE(project.modified);
   EXPECT_EQ(project.selection.module, 2);
   EXPECT_EQ(project.selection.IOWord(2), 8);
+}
+
+std::string Shell(const std::string& cmd) {
+  std::string out;
+  FILE* p = ::popen(cmd.c_str(), "r");
+  if (p == nullptr) return out;
+  char buf[4096];
+  for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+  ::pclose(p);
+  return out;
+}
+
+// File > Print and the Print button: the printer dialog's choice gets the report; a cancelled
+// dialog prints nothing. The PDF's text is compared with its golden file (ZVK_UPDATE_GOLDEN=1
+// writes it).
+TEST_F(DorvaneUiTest, PrintoutAsPdf) {
+  ASSERT_TRUE(services);
+  ::setenv("TZ", "UTC", 1);
+  ::tzset();
+  core::SetPrintClock([] { return std::time_t(1797606326); });
+  const busconfig::Messages messages{rec, services->Texts()};
+  asi::Project project(projectDir.Path(), "", messages);
+  bctest::ScriptedLink link;
+  asi::Master master(link, project, messages);
+  asi::SelectionRecord sel;
+  sel.module = 2;
+  sel.ioWord[1] = 8;
+  sel.ioWord[3] = 40;
+  projectDir.Write("ASIXKJ.CFG", sel.Bytes());
+  asi::SlaveTable t;
+  t.Set(3, 7, 1, 15);
+  t.Set(17, 8, 0xA, 3);
+  t.Set(31, 0, 0xF, 0);
+  projectDir.Write("ASIXKJ2.PRJ", t.Bytes());
+  MainWindow w(project, master, *services, rec, {"1", "2", projectDir.Path() + "/demo", "4", "COM1/9600/9000"});
+  w.show();
+  ASSERT_TRUE(w.StartUp());
+  QDir().mkpath(ZVK_ARTIFACT_DIR);
+  const std::string pdf = std::string(ZVK_ARTIFACT_DIR) + "/dorvane-printout.pdf";
+  std::remove(pdf.c_str());
+
+  int asked = 0;
+  platui::SetPrintDialogHandler([&](QWidget*) {
+    ++asked;
+    return std::unique_ptr<plat::PrintDevice>();
+  });
+  w.findChild<QPushButton*>("Print_button")->click();
+  EXPECT_EQ(asked, 1);
+  EXPECT_FALSE(QFile::exists(QString::fromStdString(pdf)));
+  EXPECT_FALSE(w.State().Online());
+
+  platui::SetPrintDialogHandler([&](QWidget*) {
+    ++asked;
+    return platui::OpenPdfPrinter(pdf);
+  });
+  w.findChild<QAction*>("Print1")->trigger();
+  platui::SetPrintDialogHandler({});
+  core::SetPrintClock(nullptr);
+  EXPECT_EQ(asked, 2);
+  ASSERT_TRUE(QFile::exists(QString::fromStdString(pdf)));
+  const std::string text = Shell("pdftotext -layout '" + pdf + "' - 2>/dev/null");
+  const std::string golden = ZVK_TEST_SOURCE_DIR "/tests/golden/dorvane-printout.txt";
+  if (std::getenv("ZVK_UPDATE_GOLDEN") != nullptr) std::ofstream(golden, std::ios::binary) << text;
+  std::ifstream in(golden, std::ios::binary);
+  const std::string expected((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text, expected);
+  EXPECT_TRUE(rec.boxes.empty());
+  Shell("pdftoppm -png -r 60 -singlefile '" + pdf + "' '" + std::string(ZVK_ARTIFACT_DIR) + "/dorvane-printout'");
+}
+
+// Help > Topics, F1 of the window and of a dialog, and the Help button's context mode ask the
+// help viewer for their topics; without a viewer the "NoHelp" notice comes instead.
+TEST_F(DorvaneUiTest, HelpRequestsByContext) {
+  ASSERT_TRUE(services);
+  const busconfig::Messages messages{rec, services->Texts()};
+  asi::Project project(projectDir.Path(), "", messages);
+  bctest::ScriptedLink link;
+  asi::Master master(link, project, messages);
+  MainWindow w(project, master, *services, rec, {"1", "2", projectDir.Path() + "/demo", "4", "COM1/9600/9000"});
+  w.show();
+  ASSERT_TRUE(w.StartUp());
+  const char* oldPath = std::getenv("PATH");
+  const std::string savedPath = oldPath != nullptr ? oldPath : "";
+  const std::string bin = projectDir.File("bin");
+  ::setenv("PATH", bin.c_str(), 1);
+  w.findChild<QAction*>("Topics1")->trigger();
+  ASSERT_EQ(rec.boxes.size(), 1u);
+  EXPECT_EQ(rec.boxes[0].text, services->TextOf("NoHelp"));
+  // A stand-in viewer that notes its arguments.
+  QDir().mkpath(QString::fromStdString(bin));
+  projectDir.Write("bin/xchm", "#!/bin/sh\necho \"$@\" >> '" + projectDir.File("viewer.log") + "'\n");
+  QFile::setPermissions(QString::fromStdString(projectDir.File("bin/xchm")), QFile::ReadOwner | QFile::ExeOwner);
+  w.findChild<QAction*>("Topics1")->trigger();
+  ASSERT_EQ(rec.boxes.size(), 2u);
+  EXPECT_EQ(rec.boxes[1].text, services->TextOf("NoHelpFile"));
+  programDir.Write("Ashlp_GB.CHM", "chm");
+  w.findChild<QAction*>("Topics1")->trigger();
+  Key(w.findChild<QTableWidget*>("Config_StrGr"), Qt::Key_F1);
+  auto* edit = w.findChild<QDialog*>("Tform_Bearbeiten");
+  ASSERT_TRUE(edit);
+  Key(edit->findChild<QLineEdit*>("Id_Edit"), Qt::Key_F1);
+  w.findChild<QPushButton*>("Help_button")->click();
+  EXPECT_TRUE(bcviews::InContextHelp());
+  auto* online = w.findChild<QTableWidget*>("Online_StrGr");
+  QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(online, &press);
+  EXPECT_FALSE(bcviews::InContextHelp());
+  ::setenv("PATH", savedPath.c_str(), 1);
+  EXPECT_EQ(rec.boxes.size(), 2u);
+  const std::string chm = programDir.File("Ashlp_GB.CHM");
+  EXPECT_EQ(projectDir.Read("viewer.log"), "--contextid=1000 " + chm + "\n--contextid=1000 " + chm +
+                                               "\n--contextid=2100 " + chm + "\n--contextid=4000 " + chm + "\n");
 }
 
 }  // namespace

@@ -6,12 +6,14 @@
 #include <array>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "asi/dialogs.h"
 #include "asi/master.h"
 #include "asi/project.h"
+#include "plat/print_device.h"
 
 namespace asi {
 
@@ -68,6 +70,9 @@ class MainState {
   void DeleteSlave();
   void DeleteAll();
   void Save() { project_.Save(); }
+  // File > Print: the printer comes from choose, null when the user cancelled its dialog.
+  void Print(const std::function<std::unique_ptr<plat::PrintDevice>()>& choose);
+  const std::string& ProjectName() const { return projectName_; }
   void ModuleCommand();
   // Online > Login: a new connection with the login window left open.
   void Login() {

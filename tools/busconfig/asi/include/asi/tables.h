@@ -39,6 +39,12 @@ std::string IOLettersOfSlave(const SlaveTable& table, int address);
 // The code whose letters equal the text, 15 when none; IOCodeOfLetters upper-cases first.
 std::uint8_t IOCodeOfText(std::string_view letters);
 std::uint8_t IOCodeOfLetters(std::string_view letters);
+// Header keys of the slave columns in two rows (address, I/O address, ID, IO code, letters 4..1,
+// parameter); the letter digits are literal.
+extern const char* const kColumnHeaderKeys[2][9];
+inline bool LiteralHeader(int row, int column) { return row == 1 && column >= 4 && column <= 7; }
+// The cells of a slave after its addresses: ID code, IO code, the four letters and the parameter.
+std::array<std::string, 7> SlaveCodeCells(const SlaveTable& table, int address);
 // Both entries empty, or equal IO and ID codes (the parameter is not compared).
 bool SlaveMatches(const SlaveTable& nominal, const SlaveTable& actual, int address);
 // Word number right-aligned in three, a point, bit number in two: (5, 10) gives " 11.04".

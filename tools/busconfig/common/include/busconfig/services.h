@@ -83,6 +83,8 @@ class Services {
 
   // help viewer present / help file present decide; the boxes go to the prompter.
   bool HelpAvailable(Prompter& prompter, bool viewerInstalled);
+  // A help request by context number: the topic in the help file when help is available.
+  bool ShowHelp(Prompter& prompter, int context);
   bool HelpConnected() const { return helpConnected_; }
   void FreeHelp() { helpConnected_ = false; }
 
