@@ -1,0 +1,311 @@
+// Valkorn's windows on the offscreen platform, driven through their named controls: the main
+// window with its two pages, the participant editor, the deviation dialog and the printout.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QTableWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <fstream>
+
+#include "core/print.h"
+#include "platui/app.h"
+#include "platui/printer.h"
+#include "recorder.h"
+#include "valkorn_views.h"
+
+namespace {
+
+using namespace valkorn;
+
+QApplication& App() {
+  static int argc = 1;
+  static char name[] = "valkorn_ui_tests";
+  static char* argv[] = {name, nullptr};
+  return platui::EnsureApplication(argc, argv);
+}
+
+void Key(QWidget* w, int key, const QString& text = {}) {
+  QKeyEvent e(QEvent::KeyPress, key, Qt::NoModifier, text);
+  QCoreApplication::sendEvent(w, &e);
+}
+
+void Shot(QWidget& w, const char* name) {
+  QDir().mkpath(ZVK_ARTIFACT_DIR);
+  EXPECT_TRUE(w.grab().save(QString(ZVK_ARTIFACT_DIR) + "/" + name));
+}
+
+std::string Shell(const std::string& cmd) {
+  std::string out;
+  FILE* p = ::popen(cmd.c_str(), "r");
+  if (p == nullptr) return out;
+  char buf[4096];
+  for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+  ::pclose(p);
+  return out;
+}
+
+// Runs the check on the modal dialog of that name once it is up, then lets the test go on.
+void WhenModal(const char* name, std::function<void(QWidget*)> check) {
+  auto* timer = new QTimer();
+  timer->setInterval(10);
+  auto tries = std::make_shared<int>(0);
+  QObject::connect(timer, &QTimer::timeout, [=] {
+    QWidget* w = QApplication::activeModalWidget();
+    if (w != nullptr && w->objectName() == name) {
+      timer->stop();
+      timer->deleteLater();
+      check(w);
+      return;
+    }
+    if (++*tries > 300) {  // never hang: about 3 s
+      timer->stop();
+      timer->deleteLater();
+      if (w != nullptr) w->close();
+      ADD_FAILURE() << "no dialog " << name;
+    }
+  });
+  timer->start();
+}
+
+const std::vector<fieldbus::TypeEntry> kPattern = {
+    {0x21, 255, 255, "Compact module"}, {0x41, 1, 1, "Drive"}, {0x02, 255, 255, "Digital I/O"}};
+
+class ValkornUiTest : public ::testing::Test {
+ protected:
+  static std::optional<busconfig::Services> Load(const bctest::ScratchDir& dir) {
+    App();
+    std::ifstream in(ZVK_TEST_SOURCE_DIR "/data/FBtxt_GB.INP", std::ios::binary);
+    dir.Write("FBtxt_GB.INP", std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
+    return busconfig::Services::Start(dir.Path(), busconfig::kValkornFlavour);
+  }
+  ValkornUiTest() {
+    std::string catalogue;
+    for (const auto& t : kPattern) catalogue += fieldbus::TypeRecord(t) + std::string(1, '\0');
+    projectDir.Write("FBTYP.ZVK", catalogue);
+  }
+  std::unique_ptr<MainWindow> Window() {
+    auto w = std::make_unique<MainWindow>(config, reader, *services, rec,
+                                          std::vector<std::string>{"1", "2", projectDir.Path() + "/demo", "4", "COM1/9600/9000"});
+    w->State().patternPath = projectDir.File("FBTYP.ZVK");
+    return w;
+  }
+  bctest::ScratchDir programDir, projectDir;
+  std::optional<busconfig::Services> services = Load(programDir);
+  bctest::Recorder rec;
+  bctest::ScriptedLink link;
+  busconfig::TextList texts;
+  busconfig::Messages messages{rec, services ? services->Texts() : texts};
+  fieldbus::Configuration config{projectDir.Path(), messages, [] { return std::uint8_t{3}; }};
+  fieldbus::OnlineReader reader{link, messages};
+};
+
+TEST_F(ValkornUiTest, MainWindowTypesAndParticipants) {
+  ASSERT_TRUE(services);
+  auto w = Window();
+  w->show();
+  ASSERT_TRUE(w->StartUp());
+  EXPECT_EQ(w->windowTitle(), "Fieldbus configurator");
+  auto labels = w->findChildren<QLabel*>("status");
+  ASSERT_EQ(labels.size(), 2);
+  EXPECT_EQ(labels[0]->text(), "Project: DEMO");
+  auto* notebook = w->findChild<QStackedWidget*>("main_Notebook");
+  EXPECT_EQ(notebook->currentWidget()->objectName(), "Nothing");
+
+  // No type list: the notice instead of the page; the type page then marks every type.
+  w->findChild<QAction*>("Configuration2")->trigger();
+  ASSERT_EQ(rec.boxes.size(), 1u);
+  EXPECT_EQ(rec.boxes[0].text, services->TextOf("NoTypeFile"));
+  w->findChild<QAction*>("TypActual1")->trigger();
+  auto* types = w->findChild<QTableWidget*>("Typ_StrGr");
+  EXPECT_EQ(notebook->currentWidget(), types);
+  EXPECT_EQ(w->windowTitle(), "Update participant types");
+  ASSERT_EQ(types->rowCount(), 4);
+  EXPECT_EQ(types->item(0, 0)->text(), "In project");
+  EXPECT_EQ(types->item(2, 0)->text(), "yes");
+  EXPECT_EQ(types->item(2, 1)->text(), "Drive");
+  EXPECT_TRUE(w->findChild<QPushButton*>("Save_Button")->isEnabled());
+  types->setCurrentCell(3, 0);
+  Key(types, Qt::Key_Return);
+  EXPECT_EQ(types->item(1, 0)->text(), "");  // the selection starts at row 1
+  EXPECT_EQ(w->State().SelectedTypeRow(), 2);
+  w->findChild<QAction*>("SelectAll1")->trigger();
+  EXPECT_EQ(types->item(1, 0)->text(), "yes");
+  EXPECT_EQ(types->item(2, 0)->background().color(), QColor(0, 255, 255));
+  Shot(*w, "valkorn_types.png");
+
+  // Insert through the participant editor.
+  w->findChild<QAction*>("Configuration2")->trigger();
+  auto* grid = w->findChild<QTableWidget*>("Config_StrGr");
+  EXPECT_EQ(notebook->currentWidget(), grid);
+  EXPECT_FALSE(w->findChild<QAction*>("Edit1")->isEnabled());
+  EXPECT_TRUE(w->findChild<QAction*>("Insert1")->isEnabled());
+  WhenModal("Tform_Bearbeiten", [](QWidget* d) {
+    EXPECT_EQ(d->windowTitle(), "Insert participant");
+    EXPECT_EQ(d->findChild<QLineEdit*>("TN_Edit")->text(), "01");
+    auto* type = d->findChild<QComboBox*>("Typ_ComboBox");
+    type->setCurrentIndex(0);
+    emit type->textActivated(type->currentText());
+    auto* ew = d->findChild<QLineEdit*>("EW_Edit");
+    EXPECT_TRUE(ew->isEnabled());
+    d->findChild<QToolButton*>("EW_UpDown")->parent();
+    for (auto* b : d->findChild<QWidget*>("EW_UpDown")->findChildren<QToolButton*>("up")) b->click(), b->click();
+    for (auto* b : d->findChild<QWidget*>("AW_UpDown")->findChildren<QToolButton*>("up")) b->click();
+    EXPECT_EQ(ew->text(), "02");
+    auto* comment = d->findChild<QLineEdit*>("Komment_Edit");
+    comment->setText("feed pump");
+    emit comment->textEdited(comment->text());
+    d->findChild<QPushButton*>("OK_button")->click();
+  });
+  w->findChild<QAction*>("Insert1")->trigger();
+  ASSERT_EQ(grid->rowCount(), 2);
+  EXPECT_EQ(grid->item(1, 0)->text(), "01");
+  EXPECT_EQ(grid->item(1, 1)->text(), "Compact module");
+  EXPECT_EQ(grid->item(1, 2)->text(), "02");
+  EXPECT_EQ(grid->item(1, 4)->text(), "feed pump");
+  EXPECT_EQ(config.StoredEw(1), 4);  // bit 5 doubles the stored count
+  EXPECT_EQ(labels[1]->text().toStdString(), fieldbus::CycleTimePanelText(services->Texts(), config.nominal));
+  ASSERT_TRUE(config.WriteParticipant(12, 0x41, 1, 1, "axis"));
+  w->State().FillConfigGrid();
+  w->Refresh();
+  Shot(*w, "valkorn_configuration.png");
+
+  // Save, then close without a question.
+  w->findChild<QPushButton*>("Save_Button")->click();
+  EXPECT_TRUE(projectDir.Has("CR.CFG"));
+  EXPECT_EQ(projectDir.Read("CR.CFG").size(), fieldbus::kConfigSize);
+  EXPECT_FALSE(w->findChild<QPushButton*>("Save_Button")->isEnabled());
+  const auto boxes = rec.boxes.size();
+  w->close();
+  EXPECT_FALSE(w->isVisible());
+  EXPECT_EQ(rec.boxes.size(), boxes);
+  EXPECT_NE(programDir.Read("ZVK.INI").find("FBMainForm_WIDTH"), std::string::npos);
+}
+
+TEST_F(ValkornUiTest, ParticipantEditorChecksAndKeys) {
+  ASSERT_TRUE(services);
+  config.types = kPattern;
+  ASSERT_TRUE(config.WriteParticipant(5, 0x02, 3, 2, "valve"));
+  ASSERT_TRUE(config.WriteParticipant(9, 0x41, 1, 1, ""));
+  ParticipantDialog d(config, messages);
+  ASSERT_TRUE(d.Begin(5, "Bearbeiten"));
+  d.show();
+  auto* number = d.findChild<QLineEdit*>("TN_Edit");
+  auto* ew = d.findChild<QLineEdit*>("EW_Edit");
+  auto* type = d.findChild<QComboBox*>("Typ_ComboBox");
+  EXPECT_EQ(d.windowTitle(), "Edit participant");
+  EXPECT_EQ(type->currentText(), "Digital I/O");
+  EXPECT_EQ(ew->text(), "03");
+  EXPECT_EQ(d.findChild<QLineEdit*>("Komment_Edit")->text(), "valve");
+  Key(number, Qt::Key_A, "a");  // only digits get through
+  EXPECT_EQ(number->text(), "05");
+  number->setFocus();
+  EXPECT_EQ(d.findChild<QStatusBar*>("StatusBar")->currentMessage(), "Range 1 to 99");
+  Shot(d, "valkorn_editor.png");
+
+  // 9 is in use.
+  number->setText("09");
+  emit number->textEdited("09");
+  d.findChild<QPushButton*>("OK_button")->click();
+  ASSERT_EQ(rec.boxes.size(), 1u);
+  EXPECT_EQ(rec.boxes[0].text, services->TextOf("DuplicateTN"));
+  // A type with fixed counts empties and disables the counts; OK stores its defaults at 7.
+  type->setCurrentIndex(1);
+  emit type->textActivated("Drive");
+  EXPECT_FALSE(ew->isEnabled());
+  EXPECT_EQ(ew->text(), "");
+  number->setText("07");
+  emit number->textEdited("07");
+  d.findChild<QPushButton*>("OK_button")->click();
+  EXPECT_EQ(d.result(), QDialog::Accepted);
+  EXPECT_EQ(config.Code(5), 0);
+  EXPECT_EQ(config.Code(7), 0x41);
+  EXPECT_EQ(config.comments[7], "valve");
+  EXPECT_TRUE(d.Editor().changed);
+
+  // No types: the box, and the dialog does not open.
+  config.types.clear();
+  EXPECT_FALSE(d.Begin(7, "Bearbeiten"));
+  EXPECT_EQ(rec.boxes.back().text, services->TextOf("NoTypesAvailable"));
+}
+
+TEST_F(ValkornUiTest, CompareShowsTheDeviations) {
+  ASSERT_TRUE(services);
+  auto w = Window();
+  w->show();
+  ASSERT_TRUE(w->StartUp());
+  config.types = kPattern;
+  ASSERT_TRUE(config.WriteParticipant(3, 0x21, 2, 1, "kept"));
+  ASSERT_TRUE(config.WriteParticipant(9, 0x41, 1, 1, "gone"));
+  w->findChild<QAction*>("Configuration2")->trigger();
+  link.On("$FC", {{0, "\n2"}});
+  link.On("$FN", {{0, "\nFN 3 33 6 2"}, {0, "\nFN 5 2 1 1"}});
+  std::vector<std::string> seen;
+  WhenModal("Tform_compare", [&](QWidget* d) {
+    auto* g = d->findChild<QTableWidget*>("Abweichungen_StrGr");
+    for (int r = 1; r <= 2; ++r) {
+      std::string row;
+      for (int c = 0; c < 5; ++c) row += g->item(r, c)->text().toStdString() + "|";
+      seen.push_back(row);
+    }
+    seen.push_back(d->findChild<QStatusBar*>("StatusBar")->currentMessage().toStdString());
+    Shot(*d, "valkorn_deviations.png");
+    d->findChild<QPushButton*>("tranferAll_Button")->click();
+  });
+  w->findChild<QAction*>("Compare1")->trigger();
+  ASSERT_EQ(seen.size(), 3u);
+  EXPECT_EQ(seen[0], "Nominal|03|Compact module|02|01|");
+  EXPECT_EQ(seen[1], "Actual|03|Compact module|03|01|");
+  EXPECT_EQ(seen[2], "Deviation 1 of 3");
+  EXPECT_EQ(config.Code(9), 0);
+  EXPECT_EQ(config.comments[9], "");
+  EXPECT_EQ(config.Code(5), 0x02);
+  auto* grid = w->findChild<QTableWidget*>("Config_StrGr");
+  ASSERT_EQ(grid->rowCount(), 3);
+  EXPECT_EQ(grid->item(2, 0)->text(), "05");
+  EXPECT_TRUE(w->findChild<QPushButton*>("Save_Button")->isEnabled());
+  rec.answers = {busconfig::kIdNo};
+}
+
+// The printout on two pages as PDF text against its golden file (ZVK_UPDATE_GOLDEN=1 writes it).
+TEST_F(ValkornUiTest, PrintoutAsPdf) {
+  ASSERT_TRUE(services);
+  ::setenv("TZ", "UTC", 1);
+  ::tzset();
+  core::SetPrintClock([] { return std::time_t(1797606326); });
+  auto w = Window();
+  w->show();
+  ASSERT_TRUE(w->StartUp());
+  config.types = kPattern;
+  for (int n = 1; n <= 60; ++n)
+    ASSERT_TRUE(config.WriteParticipant(n, kPattern[static_cast<std::size_t>(n % 3)].code, n % 5, n % 3,
+                                        n % 4 == 0 ? "station " + std::to_string(n) : ""));
+  QDir().mkpath(ZVK_ARTIFACT_DIR);
+  const std::string pdf = std::string(ZVK_ARTIFACT_DIR) + "/valkorn-printout.pdf";
+  std::remove(pdf.c_str());
+  platui::SetPrintDialogHandler([&](QWidget*) { return platui::OpenPdfPrinter(pdf); });
+  w->findChild<QPushButton*>("Print_button")->click();
+  platui::SetPrintDialogHandler({});
+  core::SetPrintClock(nullptr);
+  ASSERT_TRUE(QFile::exists(QString::fromStdString(pdf)));
+  EXPECT_NE(Shell("pdfinfo '" + pdf + "'").find("Pages:           2"), std::string::npos);
+  const std::string text = Shell("pdftotext -layout '" + pdf + "' - 2>/dev/null");
+  const std::string golden = ZVK_TEST_SOURCE_DIR "/tests/golden/valkorn-printout.txt";
+  if (std::getenv("ZVK_UPDATE_GOLDEN") != nullptr) std::ofstream(golden, std::ios::binary) << text;
+  std::ifstream in(golden, std::ios::binary);
+  EXPECT_EQ(text, std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
+  Shell("pdftoppm -png -r 60 -f 1 -l 1 -singlefile '" + pdf + "' '" + std::string(ZVK_ARTIFACT_DIR) + "/valkorn-printout'");
+  rec.answers = {busconfig::kIdNo};
+}
+
+}  // namespace

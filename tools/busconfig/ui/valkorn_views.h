@@ -1,0 +1,98 @@
+// Valkorn's windows: thin Qt views over the main window state, the participant editor and the
+// deviation stepper. Controls carry the names the tests look them up by.
+#pragma once
+#include <QMainWindow>
+
+#include "common_views.h"
+#include "fieldbus/editor.h"
+#include "fieldbus/main_state.h"
+
+class QAction;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QStackedWidget;
+class QStatusBar;
+class QTableWidget;
+
+namespace valkorn {
+
+class ParticipantDialog : public bcviews::HelpDialog {
+ public:
+  ParticipantDialog(fieldbus::Configuration& config, const busconfig::Messages& messages, QWidget* parent = nullptr);
+  // Fills the fields; false when the editor refuses (no types), and the dialog is not shown.
+  bool Begin(int number, std::string_view modeKey);
+  fieldbus::ParticipantEditor& Editor() { return editor_; }
+  void Refresh();
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  fieldbus::ParticipantEditor editor_;
+  QTableWidget* grid_;
+  QLineEdit *number_, *ew_, *aw_, *comment_;
+  QWidget *ewUpDown_, *awUpDown_;
+  QComboBox* type_;
+  QPushButton *ok_, *cancel_;
+  QStatusBar* status_;
+  bool filling_ = false;
+};
+
+class DeviationDialog : public bcviews::HelpDialog {
+ public:
+  DeviationDialog(fieldbus::Configuration& config, const fieldbus::ActualTable& actual,
+                  const busconfig::TextList& texts, std::function<void()> refill, QWidget* parent = nullptr);
+  void Begin(fieldbus::CompareDialog& dialog);  // shows it; exec() afterwards
+  void Show();
+
+ private:
+  fieldbus::Configuration& config_;
+  const fieldbus::ActualTable& actual_;
+  const busconfig::TextList& texts_;
+  std::function<void()> refill_;
+  fieldbus::CompareDialog* dialog_ = nullptr;
+  QTableWidget* grid_;
+  QPushButton *up_, *down_, *transfer_, *transferAll_, *return_;
+  QStatusBar* status_;
+};
+
+class MainWindow : public QMainWindow, public fieldbus::MainDialogs {
+ public:
+  MainWindow(fieldbus::Configuration& config, fieldbus::OnlineReader& reader, busconfig::Services& services,
+             busconfig::Prompter& prompter, std::vector<std::string> parameters);
+  fieldbus::MainState& State() { return state_; }
+  // The first showing: start-up (false when the window is to close).
+  bool StartUp();
+  void Refresh();
+
+  bool EditParticipant(int number, std::string_view modeKey) override;
+  void Deviations(fieldbus::CompareDialog& dialog) override;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  QAction* AddAction(QMenu* menu, const char* name, const char* key, std::function<void()> run);
+  QAction* Popup(QTableWidget* grid, const char* name, const char* key, std::function<void()> run);
+
+  busconfig::Services& services_;
+  busconfig::Messages messages_;
+  fieldbus::MainState state_;
+  std::vector<std::string> parameters_;
+  ParticipantDialog* editor_ = nullptr;
+  DeviationDialog* deviations_ = nullptr;
+  QStackedWidget* notebook_ = nullptr;
+  QTableWidget* grid_ = nullptr;
+  QTableWidget* types_ = nullptr;
+  QLabel* status_[2] = {};
+  QPushButton* saveButton_ = nullptr;
+  QAction *saveAction_ = nullptr, *editAction_ = nullptr, *insertAction_ = nullptr, *deleteAction_ = nullptr,
+          *deleteAllAction_ = nullptr;
+};
+
+}  // namespace valkorn
