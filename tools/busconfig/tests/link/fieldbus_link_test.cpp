@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "busconfig/interface_ci.h"
+#include "fieldbus/main_state.h"
 #include "fieldbus/online.h"
 #include "plat/serial.h"
 #include "raw_client.h"
@@ -17,7 +18,7 @@ class FieldbusSimTest : public ::testing::Test {
  protected:
   FieldbusSimTest() {
     texts.Assign({"Fehler \"Error\"", "CommError \"Comm\"", "TimeOut \"Time\"", "NoDriver \"Driver\"",
-                  "SlaveAnz0 \"None\""});
+                  "SlaveAnz0 \"None\"", "SollGleichIst \"Equal\""});
   }
   ~FieldbusSimTest() override { plat::SetComDevice("COM1", ""); }
   void Make(std::map<std::string, std::string> ext) {
@@ -96,6 +97,54 @@ TEST_F(FieldbusSimTest, FaultsOfTheDriver) {
   EXPECT_FALSE(reader.ReadActualSlaves(actual));
   EXPECT_EQ(Boxes(), "Time;");
   EXPECT_FALSE(link.Exists());
+}
+
+// The main window's Compare against the bus: an empty table takes the bus over, a later
+// deviation goes through the dialog, whose Transfer takes the actual entry.
+TEST_F(FieldbusSimTest, CompareAndTakeOver) {
+  Make({{"fb.participants", "5:33:8:2,12:65:1:1"}});
+  struct Dialogs : fieldbus::MainDialogs {
+    std::vector<int> shown;
+    bool EditParticipant(int, std::string_view) override { return false; }
+    void Deviations(fieldbus::CompareDialog& d) override {
+      for (int k = 1; k <= d.Count(); ++k) {
+        d.SetPosition(k);
+        shown.push_back(d.Number());
+      }
+      d.SetPosition(1);
+      while (d.Transfer()) {
+      }
+    }
+  } dialogs;
+  bctest::ScratchDir dir;
+  fieldbus::Configuration cfg(dir.Path(), messages, [] { return std::uint8_t{4}; });
+  fieldbus::MainState state(cfg, reader, messages, dialogs);
+  ASSERT_TRUE(state.Start({"1", "2", dir.Path(), "4", "COM1/38400/9000"}));
+  cfg.types = {{33, 255, 255, "Compact"}, {65, 1, 1, "Drive"}, {2, 255, 255, "Plain"}};  // loading emptied it
+  state.ShowConfiguration();
+  rec.answers = {kIdYes};
+  state.Compare();
+  EXPECT_EQ(rec.boxes.size(), 1u) << Boxes();  // the take-over question only
+  EXPECT_EQ(cfg.Code(5), 33);
+  EXPECT_EQ(cfg.StoredEw(5), 8);
+  EXPECT_EQ(cfg.Code(12), 65);
+  EXPECT_TRUE(state.Modified());
+  EXPECT_TRUE(dialogs.shown.empty());
+
+  // Participant 12 leaves the bus and 40 comes; 5 is configured with other counts.
+  {
+    std::lock_guard<std::mutex> g(bus->mutex);
+    bus->participants = {{5, 33, 8, 2}, {40, 2, 1, 1}};
+  }
+  ASSERT_TRUE(cfg.WriteParticipant(5, 33, 2, 1, "feed"));
+  rec.boxes.clear();
+  state.Compare();
+  EXPECT_EQ(dialogs.shown, (std::vector<int>{5, 12, 40}));
+  EXPECT_EQ(Boxes(), texts.TextOf("SollGleichIst") + ";");
+  EXPECT_EQ(cfg.StoredEw(5), 8);
+  EXPECT_EQ(cfg.Code(12), 0);
+  EXPECT_EQ(cfg.Code(40), 2);
+  EXPECT_EQ(state.ConfigRows().size(), 3u);
 }
 
 }  // namespace
