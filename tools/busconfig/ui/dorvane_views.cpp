@@ -117,12 +117,10 @@ SlaveEditDialog::SlaveEditDialog(asi::Project& project, const busconfig::TextLis
   });
   connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
   TranslateForm(*this, texts_);
-  const char* headers[2][9] = {{"Slave-", "EA-", "ID-", "IO-Code", "", "", "", "", "Para-"},
-                               {"Adr.", "Adr.", "Code", "HEX/", "4", "3", "2", "1", "meter"}};
   for (int r = 0; r < 2; ++r)
     for (int c = 0; c < 9; ++c) {
-      const bool literal = *headers[r][c] == '\0' || (r == 1 && c >= 4 && c <= 7);
-      SetCell(grid_, r, c, literal ? headers[r][c] : texts_.TextOf(headers[r][c]), kFace);
+      const char* key = asi::kColumnHeaderKeys[r][c];
+      SetCell(grid_, r, c, *key == '\0' || asi::LiteralHeader(r, c) ? key : texts_.TextOf(key), kFace);
     }
 }
 

@@ -1,6 +1,8 @@
 // Valkorn's main window state: start-up, the participant grid and its commands, the type page,
 // closing and printing, with the dialogs stood in for.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "fieldbus/main_state.h"
 #include "fieldbus/report.h"
@@ -200,7 +202,18 @@ TEST_F(ValkornState, ClosingAsksWhileModified) {
     EXPECT_TRUE(state.Modified());
   }
   EXPECT_FALSE(dir.Has("CR.TYP"));
-  // Yes saves; a save that fails keeps the window open.
+  // Yes saves; a save that fails keeps the window and the changes.
+  ASSERT_TRUE(cfg.WriteParticipant(4, 0x02, 1, 1, ""));
+  ::mkdir(dir.File("CWARN.CFG").c_str(), 0700);
+  dir.Write("CWARN.CFG/keep", "x");  // a folder that the file cannot replace
+  rec.boxes.clear();
+  rec.answers = {busconfig::kIdYes};
+  EXPECT_FALSE(state.CloseQuery());
+  EXPECT_TRUE(state.Modified());
+  ASSERT_EQ(rec.boxes.size(), 2u);
+  EXPECT_EQ(rec.boxes[1].text, "FileIOError");
+  std::remove(dir.File("CWARN.CFG/keep").c_str());
+  ::rmdir(dir.File("CWARN.CFG").c_str());
   rec.answers = {busconfig::kIdYes};
   EXPECT_TRUE(state.CloseQuery());
   EXPECT_TRUE(dir.Has("CR.TYP"));

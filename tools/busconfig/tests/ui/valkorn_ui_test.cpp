@@ -308,4 +308,32 @@ TEST_F(ValkornUiTest, PrintoutAsPdf) {
   rec.answers = {busconfig::kIdNo};
 }
 
+// Help > Topics, F1 in the window and in the participant editor open their topics in the
+// help viewer (a stand-in that notes its arguments).
+TEST_F(ValkornUiTest, HelpRequestsByContext) {
+  ASSERT_TRUE(services);
+  auto w = Window();
+  w->show();
+  ASSERT_TRUE(w->StartUp());
+  config.types = kPattern;  // after the start-up, which loads the project's own
+  const char* oldPath = std::getenv("PATH");
+  const std::string savedPath = oldPath != nullptr ? oldPath : "";
+  QDir().mkpath(QString::fromStdString(projectDir.File("bin")));
+  projectDir.Write("bin/xchm", "#!/bin/sh\necho \"$@\" >> '" + projectDir.File("viewer.log") + "'\n");
+  QFile::setPermissions(QString::fromStdString(projectDir.File("bin/xchm")), QFile::ReadOwner | QFile::ExeOwner);
+  programDir.Write("FBhlp_GB.CHM", "chm");
+  ::setenv("PATH", projectDir.File("bin").c_str(), 1);
+  w->findChild<QAction*>("Topics1")->trigger();
+  Key(w.get(), Qt::Key_F1);
+  auto* editor = w->findChild<ParticipantDialog*>("Tform_Bearbeiten");
+  ASSERT_TRUE(editor);
+  ASSERT_TRUE(editor->Begin(1, "Einfuegen"));
+  Key(editor->findChild<QLineEdit*>("Komment_Edit"), Qt::Key_F1);
+  ::setenv("PATH", savedPath.c_str(), 1);
+  EXPECT_TRUE(rec.boxes.empty()) << rec.boxes.front().text;
+  const std::string chm = programDir.File("FBhlp_GB.CHM");
+  EXPECT_EQ(projectDir.Read("viewer.log"),
+            "--contextid=1000 " + chm + "\n--contextid=1000 " + chm + "\n--contextid=2100 " + chm + "\n");
+}
+
 }  // namespace
