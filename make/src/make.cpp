@@ -21,10 +21,12 @@
 #include <zlib.h>
 
 #include "make/output.h"
+#include "core/backup.h"
 #include "core/project.h"
 #include "core/projects.h"
 #include "core/runtime.h"
 #include "core/services.h"
+#include "core/settings.h"
 #include "core/util.h"
 #include "jobs/jobs.h"
 #include "stl/fieldbus.h"
@@ -321,6 +323,15 @@ void WriteSourceArchive(MakeState& s, core::CProject& project) {
   }
 }
 
+// Written after every make, failed or not; the preference names it only while it is whole.
+void WritePacked(const MakeState& s) {
+  core::ProgramSettings settings(core::App().settingsFile());
+  settings.SetPackedProject(std::nullopt);
+  const std::string packerDir = plat::StoredToLocalPath(settings.GetPackerDir());
+  const std::string path = plat::JoinPath(packerDir.empty() ? s.projectFolder : packerDir, s.projectName + ".zwq");
+  if (core::WritePackedProject(s.projectFile, path)) settings.SetPackedProject(std::string_view(path));
+}
+
 void MakeThread(unsigned long id) {
   MakeState& s = GetMakeState();
   core::CProject& project = core::GetProject();
@@ -443,6 +454,7 @@ void MakeThread(unsigned long id) {
   PrintF(false, "\r\n  %u Error(s) and  %u Warning(s) for Project %s \r\n", static_cast<unsigned>(s.errors),
          static_cast<unsigned>(s.warnings), s.projectName.c_str());
   if (s.window && plat::IsWindow(s.window)) plat::PostMessage(s.window, s.message, s.wParam, 0);
+  WritePacked(s);
   unsigned long expected = id;
   g_running.compare_exchange_strong(expected, 0);
 }
