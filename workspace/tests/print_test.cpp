@@ -264,7 +264,10 @@ TEST_F(PrintTest, PartNamesOfTheModuleFileForm) {
   }
   for (const char* part : {"projecttree", "ALLOCLIST", "StringsEditor", "IOConfig", "QJVConfig", "Drivers"})
     EXPECT_TRUE(ws::FlagsForPart(part).has_value()) << part;
-  // No cross reference is built here: that part prints nothing.
+  // The cross reference of the open project is built; without a project none is, and that part
+  // prints nothing.
+  EXPECT_TRUE(ws::FlagsForPart("CrossRef").has_value());
+  ASSERT_TRUE(app_->CloseProject());
   EXPECT_FALSE(ws::FlagsForPart("CrossRef").has_value());
 }
 
