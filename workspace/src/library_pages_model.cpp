@@ -4,7 +4,6 @@
 
 #include "core/services.h"
 #include "plat/files.h"
-#include "plat/ini.h"
 #include "plat/resources.h"
 #include "plat/text.h"
 
@@ -28,22 +27,6 @@ std::string Extension(const std::string& path) {
 std::string Stem(const std::string& path) {
   const std::string base = plat::BaseName(path);
   return base.substr(0, base.rfind('.'));
-}
-
-// The tools a driver script would add to the Extras menu, one line each.
-std::string ScriptTools(const std::string& script) {
-  std::string list;
-  for (int n = 0;; ++n) {
-    auto lines = plat::GetProfileSection(script, core::Format("TOOL%d", n));
-    if (lines.empty()) break;
-    std::string caption, call;
-    for (const auto& [k, v] : lines) {
-      if (plat::EqualNoCase(k, "CAPTION")) caption = v;
-      if (plat::EqualNoCase(k, "CALL")) call = v;
-    }
-    list += "  " + (caption.empty() ? core::Format("TOOL%d", n) : caption) + ": " + call + "\n";
-  }
-  return list;
 }
 
 struct PageText {
@@ -265,14 +248,7 @@ void LibraryPageModel::Install() {
           Box(Fmt(8212, "'%s'\n\nThis driver already exists.\nOverwrite?", e.name), core::kMbYesNo | kQuestion) !=
               core::kIdYes)
         return;
-    // A script may add commands to the Extras menu: the user sees them before anything is copied.
-    const std::string tools = ScriptTools(*path);
-    if (!tools.empty() &&
-        Box(core::Format("'%s'\n\nThis driver script adds these tools to the Extras menu:\n%s\nInstall it?",
-                         plat::BaseName(*path).c_str(), tools.c_str()),
-            core::kMbYesNo | kQuestion) != core::kIdYes)
-      return;
-    if (core::InstallDriverScript(*path, Type())) Fill();
+    if (core::ConfirmDriverScriptTools(*path) && core::InstallDriverScript(*path, Type())) Fill();
   } else {
     for (const Entry& e : rows_)
       if (plat::EqualNoCase(e.name, plat::BaseName(*path)) &&
