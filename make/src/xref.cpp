@@ -71,33 +71,52 @@ void AddXrefUse(XrefUseMap& map, const std::string& operand, const std::string& 
   map[operand][label].push_back(reference);
 }
 
-int ReadObjectUseMap(const std::string& objectPath, ObjectUse& out) {
-  const std::string base = plat::BaseName(objectPath);
-  const std::optional<core::ModuleFileId> id = core::ParseModuleFileName(base, true);
-  if (!id) return kLinkUnknownKind;
-  if (int e = ModuleNumberError("PBF"[id->kind], id->number)) return e;
-  std::FILE* f = std::fopen(objectPath.c_str(), "rb");
-  if (!f) return kLinkCannotOpen;
-  struct Closer {
-    std::FILE* f;
-    ~Closer() { std::fclose(f); }
-  } closer{f};
-  std::uint8_t header[kModuleHeaderSize];
-  if (std::fread(header, 1, sizeof header, f) != sizeof header) return kLinkBadHeader;
+int ParseObjectUseMap(std::string_view object, ObjectUse& out) {
+  if (object.size() < kModuleHeaderSize) return kLinkBadHeader;
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(object.data());
   unsigned language = 0;
   long moduleSize = 0;
-  if (int e = CheckObjectHeader(header, language, moduleSize)) return e;
+  if (int e = CheckObjectHeader(bytes, language, moduleSize)) return e;
   if (language == 2) return kXrefNoUseMap;
-  if (std::fseek(f, moduleSize, SEEK_SET) != 0) return kLinkShortObject;
-  out.map.assign(kUseMapSize, 0);
-  std::uint8_t calls[kCallFlagsSize];
-  if (std::fread(out.map.data(), 1, kUseMapSize, f) != kUseMapSize || std::fread(calls, 1, sizeof calls, f) != sizeof calls)
-    return kLinkShortObject;
+  const std::size_t at = static_cast<std::size_t>(moduleSize);
+  if (object.size() < at || object.size() - at < kUseMapSize + kCallFlagsSize) return kLinkShortObject;
+  out.map.assign(bytes + at, bytes + at + kUseMapSize);
+  const std::uint8_t* calls = bytes + at + kUseMapSize;
   for (int i = 0; i < 100; ++i) {
-    out.cmpCalls[i] = GetU16(calls + 2 * i);
-    out.cfmCalls[i] = GetU16(calls + 200 + 2 * i);
+    out.cmpCalls[static_cast<std::size_t>(i)] = GetU16(calls + 2 * i);
+    out.cfmCalls[static_cast<std::size_t>(i)] = GetU16(calls + 200 + 2 * i);
   }
   return kLinkOk;
+}
+
+int ReadObjectUseMap(const std::string& objectPath, ObjectUse& out) {
+  const std::optional<core::ModuleFileId> id = core::ParseModuleFileName(plat::BaseName(objectPath), true);
+  if (!id) return kLinkUnknownKind;
+  if (int e = ModuleNumberError("PBF"[id->kind], id->number)) return e;
+  // Only the header, the code (at most 64 KiB) and the blocks after it are read.
+  std::FILE* f = std::fopen(objectPath.c_str(), "rb");
+  if (!f) return kLinkCannotOpen;
+  std::string bytes(0x10000 + kUseMapSize + kCallFlagsSize, '\0');
+  bytes.resize(std::fread(bytes.data(), 1, bytes.size(), f));
+  std::fclose(f);
+  return ParseObjectUseMap(bytes, out);
+}
+
+void AddXrefFileUses(XrefUseMap& map, std::string_view text, const std::string& label) {
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = text.substr(start, end - start);
+    start = end + 1;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    const std::size_t blank = line.find(' ');
+    if (blank == std::string_view::npos || blank == 0) continue;
+    const std::size_t refStart = line.find_first_not_of(' ', blank);
+    if (refStart == std::string_view::npos) continue;
+    const std::string_view ref = line.substr(refStart, line.find_first_of(" \t", refStart) - refStart);
+    AddXrefUse(map, std::string(line.substr(0, blank)), label, std::string(ref));
+  }
 }
 
 std::vector<std::string> ObjectUseOperands(const ObjectUse& use) {
@@ -192,27 +211,15 @@ int BuildCrossReference() {
     const std::string xrefPath = plat::InDir(folder, stem + ".XREF");
     const std::time_t xrefTime = MTime(xrefPath);
     if (belTime >= xrefTime + 3 || MTime(plat::InDir(folder, name)) >= xrefTime + 3) x.notRecent = true;
-    auto text = plat::ReadFile(xrefPath);
-    if (!text || text->size() > kMaxXrefFile) {
+    std::uint64_t size = 0;
+    core::GetFileTimes(xrefPath, &size, nullptr);
+    auto text = size <= kMaxXrefFile ? plat::ReadFile(xrefPath) : std::nullopt;
+    if (!text) {
       PrintF(false, "Cross Reference: Cannot access %s\r\n", xrefPath.c_str());
       x.notRecent = true;
       continue;
     }
-    const std::string label = name.substr(3);
-    std::size_t start = 0;
-    while (start < text->size()) {
-      std::size_t end = text->find('\n', start);
-      if (end == std::string::npos) end = text->size();
-      std::string line = text->substr(start, end - start);
-      start = end + 1;
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      const std::size_t blank = line.find(' ');
-      if (blank == std::string::npos || blank == 0) continue;
-      std::size_t refStart = line.find_first_not_of(' ', blank);
-      if (refStart == std::string::npos) continue;
-      const std::string ref = line.substr(refStart, line.find_first_of(" \t", refStart) - refStart);
-      AddXrefUse(uses, line.substr(0, blank), label, ref);
-    }
+    AddXrefFileUses(uses, *text, name.substr(3));
   }
 
   for (auto& [op, modules] : uses) {

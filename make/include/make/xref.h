@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "editors/alloclist.h"
@@ -35,6 +36,10 @@ struct ObjectUse {
 };
 // 0, or the linker's error number for the same fault; 41 for a ladder object, which has no map.
 int ReadObjectUseMap(const std::string& objectPath, ObjectUse& out);
+// The same for the bytes of an object file.
+int ParseObjectUseMap(std::string_view object, ObjectUse& out);
+// The uses of one .XREF file: "operand reference" per line; lines without a blank are skipped.
+void AddXrefFileUses(XrefUseMap& map, std::string_view text, const std::string& label);
 inline constexpr int kXrefNoUseMap = 41;
 // The operand texts of every use the map and the call flags mark, in map order.
 std::vector<std::string> ObjectUseOperands(const ObjectUse& use);
