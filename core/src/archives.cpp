@@ -45,12 +45,7 @@ std::optional<TransferValue> SplitTransferValue(const std::string& v) {
 
 }  // namespace
 
-bool AddFileToArchive(void* archive, const std::string& path) {
-  const std::size_t cut = path.find_last_of("/\\");
-  const std::string entry = cut == std::string::npos ? path : path.substr(cut + 1);
-  // A file that cannot be read is a failure: an empty entry would pass for the file.
-  auto data = plat::ReadFile(path);
-  if (entry.empty() || !data) return false;
+bool OpenArchiveEntry(void* archive, const std::string& entryName, const std::string& path) {
   zip_fileinfo info{};
   std::uint32_t dos = 0;
   ZipDateTime zt;
@@ -62,8 +57,17 @@ bool AddFileToArchive(void* archive, const std::string& path) {
   info.tmz_date.tm_mon = zt.mon;
   info.tmz_date.tm_year = zt.year;
   info.dosDate = dos;
-  if (zipOpenNewFileInZip(archive, entry.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
-                          Z_DEFAULT_COMPRESSION) != ZIP_OK) {
+  return zipOpenNewFileInZip(archive, entryName.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
+                             Z_DEFAULT_COMPRESSION) == ZIP_OK;
+}
+
+bool AddFileToArchive(void* archive, const std::string& path) {
+  const std::size_t cut = path.find_last_of("/\\");
+  const std::string entry = cut == std::string::npos ? path : path.substr(cut + 1);
+  // A file that cannot be read is a failure: an empty entry would pass for the file.
+  auto data = plat::ReadFile(path);
+  if (entry.empty() || !data) return false;
+  if (!OpenArchiveEntry(archive, entry, path)) {
     ErrorBox("ERROR: Could not write Project.ZIP.\r\n");
     return false;
   }

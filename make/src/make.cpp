@@ -280,20 +280,7 @@ void WriteSourceArchive(MakeState& s, core::CProject& project) {
   }
   bool broken = false;
   for (const std::string& file : s.sideFiles) {
-    zip_fileinfo info{};
-    std::uint32_t dos = 0;
-    core::ZipDateTime zt;
-    core::GetFileDosDateTime(file, dos, &zt);
-    info.tmz_date.tm_sec = zt.sec;
-    info.tmz_date.tm_min = zt.min;
-    info.tmz_date.tm_hour = zt.hour;
-    info.tmz_date.tm_mday = zt.mday;
-    info.tmz_date.tm_mon = zt.mon;
-    info.tmz_date.tm_year = zt.year;
-    info.dosDate = dos;
-    const std::string name = EntryName(s, file);
-    if (zipOpenNewFileInZip(zf, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
-                            Z_DEFAULT_COMPRESSION) != ZIP_OK) {
+    if (!core::OpenArchiveEntry(zf, EntryName(s, file), file)) {
       s.Error("ERROR: Could not write Project.ZIP.\r\n");
       broken = true;
       break;

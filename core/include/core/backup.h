@@ -17,6 +17,10 @@ bool BackupProject(std::string_view name, const std::string& archive);
 bool UnpackProjectArchive(std::string_view name, const std::string& archive, bool replaceExisting,
                           bool withFolders = false);
 
+// Opens a new entry of an open minizip archive for the file at path: its DOS date and time,
+// deflated at the default level, no extra field or comment.
+bool OpenArchiveEntry(void* archive, const std::string& entryName, const std::string& path);
+
 // Stores one file of an open minizip archive under its bare name, with its DOS date and time,
 // deflated. A file that cannot be read is a failure and leaves no entry.
 bool AddFileToArchive(void* archive, const std::string& path);
