@@ -271,6 +271,18 @@ TEST_F(PrintTest, PartNamesOfTheModuleFileForm) {
   EXPECT_FALSE(ws::FlagsForPart("CrossRef").has_value());
 }
 
+TEST_F(PrintTest, CrossReferencePartAsItsGoldenText) {
+  std::ofstream(demo_ + "/CZ0P00V0.XREF", std::ios::binary) << "E1.0 2w\nE1.1 3w\nE1.1 6w\nA1.0 4s\nA1.0 7r\n";
+  std::ofstream(demo_ + "/CZ0P01V0.XREF", std::ios::binary) << "E1.2 1w\nA1.2 2s\nA1.2 3r\n";
+  std::ofstream(demo_ + "/CZ0B05V1.XREF", std::ios::binary) << "M0.1 1w\nA1.3 2s\nE1.1 5w\n";
+  const std::string pdf = Out("print-xref.pdf");
+  PrintTo(pdf);
+  ws::PrintProject("CrossRef");
+  ASSERT_TRUE(std::filesystem::exists(pdf));
+  EXPECT_EQ(Pages(pdf), 1);
+  ExpectGolden(pdf, "print-xref");
+}
+
 class PrintJobTest : public PrintTest {
  protected:
   // Runs the job on a recording printer; the pages' texts.
