@@ -104,6 +104,24 @@ TEST_F(PackedTest, FailedMakeLeavesAnIncompleteArchiveAndNoPreference) {
   EXPECT_EQ(PackedPreference(), "none");
 }
 
+TEST_F(PackedTest, DriverFilesToLoadFollowTheOtherFamilies) {
+  Spit(Path("cfg.dat"), "config");
+  Spit(runtime + "/NET.DMK", "[DRIVER]\nDRIVERNO=3\n[LINK_LOAD]\nFILETOLOAD_0=B:\\NET.CFG <<<CURRENTPROJECT>>>/cfg.dat\n");
+  Project().WriteString("QXW_DRV", "DRV_0", "NET");
+  ASSERT_EQ(Make(), 1);
+  ASSERT_EQ(make::GetMakeErrorCount(), 0) << Transcript();
+  const auto lines = Listing(Path("Demo.zwq"));
+  EXPECT_EQ(Starting(lines, "entry "),
+            (std::vector<std::string>{"Project.RUN 8", "Startup.BAT 8", "cfg.dat 8", "C.bel 8", "Project.ini 8"}));
+  std::uint64_t size = 0;
+  std::time_t mtime = 0;
+  core::GetFileTimes(Path("cfg.dat"), &size, &mtime);
+  const auto ini = Starting(lines, "[DOWNLOAD] ");
+  EXPECT_NE(std::find(ini.begin(), ini.end(), "TRANSFERFILENEWER_0=6," + std::to_string(mtime) + ",B:\\NET.CFG cfg.dat"),
+            ini.end());
+  EXPECT_EQ(Starting(lines, "comment "), std::vector<std::string>{"Demo, 4.0.0"});
+}
+
 TEST_F(PackedTest, PackerFolderTakesTheArchive) {
   const std::string packer = root + "/packer";
   ::mkdir(packer.c_str(), 0755);
