@@ -89,6 +89,14 @@ TEST_F(SampleXrefTest, StaleOrMissingFilesMakeItNotRecent) {
   }
 }
 
+TEST_F(SampleXrefTest, MakeThatEndedInErrorsMakesItNotRecent) {
+  ASSERT_EQ(make::BuildCrossReference(), 1);
+  ASSERT_FALSE(make::GetCrossReference().notRecent);
+  make::GetMakeState().errors = 1;
+  ASSERT_EQ(make::BuildCrossReference(), 1);
+  EXPECT_TRUE(make::GetCrossReference().notRecent);
+}
+
 TEST_F(SampleXrefTest, UnknownModuleTypeEndsTheBuild) {
   plat::WriteProfileString(Project().GetFileName(), "MODULES", "SRC_1", "CZ0P01V0.txt,1,x");
   EXPECT_EQ(make::BuildCrossReference(), 0);
