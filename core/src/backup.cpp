@@ -139,13 +139,7 @@ bool BackupProject(std::string_view name, const std::string& archive) {
     auto fi = plat::StatFile(path);
     if (!fi || fi->isDir) continue;
     if (path == tmp || path == archive) continue;  // an archive made inside the folder holds not itself
-    zip_fileinfo info;
-    std::memset(&info, 0, sizeof info);
-    std::uint32_t dos = 0;
-    GetFileDosDateTime(path, dos);
-    info.dosDate = dos;
-    if (zipOpenNewFileInZip(zf, file.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
-                            Z_DEFAULT_COMPRESSION) != ZIP_OK) {
+    if (!OpenArchiveEntry(zf, file, path)) {
       ErrorBox("ERROR: Could not write Project.ZIP.\r\n");
       ok = false;
       aborted = true;

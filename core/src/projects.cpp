@@ -98,12 +98,12 @@ void SetProjectTarget(std::string_view name, std::string_view target) {
 }
 std::string GetProjectCreated(std::string_view name) { return GetProjectString(name, "PROJECT", "CREATED", "???"); }
 
-std::string MakeCreationText() {
+std::string MakeCreationText(std::string_view noUser) {
   std::string version = App().productVersion();
   if (version.empty()) version = "UNKNOWN";
   const std::string date = LongDateText(std::time(nullptr));
   std::string user = App().userName();
-  if (user.empty()) user = "NOBODY";
+  if (user.empty()) user = noUser;
   return version + ": " + date + " by " + user;
 }
 

@@ -9,6 +9,7 @@
 
 #include <plat/files.h>
 #include <plat/ini.h>
+#include <plat/resources.h>
 #include <plat/text.h>
 
 #include "core/project.h"
@@ -332,6 +333,24 @@ bool InstallDriverScript(const std::string& scriptPath, std::string_view type) {
   for (int n = 0; InstallToolFromScript(n, scriptPath); ++n) {
   }
   return true;
+}
+
+bool ConfirmDriverScriptTools(const std::string& scriptPath) {
+  std::string list;
+  for (int n = 0;; ++n) {
+    const auto lines = plat::GetProfileSection(scriptPath, Format("TOOL%d", n));
+    if (lines.empty()) break;
+    std::string caption, call;
+    for (const auto& [k, v] : lines) {
+      if (plat::EqualNoCase(k, "CAPTION")) caption = v;
+      if (plat::EqualNoCase(k, "CALL")) call = v;
+    }
+    list += "  " + (caption.empty() ? Format("TOOL%d", n) : caption) + ": " + call + "\n";
+  }
+  if (list.empty()) return true;
+  return App().messageBox(Format("'%s'\n\nThis driver script adds these tools to the Extras menu:\n%s\nInstall it?",
+                                 plat::BaseName(scriptPath).c_str(), list.c_str()),
+                          kMbYesNo | plat::MB_ICONQUESTION) == kIdYes;
 }
 
 bool DeleteDriverScript(std::string_view driverName, std::string_view type) {

@@ -1,4 +1,5 @@
 // Runtime folders read from fixtures: driver scripts, options, needed files and IO module definitions.
+#include <deque>
 #include <filesystem>
 
 #include "core/runtime.h"
@@ -98,6 +99,32 @@ TEST_F(RuntimeTest, TargetRuleIsASubstringWithCaseKept) {
   EXPECT_FALSE(InstallDriverScript(rt + "/lower.dmk", "QXW2"));
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0], "Skipping '" + rt + "/lower.dmk'.\n\nController type QXW2 not supported by this driver.");
+}
+
+TEST_F(RuntimeTest, ToolsOfAScriptAreShownAndTheUserDecides) {
+  const std::string pkg = FixtureDir() + "/driverpkg/web.dmk";
+  const std::string plain = root + "/plain.dmk";
+  Spit(plain, "[DRIVER]\r\nTARGET=QXW2\r\n");
+  struct Case {
+    std::string script;
+    std::deque<int> answers;
+    bool goOn;
+    std::size_t boxCount;
+  } const cases[] = {
+      {pkg, {kIdYes}, true, 1}, {pkg, {kIdNo}, false, 1}, {pkg, {}, false, 1}, {plain, {}, true, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script + " " + std::to_string(c.answers.empty() ? 0 : c.answers.front()));
+    boxes.clear();
+    boxFlags.clear();
+    answers = c.answers;
+    EXPECT_EQ(ConfirmDriverScriptTools(c.script), c.goOn);
+    ASSERT_EQ(boxes.size(), c.boxCount);
+    if (c.boxCount) {
+      EXPECT_EQ(boxes[0], "'web.dmk'\n\nThis driver script adds these tools to the Extras menu:\n"
+                          "  Web tool: <<<ZVKDIR>>>\\webtool\n  TOOL1: viewer\n\nInstall it?");
+      EXPECT_EQ(boxFlags[0] & 0xF, kMbYesNo);
+    }
+  }
 }
 
 TEST_F(RuntimeTest, InstallCopiesNeededFilesScriptAndTools) {

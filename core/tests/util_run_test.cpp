@@ -92,6 +92,32 @@ TEST_F(RunProgramTest, ArgumentsNeverPassAShell) {
   EXPECT_NE(::access(dir.file("pwned").c_str(), F_OK), 0);
 }
 
+TEST_F(RunProgramTest, ArgumentVectorRunsInItsWorkingFolderWordForWord) {
+  const std::string sub = dir.file("work");
+  ASSERT_EQ(::mkdir(sub.c_str(), 0755), 0);
+  std::string script = dir.write("work/args.sh", "#!/bin/sh\n{ pwd; for a in \"$@\"; do printf '[%s]\\n' \"$a\"; done; } > out.txt\n"
+                                                 "exit 4\n");
+  ASSERT_EQ(::chmod(script.c_str(), 0755), 0);
+  struct Case {
+    std::string program;  // relative names are looked up in the working folder
+    bool starts;
+  } const cases[] = {{script, true}, {"./args.sh", true}, {"./missing.sh", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.program);
+    ::unlink((sub + "/out.txt").c_str());
+    int code = 0;
+    std::string error;
+    EXPECT_EQ(core::RunProgramArgs(code, error, {c.program, "a \"b\" c", "", "$(id)"}, sub, true, false, false), c.starts);
+    if (c.starts) {
+      EXPECT_EQ(code, 4);
+      EXPECT_EQ(ReadWhole(sub + "/out.txt"), sub + "\n[a \"b\" c]\n[]\n[$(id)]\n");
+    } else {
+      EXPECT_EQ(code, ENOENT);
+      EXPECT_NE(error.find("./missing.sh a \"b\" c  $(id)"), std::string::npos) << error;
+    }
+  }
+}
+
 TEST_F(RunProgramTest, StartFailureText) {
   int code = 0;
   std::string error;

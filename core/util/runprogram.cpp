@@ -26,7 +26,7 @@ std::string CannotExecute(const std::string& program, const std::string& paramet
 
 // errno of a start that cannot work, found before the main window is minimised; 0 when the
 // program is there to run.
-int CheckStartable(const std::string& program) {
+int CheckStartable(const std::string& program, const std::string& workDir) {
   if (program.empty()) return ENOENT;
   auto check = [](const std::string& path) {
     struct stat st {};
@@ -34,7 +34,8 @@ int CheckStartable(const std::string& program) {
     if (S_ISDIR(st.st_mode)) return EACCES;
     return ::access(path.c_str(), X_OK) == 0 ? 0 : errno;
   };
-  if (program.find('/') != std::string::npos) return check(program);
+  if (program.find('/') != std::string::npos)
+    return check(program[0] == '/' || workDir.empty() ? program : workDir + "/" + program);
   const char* pathEnv = std::getenv("PATH");
   std::string dirs = pathEnv ? pathEnv : "/usr/local/bin:/usr/bin:/bin";
   int first = ENOENT;
@@ -52,23 +53,11 @@ int CheckStartable(const std::string& program) {
   return first;
 }
 
-}  // namespace
-
-void SetRunProgramHost(RunProgramHost* host) { g_host.store(host); }
-
-bool RunProgram(int& exitCode, std::string& errorText, const char* program, const char* parameters, bool wait,
-                bool reopen, int showCommand, bool minimise) {
-  (void)showCommand;  // programs here have no window of their own to show
+// prog and params are the texts a start failure names.
+bool Run(int& exitCode, std::string& errorText, const std::vector<std::string>& argv, const std::string& workDir,
+         bool wait, bool reopen, bool minimise, const std::string& prog, const std::string& params) {
   exitCode = 0;
   errorText.clear();
-  std::string prog = program ? program : "";
-  std::string params = parameters ? parameters : "";
-
-  // An argument vector, never a shell: the parameters are split into words as a command line is.
-  std::vector<std::string> argv;
-  if (!prog.empty()) argv.push_back(prog);
-  for (std::string& word : plat::SplitCommandLine(params)) argv.push_back(std::move(word));
-
   RunProgramHost* host = g_host.load();
   std::string closedProject;
   if (wait && reopen && host && host->IsProjectOpen()) {
@@ -81,7 +70,7 @@ bool RunProgram(int& exitCode, std::string& errorText, const char* program, cons
     closedProject = name;
   }
 
-  int startError = argv.empty() ? ENOENT : CheckStartable(argv[0]);
+  int startError = argv.empty() ? ENOENT : CheckStartable(argv[0], workDir);
   if (startError != 0) {
     exitCode = startError;
     errorText = CannotExecute(prog, params, startError);
@@ -89,7 +78,7 @@ bool RunProgram(int& exitCode, std::string& errorText, const char* program, cons
   }
 
   if (!wait) {
-    plat::ProcessResult r = plat::RunProcess(argv, false);
+    plat::ProcessResult r = plat::RunProcess(argv, false, workDir);
     if (!r.started) {
       exitCode = r.error;
       errorText = CannotExecute(prog, params, r.error);
@@ -104,7 +93,7 @@ bool RunProgram(int& exitCode, std::string& errorText, const char* program, cons
   std::atomic<bool> done{false};
   plat::ProcessResult result;
   std::thread waiter([&] {
-    result = plat::RunProcess(argv, true);
+    result = plat::RunProcess(argv, true, workDir);
     done.store(true, std::memory_order_release);
   });
   if (minimise && host) host->MinimiseMainWindow();
@@ -125,6 +114,30 @@ bool RunProgram(int& exitCode, std::string& errorText, const char* program, cons
   if (!closedProject.empty() && host && !host->IsProjectOpen()) host->OpenProject(closedProject);
   exitCode = result.exited ? result.exitCode : -1;
   return true;
+}
+
+}  // namespace
+
+void SetRunProgramHost(RunProgramHost* host) { g_host.store(host); }
+
+bool RunProgram(int& exitCode, std::string& errorText, const char* program, const char* parameters, bool wait,
+                bool reopen, int showCommand, bool minimise) {
+  (void)showCommand;  // programs here have no window of their own to show
+  std::string prog = program ? program : "";
+  std::string params = parameters ? parameters : "";
+  // An argument vector, never a shell: the parameters are split into words as a command line is.
+  std::vector<std::string> argv;
+  if (!prog.empty()) argv.push_back(prog);
+  for (std::string& word : plat::SplitCommandLine(params)) argv.push_back(std::move(word));
+  return Run(exitCode, errorText, argv, {}, wait, reopen, minimise, prog, params);
+}
+
+bool RunProgramArgs(int& exitCode, std::string& errorText, const std::vector<std::string>& argv,
+                    const std::string& workDir, bool wait, bool reopen, bool minimise) {
+  std::string params;
+  for (std::size_t i = 1; i < argv.size(); ++i) params += (i > 1 ? " " : "") + argv[i];
+  return Run(exitCode, errorText, argv, workDir, wait, reopen, minimise, argv.empty() ? std::string() : argv[0],
+             params);
 }
 
 }  // namespace core

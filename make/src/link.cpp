@@ -36,6 +36,29 @@ void OrInto(std::uint8_t* dst, const std::uint8_t* src, std::size_t n) {
 
 }  // namespace
 
+int ModuleNumberError(char letter, int number) {
+  switch (letter) {
+    case 'P':
+      return number >= 64 ? kLinkProgramNumber : kLinkOk;
+    case 'B':
+      return number >= 100 ? kLinkCmpNumber : kLinkOk;
+    case 'F':
+      return number >= 100 ? kLinkCfmNumber : kLinkOk;
+    default:
+      return kLinkUnknownKind;
+  }
+}
+
+int CheckObjectHeader(const std::uint8_t* header, unsigned& language, long& moduleSize) {
+  language = GetU16(header + 2);
+  const unsigned minor = GetU16(header + 4), major = GetU16(header + 6);
+  if (header[1] != 0x7E || major != 2 || minor < 0x10 || minor > 0x99 || language > 2) return kLinkBadHeader;
+  moduleSize = GetU16(header + 0x18);
+  if (language == 2) moduleSize -= 256;
+  if (moduleSize < static_cast<long>(kModuleHeaderSize)) return kLinkBadHeader;
+  return kLinkOk;
+}
+
 int LinkModule(const std::string& objectName) {
   MakeState& s = GetMakeState();
   Print("linking  " + objectName + "\r\n");
@@ -44,24 +67,20 @@ int LinkModule(const std::string& objectName) {
   if (!id) return kLinkUnknownKind;
   const char letter = "PBF"[id->kind];
   const int number = id->number;
+  if (int e = ModuleNumberError(letter, number)) return e;
   switch (letter) {
     case 'P':
-      if (number >= 64) return kLinkProgramNumber;
       if (s.programLinked[number]) return kLinkProgramTwice;
       s.programLinked[number] = 1;
       break;
     case 'B':
-      if (number >= 100) return kLinkCmpNumber;
       if (s.cmpLinked[number]) return kLinkCmpTwice;
       s.cmpLinked[number] = 1;
       break;
-    case 'F':
-      if (number >= 100) return kLinkCfmNumber;
+    default:
       if (s.cfmLinked[number]) return kLinkCfmTwice;
       s.cfmLinked[number] = 1;
       break;
-    default:
-      return kLinkUnknownKind;
   }
 
   const std::string path = s.InProject(objectName);
@@ -71,11 +90,9 @@ int LinkModule(const std::string& objectName) {
 
   std::uint8_t header[kModuleHeaderSize];
   if (!obj.Read(header, sizeof header)) return kLinkBadHeader;
-  const unsigned language = GetU16(header + 2), minor = GetU16(header + 4), major = GetU16(header + 6);
-  if (header[1] != 0x7E || major != 2 || minor < 0x10 || minor > 0x99 || language > 2) return kLinkBadHeader;
-  long moduleSize = GetU16(header + 0x18);
-  if (language == 2) moduleSize -= 256;
-  if (moduleSize < static_cast<long>(kModuleHeaderSize)) return kLinkBadHeader;
+  unsigned language = 0;
+  long moduleSize = 0;
+  if (int e = CheckObjectHeader(header, language, moduleSize)) return e;
   // The record's length word counts the checksum too.
   if (moduleSize + 2 > 0xFFFF) return kLinkModuleTooLarge;
   PutU16(header + 0x1E, static_cast<std::uint16_t>(letter * 256 + number));

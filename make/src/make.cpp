@@ -21,10 +21,12 @@
 #include <zlib.h>
 
 #include "make/output.h"
+#include "core/backup.h"
 #include "core/project.h"
 #include "core/projects.h"
 #include "core/runtime.h"
 #include "core/services.h"
+#include "core/settings.h"
 #include "core/util.h"
 #include "jobs/jobs.h"
 #include "stl/fieldbus.h"
@@ -278,20 +280,7 @@ void WriteSourceArchive(MakeState& s, core::CProject& project) {
   }
   bool broken = false;
   for (const std::string& file : s.sideFiles) {
-    zip_fileinfo info{};
-    std::uint32_t dos = 0;
-    core::ZipDateTime zt;
-    core::GetFileDosDateTime(file, dos, &zt);
-    info.tmz_date.tm_sec = zt.sec;
-    info.tmz_date.tm_min = zt.min;
-    info.tmz_date.tm_hour = zt.hour;
-    info.tmz_date.tm_mday = zt.mday;
-    info.tmz_date.tm_mon = zt.mon;
-    info.tmz_date.tm_year = zt.year;
-    info.dosDate = dos;
-    const std::string name = EntryName(s, file);
-    if (zipOpenNewFileInZip(zf, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
-                            Z_DEFAULT_COMPRESSION) != ZIP_OK) {
+    if (!core::OpenArchiveEntry(zf, EntryName(s, file), file)) {
       s.Error("ERROR: Could not write Project.ZIP.\r\n");
       broken = true;
       break;
@@ -319,6 +308,15 @@ void WriteSourceArchive(MakeState& s, core::CProject& project) {
                                                  zipPath.c_str()));
     s.downloadSize += static_cast<std::uint32_t>(size);
   }
+}
+
+// Written after every make, failed or not; the preference names it only while it is whole.
+void WritePacked(const MakeState& s) {
+  core::ProgramSettings settings(core::App().settingsFile());
+  settings.SetPackedProject(std::nullopt);
+  const std::string packerDir = plat::StoredToLocalPath(settings.GetPackerDir());
+  const std::string path = plat::JoinPath(packerDir.empty() ? s.projectFolder : packerDir, s.projectName + ".zwq");
+  if (core::WritePackedProject(s.projectFile, path)) settings.SetPackedProject(std::string_view(path));
 }
 
 void MakeThread(unsigned long id) {
@@ -443,6 +441,7 @@ void MakeThread(unsigned long id) {
   PrintF(false, "\r\n  %u Error(s) and  %u Warning(s) for Project %s \r\n", static_cast<unsigned>(s.errors),
          static_cast<unsigned>(s.warnings), s.projectName.c_str());
   if (s.window && plat::IsWindow(s.window)) plat::PostMessage(s.window, s.message, s.wParam, 0);
+  WritePacked(s);
   unsigned long expected = id;
   g_running.compare_exchange_strong(expected, 0);
 }

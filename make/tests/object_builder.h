@@ -18,6 +18,8 @@ struct ObjectSpec {
   bool trailer = true;
   std::vector<int> programsUsed;
   std::vector<int> cmpCalls;
+  std::vector<int> cfmCalls;
+  std::vector<std::size_t> mapWords;  // byte offsets of further use flags
   std::vector<std::vector<std::uint8_t>> fieldbus;
   bool fieldbusCount = true;
 };
@@ -35,9 +37,11 @@ inline std::string MakeObject(const ObjectSpec& s) {
   if (s.trailer && s.codeShort == 0 && s.language <= 1) {
     std::vector<std::uint8_t> map(make::kUseMapSize);
     for (int p : s.programsUsed) map[make::kUseMapProgramFlags + 2 * p] = 1;
+    for (std::size_t w : s.mapWords) map[w + 1] = 0x80;
     b.insert(b.end(), map.begin(), map.end());
     std::vector<std::uint8_t> calls(400);
     for (int c : s.cmpCalls) calls[2 * c] = 1;
+    for (int c : s.cfmCalls) calls[200 + 2 * c] = 1;
     b.insert(b.end(), calls.begin(), calls.end());
     if (s.fieldbusCount) {
       b.push_back(static_cast<std::uint8_t>(s.fieldbus.size()));

@@ -39,6 +39,7 @@
 #include "project_dialogs.h"
 #include "plat/serial.h"
 #include "tools_dialog.h"
+#include "library_pages.h"
 #include "preferences_dlg.h"
 #include "platui/filedialog.h"
 #include "editors/project_glue.h"
@@ -511,6 +512,24 @@ void CZVKApp::ConfigureToolsCommand() {
   // However it closed, the list's order is the menu's.
   model.Close();
   if (auto tool = dlg.TakeExecuted()) core::RunTool(*tool);
+}
+
+// The sheet works on the runtime folders the open project reads: it is closed meanwhile and
+// opened again afterwards, and the pages start on its controller type.
+void CZVKApp::LibraryCommand() {
+  std::string reopen;
+  if (core::IsProjectOpen()) {
+    const std::string type = core::GetProject().GetTarget();
+    LibraryPageModel::Remembered(LibraryPageModel::kDrivers).type = type;
+    LibraryPageModel::Remembered(LibraryPageModel::kIoModules).type = type;
+    reopen = core::GetProject().GetName();
+    if (!CloseProject()) return;
+  }
+  {
+    CLibrarySheet sheet(frame_.get());
+    sheet.exec();
+  }
+  if (!reopen.empty()) OpenProject(reopen);
 }
 
 void CZVKApp::ControllerSettingsCommand() {
@@ -1010,6 +1029,7 @@ void CZVKApp::BuildCommands() {
   commands_.On(cmd::kProjectSettings, [this](unsigned) { ProjectSettingsCommand(); }, projectNoMake);
   commands_.On(cmd::kConfigureTools, [this](unsigned) { ConfigureToolsCommand(); }, always);
   commands_.On(cmd::kPreferences, [this](unsigned) { PreferencesCommand(); }, always);
+  commands_.On(cmd::kLibrary, [this](unsigned) { LibraryCommand(); }, noMake);
   commands_.On(cmd::kProjectExplore, [this](unsigned) { ProjectExplorerCommand(); }, noMake);
   commands_.On(cmd::kProjectClose, [this](unsigned) { CloseProject(); }, projectNoMake);
   commands_.On(cmd::kViewControllerSettings, [this](unsigned) { ControllerSettingsCommand(); }, projectNoMake);

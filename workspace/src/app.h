@@ -156,6 +156,7 @@ class CZVKApp : public platui::CommandTarget, public MessageWindowHost {
   void ProjectSettingsCommand();
   void ProjectExplorerCommand();
   void ConfigureToolsCommand();
+  void LibraryCommand();
   void PreferencesCommand();
   void InstallDownloadWindows();
   void InstallOnlineWindows();

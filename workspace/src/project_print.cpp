@@ -18,6 +18,7 @@
 #include "editors/strings_file.h"
 #include "make/drvcfg.h"
 #include "make/iocfg.h"
+#include "make/xref.h"
 #include "plat/files.h"
 #include "project_tree_model.h"
 
@@ -158,7 +159,12 @@ void PrintTextSection(const editors::PrintText& t) {
 const PrintCheck& PrintCheckOf(int section) { return kChecks[section]; }
 
 PrintoutServices& Printout() {
-  static PrintoutServices s;
+  static PrintoutServices s = [] {
+    PrintoutServices d;
+    d.buildCrossReference = [] { return make::BuildCrossReference() != 0; };
+    d.printCrossReference = [] { make::PrintCrossReference(); };
+    return d;
+  }();
   return s;
 }
 

@@ -50,7 +50,7 @@ void SavePrintFlags(core::CProject& project, const PrintFlags& flags);
 struct PrintoutServices {
   std::function<std::string()> fuPrefix;       // default "FU"
   std::function<editors::StlOptions()> stlOptions;
-  std::function<bool()> buildCrossReference;   // default: none built
+  std::function<bool()> buildCrossReference;   // default: the make's cross reference
   std::function<void()> printCrossReference;
   std::function<void(const std::string& path)> printLadderProgram;
   std::function<void(const std::string& projectFile)> printQjvConfig;

@@ -137,7 +137,7 @@ void ToolsModel::Install(const std::string& path) {
     return;
   }
   // Without a type: only the script's files and its tools are installed.
-  core::InstallDriverScript(path, {});
+  if (core::ConfirmDriverScriptTools(path)) core::InstallDriverScript(path, {});
   Fill();
 }
 

@@ -264,8 +264,23 @@ TEST_F(PrintTest, PartNamesOfTheModuleFileForm) {
   }
   for (const char* part : {"projecttree", "ALLOCLIST", "StringsEditor", "IOConfig", "QJVConfig", "Drivers"})
     EXPECT_TRUE(ws::FlagsForPart(part).has_value()) << part;
-  // No cross reference is built here: that part prints nothing.
+  // The cross reference of the open project is built; without a project none is, and that part
+  // prints nothing.
+  EXPECT_TRUE(ws::FlagsForPart("CrossRef").has_value());
+  ASSERT_TRUE(app_->CloseProject());
   EXPECT_FALSE(ws::FlagsForPart("CrossRef").has_value());
+}
+
+TEST_F(PrintTest, CrossReferencePartAsItsGoldenText) {
+  std::ofstream(demo_ + "/CZ0P00V0.XREF", std::ios::binary) << "E1.0 2w\nE1.1 3w\nE1.1 6w\nA1.0 4s\nA1.0 7r\n";
+  std::ofstream(demo_ + "/CZ0P01V0.XREF", std::ios::binary) << "E1.2 1w\nA1.2 2s\nA1.2 3r\n";
+  std::ofstream(demo_ + "/CZ0B05V1.XREF", std::ios::binary) << "M0.1 1w\nA1.3 2s\nE1.1 5w\n";
+  const std::string pdf = Out("print-xref.pdf");
+  PrintTo(pdf);
+  ws::PrintProject("CrossRef");
+  ASSERT_TRUE(std::filesystem::exists(pdf));
+  EXPECT_EQ(Pages(pdf), 1);
+  ExpectGolden(pdf, "print-xref");
 }
 
 class PrintJobTest : public PrintTest {
@@ -342,6 +357,34 @@ TEST_F(PrintJobTest, DocumentationOfAnotherProgramIsNamedNotPrinted) {
   core::GetProject().SetDocFile(demo_ + "/missing.txt");
   pages = Job(Only({ws::kSecDoc}));
   EXPECT_TRUE(Has(pages.at(0), "Sorry, no project documentation available for this project."));
+}
+
+TEST_F(PrintJobTest, CrossReferencePartPrintsTheProjectsCrossReference) {
+  // What the compiler leaves beside the modules; the allocation list is older.
+  std::ofstream(demo_ + "/CZ0P00V0.XREF", std::ios::binary) << "E1.0 2w\nE1.1 3w\nE1.1 6w\nA1.0 4s\n";
+  std::ofstream(demo_ + "/CZ0P01V0.XREF", std::ios::binary) << "E1.1 1w\n";
+  std::ofstream(demo_ + "/CZ0B05V1.XREF", std::ios::binary) << "A1.0 2r\n";
+  auto flags = ws::FlagsForPart("CrossRef");
+  ASSERT_TRUE(flags);
+  auto pages = Job(*flags);
+  ASSERT_EQ(pages.size(), 1u);
+  EXPECT_TRUE(Has(pages[0], "Cross Reference for Project Demo"));
+  EXPECT_TRUE(Has(pages[0], "Operand  Symbol     Program     Used in line/rung"));
+  // An operand of two modules: the symbol on its first line only.
+  EXPECT_TRUE(Has(pages[0], "O1.0     MotorOn    B05V1.awl  2RESET"));
+  EXPECT_TRUE(Has(pages[0], "                    P00V0.awl  4SET"));
+  EXPECT_TRUE(Has(pages[0], "I1.1     StopBtn    P00V0.awl  3IF 6IF"));
+  EXPECT_TRUE(Has(pages[0], "                    P01V0.awl  1IF"));
+  EXPECT_FALSE(Has(pages[0], "WARNING: This Cross Reference is not recent."));
+
+  // A module without its file: the part still prints, with the warning.
+  std::filesystem::remove(demo_ + "/CZ0B05V1.XREF");
+  flags = ws::FlagsForPart("CrossRef");
+  ASSERT_TRUE(flags);
+  pages = Job(*flags);
+  ASSERT_EQ(pages.size(), 1u);
+  EXPECT_TRUE(Has(pages[0], "WARNING: This Cross Reference is not recent."));
+  EXPECT_TRUE(Has(pages[0], "O1.0     MotorOn    P00V0.awl  4SET"));
 }
 
 TEST_F(PrintJobTest, CrossReferenceWaitsForTheMakeThenPrints) {

@@ -124,6 +124,20 @@ TEST_F(ToolsDialog, InstallRefusesAnotherExtension) {
   EXPECT_EQ(boxes_.texts.back(), "Skipping 'driver.txt'.\n\nNot an ZVK driver script (*.dmk)");
 }
 
+TEST_F(ToolsDialog, InstallShowsTheScriptsToolsAndAddsThemOnlyOnYes) {
+  ASSERT_TRUE(Start());
+  const std::string script = root_ + "/mon.dmk";
+  std::ofstream(script, std::ios::binary) << "[DRIVER]\r\nTARGET=QXW2\r\n[TOOL0]\r\nCAPTION=Monitor\r\nCALL=mon\r\n";
+  ws::ToolsModel m("GB");
+  for (int answer : {plat::IDNO, plat::IDYES}) {
+    boxes_.answers = {answer};
+    m.Install(script);
+    ASSERT_FALSE(boxes_.texts.empty());
+    EXPECT_NE(boxes_.texts.back().find("  Monitor: mon\n"), std::string::npos) << boxes_.texts.back();
+    EXPECT_EQ(Texts(m), answer == plat::IDYES ? std::vector<std::string>{"Monitor"} : std::vector<std::string>{});
+  }
+}
+
 QWidget* Shown(const char* name) {
   for (QWidget* w : QApplication::topLevelWidgets())
     if (w->objectName() == name && w->isVisible()) return w;

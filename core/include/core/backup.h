@@ -17,6 +17,23 @@ bool BackupProject(std::string_view name, const std::string& archive);
 bool UnpackProjectArchive(std::string_view name, const std::string& archive, bool replaceExisting,
                           bool withFolders = false);
 
+// Opens a new entry of an open minizip archive for the file at path: its DOS date and time,
+// deflated at the default level, no extra field or comment.
+bool OpenArchiveEntry(void* archive, const std::string& entryName, const std::string& path);
+
+// Stores one file of an open minizip archive under its bare name, with its DOS date and time,
+// deflated. A file that cannot be read is a failure and leaves no entry.
+bool AddFileToArchive(void* archive, const std::string& path);
+
+// The packed project archive of a project file named Project.ZQ4: the transfer files of its download
+// list, the allocation list and Project.ini with the settings the controller's copy needs. Its
+// comment ("name, version") is written only when every file went in; true then.
+bool WritePackedProject(const std::string& projectFile, const std::string& archivePath);
+
+// Makes the project "name" of the current projects folder from an uploaded old-format file with
+// the packer and Migrel of the program folder; 1 when Migrel made it.
+int ConvertUploadedV3Project(std::string_view name, const std::string& savFile);
+
 // The restore dialog: the user's choice of project name; false for Cancel.
 class RestoreDialog {
  public:

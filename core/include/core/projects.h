@@ -31,8 +31,8 @@ std::string GetProjectTarget(std::string_view name);
 void SetProjectTarget(std::string_view name, std::string_view target);
 std::string GetProjectCreated(std::string_view name);
 
-// The creation text: product version, ": ", long date and time, " by ", user or "NOBODY".
-std::string MakeCreationText();
+// The creation text: product version, ": ", long date and time, " by ", user or noUser.
+std::string MakeCreationText(std::string_view noUser = "NOBODY");
 
 bool CreateProject(std::string_view name, std::string_view target, std::string_view comment);
 bool DeleteProject(std::string_view name);

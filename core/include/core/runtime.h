@@ -81,6 +81,9 @@ struct NeededFile {
 NeededFile GetDriverNeededFile(const std::string& scriptPath, int n, std::string_view type);
 // type empty: install the needed files and tools only.
 bool InstallDriverScript(const std::string& scriptPath, std::string_view type);
+// A script may add commands to the Extras menu: when it has tools they are shown ("caption:
+// call" each) and the user decides; true to go on with the install.
+bool ConfirmDriverScriptTools(const std::string& scriptPath);
 bool DeleteDriverScript(std::string_view driverName, std::string_view type);
 bool ExportDriverScript(std::string_view driverName, const std::string& destScriptPath, std::string_view type);
 

@@ -136,5 +136,8 @@ inline constexpr int kCloseRefused = 1003;      // the project close for the wai
 // when the program cannot be started or the project close was refused.
 bool RunProgram(int& exitCode, std::string& errorText, const char* program, const char* parameters,
                 bool wait, bool reopen, int showCommand, bool minimise);
+// The same with the argument vector as given and the program's working folder (empty: the current one).
+bool RunProgramArgs(int& exitCode, std::string& errorText, const std::vector<std::string>& argv,
+                    const std::string& workDir, bool wait, bool reopen, bool minimise);
 
 }  // namespace core

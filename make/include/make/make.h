@@ -122,6 +122,11 @@ void WaitForMake();
 
 // Steps of the make, for the thread and for tests that drive one step on a prepared state.
 int LinkModule(const std::string& objectName);
+// The number range of a module kind letter (P, B, F): 0 or the link error.
+int ModuleNumberError(char letter, int number);
+// The checks of a module object's header: 0 with its language and size (header and code), or the
+// link error.
+int CheckObjectHeader(const std::uint8_t* header, unsigned& language, long& moduleSize);
 void ReadIOScanScript(int pass, std::string_view module, std::string_view rest);
 void BuildIOScanTables();
 void ProcessDriverScript(const std::string& name);

@@ -1,0 +1,209 @@
+// The packed project archive and the conversion of an uploaded old-format project.
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+
+#include <minizip/zip.h>
+#include <zlib.h>
+
+#include <plat/files.h>
+#include <plat/ini.h>
+
+#include "core/backup.h"
+#include "core/projects.h"
+#include "core/services.h"
+#include "core/util.h"
+
+namespace core {
+
+namespace {
+
+constexpr int kMaxListEntries = 256;
+
+void ErrorBox(const std::string& text) { App().messageBox(text, kMbOk | kMbIconStop); }
+void Out(const std::string& text) { App().messageWindow(text); }
+
+using Lines = std::vector<std::pair<std::string, std::string>>;
+
+// A download list value "sizes,controller-path local-path": the local path and the value with the
+// local path cut to its bare name.
+struct TransferValue {
+  std::string local, packed;
+};
+std::optional<TransferValue> SplitTransferValue(const std::string& v) {
+  const std::size_t blank = v.find(' ');
+  if (blank == std::string::npos || blank + 1 >= v.size()) return std::nullopt;
+  TransferValue t;
+  t.local = v.substr(blank + 1);
+  const std::size_t cut = t.local.find_last_of("/\\");
+  t.packed = v.substr(0, blank + 1) + (cut == std::string::npos ? t.local : t.local.substr(cut + 1));
+  return t;
+}
+
+}  // namespace
+
+bool OpenArchiveEntry(void* archive, const std::string& entryName, const std::string& path) {
+  zip_fileinfo info{};
+  std::uint32_t dos = 0;
+  ZipDateTime zt;
+  GetFileDosDateTime(path, dos, &zt);
+  info.tmz_date.tm_sec = zt.sec;
+  info.tmz_date.tm_min = zt.min;
+  info.tmz_date.tm_hour = zt.hour;
+  info.tmz_date.tm_mday = zt.mday;
+  info.tmz_date.tm_mon = zt.mon;
+  info.tmz_date.tm_year = zt.year;
+  info.dosDate = dos;
+  return zipOpenNewFileInZip(archive, entryName.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
+                             Z_DEFAULT_COMPRESSION) == ZIP_OK;
+}
+
+bool AddFileToArchive(void* archive, const std::string& path) {
+  const std::size_t cut = path.find_last_of("/\\");
+  const std::string entry = cut == std::string::npos ? path : path.substr(cut + 1);
+  // A file that cannot be read is a failure: an empty entry would pass for the file.
+  auto data = plat::ReadFile(path);
+  if (entry.empty() || !data) return false;
+  if (!OpenArchiveEntry(archive, entry, path)) {
+    ErrorBox("ERROR: Could not write Project.ZIP.\r\n");
+    return false;
+  }
+  const bool written = zipWriteInFileInZip(archive, data->data(), static_cast<unsigned>(data->size())) == ZIP_OK;
+  const bool closed = zipCloseFileInZip(archive) == ZIP_OK;
+  if (!written || !closed) {
+    ErrorBox("ERROR: Could not write Project.ZIP.\r\n");
+    return false;
+  }
+  return true;
+}
+
+bool WritePackedProject(const std::string& projectFile, const std::string& archivePath) {
+  ::unlink(archivePath.c_str());
+  zipFile zf = zipOpen(archivePath.c_str(), APPEND_STATUS_CREATE);
+  if (!zf) {
+    ErrorBox("ERROR: Could not create Project.ZIP.\r\n");
+    return false;
+  }
+  const std::string folder = plat::DirName(projectFile);
+  bool complete = strcasecmp(plat::BaseName(projectFile).c_str(), "Project.ZQ4") == 0;
+  if (complete) {
+    const std::string ini = plat::JoinPath(folder, "Project.ini");
+    ::unlink(ini.c_str());
+    auto get = [&](const char* section, const std::string& key, const char* def = "") {
+      return plat::GetProfileString(projectFile, section, key, def);
+    };
+    Lines project = {{"PACKED", MakeCreationText("???")},
+                     {"CREATED", get("PROJECT", "CREATED", "???")},
+                     {"TARGET", get("PROJECT", "TARGET")},
+                     {"COMMENT", get("PROJECT", "COMMENT")},
+                     {"USE_MPRAM_IO", get("PROJECT", "USE_MPRAM_IO")},
+                     {"TIMESTAMP", get("PROJECT", "TIMESTAMP")}};
+    Lines prefs;
+    for (const char* k : {"CI_METHOD", "COM_CI_PORT", "COM_CI_BAUDRATE", "IP_CI_ADDRESS"})
+      prefs.emplace_back(k, get("PREFERENCES", k));
+    Lines online;
+    for (int i = 0; i < 256; ++i) {
+      std::string v = get("ONLINE", Format("USER_%d", i));
+      if (!v.empty()) online.emplace_back(Format("USER_%d", i), v);
+    }
+    Lines download;
+    for (const char* k : {"TARGET", "CHECKDRIVES", "MAXDOWNLOADSIZE", "BOOT", "AUTOSTART", "USER", "RESCUE", "MAKE"})
+      download.emplace_back(k, get("DOWNLOAD", k));
+    for (const char* family : {"DELETEFILE_%d", "CHECKFILEEXISTS_%d"})
+      for (int i = 0; i < kMaxListEntries; ++i) {
+        std::string v = get("DOWNLOAD", Format(family, i));
+        if (v.empty()) break;
+        download.emplace_back(Format(family, i), v);
+      }
+    for (const char* family : {"TRANSFERFILE_%d", "TRANSFERFILEMODIFIED_%d", "TRANSFERFILENEWER_%d"})
+      for (int i = 0; i < kMaxListEntries; ++i) {
+        std::string v = get("DOWNLOAD", Format(family, i));
+        if (v.empty()) break;
+        auto t = SplitTransferValue(v);
+        if (!t || !AddFileToArchive(zf, t->local)) {
+          complete = false;
+          break;
+        }
+        download.emplace_back(Format(family, i), t->packed);
+      }
+    const std::string target = project[2].second;
+    Lines settings;
+    for (const char* k : {"KERNEL_COM_PORT", "DOWNLOAD_STOP_PROGRAMS"}) {
+      std::string v = get((target + "_SETTINGS").c_str(), k);
+      if (!v.empty()) settings.emplace_back(k, v);
+    }
+    bool iniOk = plat::WriteProfileSection(ini, "PROJECT", project) &&
+                 plat::WriteProfileSection(ini, "PREFERENCES", prefs) &&
+                 plat::WriteProfileSection(ini, "ONLINE", online) &&
+                 plat::WriteProfileSection(ini, "DOWNLOAD", download);
+    if (iniOk && !settings.empty() && !target.empty())
+      iniOk = plat::WriteProfileSection(ini, target + "_SETTINGS", settings);
+    if (!AddFileToArchive(zf, plat::InDir(folder, "C.bel"))) complete = false;
+    if (!iniOk || !AddFileToArchive(zf, ini)) complete = false;
+    ::unlink(ini.c_str());
+  }
+  const std::string comment = plat::BaseName(folder) + ", " + App().productVersion();
+  const bool closed = zipClose(zf, complete ? comment.c_str() : "") == ZIP_OK;
+  return complete && closed;
+}
+
+int ConvertUploadedV3Project(std::string_view name, const std::string& savFile) {
+  if (!IsValidProjectName(name)) {
+    Out(Format("Could not create new project %.*s", static_cast<int>(name.size()), name.data()));
+    return 0;
+  }
+  const std::string n(name);
+  const std::string temp = plat::JoinPath(GetProjectsDir(), "TEMPZVK3.ZVK");
+  const std::string folder = plat::JoinPath(temp, n);
+  std::error_code ec;
+  // Whatever an earlier conversion left there is ours; a link in its place is removed, not followed.
+  std::filesystem::remove_all(temp, ec);
+  auto cleanUp = [&] {
+    std::filesystem::remove_all(folder, ec);
+    std::filesystem::remove_all(temp, ec);
+  };
+  const std::string sav = plat::JoinPath(folder, n + ".SAV");
+  if (::mkdir(temp.c_str(), 0777) != 0 || ::mkdir(folder.c_str(), 0777) != 0 || !CopyFileKeepTime(sav, savFile)) {
+    Out("ERROR: Creating a project failed. (-1)\r\n");
+    cleanUp();
+    return 0;
+  }
+  // Both programs are started from the program folder, which is their current folder too; every
+  // name goes as one argument, whatever it holds.
+  const std::string programDir = App().programDir();
+  int code = 0;
+  std::string error;
+  if (!RunProgramArgs(code, error, {plat::InDir(programDir, "XKJPCK.EXE"), "x", "y", folder, n + ".ZVK", "U"},
+                      programDir, true, false, false))
+    code = -1;
+  Out(Format("XKJPCK ret code %d\r\n", code));
+  if (code != 0) {
+    Out(Format("ERROR: Creating a project failed. (%d)\r\n", code));
+    cleanUp();
+    return 0;
+  }
+  ::unlink(sav.c_str());
+  const std::vector<std::string> made = plat::ListDir(folder, "*.ZVK", false);
+  const std::string wanted = plat::JoinPath(folder, n + ".ZVK");
+  if (made.empty() || (plat::JoinPath(folder, made.front()) != wanted &&
+                       ::rename(plat::JoinPath(folder, made.front()).c_str(), wanted.c_str()) != 0)) {
+    Out("ERROR: Failed to create project file *.ZVK.");
+    cleanUp();
+    return 0;
+  }
+  int result = 0;
+  if (RunProgramArgs(code, error, {plat::InDir(programDir, "migrel"), temp, n, "Uploaded from ZVK3", "-"}, programDir,
+                     true, false, false)) {
+    Out(Format("Migrel ret code %d\r\n", code));
+    result = code == 0 ? 1 : 0;
+  } else {
+    Out("Could not create new project " + n);
+  }
+  cleanUp();
+  return result;
+}
+
+}  // namespace core

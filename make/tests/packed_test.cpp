@@ -1,0 +1,151 @@
+// The packed project the make leaves after every make: its entries, Project.ini and comment as
+// Python's zipfile and unzip read them, and the preference that names it.
+#include <algorithm>
+#include <sstream>
+
+#include "core/backup.h"
+#include "make_fixture.h"
+
+namespace maketest {
+namespace {
+
+class PackedTest : public MakeTest {
+ protected:
+  void SetUp() override {
+    MakeTest::SetUp();
+    if (HasFatalFailure()) return;
+    AddModule(core::kKindProgram, 0, kProgram);
+    Spit(Path("C.bel"), "E0.0 Start 'the start key'\r\n");
+    Project().SetPassword("secret");
+  }
+  // The checker's lines; a "FAIL" line fails the test.
+  std::vector<std::string> Listing(const std::string& archive) {
+    std::string out;
+    EXPECT_EQ(Shell(Python() + " " + Quote(FixtureDir() + "/check_packed.py") + " " + Quote(archive) + " " +
+                        Quote(folder),
+                    &out),
+              0)
+        << out;
+    EXPECT_EQ(out.find("FAIL"), std::string::npos) << out;
+    std::vector<std::string> lines;
+    std::istringstream in(out);
+    for (std::string l; std::getline(in, l);) lines.push_back(l);
+    return lines;
+  }
+  static std::vector<std::string> Starting(const std::vector<std::string>& lines, const std::string& prefix) {
+    std::vector<std::string> out;
+    for (const auto& l : lines)
+      if (l.rfind(prefix, 0) == 0) out.push_back(l.substr(prefix.size()));
+    return out;
+  }
+  std::string PackedPreference() {
+    return core::ProgramSettings(core::App().settingsFile()).GetProfileString("PREFERENCES", "PACKED_PROJECT", "none");
+  }
+};
+
+TEST_F(PackedTest, MakeWritesTheTransferFilesAllocationListAndSettings) {
+  Project().SetDownloadSources(true);
+  plat::WriteProfileString(Project().GetFileName(), "ONLINE", "USER_3", "Alice");
+  plat::WriteProfileString(Project().GetFileName(), "QXW_SETTINGS", "KERNEL_COM_PORT", "2");
+  ASSERT_EQ(Make(), 1);
+  ASSERT_EQ(make::GetMakeErrorCount(), 0) << Transcript();
+  const std::string archive = Path("Demo.zwq");
+  const auto lines = Listing(archive);
+  EXPECT_EQ(Starting(lines, "comment "), std::vector<std::string>{"Demo, 4.0.0"});
+  EXPECT_EQ(Starting(lines, "entry "),
+            (std::vector<std::string>{"Project.RUN 8", "Project.ZIP 8", "Startup.BAT 8", "C.bel 8", "Project.ini 8"}));
+  std::string out;
+  EXPECT_EQ(Shell("unzip -tq " + Quote(archive), &out), 0) << out;
+
+  // The download list with bare names; the keys the controller's copy needs, and no password.
+  std::uint64_t runSize = 0;
+  std::time_t runTime = 0;
+  core::GetFileTimes(Path("Project.RUN"), &runSize, &runTime);
+  const auto ini = Starting(lines, "[");
+  auto has = [&](const std::string& line) { return std::find(ini.begin(), ini.end(), line) != ini.end(); };
+  EXPECT_TRUE(has("DOWNLOAD] TRANSFERFILE_0=" + std::to_string(runSize) + "," + std::to_string(runTime) +
+                  ",B:\\PROJECT.RUN Project.RUN"));
+  EXPECT_TRUE(has("DOWNLOAD] TARGET=QXW"));
+  EXPECT_TRUE(has("DOWNLOAD] DELETEFILE_2=*:\\PROJECT.RUN"));
+  EXPECT_TRUE(has("PROJECT] TARGET=QXW"));
+  EXPECT_TRUE(has("PROJECT] COMMENT=Sample"));
+  EXPECT_TRUE(has("ONLINE] USER_3=Alice"));
+  EXPECT_TRUE(has("QXW_SETTINGS] KERNEL_COM_PORT=2"));
+  auto packed = std::find_if(ini.begin(), ini.end(), [](const std::string& l) { return l.rfind("PROJECT] PACKED=", 0) == 0; });
+  ASSERT_NE(packed, ini.end());
+  EXPECT_EQ(packed->rfind("PROJECT] PACKED=4.0.0: ", 0), 0u) << *packed;
+  EXPECT_NE(packed->find(" by tester"), std::string::npos) << *packed;
+  EXPECT_EQ(std::count_if(ini.begin(), ini.end(), [](const std::string& l) { return l.rfind("ONLINE]", 0) == 0; }), 1);
+  EXPECT_FALSE(has("QXW_SETTINGS] DOWNLOAD_STOP_PROGRAMS="));
+  for (const auto& l : lines) EXPECT_EQ(l.find("secret"), std::string::npos) << l;
+  EXPECT_EQ(Shell("unzip -p " + Quote(archive) + " Project.ini | grep -c secret", &out), 1) << out;
+
+  // Its scratch copy of the settings is gone; the preference names the archive.
+  EXPECT_FALSE(Has("Project.ini"));
+  EXPECT_EQ(PackedPreference(), archive);
+}
+
+TEST_F(PackedTest, FailedMakeLeavesAnIncompleteArchiveAndNoPreference) {
+  // A first make sets the preference; the failed one clears it.
+  ASSERT_EQ(Make(), 1);
+  ASSERT_EQ(PackedPreference(), Path("Demo.zwq"));
+  Spit(Path("CZ0P00V1.awl"), "wE0.0\r\nxyz\r\n");
+  SetAge(Path("CZ0P00V1.awl"), 10);
+  Make();
+  ASSERT_GE(make::GetMakeErrorCount(), 1);
+  ASSERT_FALSE(Has("Project.RUN"));
+  const auto lines = Listing(Path("Demo.zwq"));
+  EXPECT_EQ(Starting(lines, "comment "), std::vector<std::string>{""});
+  // The missing run file ends its family; the next family, the list and the settings still go in.
+  EXPECT_EQ(Starting(lines, "entry "), (std::vector<std::string>{"Startup.BAT 8", "C.bel 8", "Project.ini 8"}));
+  const auto ini = Starting(lines, "[DOWNLOAD] ");
+  EXPECT_EQ(std::count_if(ini.begin(), ini.end(), [](const std::string& l) { return l.rfind("TRANSFERFILE_", 0) == 0; }),
+            0);
+  EXPECT_EQ(PackedPreference(), "none");
+}
+
+TEST_F(PackedTest, DriverFilesToLoadFollowTheOtherFamilies) {
+  Spit(Path("cfg.dat"), "config");
+  Spit(runtime + "/NET.DMK", "[DRIVER]\nDRIVERNO=3\n[LINK_LOAD]\nFILETOLOAD_0=B:\\NET.CFG <<<CURRENTPROJECT>>>/cfg.dat\n");
+  Project().WriteString("QXW_DRV", "DRV_0", "NET");
+  ASSERT_EQ(Make(), 1);
+  ASSERT_EQ(make::GetMakeErrorCount(), 0) << Transcript();
+  const auto lines = Listing(Path("Demo.zwq"));
+  EXPECT_EQ(Starting(lines, "entry "),
+            (std::vector<std::string>{"Project.RUN 8", "Startup.BAT 8", "cfg.dat 8", "C.bel 8", "Project.ini 8"}));
+  std::uint64_t size = 0;
+  std::time_t mtime = 0;
+  core::GetFileTimes(Path("cfg.dat"), &size, &mtime);
+  const auto ini = Starting(lines, "[DOWNLOAD] ");
+  EXPECT_NE(std::find(ini.begin(), ini.end(), "TRANSFERFILENEWER_0=6," + std::to_string(mtime) + ",B:\\NET.CFG cfg.dat"),
+            ini.end());
+  EXPECT_EQ(Starting(lines, "comment "), std::vector<std::string>{"Demo, 4.0.0"});
+}
+
+TEST_F(PackedTest, PackerFolderTakesTheArchive) {
+  const std::string packer = root + "/packer";
+  ::mkdir(packer.c_str(), 0755);
+  core::ProgramSettings(core::App().settingsFile()).WriteProfileString("PREFERENCES", "PACKER_DIR", packer);
+  ASSERT_EQ(Make(), 1);
+  EXPECT_FALSE(Has("Demo.zwq"));
+  EXPECT_EQ(Starting(Listing(packer + "/Demo.zwq"), "comment "), std::vector<std::string>{"Demo, 4.0.0"});
+  EXPECT_EQ(PackedPreference(), packer + "/Demo.zwq");
+}
+
+TEST_F(PackedTest, ArchiveThatCannotBeCreatedIsReported) {
+  std::vector<std::string> boxes;
+  core::App().messageBox = [&](std::string_view text, unsigned flags) {
+    boxes.push_back(std::string(text) + ((flags & core::kMbIconStop) ? " (stop)" : ""));
+    return core::kIdOk;
+  };
+  EXPECT_FALSE(core::WritePackedProject(Project().GetFileName(), root + "/no/such/folder/Demo.zwq"));
+  EXPECT_EQ(boxes, std::vector<std::string>{"ERROR: Could not create Project.ZIP.\r\n (stop)"});
+  // Only a project file of the usual name is packed.
+  const std::string other = Path("Other.ZQ4");
+  Spit(other, Slurp(Project().GetFileName()));
+  EXPECT_FALSE(core::WritePackedProject(other, root + "/other.zwq"));
+  EXPECT_EQ(Starting(Listing(root + "/other.zwq"), "entry "), std::vector<std::string>{});
+}
+
+}  // namespace
+}  // namespace maketest
