@@ -39,6 +39,7 @@
 #include "project_dialogs.h"
 #include "plat/serial.h"
 #include "tools_dialog.h"
+#include "mdi_client.h"
 #include "preferences_dlg.h"
 #include "platui/filedialog.h"
 #include "editors/project_glue.h"
@@ -338,6 +339,8 @@ bool CZVKApp::InitInstance(const std::vector<std::string>& args) {
   bool loaded = false;
   if (!dll.empty()) loaded = plat::LoadLanguageLibrary(programFolder_ + "/ZVK" + dll + ".so", core::ProductVersion());
   if (!loaded) settings_.WriteProfileString(core::kPreferences, core::pref::kResourceDll, std::nullopt);
+  // A German pack also brings the German tables of every part that registers them.
+  if (loaded && Str(str::kLanguageWord) == "D") plat::SetLanguage(plat::Language::German);
   trace_.push_back(loaded ? "language library" : "no language library");
 
   std::setlocale(LC_ALL, "");
@@ -530,14 +533,26 @@ void CZVKApp::RunPreferences() { router_.Execute(cmd::kPreferences); }
 
 void CZVKApp::PreferencesCommand() {
   const std::string projectFile = core::IsProjectOpen() ? core::GetProject().GetFileName() : std::string();
-  PreferencesSheet sheet(settings_, projectFile, plat::ListComPorts());
-  CPreferencesDlg dlg(sheet, frame_.get());
+  PreferencesSheet sheet(settings_, projectFile, plat::ListComPorts(),
+                         GetMDIClientWnd().Client() ? &GetMDIClientWnd() : nullptr);
+  CPreferencesDlg dlg(sheet, frame_.get(), notation_);
   if (dlg.exec() != QDialog::Accepted) return;
+  if (frame_) {
+    if (sheet.elseChanged) frame_->SetStlElseKeyword(sheet.stl.elseOtherwise);
+    CDocument* active = frame_->ActiveDocument();
+    if (sheet.stlShortcutsHide == 1 && !(active && dynamic_cast<CSTLEditor*>(active->View())))
+      frame_->HideStlShortcutsForNow();
+    if (sheet.stlShortcutsHide == 0) frame_->ShowMarkedStlShortcuts();
+  }
   // One follow-up: the first that applies.
   if (sheet.exitNow) {
     if (frame_) QTimer::singleShot(0, frame_.get(), [this] { frame_->close(); });
   } else if (sheet.projectDirChanged && plat::EqualNoCase(sheet.oldProjectDirFull, core::GetProjectsDir())) {
     if (CloseProject()) core::SetProjectsDir(sheet.newProjectDirFull);
+  } else if (sheet.fontChanged && core::IsProjectOpen()) {
+    // Every editor takes the new font when it opens again; a refused close keeps all as it is.
+    const std::string name = core::GetProject().GetName();
+    if (CloseProject()) OpenProject(name);
   } else if (sheet.linkChanged) {
     if (core::App().closeOnlineWindows) core::App().closeOnlineWindows();
   } else {
@@ -597,7 +612,10 @@ void CZVKApp::InstallDownloadWindows() {
 int CZVKApp::ExitInstance() {
   // A make still running reads the project and posts to the windows: it ends before the program.
   make::WaitForMake();
-  if (plat::LanguageLibraryLoaded()) plat::FreeLanguageLibrary();
+  if (plat::LanguageLibraryLoaded()) {
+    plat::FreeLanguageLibrary();
+    plat::SetLanguage(plat::Language::English);
+  }
   trace_.push_back("language freed");
   SaveRecent();
   trace_.push_back("recent saved");
