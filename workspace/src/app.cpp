@@ -80,21 +80,24 @@ std::string FileOf(const std::string& path) {
   return cut == std::string::npos ? path : path.substr(cut + 1);
 }
 
-// The New Project dialog in its restore form: the application's chooser when set, else an input box.
+// The New Project dialog in its restore form: an existing project of the chosen name may be
+// replaced (the restore deletes it after the question).
 class RestoreNameDialog : public core::RestoreDialog {
  public:
-  explicit RestoreNameDialog(const std::function<bool(std::string&)>& ask) : ask_(ask) {}
+  explicit RestoreNameDialog(CZVKApp& app) : app_(app) {}
   bool AskProjectName(std::string& n) override {
-    if (ask_) return ask_(n) && !n.empty();
-    bool ok = false;
-    QString s = QInputDialog::getText(QApplication::activeWindow(), QString::fromStdString(Str(str::kRestoreProject)),
-                                      "Name", QLineEdit::Normal, QString::fromStdString(n), &ok);
-    n = s.toStdString();
-    return ok && !n.empty();
+    if (app_.askProjectName) return app_.askProjectName(n) && !n.empty();
+    ProjectNewModel model;
+    model.caption = Str(str::kRestoreProject);
+    model.SetName(n);
+    model.replaceAllowed = true;
+    if (!app_.RunProjectNewDialog(model)) return false;
+    n = model.Name();
+    return !n.empty();
   }
 
  private:
-  const std::function<bool(std::string&)>& ask_;
+  CZVKApp& app_;
 };
 
 // The text of a failed opening of the documentation file, with the file where it has a place.
@@ -860,7 +863,7 @@ CDocument* CZVKApp::OpenDocumentFile(const std::string& nameIn) {
     const auto dot = filePart.rfind('.');
     if (dot != std::string::npos) {
       if (plat::EqualNoCase(filePart.substr(dot), ".zip")) {
-        RestoreNameDialog ask(askProjectName);
+        RestoreNameDialog ask(*this);
         core::RestoreBackup(filePart.substr(0, dot), name, ask);
         return nullptr;
       }
@@ -1318,7 +1321,7 @@ void CZVKApp::RestoreCommand() {
   // The restore goes into the projects folder of the settings: ask for one first when it is missing.
   std::string dir;
   if (!AskForProjectsDir(dir)) return;
-  RestoreNameDialog ask(askProjectName);
+  RestoreNameDialog ask(*this);
   core::RestoreBackup(file.substr(0, dot), archive, ask);
 }
 
