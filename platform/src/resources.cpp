@@ -35,17 +35,33 @@ void RegisterStrings(Language lang, const std::map<unsigned, std::string>& table
   for (const auto& [id, text] : table) r.tables[Index(lang)][id] = text;
 }
 
+namespace {
+
+std::string FromTables(const Resources& r, unsigned id) {
+  const auto& cur = r.tables[Index(r.lang)];
+  if (auto it = cur.find(id); it != cur.end()) return it->second;
+  const auto& en = r.tables[0];
+  if (auto it = en.find(id); it != en.end()) return it->second;
+  return {};
+}
+
+}  // namespace
+
+std::string LoadBuiltInString(unsigned id) {
+  Resources& r = R();
+  std::lock_guard<std::mutex> g(r.m);
+  const auto& en = r.tables[0];
+  auto it = en.find(id);
+  return it == en.end() ? std::string() : it->second;
+}
+
 std::string LoadString(unsigned id) {
   Resources& r = R();
   std::lock_guard<std::mutex> g(r.m);
   if (r.libraryLoaded) {
     if (auto it = r.library.find(id); it != r.library.end()) return it->second;
   }
-  const auto& cur = r.tables[Index(r.lang)];
-  if (auto it = cur.find(id); it != cur.end()) return it->second;
-  const auto& en = r.tables[0];
-  if (auto it = en.find(id); it != en.end()) return it->second;
-  return {};
+  return FromTables(r, id);
 }
 
 std::string LoadOwnString(std::once_flag& once, const std::map<unsigned, std::string>& english, unsigned id,
@@ -94,6 +110,40 @@ bool LoadLanguageLibrary(const std::string& absolutePath, std::string_view progr
   r.libraryLoaded = true;
   r.lib = std::move(lib);
   return true;
+}
+
+std::map<unsigned, std::string> ReadLanguageLibraryStrings(const std::string& absolutePath) {
+  std::map<unsigned, std::string> texts;
+  DynamicLibrary lib;
+  if (!lib.Load(absolutePath)) return texts;
+  auto strings = lib.Get<ZvkResourceStringsFn>("ZvkResourceStrings");
+  if (!strings) return texts;
+  unsigned count = 0;
+  const ZvkResourceString* table = strings(&count);
+  for (unsigned i = 0; table && i < count; ++i)
+    if (table[i].text) texts[table[i].id] = table[i].text;
+  return texts;
+}
+
+std::string LocaleLanguageName(unsigned long lcid) {
+  // The locales a language pack of this program is likely to name.
+  static const std::map<unsigned long, const char*> names = {
+      {0x0405, "Czech (Czech Republic)"},    {0x0406, "Danish (Denmark)"},
+      {0x0407, "German (Germany)"},          {0x0409, "English (United States)"},
+      {0x040A, "Spanish (Spain)"},           {0x040B, "Finnish (Finland)"},
+      {0x040C, "French (France)"},           {0x040E, "Hungarian (Hungary)"},
+      {0x0410, "Italian (Italy)"},           {0x0413, "Dutch (Netherlands)"},
+      {0x0414, "Norwegian (Bokmal) (Norway)"}, {0x0415, "Polish (Poland)"},
+      {0x0416, "Portuguese (Brazil)"},       {0x0419, "Russian (Russia)"},
+      {0x041D, "Swedish (Sweden)"},          {0x041F, "Turkish (Turkey)"},
+      {0x0807, "German (Switzerland)"},      {0x0809, "English (United Kingdom)"},
+      {0x080C, "French (Belgium)"},          {0x0810, "Italian (Switzerland)"},
+      {0x0813, "Dutch (Belgium)"},           {0x0816, "Portuguese (Portugal)"},
+      {0x0C07, "German (Austria)"},          {0x0C0A, "Spanish (Spain)"},
+      {0x0C0C, "French (Canada)"},           {0x100C, "French (Switzerland)"},
+  };
+  auto it = names.find(lcid);
+  return it == names.end() ? std::string() : it->second;
 }
 
 void FreeLanguageLibrary() {

@@ -40,6 +40,7 @@
 #include "plat/serial.h"
 #include "tools_dialog.h"
 #include "library_pages.h"
+#include "mdi_client.h"
 #include "preferences_dlg.h"
 #include "platui/filedialog.h"
 #include "editors/project_glue.h"
@@ -80,21 +81,24 @@ std::string FileOf(const std::string& path) {
   return cut == std::string::npos ? path : path.substr(cut + 1);
 }
 
-// The New Project dialog in its restore form: the application's chooser when set, else an input box.
+// The New Project dialog in its restore form: an existing project of the chosen name may be
+// replaced (the restore deletes it after the question).
 class RestoreNameDialog : public core::RestoreDialog {
  public:
-  explicit RestoreNameDialog(const std::function<bool(std::string&)>& ask) : ask_(ask) {}
+  explicit RestoreNameDialog(CZVKApp& app) : app_(app) {}
   bool AskProjectName(std::string& n) override {
-    if (ask_) return ask_(n) && !n.empty();
-    bool ok = false;
-    QString s = QInputDialog::getText(QApplication::activeWindow(), QString::fromStdString(Str(str::kRestoreProject)),
-                                      "Name", QLineEdit::Normal, QString::fromStdString(n), &ok);
-    n = s.toStdString();
-    return ok && !n.empty();
+    if (app_.askProjectName) return app_.askProjectName(n) && !n.empty();
+    ProjectNewModel model;
+    model.caption = Str(str::kRestoreProject);
+    model.SetName(n);
+    model.replaceAllowed = true;
+    if (!app_.RunProjectNewDialog(model)) return false;
+    n = model.Name();
+    return !n.empty();
   }
 
  private:
-  const std::function<bool(std::string&)>& ask_;
+  CZVKApp& app_;
 };
 
 // The text of a failed opening of the documentation file, with the file where it has a place.
@@ -339,6 +343,8 @@ bool CZVKApp::InitInstance(const std::vector<std::string>& args) {
   bool loaded = false;
   if (!dll.empty()) loaded = plat::LoadLanguageLibrary(programFolder_ + "/ZVK" + dll + ".so", core::ProductVersion());
   if (!loaded) settings_.WriteProfileString(core::kPreferences, core::pref::kResourceDll, std::nullopt);
+  // A German pack also brings the German tables of every part that registers them.
+  if (loaded && Str(str::kLanguageWord) == "D") plat::SetLanguage(plat::Language::German);
   trace_.push_back(loaded ? "language library" : "no language library");
 
   std::setlocale(LC_ALL, "");
@@ -549,14 +555,26 @@ void CZVKApp::RunPreferences() { router_.Execute(cmd::kPreferences); }
 
 void CZVKApp::PreferencesCommand() {
   const std::string projectFile = core::IsProjectOpen() ? core::GetProject().GetFileName() : std::string();
-  PreferencesSheet sheet(settings_, projectFile, plat::ListComPorts());
-  CPreferencesDlg dlg(sheet, frame_.get());
+  PreferencesSheet sheet(settings_, projectFile, plat::ListComPorts(),
+                         GetMDIClientWnd().Client() ? &GetMDIClientWnd() : nullptr);
+  CPreferencesDlg dlg(sheet, frame_.get(), notation_);
   if (dlg.exec() != QDialog::Accepted) return;
+  if (frame_) {
+    if (sheet.elseChanged) frame_->SetStlElseKeyword(sheet.stl.elseOtherwise);
+    CDocument* active = frame_->ActiveDocument();
+    if (sheet.stlShortcutsHide == 1 && !(active && dynamic_cast<CSTLEditor*>(active->View())))
+      frame_->HideStlShortcutsForNow();
+    if (sheet.stlShortcutsHide == 0) frame_->ShowMarkedStlShortcuts();
+  }
   // One follow-up: the first that applies.
   if (sheet.exitNow) {
     if (frame_) QTimer::singleShot(0, frame_.get(), [this] { frame_->close(); });
   } else if (sheet.projectDirChanged && plat::EqualNoCase(sheet.oldProjectDirFull, core::GetProjectsDir())) {
     if (CloseProject()) core::SetProjectsDir(sheet.newProjectDirFull);
+  } else if (sheet.fontChanged && core::IsProjectOpen()) {
+    // Every editor takes the new font when it opens again; a refused close keeps all as it is.
+    const std::string name = core::GetProject().GetName();
+    if (CloseProject()) OpenProject(name);
   } else if (sheet.linkChanged) {
     if (core::App().closeOnlineWindows) core::App().closeOnlineWindows();
   } else {
@@ -616,7 +634,10 @@ void CZVKApp::InstallDownloadWindows() {
 int CZVKApp::ExitInstance() {
   // A make still running reads the project and posts to the windows: it ends before the program.
   make::WaitForMake();
-  if (plat::LanguageLibraryLoaded()) plat::FreeLanguageLibrary();
+  if (plat::LanguageLibraryLoaded()) {
+    plat::FreeLanguageLibrary();
+    plat::SetLanguage(plat::Language::English);
+  }
   trace_.push_back("language freed");
   SaveRecent();
   trace_.push_back("recent saved");
@@ -861,7 +882,7 @@ CDocument* CZVKApp::OpenDocumentFile(const std::string& nameIn) {
     const auto dot = filePart.rfind('.');
     if (dot != std::string::npos) {
       if (plat::EqualNoCase(filePart.substr(dot), ".zip")) {
-        RestoreNameDialog ask(askProjectName);
+        RestoreNameDialog ask(*this);
         core::RestoreBackup(filePart.substr(0, dot), name, ask);
         return nullptr;
       }
@@ -1320,7 +1341,7 @@ void CZVKApp::RestoreCommand() {
   // The restore goes into the projects folder of the settings: ask for one first when it is missing.
   std::string dir;
   if (!AskForProjectsDir(dir)) return;
-  RestoreNameDialog ask(askProjectName);
+  RestoreNameDialog ask(*this);
   core::RestoreBackup(file.substr(0, dot), archive, ask);
 }
 

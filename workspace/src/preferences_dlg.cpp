@@ -1,6 +1,8 @@
 #include "preferences_dlg.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QFontDatabase>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QGridLayout>
@@ -11,11 +13,16 @@
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
 #include <QSignalBlocker>
+#include <QSpinBox>
 #include <QTabWidget>
 
 #include "controller_settings_dlg.h"
+#include "platui/choosers.h"
 #include "platui/filedialog.h"
+#include "platui/printer.h"
 #include "platui/widgets.h"
+#include "message_box.h"
+#include "plat/resources.h"
 
 namespace ws {
 
@@ -29,9 +36,75 @@ W* Id(W* w, int id) {
   return w;
 }
 
+platui::FontChoice ChoiceOf(const core::FontDesc& f) {
+  platui::FontChoice c;
+  if (f.height == 0) return c;
+  c.face = f.faceName;
+  c.points = core::ProgramSettings::HeightToPoints(f);
+  c.weight = f.weight;
+  c.italic = f.italic;
+  return c;
+}
+
+core::FontDesc DescOf(const platui::FontChoice& c) {
+  core::FontDesc f;
+  f.faceName = c.face.substr(0, 31);
+  f.height = core::PointsToHeight(c.points, core::kScreenResolution);
+  f.weight = c.weight;
+  f.italic = c.italic;
+  return f;
+}
+
+QColor ColorOf(std::uint32_t ref) {
+  return QColor(static_cast<int>(ref & 0xFF), static_cast<int>((ref >> 8) & 0xFF), static_cast<int>((ref >> 16) & 0xFF));
+}
+
+// The font field: "(default)" or the font's size and face, drawn in that font.
+void ShowFont(QLabel* field, const FontField& f, const QFont& fallback) {
+  field->setText(QString::fromStdString(f.Text()));
+  if (f.font.height == 0) {
+    field->setFont(fallback);
+    return;
+  }
+  QFont q(QString::fromStdString(f.font.faceName));
+  q.setPointSize(std::max(1, core::ProgramSettings::HeightToPoints(f.font)));
+  q.setBold(f.font.weight >= 700);
+  q.setItalic(f.font.italic);
+  field->setFont(q);
+}
+
+QLabel* FontLabel(QWidget* page) {
+  auto* field = Id(new QLabel(page), 1063);
+  field->setFrameShape(QFrame::Panel);
+  field->setFrameShadow(QFrame::Sunken);
+  field->setAutoFillBackground(true);
+  QPalette pal = field->palette();
+  pal.setColor(QPalette::Window, pal.color(QPalette::Base));
+  pal.setColor(QPalette::WindowText, pal.color(QPalette::Text));
+  field->setPalette(pal);
+  field->setMinimumHeight(32);
+  return field;
+}
+
+QCheckBox* Check(QWidget* page, QDialog* dlg, const char* text, int id, bool* value) {
+  auto* c = Id(new QCheckBox(text, page), id);
+  c->setChecked(*value);
+  QObject::connect(c, &QCheckBox::toggled, dlg, [value](bool on) { *value = on; });
+  return c;
+}
+
+QSpinBox* Number(QWidget* page, QDialog* dlg, int id, int* value, int low, int high) {
+  auto* e = Id(new QSpinBox(page), id);
+  e->setRange(low, high);
+  e->setValue(*value);
+  QObject::connect(e, &QSpinBox::valueChanged, dlg, [value](int v) { *value = v; });
+  return e;
+}
+
 }  // namespace
 
-CPreferencesDlg::CPreferencesDlg(PreferencesSheet& sheet, QWidget* parent) : QDialog(parent), sheet_(sheet) {
+CPreferencesDlg::CPreferencesDlg(PreferencesSheet& sheet, QWidget* parent, int notation)
+    : QDialog(parent), sheet_(sheet) {
   setObjectName("8500");
   setWindowTitle("ZVK Preferences");
   auto* top = new QVBoxLayout(this);
@@ -72,13 +145,13 @@ CPreferencesDlg::CPreferencesDlg(PreferencesSheet& sheet, QWidget* parent) : QDi
                  {"Add symbol/operand to automatic comment", 1083, &m.autoHwComment},
                  {"Docking Project Window", 1082, &m.dockProjectTree}};
     int r = 2;
-    for (const Box& b : boxes) {
-      auto* c = Id(new QCheckBox(b.text, page), b.id);
-      c->setChecked(*b.value);
-      bool* value = b.value;
-      connect(c, &QCheckBox::toggled, this, [value](bool on) { *value = on; });
-      g->addWidget(c, r++, 0, 1, 2);
-    }
+    for (const Box& b : boxes) g->addWidget(Check(page, this, b.text, b.id, b.value), r++, 0, 1, 2);
+    g->addWidget(new QLabel("Language:", page), r++, 0, 1, 2);
+    auto* language = Id(new QComboBox(page), 1087);
+    for (const auto& l : m.languages) language->addItem(Q(l.name));
+    language->setCurrentIndex(m.language);
+    connect(language, &QComboBox::currentIndexChanged, this, [&m](int i) { m.language = i; });
+    g->addWidget(language, r++, 0);
     g->setRowStretch(r, 1);
     tabs_->addTab(page, PreferencesSheet::PageTitle(PreferencesSheet::kGeneral));
   }
@@ -121,6 +194,10 @@ CPreferencesDlg::CPreferencesDlg(PreferencesSheet& sheet, QWidget* parent) : QDi
     g->setRowStretch(5, 1);
     tabs_->addTab(page, PreferencesSheet::PageTitle(PreferencesSheet::kCommunication));
   }
+  AddStlPage(notation);
+  AddLdrPage();
+  AddPrintPage();
+  if (sheet_.Background()) AddBackgroundPage();
   tabs_->setCurrentIndex(sheet_.Active());
   connect(tabs_, &QTabWidget::currentChanged, this, [this](int index) {
     if (sheet_.SetActive(index)) return;
@@ -134,7 +211,243 @@ CPreferencesDlg::CPreferencesDlg(PreferencesSheet& sheet, QWidget* parent) : QDi
   top->addWidget(buttons);
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-  resize(440, 300);
+  resize(460, 340);
+}
+
+void CPreferencesDlg::AddStlPage(int notation) {
+  auto* page = new QWidget;
+  page->setObjectName("322");
+  auto* g = new QGridLayout(page);
+  StlPage& m = sheet_.stl;
+  auto* field = FontLabel(page);
+  const QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+  ShowFont(field, m.font, fixed);
+  g->addWidget(new QLabel("Font:", page), 0, 0);
+  g->addWidget(field, 1, 0, 1, 3);
+  auto* def = Id(new QPushButton("Default", page), 1039);
+  auto* browse = Id(new QPushButton("Browse", page), 1089);
+  g->addWidget(def, 2, 1);
+  g->addWidget(browse, 2, 2);
+  connect(def, &QPushButton::clicked, this, [&m, field, fixed] {
+    m.font.Default();
+    ShowFont(field, m.font, fixed);
+  });
+  connect(browse, &QPushButton::clicked, this, [this, &m, field, fixed] {
+    platui::FontDialogRequest r;
+    r.initial = ChoiceOf(m.font.font);
+    if (r.initial.face.empty()) {
+      r.initial.face = fixed.family().toStdString();
+      r.initial.points = fixed.pointSize();
+    }
+    r.fixedPitchOnly = true;
+    r.owner = this;
+    platui::FontChoice c;
+    if (!platui::RunFontDialog(r, c)) return;
+    m.font.Choose(DescOf(c));
+    ShowFont(field, m.font, fixed);
+  });
+  auto* other = Check(page, this, "", 1082, &m.elseOtherwise);
+  const std::string caption = StlPage::ElseCaption(notation);
+  other->setText(Q(caption));
+  other->setVisible(!caption.empty());
+  g->addWidget(other, 3, 0, 1, 3);
+  g->addWidget(Check(page, this, "Hide shortcuts when editor not active", 1005, &m.hideShortcuts), 4, 0, 1, 3);
+  g->setRowStretch(5, 1);
+  g->setColumnStretch(0, 1);
+  tabs_->addTab(page, PreferencesSheet::PageTitle(PreferencesSheet::kStl));
+}
+
+void CPreferencesDlg::AddLdrPage() {
+  auto* page = new QWidget;
+  page->setObjectName("516");
+  auto* g = new QGridLayout(page);
+  LdrPage& m = sheet_.ldr;
+  auto* field = FontLabel(page);
+  const QFont gui = QApplication::font();
+  ShowFont(field, m.font, gui);
+  g->addWidget(new QLabel("Font:", page), 0, 0);
+  g->addWidget(field, 1, 0, 1, 3);
+  auto* def = Id(new QPushButton("Default", page), 1039);
+  auto* browse = Id(new QPushButton("Browse", page), 1089);
+  g->addWidget(def, 2, 1);
+  g->addWidget(browse, 2, 2);
+  connect(def, &QPushButton::clicked, this, [&m, field, gui] {
+    m.font.Default();
+    ShowFont(field, m.font, gui);
+  });
+  connect(browse, &QPushButton::clicked, this, [this, &m, field, gui] {
+    platui::FontDialogRequest r;
+    r.initial = ChoiceOf(m.font.font);
+    r.owner = this;
+    platui::FontChoice c;
+    if (!platui::RunFontDialog(r, c)) return;
+    m.font.Choose(DescOf(c));
+    ShowFont(field, m.font, gui);
+  });
+  g->addWidget(new QLabel("Maximum rung comment size:", page), 3, 0);
+  g->addWidget(Number(page, this, 1001, &m.maxCommentLines, -99999, 99999), 3, 1);
+  g->addWidget(new QLabel("Lines", page), 3, 2);
+  auto* perContact = Check(page, this, "Comments per contact", 1003, &m.commentsPerContact);
+  g->addWidget(perContact, 4, 0, 1, 3);
+  g->addWidget(new QLabel("Lines for variable comment:", page), 5, 0);
+  auto* varLines = Number(page, this, 1002, &m.variableCommentLines, -99999, 99999);
+  varLines->setEnabled(m.VariableLinesEnabled());
+  connect(perContact, &QCheckBox::toggled, this, [varLines, &m] { varLines->setEnabled(m.VariableLinesEnabled()); });
+  g->addWidget(varLines, 5, 1);
+  g->addWidget(new QLabel("Lines", page), 5, 2);
+  g->addWidget(Check(page, this, "Rungs with linebreaks", 1004, &m.rungBreaks), 6, 0, 1, 3);
+  g->addWidget(new QLabel("Online Flow Color (Lines and Bit Operands):", page), 7, 0);
+  auto* color = Id(new QPushButton(page), 1064);
+  color->setFlat(true);
+  color->setAutoFillBackground(true);
+  auto paint = [color, &m] {
+    QPalette pal = color->palette();
+    pal.setColor(QPalette::Button, ColorOf(m.flowColor));
+    pal.setColor(QPalette::Window, ColorOf(m.flowColor));
+    color->setPalette(pal);
+    color->update();
+  };
+  paint();
+  connect(color, &QPushButton::clicked, this, [this, &m, paint] {
+    std::uint32_t c = 0;
+    if (!platui::RunColorDialog(m.flowColor, c, this)) return;
+    m.flowColor = c;
+    paint();
+  });
+  g->addWidget(color, 7, 1, 1, 2);
+  g->addWidget(Check(page, this, "Hide shortcuts when editor not active", 1005, &m.hideShortcuts), 8, 0, 1, 3);
+  g->setRowStretch(9, 1);
+  g->setColumnStretch(0, 1);
+  tabs_->addTab(page, PreferencesSheet::PageTitle(PreferencesSheet::kLdr));
+}
+
+void CPreferencesDlg::AddPrintPage() {
+  auto* page = new QWidget;
+  page->setObjectName("323");
+  auto* g = new QGridLayout(page);
+  PrintPage& m = sheet_.print;
+  auto* field = FontLabel(page);
+  const QFont dialogFont = font();
+  ShowFont(field, m.font, dialogFont);
+  field->setFont(dialogFont);
+  g->addWidget(new QLabel("Font:", page), 0, 0);
+  g->addWidget(field, 1, 0, 1, 4);
+  auto* def = Id(new QPushButton("Default", page), 1039);
+  auto* browse = Id(new QPushButton("Browse", page), 1089);
+  g->addWidget(def, 2, 2);
+  g->addWidget(browse, 2, 3);
+  connect(def, &QPushButton::clicked, this, [&m, field] {
+    m.font.Default();
+    field->setText(Q(m.font.Text()));
+  });
+  connect(browse, &QPushButton::clicked, this, [this, &m, field] {
+    // The printer first: its fonts are the ones offered.
+    if (!platui::RunPrintDialog(this, true)) {
+      DoMessageBox("Error getting Printer DC.", plat::MB_OK | plat::MB_ICONSTOP);
+      return;
+    }
+    platui::FontDialogRequest r;
+    r.initial = ChoiceOf(m.font.font);
+    r.fixedPitchOnly = true;
+    r.owner = this;
+    platui::FontChoice c;
+    if (!platui::RunFontDialog(r, c)) return;
+    m.font.Choose(DescOf(c));
+    field->setText(Q(m.font.Text()));
+  });
+  g->addWidget(new QLabel("Margins (mm):", page), 3, 0, 1, 4);
+  struct Margin {
+    const char* text;
+    int id;
+    int* value;
+  } margins[] = {{"Left:", 1119, &m.left}, {"Right:", 1121, &m.right}, {"Top:", 1123, &m.top}, {"Bottom:", 1124, &m.bottom}};
+  int i = 0;
+  for (const Margin& mg : margins) {
+    g->addWidget(new QLabel(mg.text, page), 4 + i / 2, (i % 2) * 2);
+    // Typed values outside 0 to 120 are held by the page's check, with its message.
+    g->addWidget(Number(page, this, mg.id, mg.value, -9999, 9999), 4 + i / 2, (i % 2) * 2 + 1);
+    ++i;
+  }
+  g->addWidget(Check(page, this, "Print STL line numbers", 2012, &m.lineNumbers), 6, 0, 1, 4);
+  g->setRowStretch(7, 1);
+  tabs_->addTab(page, PreferencesSheet::PageTitle(PreferencesSheet::kPrint));
+}
+
+void CPreferencesDlg::AddBackgroundPage() {
+  auto* page = new QWidget;
+  page->setObjectName("668");
+  auto* g = new QGridLayout(page);
+  BackgroundPage& m = *sheet_.Background();
+  g->addWidget(new QLabel("Filename:", page), 0, 0);
+  auto* file = Id(new QLineEdit(Q(m.fileName), page), 2036);
+  connect(file, &QLineEdit::textChanged, this, [&m](const QString& t) { m.fileName = t.toStdString(); });
+  g->addWidget(file, 0, 1, 1, 3);
+  auto* browse = Id(new QPushButton("Browse", page), 1089);
+  g->addWidget(browse, 0, 4);
+  struct Mode {
+    const char* text;
+    int id;
+  } modes[] = {{"Tile", 1004}, {"Center", 1003}, {"Stretch", 1008}, {"Custom", 1009}};
+  QRadioButton* radios[4];
+  for (int k = 0; k < 4; ++k) {
+    radios[k] = Id(new QRadioButton(modes[k].text, page), modes[k].id);
+    g->addWidget(radios[k], 1 + k, 0, 1, 2);
+  }
+  g->addWidget(new QLabel("X:", page), 4, 2);
+  auto* x = Id(new QSpinBox(page), 1010);
+  g->addWidget(x, 4, 3);
+  g->addWidget(new QLabel("Y:", page), 5, 2);
+  auto* y = Id(new QSpinBox(page), 1011);
+  g->addWidget(y, 5, 3);
+  auto* color = Id(new QPushButton("Background...", page), 1044);
+  auto* reset = Id(new QPushButton("Reset", page), 1039);
+  g->addWidget(color, 6, 0, 1, 2);
+  g->addWidget(reset, 6, 2, 1, 2);
+  g->setRowStretch(7, 1);
+  for (QSpinBox* s : {x, y}) s->setRange(0, 2000);
+  auto show = [&m, file, radios, x, y] {
+    QSignalBlocker b1(file), b2(x), b3(y);
+    file->setText(Q(m.fileName));
+    for (int k = 0; k < 4; ++k) {
+      QSignalBlocker b(radios[k]);
+      radios[k]->setChecked(k == m.mode);
+    }
+    x->setValue(m.x);
+    y->setValue(m.y);
+    x->setEnabled(m.OriginEnabled());
+    y->setEnabled(m.OriginEnabled());
+  };
+  show();
+  for (int k = 0; k < 4; ++k)
+    connect(radios[k], &QRadioButton::toggled, this, [&m, k, show](bool on) {
+      if (!on) return;
+      m.SetMode(k);
+      show();
+    });
+  auto origin = [&m, x, y] { m.SetOrigin(x->value(), y->value()); };
+  connect(x, &QSpinBox::valueChanged, this, origin);
+  connect(y, &QSpinBox::valueChanged, this, origin);
+  connect(browse, &QPushButton::clicked, this, [this, &m, show] {
+    platui::FileDialogRequest r;
+    r.kind = platui::FileDialogRequest::kOpen;
+    r.filter = "Images (*.bmp, *.gif, *.jpg)|*.bmp;*.gif;*.jpg|All files (*.*)|*.*||";
+    r.initial = m.fileName;
+    r.flags = platui::kFdFileMustExist | platui::kFdPathMustExist | platui::kFdNoChangeDir;
+    r.owner = window();
+    std::string chosen;
+    if (!platui::RunFileDialog(r, chosen)) return;
+    m.Browse(chosen);
+    show();
+  });
+  connect(color, &QPushButton::clicked, this, [this, &m] {
+    std::uint32_t c = 0;
+    if (platui::RunColorDialog(m.Color(), c, this)) m.SetColor(c);
+  });
+  connect(reset, &QPushButton::clicked, this, [&m, show] {
+    m.Reset();
+    show();
+  });
+  tabs_->addTab(page, PreferencesSheet::PageTitle(PreferencesSheet::kBackground));
 }
 
 void CPreferencesDlg::accept() {

@@ -1,5 +1,5 @@
-// The preferences sheet "ZVK Preferences": a thin window over PreferencesSheet with the pages
-// built so far (General 320, Communication 321).
+// The preferences sheet "ZVK Preferences": a thin window over PreferencesSheet with its pages
+// General 320, Communication 321, STL 322, LDR 516, Print 323 and Background 668.
 #pragma once
 #include <QDialog>
 
@@ -11,11 +11,16 @@ namespace ws {
 
 class CPreferencesDlg : public QDialog {
  public:
-  CPreferencesDlg(PreferencesSheet& sheet, QWidget* parent);
+  // notation: the statement-list notation in use (1 English, 2 German).
+  CPreferencesDlg(PreferencesSheet& sheet, QWidget* parent, int notation = 1);
   void accept() override;
   void reject() override;
 
  private:
+  void AddStlPage(int notation);
+  void AddLdrPage();
+  void AddPrintPage();
+  void AddBackgroundPage();
   PreferencesSheet& sheet_;
   QTabWidget* tabs_ = nullptr;
 };

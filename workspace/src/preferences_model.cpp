@@ -1,16 +1,23 @@
 #include "preferences_model.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <utility>
 
 #include "core/services.h"
 #include "core/util.h"
+#include "core/version.h"
+#include "editors/stl_notation.h"
+#include "ids.h"
+#include "ladder/options.h"
+#include "mdi_client.h"
 #include "message_box.h"
 #include "plat/files.h"
 #include "plat/ini.h"
 #include "plat/resources.h"
 #include "plat/text.h"
+#include "ws_strings.h"
 
 namespace ws {
 
@@ -57,6 +64,147 @@ bool GeneralPage::Validate() {
 }
 
 void GeneralPage::Ok(core::ProgramSettings& settings) const { settings.AddMruProjectDir(FullFolderOf(folderText)); }
+
+std::string GeneralPage::Suffix() const {
+  return language >= 0 && language < static_cast<int>(languages.size()) ? languages[language].suffix : std::string();
+}
+
+std::string LanguageNameOf(const std::string& localeId, const std::string& name, const std::string& fallback) {
+  unsigned long id = 0;
+  if (std::sscanf(localeId.c_str(), "0x%lx", &id) == 1 && id != 0) {
+    std::string system = plat::LocaleLanguageName(id);
+    return system.empty() ? localeId : system;
+  }
+  if (!name.empty()) return name;
+  return fallback;
+}
+
+std::vector<LanguageChoice> ListLanguages(const std::string& programFolder, const std::string& programName,
+                                          const std::string& programVersion) {
+  RegisterWorkspaceStrings();
+  std::vector<LanguageChoice> list;
+  list.push_back({LanguageNameOf(plat::LoadBuiltInString(str::kLanguageId), plat::LoadBuiltInString(str::kLanguageName),
+                                 programName + ".EXE"),
+                  ""});
+  for (const std::string& file : plat::ListDir(programFolder, programName + "???.so")) {
+    const std::string path = plat::JoinPath(programFolder, file);
+    // A pack of another version would give its texts to the wrong numbers.
+    if (!plat::EqualNoCase(core::GetFileProductVersion(path), programVersion)) continue;
+    const auto texts = plat::ReadLanguageLibraryStrings(path);
+    auto text = [&](unsigned id) {
+      auto it = texts.find(id);
+      return it == texts.end() ? std::string() : it->second;
+    };
+    list.push_back({LanguageNameOf(text(str::kLanguageId), text(str::kLanguageName), file),
+                    file.substr(programName.size(), 3)});
+  }
+  return list;
+}
+
+int CurrentLanguageIndex(const std::vector<LanguageChoice>& languages, const std::string& programName) {
+  const std::string current =
+      LanguageNameOf(plat::LoadString(str::kLanguageId), plat::LoadString(str::kLanguageName), programName + ".EXE");
+  for (std::size_t i = 0; i < languages.size(); ++i)
+    if (languages[i].name == current) return static_cast<int>(i);
+  return 0;
+}
+
+std::string FontField::Text() const {
+  if (font.height == 0) return "(default)";
+  return core::Format("%dpt %s", core::ProgramSettings::HeightToPoints(font), font.faceName.c_str());
+}
+
+void FontField::Choose(const core::FontDesc& f) {
+  font = f;
+  changed = true;
+}
+
+void FontField::Default() {
+  font = {};
+  changed = true;
+}
+
+std::string StlPage::ElseCaption(int notation) {
+  const std::string_view alt = editors::StlKeywordText(notation, editors::kKwElse);
+  const std::string_view std = editors::StlKeywordText(notation, editors::kKwOthrw);
+  if (alt == std) return {};
+  return "Use " + std::string(alt) + " instead of " + std::string(std);
+}
+
+void ReadLadderOptions(const core::ProgramSettings& settings, LdrPage& page) {
+  const std::string ini = settings.Path();
+  page.maxCommentLines = static_cast<int>(ladder::LDReadInt(ini, nullptr, "MaxCommentSize", 4));
+  page.commentsPerContact = ladder::LDReadYesNo(ini, "ContactsWithComments", 1) != 0;
+  page.variableCommentLines = static_cast<int>(ladder::LDReadInt(ini, nullptr, "LDCommentSize", 3));
+  page.rungBreaks = ladder::LDReadYesNo(ini, "NetworkBreaks", 1) != 0;
+  page.flowColor = static_cast<std::uint32_t>(ladder::LDReadInt(ini, nullptr, "ColorMonitor", 0xFF0000));
+}
+
+void WriteLadderOptions(core::ProgramSettings& settings, const LdrPage& page) {
+  const std::string ini = settings.Path();
+  ladder::LDWriteInt(ini, nullptr, "MaxCommentSize", page.maxCommentLines);
+  ladder::LDWriteYesNo(ini, nullptr, "ContactsWithComments", page.commentsPerContact ? 1 : 0);
+  ladder::LDWriteInt(ini, nullptr, "LDCommentSize", page.variableCommentLines);
+  ladder::LDWriteYesNo(ini, nullptr, "NetworkBreaks", page.rungBreaks ? 1 : 0);
+  ladder::LDWriteInt(ini, nullptr, "ColorMonitor", static_cast<long>(page.flowColor));
+  ladder::LDWriteInt(ini, nullptr, "MinCommentSize", 0);
+  ladder::LDWriteInt(ini, nullptr, "LDVarSize", 1);
+}
+
+bool PrintPage::Validate() const {
+  for (int v : {left, right, top, bottom}) {
+    if (v < 0 || v > 120) {
+      DoMessageBox("Please enter an integer between 0 and 120.", plat::MB_OK | plat::MB_ICONEXCLAMATION);
+      return false;
+    }
+  }
+  return true;
+}
+
+BackgroundPage::BackgroundPage(CMDIClientWnd& wnd) : wnd_(wnd) { Read(); }
+
+void BackgroundPage::Read() {
+  fileName = wnd_.FileName();
+  mode = wnd_.DisplayMode();
+  x = wnd_.OriginX();
+  y = wnd_.OriginY();
+}
+
+void BackgroundPage::Browse(const std::string& chosen) {
+  fileName = core::ProgramSettings().MakeRelativePath(chosen);
+  wnd_.SetPicture(fileName, kLoadMap3DColors);
+}
+
+void BackgroundPage::SetMode(int m) {
+  mode = m;
+  wnd_.SetDisplayMode(m);
+}
+
+void BackgroundPage::SetOrigin(int nx, int ny) {
+  x = std::clamp(nx, 0, 2000);
+  y = std::clamp(ny, 0, 2000);
+  wnd_.SetOrigin(x, y);
+  wnd_.Repaint();
+}
+
+void BackgroundPage::SetColor(std::uint32_t colorRef) { wnd_.SetBkColor(colorRef); }
+
+std::uint32_t BackgroundPage::Color() const { return wnd_.BkColor(); }
+
+void BackgroundPage::Reset() {
+  wnd_.Reset();
+  Read();
+}
+
+bool BackgroundPage::Ok() {
+  if (x < 0 || x > 2000 || y < 0 || y > 2000) {
+    DoMessageBox("Please enter an integer between 0 and 2000.", plat::MB_OK | plat::MB_ICONEXCLAMATION);
+    return false;
+  }
+  // A name that does not load leaves the picture shown.
+  if (!fileName.empty()) wnd_.SetPicture(fileName, kLoadMap3DColors);
+  return true;
+}
 
 bool IsUnicastAddress(const std::string& text) {
   unsigned a = 256, b = 256, c = 256, d = 256;
@@ -135,13 +283,37 @@ void CommunicationPage::Open(const LinkSettings& l, bool fromProject, bool open,
 bool CommunicationPage::Validate() const { return link.method != 1 || CheckControllerAddress(link.address); }
 
 const char* PreferencesSheet::PageTitle(int page) {
-  static const char* titles[] = {"General", "Communication"};
-  return page >= 0 && page < kPages ? titles[page] : "";
+  static const char* titles[] = {"General", "Communication", "STL", "LDR", "Print", "Background"};
+  return page >= 0 && page <= kBackground ? titles[page] : "";
 }
 
+PreferencesSheet::~PreferencesSheet() { delete background_; }
+
 PreferencesSheet::PreferencesSheet(core::ProgramSettings& settings, const std::string& projectFile,
-                                   std::vector<std::string> ports)
+                                   std::vector<std::string> ports, CMDIClientWnd* background)
     : settings_(settings), projectFile_(projectFile) {
+  if (background && settings_.OffersBackgroundPage()) background_ = new BackgroundPage(*background);
+  general.languages = ListLanguages(core::ProgramFolder(), "ZVK", core::ProductVersion());
+  general.language = CurrentLanguageIndex(general.languages, "ZVK");
+  dll0_ = settings_.GetResourceDll();
+  else0_ = stl.elseOtherwise = settings_.GetStlElseOtherwise() != 0;
+  stlHide0_ = stl.hideShortcuts = settings_.GetStlHideShortcutBar() != 0;
+  settings_.GetStlFont(stl.font.font);
+  ReadLadderOptions(settings_, ldr);
+  ldrHide0_ = ldr.hideShortcuts = settings_.GetLdrHideShortcutBar() != 0;
+  settings_.GetLdrFont(ldr.font.font);
+  {
+    core::Rect m;
+    settings_.GetPrintMargins(m);
+    print.left = static_cast<int>(m.left);
+    print.right = static_cast<int>(m.right);
+    print.top = static_cast<int>(m.top);
+    print.bottom = static_cast<int>(m.bottom);
+  }
+  print.lineNumbers = settings_.GetPrintLineNumbers() != 0;
+  // Only a chosen font shows: without the key the printout's default applies.
+  if (!settings_.GetProfileString(core::kPreferences, core::pref::kPrintFont).empty())
+    settings_.GetProfileFont(core::kPreferences, core::pref::kPrintFont, print.font.font);
   dir0_ = settings_.GetProfileString(core::kPreferences, core::pref::kProjectDir, ".\\Projects");
   general.Open(settings_, dir0_);
   general.autoAllocList = settings_.GetAutoAllocList() != 0;
@@ -151,7 +323,7 @@ PreferencesSheet::PreferencesSheet(core::ProgramSettings& settings, const std::s
   link0_ = ReadLinkSettings(settings_, &fromProject);
   communication.Open(link0_, fromProject, !projectFile_.empty(), std::move(ports));
   const int tab = settings_.GetPrefsTab();
-  active_ = tab >= 0 && tab < kPages ? tab : 0;
+  active_ = tab >= 0 && tab < PageCount() ? tab : 0;
 }
 
 bool PreferencesSheet::ValidatePage(int page) {
@@ -160,13 +332,17 @@ bool PreferencesSheet::ValidatePage(int page) {
       return general.Validate();
     case kCommunication:
       return communication.Validate();
+    case kPrint:
+      return print.Validate();
+    case kBackground:
+      return !background_ || background_->Ok();
     default:
       return true;
   }
 }
 
 bool PreferencesSheet::SetActive(int page) {
-  if (page < 0 || page >= kPages) return false;
+  if (page < 0 || page >= PageCount()) return false;
   if (page == active_) return true;
   if (!ValidatePage(active_)) return false;
   active_ = page;
@@ -179,15 +355,44 @@ bool PreferencesSheet::Ok() {
   if (!ValidatePage(active_)) return false;
   settings_.SetPrefsTab(active_);
   general.Ok(settings_);
+  const char* restartText =
+      "The settings you have changed will become active when the application will be started "
+      "the next time.\n\nDo you want to exit the application now?";
+  const std::string dll = general.Suffix();
+  if (dll != dll0_) {
+    settings_.WriteProfileString(core::kPreferences, core::pref::kResourceDll, dll);
+    restartAsked = true;
+    exitNow = DoMessageBox(restartText, plat::MB_YESNO | plat::MB_ICONQUESTION) == plat::IDYES;
+  }
   settings_.WriteProfileInt(core::kPreferences, core::pref::kAutoAllocList, general.autoAllocList ? 1 : 0);
   settings_.WriteProfileInt(core::kPreferences, core::pref::kAutoHwComment, general.autoHwComment ? 1 : 0);
   if (general.dockProjectTree != dock0_) {
     settings_.WriteProfileInt(core::kPreferences, core::pref::kDockProjectTree, general.dockProjectTree ? 1 : 0);
-    restartAsked = true;
-    exitNow = DoMessageBox("The settings you have changed will become active when the application will be started "
-                           "the next time.\n\nDo you want to exit the application now?",
-                           plat::MB_YESNO | plat::MB_ICONQUESTION) == plat::IDYES;
+    if (!restartAsked) {
+      restartAsked = true;
+      exitNow = DoMessageBox(restartText, plat::MB_YESNO | plat::MB_ICONQUESTION) == plat::IDYES;
+    }
   }
+  settings_.WriteProfileInt(core::kPreferences, core::pref::kStlElseOthrw, stl.elseOtherwise ? 1 : 0);
+  settings_.WriteProfileFont(core::kPreferences, core::pref::kStlFont, stl.font.font);
+  elseChanged = stl.elseOtherwise != else0_;
+  if (stl.hideShortcuts != stlHide0_) {
+    settings_.WriteProfileInt(core::kPreferences, core::pref::kStlHideShortcutBar, stl.hideShortcuts ? 1 : 0);
+    stlShortcutsHide = stl.hideShortcuts ? 1 : 0;
+  }
+  settings_.WriteProfileFont(core::kPreferences, core::pref::kLdrFont, ldr.font.font);
+  WriteLadderOptions(settings_, ldr);
+  if (ldr.hideShortcuts != ldrHide0_) {
+    settings_.WriteProfileInt(core::kPreferences, core::pref::kLdrHideShortcutBar, ldr.hideShortcuts ? 1 : 0);
+    ldrShortcutsHide = ldr.hideShortcuts ? 1 : 0;
+  }
+  settings_.WriteProfileInt(core::kPreferences, core::pref::kPrintLineNumbers, print.lineNumbers ? 1 : 0);
+  settings_.WriteProfileFont(core::kPreferences, core::pref::kPrintFont, print.font.font);
+  settings_.WriteProfileString(core::kPreferences, core::pref::kPrintMargins,
+                               core::Format("%ld,%ld,%ld,%ld", static_cast<long>(print.left),
+                                            static_cast<long>(print.right), static_cast<long>(print.top),
+                                            static_cast<long>(print.bottom)));
+  fontChanged = stl.font.changed || ldr.font.changed;
   SetCommunicationSettings(settings_, communication.link, communication.saveInProject, projectFile_);
   linkChanged = !communication.link.SameAs(link0_);
   settings_.WriteProfileString(core::kPreferences, core::pref::kProjectDir, general.folderText);

@@ -41,7 +41,9 @@ const std::map<unsigned, std::string>& English() {
        "Sorry, no string driver configured for the current controller type in this project."},
       {str::kGreeting, "ZVK ready.\r\n"},
       {str::kLocale, "ENG"},
+      {str::kLanguageName, "English (UK)"},
       {str::kLanguageWord, "GB"},
+      {str::kLanguageId, "0x0809"},
       {str::kStlMarker, "STL-GB"},
       {str::kNoValidProjectPath, "No (valid) Project Path"},
       {str::kEnterProjectPath, "Please enter a project path."},
@@ -97,66 +99,13 @@ const std::map<unsigned, std::string>& English() {
   return t;
 }
 
-const std::map<unsigned, std::string>& German() {
-  static const std::map<unsigned, std::string> t = {
-      {str::kProjectWindow, "Projektfenster"},
-      {str::kCatalog, "Katalog"},
-      {str::kNoComment, "Kein Kommentar"},
-      {str::kToolbar, "ZVK Symbolleiste"},
-      {str::kDocModified, "Das Dokument wurde geändert.\nWollen Sie wirklich alle Änderungen verwerfen?"},
-      {str::kNoStringDriver,
-       "Für den Steuerungstyp dieses Projekts ist leider kein String-Treiber eingerichtet."},
-      {str::kGreeting, "ZVK bereit.\r\n"},
-      {str::kLocale, "DEU"},
-      {str::kLanguageWord, "D"},
-      {str::kStlMarker, "STL-D"},
-      {str::kNoValidProjectPath, "Kein (gültiger) Projektpfad"},
-      {str::kEnterProjectPath, "Bitte geben Sie einen Projektpfad ein."},
-      {str::kTreeSettings, "Projekteinstellungen"},
-      {str::kTreeDoc, "Projektdokumentation"},
-      {str::kTreePrograms, "Programme"},
-      {str::kTreeCmps, "CMPs"},
-      {str::kTreeCfms, "CFMs"},
-      {str::kTreeControllerSettings, "Steuerungseinstellungen"},
-      {str::kOpenProject, "Projekt öffnen"},
-      {str::kNewProject, "Neues Projekt"},
-      {str::kEnterProjectName, "Bitte geben Sie einen Projektnamen ein."},
-      {str::kColumnName, "Name"},
-      {str::kColumnComment, "Kommentar"},
-      {str::kColumnType, "Typ"},
-      {str::kProjectExists, "Ein Projekt mit diesem Namen existiert bereits."},
-      {str::kRenameProject, "Projekt umbenennen"},
-      {str::kProjectNotFound, "Das Projekt wurde im aktuellen Projektverzeichnis nicht gefunden."},
-      {str::kDeleteProject, "'%s'\n\nWollen Sie dieses Projekt wirklich löschen?"},
-      {str::kCopyProject, "Projekt kopieren"},
-      {str::kCopyOf, "Kopie von %s"},
-      {str::kProjectNameSpaces, "Der Projektname darf keine Leerzeichen enthalten."},
-      {str::kProjectReplace, "Ein Projekt mit diesem Namen existiert bereits.\nVorhandenes Projekt ersetzen?"},
-      {str::kDeleteQuestion, "'%s'\nWollen Sie das Programm wirklich löschen?"},
-      {str::kOpenProgram, "Programm öffnen"},
-      {str::kDeleteProgram, "Programm löschen"},
-      {str::kSaveProgramAs, "Programm speichern unter"},
-      {str::kExportModule, "Modul exportieren"},
-      {str::kUnknownInstruction, "'%s'\n\nUnbekannte Anweisung"},
-      {str::kInvalidFileFormat, "Ungültiges Dateiformat (Zeile %d)."},
-      {str::kLineOf, "Zeile %u von %u"},
-      {str::kStlShortcuts, "AWL-Kurzbefehle"},
-      {str::kLdrShortcuts, "KOP-Kurzbefehle"},
-      {str::kFailedToOpenDocument, "Das Dokument konnte nicht geöffnet werden."},
-      {str::kFailedToSaveDocument, "Das Dokument konnte nicht gespeichert werden."},
-      {str::kSaveChanges, "Änderungen an %1 speichern?"},
-      {str::kFailedToLaunchHelp, "Die Hilfe konnte nicht gestartet werden."},
-  };
-  return t;
-}
-
 }  // namespace
 
 void RegisterWorkspaceStrings() {
   static std::once_flag once;
   std::call_once(once, [] {
     plat::RegisterStrings(plat::Language::English, English());
-    plat::RegisterStrings(plat::Language::German, German());
+    plat::RegisterStrings(plat::Language::German, GermanStrings());
   });
 }
 

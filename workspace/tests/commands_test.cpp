@@ -212,6 +212,29 @@ TEST_F(CommandsTest, BackupAndRestoreFromTheMenu) {
   EXPECT_EQ(core::GetProject().GetName(), "Copy1");
   EXPECT_TRUE(std::filesystem::exists(projects_ + "/Copy1/CZ0P03V1.awl"));
 
+  // The New Project dialog in its restore form may replace a project, after its question: here
+  // the open one, which the restore closes and deletes first.
+  app_->askProjectName = nullptr;
+  std::string caption, preset;
+  bool replace = false;
+  std::filesystem::remove(projects_ + "/Copy1/CZ0P03V1.awl");
+  app_->runProjectNewDialog = [&](ws::ProjectNewModel& m) {
+    caption = m.caption;
+    preset = m.Name();
+    replace = m.replaceAllowed;
+    m.SetName("Copy1");
+    boxes_.answers = {plat::IDYES};
+    return m.Accept();
+  };
+  answer = backups + "/Demo.zip";
+  ASSERT_TRUE(app_->Router().Execute(ws::cmd::kProjectRestore));
+  EXPECT_EQ(caption, "Restore Project");
+  EXPECT_EQ(preset, "Demo");
+  EXPECT_TRUE(replace);
+  ASSERT_TRUE(core::IsProjectOpen());
+  EXPECT_EQ(core::GetProject().GetName(), "Copy1");
+  EXPECT_TRUE(std::filesystem::exists(projects_ + "/Copy1/CZ0P03V1.awl"));
+
   // A file that is no zip archive is refused with its name.
   std::ofstream(backups + "/notes.txt") << "x";
   answer = backups + "/notes.txt";

@@ -1,5 +1,4 @@
-// The preference pages' models built so far: the General page's projects folder and the
-// controller address of the Communication page.
+// The preference pages: their models, and the sheet driven from the menu by control id.
 #include "fixture.h"
 
 #include <QCheckBox>
@@ -11,8 +10,18 @@
 #include <QTest>
 #include <QTimer>
 
+#include <QLabel>
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QSpinBox>
+
 #include "controller_settings_dlg.h"
+#include "core/version.h"
+#include "editors/stl_notation.h"
 #include "ids.h"
+#include "mdi_client.h"
+#include "platui/choosers.h"
+#include "platui/printer.h"
 #include "platui/widgets.h"
 #include "preferences_model.h"
 
@@ -201,6 +210,313 @@ TEST_F(PreferencesTest, FirstStartAsksForTheProjectsFolderInThePreferences) {
   EXPECT_TRUE(ConfigParserReads(ini_, "PREFERENCES", "IP_CI_ADDRESS", "127.0.0.41"));
   EXPECT_TRUE(ConfigParserReads(ini_, "PREFERENCES", "PREFSTAB", "1"));
   EXPECT_EQ(core::GetProjectsDir(), chosen);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace wstest;
+
+TEST(LanguageName, FromTheLocaleOrTheNameOrTheFile) {
+  struct Case {
+    const char* id;
+    const char* name;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"0x0407", "Deutsch", "German (Germany)"},  // the system's name comes first
+      {"0x0809", "", "English (United Kingdom)"},
+      {"0x7777", "X", "0x7777"},                   // no system name: the identifier's text
+      {"", "Deutsch", "Deutsch"},
+      {"0x0", "Deutsch", "Deutsch"},               // a zero identifier is none
+      {"", "", "ZVKDEU.so"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ws::LanguageNameOf(c.id, c.name, "ZVKDEU.so"), c.expected) << c.id;
+}
+
+// Copies the German pack under another name, its version mark rewritten to version.
+void CopyPack(const std::string& to, const std::string& version) {
+  std::string data = ReadFile(ZVK_GERMAN_PACK);
+  const std::string mark = std::string("\001ZVK-Product") + "Version:" + core::ProductVersion();
+  const std::size_t at = data.find(mark);
+  ASSERT_NE(at, std::string::npos);
+  ASSERT_EQ(version.size(), std::string(core::ProductVersion()).size());
+  data.replace(at + mark.size() - version.size(), version.size(), version);
+  std::ofstream(to, std::ios::binary) << data;
+}
+
+class LanguageTest : public WorkspaceTest {};
+
+TEST_F(LanguageTest, OnlyPacksOfTheProgramsVersionAreOffered) {
+  std::filesystem::copy_file(ZVK_GERMAN_PACK, prog_ + "/ZVKDEU.so");
+  std::string old(core::ProductVersion());
+  old.back() = old.back() == '9' ? '8' : '9';
+  CopyPack(prog_ + "/ZVKFRA.so", old);                       // another version
+  std::filesystem::copy_file(ZVK_GERMAN_PACK, prog_ + "/ZVKDE.so");  // not three characters
+  std::filesystem::create_directories(prog_ + "/ZVKABC.so");        // a folder
+  const auto list = ws::ListLanguages(prog_, "ZVK", core::ProductVersion());
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_EQ(list[0].name, "English (United Kingdom)");
+  EXPECT_EQ(list[0].suffix, "");
+  EXPECT_EQ(list[1].name, "German (Germany)");
+  EXPECT_EQ(list[1].suffix, "DEU");
+  EXPECT_EQ(ws::CurrentLanguageIndex(list, "ZVK"), 0);
+}
+
+TEST_F(LanguageTest, TheGermanPackChangesTheProgramsTexts) {
+  std::filesystem::copy_file(ZVK_GERMAN_PACK, prog_ + "/ZVKDEU.so");
+  plat::WriteProfileString(ini_, "PREFERENCES", "RESOURCE_DLL", "DEU");
+  ASSERT_TRUE(Start());
+  EXPECT_EQ(app_->Notation(), 2);  // the German statement-list notation
+  EXPECT_EQ(plat::CurrentLanguage(), plat::Language::German);
+  EXPECT_TRUE(ConfigParserReads(ini_, "PREFERENCES", "LANGUAGE", "D"));
+  core::ProgramSettings settings(ini_);
+  ws::PreferencesSheet sheet(settings, {}, {});
+  ASSERT_EQ(sheet.general.languages.size(), 2u);
+  EXPECT_EQ(sheet.general.language, 1);
+  // Back to the built-in language: the program asks to be started again.
+  sheet.general.language = 0;
+  boxes_.answers = {plat::IDNO};
+  ASSERT_TRUE(sheet.Ok());
+  EXPECT_TRUE(sheet.restartAsked);
+  EXPECT_FALSE(ConfigParserReads(ini_, "PREFERENCES", "RESOURCE_DLL", "DEU"));
+  EXPECT_EQ(settings.GetResourceDll(), "");
+  Stop();
+  EXPECT_EQ(plat::CurrentLanguage(), plat::Language::English);
+}
+
+TEST_F(PreferencesTest, EditorAndPrintPagesWriteTheirKeys) {
+  core::ProgramSettings settings(ini_);
+  {
+    ws::PreferencesSheet sheet(settings, {}, {});
+    EXPECT_EQ(sheet.PageCount(), 5);  // no background page unless the settings ask for it
+    EXPECT_FALSE(sheet.stl.elseOtherwise);
+    EXPECT_TRUE(sheet.stl.hideShortcuts);
+    EXPECT_EQ(sheet.stl.font.Text(), "(default)");
+    EXPECT_EQ(sheet.ldr.maxCommentLines, 4);
+    EXPECT_EQ(sheet.ldr.variableCommentLines, 3);
+    EXPECT_TRUE(sheet.ldr.commentsPerContact);
+    EXPECT_EQ(sheet.ldr.flowColor, 0xFF0000u);
+    EXPECT_EQ(sheet.print.left, 20);
+    EXPECT_EQ(sheet.print.bottom, 8);
+    sheet.stl.elseOtherwise = true;
+    sheet.stl.hideShortcuts = false;
+    sheet.stl.font.Choose({"DejaVu Sans Mono", core::PointsToHeight(10, 96), 700, false});
+    EXPECT_EQ(sheet.stl.font.Text(), "10pt DejaVu Sans Mono");
+    sheet.ldr.maxCommentLines = 6;
+    sheet.ldr.commentsPerContact = false;
+    sheet.ldr.flowColor = 0x00FF00;
+    sheet.ldr.rungBreaks = false;
+    sheet.print.lineNumbers = false;
+    sheet.print.top = 121;
+    ASSERT_TRUE(sheet.SetActive(ws::PreferencesSheet::kPrint));
+    EXPECT_FALSE(sheet.Ok());  // the margin holds the sheet on its page
+    EXPECT_EQ(boxes_.texts.back(), "Please enter an integer between 0 and 120.");
+    EXPECT_FALSE(sheet.SetActive(ws::PreferencesSheet::kStl));
+    sheet.print.top = 0;
+    ASSERT_TRUE(sheet.Ok());
+    EXPECT_TRUE(sheet.fontChanged);
+    EXPECT_TRUE(sheet.elseChanged);
+    EXPECT_EQ(sheet.stlShortcutsHide, 0);
+    EXPECT_EQ(sheet.ldrShortcutsHide, -1);
+  }
+  const std::pair<const char*, const char*> prefs[] = {
+      {"STL_ELSE_OTHRW", "1"},        {"STL_HIDE_SHORTCUTBAR", "0"}, {"STL_FONT", "DejaVu Sans Mono,10,700,0"},
+      {"PRINT_LINE_NUMBERS", "0"},    {"PRINT_MARGINS", "20,8,0,8"}};
+  for (auto [k, v] : prefs) EXPECT_TRUE(ConfigParserReads(ini_, "PREFERENCES", k, v)) << k;
+  const std::pair<const char*, const char*> kop[] = {
+      {"MaxCommentSize", "6"}, {"ContactsWithComments", "No"}, {"LDCommentSize", "3"}, {"NetworkBreaks", "No"},
+      {"ColorMonitor", "65280"}, {"MinCommentSize", "0"}, {"LDVarSize", "1"}};
+  for (auto [k, v] : kop) EXPECT_TRUE(ConfigParserReads(ini_, "KOP", k, v)) << k;
+  EXPECT_FALSE(ConfigParserReads(ini_, "PREFERENCES", "LDR_FONT", ""));  // no font: no key
+
+  // Read again as written; Default takes the font away.
+  ws::PreferencesSheet again(settings, {}, {});
+  EXPECT_EQ(again.stl.font.Text(), "10pt DejaVu Sans Mono");
+  EXPECT_FALSE(again.ldr.commentsPerContact);
+  EXPECT_EQ(again.ldr.flowColor, 0x00FF00u);
+  EXPECT_EQ(again.print.top, 0);
+  again.stl.font.Default();
+  ASSERT_TRUE(again.Ok());
+  EXPECT_FALSE(ConfigParserReads(ini_, "PREFERENCES", "STL_FONT", "DejaVu Sans Mono,10,700,0"));
+}
+
+TEST_F(PreferencesTest, LanguageAndDockedTreeAskOnce) {
+  std::filesystem::copy_file(ZVK_GERMAN_PACK, prog_ + "/ZVKDEU.so");
+  core::SetProgramFolder(prog_);
+  core::ProgramSettings settings(ini_);
+  ws::PreferencesSheet sheet(settings, {}, {});
+  ASSERT_EQ(sheet.general.languages.size(), 2u);
+  sheet.general.language = 1;
+  sheet.general.dockProjectTree = true;
+  boxes_.answers = {plat::IDYES};
+  ASSERT_TRUE(sheet.Ok());
+  EXPECT_EQ(boxes_.texts.size(), 1u);
+  EXPECT_TRUE(sheet.exitNow);
+  EXPECT_TRUE(ConfigParserReads(ini_, "PREFERENCES", "RESOURCE_DLL", "DEU"));
+  EXPECT_TRUE(ConfigParserReads(ini_, "PREFERENCES", "DOCK_PROJECT_TREE", "1"));
+}
+
+TEST(StlPageCaption, NamesBothWordsOrHidesTheBox) {
+  EXPECT_EQ(ws::StlPage::ElseCaption(1), "Use ELSE instead of OTHRW");
+  EXPECT_EQ(ws::StlPage::ElseCaption(2), "");  // German has SONST for both
+}
+
+// Runs Extras > Preferences and lets body work on the sheet's window before it closes.
+void RunPreferences(ws::CZVKApp& app, const std::function<void(QWidget* dlg)>& body) {
+  bool seen = false;
+  QTimer::singleShot(0, [&] {
+    QWidget* dlg = Shown("8500");
+    ASSERT_NE(dlg, nullptr);
+    seen = true;
+    body(dlg);
+  });
+  EXPECT_TRUE(app.Router().Execute(ws::cmd::kPreferences));
+  EXPECT_TRUE(seen);
+}
+
+void ShowPage(QWidget* dlg, int index) { platui::Control<QTabWidget>(dlg, ws::kSheetTabControl)->setCurrentIndex(index); }
+
+void SaveShot(QWidget* dlg, const char* name) {
+  std::filesystem::create_directories(ZVK_ARTIFACT_DIR);
+  EXPECT_TRUE(dlg->grab().save(QString(ZVK_ARTIFACT_DIR) + "/" + name));
+}
+
+TEST_F(PreferencesTest, ALadderFontReopensTheProjectFromTheMenu) {
+  MakeProject("FONT");
+  plat::WriteProfileString(ini_, "PREFERENCES", "PROJECT_CUR", "FONT");
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(app_->OpenProject("FONT"));
+  ASSERT_NE(NewStl(core::kKindProgram, 1, 0, "first"), nullptr);
+  Pump();
+  std::vector<QPointer<QMdiSubWindow>> before;
+  for (QMdiSubWindow* w : app_->Frame()->Mdi()->subWindowList()) before.emplace_back(w);
+  ASSERT_FALSE(before.empty());
+  platui::SetFontDialogHandler([](const platui::FontDialogRequest& r, platui::FontChoice& c) {
+    EXPECT_FALSE(r.fixedPitchOnly);  // the ladder editor takes any font
+    c = {"DejaVu Sans", 11, 400, true};
+    return true;
+  });
+  RunPreferences(*app_, [](QWidget* dlg) {
+    ShowPage(dlg, ws::PreferencesSheet::kLdr);
+    auto* page = dlg->findChild<QWidget*>("516");
+    ASSERT_NE(page, nullptr);
+    auto* varLines = platui::Control<QSpinBox>(page, 1002);
+    EXPECT_TRUE(varLines->isEnabled());
+    platui::Control<QCheckBox>(page, 1003)->click();  // comments per contact off
+    EXPECT_FALSE(varLines->isEnabled());
+    platui::Control<QPushButton>(page, 1089)->click();
+    EXPECT_EQ(platui::Control<QLabel>(page, 1063)->text(), "11pt DejaVu Sans");
+    SaveShot(dlg, "preferences-ldr.png");
+    platui::Control<QPushButton>(dlg, 1)->click();
+  });
+  platui::SetFontDialogHandler({});
+  Pump();
+  EXPECT_TRUE(ConfigParserReads(ini_, "PREFERENCES", "LDR_FONT", "DejaVu Sans,11,400,1"));
+  EXPECT_TRUE(ConfigParserReads(ini_, "KOP", "ContactsWithComments", "No"));
+  // Closed and opened again: the windows of before went with the close, the project is open
+  // with windows of its own again.
+  EXPECT_TRUE(PumpUntil([&] {
+    const auto now = app_->Frame()->Mdi()->subWindowList();
+    for (auto& w : before)
+      if (w && now.contains(w.data())) return false;
+    return true;
+  }));
+  ASSERT_TRUE(core::IsProjectOpen());
+  EXPECT_EQ(core::GetProject().GetName(), "FONT");
+  EXPECT_FALSE(app_->Frame()->Mdi()->subWindowList().isEmpty());
+}
+
+TEST_F(PreferencesTest, StlAndPrintPagesFromTheMenu) {
+  ASSERT_TRUE(Start());
+  bool printerAsked = false;
+  platui::SetPrintDialogHandler([&](QWidget*) -> std::unique_ptr<plat::PrintDevice> {
+    printerAsked = true;
+    return nullptr;  // no printer
+  });
+  platui::SetFontDialogHandler([](const platui::FontDialogRequest& r, platui::FontChoice& c) {
+    EXPECT_TRUE(r.fixedPitchOnly);
+    c = {"DejaVu Sans Mono", 12, 400, false};
+    return true;
+  });
+  RunPreferences(*app_, [&](QWidget* dlg) {
+    ShowPage(dlg, ws::PreferencesSheet::kStl);
+    auto* stl = dlg->findChild<QWidget*>("322");
+    ASSERT_NE(stl, nullptr);
+    auto* other = platui::Control<QCheckBox>(stl, 1082);
+    EXPECT_EQ(other->text(), "Use ELSE instead of OTHRW");
+    other->click();
+    platui::Control<QPushButton>(stl, 1089)->click();
+    EXPECT_EQ(platui::Control<QLabel>(stl, 1063)->text(), "12pt DejaVu Sans Mono");
+    SaveShot(dlg, "preferences-stl.png");
+    ShowPage(dlg, ws::PreferencesSheet::kPrint);
+    auto* print = dlg->findChild<QWidget*>("323");
+    ASSERT_NE(print, nullptr);
+    platui::Control<QPushButton>(print, 1089)->click();  // no printer: no font dialog
+    EXPECT_EQ(boxes_.texts.back(), "Error getting Printer DC.");
+    EXPECT_EQ(platui::Control<QLabel>(print, 1063)->text(), "(default)");
+    auto* left = platui::Control<QSpinBox>(print, 1119);
+    left->setValue(130);
+    ShowPage(dlg, ws::PreferencesSheet::kStl);  // held on the page
+    EXPECT_EQ(platui::Control<QTabWidget>(dlg, ws::kSheetTabControl)->currentIndex(), ws::PreferencesSheet::kPrint);
+    left->setValue(15);
+    platui::Control<QCheckBox>(print, 2012)->click();
+    SaveShot(dlg, "preferences-print.png");
+    platui::Control<QPushButton>(dlg, 1)->click();
+  });
+  platui::SetPrintDialogHandler({});
+  platui::SetFontDialogHandler({});
+  EXPECT_TRUE(printerAsked);
+  EXPECT_TRUE(ConfigParserReads(ini_, "PREFERENCES", "STL_ELSE_OTHRW", "1"));
+  EXPECT_TRUE(ConfigParserReads(ini_, "PREFERENCES", "STL_FONT", "DejaVu Sans Mono,12,400,0"));
+  EXPECT_TRUE(ConfigParserReads(ini_, "PREFERENCES", "PRINT_MARGINS", "15,8,8,8"));
+  EXPECT_TRUE(ConfigParserReads(ini_, "PREFERENCES", "PRINT_LINE_NUMBERS", "0"));
+  EXPECT_TRUE(editors::StlElseOthrw());  // the frame took the other word at once
+}
+
+TEST_F(PreferencesTest, BackgroundPageActsAtOnceAndCancelKeepsIt) {
+  plat::WriteProfileString(ini_, "PREFERENCES", "ShowMDIPropDlg", "1");
+  ASSERT_TRUE(Start());
+  ws::CMDIClientWnd& bg = ws::GetMDIClientWnd();
+  const std::uint32_t workspaceColor = bg.BkColor();
+  platui::SetColorDialogHandler([](std::uint32_t, std::uint32_t& c) {
+    c = 0x00336699;
+    return true;
+  });
+  RunPreferences(*app_, [&](QWidget* dlg) {
+    ASSERT_EQ(platui::Control<QTabWidget>(dlg, ws::kSheetTabControl)->count(), 6);
+    ShowPage(dlg, ws::PreferencesSheet::kBackground);
+    auto* page = dlg->findChild<QWidget*>("668");
+    ASSERT_NE(page, nullptr);
+    auto* x = platui::Control<QSpinBox>(page, 1010);
+    EXPECT_FALSE(x->isEnabled());
+    platui::Control<QRadioButton>(page, 1009)->click();  // Custom
+    EXPECT_TRUE(x->isEnabled());
+    EXPECT_EQ(bg.DisplayMode(), ws::kBgOffset);
+    x->setValue(40);
+    EXPECT_EQ(bg.OriginX(), 40);
+    platui::Control<QPushButton>(page, 1044)->click();
+    EXPECT_EQ(bg.BkColor(), 0x00336699u);
+    SaveShot(dlg, "preferences-background.png");
+    platui::Control<QPushButton>(dlg, 2)->click();  // Cancel
+  });
+  // Cancel does not undo what the page did.
+  EXPECT_EQ(bg.DisplayMode(), ws::kBgOffset);
+  EXPECT_EQ(bg.BkColor(), 0x00336699u);
+  RunPreferences(*app_, [&](QWidget* dlg) {
+    auto* page = dlg->findChild<QWidget*>("668");
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(platui::Control<QRadioButton>(page, 1009)->isChecked());
+    platui::Control<QPushButton>(page, 1039)->click();  // Reset
+    EXPECT_TRUE(platui::Control<QRadioButton>(page, 1004)->isChecked());
+    EXPECT_FALSE(platui::Control<QSpinBox>(page, 1010)->isEnabled());
+    platui::Control<QPushButton>(dlg, 1)->click();
+  });
+  platui::SetColorDialogHandler({});
+  EXPECT_EQ(bg.DisplayMode(), ws::kBgTile);
+  EXPECT_EQ(bg.OriginX(), 0);
+  EXPECT_EQ(bg.BkColor(), workspaceColor);
 }
 
 }  // namespace

@@ -40,6 +40,15 @@ using ZvkResourceStringsFn = const ZvkResourceString* (*)(unsigned* count);
 bool LoadLanguageLibrary(const std::string& absolutePath, std::string_view programVersion);
 void FreeLanguageLibrary();
 bool LanguageLibraryLoaded();
+// The string table of a language library, read without making it the language library: empty
+// when it cannot be loaded or lacks the export.
+std::map<unsigned, std::string> ReadLanguageLibraryStrings(const std::string& absolutePath);
+// The text of id in the built-in language (the registered English table), whatever language
+// or library is in use.
+std::string LoadBuiltInString(unsigned id);
+// The system's full language name of a locale identifier ("English (United Kingdom)" for
+// 0x0809); empty when the system has no name for it.
+std::string LocaleLanguageName(unsigned long lcid);
 
 // Message boxes: flags and answers follow the classic values (MB_OK 0, MB_OKCANCEL 1,
 // MB_YESNOCANCEL 3, MB_YESNO 4, icons 0x10 stop, 0x20 question, 0x30 exclamation, 0x40 information;
