@@ -1,0 +1,92 @@
+// The page classes behind MakePages.
+#pragma once
+#include "onlinedisplay/page.h"
+
+namespace onlinedisplay {
+
+// What tells the four word pages apart; formats as the commands are written.
+struct WordPageKind {
+  const char* caption;
+  const char* key;
+  int labelKind, bitKind;
+  int rangeMax;
+  bool registers;
+  const char* read;  // %d first row
+  const char* word;  // %d number, %s value
+  const char* forceWord;
+  const char* bit;   // %d number, %d bit, %d state
+  const char* forceBit;
+  const char* release;  // %d number, %d bit
+  const char* tipWord;
+  const char* tipBit;
+};
+extern const WordPageKind kInputs, kOutputs, kFlagWords, kRegisters;
+
+class WordPage : public Page {
+ public:
+  WordPage(PageOwner& owner, const WordPageKind& k);
+  std::string GetQuery(int item) override;
+  void ShowText(int item, std::string_view text) override;
+  void OnAnswer(int item, std::string_view reply) override;
+  void OnModify(int control) override;
+  void SetFirst(int first) override;
+  void OnClick(int control) override;
+  int SelectableControl(int control) const override;
+  std::string TooltipOperand(int control) const override;
+
+ private:
+  std::string LabelOf(int row) const override;
+  int FieldsPerItem() const;
+  void Queue(const std::string& command);
+  const WordPageKind& k_;
+};
+
+class CountersPage : public Page {
+ public:
+  explicit CountersPage(PageOwner& owner);
+  std::string GetQuery(int item) override;
+  void ShowText(int item, std::string_view text) override;
+  void OnAnswer(int item, std::string_view reply) override;
+  void OnModify(int control) override;
+  void OnClick(int control) override;
+  int SelectableControl(int control) const override;
+  std::string TooltipOperand(int control) const override;
+
+ private:
+  std::string LabelOf(int row) const override;
+};
+
+class TimersPage : public Page {
+ public:
+  explicit TimersPage(PageOwner& owner);
+  std::string GetQuery(int item) override;
+  void ShowText(int item, std::string_view text) override;
+  void OnAnswer(int item, std::string_view reply) override;
+  void OnModify(int control) override;
+  void OnClick(int control) override;
+  int SelectableControl(int control) const override;
+  std::string TooltipOperand(int control) const override;
+
+ private:
+  std::string LabelOf(int row) const override;
+};
+
+class ProgramsPage : public Page {
+ public:
+  explicit ProgramsPage(PageOwner& owner);
+  std::string GetQuery(int item) override;
+  void ShowText(int item, std::string_view text) override;
+  void OnAnswer(int item, std::string_view reply) override;
+  void OnModify(int control) override;
+  void OnListSelect(int control, int index) override;
+  int SelectableControl(int control) const override;
+  std::string TooltipOperand(int control) const override;
+
+ private:
+  std::string LabelOf(int row) const override;
+};
+
+// The status list's entries.
+inline constexpr const char* kProgramStates[3] = {"inactive", "stopped", "active"};
+
+}  // namespace onlinedisplay
