@@ -1,6 +1,7 @@
 #include "onlinedisplay/poll.h"
 
 #include "core/settings.h"
+#include "onlinedisplay/user_page.h"
 #include "pages_internal.h"
 #include "plat/resources.h"
 #include "plat/text.h"
@@ -264,6 +265,7 @@ std::vector<std::unique_ptr<Page>> MakePages(PageOwner& owner) {
   v.push_back(std::make_unique<CountersPage>(owner));
   v.push_back(std::make_unique<WordPage>(owner, kRegisters));
   v.push_back(std::make_unique<ProgramsPage>(owner));
+  v.push_back(std::make_unique<UserPage>(owner, ProjectUserStore()));
   return v;
 }
 

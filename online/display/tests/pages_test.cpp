@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <unistd.h>
 
 #include "core/settings.h"
 #include "onlinedisplay/page.h"
 #include "onlinedisplay/poll.h"
 #include "fakes.h"
+#include "onlinedisplay/user_page.h"
 
 namespace {
 
@@ -41,7 +43,7 @@ TEST_F(Pages, TheTabOrderOfThePagesThatAreBuilt) {
   std::vector<std::string> captions;
   for (auto& p : pages) captions.push_back(p->Caption());
   EXPECT_EQ(captions, (std::vector<std::string>{"Inputs", "Outputs", "Flag Words", "Timers", "Counters", "Registers",
-                                                "Programs"}));
+                                                "Programs", "User defined"}));
 }
 
 TEST_F(Pages, ReadCommandsAndLabels) {
@@ -395,6 +397,163 @@ TEST(StoredRows, ClampedRestoredAndWrittenByTheScrollBarOnly) {
   d.ActivatePage(0);
   EXPECT_EQ(d.PageAt(0).FirstItem(), 30);
   std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace onlinedisplay;
+
+// The project's slots and allocation list as maps.
+struct Store {
+  std::map<int, std::string> slots;
+  std::map<std::string, std::string> symbols;
+  UserStore Make() {
+    UserStore s;
+    s.read = [this](int n) { return slots.count(n) ? slots[n] : std::string(); };
+    s.write = [this](int n, const std::string& t) { slots[n] = t; };
+    s.symbol = [this](const std::string& n) { return symbols.count(n) ? symbols[n] : std::string(); };
+    return s;
+  }
+};
+
+TEST(UserPageTest, QueriesAndCellsByKind) {
+  Store store;
+  const struct {
+    const char* stored;
+    const char* query;
+    const char* reply;
+    const char* cell;
+    const char* bits;  // nullptr: boxes off and disabled
+  } kCases[] = {
+      {"MW5", "DMW5", "=32769", "32769", "1000000000000001"},
+      {"EW2.1", "DEW2.1", "=3", "3", "0000000000000011"},
+      {"R7", "DR7", "=$10", "16", nullptr},
+      {"TW3", "DTW3", "=250", "2.50s", nullptr},
+      {"TV3", "DTV3", "=-1", "655.35s", nullptr},
+      {"PS4", "DP4", "=0,0,3,5,0,0", "ON", nullptr},
+      {"PS5", "DP5", "=0,0,2,5,0,0", "OFF", nullptr},
+      {"P6", "DP6", "=6,0,2,0,0,0", "ON", nullptr},
+      {"P7", "DP7", "=7,0,0,0,0,0", "OFF", nullptr},
+      {"FW", "DF", "=34,1,2,", "34", nullptr},
+      {"M7.0", "DM7.0", "=0", "OFF", nullptr},
+      {"E3.2", "DE3.2", "=1", "ON", nullptr},
+      {"Z2", "DZ2", "=1=3=3,", "ON", nullptr},
+      {"@5", "D@5", "=5", "=5", nullptr},
+      {"A1.1", "DA1.1", "x", kCorrupted, nullptr},
+  };
+  int slot = 0;
+  for (const auto& c : kCases) store.slots[slot++] = c.stored;
+  store.slots[slot] = "NONSENSE";  // dropped at load
+  Owner owner;
+  UserPage p(owner, store.Make());
+  EXPECT_FALSE(p.Slot(slot)) << "an invalid stored operand is dropped";
+  for (int i = 0; i < slot; ++i) {
+    const auto& c = kCases[i];
+    SCOPED_TRACE(c.stored);
+    p.SetFirst(i);
+    EXPECT_EQ(p.GetQuery(i), c.query);
+    p.OnAnswer(i, c.reply);
+    const Row& r = p.Rows()[0];
+    EXPECT_EQ(r.cells[0].text, c.cell);
+    if (c.bits) {
+      EXPECT_EQ(Bits(r), c.bits);
+      EXPECT_TRUE(r.bits[0].enabled);
+    } else {
+      EXPECT_EQ(Bits(r), std::string(16, '0'));
+      EXPECT_FALSE(r.bits[0].enabled);
+    }
+  }
+  p.SetFirst(slot);
+  EXPECT_EQ(p.Rows()[0].label, "...");
+  EXPECT_EQ(p.GetQuery(slot), "");
+}
+
+TEST(UserPageTest, ModifiesByKind) {
+  Store store;
+  store.slots = {{0, "MW5"}, {1, "EW2.1"}, {2, "EW4"}, {3, "PS4"}, {4, "P6"}, {5, "E3.2"}, {6, "FW"}, {7, "TW3"},
+                 {8, "M7.0"}};
+  Owner owner;
+  UserPage p(owner, store.Make());
+  p.SetFirst(0);
+  const struct {
+    int control;
+    int choice;       // bit dialogs
+    const char* typed;  // operand dialogs, timer words
+    bool force;
+    const char* command;  // nullptr: nothing
+  } kCases[] = {
+      {kBitBox + 12, 1, "", false, "MM5.3=1"},           {kBitBox + 16 + 12, 1, "", false, "ME2.1.3=1"},
+      {kBitBox + 32 + 15, 2, "", true, "MEF4.0=N"},      {kBitBox + 32 + 15, 1, "", true, "MEF4.0=1"},
+      {kValue + 0, 0, "7", false, "MMW5=7"},             {kValue + 2, 0, "N", true, "MEWF4=N"},
+      {kValue + 2, 0, "N", false, nullptr},              {kValue + 2, 0, "1;Y!", true, nullptr},
+      {kValue + 3, 1, "", false, "RP4"},                 {kValue + 3, 0, "", false, "BP4"},
+      {kValue + 4, 0, "", false, "SP6"},                 {kValue + 5, 2, "", true, "MEF3.2=N"},
+      {kValue + 5, 0, "", false, "ME3.2=0"},             {kValue + 6, 0, " 0 ", false, "MF=0"},
+      {kValue + 7, 0, "1.5", false, "MTW3=150"},         {kValue + 8, 1, "", false, "MM7.0=1"},
+      {kValue + 9, 1, "", false, nullptr},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.control);
+    owner.queued.clear();
+    owner.dialogs.bit = [&c](BitDialog& d) {
+      d.choice = c.choice;
+      d.force = c.force;
+      return true;
+    };
+    owner.dialogs.operand = [&c](OperandDialog& d) {
+      d.newValue = c.typed;
+      d.force = c.force;
+      return true;
+    };
+    owner.dialogs.timerWord = [&c](TimerWordDialog& d) {
+      d.newValue = c.typed;
+      return true;
+    };
+    p.OnModify(c.control);
+    if (c.command) {
+      EXPECT_EQ(owner.queued, std::vector<std::string>{c.command});
+    } else {
+      EXPECT_TRUE(owner.queued.empty());
+    }
+  }
+  // Forcing a bit of a fieldbus word (two numbers) is not offered; of an input word it is.
+  owner.dialogs.bits.clear();
+  p.OnModify(kBitBox + 16);
+  p.OnModify(kBitBox + 32);
+  ASSERT_EQ(owner.dialogs.bits.size(), 2u);
+  EXPECT_FALSE(owner.dialogs.bits[0].forceAllowed);
+  EXPECT_TRUE(owner.dialogs.bits[1].forceAllowed);
+  EXPECT_EQ(owner.dialogs.bits[1].operand, "I4.15");
+  // A click sends the box's state at once.
+  owner.queued.clear();
+  p.Rows()[1].bits[15].checked = true;
+  p.OnClick(kBitBox + 16 + 15);
+  EXPECT_EQ(owner.queued, std::vector<std::string>{"ME2.1.0=1"});
+  EXPECT_EQ(p.TooltipOperand(kBitBox + 16 + 15), "E2.0");
+  EXPECT_EQ(p.TooltipOperand(kValue + 1), "EW2.1");
+}
+
+TEST(UserPageTest, LabelsTakeSymbolsOperandsOrNothing) {
+  Store store;
+  store.symbols["MotorOn"] = "A1.3";
+  Owner owner;
+  UserPage p(owner, store.Make());
+  p.SetFirst(20);
+  p.OnLabel(0, "MotorOn");
+  EXPECT_EQ(store.slots[20], "A1.3");
+  EXPECT_EQ(p.Rows()[0].label, "O1.3");
+  p.OnLabel(1, "fw12");
+  EXPECT_EQ(store.slots[21], "MW12");
+  EXPECT_EQ(p.GetQuery(21), "DMW12");
+  p.OnLabel(2, "no such thing");
+  EXPECT_EQ(owner.messages, std::vector<std::string>{kInvalidOperand});
+  EXPECT_EQ(store.slots[22], "");
+  EXPECT_EQ(p.Rows()[2].label, "...");
+  p.OnLabel(0, "");
+  EXPECT_EQ(store.slots[20], "") << "an emptied slot is written empty";
+  EXPECT_EQ(p.GetQuery(20), "");
 }
 
 }  // namespace

@@ -188,6 +188,17 @@ TEST_F(Cycle, ATabSwitchPollsTheNewPageFromItsFirstItem) {
   EXPECT_EQ(d.PollPage(), IndexOf(d, "Programs"));
 }
 
+TEST_F(Cycle, APageWithNothingToReadEndsTheCycleAtOnce) {
+  OnlineDisplay& d = Open("User defined");  // no project: every slot empty
+  EXPECT_TRUE(link.sent.empty());
+  EXPECT_EQ(d.GetState(), OnlineDisplay::kIdle);
+  EXPECT_EQ(d.PageAt(d.ActivePage()).Rows()[9].label, "...");
+  EXPECT_FALSE(d.GotoEnabled()) << "never on the user page";
+  d.Tick(false);
+  EXPECT_TRUE(link.sent.empty());
+  EXPECT_EQ(d.CyclesDone(), 2u);
+}
+
 TEST_F(Cycle, LateRepliesInIdleOnlyClearTheFlag) {
   OnlineDisplay& d = Open();
   Answer(kReply, "=0=0=0=0=0=0=0=0=0=0");
