@@ -25,6 +25,7 @@
 
 #include "core/settings.h"
 #include "onlinedisplay/ci_display.h"
+#include "onlinedisplay/user_page.h"
 #include "editors/operand.h"
 #include "panel/small_dialogs.h"
 #include "panelui/views.h"
@@ -195,6 +196,7 @@ class ScreenDialogs : public onlinedisplay::ModifyDialogs {
 };
 
 bool IsWordPage(const std::string& c) { return c == "Inputs" || c == "Outputs" || c == "Flag Words"; }
+bool HasBitRows(const std::string& c) { return IsWordPage(c) || c == "User defined"; }
 
 }  // namespace
 
@@ -556,7 +558,7 @@ COnlinePg::COnlinePg(COnlineView& view, onlinedisplay::OnlineDisplay& model, int
     onlinedisplay::Page& p = Page();
     Row* row = nullptr;
     onlinedisplay::Box* box = nullptr;
-    if (auto bit = p.BitOf(id); bit && IsWordPage(p.Caption())) {
+    if (auto bit = p.BitOf(id); bit && HasBitRows(p.Caption())) {
       row = &p.Rows()[static_cast<std::size_t>(bit->first)];
       box = &row->bits[static_cast<std::size_t>(bit->second)];
     } else if (id - onlinedisplay::kBitBox < 10) {
@@ -586,14 +588,21 @@ COnlinePg::COnlinePg(COnlineView& view, onlinedisplay::OnlineDisplay& model, int
     if (caption == "Counters") header({"Status:", "Value:", "Preset:"});
     if (caption == "Timers") header({"Status:", "Value [s]:", "Preset [s]:", "Mode:"});
     if (caption == "Programs") header({"Status:", "Step:", "CMP:", "Step:"});
-    if (IsWordPage(caption)) {
+    if (HasBitRows(caption)) {
       grid->addWidget(Static("Value"), 0, 1);
       for (int c = 0; c < 16; ++c) grid->addWidget(Static(std::to_string(15 - c)), 0, 2 + c, Qt::AlignHCenter);
       line = 1;
     }
     for (int r = 0; r < rows; ++r, ++line) {
-      grid->addWidget(Static("", onlinedisplay::kLabel + r), line, 0);
-      if (IsWordPage(caption)) {
+      if (caption == "User defined") {
+        auto* b = new QPushButton("...");
+        platui::SetControlId(b, onlinedisplay::kLabel + r);
+        connect(b, &QPushButton::clicked, this, [this, r] { EditUserOperand(r); });
+        grid->addWidget(b, line, 0);
+      } else {
+        grid->addWidget(Static("", onlinedisplay::kLabel + r), line, 0);
+      }
+      if (HasBitRows(caption)) {
         grid->addWidget(new ValueCell(onlinedisplay::kValue + r, false, modify), line, 1);
         for (int c = 0; c < 16; ++c) grid->addWidget(new BitBox(onlinedisplay::kBitBox + 16 * r + c, click), line, 2 + c);
       } else if (caption == "Counters" || caption == "Timers") {
@@ -650,6 +659,7 @@ void COnlinePg::Refresh() {
     const Row& row = p.Rows()[r];
     const int ri = static_cast<int>(r);
     if (auto* l = platui::Control<QLabel>(this, onlinedisplay::kLabel + ri); l && l->text() != Q(row.label)) l->setText(Q(row.label));
+    if (auto* b = platui::Control<QPushButton>(this, onlinedisplay::kLabel + ri); b && b->text() != Q(row.label)) b->setText(Q(row.label));
     for (int k = 0; k < 3; ++k) {
       QWidget* w = platui::Control(this, onlinedisplay::kValue + 10 * k + ri);
       if (auto* cell = dynamic_cast<ValueCell*>(w)) cell->Set(row.cells[static_cast<std::size_t>(k)]);
@@ -657,9 +667,9 @@ void COnlinePg::Refresh() {
         l->setText(Q(row.cells[static_cast<std::size_t>(k)].text));
     }
     for (int c = 0; c < 16; ++c)
-      if (auto* b = dynamic_cast<BitBox*>(platui::Control(this, onlinedisplay::kBitBox + 16 * ri + c)); b && IsWordPage(p.Caption()))
+      if (auto* b = dynamic_cast<BitBox*>(platui::Control(this, onlinedisplay::kBitBox + 16 * ri + c)); b && HasBitRows(p.Caption()))
         b->Set(row.bits[static_cast<std::size_t>(c)]);
-    if (!IsWordPage(p.Caption())) {
+    if (!HasBitRows(p.Caption())) {
       QWidget* w = platui::Control(this, onlinedisplay::kBitBox + ri);
       if (auto* b = dynamic_cast<BitBox*>(w)) b->Set(row.status);
       if (auto* list = dynamic_cast<QComboBox*>(w)) {
@@ -669,6 +679,22 @@ void COnlinePg::Refresh() {
     }
   }
   updating_ = false;
+}
+
+void COnlinePg::EditUserOperand(int row) {
+  auto* user = dynamic_cast<onlinedisplay::UserPage*>(&Page());
+  if (!user) return;
+  QDialog d(this);
+  d.setWindowTitle("Operand");
+  auto* edit = new QLineEdit(Q(user->Rows()[static_cast<std::size_t>(row)].label == "..." ? std::string()
+                                                                                        : user->Rows()[static_cast<std::size_t>(row)].label));
+  auto* l = new QVBoxLayout(&d);
+  l->addWidget(new QLabel("Operand or symbol:"));
+  l->addWidget(edit);
+  l->addWidget(Buttons(&d, "OK"));
+  if (!userOperandText_ && d.exec() != QDialog::Accepted) return;
+  user->OnLabel(row, userOperandText_ ? userOperandText_(row) : edit->text().trimmed().toStdString());
+  Refresh();
 }
 
 void COnlinePg::wheelEvent(QWheelEvent* e) {

@@ -153,11 +153,27 @@ TEST_F(OnlineViewTest, PagesShowTheControllerAndSendTheirModifies) {
   QApplication::sendEvent(cell, &dbl);
   ASSERT_TRUE(Until([&] { return run("DTV3") == "=125"; })) << run("DTV3");
   EXPECT_EQ(dialogs.timerWords.at(0).operand, "TP3 [s]");
-  // The display modes are the page's business except on the strings page; Goto stays inside.
+  // The user page: operands of several kinds typed on its label buttons.
+  ASSERT_EQ(run("MMW5=1234"), " ");
+  sheet->setCurrentIndex(Tab(sheet, "User defined"));
+  auto* user = static_cast<COnlinePg*>(sheet->currentWidget());
+  const char* typed[] = {"FW5", "TP1", "C2", "O1.0"};
+  user->SetUserOperandAnswer([&typed](int row) { return std::string(typed[row]); });
+  for (int r = 0; r < 4; ++r) platui::Control<QPushButton>(user, kLabel + r)->click();
+  EXPECT_EQ(platui::Control<QPushButton>(user, kLabel + 1)->text(), "TP1");
+  ASSERT_TRUE(FullCycle(view));
+  ASSERT_TRUE(FullCycle(view));
+  const auto& rows = view.Model()->PageAt(view.Model()->ActivePage()).Rows();
+  EXPECT_EQ(rows[0].cells[0].text, "$04D2");
+  EXPECT_EQ(rows[1].cells[0].text, "5.00s");
+  EXPECT_EQ(rows[2].cells[0].text, "ON");
+  EXPECT_EQ(rows[3].cells[0].text, "ON");
+  Shot(view, "online-display-user.png");
+  // Goto is never offered on the user page.
   ui = {};
   ui.id = 32868;
   view.OnUpdateCommand(ui);
-  EXPECT_TRUE(ui.enabled);
+  EXPECT_FALSE(ui.enabled);
   EXPECT_TRUE(boxes.empty()) << boxes.front();
 }
 

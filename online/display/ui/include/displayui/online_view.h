@@ -3,6 +3,7 @@
 #pragma once
 #include <QDialog>
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -133,6 +134,10 @@ class COnlinePg : public QWidget {
   void Refresh();
   QScrollBar* ScrollBar() const { return bar_; }
   onlinedisplay::Page& Page() const;
+  // The user page's label button: the operand dialog, then the row takes the text.
+  void EditUserOperand(int row);
+  // Tests answer the operand dialog with this instead of the screen.
+  void SetUserOperandAnswer(std::function<std::string(int)> answer) { userOperandText_ = std::move(answer); }
 
  protected:
   void wheelEvent(QWheelEvent* e) override;
@@ -145,6 +150,7 @@ class COnlinePg : public QWidget {
   int index_;
   QScrollBar* bar_ = nullptr;
   bool updating_ = false;
+  std::function<std::string(int)> userOperandText_;
 };
 
 }  // namespace displayui
