@@ -47,6 +47,7 @@ CiDisplay::CiDisplay(DisplayHost& host, ModifyDialogs& dialogs, core::ProgramSet
 
 CiDisplay::~CiDisplay() {
   timer_.Stop();
+  for (auto& [page, window] : pageWindows_) plat::DestroyWindowTarget(window);
   plat::DestroyWindowTarget(window_);
   display_.reset();
   link_.reset();
@@ -64,6 +65,31 @@ bool CiDisplay::Send(const std::string& command) {
   return link_->CICommand(window_, kCookie, command.c_str(), kTimeoutMs) == 0;
 }
 
+bool CiDisplay::SendForPage(Page& page, const std::string& command) {
+  plat::HWND& w = pageWindows_[&page];
+  if (w == 0) {
+    Page* p = &page;
+    w = plat::CreateWindowTarget([this, p](const plat::Message& m) -> plat::LRESULT {
+      StepClock clock;
+      if (m.msg != replyMsg_) return 0;
+      const panel::ReplyMessage r = panel::TakeReply(m);
+      if (r.cookie == kCookie) display_->OnPageReply(*p, EventOf(static_cast<int>(r.kind)), r.text);
+      return 0;
+    });
+  }
+  return link_->CICommand(w, kCookie, command.c_str(), kPageTimeoutMs) == 0;
+}
+
+int CiDisplay::EventOf(int kind) {
+  switch (static_cast<panel::ReplyKind>(kind)) {
+    case panel::ReplyKind::Reply: return kReply;
+    case panel::ReplyKind::Error: return kError;
+    case panel::ReplyKind::Timeout: return kTimeout;
+    case panel::ReplyKind::DeadLink: return kDeadLink;
+  }
+  return kReply;
+}
+
 void CiDisplay::Login() {
   loggingIn_ = true;
   link_->StartLogin(window_, 0, 1);
@@ -75,14 +101,7 @@ plat::LRESULT CiDisplay::OnMessage(const plat::Message& m) {
   if (m.msg == replyMsg_) {
     const panel::ReplyMessage r = panel::TakeReply(m);
     if (r.cookie != kCookie || !opened_) return 0;
-    int event = kReply;
-    switch (r.kind) {
-      case panel::ReplyKind::Reply: event = kReply; break;
-      case panel::ReplyKind::Error: event = kError; break;
-      case panel::ReplyKind::Timeout: event = kTimeout; break;
-      case panel::ReplyKind::DeadLink: event = kDeadLink; break;
-    }
-    display_->OnStep(event, r.text);
+    display_->OnStep(EventOf(static_cast<int>(r.kind)), r.text);
   } else if (m.msg == timerMsg_ && m.wParam == 0 && opened_) {
     timer_.StartForWindow(static_cast<std::uint32_t>(RefreshInterval()), window_, 0);
     if (!loggingIn_) display_->Tick(covered_ && covered_());

@@ -90,3 +90,34 @@ class ProgramsPage : public Page {
 inline constexpr const char* kProgramStates[3] = {"inactive", "stopped", "active"};
 
 }  // namespace onlinedisplay
+
+namespace onlinedisplay {
+
+// The strings of the controller's string driver; a count machine of its own asks how many.
+class StringsPage : public Page {
+ public:
+  explicit StringsPage(PageOwner& owner);
+  std::string GetQuery(int item) override;
+  void ShowText(int item, std::string_view text) override;
+  void OnAnswer(int item, std::string_view reply) override;
+  void OnModify(int control) override;
+  int SelectableControl(int control) const override;
+  bool HasRefresh() const override { return true; }
+  void OnRefresh() override;
+  void OnActivate() override;
+  void OnOwnReply(int event, std::string_view reply) override;
+  int Count() const { return count_; }
+  int MachineState() const { return state_; }
+
+ private:
+  std::string LabelOf(int row) const override;
+  void Step(int event, int code = 0);
+  void TryUsed(int code);
+  int count_ = 0;
+  int state_ = -1;
+  int tries_ = 0;
+  bool open_ = false;
+  bool made_ = false;
+};
+
+}  // namespace onlinedisplay

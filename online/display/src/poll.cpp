@@ -32,6 +32,7 @@ void OnlineDisplay::ActivatePage(int index) {
   active_ = index;
   selected_ = -1;
   Page& p = PageAt(index);
+  p.OnActivate();
   p.SetFirst(settings_ ? settings_->GetProfileInt("OnlineDisplay", p.Key(), 0) : 0);
   host_.Changed();
 }
@@ -54,6 +55,11 @@ void OnlineDisplay::Goto(int number) {
 
 void OnlineDisplay::Tick(bool covered) {
   if (!covered) OnStep(kTick);
+}
+
+void OnlineDisplay::OnPageReply(Page& page, int event, const std::string& reply) {
+  page.OnOwnReply(event, reply);
+  host_.Changed();
 }
 
 void OnlineDisplay::Go(State s) {
@@ -265,6 +271,7 @@ std::vector<std::unique_ptr<Page>> MakePages(PageOwner& owner) {
   v.push_back(std::make_unique<CountersPage>(owner));
   v.push_back(std::make_unique<WordPage>(owner, kRegisters));
   v.push_back(std::make_unique<ProgramsPage>(owner));
+  v.push_back(std::make_unique<StringsPage>(owner));
   v.push_back(std::make_unique<UserPage>(owner, ProjectUserStore()));
   return v;
 }

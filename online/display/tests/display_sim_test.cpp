@@ -227,4 +227,27 @@ TEST_F(DisplaySim, CountersTimersAndProgramsOfTheScan) {
   EXPECT_TRUE(host.messages.empty());
 }
 
+TEST_F(DisplaySim, TheStringsPageCountsReadsAndWritesTheStrings) {
+  Controller("QXW", 144);
+  ASSERT_EQ(Run("!3M1=Tom & Jerry\r\n"), " ");
+  ASSERT_EQ(Run(std::string("!3M2=line\r\nend")), " ");
+  OnlineDisplay& d = Open("Strings");
+  Page& strings = d.PageAt(d.ActivePage());
+  ASSERT_TRUE(PumpUntil([&] { return strings.ScrollBar().max == 15; })) << "sixteen strings counted";
+  ASSERT_TRUE(Shows(1, "Tom && Jerry\\r\\n"));
+  EXPECT_FALSE(d.DisplayModeEnabled());
+  EXPECT_TRUE(d.RefreshEnabled());
+  // Sent back as typed: the escapes become the bytes again.
+  dialogs.string = [](StringDialog& t) {
+    EXPECT_EQ(t.oldValue, "");
+    t.newValue = "A\\nB\\41";
+    return true;
+  };
+  d.SetSelectedControl(kValue + 3);
+  d.ModifySelected();
+  ASSERT_TRUE(PumpUntil([&] { return Run("!3D3") == "='A\nBA'"; })) << Run("!3D3");
+  ASSERT_TRUE(Shows(3, "A\\nBA"));
+  EXPECT_TRUE(host.messages.empty()) << host.messages.front();
+}
+
 }  // namespace

@@ -22,8 +22,16 @@ struct Link : onlinedisplay::DisplayLink {
   std::string Platform() override { return platform; }
   bool CanForceOperands() override { return canForce; }
   void Login() override { ++logins; }
+  bool SendForPage(onlinedisplay::Page& page, const std::string& command) override {
+    if (refuseAll) return false;
+    pageSent.emplace_back(&page, command);
+    return true;
+  }
+  bool SerialLink() override { return serial; }
 
   std::vector<std::string> sent;
+  std::vector<std::pair<onlinedisplay::Page*, std::string>> pageSent;
+  bool serial = false;
   std::set<std::string> refuse;
   bool refuseAll = false;
   std::string platform = "QXW";
@@ -93,6 +101,17 @@ struct Owner : onlinedisplay::PageOwner {
     return plat::IDOK;
   }
   int Notation() const override { return notation; }
+  bool SendForPage(onlinedisplay::Page&, const std::string& command) override {
+    if (refuse) return false;
+    pageSent.push_back(command);
+    return true;
+  }
+  void Login() override { ++logins; }
+  bool SerialLink() override { return serial; }
+  std::vector<std::string> pageSent;
+  bool refuse = false;
+  bool serial = false;
+  int logins = 0;
   int mode = onlinedisplay::kUnsigned;
   bool canForce = true;
   int notation = 1;

@@ -43,7 +43,7 @@ TEST_F(Pages, TheTabOrderOfThePagesThatAreBuilt) {
   std::vector<std::string> captions;
   for (auto& p : pages) captions.push_back(p->Caption());
   EXPECT_EQ(captions, (std::vector<std::string>{"Inputs", "Outputs", "Flag Words", "Timers", "Counters", "Registers",
-                                                "Programs", "User defined"}));
+                                                "Programs", "Strings", "User defined"}));
 }
 
 TEST_F(Pages, ReadCommandsAndLabels) {
@@ -554,6 +554,125 @@ TEST(UserPageTest, LabelsTakeSymbolsOperandsOrNothing) {
   p.OnLabel(0, "");
   EXPECT_EQ(store.slots[20], "") << "an emptied slot is written empty";
   EXPECT_EQ(p.GetQuery(20), "");
+}
+
+}  // namespace
+
+namespace {
+
+using namespace onlinedisplay;
+
+TEST(StringsCodec, ShownAndSentBack) {
+  const struct {
+    std::string raw;
+    const char* shown;
+  } kCases[] = {{"plain", "plain"},         {"a\r\nb", "a\\r\\nb"},     {"\a\b\t\f", "\\a\\b\\t\\f"},
+                {"x\x01\x1f\x7f", "x\\01\\1F\\7F"}, {"c:\\dir\\b", "c:\\\\dir\\\\b"}, {"\xe4", "\xe4"}};
+  for (const auto& c : kCases) {
+    EXPECT_EQ(PrintableString(c.raw), c.shown) << c.shown;
+    EXPECT_EQ(StringFromEscapes(c.shown), c.raw) << c.shown;
+  }
+  EXPECT_EQ(StringFromEscapes("\\41"), "A");
+  EXPECT_EQ(StringFromEscapes("\\41BC"), "\xbc");
+  EXPECT_EQ(StringFromEscapes("\\q\\"), "\\q\\");
+  EXPECT_TRUE(StringSendable("a\n\a", false));
+  EXPECT_FALSE(StringSendable("a\n", true));
+  EXPECT_FALSE(StringSendable("a\r", false));
+  EXPECT_FALSE(StringSendable(std::string("a\0b", 3), false));
+  EXPECT_FALSE(StringSendable("\x14", true));
+}
+
+class StringsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    pages = MakePages(owner);
+    for (auto& p : pages)
+      if (p->Caption() == "Strings") page = p.get();
+    ASSERT_NE(page, nullptr);
+  }
+  Owner owner;
+  std::vector<std::unique_ptr<Page>> pages;
+  Page* page = nullptr;
+};
+
+TEST_F(StringsTest, TheCountComesFirstAndLimitsTheReads) {
+  page->OnActivate();
+  ASSERT_EQ(owner.pageSent, std::vector<std::string>{"!3S"});
+  EXPECT_EQ(page->GetQuery(0), "") << "nothing is read before the count";
+  page->OnOwnReply(kReply, "=STRINGS12,");
+  EXPECT_EQ(page->ScrollBar().max, 11);
+  EXPECT_EQ(page->GetQuery(11), "!3D11");
+  EXPECT_EQ(page->GetQuery(12), "");
+  page->OnActivate();  // made once
+  EXPECT_EQ(owner.pageSent.size(), 1u);
+  page->OnRefresh();
+  EXPECT_EQ(owner.pageSent.size(), 2u);
+  EXPECT_TRUE(owner.messages.empty());
+}
+
+TEST_F(StringsTest, CountFailuresAreRetriedThenReported) {
+  const struct {
+    int event;
+    const char* reply;
+    const char* box;
+    int logins;
+  } kCases[] = {{kReply, "=STRINGS12;", "Frequent communication errors while listing the available strings.", 0},
+                {kError, "", "No String driver available on the controller.", 0},
+                {kTimeout, "", "Communication timed out while listing the available strings", 0},
+                {kDeadLink, "", "Communication timed out while listing the available strings", 1}};
+  for (const auto& c : kCases) {
+    SetUp();
+    owner.messages.clear();
+    owner.pageSent.clear();
+    owner.logins = 0;
+    page->OnActivate();
+    for (int i = 0; i < 3; ++i) page->OnOwnReply(c.event, c.reply);
+    EXPECT_EQ(owner.pageSent.size(), 3u) << c.box;
+    EXPECT_EQ(owner.messages, std::vector<std::string>{c.box});
+    EXPECT_EQ(owner.logins, c.logins);
+    EXPECT_EQ(page->ScrollBar().max, 0);
+    EXPECT_EQ(page->GetQuery(0), "");
+  }
+  SetUp();
+  owner.messages.clear();
+  page->OnActivate();
+  page->OnOwnReply(kReply, "=STRINGS0,");
+  EXPECT_EQ(owner.messages, std::vector<std::string>{"There are no strings in the controller."});
+  SetUp();
+  owner.messages.clear();
+  owner.refuse = true;
+  page->OnActivate();
+  EXPECT_EQ(owner.messages, std::vector<std::string>{"CI - Interface not ready."});
+}
+
+TEST_F(StringsTest, CellsAndModifies) {
+  page->OnActivate();
+  page->OnOwnReply(kReply, "=STRINGS20,");
+  page->OnAnswer(0, "='Tom & Jerry\r\n'");
+  EXPECT_EQ(page->Rows()[0].cells[0].text, "Tom && Jerry\\r\\n");
+  page->OnAnswer(1, "=no quote");
+  EXPECT_EQ(page->Rows()[1].cells[0].text, kCorrupted);
+  EXPECT_FALSE(page->Rows()[1].cells[0].enabled);
+  page->OnAnswer(2, "='" + std::string(200, 'x') + "'");
+  EXPECT_EQ(page->Rows()[2].cells[0].text.size(), 127u);
+  std::string typed;
+  owner.dialogs.string = [&typed](StringDialog& d) {
+    EXPECT_EQ(d.operand, "#0");
+    EXPECT_EQ(d.oldValue, "Tom & Jerry\\r\\n") << "one & again";
+    d.newValue = typed;
+    return true;
+  };
+  typed = "Tom & Jerry\\n\\41";
+  page->OnModify(kValue);
+  EXPECT_EQ(owner.queued, std::vector<std::string>{"!3M0=Tom & Jerry\nA"});
+  owner.serial = true;
+  page->OnModify(kValue);
+  EXPECT_EQ(owner.queued.size(), 1u) << "LF would end the command on a serial line";
+  owner.serial = false;
+  typed = "a\\rb";
+  page->OnModify(kValue);
+  EXPECT_EQ(owner.queued.size(), 1u) << "the link takes no CR inside a command";
+  EXPECT_EQ(owner.messages, (std::vector<std::string>{kUnsendableString, kUnsendableString}));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // and the refresh timer come to, and the process-wide refresh interval.
 #pragma once
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -37,6 +38,9 @@ class CiDisplay : public DisplayLink {
   std::string Platform() override { return link_->RemoteKernelPlatform(); }
   bool CanForceOperands() override { return link_->CanForceOperands() != 0; }
   void Login() override;
+  bool SendForPage(Page& page, const std::string& command) override;
+  bool SerialLink() override { return link_->UsedCommPlatform() == 1; }
+  static inline constexpr std::uint32_t kPageTimeoutMs = 9000;
 
   static int RefreshInterval();
   static void SetRefreshInterval(int ms);
@@ -44,6 +48,8 @@ class CiDisplay : public DisplayLink {
 
  private:
   plat::LRESULT OnMessage(const plat::Message& m);
+  static int EventOf(int kind);
+  std::map<Page*, plat::HWND> pageWindows_;
 
   std::unique_ptr<CInterfaceCI> link_;
   std::unique_ptr<OnlineDisplay> display_;

@@ -88,4 +88,15 @@ inline constexpr const char* kCommandTooLong = "The modify command is too long."
 
 std::string Trimmed(std::string_view s);
 
+// A controller string as the cell shows it: control characters and the backslash as escapes.
+std::string PrintableString(std::string_view raw);
+// The typed text back to the bytes: "\41" (a backslash, a decimal digit, hexadecimal digits) is
+// one byte, "\a" "\b" "\f" "\n" "\r" "\t" their characters, "\\" one backslash.
+std::string StringFromEscapes(std::string_view text);
+// Bytes that would end or cut the command: NUL and CR always (the link refuses a CR inside a
+// command); on a serial line also LF, the probe byte 0x14 and BEL.
+bool StringSendable(std::string_view bytes, bool serial);
+inline constexpr const char* kUnsendableString =
+    "The string contains a character that cannot be sent to the controller.";
+
 }  // namespace onlinedisplay

@@ -51,6 +51,8 @@ struct Row {
   bool listDropped = false;   // the user has the list open: replies leave its selection
 };
 
+class Page;
+
 // What a page needs of the view that owns it and of the window it sits in.
 class PageOwner {
  public:
@@ -63,6 +65,11 @@ class PageOwner {
   virtual int Message(const std::string& text, unsigned flags) = 0;
   // The display notation of operand prefixes (1 English, 2 German).
   virtual int Notation() const = 0;
+  // A command of the page's own (the strings page's count): the reply comes to Page::OnOwnReply.
+  virtual bool SendForPage(Page& page, const std::string& command) = 0;
+  virtual void Login() = 0;
+  // The link is a serial line, where CR ends a command.
+  virtual bool SerialLink() = 0;
 };
 
 // The part of the scroll bar the page keeps: position and limits.
@@ -112,6 +119,10 @@ class Page {
   // Refresh, Scan, Assign for the pages that have them; the strings and fieldbus pages.
   virtual bool HasRefresh() const { return false; }
   virtual void OnRefresh() {}
+  // The page is shown (the first time, its dialog is made).
+  virtual void OnActivate() {}
+  // The reply to SendForPage: event as the view's (0 reply, 1 error, 2 time-out, 4 dead link).
+  virtual void OnOwnReply(int event, std::string_view reply) {}
 
   int FirstItem() const { return first_; }
   int LastItem() const { return last_; }

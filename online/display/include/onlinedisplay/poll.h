@@ -27,6 +27,9 @@ class DisplayLink {
   virtual std::string Platform() = 0;
   virtual bool CanForceOperands() = 0;
   virtual void Login() = 0;
+  // A page's own command, answered to the page (the link keeps one window per page).
+  virtual bool SendForPage(Page& page, const std::string& command) = 0;
+  virtual bool SerialLink() = 0;
 };
 
 // What the window does for the display.
@@ -64,6 +67,8 @@ class OnlineDisplay : public PageOwner {
   void OnStep(int event, const std::string& reply = {});
   // The refresh timer; covered: minimised or behind a maximised child (nothing is sent).
   void Tick(bool covered);
+  // The reply to a page's own command.
+  void OnPageReply(Page& page, int event, const std::string& reply);
 
   // The sheet's active page changed: the page restores its stored first row.
   void ActivatePage(int index);
@@ -105,6 +110,9 @@ class OnlineDisplay : public PageOwner {
   ModifyDialogs& Dialogs() override { return dialogs_; }
   int Message(const std::string& text, unsigned flags) override { return host_.Message(text, flags); }
   int Notation() const override { return notation_; }
+  bool SendForPage(Page& page, const std::string& command) override { return link_.SendForPage(page, command); }
+  void Login() override { link_.Login(); }
+  bool SerialLink() override { return link_.SerialLink(); }
 
  private:
   void Go(State s);

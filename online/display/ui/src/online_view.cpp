@@ -610,6 +610,8 @@ COnlinePg::COnlinePg(COnlineView& view, onlinedisplay::OnlineDisplay& model, int
         grid->addWidget(new ValueCell(onlinedisplay::kValue + r, false, modify), line, 2);
         grid->addWidget(new ValueCell(onlinedisplay::kValue2 + r, false, modify), line, 3);
         if (caption == "Timers") grid->addWidget(Static("", onlinedisplay::kValue3 + r), line, 4);
+      } else if (caption == "Strings") {
+        grid->addWidget(new ValueCell(onlinedisplay::kValue + r, true, modify), line, 1);
       } else if (caption == "Programs") {
         auto* list = new StatusList([this, r](bool open) { Page().Rows()[static_cast<std::size_t>(r)].listDropped = open; });
         for (const char* s : {"inactive", "stopped", "active"}) list->addItem(s);
@@ -662,7 +664,14 @@ void COnlinePg::Refresh() {
     if (auto* b = platui::Control<QPushButton>(this, onlinedisplay::kLabel + ri); b && b->text() != Q(row.label)) b->setText(Q(row.label));
     for (int k = 0; k < 3; ++k) {
       QWidget* w = platui::Control(this, onlinedisplay::kValue + 10 * k + ri);
-      if (auto* cell = dynamic_cast<ValueCell*>(w)) cell->Set(row.cells[static_cast<std::size_t>(k)]);
+      if (auto* cell = dynamic_cast<ValueCell*>(w)) {
+        onlinedisplay::Cell shown = row.cells[static_cast<std::size_t>(k)];
+        // The strings page doubles "&" for the classic static text; drawn here, one is one.
+        if (p.Caption() == "Strings")
+          for (std::size_t at = shown.text.find("&&"); at != std::string::npos; at = shown.text.find("&&", at + 1))
+            shown.text.erase(at, 1);
+        cell->Set(shown);
+      }
       else if (auto* l = qobject_cast<QLabel*>(w); l && l->text() != Q(row.cells[static_cast<std::size_t>(k)].text))
         l->setText(Q(row.cells[static_cast<std::size_t>(k)].text));
     }
