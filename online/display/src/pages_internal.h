@@ -121,3 +121,50 @@ class StringsPage : public Page {
 };
 
 }  // namespace onlinedisplay
+
+namespace onlinedisplay {
+
+// One data word (or byte) of a fieldbus slave.
+struct TarvobusEntry {
+  int slave = 0, index = 0;
+  bool byteWide = false, input = false;
+  std::string internal, display;
+};
+inline constexpr std::size_t kMaxTarvobusEntries = 1024;
+
+// The fieldbus page: a scan machine lists the slaves, then one read per entry on the screen.
+class TarvobusPage : public Page {
+ public:
+  explicit TarvobusPage(PageOwner& owner);
+  std::string GetQuery(int item) override;
+  void ShowText(int item, std::string_view text) override;
+  void OnAnswer(int item, std::string_view reply) override;
+  void OnModify(int control) override;
+  void OnClick(int control) override;
+  int SelectableControl(int control) const override;
+  std::string TooltipOperand(int control) const override;
+  bool HasRefresh() const override { return true; }
+  void OnRefresh() override;
+  bool HasScan() const override { return true; }
+  void OnScan(bool assign) override;
+  void OnActivate() override;
+  void OnOwnReply(int event, std::string_view reply) override;
+  const std::vector<TarvobusEntry>& Entries() const { return entries_; }
+  int MachineState() const { return state_; }
+
+ private:
+  std::string LabelOf(int row) const override;
+  const TarvobusEntry* EntryOfRow(int row) const;
+  void Step(int event, int arg = 0);
+  void TryUsed(int code, bool deadLink = false);
+  void AddEntries(int slave, int type, int inputs, int outputs);
+  std::vector<TarvobusEntry> entries_;
+  int state_ = -1;
+  int tries_ = 0;
+  int slaves_ = 0;
+  bool open_ = false;
+  bool made_ = false;
+};
+
+
+}  // namespace onlinedisplay

@@ -262,10 +262,17 @@ void OnlineDisplay::Refresh() {
   if (RefreshEnabled()) PageAt(active_).OnRefresh();
 }
 
+bool OnlineDisplay::ScanEnabled() const { return PageAt(active_).HasScan(); }
+
+void OnlineDisplay::Scan(bool assign) {
+  if (ScanEnabled()) PageAt(active_).OnScan(assign);
+}
+
 std::vector<std::unique_ptr<Page>> MakePages(PageOwner& owner) {
   std::vector<std::unique_ptr<Page>> v;
   v.push_back(std::make_unique<WordPage>(owner, kInputs));
   v.push_back(std::make_unique<WordPage>(owner, kOutputs));
+  v.push_back(std::make_unique<TarvobusPage>(owner));
   v.push_back(std::make_unique<WordPage>(owner, kFlagWords));
   v.push_back(std::make_unique<TimersPage>(owner));
   v.push_back(std::make_unique<CountersPage>(owner));

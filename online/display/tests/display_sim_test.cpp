@@ -10,6 +10,7 @@
 #include "online_sim.h"
 #include "plat/messages.h"
 #include "sim/controller.h"
+#include "sim/fieldbus_bus.h"
 #include "sim/scan.h"
 #include "timer/delta_timer.h"
 
@@ -49,8 +50,9 @@ class DisplaySim : public onlinetest::MadeProject {
   }
   // A controller of the platform with the made project loaded and running.
   // stepped: the test runs the scans (sim::Scan::Step) instead of the scan's thread.
-  void Controller(const char* platform, int host, bool stepped = false) {
+  void Controller(const char* platform, int host, bool stepped = false, std::map<std::string, std::string> ext = {}) {
     sim::Options o = Controller();
+    for (auto& [k, v] : ext) o.extensions[k] = v;
     o.identity.platform = platform;
     if (stepped) o.extensions["scan.cycle"] = "0";
     sim = std::make_unique<onlinetest::Sim>(host, o);
@@ -248,6 +250,37 @@ TEST_F(DisplaySim, TheStringsPageCountsReadsAndWritesTheStrings) {
   ASSERT_TRUE(PumpUntil([&] { return Run("!3D3") == "='A\nBA'"; })) << Run("!3D3");
   ASSERT_TRUE(Shows(3, "A\\nBA"));
   EXPECT_TRUE(host.messages.empty()) << host.messages.front();
+}
+
+TEST_F(DisplaySim, TheFieldbusPageListsTheSlavesAndWritesTheirOutputs) {
+  Controller("QXW", 145, false, {{"fb.participants", "3:32:4:4,5:1:1:1"}});
+  sim::FieldbusBusOf(*sim->controller)->inputData[{3, 1}] = 0x8001;
+  OnlineDisplay& d = Open("Tarvo Fieldbus");
+  Page& bus = d.PageAt(d.ActivePage());
+  ASSERT_TRUE(PumpUntil([&] { return bus.Rows()[5].label == "IW5.0"; })) << bus.Rows()[5].label;
+  const char* labels[] = {"OW3.0", "OW3.1", "IW3.0", "IW3.1", "OW5.0", "IW5.0"};
+  for (int r = 0; r < 6; ++r) EXPECT_EQ(bus.Rows()[static_cast<std::size_t>(r)].label, labels[r]);
+  ASSERT_TRUE(Shows(3, "32769"));
+  EXPECT_TRUE(bus.Rows()[3].bits[0].checked && bus.Rows()[3].bits[15].checked);
+  ASSERT_TRUE(Shows(4, "0"));
+  EXPECT_FALSE(bus.Rows()[4].bits[0].enabled) << "a byte-wide slave shows bits 7 to 0 only";
+  // An output word by its dialog, an output bit by a click; inputs refuse.
+  dialogs.operand = [](OperandDialog& o) {
+    o.newValue = "$0102";
+    return true;
+  };
+  d.SetSelectedControl(kValue + 1);
+  d.ModifySelected();
+  ASSERT_TRUE(Shows(1, "258"));
+  EXPECT_EQ(Run("DAW3.1"), "=258");
+  bus.Rows()[4].bits[15].checked = true;
+  bus.OnClick(kBitBox + 64 + 15);
+  ASSERT_TRUE(Shows(4, "1"));
+  bus.Rows()[2].bits[15].checked = true;
+  bus.OnClick(kBitBox + 32 + 15);
+  EXPECT_EQ(host.messages, std::vector<std::string>{kFieldbusInputs});
+  EXPECT_TRUE(d.ScanEnabled());
+  EXPECT_FALSE(d.GotoEnabled());
 }
 
 }  // namespace

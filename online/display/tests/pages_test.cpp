@@ -42,7 +42,7 @@ std::string Bits(const Row& r) {
 TEST_F(Pages, TheTabOrderOfThePagesThatAreBuilt) {
   std::vector<std::string> captions;
   for (auto& p : pages) captions.push_back(p->Caption());
-  EXPECT_EQ(captions, (std::vector<std::string>{"Inputs", "Outputs", "Flag Words", "Timers", "Counters", "Registers",
+  EXPECT_EQ(captions, (std::vector<std::string>{"Inputs", "Outputs", "Tarvo Fieldbus", "Flag Words", "Timers", "Counters", "Registers",
                                                 "Programs", "Strings", "User defined"}));
 }
 
@@ -383,17 +383,17 @@ TEST(StoredRows, ClampedRestoredAndWrittenByTheScrollBarOnly) {
   displaytest::Link link;
   displaytest::Dialogs dialogs;
   OnlineDisplay d(host, link, dialogs, &settings);
-  d.Start(2);
-  EXPECT_EQ(d.PageAt(2).Caption(), "Flag Words");
-  EXPECT_EQ(d.PageAt(2).FirstItem(), 9990) << "clamped to the last full screen";
-  EXPECT_EQ(d.PageAt(2).Title(), "Flag Words FW9990");
-  d.PageAt(2).Wheel(-3);
-  EXPECT_EQ(d.PageAt(2).FirstItem(), 9987);
+  d.Start(3);
+  EXPECT_EQ(d.PageAt(3).Caption(), "Flag Words");
+  EXPECT_EQ(d.PageAt(3).FirstItem(), 9990) << "clamped to the last full screen";
+  EXPECT_EQ(d.PageAt(3).Title(), "Flag Words FW9990");
+  d.PageAt(3).Wheel(-3);
+  EXPECT_EQ(d.PageAt(3).FirstItem(), 9987);
   EXPECT_EQ(settings.GetProfileInt("OnlineDisplay", "FlagWordPg", -1), 20000) << "the wheel stores nothing";
   d.Scrolled(ScrollCode::LineUp);
   EXPECT_EQ(settings.GetProfileInt("OnlineDisplay", "FlagWordPg", -1), 9986);
   d.Goto(20000);
-  EXPECT_EQ(d.PageAt(2).FirstItem(), 9990);
+  EXPECT_EQ(d.PageAt(3).FirstItem(), 9990);
   d.ActivatePage(0);
   EXPECT_EQ(d.PageAt(0).FirstItem(), 30);
   std::filesystem::remove_all(dir);
@@ -673,6 +673,146 @@ TEST_F(StringsTest, CellsAndModifies) {
   page->OnModify(kValue);
   EXPECT_EQ(owner.queued.size(), 1u) << "the link takes no CR inside a command";
   EXPECT_EQ(owner.messages, (std::vector<std::string>{kUnsendableString, kUnsendableString}));
+}
+
+}  // namespace
+
+namespace {
+
+using namespace onlinedisplay;
+
+class Fieldbus : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    owner = std::make_unique<Owner>();
+    pages = MakePages(*owner);
+    for (auto& p : pages)
+      if (p->Caption() == "Tarvo Fieldbus") page = p.get();
+    ASSERT_NE(page, nullptr);
+  }
+  // Answers each command of the page's machine in turn.
+  void Answer(const std::vector<std::pair<int, std::string>>& replies) {
+    for (const auto& [event, text] : replies) page->OnOwnReply(event, text);
+  }
+  std::unique_ptr<Owner> owner;
+  std::vector<std::unique_ptr<Page>> pages;
+  Page* page = nullptr;
+};
+
+TEST_F(Fieldbus, TheSlaveListMakesTheEntries) {
+  const struct {
+    int type;
+    const char* labels;
+  } kCases[] = {{0x20, "OW3.0 OW3.1 IW3.0 IW3.1 "},
+                {0x01, "OW3.0 OW3.1 OW3.2 OW3.3 IW3.0 IW3.1 IW3.2 IW3.3 "}};
+  for (const auto& c : kCases) {
+    SetUp();
+    page->OnActivate();
+    ASSERT_EQ(owner->pageSent, std::vector<std::string>{"!0FC"});
+    Answer({{kReply, "=1"}, {kReply, "= 3 " + std::to_string(c.type) + " 4 4"}});
+    EXPECT_EQ(owner->pageSent, (std::vector<std::string>{"!0FC", "!0FN"}));
+    std::string labels;
+    for (const Row& r : page->Rows())
+      if (!r.label.empty()) labels += r.label + " ";
+    EXPECT_EQ(labels, c.labels);
+    EXPECT_EQ(page->GetQuery(0), "DAW3.0");
+    EXPECT_EQ(page->GetQuery(9), "");
+    EXPECT_TRUE(owner->messages.empty());
+  }
+}
+
+TEST_F(Fieldbus, ScanFailuresEndInTheirMessages) {
+  const struct {
+    std::vector<std::pair<int, std::string>> replies;
+    const char* box;
+    std::size_t sent;
+  } kCases[] = {
+      {{{kError, ""}, {kError, ""}, {kError, ""}}, "No Tarvo Fieldbus running on the controller.", 3},
+      {{{kReply, "=0"}}, "There are no slaves on the bus.", 1},
+      {{{kReply, "=2x"}, {kReply, "=2x"}, {kReply, "=2x"}}, "Frequent communication errors while listing the available slaves.", 3},
+      {{{kTimeout, ""}, {kTimeout, ""}, {kTimeout, ""}}, "Communication timed out while listing the available slaves.", 3},
+      {{{kReply, "=1"}, {kError, ""}, {kError, ""}, {kError, ""}}, "Access error while listing the available slaves.", 4},
+      {{{kReply, "=1"}, {kReply, "= 1 2"}, {kReply, "= 1 2"}, {kReply, "= 1 2"}},
+       "Frequent communication errors while listing the available slaves.", 4},
+  };
+  for (const auto& c : kCases) {
+    SetUp();
+    page->OnActivate();
+    Answer(c.replies);
+    EXPECT_EQ(owner->messages, std::vector<std::string>{c.box});
+    EXPECT_EQ(owner->pageSent.size(), c.sent) << c.box;
+    EXPECT_TRUE(page->Rows()[0].label.empty());
+    EXPECT_EQ(page->ScrollBar().max, 0);
+  }
+}
+
+TEST_F(Fieldbus, RescanAndAssignAskFirstAndListAgain) {
+  page->OnActivate();
+  Answer({{kReply, "=1"}, {kReply, "= 2 32 2 2"}});
+  owner->pageSent.clear();
+  page->OnScan(true);
+  EXPECT_EQ(owner->messages, std::vector<std::string>{kFieldbusReset});
+  EXPECT_EQ(owner->pageSent, std::vector<std::string>{"!0FA"});
+  Answer({{kReply, "=1"}, {kReply, "=1"}, {kReply, "= 5 32 0 2"}});
+  EXPECT_EQ(owner->pageSent, (std::vector<std::string>{"!0FA", "!0FC", "!0FN"}));
+  EXPECT_EQ(page->Rows()[0].label, "OW5.0");
+  owner->pageSent.clear();
+  page->OnScan(false);
+  EXPECT_EQ(owner->pageSent, std::vector<std::string>{"!0FI"});
+  page->OnRefresh();  // the scan runs: nothing more
+  EXPECT_EQ(owner->pageSent.size(), 1u);
+  Answer({{kReply, "=0"}});
+  EXPECT_EQ(owner->messages.back(), "The initialisation of the fieldbus slave list has failed \nor no slaves found.");
+}
+
+TEST_F(Fieldbus, RowsAndModifies) {
+  page->OnActivate();
+  Answer({{kReply, "=2"}, {kReply, "= 3 1 1 1"}, {kReply, "= 4 32 2 2"}});
+  // OW3.0 (byte), IW3.0 (byte), OW4.0, IW4.0
+  ASSERT_EQ(page->Rows()[3].label, "IW4.0");
+  owner->mode = kHexadecimal;
+  page->OnAnswer(0, "=$1FF");
+  EXPECT_EQ(page->Rows()[0].cells[0].text, "01FF");
+  EXPECT_EQ(Bits(page->Rows()[0]), "0000000011111111");
+  EXPECT_FALSE(page->Rows()[0].bits[7].enabled);
+  EXPECT_TRUE(page->Rows()[0].bits[8].enabled);
+  page->OnAnswer(2, "=$8001");
+  EXPECT_EQ(Bits(page->Rows()[2]), "1000000000000001");
+  page->OnAnswer(3, "nonsense");
+  EXPECT_EQ(page->Rows()[3].cells[0].text, kCorrupted);
+  // Inputs cannot be modified; outputs by dialog and click.
+  page->OnModify(kValue + 1);
+  page->Rows()[1].bits[15].checked = true;
+  page->OnClick(kBitBox + 16 + 15);
+  EXPECT_FALSE(page->Rows()[1].bits[15].checked);
+  EXPECT_EQ(owner->messages, (std::vector<std::string>{kFieldbusInputs, kFieldbusInputs}));
+  EXPECT_EQ(page->SelectableControl(kValue + 1), -1);
+  EXPECT_EQ(page->SelectableControl(kValue + 2), kValue + 2);
+  EXPECT_EQ(page->SelectableControl(kValue + 7), -1) << "a row without an entry";
+  owner->dialogs.operand = [](OperandDialog& d) {
+    d.newValue = "$12";
+    return true;
+  };
+  page->OnModify(kValue + 2);
+  page->Rows()[2].bits[12].checked = true;
+  page->OnClick(kBitBox + 32 + 12);
+  owner->dialogs.bit = [](BitDialog& d) { return d.choice == 0; };
+  page->Rows()[0].bits[15].checked = true;
+  page->OnModify(kBitBox + 15);
+  EXPECT_EQ(owner->queued, (std::vector<std::string>{"MAW4.0=$12", "MA4.0.3=1", "MA3.0.0=0"}));
+  EXPECT_EQ(owner->dialogs.bits.back().operand, "O3.0.0");
+  EXPECT_EQ(page->TooltipOperand(kBitBox + 16), "E3.0.15");
+}
+
+TEST_F(Fieldbus, NoMoreThan1024Entries) {
+  page->OnActivate();
+  std::vector<std::pair<int, std::string>> replies = {{kReply, "=3"}};
+  for (int s = 0; s < 3; ++s) replies.push_back({kReply, "= " + std::to_string(s) + " 0 200 200"});
+  Answer(replies);
+  EXPECT_EQ(page->ScrollBar().max, 1023);
+  page->SetFirst(1020);
+  EXPECT_EQ(page->FirstItem(), 1014) << "the last full screen";
+  EXPECT_EQ(page->Rows()[9].label, "IW2.23") << "entry 1024, the last one kept";
 }
 
 }  // namespace

@@ -30,6 +30,8 @@ inline constexpr const char* kTimeoutText = "<timeout>";
 inline constexpr const char* kBusy = "<busy>";
 inline constexpr const char* kOn = "ON";
 inline constexpr const char* kOff = "OFF";
+inline constexpr const char* kFieldbusInputs = "Sorry, Tarvo Fieldbus inputs cannot be modified.";
+inline constexpr const char* kFieldbusReset = "This will reset all output values on the bus.";
 
 struct Cell {
   std::string text;
@@ -119,6 +121,9 @@ class Page {
   // Refresh, Scan, Assign for the pages that have them; the strings and fieldbus pages.
   virtual bool HasRefresh() const { return false; }
   virtual void OnRefresh() {}
+  // Scan for the actual configuration, or take the nominal one (assign): the fieldbus page.
+  virtual bool HasScan() const { return false; }
+  virtual void OnScan(bool assign) {}
   // The page is shown (the first time, its dialog is made).
   virtual void OnActivate() {}
   // The reply to SendForPage: event as the view's (0 reply, 1 error, 2 time-out, 4 dead link).

@@ -95,6 +95,8 @@ class OnlineDisplay : public PageOwner {
   bool GotoEnabled() const;
   bool RefreshEnabled() const;
   void Refresh();
+  bool ScanEnabled() const;
+  void Scan(bool assign);
 
   State GetState() const { return state_; }
   bool RequestOpen() const { return requestOpen_; }

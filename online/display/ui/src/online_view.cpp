@@ -196,7 +196,7 @@ class ScreenDialogs : public onlinedisplay::ModifyDialogs {
 };
 
 bool IsWordPage(const std::string& c) { return c == "Inputs" || c == "Outputs" || c == "Flag Words"; }
-bool HasBitRows(const std::string& c) { return IsWordPage(c) || c == "User defined"; }
+bool HasBitRows(const std::string& c) { return IsWordPage(c) || c == "User defined" || c == "Tarvo Fieldbus"; }
 
 }  // namespace
 
@@ -517,7 +517,8 @@ bool COnlineView::OnCommand(unsigned id) {
       }
       return true;
     }
-    case kRefresh: case kRefreshKey: case kScan: case kAssign: m.Refresh(); return true;
+    case kRefresh: case kRefreshKey: m.Refresh(); return true;
+    case kScan: case kAssign: m.Scan(id == kAssign); return true;
     case kClearForce: m.ClearForceTable(); return true;
     case kEnableForce: m.ToggleForceTable(); return true;
     default: return false;
@@ -534,7 +535,8 @@ bool COnlineView::OnUpdateCommand(platui::CmdUI& ui) {
       return true;
     case kModify: ui.Enable(m.ModifyEnabled()); return true;
     case kGoto: ui.Enable(m.GotoEnabled()); return true;
-    case kRefresh: case kRefreshKey: case kScan: case kAssign: ui.Enable(m.RefreshEnabled()); return true;
+    case kRefresh: case kRefreshKey: ui.Enable(m.RefreshEnabled()); return true;
+    case kScan: case kAssign: ui.Enable(m.ScanEnabled()); return true;
     case kClearForce: ui.Enable(m.ForceCommandsEnabled()); return true;
     case kEnableForce:
       ui.Enable(m.ForceCommandsEnabled() && m.ForceTableState() != -1);
