@@ -156,9 +156,9 @@ void TarvobusPage::AddEntries(int slave, int type, int inputs, int outputs) {
   const bool byteWide = (type & 0x20) == 0;
   for (const bool input : {false, true}) {
     int count = input ? inputs : outputs;
-    for (int index = 0; count > 0; ++index) {
+    // A full table takes no more, so a slave reporting huge counts ends the loop too.
+    for (int index = 0; count > 0 && entries_.size() < kMaxTarvobusEntries; ++index) {
       count -= byteWide ? 1 : 2;
-      if (entries_.size() >= kMaxTarvobusEntries) continue;
       TarvobusEntry e;
       e.slave = slave, e.index = index, e.byteWide = byteWide, e.input = input;
       char buf[48];

@@ -7,6 +7,7 @@
 
 #include "onlinedisplay/ci_display.h"
 #include "fakes.h"
+#include "core/project.h"
 #include "online_sim.h"
 #include "plat/messages.h"
 #include "sim/controller.h"
@@ -281,6 +282,19 @@ TEST_F(DisplaySim, TheFieldbusPageListsTheSlavesAndWritesTheirOutputs) {
   EXPECT_EQ(host.messages, std::vector<std::string>{kFieldbusInputs});
   EXPECT_TRUE(d.ScanEnabled());
   EXPECT_FALSE(d.GotoEnabled());
+}
+
+TEST_F(DisplaySim, TheProjectKeepsTheActiveTab) {
+  StoreOnlineTab(7);
+  EXPECT_EQ(core::GetProject().GetString("PREFERENCES", "ONLINETAB", ""), "7");
+  EXPECT_EQ(StoredOnlineTab(), 7);
+  core::GetProject().WriteString("PREFERENCES", "ONLINETAB", "Programs");
+  EXPECT_EQ(StoredOnlineTab(), -1);
+  Controller("QXW", 146);
+  StoreOnlineTab(12);  // beyond the pages: the first one
+  OnlineDisplay& d = Open("Inputs");
+  d.Start(StoredOnlineTab());
+  EXPECT_EQ(d.ActivePage(), 0);
 }
 
 }  // namespace

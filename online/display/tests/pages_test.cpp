@@ -813,6 +813,11 @@ TEST_F(Fieldbus, NoMoreThan1024Entries) {
   page->SetFirst(1020);
   EXPECT_EQ(page->FirstItem(), 1014) << "the last full screen";
   EXPECT_EQ(page->Rows()[9].label, "IW2.23") << "entry 1024, the last one kept";
+  // A slave that claims two thousand million bytes fills the table and no more.
+  SetUp();
+  page->OnActivate();
+  Answer({{kReply, "=1"}, {kReply, "= 1 0 2147483647 2147483647"}});
+  EXPECT_EQ(page->ScrollBar().max, 1023);
 }
 
 }  // namespace
