@@ -21,9 +21,13 @@
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <QToolTip>
 #include <QWheelEvent>
 
+#include "core/project.h"
 #include "core/settings.h"
+#include "editors/alloclist.h"
+#include "editors/project_glue.h"
 #include "onlinedisplay/ci_display.h"
 #include "onlinedisplay/user_page.h"
 #include "editors/operand.h"
@@ -708,6 +712,26 @@ void COnlinePg::EditUserOperand(int row) {
   Refresh();
 }
 
+std::string COnlinePg::ToolTipOf(int control) const {
+  const std::string operand = Page().TooltipOperand(control);
+  if (operand.empty() || !core::IsProjectOpen()) return {};
+  const editors::CAllocList* list = editors::GetAllocList(&core::GetProject());
+  const editors::AllocEntry* e = list ? list->FindOperand(operand) : nullptr;
+  return e ? e->symbol : std::string();
+}
+
+bool COnlinePg::event(QEvent* e) {
+  if (e->type() == QEvent::ToolTip) {
+    auto* help = static_cast<QHelpEvent*>(e);
+    QWidget* under = childAt(help->pos());
+    const std::string tip = under ? ToolTipOf(platui::ControlId(under)) : std::string();
+    if (tip.empty()) QToolTip::hideText();
+    else QToolTip::showText(help->globalPos(), Q(tip), this);
+    return true;
+  }
+  return QWidget::event(e);
+}
+
 void COnlinePg::wheelEvent(QWheelEvent* e) {
   if (e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier)) return;
   const int notches = e->angleDelta().y() / 120;
@@ -730,6 +754,13 @@ void COnlinePg::keyPressEvent(QKeyEvent* e) {
 void COnlinePg::contextMenuEvent(QContextMenuEvent* e) {
   QWidget* under = childAt(e->pos());
   const int id = under ? platui::ControlId(under) : -1;
+  // A cell or box of a row with nothing in it (the fieldbus page past its entries) has no menu.
+  const bool cell = (id >= onlinedisplay::kValue && id < onlinedisplay::kValue + 30) ||
+                    (id >= onlinedisplay::kBitBox && id <= onlinedisplay::kBitBoxLast);
+  if (cell && Page().Caption() == "Tarvo Fieldbus") {
+    const int row = id >= onlinedisplay::kValue ? id - onlinedisplay::kValue : (id - onlinedisplay::kBitBox) / 16;
+    if (row < static_cast<int>(Page().Rows().size()) && Page().Rows()[static_cast<std::size_t>(row)].label.empty()) return;
+  }
   model_.SetSelectedControl(Page().SelectableControl(id));
   if (under) under->setFocus();
   QMenu menu(this);

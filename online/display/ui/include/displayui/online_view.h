@@ -138,8 +138,11 @@ class COnlinePg : public QWidget {
   void EditUserOperand(int row);
   // Tests answer the operand dialog with this instead of the screen.
   void SetUserOperandAnswer(std::function<std::string(int)> answer) { userOperandText_ = std::move(answer); }
+  // The symbol of the control's operand in the open project's allocation list; empty: none.
+  std::string ToolTipOf(int control) const;
 
  protected:
+  bool event(QEvent* e) override;
   void wheelEvent(QWheelEvent* e) override;
   void keyPressEvent(QKeyEvent* e) override;
   void contextMenuEvent(QContextMenuEvent* e) override;
