@@ -651,6 +651,21 @@ COnlinePg::COnlinePg(COnlineView& view, onlinedisplay::OnlineDisplay& model, int
   auto* h = new QHBoxLayout(this);
   h->addLayout(grid, 1);
   h->addWidget(bar_);
+  // The controls of each row, found once: a refresh runs at every reply.
+  controls_.resize(page.Rows().size());
+  const bool bitRows = HasBitRows(caption);
+  for (std::size_t r = 0; r < controls_.size(); ++r) {
+    const int ri = static_cast<int>(r);
+    RowControls& w = controls_[r];
+    w.label = platui::Control(this, onlinedisplay::kLabel + ri);
+    // The registers' thirty cells are 1550 + r, one a row.
+    const int cells = caption == "Registers" ? 1 : 3;
+    for (int k = 0; k < cells; ++k) w.cells[static_cast<std::size_t>(k)] = platui::Control(this, onlinedisplay::kValue + 10 * k + ri);
+    if (bitRows)
+      for (int c = 0; c < 16; ++c) w.bits[static_cast<std::size_t>(c)] = platui::Control(this, onlinedisplay::kBitBox + 16 * ri + c);
+    else
+      w.status = platui::Control(this, onlinedisplay::kBitBox + ri);
+  }
   Refresh();
 }
 
@@ -663,34 +678,30 @@ void COnlinePg::Refresh() {
   bar_->setRange(s.min, s.Limit());
   bar_->setPageStep(s.page);
   bar_->setValue(s.pos);
-  for (std::size_t r = 0; r < p.Rows().size(); ++r) {
+  const bool strings = p.Caption() == "Strings";
+  for (std::size_t r = 0; r < p.Rows().size() && r < controls_.size(); ++r) {
     const Row& row = p.Rows()[r];
-    const int ri = static_cast<int>(r);
-    if (auto* l = platui::Control<QLabel>(this, onlinedisplay::kLabel + ri); l && l->text() != Q(row.label)) l->setText(Q(row.label));
-    if (auto* b = platui::Control<QPushButton>(this, onlinedisplay::kLabel + ri); b && b->text() != Q(row.label)) b->setText(Q(row.label));
-    for (int k = 0; k < 3; ++k) {
-      QWidget* w = platui::Control(this, onlinedisplay::kValue + 10 * k + ri);
-      if (auto* cell = dynamic_cast<ValueCell*>(w)) {
-        onlinedisplay::Cell shown = row.cells[static_cast<std::size_t>(k)];
+    RowControls& w = controls_[r];
+    if (auto* l = qobject_cast<QLabel*>(w.label); l && l->text() != Q(row.label)) l->setText(Q(row.label));
+    if (auto* b = qobject_cast<QPushButton*>(w.label); b && b->text() != Q(row.label)) b->setText(Q(row.label));
+    for (std::size_t k = 0; k < 3; ++k) {
+      if (auto* cell = dynamic_cast<ValueCell*>(w.cells[k])) {
+        onlinedisplay::Cell shown = row.cells[k];
         // The strings page doubles "&" for the classic static text; drawn here, one is one.
-        if (p.Caption() == "Strings")
+        if (strings)
           for (std::size_t at = shown.text.find("&&"); at != std::string::npos; at = shown.text.find("&&", at + 1))
             shown.text.erase(at, 1);
         cell->Set(shown);
+      } else if (auto* l = qobject_cast<QLabel*>(w.cells[k]); l && l->text() != Q(row.cells[k].text)) {
+        l->setText(Q(row.cells[k].text));
       }
-      else if (auto* l = qobject_cast<QLabel*>(w); l && l->text() != Q(row.cells[static_cast<std::size_t>(k)].text))
-        l->setText(Q(row.cells[static_cast<std::size_t>(k)].text));
     }
-    for (int c = 0; c < 16; ++c)
-      if (auto* b = dynamic_cast<BitBox*>(platui::Control(this, onlinedisplay::kBitBox + 16 * ri + c)); b && HasBitRows(p.Caption()))
-        b->Set(row.bits[static_cast<std::size_t>(c)]);
-    if (!HasBitRows(p.Caption())) {
-      QWidget* w = platui::Control(this, onlinedisplay::kBitBox + ri);
-      if (auto* b = dynamic_cast<BitBox*>(w)) b->Set(row.status);
-      if (auto* list = dynamic_cast<QComboBox*>(w)) {
-        list->setEnabled(row.listEnabled);
-        if (!row.listDropped && list->currentIndex() != row.list) list->setCurrentIndex(row.list);
-      }
+    for (std::size_t c = 0; c < 16; ++c)
+      if (w.bits[c]) static_cast<BitBox*>(w.bits[c])->Set(row.bits[c]);
+    if (auto* b = dynamic_cast<BitBox*>(w.status)) b->Set(row.status);
+    if (auto* list = qobject_cast<QComboBox*>(w.status)) {
+      list->setEnabled(row.listEnabled);
+      if (!row.listDropped && list->currentIndex() != row.list) list->setCurrentIndex(row.list);
     }
   }
   updating_ = false;
@@ -699,10 +710,10 @@ void COnlinePg::Refresh() {
 void COnlinePg::EditUserOperand(int row) {
   auto* user = dynamic_cast<onlinedisplay::UserPage*>(&Page());
   if (!user) return;
+  const std::string& label = user->Rows()[static_cast<std::size_t>(row)].label;
   QDialog d(this);
   d.setWindowTitle("Operand");
-  auto* edit = new QLineEdit(Q(user->Rows()[static_cast<std::size_t>(row)].label == "..." ? std::string()
-                                                                                        : user->Rows()[static_cast<std::size_t>(row)].label));
+  auto* edit = new QLineEdit(label == "..." ? QString() : Q(label));
   auto* l = new QVBoxLayout(&d);
   l->addWidget(new QLabel("Operand or symbol:"));
   l->addWidget(edit);

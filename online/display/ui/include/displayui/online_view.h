@@ -3,6 +3,7 @@
 #pragma once
 #include <QDialog>
 #include <QWidget>
+#include <array>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -154,6 +155,13 @@ class COnlinePg : public QWidget {
   QScrollBar* bar_ = nullptr;
   bool updating_ = false;
   std::function<std::string(int)> userOperandText_;
+  struct RowControls {
+    QWidget* label = nullptr;
+    std::array<QWidget*, 3> cells{};
+    std::array<QWidget*, 16> bits{};
+    QWidget* status = nullptr;  // status box or list
+  };
+  std::vector<RowControls> controls_;
 };
 
 }  // namespace displayui
