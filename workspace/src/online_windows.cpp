@@ -12,6 +12,7 @@
 #include "download/windows.h"
 #include "ids.h"
 #include "onlineaccess/interface_ci.h"
+#include "displayui/online_view.h"
 #include "panelui/breakpoints_view.h"
 #include "panelui/views.h"
 #include "platui/commands.h"
@@ -37,6 +38,16 @@ void CZVKApp::InstallOnlineWindows() {
   SetViewFactory(kTplControlPanel, [context](CDocument&) -> QWidget* {
     context();
     return new panelui::CControlPanel;
+  });
+  // The display names its page and first operand in the frame's title.
+  SetViewFactory(kTplOnlineDisplay, [context](CDocument& doc) -> QWidget* {
+    context();
+    auto* view = new displayui::COnlineView;
+    QObject::connect(view, &QWidget::windowTitleChanged, view, [&doc](const QString& t) {
+      doc.SetTitle(t.toStdString());
+      if (doc.Frame()) doc.Frame()->UpdateTitle();
+    });
+    return view;
   });
   auto always = [](platui::CmdUI& ui) { ui.Enable(true); };
   commands_.On(cmd::kTerminal, [this](unsigned) { OpenDocumentFile("OnlineTerminal"); }, always);
