@@ -59,10 +59,10 @@ std::optional<ModuleId> ModuleFromFileName(std::string_view fileName) {
   return m;
 }
 
-std::vector<OnlineLine> BuildLines(std::string_view text, const ModuleId& module, std::vector<int>& steps) {
+std::vector<OnlineLine> BuildLines(std::string_view text, const ModuleId& module, std::vector<int>& steps,
+                                   const editors::StlOptions& opt) {
   std::vector<OnlineLine> lines;
   steps.clear();
-  const editors::StlOptions opt = editors::DefaultStlOptions();
   std::size_t pos = 0;
   while (pos < text.size()) {
     std::string out;
@@ -201,11 +201,11 @@ void StlOnlineView::SetRefreshInterval(int ms) { g_refreshInterval = ms; }
 
 StlOnlineView::StlOnlineView(StlOnlineHost& host, plat::HWND owner, const std::string& connection,
                              const std::string& fileName, std::string_view text, int settingsInterval,
-                             DeltaTimerService* timers)
+                             DeltaTimerService* timers, const editors::StlOptions& options)
     : host_(host), timer_(timers) {
   if (g_refreshInterval <= 0) g_refreshInterval = settingsInterval > 0 ? settingsInterval : kDefaultInterval;
   if (auto m = ModuleFromFileName(fileName)) module_ = *m;
-  lines_ = BuildLines(text, module_, steps_);
+  lines_ = BuildLines(text, module_, steps_, options);
   window_ = plat::CreateWindowTarget([this](const plat::Message& m) { return OnMessage(m); });
   link_ = std::make_unique<CInterfaceCI>(owner, connection);
   replyMsg_ = link_->CIWindowMsg();

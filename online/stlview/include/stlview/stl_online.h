@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "editors/stl_notation.h"
 #include "onlineaccess/interface_ci.h"
 #include "panel/breakpoints.h"
 #include "panel/reply.h"
@@ -39,7 +40,9 @@ std::optional<ModuleId> ModuleFromFileName(std::string_view fileName);
 
 // The lines of a module text in the display notation with their read commands and step numbers;
 // steps gets the line index of each step (step n at n - 1).
-std::vector<OnlineLine> BuildLines(std::string_view text, const ModuleId& module, std::vector<int>& steps);
+// opt gives the notation and the allocation list that turns symbols into their operands.
+std::vector<OnlineLine> BuildLines(std::string_view text, const ModuleId& module, std::vector<int>& steps,
+                                   const editors::StlOptions& opt = editors::DefaultStlOptions());
 
 // Display formats of the word values.
 enum Format { kSigned = 0, kUnsigned = 1, kHex = 2 };
@@ -85,7 +88,8 @@ class StlOnlineView {
 
   // settingsInterval is the refresh interval of the settings, taken when no view set one yet.
   StlOnlineView(StlOnlineHost& host, plat::HWND owner, const std::string& connection, const std::string& fileName,
-                std::string_view text, int settingsInterval, DeltaTimerService* timers = nullptr);
+                std::string_view text, int settingsInterval, DeltaTimerService* timers = nullptr,
+                const editors::StlOptions& options = editors::DefaultStlOptions());
   ~StlOnlineView();
   StlOnlineView(const StlOnlineView&) = delete;
   StlOnlineView& operator=(const StlOnlineView&) = delete;
