@@ -5,6 +5,7 @@
 #include <signal.h>
 
 #include <QComboBox>
+#include <QMenu>
 #include <QTreeWidget>
 #include <algorithm>
 #include <chrono>
@@ -28,6 +29,8 @@
 #include "online_sim.h"
 #include "platui/widgets.h"
 #include "program_folder.h"
+#include "stl_editor_frame.h"
+#include "stlviewui/stl_view.h"
 
 namespace {
 
@@ -238,6 +241,59 @@ TEST_F(SampleRoad, SetUpAsRunShTheSampleMakesDownloadsAndUpdatesCleanly) {
   EXPECT_NE(updated.find("Update complete"), std::string::npos) << updated;
   EXPECT_TRUE(Complaints(updated).empty()) << Joined(Complaints(updated)) << "\n--- update:\n" << updated;
   EXPECT_EQ(wstest::ReadFile((run_ / "drives/B/PROJECT.RUN").string()), wstest::ReadFile((folder / "Project.RUN").string()));
+  EXPECT_TRUE(boxes_.texts.empty()) << Joined(boxes_.texts);
+
+  // Online: the sample's step program in its online view shows its state, its step and the
+  // values of its operands; the editor comes back at the end.
+  ws::CDocument* doc = app_->OpenDocumentFile("CZ0P00V0.awl");
+  ASSERT_NE(doc, nullptr);
+  auto* frame = dynamic_cast<ws::CSTLEditorFrame*>(doc->Frame());
+  ASSERT_NE(frame, nullptr);
+  ASSERT_TRUE(doc->OnCommand(ws::cmd::kOnline));
+  auto* view = dynamic_cast<stlviewui::CSTLView*>(frame->ActiveView());
+  ASSERT_NE(view, nullptr);
+  using Field = ws::StlOnlineFields;
+  ASSERT_TRUE(wstest::PumpUntil([&] { return frame->Fields().Text(Field::kStatus) == "Inactive"; }, 20000))
+      << frame->Fields().Text(Field::kStatus) << Joined(boxes_.texts);
+  // The download leaves the program stopped: RUN from the view's menu starts it.
+  QMenu* menu = view->ContextMenu();
+  QAction* run = menu->findChild<QAction*>("34010");
+  ASSERT_NE(run, nullptr);
+  ASSERT_TRUE(run->isEnabled());
+  run->trigger();
+  ASSERT_TRUE(wstest::PumpUntil([&] { return frame->Fields().Text(Field::kStatus) == "Active"; }, 20000))
+      << frame->Fields().Text(Field::kStatus) << Joined(boxes_.texts);
+  ASSERT_TRUE(wstest::PumpUntil([&] { return frame->Fields().Text(Field::kStep).find("Step:") == 0; }, 20000));
+  // Symbols show the values of their operands from the allocation list.
+  const auto line = [&](const char* text) {
+    const auto& lines = view->Model().Lines();
+    for (std::size_t i = 0; i < lines.size(); ++i)
+      if (lines[i].display.find(text) != std::string::npos && !lines[i].readCommand.empty()) return static_cast<int>(i);
+    return -1;
+  };
+  const int start = line("StartBtn"), motor = line("MotorOn");
+  ASSERT_GE(start, 0);
+  ASSERT_GE(motor, 0);
+  ASSERT_TRUE(wstest::PumpUntil([&] { return view->Model().Lines()[motor].valueText == "OFF"; }, 20000));
+  EXPECT_EQ(view->Model().Lines()[start].valueText, "OFF");
+  EXPECT_EQ(frame->Fields().Text(Field::kStep), "Step:  'Start'  (1)");
+  // The start button toggled from its value cell: the motor runs and the program is in Run.
+  view->Model().SelectValueLine(start);
+  QMenu* again = view->ContextMenu();
+  QAction* toggle = again->findChild<QAction*>("32867");
+  ASSERT_NE(toggle, nullptr);
+  ASSERT_TRUE(toggle->isEnabled());
+  toggle->trigger();
+  ASSERT_TRUE(wstest::PumpUntil([&] { return view->Model().Lines()[motor].valueText == "ON"; }, 20000))
+      << view->Model().Lines()[motor].valueText << Joined(boxes_.texts);
+  ASSERT_TRUE(wstest::PumpUntil([&] { return frame->Fields().Text(Field::kStep) == "Step:  'Run'  (2)"; }, 20000))
+      << frame->Fields().Text(Field::kStep);
+  frame->resize(860, 300);
+  wstest::Pump();
+  fs::create_directories(ZVK_ARTIFACT_DIR);
+  EXPECT_TRUE(frame->grab().save(QString(ZVK_ARTIFACT_DIR) + "/stl-online.png"));
+  ASSERT_TRUE(frame->ShowEditor());
+  EXPECT_TRUE(frame->EditorActive());
   EXPECT_TRUE(boxes_.texts.empty()) << Joined(boxes_.texts);
 }
 

@@ -55,6 +55,7 @@
 #include "project_print_dlg.h"
 #include "project_tree.h"
 #include "stl_editor.h"
+#include "stl_editor_frame.h"
 #include "ws_strings.h"
 #include "timer/delta_timer.h"
 
@@ -634,6 +635,8 @@ void CZVKApp::InstallDownloadWindows() {
 int CZVKApp::ExitInstance() {
   // A make still running reads the project and posts to the windows: it ends before the program.
   make::WaitForMake();
+  // The online view's factory holds this application.
+  SetStlOnlineViewFactory({});
   if (plat::LanguageLibraryLoaded()) {
     plat::FreeLanguageLibrary();
     plat::SetLanguage(plat::Language::English);

@@ -2,9 +2,12 @@
 // their templates, and the closing of every online window before the serial port is freed.
 #include <QMdiSubWindow>
 #include <QPointer>
+#include <QTimer>
 
 #include "core/project.h"
 #include "core/projects.h"
+#include "core/settings.h"
+#include "core/util.h"
 
 #include "app.h"
 #include "main_frame.h"
@@ -16,6 +19,9 @@
 #include "panelui/breakpoints_view.h"
 #include "panelui/views.h"
 #include "platui/commands.h"
+#include "stl_editor.h"
+#include "stl_editor_frame.h"
+#include "stlviewui/stl_view.h"
 
 namespace ws {
 
@@ -66,6 +72,31 @@ void CZVKApp::InstallOnlineWindows() {
                  g_breakpoints->show();
                },
                always);
+  // The online view of a statement-list program, logged in once it is in its frame.
+  SetStlOnlineViewFactory([this](CSTLDoc& doc, CSTLEditorFrame& frame) -> QWidget* {
+    stlviewui::StlViewContext c;
+    c.owner = onlineOwner_;
+    c.connection = settings_.GetCIConnection();
+    int interval = core::kDefaultRefreshInterval;
+    settings_.GetOnlineRefreshInterval(interval);
+    c.settingsInterval = interval;
+    c.projectName = core::IsProjectOpen() ? core::GetProject().GetName() : std::string();
+    c.sourceTime = core::GetFileLocalTime(doc.Path());
+    QPointer<CSTLEditorFrame> f(&frame);
+    c.step = [f](const std::string& t) { if (f) f->SetStepText(t); };
+    c.status = [f](const std::string& t) { if (f) f->SetStatusText(t); };
+    c.mode = [f](const std::string& t) { if (f) f->SetModeText(t); };
+    c.error = [f](const std::string& t) { if (f) f->SetErrorText(t); };
+    c.switchToEditor = [f] { if (f) f->ShowEditor(); };
+    c.updateSpeed = [this](int ms) {
+      panelui::CUpdateSpeedDlg dlg(ms, &settings_, frame_.get());
+      return dlg.exec() == QDialog::Accepted ? dlg.Interval() : 0;
+    };
+    c.options = doc.Options();
+    auto* view = new stlviewui::CSTLView(doc.Path(), doc.Core().Text(), std::move(c));
+    QTimer::singleShot(0, view, [view] { view->Open(); });
+    return view;
+  });
   // Open Program: the program of that number (any language, the first version there is) online.
   panelui::CBreakpointsDlg::SetProgramOpener([this](int number) {
     if (!core::IsProjectOpen()) return false;

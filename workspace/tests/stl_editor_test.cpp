@@ -354,6 +354,9 @@ class StlFrameTest : public StlEditorTest {
 
 TEST_F(StlFrameTest, OnlineStaysDisabledWithoutAnOnlineView) {
   ASSERT_TRUE(OpenWith("wE0.0\r\n"));
+  // The application installs the online view; without it the command has nothing to show.
+  EXPECT_TRUE(app_->Router().Query(ws::cmd::kOnline).enabled);
+  ws::SetStlOnlineViewFactory({});
   EXPECT_FALSE(app_->Router().Query(ws::cmd::kOnline).enabled);
   EXPECT_TRUE(app_->Router().Query(ws::cmd::kEditor).checked);
   app_->Router().Execute(ws::cmd::kOnline);
@@ -540,7 +543,7 @@ TEST_F(StlEditorTest, ContextMenuTakesTheCommandRoute) {
   EXPECT_EQ(texts, want);
   EXPECT_TRUE(enabled["Insert Operand..."]);
   EXPECT_FALSE(enabled["Copy"]);  // nothing selected
-  EXPECT_FALSE(enabled["Online"]);  // no online view
+  EXPECT_TRUE(enabled["Online"]);  // the application's online view
   EXPECT_TRUE(enabled["Editor"]);
   ASSERT_NE(insert, nullptr);
   ws::SetOperandPickerHook([](std::string& text) {

@@ -1,0 +1,70 @@
+// The online view of a statement-list module: the lines with their value cells drawn over the
+// model, the keys and the mouse of the view, and its "STL Online" context menu.
+#pragma once
+#include <QAbstractScrollArea>
+#include <ctime>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "stlview/stl_online.h"
+
+class QMenu;
+
+namespace stlviewui {
+
+// What the view takes from its frame and the application.
+struct StlViewContext {
+  plat::HWND owner = 0;
+  std::string connection;
+  int settingsInterval = 1000;
+  std::string projectName;
+  std::time_t sourceTime = 0;
+  std::function<void(const std::string&)> step, status, mode, error;
+  // Back to the source editor; called later, never from inside the view's own call.
+  std::function<void()> switchToEditor;
+  // The update-speed dialog preset with the interval; 0 on Cancel.
+  std::function<int(int interval)> updateSpeed;
+  // Notation and allocation list of the decoder.
+  editors::StlOptions options = editors::DefaultStlOptions();
+};
+
+class CSTLView : public QAbstractScrollArea {
+ public:
+  CSTLView(const std::string& fileName, const std::string& text, StlViewContext context, QWidget* parent = nullptr);
+  ~CSTLView() override;
+
+  // Logs in and starts polling; false when the view goes back to the editor.
+  bool Open();
+  stlview::StlOnlineView& Model() { return *model_; }
+  // The context menu with its commands enabled and checked as the model says.
+  QMenu* ContextMenu();
+  // The line under a point of the viewport, -1 below the last; whether it is in a value cell.
+  int LineAt(const QPoint& p, bool* inValueCell = nullptr) const;
+  int CharWidth() const { return charWidth_; }
+  int LineHeight() const { return lineHeight_; }
+  std::string LinePaneText() const;
+
+ protected:
+  void paintEvent(QPaintEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
+  void scrollContentsBy(int dx, int dy) override;
+  void mousePressEvent(QMouseEvent* e) override;
+  void mouseDoubleClickEvent(QMouseEvent* e) override;
+  void keyPressEvent(QKeyEvent* e) override;
+  void contextMenuEvent(QContextMenuEvent* e) override;
+  bool viewportEvent(QEvent* e) override;
+
+ private:
+  class Host;
+  void UpdateScroll();
+  void Activate(int line);
+  void GotoStep();
+  std::unique_ptr<Host> host_;
+  std::unique_ptr<stlview::StlOnlineView> model_;
+  StlViewContext context_;
+  QMenu* menu_ = nullptr;
+  int charWidth_ = 8, lineHeight_ = 16;
+};
+
+}  // namespace stlviewui
