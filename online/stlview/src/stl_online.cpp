@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 
 #include "core/services.h"
 #include "core/util.h"
@@ -561,6 +562,147 @@ void StlOnlineView::Toggle() {
   else if (l.kind == editors::kProgram) request = core::Format(l.value == 1 ? "SP%d" : "RP%d", p.n1);
   else request = core::Format("M%s=%d", l.operand.c_str(), l.value ? 0 : 1);
   QueueRequest(request);
+}
+
+bool StlOnlineView::ModifyEnabled() const {
+  if (selected_ < 0) return false;
+  const OnlineLine& l = lines_[selected_];
+  const editors::ParsedOperand p = Parsed(l);
+  if (l.kind == editors::kInitialFlag) return false;
+  if ((l.kind == editors::kInput || l.kind == editors::kInputWord) && IsFieldbusForm(p)) return false;
+  if (l.kind == editors::kFunctionUnit && p.n1 >= 32 && p.n1 <= 38 && !module_.IsProgram()) return false;
+  return true;
+}
+
+void StlOnlineView::Modify(onlinedisplay::ModifyDialogs& dialogs) {
+  if (selected_ < 0) return;
+  if (!pending_.empty()) {
+    host_.Message(panel::kBusyText, plat::MB_OK | plat::MB_ICONEXCLAMATION);
+    return;
+  }
+  const OnlineLine& l = lines_[selected_];
+  const editors::ParsedOperand p = Parsed(l);
+  const std::string shown = p.display.empty() ? l.operand : p.display;
+  const char* op = l.operand.c_str();
+  // A typed word only as a number of its kind: nothing typed can chain a second command.
+  auto word = [this](const std::string& typed, bool release) -> std::optional<std::string> {
+    auto v = onlinedisplay::WordValue(onlinedisplay::Trimmed(typed), release);
+    if (!v)
+      host_.Message(release ? onlinedisplay::kInvalidForceValue : onlinedisplay::kInvalidValue,
+                    plat::MB_OK | plat::MB_ICONEXCLAMATION);
+    return v;
+  };
+  auto bit = [&](bool forceAllowed, const std::function<std::string(int choice, bool force)>& request) {
+    onlinedisplay::BitDialog d;
+    d.operand = shown;
+    d.oldValue = l.valueText;
+    d.choice = l.value ? 0 : 1;
+    d.forceAllowed = forceAllowed;
+    if (dialogs.Bit(d) && d.choice >= 0) QueueRequest(request(d.choice, d.force));
+  };
+  auto operand = [&](const std::string& title, const std::string& preset, bool forceAllowed,
+                     const std::function<std::string(const std::string& value, bool force)>& request) {
+    onlinedisplay::OperandDialog d;
+    d.operand = title;
+    d.oldValue = preset;
+    d.newValue = preset;
+    d.forceAllowed = forceAllowed;
+    if (!dialogs.Operand(d)) return;
+    if (auto v = word(d.newValue, d.force)) QueueRequest(request(*v, d.force));
+  };
+  const bool force = ForcePossible();
+  switch (l.kind) {
+    case editors::kCounterWord:
+    case editors::kCounterPreselect:
+    case editors::kRegister:
+    case editors::kFlagWord:
+      return operand(shown, l.valueText, false, [op](const std::string& v, bool) { return core::Format("M%s=%s", op, v.c_str()); });
+    case editors::kTimerWord:
+    case editors::kTimerPreselect: {
+      onlinedisplay::TimerWordDialog d;
+      d.operand = shown + " [s]";
+      d.oldValue = core::Format("%.2lf", l.value * 0.01);
+      d.newValue = d.oldValue;
+      if (dialogs.TimerWord(d)) QueueRequest(core::Format("M%s=%d", op, d.hundredths));
+      return;
+    }
+    case editors::kTimer: {
+      onlinedisplay::TimerDialog d;
+      d.operand = shown;
+      d.oldValue = core::Format("%s ( %s )", l.valueText.c_str(), "T?");
+      if (!dialogs.Timer(d)) return;
+      static const char* const start[] = {"MT%d=1", "MTE%d=1", "MTA%d=1"};
+      if (d.stop) QueueRequest(core::Format("MT%d=0", p.n1));
+      else if (d.mode >= 0 && d.mode <= 2) QueueRequest(core::Format(start[d.mode], p.n1));
+      return;
+    }
+    case editors::kInitialFlag:
+      host_.Message(kInitialFlag, plat::MB_OK | plat::MB_ICONINFORMATION);
+      return;
+    case editors::kProgramStatus:
+    case editors::kProgram: {
+      onlinedisplay::ProgramDialog d;
+      d.program = shown;
+      d.status = l.valueText;
+      d.action = l.value == 1 ? (l.kind == editors::kProgram ? 0 : 1) : 2;
+      if (!dialogs.Program(d)) return;
+      static const char* const action[] = {"SP%d", "BP%d", "RP%d"};
+      if (d.action >= 0 && d.action <= 2) QueueRequest(core::Format(action[d.action], p.n1));
+      return;
+    }
+    case editors::kFunctionUnit:
+      if (p.n1 >= 32 && p.n1 <= 38) {
+        if (!module_.IsProgram()) {
+          host_.Message("Sorry, the function units of CFMs and CMPs cannot be modified.",
+                        plat::MB_OK | plat::MB_ICONINFORMATION);
+          return;
+        }
+        const int module = module_.number, unit = p.n1;
+        return operand(shown, l.valueText, false, [module, unit](const std::string& v, bool) {
+          return core::Format("MO%d.%d=%s", module, unit, v.c_str());
+        });
+      }
+      return operand(shown, l.valueText, false, [op](const std::string& v, bool) { return core::Format("M%s=%s", op, v.c_str()); });
+    case editors::kErrorWord:
+    case editors::kErrorBit:
+      return operand("ZVK Error:", l.kind == editors::kErrorWord ? l.valueText : "0", false,
+                     [](const std::string& v, bool) { return "MF=" + v; });
+    case editors::kInputWord:
+      if (IsFieldbusForm(p)) {
+        host_.Message(kFieldbusInput, plat::MB_OK | plat::MB_ICONINFORMATION);
+        return;
+      }
+      return operand(shown, l.valueText, force, [op, n = p.n1](const std::string& v, bool f) {
+        return f ? core::Format("MEWF%d=%s", n, v.c_str()) : core::Format("M%s=%s", op, v.c_str());
+      });
+    case editors::kInput:
+      if (IsFieldbusForm(p)) {
+        host_.Message(kFieldbusInput, plat::MB_OK | plat::MB_ICONINFORMATION);
+        return;
+      }
+      return bit(force, [p](int choice, bool f) {
+        if (choice == 2) return core::Format("MEF%d.%d=N", p.n1, p.n2);
+        return core::Format(f ? "MEF%d.%d=%d" : "ME%d.%d=%d", p.n1, p.n2, choice);
+      });
+    case editors::kOutputWord:
+      return operand(shown, l.valueText, force && !IsFieldbusForm(p), [op, n = p.n1](const std::string& v, bool f) {
+        return f ? core::Format("MAWF%d=%s", n, v.c_str()) : core::Format("M%s=%s", op, v.c_str());
+      });
+    case editors::kOutput:
+      return bit(force && !IsFieldbusForm(p), [p](int choice, bool f) {
+        if (choice == 2) return core::Format("MAF%d.%d=N", p.n1, p.n2);
+        if (f) return core::Format("MAF%d.%d=%d", p.n1, p.n2, choice);
+        if (p.n3 >= 0) return core::Format("MA%d.%d.%d=%d", p.n1, p.n2, p.n3, choice);
+        return core::Format("MA%d.%d=%d", p.n1, p.n2, choice);
+      });
+    case editors::kCounter:
+    case editors::kTimerOn:
+    case editors::kTimerOff:
+    case editors::kFlag:
+      return bit(false, [op](int choice, bool) { return core::Format("M%s=%d", op, choice ? 1 : 0); });
+    default:
+      return;
+  }
 }
 
 bool StlOnlineView::BreakpointsPossible() const { return link_->CanDoBreakPoints() != 0; }

@@ -11,6 +11,7 @@
 #include "core/project.h"
 #include "editors/operand.h"
 #include "online_sim.h"
+#include "onlinedisplay/modify.h"
 #include "plat/messages.h"
 #include "plat/resources.h"
 #include "sim/controller.h"
@@ -247,6 +248,70 @@ TEST_F(StlOnlineSim, ValuesStepsBreakpointAndRequestsOfARunningProgram) {
   v.StopProgram();
   ASSERT_TRUE(PumpUntil([&] { return host.status == "Inactive"; })) << host.status;
   EXPECT_FALSE(v.BreakEnabled());
+}
+
+// Modify dialogs that answer from fields set by the test.
+struct Dialogs : onlinedisplay::ModifyDialogs {
+  std::string typed;
+  int bitChoice = 1;
+  bool force = false;
+  int presetChoice = -2;
+  bool Bit(onlinedisplay::BitDialog& d) override {
+    presetChoice = d.choice;
+    d.choice = bitChoice;
+    d.force = force;
+    return true;
+  }
+  bool Operand(onlinedisplay::OperandDialog& d) override {
+    d.newValue = typed;
+    d.force = force;
+    return true;
+  }
+  bool Program(onlinedisplay::ProgramDialog& d) override { return d.action >= 0; }
+  bool String(onlinedisplay::StringDialog&) override { return false; }
+  bool Timer(onlinedisplay::TimerDialog&) override { return false; }
+  bool TimerWord(onlinedisplay::TimerWordDialog&) override { return false; }
+};
+
+TEST_F(StlOnlineSim, ModifyValueSendsOnlyValidatedNumbers) {
+  AddModule(7, kSteps);
+  AddModule(8, kCounting);
+  Make();
+  onlinetest::Sim s(64, Controller());
+  Load(s);
+  s.controller->WithModel([](sim::Model& m) { m.identity.project = "Demo"; });
+  Host host;
+  StlOnlineView v(host, 1, s.Connection(), sources[7], onlinetest::Read(sources[7]), 1000);
+  ASSERT_TRUE(v.Open({"Demo", 0}));
+  ASSERT_TRUE(Cycles(v));
+  Dialogs d;
+  // A typed value that would chain a second command is refused; the program keeps running.
+  v.SelectValueLine(Line(v, "R2"));
+  ASSERT_TRUE(v.ModifyEnabled());
+  d.typed = "5;Y!";
+  v.Modify(d);
+  EXPECT_EQ(host.messages.back(), onlinedisplay::kInvalidValue);
+  EXPECT_TRUE(v.Pending().empty());
+  d.typed = " 1234 ";
+  v.Modify(d);
+  EXPECT_EQ(v.Pending(), "MR2=1234");
+  ASSERT_TRUE(PumpUntil([&] { return v.Pending().empty(); }));
+  ASSERT_TRUE(Cycles(v));
+  EXPECT_EQ(v.Lines()[Line(v, "R2")].valueText, "1234");
+  EXPECT_EQ(host.status, "Active");
+  // A bit: the dialog starts at the inverse of the value.
+  v.SelectValueLine(Line(v, "M7.0"));
+  d.bitChoice = 0;
+  v.Modify(d);
+  EXPECT_EQ(d.presetChoice, 0);  // the flag is ON
+  EXPECT_EQ(v.Pending(), "MM7.0=0");
+  ASSERT_TRUE(PumpUntil([&] { return v.Pending().empty(); }));
+  v.SelectValueLine(Line(v, "E7.0"));
+  d.bitChoice = 1;
+  v.Modify(d);
+  EXPECT_EQ(v.Pending(), "ME7.0=1");
+  ASSERT_TRUE(PumpUntil([&] { return v.Pending().empty(); }));
+  ASSERT_TRUE(PumpUntil([&] { return v.CurrentStep() == 3; })) << "the input took the program to STOP";
 }
 
 TEST_F(StlOnlineSim, AnotherProjectOrANewerSourceAsksBeforeGoingOnline) {

@@ -204,6 +204,10 @@ bool HasBitRows(const std::string& c) { return IsWordPage(c) || c == "User defin
 
 }  // namespace
 
+std::unique_ptr<onlinedisplay::ModifyDialogs> MakeScreenDialogs(QWidget* parent) {
+  return std::make_unique<ScreenDialogs>(parent);
+}
+
 // ---- Dialogs -------------------------------------------------------------------------------------
 
 CModifyBitDlg::CModifyBitDlg(onlinedisplay::BitDialog& d, QWidget* parent) : QDialog(parent), d_(d) {

@@ -11,6 +11,7 @@
 
 #include "editors/stl_notation.h"
 #include "onlineaccess/interface_ci.h"
+#include "onlinedisplay/modify.h"
 #include "panel/breakpoints.h"
 #include "panel/reply.h"
 #include "plat/messages.h"
@@ -143,6 +144,9 @@ class StlOnlineView {
   void ClearForceTable();
   bool EnableForceTableEnabled() const { return forceTable_ >= 0 && ForcePossible(); }
   void EnableForceTable();
+  // Modify Value...: the dialog of the selected line's kind, then its validated request.
+  bool ModifyEnabled() const;
+  void Modify(onlinedisplay::ModifyDialogs& dialogs);
   // A request made elsewhere (a modify dialog): refused with the busy message while one is pending.
   bool QueueRequest(const std::string& request);
 

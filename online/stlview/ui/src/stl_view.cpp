@@ -13,6 +13,7 @@
 
 #include "editors/operand.h"
 #include "plat/resources.h"
+#include "displayui/online_view.h"
 #include "panelui/breakpoints_view.h"
 
 namespace stlviewui {
@@ -56,8 +57,11 @@ class CSTLView::Host : public stlview::StlOnlineHost {
   CSTLView& v_;
 };
 
-CSTLView::CSTLView(const std::string& fileName, const std::string& text, StlViewContext context, QWidget* parent)
+CSTLView::CSTLView(const std::string& fileName, const std::string& text, StlViewContext context, QWidget* parent,
+                   onlinedisplay::ModifyDialogs* dialogs)
     : QAbstractScrollArea(parent), context_(std::move(context)) {
+  if (!dialogs) screenDialogs_ = displayui::MakeScreenDialogs(this);
+  dialogs_ = dialogs ? dialogs : screenDialogs_.get();
   setObjectName("STLOnlineView");
   QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
   setFont(font);
@@ -188,9 +192,12 @@ void CSTLView::mousePressEvent(QMouseEvent* e) {
   setFocus();
 }
 
-void CSTLView::Activate(int line) {
+void CSTLView::Activate(int line, bool toggle) {
   if (line < 0 || model_->SelectedValueLine() != line) return;
-  if (model_->ToggleEnabled()) model_->Toggle();
+  // The kinds Toggle serves (the initial flag only to say it cannot) toggle; the others modify.
+  const int kind = model_->Lines()[line].kind;
+  if (toggle && (model_->ToggleEnabled() || kind == editors::kInitialFlag)) return model_->Toggle();
+  model_->Modify(*dialogs_);
 }
 
 void CSTLView::mouseDoubleClickEvent(QMouseEvent* e) {
@@ -198,7 +205,7 @@ void CSTLView::mouseDoubleClickEvent(QMouseEvent* e) {
   const int line = LineAt(e->position().toPoint(), &inCell);
   if (inCell && line >= 0) {
     model_->SelectValueLine(line);
-    return Activate(line);
+    return Activate(line, true);
   }
   if (line >= 0 && model_->Lines()[line].step > 0) {
     model_->SetStepUnderMouse(model_->Lines()[line].step);
@@ -216,8 +223,9 @@ void CSTLView::keyPressEvent(QKeyEvent* e) {
       return model_->SelectNextValueLine(false);
     case Qt::Key_Return:
     case Qt::Key_Enter:
+      return Activate(model_->SelectedValueLine(), false);
     case Qt::Key_Space:
-      return Activate(model_->SelectedValueLine());
+      return Activate(model_->SelectedValueLine(), true);
     case Qt::Key_Up:
       return v->setValue(v->value() - 1);
     case Qt::Key_Down:
@@ -290,6 +298,7 @@ QMenu* CSTLView::ContextMenu() {
     return a;
   };
   stlview::StlOnlineView& m = *model_;
+  add("Modify Value...", 32866, m.ModifyEnabled(), [this, &m] { m.Modify(*dialogs_); });
   add("Toggle", 32867, m.ToggleEnabled(), [&m] { m.Toggle(); });
   menu_->addSeparator();
   add("Clear Force Table", 32873, m.ForcePossible(), [&m] { m.ClearForceTable(); });

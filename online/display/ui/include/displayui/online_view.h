@@ -28,6 +28,9 @@ class CiDisplay;
 namespace displayui {
 
 // The modify dialogs on screen.
+// The six modify dialogs on the screen, for any window that modifies operands.
+std::unique_ptr<onlinedisplay::ModifyDialogs> MakeScreenDialogs(QWidget* parent);
+
 class CModifyBitDlg : public QDialog {
  public:
   explicit CModifyBitDlg(onlinedisplay::BitDialog& d, QWidget* parent = nullptr);

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "onlinedisplay/modify.h"
 #include "stlview/stl_online.h"
 
 class QMenu;
@@ -31,7 +32,9 @@ struct StlViewContext {
 
 class CSTLView : public QAbstractScrollArea {
  public:
-  CSTLView(const std::string& fileName, const std::string& text, StlViewContext context, QWidget* parent = nullptr);
+  // dialogs: the modify dialogs (null: the screen's).
+  CSTLView(const std::string& fileName, const std::string& text, StlViewContext context, QWidget* parent = nullptr,
+           onlinedisplay::ModifyDialogs* dialogs = nullptr);
   ~CSTLView() override;
 
   // Logs in and starts polling; false when the view goes back to the editor.
@@ -58,10 +61,12 @@ class CSTLView : public QAbstractScrollArea {
  private:
   class Host;
   void UpdateScroll();
-  void Activate(int line);
+  void Activate(int line, bool toggle);
   void GotoStep();
   std::unique_ptr<Host> host_;
   std::unique_ptr<stlview::StlOnlineView> model_;
+  std::unique_ptr<onlinedisplay::ModifyDialogs> screenDialogs_;
+  onlinedisplay::ModifyDialogs* dialogs_ = nullptr;
   StlViewContext context_;
   QMenu* menu_ = nullptr;
   int charWidth_ = 8, lineHeight_ = 16;
