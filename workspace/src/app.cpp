@@ -37,6 +37,7 @@
 #include "editors/operand.h"
 #include "controller_settings_dlg.h"
 #include "export_dialog.h"
+#include "import_dialog.h"
 #include "module_call_dlg.h"
 #include "module_dialogs.h"
 #include "project_dialogs.h"
@@ -1132,6 +1133,7 @@ void CZVKApp::BuildCommands() {
     if (CDocument* d = CreateDocument(kTplOnlineDisplay, {}); d && d->Frame() && frame_)
       frame_->Mdi()->setActiveSubWindow(d->Frame());
   }, always);
+  commands_.On(cmd::kProgramImport, [this](unsigned) { ImportWithDialog(false); }, projectNoMake);
   commands_.On(cmd::kSelectForDownload,
                [this](unsigned) {
                  ModuleSelectModel model(core::GetProject());
@@ -1172,9 +1174,38 @@ bool CZVKApp::PickModule(const ModuleOpenConfig& config, core::ModuleEntry*& cho
     chosen = out;
     return true;
   }
-  if (!CModuleOpenDlg::Run(model, frame_.get())) return false;
+  std::function<core::ModuleEntry*()> import;
+  if (config.offerImport) import = [this] { return ImportWithDialog(true); };
+  if (!CModuleOpenDlg::Run(model, frame_.get(), import)) return false;
   chosen = model.Result();
   return true;
+}
+
+core::ModuleEntry* CZVKApp::ImportWithDialog(bool single) {
+  if (!core::IsProjectOpen()) return nullptr;
+  ImportContext ctx;
+  ctx.libraryFolder = plat::JoinPath(core::GetProjectsDir(), "LIB");
+  ctx.runtimeFolder = core::GetRuntimeDir(core::GetProject().GetTarget());
+  if (const platui::DocTemplate* t = templates_.ByOrder(kTplStl); t && !t->Extension().empty())
+    ctx.stlExtension = t->Extension();
+  if (const platui::DocTemplate* t = templates_.ByOrder(kTplLdr); t && !t->Extension().empty())
+    ctx.ldrExtension = t->Extension();
+  ctx.word = core::App().language();
+  ctx.moduleInfo = [](const std::string& path, std::string& info) { return core::GetModuleFileInfo(path, info); };
+  ctx.import = [this](const std::string& path, int language) {
+    return core::ImportModule(path, language, ModuleDialogs());
+  };
+  ModuleImportModel model(std::move(ctx));
+  model.single = single;
+  bool ok = false;
+  if (runImportDialog) {
+    model.Fill();
+    ok = runImportDialog(model);
+  } else {
+    CModuleImportDlg dlg(model, frame_.get());
+    ok = dlg.exec() == QDialog::Accepted;
+  }
+  return ok ? model.Result() : nullptr;
 }
 
 bool CZVKApp::ComposeModuleCallText(std::string& text) {
@@ -1188,6 +1219,7 @@ bool CZVKApp::ComposeModuleCallText(std::string& text) {
       ModuleOpenConfig c;
       c.caption = "Select Module";
       c.modulesOnly = true;
+      c.offerImport = true;
       core::ModuleEntry* m = nullptr;
       return PickModule(c, m) ? m : nullptr;
     };

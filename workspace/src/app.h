@@ -25,6 +25,7 @@ class CDocument;
 class ModuleExportModel;
 class ModuleSelectModel;
 class ModuleCallModel;
+class ModuleImportModel;
 struct ModuleOpenConfig;
 struct GlobalFindRequest;
 class ProjectNewModel;
@@ -102,6 +103,10 @@ class CZVKApp : public platui::CommandTarget, public MessageWindowHost {
   std::function<bool(ModuleCallModel& model)> runModuleCallDialog;
   // The Open Program dialog as configured (askModule answers it when set); true with a module.
   bool PickModule(const ModuleOpenConfig& config, core::ModuleEntry*& chosen);
+  // The Import Module from Library dialog over its model (the window by default); true for OK.
+  std::function<bool(ModuleImportModel& model)> runImportDialog;
+  // The library import (single: one file only); the module imported last, or null.
+  core::ModuleEntry* ImportWithDialog(bool single);
   // Insert Module Call: the dialog's statement-list text, or false for Cancel.
   bool ComposeModuleCallText(std::string& text);
 
