@@ -252,27 +252,40 @@ CModulePropertiesDlg::CModulePropertiesDlg(ModuleNewModel& general, const std::s
     tabs_->addTab(paramsPage_, "Parameters");
   }
   box->addWidget(OkCancel(this));
+  // A page that refuses to be left keeps the sheet on it.
+  active_ = tabs_->currentWidget();
+  connect(tabs_, &QTabWidget::currentChanged, this, [this](int) {
+    QWidget* next = tabs_->currentWidget();
+    if (next == active_) return;
+    if (LeavePage(active_)) {
+      active_ = next;
+      return;
+    }
+    const QSignalBlocker block(tabs_);
+    tabs_->setCurrentWidget(active_);
+  });
   resize(480, 460);
 }
 
-void CModulePropertiesDlg::accept() {
-  general_.comment = comment_->text().toStdString();
-  general_.numberText = number_->text().toStdString();
-  general_.versionIndex = version_->currentIndex();
-  general_.type = type_->currentIndex();
-  if (!general_.Accept()) {
-    tabs_->setCurrentWidget(generalPage_);
-    number_->setFocus();
-    return;
-  }
-  if (paramsPage_) {
-    paramsPage_->Take();
-    if (!params_->Leave()) {
-      tabs_->setCurrentWidget(paramsPage_);
-      return;
+bool CModulePropertiesDlg::LeavePage(QWidget* page) {
+  if (page == generalPage_) {
+    general_.comment = comment_->text().toStdString();
+    general_.numberText = number_->text().toStdString();
+    general_.versionIndex = version_->currentIndex();
+    general_.type = type_->currentIndex();
+    if (!general_.Accept()) {
+      number_->setFocus();
+      return false;
     }
+  } else if (paramsPage_ && page == paramsPage_) {
+    paramsPage_->Take();
+    if (!params_->Leave()) return false;
   }
-  QDialog::accept();
+  return true;
+}
+
+void CModulePropertiesDlg::accept() {
+  if (LeavePage(tabs_->currentWidget())) QDialog::accept();
 }
 
 }  // namespace ws

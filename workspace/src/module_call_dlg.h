@@ -65,6 +65,9 @@ class CModulePropertiesDlg : public QDialog {
   QTabWidget* Tabs() const { return tabs_; }
 
  private:
+  // The page's values taken over; false keeps it (its message was shown).
+  bool LeavePage(QWidget* page);
+  QWidget* active_ = nullptr;
   ModuleNewModel& general_;
   ModuleParamsPage* params_;
   QTabWidget* tabs_ = nullptr;

@@ -3,9 +3,7 @@
 #include <strings.h>
 
 #include <algorithm>
-#include <cstdlib>
 
-#include "core/util.h"
 #include "message_box.h"
 #include "plat/resources.h"
 
@@ -170,32 +168,6 @@ void ModuleSelectModel::SortBy(int column) {
 void ModuleSelectModel::Accept() {
   for (std::size_t i = 0; i < items_.size(); ++i) items_[i]->selected = checks_[i] ? 1 : 0;
   project_.SaveModules();
-}
-
-// ---- the data exchange ----
-
-bool ExchangeInt(const std::string& text, int lo, int hi, int& out) {
-  const char* p = text.c_str();
-  while (*p == ' ' || *p == '\t') ++p;
-  char* end = nullptr;
-  const long v = std::strtol(p, &end, 10);
-  while (end && (*end == ' ' || *end == '\t')) ++end;
-  if (end == p || *end != '\0') {
-    Notice("Please enter an integer.", plat::MB_ICONEXCLAMATION);
-    return false;
-  }
-  if (v < lo || v > hi) {
-    Notice(core::Format("Please enter an integer between %d and %d.", lo, hi), plat::MB_ICONEXCLAMATION);
-    return false;
-  }
-  out = static_cast<int>(v);
-  return true;
-}
-
-bool ExchangeMaxChars(const std::string& text, std::size_t max) {
-  if (text.size() <= max) return true;
-  Notice(core::Format("Please enter no more than %zu characters.", max), plat::MB_ICONEXCLAMATION);
-  return false;
 }
 
 bool CheckModuleIdentity(const core::CProject& p, int kind, const std::string& numberText, int version,

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/project.h"
+#include "data_exchange.h"
 
 namespace ws {
 
@@ -99,12 +100,6 @@ class ModuleSelectModel {
   std::vector<core::ModuleEntry*> items_;
   std::vector<bool> checks_;
 };
-
-// "Please enter an integer between %1 and %2." and its kin: the framework's check of a number
-// field; false (with the message) when the text is no integer in [lo, hi].
-bool ExchangeInt(const std::string& text, int lo, int hi, int& out);
-// The framework's length check of a text field.
-bool ExchangeMaxChars(const std::string& text, std::size_t max);
 
 // The number, version and overwrite check of New Program and of the General page: the
 // identity's number range, then the module of that identity unless it is own (after "Yes" to

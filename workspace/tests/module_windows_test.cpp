@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
@@ -71,6 +72,15 @@ void SelectRow(QWidget* dlg, const QString& text) {
     }
   ADD_FAILURE() << "no row " << text.toStdString();
 }
+
+// The in-place edit open on the list (a closed one waits for its deletion a while).
+QLineEdit* CellEditor(QWidget* list) {
+  for (QLineEdit* e : list->findChildren<QLineEdit*>(QString::number(ws::kIdCellEdit)))
+    if (e->isVisible()) return e;
+  return nullptr;
+}
+
+void Put(const std::string& path, const std::string& data) { std::ofstream(path, std::ios::binary) << data; }
 
 void Shot(QWidget* w, const char* name) {
   std::filesystem::create_directories(ZVK_ARTIFACT_DIR);
@@ -215,7 +225,20 @@ TEST_F(ModuleWindowsTest, PropertiesWithTheParametersPage) {
     Type(general, 1027, "Mixer 2");
     QWidget* page = d->findChild<QWidget*>("517");
     ASSERT_NE(page, nullptr);
+    // A page with a bad value cannot be left.
+    Type(general, 1049, "100");
     tabs->setCurrentWidget(page);
+    EXPECT_EQ(tabs->currentWidget(), general);
+    EXPECT_EQ(boxes_.texts.back(), "Please enter an integer between 0 and 99.");
+    Type(general, 1049, "5");
+    tabs->setCurrentWidget(page);
+    ASSERT_EQ(tabs->currentWidget(), page);
+    Type(page, 1051, QString(32, 'd'));
+    tabs->setCurrentWidget(general);
+    EXPECT_EQ(tabs->currentWidget(), page);
+    EXPECT_EQ(boxes_.texts.back(), "Please enter no more than 31 characters.");
+    Click(d, 1);
+    EXPECT_TRUE(d->isVisible());
     Type(page, 1051, "Mixes two inputs");
     auto* inputs = platui::Control<QTreeWidget>(page, ws::kIdInputList);
     ASSERT_EQ(inputs->topLevelItemCount(), 7);
@@ -234,6 +257,57 @@ TEST_F(ModuleWindowsTest, PropertiesWithTheParametersPage) {
   EXPECT_TRUE(ConfigParserReads(mfu, "MODULE", "FU33_GB", ""));
   EXPECT_EQ(m->comment, "Mixer 2");
   EXPECT_TRUE(ConfigParserReads(ProjectFile("Demo"), "MODULES", "SRC_0", m->fileName + ",1,Mixer 2"));
+}
+
+TEST_F(ModuleWindowsTest, PropertiesCellEditsLogAndANewNumber) {
+  core::ModuleEntry* m = NewStl(core::kKindCfm, 5, 1, "Scale");
+  ASSERT_TRUE(m);
+  Put(P().GetModuleLogPath(*m), "compiled fine\r\n");
+  const std::string oldMfu = P().GetModuleMfuPath(*m);
+  RealDialogs();
+  bool seen = false;
+  WhenShown("Program Properties", [&](QWidget* d) {
+    auto* tabs = d->findChild<QTabWidget*>();
+    ASSERT_EQ(tabs->count(), 3);
+    QWidget* log = d->findChild<QWidget*>("374");
+    ASSERT_NE(log, nullptr);
+    EXPECT_EQ(platui::Control<QPlainTextEdit>(log, ws::kIdLogText)->toPlainText(), "compiled fine\n");
+    QWidget* page = d->findChild<QWidget*>("517");
+    tabs->setCurrentWidget(page);
+    auto* outputs = platui::Control<QTreeWidget>(page, ws::kIdOutputList);
+    // Enter takes the cell over and leaves the sheet open; the edit takes 31 characters.
+    outputs->editItem(outputs->topLevelItem(2), 1);
+    QLineEdit* cell = CellEditor(outputs);
+    ASSERT_NE(cell, nullptr);
+    QTest::keyClicks(cell, QString(32, 'y'));
+    QTest::keyClick(cell, Qt::Key_Return);
+    QCoreApplication::processEvents();  // the view takes the edit over queued
+    EXPECT_TRUE(d->isVisible());
+    EXPECT_EQ(outputs->topLevelItem(2)->text(1), QString(31, 'y'));
+    // Escape drops the change.
+    outputs->editItem(outputs->topLevelItem(3), 1);
+    cell = CellEditor(outputs);
+    ASSERT_NE(cell, nullptr);
+    QTest::keyClicks(cell, "dropped");
+    QTest::keyClick(cell, Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(d->isVisible());
+    EXPECT_EQ(outputs->topLevelItem(3)->text(1), "");
+    QWidget* general = d->findChild<QWidget*>("377");
+    tabs->setCurrentWidget(general);
+    ASSERT_EQ(tabs->currentWidget(), general);
+    Type(general, 1049, "6");
+    Click(d, 1);
+  }, &seen);
+  ASSERT_TRUE(core::ShowModuleProperties(m, app_->ModuleDialogs()));
+  ASSERT_TRUE(seen);
+  core::ModuleEntry* moved = P().FindModule(core::kLangStl, core::kKindCfm, 6, 1);
+  ASSERT_NE(moved, nullptr);
+  EXPECT_EQ(P().FindModule(core::kLangStl, core::kKindCfm, 5, 1), nullptr);
+  // The page wrote its file before the new identity moved it.
+  EXPECT_FALSE(std::filesystem::exists(oldMfu));
+  EXPECT_TRUE(ConfigParserReads(P().GetModuleMfuPath(*moved), "MODULE", "FO34_GB", std::string(31, 'y')));
+  EXPECT_EQ(ReadFile(P().GetModuleLogPath(*moved)), "compiled fine\r\n");
 }
 
 TEST_F(ModuleWindowsTest, InsertModuleCallCompilesToACall) {
