@@ -5,6 +5,7 @@
 #include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -173,6 +174,8 @@ CModuleMFUDlg::CModuleMFUDlg(ModuleParamsPage& page, int notation, QWidget* pare
     l->setItemDelegate(new CellDelegate(l));
     l->setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::DoubleClicked |
                        QAbstractItemView::EditKeyPressed);
+    // Enter on a row edits its description instead of pressing the sheet's default button.
+    l->installEventFilter(this);
     for (int r = 0; r < core::kParamCount; ++r) {
       auto* item = new QTreeWidgetItem(l, {Q(ModuleParamsPage::OperandName(notation, r)), Q(page_.Cell(list, r))});
       item->setFlags(item->flags() | Qt::ItemIsEditable);
@@ -184,6 +187,18 @@ CModuleMFUDlg::CModuleMFUDlg(ModuleParamsPage& page, int notation, QWidget* pare
     lists_[list] = l;
     box->addWidget(l);
   }
+}
+
+bool CModuleMFUDlg::eventFilter(QObject* o, QEvent* e) {
+  if (e->type() == QEvent::KeyPress) {
+    const int key = static_cast<QKeyEvent*>(e)->key();
+    for (QTreeWidget* l : lists_)
+      if (o == l && (key == Qt::Key_Return || key == Qt::Key_Enter) && l->currentItem()) {
+        l->editItem(l->currentItem(), 1);
+        return true;
+      }
+  }
+  return QWidget::eventFilter(o, e);
 }
 
 void CModuleMFUDlg::Take() {

@@ -50,6 +50,9 @@ class CModuleMFUDlg : public QWidget {
   void Take();
   ModuleParamsPage& Page() { return page_; }
 
+ protected:
+  bool eventFilter(QObject* o, QEvent* e) override;
+
  private:
   ModuleParamsPage& page_;
   QLineEdit* description_ = nullptr;

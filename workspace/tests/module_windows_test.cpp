@@ -284,8 +284,10 @@ TEST_F(ModuleWindowsTest, PropertiesCellEditsLogAndANewNumber) {
     QCoreApplication::processEvents();  // the view takes the edit over queued
     EXPECT_TRUE(d->isVisible());
     EXPECT_EQ(outputs->topLevelItem(2)->text(1), QString(31, 'y'));
-    // Escape drops the change.
-    outputs->editItem(outputs->topLevelItem(3), 1);
+    // Escape drops the change; Enter on a row opens its edit.
+    outputs->setCurrentItem(outputs->topLevelItem(3));
+    QTest::keyClick(outputs, Qt::Key_Return);
+    EXPECT_TRUE(d->isVisible());
     cell = CellEditor(outputs);
     ASSERT_NE(cell, nullptr);
     QTest::keyClicks(cell, "dropped");
@@ -308,6 +310,37 @@ TEST_F(ModuleWindowsTest, PropertiesCellEditsLogAndANewNumber) {
   EXPECT_FALSE(std::filesystem::exists(oldMfu));
   EXPECT_TRUE(ConfigParserReads(P().GetModuleMfuPath(*moved), "MODULE", "FO34_GB", std::string(31, 'y')));
   EXPECT_EQ(ReadFile(P().GetModuleLogPath(*moved)), "compiled fine\r\n");
+}
+
+TEST_F(ModuleWindowsTest, SelectModuleImportEndsWithTheImportedModule) {
+  core::ModuleEntry* cmp = NewStl(core::kKindCmp, 2, 1, "Listed");
+  ASSERT_TRUE(cmp);
+  core::ModuleEntry imported;
+  struct Case {
+    bool offer;
+    bool importYields;
+  } cases[] = {{true, true}, {true, false}, {false, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.offer);
+    ws::ModuleOpenModel model(P(), {"Select Module", false, true, c.offer, 0, 0});
+    ASSERT_TRUE(model.Start());
+    ws::CModuleOpenDlg dlg(model, nullptr);
+    int calls = 0;
+    dlg.importModule = [&]() -> core::ModuleEntry* {
+      ++calls;
+      return c.importYields ? &imported : nullptr;
+    };
+    dlg.show();
+    auto* button = platui::Control<QPushButton>(&dlg, ws::kIdImportButton);
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->isVisible(), c.offer);
+    if (!c.offer) continue;
+    button->click();
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(dlg.result(), c.importYields ? QDialog::Accepted : QDialog::Rejected);
+    EXPECT_EQ(dlg.isVisible(), !c.importYields);
+    EXPECT_EQ(model.Result(), c.importYields ? &imported : nullptr);
+  }
 }
 
 TEST_F(ModuleWindowsTest, InsertModuleCallCompilesToACall) {
