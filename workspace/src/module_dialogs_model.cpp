@@ -170,17 +170,6 @@ void ModuleSelectModel::Accept() {
   project_.SaveModules();
 }
 
-bool CheckModuleIdentity(const core::CProject& p, int kind, const std::string& numberText, int version,
-                         const core::ModuleEntry* own, int& number, core::ModuleEntry*& found) {
-  if (!ExchangeInt(numberText, 0, kind == core::kKindProgram ? 63 : 99, number)) return false;
-  found = p.FindModule(-1, kind, number, version);
-  if (found && found != own &&
-      DoMessageBox("This program already exists.\nOverwrite the existing program?",
-                   plat::MB_YESNO | plat::MB_ICONQUESTION) != plat::IDYES)
-    return false;
-  return true;
-}
-
 // ---- New Program ----
 
 ModuleNewModel::ModuleNewModel(const core::CProject& project) : project_(project) {}
@@ -217,9 +206,13 @@ void ModuleNewModel::SelectItem(int index) {
 
 bool ModuleNewModel::Accept() {
   int number = 0;
-  core::ModuleEntry* found = nullptr;
+  if (!ExchangeInt(numberText, 0, type == core::kKindProgram ? 63 : 99, number)) return false;
   if (!ExchangeMaxChars(comment, kMaxComment)) return false;
-  if (!CheckModuleIdentity(project_, type, numberText, Version(), existing, number, found)) return false;
+  core::ModuleEntry* found = project_.FindModule(-1, type, number, Version());
+  if (found && found != existing &&
+      DoMessageBox("This program already exists.\nOverwrite the existing program?",
+                   plat::MB_YESNO | plat::MB_ICONQUESTION) != plat::IDYES)
+    return false;
   number_ = number;
   existing = found;
   return true;

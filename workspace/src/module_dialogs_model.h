@@ -101,12 +101,6 @@ class ModuleSelectModel {
   std::vector<bool> checks_;
 };
 
-// The number, version and overwrite check of New Program and of the General page: the
-// identity's number range, then the module of that identity unless it is own (after "Yes" to
-// the overwrite question). false keeps the dialog; found is the module that has the identity.
-bool CheckModuleIdentity(const core::CProject& p, int kind, const std::string& numberText, int version,
-                         const core::ModuleEntry* own, int& number, core::ModuleEntry*& found);
-
 class ModuleNewModel {
  public:
   static constexpr std::size_t kMaxComment = 255;
@@ -134,7 +128,9 @@ class ModuleNewModel {
   void SortBy(int column);
   // A selected row becomes the fields, so that the user can overwrite it.
   void SelectItem(int index);
-  // OK: the data exchange, then the overwrite question; Number() is valid after true.
+  // OK (also of the General page): the number's range for the type, the comment's length, then
+  // the overwrite question for a module of that identity other than existing. Number() is
+  // valid after true.
   bool Accept();
   int Number() const { return number_; }
 

@@ -256,10 +256,13 @@ TEST_F(ModuleDialogsTest, NewProgramNumbersAndOverwrite) {
   EXPECT_EQ(own.Version(), 0);
   own.SetVersion(9);
   EXPECT_EQ(own.Version(), 9);
-  // The comment is limited to 255 characters.
+  // The comment is limited to 255 characters; the number is checked first.
   own.comment.assign(256, 'c');
   EXPECT_FALSE(own.Accept());
   EXPECT_EQ(boxes_.texts.back(), "Please enter no more than 255 characters.");
+  own.numberText = "100";
+  EXPECT_FALSE(own.Accept());
+  EXPECT_EQ(boxes_.texts.back(), "Please enter an integer between 0 and 99.");
 }
 
 TEST_F(ModuleDialogsTest, LanguageChoiceNeedsASelection) {
