@@ -172,11 +172,15 @@ CModuleSelectDlg::CModuleSelectDlg(ModuleSelectModel& model, QWidget* parent) : 
   grid->addWidget(list_, 1, 0, 1, 4);
   grid->addWidget(OkCancel(this), 2, 0, 1, 4);
   connect(language, &QComboBox::currentIndexChanged, this, [this](int i) {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
     model_.SetLanguageIndex(i);
+    QApplication::restoreOverrideCursor();
     ShowItems();
   });
   connect(type, &QComboBox::currentIndexChanged, this, [this](int i) {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
     model_.SetTypeIndex(i);
+    QApplication::restoreOverrideCursor();
     ShowItems();
   });
   connect(list_->header(), &QHeaderView::sectionClicked, this, [this](int c) {
@@ -240,7 +244,9 @@ CModuleNewDlg::CModuleNewDlg(ModuleNewModel& model, QWidget* parent) : QDialog(p
   grid->addWidget(OkCancel(this), 4, 0, 1, 6);
 
   connect(type_, &QComboBox::currentIndexChanged, this, [this](int i) {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
     model_.SetType(i);
+    QApplication::restoreOverrideCursor();
     ShowItems();
   });
   connect(list_->header(), &QHeaderView::sectionClicked, this, [this](int c) {
