@@ -1,5 +1,6 @@
 #include "core/printouts.h"
 
+#include "core/module_params.h"
 #include "core/print.h"
 #include "core/project.h"
 #include "core/services.h"
@@ -111,24 +112,17 @@ std::vector<std::string> ModulePropertyLines(const CProject& p, const ModuleEntr
   }
   if (e.kind == kKindCmp || e.kind == kKindCfm) {
     const std::string mfu = p.GetModuleMfuPath(e);
-    const std::string lang = App().language();
-    auto text = [&](const std::string& key) {
-      std::string v = plat::GetProfileString(mfu, "MODULE", key + "_" + lang, "");
-      if (v.empty()) v = plat::GetProfileString(mfu, "MODULE", key + "_GB", "");
-      if (v.size() > 255) v.resize(255);
-      return v;
-    };
-    const std::string desc = text("INFO");
-    if (!desc.empty()) {
+    const ModuleParams params = ReadModuleParams(mfu, App().language());
+    if (!params.info.empty()) {
       const std::string dashes(61, '-');
-      l.insert(l.end(), {"", "", dashes, "", desc, "", dashes, "", "Input Parameters", ""});
-      for (int n = 32; n <= 38; ++n)
-        if (std::string t = text("FU" + std::to_string(n)); !t.empty())
-          l.push_back(Property(std::string(fuPrefix) + std::to_string(n), t));
+      l.insert(l.end(), {"", "", dashes, "", params.info, "", dashes, "", "Input Parameters", ""});
+      for (int r = 0; r < kParamCount; ++r)
+        if (!params.inputs[r].empty())
+          l.push_back(Property(std::string(fuPrefix) + std::to_string(kFirstParam + r), params.inputs[r]));
       l.insert(l.end(), {"", "Output Parameters", ""});
-      for (int n = 32; n <= 38; ++n)
-        if (std::string t = text("FO" + std::to_string(n)); !t.empty())
-          l.push_back(Property(std::string(fuPrefix) + std::to_string(n), t));
+      for (int r = 0; r < kParamCount; ++r)
+        if (!params.outputs[r].empty())
+          l.push_back(Property(std::string(fuPrefix) + std::to_string(kFirstParam + r), params.outputs[r]));
       l.insert(l.end(), {"", dashes, ""});
     }
   }

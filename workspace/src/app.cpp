@@ -2,6 +2,7 @@
 
 #include "about_tips.h"
 #include "alloc_view.h"
+#include "alloc_operand_dlg.h"
 #include "global_find.h"
 #include "strings_editor.h"
 
@@ -36,6 +37,9 @@
 #include "editors/operand.h"
 #include "controller_settings_dlg.h"
 #include "export_dialog.h"
+#include "import_dialog.h"
+#include "module_call_dlg.h"
+#include "module_dialogs.h"
 #include "project_dialogs.h"
 #include "plat/serial.h"
 #include "tools_dialog.h"
@@ -123,60 +127,67 @@ std::string DocOpenFailureText(const plat::ShellResult& r, const std::string& fi
   return format.find("%s") == std::string::npos ? format : core::Format(format.c_str(), file.c_str());
 }
 
-// Module dialogs over plain input boxes: the language, then kind, number, version and comment.
+// The module dialogs of the workspace: language, New Program and the property sheet.
 class QtModuleDialogs : public core::ModuleDialogs {
  public:
   bool AskLanguage(int& language) override {
-    bool ok = false;
-    QString s = QInputDialog::getItem(QApplication::activeWindow(), "New Program", "Language",
-                                      {"Statement List", "Ladder Diagram"}, 0, false, &ok);
-    if (!ok) return false;
-    language = s.startsWith("Ladder") ? core::kLangLdr : core::kLangStl;
+    ModuleLangModel m;
+    CModuleLangDlg dlg(m, QApplication::activeWindow());
+    if (dlg.exec() != QDialog::Accepted) return false;
+    language = m.Language();
     return true;
   }
   bool AskNewModule(const std::string& title, int presetKind, const std::string& presetComment,
                     core::ModuleChoice& choice) override {
-    return Ask(title, presetKind, presetKind >= 0, 1, 0, presetComment, nullptr, choice);
+    ModuleNewModel m(core::GetProject());
+    m.caption = title;
+    m.type = std::max(presetKind, 0);
+    m.comment = presetComment.empty() ? Str(str::kNoComment) : presetComment;
+    return Run(m, choice);
   }
   bool AskSaveAs(const std::string& title, core::ModuleChoice& choice) override {
-    return Ask(title, choice.kind, false, choice.number, choice.version, choice.comment, choice.overwrite, choice);
+    ModuleNewModel m(core::GetProject());
+    m.caption = title;
+    Preset(m, choice);
+    return Run(m, choice);
   }
-  // kind is asked unless fixed, starting at the preset one; the other fields start at theirs.
-  // Numbers of a module other than existing are taken only after the overwrite question.
-  static bool Ask(const std::string& title, int kind, bool kindFixed, int presetNumber, int presetVersion,
-                  const std::string& presetComment, const core::ModuleEntry* existing, core::ModuleChoice& choice) {
-    bool ok = false;
-    if (!kindFixed) {
-      QString k = QInputDialog::getItem(QApplication::activeWindow(), QString::fromStdString(title), "Kind",
-                                        {"Program", "CMP", "CFM"}, std::max(kind, 0), false, &ok);
-      if (!ok) return false;
-      kind = k == "CMP" ? core::kKindCmp : k == "CFM" ? core::kKindCfm : core::kKindProgram;
-    }
-    int number = QInputDialog::getInt(QApplication::activeWindow(), QString::fromStdString(title), "Number",
-                                      presetNumber, 0, kind == core::kKindProgram ? 63 : 99, 1, &ok);
-    if (!ok) return false;
-    int version = QInputDialog::getInt(QApplication::activeWindow(), QString::fromStdString(title), "Version",
-                                       presetVersion, 0, 9, 1, &ok);
-    if (!ok) return false;
-    QString comment = QInputDialog::getText(QApplication::activeWindow(), QString::fromStdString(title), "Comment",
-                                            QLineEdit::Normal, QString::fromStdString(presetComment), &ok);
-    if (!ok) return false;
-    core::ModuleEntry* found = core::GetProject().FindModule(-1, kind, number, version);
-    if (found && found != existing &&
-        Box("This program already exists.\nOverwrite the existing program?", plat::MB_YESNO | plat::MB_ICONQUESTION) !=
-            plat::IDYES)
-      return false;
-    choice.kind = kind;
-    choice.number = number;
-    choice.version = version;
-    choice.comment = comment.toStdString();
-    choice.overwrite = found;
+  bool ShowProperties(const core::ModuleEntry& entry, const core::ModuleInfo& info, const std::string* log,
+                      core::ModuleChoice& choice) override {
+    ModuleNewModel general(core::GetProject());
+    Preset(general, choice);
+    general.existing = const_cast<core::ModuleEntry*>(&entry);
+    std::unique_ptr<ModuleParamsPage> params;
+    if (entry.kind == core::kKindCmp || entry.kind == core::kKindCfm)
+      params = std::make_unique<ModuleParamsPage>(core::GetProject(), &entry, core::App().language());
+    CModulePropertiesDlg dlg(general, info.text, info.languageLine, log, params.get(), GetApp().Notation(),
+                             QApplication::activeWindow());
+    if (dlg.exec() != QDialog::Accepted) return false;
+    // The page's file first: a new identity moves it with the other files.
+    if (params) params->Apply();
+    Take(general, choice);
     return true;
   }
-  bool ShowProperties(const core::ModuleEntry& entry, const core::ModuleInfo& info, const std::string*,
-                      core::ModuleChoice&) override {
-    Box(entry.displayName + "\n\n" + info.text, plat::MB_OK | plat::MB_ICONINFORMATION);
-    return false;
+
+ private:
+  static void Preset(ModuleNewModel& m, const core::ModuleChoice& c) {
+    m.type = c.kind;
+    m.numberText = std::to_string(c.number);
+    m.SetVersion(c.version);
+    m.comment = c.comment;
+    m.existing = c.overwrite;
+  }
+  static void Take(const ModuleNewModel& m, core::ModuleChoice& c) {
+    c.kind = m.type;
+    c.number = m.Number();
+    c.version = m.Version();
+    c.comment = m.comment;
+    c.overwrite = m.existing;
+  }
+  static bool Run(ModuleNewModel& m, core::ModuleChoice& choice) {
+    CModuleNewDlg dlg(m, QApplication::activeWindow());
+    if (dlg.exec() != QDialog::Accepted) return false;
+    Take(m, choice);
+    return true;
   }
 };
 
@@ -1136,25 +1147,12 @@ void CZVKApp::BuildCommands() {
   commands_.On(cmd::kNewProgram, [this](unsigned) { NewProgramCommand(0); }, projectNoMake);
   commands_.On(cmd::kNewCmp, [this](unsigned) { NewProgramCommand(1); }, projectNoMake);
   commands_.On(cmd::kNewCfm, [this](unsigned) { NewProgramCommand(2); }, projectNoMake);
+  // Program > Open leaves imported modules out; Delete and Export offer them.
   auto pickModule = [this](const std::string& title, core::ModuleEntry*& out, bool withImported = false) {
-    QStringList names;
-    std::vector<core::ModuleEntry*> mods;
-    core::CProject& p = core::GetProject();
-    for (int i = 0; i < p.GetModuleCount(); ++i) {
-      core::ModuleEntry* m = p.GetModule(i);
-      if (m->language == core::kLangImported && !withImported) continue;
-      mods.push_back(m);
-      names << QString::fromStdString(m->fileName + "  " + m->displayName + " - " + m->comment);
-    }
-    if (askModule) {
-      if (!askModule(title, mods, out) || !out) return false;
-      return std::find(mods.begin(), mods.end(), out) != mods.end();
-    }
-    bool ok = false;
-    QString s = QInputDialog::getItem(frame_.get(), QString::fromStdString(title), "Program", names, 0, false, &ok);
-    if (!ok || names.isEmpty()) return false;
-    out = mods[static_cast<std::size_t>(names.indexOf(s))];
-    return true;
+    ModuleOpenConfig c;
+    c.caption = title;
+    c.excludeImported = !withImported;
+    return PickModule(c, out);
   };
   commands_.On(cmd::kProgramOpen,
                [this, pickModule](unsigned) {
@@ -1179,10 +1177,26 @@ void CZVKApp::BuildCommands() {
     if (CDocument* d = CreateDocument(kTplOnlineDisplay, {}); d && d->Frame() && frame_)
       frame_->Mdi()->setActiveSubWindow(d->Frame());
   }, always);
+  commands_.On(cmd::kProgramImport, [this](unsigned) { ImportWithDialog(false); }, projectNoMake);
+  commands_.On(cmd::kSelectForDownload,
+               [this](unsigned) {
+                 ModuleSelectModel model(core::GetProject());
+                 bool ok = false;
+                 if (runSelectDialog) {
+                   model.Fill();
+                   ok = runSelectDialog(model);
+                   if (ok) model.Accept();
+                 } else {
+                   CModuleSelectDlg dlg(model, frame_.get());
+                   ok = dlg.exec() == QDialog::Accepted;
+                 }
+                 if (ok) UpdateProjectViews(0, nullptr);
+               },
+               projectNoMake);
   commands_.On(cmd::kProgramDelete,
                [this, pickModule](unsigned) {
                  core::ModuleEntry* m = nullptr;
-                 if (!pickModule(Str(str::kDeleteProgram), m)) return;
+                 if (!pickModule(Str(str::kDeleteProgram), m, true)) return;
                  char text[600];
                  std::snprintf(text, sizeof text, Str(str::kDeleteQuestion).c_str(), m->displayName.c_str());
                  if (Box(text, plat::MB_YESNO | plat::MB_ICONQUESTION) != plat::IDYES) return;
@@ -1190,6 +1204,75 @@ void CZVKApp::BuildCommands() {
                  core::DeleteModule(m);
                },
                projectNoMake);
+}
+
+bool CZVKApp::PickModule(const ModuleOpenConfig& config, core::ModuleEntry*& chosen) {
+  if (!core::IsProjectOpen()) return false;
+  ModuleOpenModel model(core::GetProject(), config);
+  if (askModule) {
+    if (!model.Start()) return false;
+    core::ModuleEntry* out = nullptr;
+    if (!askModule(model.Caption(), model.Items(), out) || !out) return false;
+    // A choice that was not offered is no choice.
+    if (std::find(model.Items().begin(), model.Items().end(), out) == model.Items().end()) return false;
+    chosen = out;
+    return true;
+  }
+  std::function<core::ModuleEntry*()> import;
+  if (config.offerImport) import = [this] { return ImportWithDialog(true); };
+  if (!CModuleOpenDlg::Run(model, frame_.get(), import)) return false;
+  chosen = model.Result();
+  return true;
+}
+
+core::ModuleEntry* CZVKApp::ImportWithDialog(bool single) {
+  if (!core::IsProjectOpen()) return nullptr;
+  ImportContext ctx;
+  ctx.libraryFolder = plat::JoinPath(core::GetProjectsDir(), "LIB");
+  ctx.runtimeFolder = core::GetRuntimeDir(core::GetProject().GetTarget());
+  if (const platui::DocTemplate* t = templates_.ByOrder(kTplStl); t && !t->Extension().empty())
+    ctx.stlExtension = t->Extension();
+  if (const platui::DocTemplate* t = templates_.ByOrder(kTplLdr); t && !t->Extension().empty())
+    ctx.ldrExtension = t->Extension();
+  ctx.word = core::App().language();
+  ctx.moduleInfo = [](const std::string& path, std::string& info) { return core::GetModuleFileInfo(path, info); };
+  ctx.import = [this](const std::string& path, int language) {
+    return core::ImportModule(path, language, ModuleDialogs());
+  };
+  ModuleImportModel model(std::move(ctx));
+  model.single = single;
+  bool ok = false;
+  if (runImportDialog) {
+    model.Fill();
+    ok = runImportDialog(model);
+  } else {
+    CModuleImportDlg dlg(model, frame_.get());
+    ok = dlg.exec() == QDialog::Accepted;
+  }
+  return ok ? model.Result() : nullptr;
+}
+
+bool CZVKApp::ComposeModuleCallText(std::string& text) {
+  if (!core::IsProjectOpen()) return false;
+  ModuleCallModel model(core::GetProject(), notation_, core::App().language());
+  bool ok = false;
+  if (runModuleCallDialog) {
+    ok = runModuleCallDialog(model);
+  } else {
+    auto select = [this]() -> core::ModuleEntry* {
+      ModuleOpenConfig c;
+      c.caption = "Select Module";
+      c.modulesOnly = true;
+      c.offerImport = true;
+      core::ModuleEntry* m = nullptr;
+      return PickModule(c, m) ? m : nullptr;
+    };
+    auto pick = [this](std::string& operand) { return PickOperand(frame_.get(), operand); };
+    ok = CModuleCallDlg::Run(model, frame_.get(), select, pick);
+  }
+  if (!ok) return false;
+  text = model.CallText();
+  return true;
 }
 
 bool CZVKApp::ExportModuleWithDialog(const core::ModuleEntry* module) {

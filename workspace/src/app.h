@@ -23,6 +23,10 @@ namespace ws {
 class CMainFrame;
 class CDocument;
 class ModuleExportModel;
+class ModuleSelectModel;
+class ModuleCallModel;
+class ModuleImportModel;
+struct ModuleOpenConfig;
 struct GlobalFindRequest;
 class ProjectNewModel;
 class ProjectSettingsModel;
@@ -93,6 +97,18 @@ class CZVKApp : public platui::CommandTarget, public MessageWindowHost {
       askModule;
   // The Export Module to Library dialog over its model (the window by default); true for OK.
   std::function<bool(ModuleExportModel& model)> runExportDialog;
+  // Program > Select for Download and the Module Call dialog over their models (the windows by
+  // default); true for OK.
+  std::function<bool(ModuleSelectModel& model)> runSelectDialog;
+  std::function<bool(ModuleCallModel& model)> runModuleCallDialog;
+  // The Open Program dialog as configured (askModule answers it when set); true with a module.
+  bool PickModule(const ModuleOpenConfig& config, core::ModuleEntry*& chosen);
+  // The Import Module from Library dialog over its model (the window by default); true for OK.
+  std::function<bool(ModuleImportModel& model)> runImportDialog;
+  // The library import (single: one file only); the module imported last, or null.
+  core::ModuleEntry* ImportWithDialog(bool single);
+  // Insert Module Call: the dialog's statement-list text, or false for Cancel.
+  bool ComposeModuleCallText(std::string& text);
 
   // The Global Find dialog over the request; true for OK (the dialog by default).
   std::function<bool(GlobalFindRequest& request)> askGlobalFind;

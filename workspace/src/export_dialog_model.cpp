@@ -66,6 +66,29 @@ std::string LibraryDateText(std::time_t t) {
 
 std::string LibrarySizeText(std::uint64_t size) { return std::to_string(static_cast<unsigned long>(size)); }
 
+bool PrepareLibraryFolder(const std::string& folder) {
+  if (IsFolder(folder)) return true;
+  Box("Directory '" + folder + "' does not exist.\n\nDo you want to create it?", plat::MB_OK | plat::MB_ICONQUESTION);
+  core::CreateDirectoryPath(folder);
+  if (IsFolder(folder)) return true;
+  Box("Failed to create the directory.", plat::MB_OK | plat::MB_ICONSTOP);
+  return false;
+}
+
+std::vector<LibraryItem> ListLibraryFiles(const std::string& folder, const std::string& pattern, int language,
+                                          const std::function<bool(const std::string& path, LibraryItem& item)>& accept) {
+  std::vector<LibraryItem> items;
+  for (const std::string& name : plat::ListDir(folder, pattern)) {
+    const std::string path = folder + name;
+    auto fi = plat::StatFile(path);
+    if (!fi || fi->isDir) continue;
+    LibraryItem item{language, name, fi->mtime, fi->size, {}};
+    if (accept && !accept(path, item)) continue;
+    items.push_back(std::move(item));
+  }
+  return items;
+}
+
 ModuleExportModel::ModuleExportModel(ExportContext ctx) : ctx_(std::move(ctx)) {
   forms_.push_back("Compiled (OBJ)");
   if (ctx_.moduleLanguage == 1 || ctx_.moduleLanguage == 2) {
@@ -100,22 +123,11 @@ void ModuleExportModel::ChooseFolder(const std::string& folder) {
 void ModuleExportModel::Fill() {
   items_.clear();
   const std::string folder = Folder();
-  if (!IsFolder(folder)) {
-    Box("Directory '" + folder + "' does not exist.\n\nDo you want to create it?", plat::MB_OK | plat::MB_ICONQUESTION);
-    core::CreateDirectoryPath(folder);
-    if (!IsFolder(folder)) {
-      Box("Failed to create the directory.", plat::MB_OK | plat::MB_ICONSTOP);
-      return;
-    }
-  }
+  if (!PrepareLibraryFolder(folder)) return;
   const std::string pattern = source_ ? "*" + SourceExtension() : std::string("*");
-  for (const std::string& name : plat::ListDir(folder, pattern)) {
-    const std::string path = folder + name;
-    if (!source_ && !(ctx_.isModuleObject && ctx_.isModuleObject(path))) continue;
-    auto fi = plat::StatFile(path);
-    if (!fi || fi->isDir) continue;
-    items_.push_back({source_ ? ctx_.moduleLanguage : 0, name, fi->mtime, fi->size});
-  }
+  std::function<bool(const std::string&, LibraryItem&)> accept;
+  if (!source_) accept = [this](const std::string& path, LibraryItem&) { return ctx_.isModuleObject && ctx_.isModuleObject(path); };
+  items_ = ListLibraryFiles(folder, pattern, source_ ? ctx_.moduleLanguage : 0, accept);
   SortLibraryItems(items_, g_exportSort);
 }
 

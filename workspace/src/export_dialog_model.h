@@ -15,6 +15,7 @@ struct LibraryItem {
   std::string fileName;
   std::time_t date = 0;
   std::uint64_t size = 0;
+  std::string information;  // compiled files of the import: the module object's information text
 };
 
 // The list's sort state: column 0 name (without regard to case), 1 date, 2 size.
@@ -28,6 +29,14 @@ void SortLibraryItems(std::vector<LibraryItem>& items, const LibrarySort& sort);
 // "%c" of the file's local time and "%lu" of its size.
 std::string LibraryDateText(std::time_t t);
 std::string LibrarySizeText(std::uint64_t size);
+
+// A missing library folder is created after the notice; false (with the stop box) when it
+// still does not exist.
+bool PrepareLibraryFolder(const std::string& folder);
+// The files of folder (ending in its separator) matching pattern, folders left out; accept
+// (when set) keeps a file and may fill in its information.
+std::vector<LibraryItem> ListLibraryFiles(const std::string& folder, const std::string& pattern, int language,
+                                          const std::function<bool(const std::string& path, LibraryItem& item)>& accept);
 
 struct ExportContext {
   int moduleLanguage = 0;       // 1 statement list, 2 ladder, anything else an imported module

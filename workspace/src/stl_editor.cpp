@@ -192,6 +192,20 @@ void CSTLEditor::ReformatLine(int block) {
   }
 }
 
+void CSTLEditor::InsertModuleCall() {
+  std::string call;
+  if (!GetApp().ComposeModuleCallText(call)) return;
+  // The call goes through the encoder and back, as a typed line would, declaring what is new.
+  editors::CAllocList* list = editors::GetAllocList(core::IsProjectOpen() ? &core::GetProject() : nullptr);
+  const bool autoAlloc = GetApp().Settings().GetAutoAllocList() != 0;
+  editors::StlReformat r = editors::ReformatStlLine(call, doc_.Options(), autoAlloc, list, AskEntry);
+  if (!r.ok) DoMessageBox(r.error, plat::MB_OKCANCEL | plat::MB_ICONSTOP);
+  ReplaceSelection(FromCrLf(r.display));
+  lineModified_ = true;
+  ReformatLine();
+  if (r.listChanged) GetApp().UpdateEditorViews();
+}
+
 void CSTLEditor::RefreshFromDocument() {
   if (lineModified_) {
     refreshPending_ = true;
@@ -472,6 +486,9 @@ bool CSTLEditor::OnCommand(unsigned id) {
       if (PickOperand(this, text)) insertPlainText(AnsiToQString(editors::StlInsertionText(text)));
       return true;
     }
+    case cmd::kModuleCall:
+      InsertModuleCall();
+      return true;
     default:
       return false;
   }
@@ -504,6 +521,9 @@ bool CSTLEditor::OnUpdateCommand(platui::CmdUI& ui) {
     case cmd::kReplace:
     case cmd::kInsertOperand:
       ui.Enable(true);
+      return true;
+    case cmd::kModuleCall:
+      ui.Enable(core::IsProjectOpen());
       return true;
     case cmd::kFindNext: {
       CMainFrame* f = GetApp().Frame();

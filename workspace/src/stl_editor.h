@@ -69,6 +69,8 @@ class CSTLEditor : public QPlainTextEdit,
   void ReplaceAll(const FindReplaceRequest& r);
   // Replaces the selection, undoable, as an insertion of the user would.
   void ReplaceSelection(const QString& text);
+  // Insert Module Call: the dialog's call in place of the selection.
+  void InsertModuleCall();
   // Moves the caret or selection without the reformat of a line that is left.
   void SetCursorQuietly(const QTextCursor& c);
   CSTLDoc& doc_;

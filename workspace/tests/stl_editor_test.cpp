@@ -1,6 +1,8 @@
 // The statement-list editor driven offscreen: the shared find/replace dialog, find, replace and
 // replace all in the editor, the operand picker, and texts outside ASCII.
 #include <QCheckBox>
+#include <QComboBox>
+#include <QPushButton>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QTimer>
@@ -19,6 +21,8 @@
 #include "find_replace.h"
 #include "fixture.h"
 #include "ids.h"
+#include "module_dialogs.h"
+#include "platui/widgets.h"
 #include "plat/sound.h"
 #include "stl_editor.h"
 #include "stl_editor_frame.h"
@@ -605,20 +609,29 @@ TEST_F(StlEditorTest, TheProgramsSaveAsQuestionsStartAtTheModuleAndAskBeforeRepl
   app_->SetModuleDialogs(nullptr);  // the program's own questions
   std::map<QString, QVariant> answers;
   std::map<QString, QString> presets;
+  // The New Program dialog in its Save As form: the presets read, the answers typed, OK.
   QTimer driver;
   driver.setInterval(10);
   QObject::connect(&driver, &QTimer::timeout, [&] {
-    auto* d = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
-    if (!d) return;
-    const QString label = d->labelText();
-    if (d->inputMode() == QInputDialog::IntInput) {
-      presets[label] = QString::number(d->intValue());
-      d->setIntValue(answers[label].toInt());
-    } else {
-      presets[label] = d->textValue();
-      d->setTextValue(answers[label].toString());
-    }
-    d->accept();
+    QWidget* d = QApplication::activeModalWidget();
+    if (!d || d->objectName() != "370") return;
+    auto* kind = platui::Control<QComboBox>(d, ws::kIdKind);
+    auto* number = platui::Control<QLineEdit>(d, ws::kIdNumber);
+    auto* version = platui::Control<QComboBox>(d, ws::kIdVersion);
+    auto* comment = platui::Control<QLineEdit>(d, ws::kIdComment);
+    presets["Title"] = d->windowTitle();
+    presets["Kind"] = kind->currentText();
+    presets["Number"] = number->text();
+    presets["Version"] = version->currentIndex() < 0 ? QString("0") : version->currentText();
+    presets["Comment"] = comment->text();
+    kind->setCurrentText(answers["Kind"].toString());
+    number->setText(QString::number(answers["Number"].toInt()));
+    // Version 0 is not offered: an answer of 0 leaves the combo as it is.
+    if (answers["Version"].toInt() > 0) version->setCurrentText(QString::number(answers["Version"].toInt()));
+    comment->setText(answers["Comment"].toString());
+    // A question box of OK is answered from the script; the dialog stays open on No.
+    platui::Control<QPushButton>(d, 1)->click();
+    if (d->isVisible()) platui::Control<QPushButton>(d, 2)->click();
   });
   driver.start();
   answers = {{"Kind", "Program"}, {"Number", 2}, {"Version", 1}, {"Comment", "Copy"}};
@@ -626,6 +639,7 @@ TEST_F(StlEditorTest, TheProgramsSaveAsQuestionsStartAtTheModuleAndAskBeforeRepl
   boxes_.texts.clear();
   boxes_.answers = {plat::IDNO};
   EXPECT_FALSE(app_->ModuleDialogs().AskSaveAs("Save Program As", c));
+  EXPECT_EQ(presets["Title"], "Save Program As");
   EXPECT_EQ(presets["Kind"], "Program");
   EXPECT_EQ(presets["Number"], "1");
   EXPECT_EQ(presets["Version"], "0");

@@ -368,7 +368,8 @@ TEST_F(TreeCommandsTest, ProgramExportOffersImportedModulesToo) {
                         core::ModuleEntry*& chosen) {
     titles.push_back(title);
     offeredCount = offered.size();
-    chosen = offered.empty() ? nullptr : offered.front();
+    // The list is sorted by file name: the statement-list module is picked by itself.
+    chosen = std::find(offered.begin(), offered.end(), m) != offered.end() ? m : nullptr;
     return true;
   };
   std::string target;

@@ -1,0 +1,79 @@
+#include "core/module_params.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <vector>
+
+#include "plat/ini.h"
+#include "plat/text.h"
+
+namespace core {
+
+namespace {
+
+constexpr const char* kSection = "MODULE";
+
+std::string Key(const char* stem, int n, const std::string& word) {
+  return std::string(stem) + (n >= 0 ? std::to_string(n) : std::string()) + "_" + word;
+}
+
+}  // namespace
+
+bool ModuleParams::Empty() const {
+  if (!info.empty()) return false;
+  for (const auto& s : inputs)
+    if (!s.empty()) return false;
+  for (const auto& s : outputs)
+    if (!s.empty()) return false;
+  return true;
+}
+
+ModuleParams ReadModuleParams(const std::string& path, const std::string& word, std::size_t maxLen) {
+  ModuleParams p;
+  // One read of the file; the keys are looked up without regard to case as the profile reader does.
+  const auto values = plat::GetProfileSectionValues(path, kSection);
+  auto find = [&](const std::string& key) -> std::string {
+    for (const auto& [k, v] : values)
+      if (plat::EqualNoCase(k, key)) return v;
+    return {};
+  };
+  auto read = [&](const char* stem, int n) {
+    std::string v = find(Key(stem, n, word));
+    if (v.empty()) v = find(Key(stem, n, "GB"));
+    if (v.size() > maxLen) v.resize(maxLen);
+    return v;
+  };
+  p.info = read("INFO", -1);
+  for (int r = 0; r < kParamCount; ++r) {
+    p.inputs[r] = read("FU", kFirstParam + r);
+    p.outputs[r] = read("FO", kFirstParam + r);
+  }
+  return p;
+}
+
+std::string ReadModuleInfo(const std::string& path, const std::string& word, std::size_t maxLen) {
+  std::string v = plat::GetProfileString(path, kSection, "INFO_" + word);
+  if (v.empty()) v = plat::GetProfileString(path, kSection, "INFO_GB");
+  if (v.size() > maxLen) v.resize(maxLen);
+  return v;
+}
+
+bool WriteModuleParams(const std::string& path, const std::string& word, const ModuleParams& params) {
+  if (params.Empty()) return std::remove(path.c_str()) == 0 || errno == ENOENT;
+  // The section is rewritten in one go: the keys of the word replaced or appended, the rest kept.
+  auto lines = plat::GetProfileSection(path, kSection);
+  auto put = [&](const std::string& key, const std::string& value) {
+    for (auto& [k, v] : lines)
+      if (plat::EqualNoCase(k, key)) {
+        v = value;
+        return;
+      }
+    lines.emplace_back(key, value);
+  };
+  put(Key("INFO", -1, word), params.info);
+  for (int r = 0; r < kParamCount; ++r) put(Key("FU", kFirstParam + r, word), params.inputs[r]);
+  for (int r = 0; r < kParamCount; ++r) put(Key("FO", kFirstParam + r, word), params.outputs[r]);
+  return plat::WriteProfileSection(path, kSection, lines);
+}
+
+}  // namespace core

@@ -1,0 +1,325 @@
+#include "module_dialogs.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QIntValidator>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTreeWidget>
+
+#include "platui/widgets.h"
+#include "tree_images.h"
+
+namespace ws {
+
+namespace {
+
+QComboBox* Combo(QWidget* parent, int id, const std::vector<std::string>& items, int index) {
+  auto* c = new QComboBox(parent);
+  platui::SetControlId(c, id);
+  for (const std::string& s : items) c->addItem(QString::fromStdString(s));
+  c->setCurrentIndex(index);
+  return c;
+}
+
+QDialogButtonBox* OkCancel(QDialog* d) {
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, d);
+  platui::SetControlId(buttons->button(QDialogButtonBox::Ok), 1);
+  platui::SetControlId(buttons->button(QDialogButtonBox::Cancel), 2);
+  QObject::connect(buttons, &QDialogButtonBox::accepted, d, &QDialog::accept);
+  QObject::connect(buttons, &QDialogButtonBox::rejected, d, &QDialog::reject);
+  return buttons;
+}
+
+int Row(QTreeWidget* list) {
+  QTreeWidgetItem* cur = list->currentItem();
+  return cur && cur->isSelected() ? list->indexOfTopLevelItem(cur) : -1;
+}
+
+void SelectRow(QTreeWidget* list, int row) {
+  if (row < 0 || row >= list->topLevelItemCount()) return;
+  list->setCurrentItem(list->topLevelItem(row));
+}
+
+}  // namespace
+
+QTreeWidget* MakeModuleList(QWidget* dialog, bool report, QPushButton** listButton, QPushButton** repButton) {
+  auto* list = new QTreeWidget(dialog);
+  platui::SetControlId(list, kIdModuleList);
+  list->setColumnCount(2);
+  list->setHeaderLabels({"Name", "Comment"});
+  list->setColumnWidth(0, 135);
+  list->setRootIsDecorated(false);
+  list->setSelectionMode(QAbstractItemView::SingleSelection);
+  list->setSelectionBehavior(QAbstractItemView::SelectRows);
+  auto* l = new QPushButton("List", dialog);
+  auto* r = new QPushButton("Rep", dialog);
+  platui::SetControlId(l, kIdListStyle);
+  platui::SetControlId(r, kIdReportStyle);
+  l->setCheckable(true);
+  r->setCheckable(true);
+  auto style = [list, l, r](bool rep) {
+    l->setChecked(!rep);
+    r->setChecked(rep);
+    list->setHeaderHidden(!rep);
+    list->setColumnHidden(1, !rep);
+  };
+  style(report);
+  QObject::connect(l, &QPushButton::clicked, list, [style] { style(false); });
+  QObject::connect(r, &QPushButton::clicked, list, [style] { style(true); });
+  *listButton = l;
+  *repButton = r;
+  return list;
+}
+
+void ShowModuleRows(QTreeWidget* list, const std::vector<core::ModuleEntry*>& items) {
+  const QSignalBlocker block(list);
+  list->clear();
+  for (const core::ModuleEntry* e : items) {
+    auto* row = new QTreeWidgetItem(list, {QString::fromStdString(ModuleRowName(*e)),
+                                           QString::fromStdString(e->comment)});
+    row->setIcon(0, StripIcon(LanguageImage(e->language)));
+  }
+  list->resizeColumnToContents(1);
+  list->setEnabled(!items.empty());
+}
+
+// ---- Open Program ----
+
+CModuleOpenDlg::CModuleOpenDlg(ModuleOpenModel& model, QWidget* parent) : QDialog(parent), model_(model) {
+  setObjectName("376");
+  setWindowTitle(QString::fromStdString(model_.Caption()));
+  auto* grid = new QGridLayout(this);
+  auto* language = Combo(this, kIdLanguageCombo, model_.LanguageItems(), model_.LanguageIndex());
+  auto* type = Combo(this, kIdTypeCombo, model_.TypeItems(), model_.TypeIndex());
+  QPushButton *listBtn = nullptr, *repBtn = nullptr;
+  list_ = MakeModuleList(this, true, &listBtn, &repBtn);
+  grid->addWidget(language, 0, 0);
+  grid->addWidget(type, 0, 1);
+  grid->addWidget(listBtn, 0, 2);
+  grid->addWidget(repBtn, 0, 3);
+  grid->addWidget(list_, 1, 0, 1, 4);
+  auto* buttons = OkCancel(this);
+  auto* import = buttons->addButton("Import...", QDialogButtonBox::ActionRole);
+  platui::SetControlId(import, kIdImportButton);
+  import->setVisible(model_.Config().offerImport);
+  grid->addWidget(buttons, 2, 0, 1, 4);
+
+  connect(language, &QComboBox::currentIndexChanged, this, [this](int i) {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    model_.SetLanguageIndex(i);
+    QApplication::restoreOverrideCursor();
+    ShowItems();
+  });
+  connect(type, &QComboBox::currentIndexChanged, this, [this](int i) {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    model_.SetTypeIndex(i);
+    QApplication::restoreOverrideCursor();
+    ShowItems();
+  });
+  connect(list_->header(), &QHeaderView::sectionClicked, this, [this](int c) {
+    model_.Select(Row(list_));
+    model_.SortBy(c);
+    ShowItems();
+  });
+  connect(list_, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem*, int) { accept(); });
+  connect(import, &QPushButton::clicked, this, [this] {
+    core::ModuleEntry* m = importModule ? importModule() : nullptr;
+    if (!m) return;
+    model_.SetResult(m);
+    QDialog::accept();
+  });
+  resize(420, 340);
+  ShowItems();
+}
+
+bool CModuleOpenDlg::Run(ModuleOpenModel& model, QWidget* parent, const std::function<core::ModuleEntry*()>& import) {
+  if (!model.Start()) return false;
+  CModuleOpenDlg dlg(model, parent);
+  dlg.importModule = import;
+  return dlg.exec() == QDialog::Accepted && model.Result();
+}
+
+void CModuleOpenDlg::ShowItems() {
+  ShowModuleRows(list_, model_.Items());
+  SelectRow(list_, model_.Selected());
+}
+
+void CModuleOpenDlg::accept() {
+  model_.Select(Row(list_));
+  if (model_.Accept()) QDialog::accept();
+}
+
+// ---- Select Programs for Download ----
+
+CModuleSelectDlg::CModuleSelectDlg(ModuleSelectModel& model, QWidget* parent) : QDialog(parent), model_(model) {
+  setObjectName("372");
+  setWindowTitle("Select Programs for Download");
+  auto* grid = new QGridLayout(this);
+  auto* language = Combo(this, kIdLanguageCombo, {"(all languages)", "STL", "LDR", "OBJ"}, model_.LanguageIndex());
+  auto* type = Combo(this, kIdTypeCombo, {"(all types)", "Programs", "CMPs", "CFMs"}, model_.TypeIndex());
+  QPushButton *listBtn = nullptr, *repBtn = nullptr;
+  list_ = MakeModuleList(this, true, &listBtn, &repBtn);
+  grid->addWidget(language, 0, 0);
+  grid->addWidget(type, 0, 1);
+  grid->addWidget(listBtn, 0, 2);
+  grid->addWidget(repBtn, 0, 3);
+  grid->addWidget(list_, 1, 0, 1, 4);
+  grid->addWidget(OkCancel(this), 2, 0, 1, 4);
+  connect(language, &QComboBox::currentIndexChanged, this, [this](int i) {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    model_.SetLanguageIndex(i);
+    QApplication::restoreOverrideCursor();
+    ShowItems();
+  });
+  connect(type, &QComboBox::currentIndexChanged, this, [this](int i) {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    model_.SetTypeIndex(i);
+    QApplication::restoreOverrideCursor();
+    ShowItems();
+  });
+  connect(list_->header(), &QHeaderView::sectionClicked, this, [this](int c) {
+    TakeChecks();
+    model_.SortBy(c);
+    ShowItems();
+  });
+  resize(420, 340);
+  model_.Fill();
+  ShowItems();
+}
+
+void CModuleSelectDlg::ShowItems() {
+  ShowModuleRows(list_, model_.Items());
+  for (int i = 0; i < list_->topLevelItemCount(); ++i)
+    list_->topLevelItem(i)->setCheckState(0, model_.Checked(i) ? Qt::Checked : Qt::Unchecked);
+  SelectRow(list_, 0);
+}
+
+void CModuleSelectDlg::TakeChecks() {
+  for (int i = 0; i < list_->topLevelItemCount(); ++i)
+    model_.SetChecked(i, list_->topLevelItem(i)->checkState(0) == Qt::Checked);
+}
+
+void CModuleSelectDlg::accept() {
+  TakeChecks();
+  model_.Accept();
+  QDialog::accept();
+}
+
+// ---- New Program ----
+
+CModuleNewDlg::CModuleNewDlg(ModuleNewModel& model, QWidget* parent) : QDialog(parent), model_(model) {
+  setObjectName("370");
+  setWindowTitle(QString::fromStdString(model_.Caption()));
+  auto* grid = new QGridLayout(this);
+  grid->addWidget(new QLabel("Type:", this), 0, 0);
+  type_ = Combo(this, kIdKind, {"Program", "CMP", "CFM"}, model_.type);
+  grid->addWidget(type_, 0, 1);
+  grid->addWidget(new QLabel("Number:", this), 0, 2);
+  number_ = new QLineEdit(this);
+  platui::SetControlId(number_, kIdNumber);
+  grid->addWidget(number_, 0, 3);
+  grid->addWidget(new QLabel("Version:", this), 0, 4);
+  std::vector<std::string> versions = ModuleNewModel::VersionItems();
+  version_ = Combo(this, kIdVersion, versions, model_.versionIndex);
+  grid->addWidget(version_, 0, 5);
+  grid->addWidget(new QLabel("Comment:", this), 1, 0);
+  comment_ = new QLineEdit(this);
+  platui::SetControlId(comment_, kIdComment);
+  comment_->setMaxLength(static_cast<int>(ModuleNewModel::kMaxComment));
+  grid->addWidget(comment_, 1, 1, 1, 5);
+  QPushButton *listBtn = nullptr, *repBtn = nullptr;
+  list_ = MakeModuleList(this, true, &listBtn, &repBtn);
+  auto* styles = new QHBoxLayout;
+  styles->addStretch();
+  styles->addWidget(listBtn);
+  styles->addWidget(repBtn);
+  grid->addLayout(styles, 2, 0, 1, 6);
+  grid->addWidget(list_, 3, 0, 1, 6);
+  grid->addWidget(OkCancel(this), 4, 0, 1, 6);
+
+  connect(type_, &QComboBox::currentIndexChanged, this, [this](int i) {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    model_.SetType(i);
+    QApplication::restoreOverrideCursor();
+    ShowItems();
+  });
+  connect(list_->header(), &QHeaderView::sectionClicked, this, [this](int c) {
+    model_.SortBy(c);
+    ShowItems();
+  });
+  connect(list_, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* cur, QTreeWidgetItem*) {
+    if (!cur) return;
+    model_.SelectItem(list_->indexOfTopLevelItem(cur));
+    ShowFields();
+  });
+  resize(460, 360);
+  model_.Fill();
+  ShowFields();
+  ShowItems();
+}
+
+void CModuleNewDlg::ShowItems() {
+  ShowModuleRows(list_, model_.Items());
+  list_->setCurrentItem(nullptr);
+}
+
+void CModuleNewDlg::ShowFields() {
+  comment_->setText(QString::fromStdString(model_.comment));
+  number_->setText(QString::fromStdString(model_.numberText));
+  version_->setCurrentIndex(model_.versionIndex);
+  if (type_->currentIndex() != model_.type) {
+    const QSignalBlocker block(type_);
+    type_->setCurrentIndex(model_.type);
+  }
+}
+
+void CModuleNewDlg::TakeFields() {
+  model_.comment = comment_->text().toStdString();
+  model_.numberText = number_->text().toStdString();
+  model_.versionIndex = version_->currentIndex();
+  model_.type = type_->currentIndex();
+}
+
+void CModuleNewDlg::accept() {
+  TakeFields();
+  if (model_.Accept()) {
+    QDialog::accept();
+  } else {
+    number_->setFocus();
+  }
+}
+
+// ---- language ----
+
+CModuleLangDlg::CModuleLangDlg(ModuleLangModel& model, QWidget* parent) : QDialog(parent), model_(model) {
+  setObjectName("373");
+  setWindowTitle("New Program");
+  auto* grid = new QGridLayout(this);
+  list_ = new QTreeWidget(this);
+  platui::SetControlId(list_, kIdModuleList);
+  list_->setHeaderLabels({"Language"});
+  list_->setRootIsDecorated(false);
+  list_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  for (const ModuleLangModel::Item& it : model_.items) {
+    auto* row = new QTreeWidgetItem(list_, {QString::fromStdString(it.name)});
+    row->setIcon(0, StripIcon(LanguageImage(it.language)));
+  }
+  list_->resizeColumnToContents(0);
+  grid->addWidget(list_, 0, 0);
+  grid->addWidget(OkCancel(this), 1, 0);
+  connect(list_, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem*, int) { accept(); });
+  resize(260, 200);
+}
+
+void CModuleLangDlg::accept() {
+  model_.selected = Row(list_);
+  if (model_.Accept()) QDialog::accept();
+}
+
+}  // namespace ws
