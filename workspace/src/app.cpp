@@ -1,6 +1,7 @@
 #include "app.h"
 
 #include "about_tips.h"
+#include "splash.h"
 #include "alloc_view.h"
 #include "global_find.h"
 #include "strings_editor.h"
@@ -317,6 +318,8 @@ void CZVKApp::RegisterTemplates() {
 bool CZVKApp::InitInstance(const std::vector<std::string>& args) {
   trace_.clear();
   trace_.push_back("command line");
+  CSplashWnd::EnableSplashScreen(showSplash && args.size() <= 1);
+  CSplashWnd::ShowSplashScreen(nullptr);
   // Program folder: the program's own folder, a build folder named Debug... or Release... dropped.
   std::string shell;
   const std::string program = args.empty() ? std::string("zvk") : args[0];
@@ -595,6 +598,7 @@ void CZVKApp::InstallDownloadWindows() {
 }
 
 int CZVKApp::ExitInstance() {
+  CSplashWnd::DiscardSplashScreen();
   // A make still running reads the project and posts to the windows: it ends before the program.
   make::WaitForMake();
   if (plat::LanguageLibraryLoaded()) plat::FreeLanguageLibrary();

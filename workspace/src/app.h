@@ -94,6 +94,10 @@ class CZVKApp : public platui::CommandTarget, public MessageWindowHost {
   // The Export Module to Library dialog over its model (the window by default); true for OK.
   std::function<bool(ModuleExportModel& model)> runExportDialog;
 
+  // The splash of a plain start; tests start without it, so that their keys and clicks reach
+  // the windows.
+  bool showSplash = true;
+
   // The Global Find dialog over the request; true for OK (the dialog by default).
   std::function<bool(GlobalFindRequest& request)> askGlobalFind;
   // The project dialogs over their models (the windows by default); true for OK.
