@@ -2,6 +2,7 @@
 
 #include "about_tips.h"
 #include "splash.h"
+#include "web_browser.h"
 #include "alloc_view.h"
 #include "global_find.h"
 #include "strings_editor.h"
@@ -783,6 +784,7 @@ CDocument* CZVKApp::CreateDocument(int tpl, const std::string& path) {
   if (tpl == kTplProject) doc = std::make_unique<CZVKDoc>(*this, tpl);
   else if (tpl == kTplStl) doc = std::make_unique<CSTLDoc>(*this);
   else if (tpl == kTplStrings) doc = std::make_unique<CStringsDoc>(*this);
+  else if (tpl == kTplBrowser) doc = std::make_unique<CBrowserDoc>(*this);
   else doc = std::make_unique<CDummyDoc>(*this, tpl);
   if (tpl == kTplProject) doc->SetPath(core::GetProject().GetFileName());
   if (!path.empty() && !doc->Load(path)) return nullptr;

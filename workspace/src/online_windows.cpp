@@ -15,6 +15,7 @@
 #include "panelui/breakpoints_view.h"
 #include "panelui/views.h"
 #include "platui/commands.h"
+#include "rules.h"
 
 namespace ws {
 
@@ -42,6 +43,8 @@ void CZVKApp::InstallOnlineWindows() {
   commands_.On(cmd::kTerminal, [this](unsigned) { OpenDocumentFile("OnlineTerminal"); }, always);
   commands_.On(cmd::kControlPanel, [this](unsigned) { OpenDocumentFile("OnlineControlPanel"); }, always);
   commands_.On(cmd::kLogout, [this](unsigned) { CloseOnlineWindows(false); }, always);
+  commands_.On(cmd::kWebBrowser, [this](unsigned) { OpenDocumentFile("OnlineBrowser"); },
+               [this](platui::CmdUI& ui) { ui.Enable(IsTcpConnection(settings_.GetCIConnection())); });
   // One breakpoints window; a second use brings it to the top.
   commands_.On(cmd::kBreakpoints,
                [this, context](unsigned) {

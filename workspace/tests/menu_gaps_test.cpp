@@ -51,11 +51,12 @@ TEST_F(WorkspaceTest, DisabledMenuCommandsAreNamedInTheReadme) {
   for (const auto& d : disabled) list << d << "\n";
   list.close();
   // Disabled by their own rules in this state: nothing selected, nothing to undo or paste, no
-  // search yet, the program unchanged, no mail helper, no external tool, not a configuration window.
+  // search yet, the program unchanged, no mail helper, no external tool, not a configuration window,
+  // a serial link (the web browser needs a TCP/IP one).
   const std::set<std::string> byRule = {
       "Edit > Undo", "Edit > Redo", "Edit > Cut", "Edit > Copy", "Edit > Paste", "Edit > Delete",
       "Edit > Find Next", "View > Properties", "Insert > Driver...", "Insert > IO Module...", "Program > Save",
-      "Program > Send Mail", "Extras > (External Tools)"};
+      "Program > Send Mail", "Extras > (External Tools)", "Online > Web Browser"};
   const std::string readme = ReadFile(std::string(ZVK_TEST_SOURCE_DIR) + "/../README.md");
   auto named = [&](const std::string& path) {
     // The entry itself, or a sub-menu above it, stands in the README as `Menu > Entry`.
