@@ -84,6 +84,7 @@ const std::map<unsigned, std::string>& English() {
       {str::kExportModule, "Export Module"},
       {str::kUnknownInstruction, "'%s'\n\nUnknown instruction"},
       {str::kOnlineTitle, "[ONLINE %s]"},
+      {str::kIdleMessage, "Ready"},
       {str::kInvalidFileFormat, "Invalid file format (Line %d)."},
       {str::kLineOf, "Line %u of %u"},
       {str::kStlShortcuts, "STL Shortcuts"},

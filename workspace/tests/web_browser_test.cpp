@@ -3,6 +3,7 @@
 // web engine against a loopback HTTP server of the test.
 #include <QLabel>
 #include <QProcess>
+#include <QStyle>
 #include <QTest>
 #include <QToolBar>
 #include <QWebEngineView>
@@ -14,6 +15,8 @@
 #include "document.h"
 #include "fixture.h"
 #include "ids.h"
+#include "logo_button.h"
+#include "main_frame.h"
 #include "web_browser.h"
 
 namespace wstest {
@@ -149,6 +152,53 @@ TEST(LogoButton, PlacedAtTheRightEndAndHiddenUnderABar) {
       {{{0, 0, 300, 28}, {0, 0, 0, 0}}, true},        // an empty entry adds nothing
   };
   for (const Case& c : cases) EXPECT_EQ(ws::LogoVisible(at, c.bars), c.visible) << c.bars.size();
+}
+
+// The logo on the main window: placed at the right end of the top toolbars, hidden while a
+// toolbar reaches it, its link in the status bar under the mouse and handed to the browser.
+TEST_F(WebBrowserTest, TheLogoHidesUnderAWideToolbarAndOpensItsLink) {
+  std::filesystem::create_directories(root_ + "/bin");
+  const std::string opener = root_ + "/bin/xdg-open";
+  std::ofstream(opener) << "#!/bin/sh\necho \"$1\" > \"" << root_ << "/opened\"\n";
+  std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
+  ASSERT_TRUE(Start());
+  ws::CMainFrame* f = app_->Frame();
+  ws::CLogoButton* logo = f->Logo();
+  ASSERT_NE(logo, nullptr);
+  f->resize(1600, 600);
+  Pump();
+  EXPECT_TRUE(logo->isVisible());
+  EXPECT_EQ(logo->geometry().left(), 1600 - logo->width() - logo->height() -
+                                         logo->style()->pixelMetric(QStyle::PM_DefaultFrameWidth));
+  std::filesystem::create_directories(ZVK_ARTIFACT_DIR);
+  f->grab().save(QString(ZVK_ARTIFACT_DIR) + "/logo.png");
+  // Narrowed until the toolbar's buttons reach it, it hides; widened again, it shows.
+  QToolBar* bar = f->MainToolBar();
+  int used = 0;
+  for (QAction* a : bar->actions())
+    if (QWidget* w = bar->widgetForAction(a); w && w->isVisible()) used = std::max(used, bar->mapTo(f, w->geometry().topRight()).x());
+  ASSERT_LT(used + logo->width(), 1600) << used;
+  f->resize(used + logo->width(), 600);
+  Pump();
+  EXPECT_FALSE(logo->isVisible());
+  f->resize(1600, 600);
+  Pump();
+  EXPECT_TRUE(logo->isVisible());
+
+  QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), logo->mapToGlobal(QPointF(5, 5)));
+  QApplication::sendEvent(logo, &enter);
+  EXPECT_EQ(f->MessageText(), logo->text().toStdString());
+  QEvent leave(QEvent::Leave);
+  QApplication::sendEvent(logo, &leave);
+  EXPECT_EQ(f->MessageText(), "Ready");
+  EXPECT_EQ(logo->cursor().shape(), Qt::PointingHandCursor);
+  const char* oldPath = std::getenv("PATH");
+  const std::string saved = oldPath ? oldPath : "";
+  ::setenv("PATH", (root_ + "/bin").c_str(), 1);
+  QTest::mouseClick(logo, Qt::LeftButton);
+  ::setenv("PATH", saved.c_str(), 1);
+  EXPECT_TRUE(PumpUntil([&] { return std::filesystem::exists(root_ + "/opened"); }, 5000));
+  EXPECT_EQ(ReadFile(root_ + "/opened"), logo->text().toStdString() + "\n");
 }
 
 // A loopback HTTP server of the test's own.
