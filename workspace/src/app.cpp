@@ -1063,6 +1063,12 @@ void CZVKApp::BuildCommands() {
     CAboutDlg dlg(frame_.get(), core::ProductVersion());
     dlg.exec();
   });
+  // Help > Internet: the address of the item's own string, in the desktop's browser.
+  for (unsigned id : {cmd::kInternet1, cmd::kInternet2, cmd::kInternet3})
+    commands_.On(id, [](unsigned c) {
+      const std::string address = Str(c);
+      if (!address.empty()) plat::ShellOpenUrl(address);
+    }, always);
   commands_.On(cmd::kTipOfDay, [this](unsigned) {
     CTipDlg dlg(frame_.get(), OpenProgramTips());
     dlg.exec();

@@ -7,6 +7,7 @@
 #include <QTest>
 #include <QToolBar>
 #include <QWebEngineView>
+#include <set>
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -199,6 +200,19 @@ TEST_F(WebBrowserTest, TheLogoHidesUnderAWideToolbarAndOpensItsLink) {
   ::setenv("PATH", saved.c_str(), 1);
   EXPECT_TRUE(PumpUntil([&] { return std::filesystem::exists(root_ + "/opened"); }, 5000));
   EXPECT_EQ(ReadFile(root_ + "/opened"), logo->text().toStdString() + "\n");
+
+  // Help > Internet: each item its own address.
+  std::set<std::string> opened;
+  for (unsigned id : {ws::cmd::kInternet1, ws::cmd::kInternet2, ws::cmd::kInternet3}) {
+    std::filesystem::remove(root_ + "/opened");
+    ::setenv("PATH", (root_ + "/bin").c_str(), 1);
+    EXPECT_TRUE(app_->Router().Execute(id));
+    ::setenv("PATH", saved.c_str(), 1);
+    const std::string got = ReadFile(root_ + "/opened");
+    EXPECT_EQ(got.rfind("http://", 0), 0u) << id << ": " << got;
+    opened.insert(got);
+  }
+  EXPECT_EQ(opened.size(), 3u);
 }
 
 // A loopback HTTP server of the test's own.
