@@ -1,5 +1,6 @@
 // The splash window of a plain start: its version line, what closes it (a key, a click, a
 // message box, the time) and the Tip of the Day that follows it, with a screenshot.
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
@@ -8,6 +9,7 @@
 #include "core/version.h"
 #include "fixture.h"
 #include "message_box.h"
+#include "plat/sound.h"
 #include "splash.h"
 
 namespace wstest {
@@ -89,6 +91,22 @@ TEST_F(SplashTest, ItGoesAfterFiveSeconds) {
   EXPECT_NE(ws::CSplashWnd::Current(), nullptr);
   EXPECT_TRUE(PumpUntil([] { return ws::CSplashWnd::Current() == nullptr; }, ws::CSplashWnd::kShowMs + 5000));
   EXPECT_EQ(tips_.size(), 1u);
+}
+
+TEST_F(SplashTest, ItsSoundPlaysWhenTheFileIsThere) {
+  std::vector<std::string> played;
+  plat::SoundSink old = plat::SetSoundSink({[&](const std::string& p) { played.push_back(p); }, {}});
+  const QString cwd = QDir::currentPath();
+  ASSERT_TRUE(QDir::setCurrent(QString::fromStdString(root_)));
+  ASSERT_TRUE(Start());
+  EXPECT_TRUE(played.empty()) << "no file, no sound";
+  Stop();
+  std::ofstream(root_ + "/Alive And Kicking.wav") << "RIFF";
+  ASSERT_TRUE(QDir::setCurrent(QString::fromStdString(root_)));
+  ASSERT_TRUE(Start());
+  EXPECT_EQ(played, std::vector<std::string>{"Alive And Kicking.wav"});
+  QDir::setCurrent(cwd);
+  plat::SetSoundSink(old);
 }
 
 TEST_F(SplashTest, AStartWithAFileShowsNone) {

@@ -132,7 +132,8 @@ TEST_F(WebBrowserTest, TitleStatusAndBackForwardFollowTheView) {
   for (QAction* a : v->ToolBar()->actions())
     if (a->objectName() == QString::number(ws::browsercmd::kBack)) a->trigger();
   v->OnCommand(ws::browsercmd::kStop);
-  v->OnCommand(ws::browsercmd::kRefresh);
+  // Refresh is also the main window's Ctrl+Q, routed to the active window.
+  EXPECT_TRUE(app_->Router().Execute(ws::cmd::kRefresh));
   EXPECT_EQ(fake_->log, (std::vector<std::string>{"back", "stop", "reload"}));
 }
 
