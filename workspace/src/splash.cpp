@@ -117,7 +117,7 @@ CSplashWnd::CSplashWnd(QWidget* owner, const QPixmap& picture)
                                                                : QRect(0, 0, 800, 600));
   move(area.center() - rect().center());
   timer_.setSingleShot(true);
-  connect(&timer_, &QTimer::timeout, [] { HideSplashScreen(); });
+  connect(&timer_, &QTimer::timeout, this, [] { HideSplashScreen(); });
   timer_.start(kShowMs);
   qApp->installEventFilter(this);
 }
