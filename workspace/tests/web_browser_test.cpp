@@ -251,6 +251,11 @@ class HttpServer {
 };
 
 TEST_F(WebBrowserTest, TheWebEngineShowsTheControllersPagesAndGoesBackAfterALink) {
+#if defined(__SANITIZE_ADDRESS__)
+  // The system's web engine library is not built for AddressSanitizer and trips its sized-delete
+  // check inside itself; the plain build runs this test.
+  GTEST_SKIP() << "the system's web engine under AddressSanitizer";
+#endif
   std::filesystem::create_directories(root_ + "/www");
   std::ofstream(root_ + "/www/index.html")
       << "<html><head><title>Controller home</title></head><body><a id='io' href='io.html' style='display:block;height:300px'>IO</a></body></html>";
