@@ -136,31 +136,31 @@ StlReformat ReformatStlLine(std::string_view line, const StlOptions& opt, bool a
   return r;
 }
 
-namespace {
-
-bool MatchesEntry(const StlLineInfo& info, const AllocEntry& e) {
+bool StlLineNamesEntry(const StlLineInfo& info, const AllocEntry& e) {
   return (!e.symbol.empty() && EqualsNoCase(info.symbol, e.symbol)) ||
          (!e.operand.empty() && EqualsNoCase(info.operand, e.operand));
 }
 
-}  // namespace
+AllocEntry StlFindProbe(std::string_view text, const StlOptions& opt) {
+  AllocEntry probe;
+  std::string op = OperandToInternalString(text, opt.notation);
+  const AllocEntry* e = nullptr;
+  if (!op.empty()) {
+    e = opt.allocList ? opt.allocList->FindOperand(op) : nullptr;
+    if (!e) probe.operand = op;
+  } else {
+    e = opt.allocList ? opt.allocList->FindSymbol(text) : nullptr;
+    if (!e) probe.symbol = std::string(text);
+  }
+  if (e) probe = *e;
+  return probe;
+}
 
 std::vector<std::string> FindInStlText(std::string_view fileName, std::string_view internal,
                                        std::string_view text, bool matchCase, bool byOperand,
                                        const StlOptions& opt) {
   AllocEntry probe;
-  if (byOperand) {
-    std::string op = OperandToInternalString(text, opt.notation);
-    const AllocEntry* e = nullptr;
-    if (!op.empty()) {
-      e = opt.allocList ? opt.allocList->FindOperand(op) : nullptr;
-      if (!e) probe.operand = op;
-    } else {
-      e = opt.allocList ? opt.allocList->FindSymbol(text) : nullptr;
-      if (!e) probe.symbol = std::string(text);
-    }
-    if (e) probe = *e;
-  }
+  if (byOperand) probe = StlFindProbe(text, opt);
   std::vector<std::string> hits;
   std::size_t pos = 0, consumed = 0, lineNo = 0;
   std::string shown;
@@ -174,7 +174,7 @@ std::vector<std::string> FindInStlText(std::string_view fileName, std::string_vi
     const std::size_t thisLine = lineNo;
     // CR LF LF ends two lines at once.
     if (chunk.size() >= 3 && chunk.substr(chunk.size() - 3) == "\r\n\n") ++lineNo;
-    bool hit = byOperand ? MatchesEntry(info, probe) : ContainsText(shown, text, matchCase);
+    bool hit = byOperand ? StlLineNamesEntry(info, probe) : ContainsText(shown, text, matchCase);
     if (hit) {
       char head[32];
       std::snprintf(head, sizeof head, "(%d) ", static_cast<int>(thisLine));

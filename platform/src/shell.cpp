@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -111,6 +112,15 @@ ShellResult ShellOpen(const std::string& path, const std::string& workDir) {
     return {ShellError::kAccessDenied, EACCES};
   if (::access(path.c_str(), R_OK) != 0) return {ShellError::kAccessDenied, errno};
   return RunHelper({"xdg-open", path}, workDir);
+}
+
+ShellResult ShellOpenUrl(const std::string& url) {
+  const auto scheme = [&](const char* s) { return strncasecmp(url.c_str(), s, std::strlen(s)) == 0; };
+  const std::size_t rest = scheme("http://") ? 7 : scheme("https://") ? 8 : 0;
+  if (rest == 0 || url.size() == rest) return {ShellError::kAccessDenied, EACCES};
+  for (unsigned char c : url)
+    if (c <= ' ' || c == 0x7F) return {ShellError::kAccessDenied, EACCES};
+  return RunHelper({"xdg-open", url}, {});
 }
 
 bool MailAvailable() { return OnPath("xdg-email"); }

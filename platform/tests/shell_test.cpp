@@ -72,6 +72,24 @@ TEST(ShellOpen, MissingFilesFoldersAndOpenersAreToldApart) {
   EXPECT_EQ(plat::ShellOpen(d.file("doc.txt")).error, plat::ShellError::kNoAssociation);
 }
 
+TEST(ShellOpenUrl, OnlyWebAddressesReachTheBrowser) {
+  struct Case {
+    const char* url;
+    bool handedOn;
+  } const cases[] = {{"http://www.tarvo.example/", true},  {"HTTPS://www.tarvo.example/a?b=1", true},
+                     {"file:///etc/passwd", false},         {"/usr/bin/xterm", false},
+                     {"http://", false},                    {"http://a b/", false},
+                     {"http://a\n--help", false},           {"javascript:alert(1)", false}};
+  for (const Case& c : cases) {
+    TempDir d;
+    StandIn(d, "xdg-open", 0);
+    PathGuard path(d.file("bin"));
+    const plat::ShellResult r = plat::ShellOpenUrl(c.url);
+    EXPECT_EQ(r.error, c.handedOn ? plat::ShellError::kNone : plat::ShellError::kAccessDenied) << c.url;
+    EXPECT_EQ(d.read("xdg-open.args"), c.handedOn ? std::string(c.url) + "\n" : std::string("<missing>")) << c.url;
+  }
+}
+
 TEST(ShellOpen, ProgramsAreNeverStarted) {
   TempDir d;
   StandIn(d, "xdg-open", 0);

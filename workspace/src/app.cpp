@@ -1,6 +1,8 @@
 #include "app.h"
 
 #include "about_tips.h"
+#include "splash.h"
+#include "web_browser.h"
 #include "alloc_view.h"
 #include "alloc_operand_dlg.h"
 #include "global_find.h"
@@ -334,6 +336,8 @@ void CZVKApp::RegisterTemplates() {
 bool CZVKApp::InitInstance(const std::vector<std::string>& args) {
   trace_.clear();
   trace_.push_back("command line");
+  CSplashWnd::EnableSplashScreen(showSplash && args.size() <= 1);
+  CSplashWnd::ShowSplashScreen(nullptr);
   // Program folder: the program's own folder, a build folder named Debug... or Release... dropped.
   std::string shell;
   const std::string program = args.empty() ? std::string("zvk") : args[0];
@@ -644,6 +648,7 @@ void CZVKApp::InstallDownloadWindows() {
 }
 
 int CZVKApp::ExitInstance() {
+  CSplashWnd::DiscardSplashScreen();
   // A make still running reads the project and posts to the windows: it ends before the program.
   make::WaitForMake();
   // The online view's factory holds this application.
@@ -833,6 +838,7 @@ CDocument* CZVKApp::CreateDocument(int tpl, const std::string& path) {
   if (tpl == kTplProject) doc = std::make_unique<CZVKDoc>(*this, tpl);
   else if (tpl == kTplStl) doc = std::make_unique<CSTLDoc>(*this);
   else if (tpl == kTplStrings) doc = std::make_unique<CStringsDoc>(*this);
+  else if (tpl == kTplBrowser) doc = std::make_unique<CBrowserDoc>(*this);
   else doc = std::make_unique<CDummyDoc>(*this, tpl);
   if (tpl == kTplProject) doc->SetPath(core::GetProject().GetFileName());
   if (!path.empty() && !doc->Load(path)) return nullptr;
@@ -1112,6 +1118,12 @@ void CZVKApp::BuildCommands() {
     CAboutDlg dlg(frame_.get(), core::ProductVersion());
     dlg.exec();
   });
+  // Help > Internet: the address of the item's own string, in the desktop's browser.
+  for (unsigned id : {cmd::kInternet1, cmd::kInternet2, cmd::kInternet3})
+    commands_.On(id, [](unsigned c) {
+      const std::string address = Str(c);
+      if (!address.empty()) plat::ShellOpenUrl(address);
+    }, always);
   commands_.On(cmd::kTipOfDay, [this](unsigned) {
     CTipDlg dlg(frame_.get(), OpenProgramTips());
     dlg.exec();

@@ -110,6 +110,10 @@ class CZVKApp : public platui::CommandTarget, public MessageWindowHost {
   // Insert Module Call: the dialog's statement-list text, or false for Cancel.
   bool ComposeModuleCallText(std::string& text);
 
+  // The splash of a plain start; tests start without it, so that their keys and clicks reach
+  // the windows.
+  bool showSplash = true;
+
   // The Global Find dialog over the request; true for OK (the dialog by default).
   std::function<bool(GlobalFindRequest& request)> askGlobalFind;
   // The project dialogs over their models (the windows by default); true for OK.

@@ -10,6 +10,7 @@
 #include "alloc_operand_dlg.h"
 #include "ansi_text.h"
 #include "core/project.h"
+#include "ladder/find.h"
 
 namespace ws {
 
@@ -19,9 +20,13 @@ int RunGlobalFind(const core::CProject& project, const GlobalFindRequest& r, con
   for (int i = 0; i < project.GetModuleCount(); ++i) {
     const core::ModuleEntry* m = project.GetModule(i);
     if (!m || (r.selectedOnly && !m->selected)) continue;
-    if (m->language != core::kLangStl) continue;
-    for (const std::string& hit :
-         editors::FindInStlFile(project.GetModuleSourcePath(*m), r.text, r.matchCase, r.operandsOnly, opt)) {
+    const std::string source = project.GetModuleSourcePath(*m);
+    std::vector<std::string> hits;
+    if (m->language == core::kLangStl)
+      hits = editors::FindInStlFile(source, r.text, r.matchCase, r.operandsOnly, opt);
+    else if (m->language == core::kLangLdr)
+      hits = ladder::FindOperandInLadder(source, r.text, r.matchCase, r.operandsOnly, opt);
+    for (const std::string& hit : hits) {
       out(hit);
       ++total;
     }

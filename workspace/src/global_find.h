@@ -24,9 +24,9 @@ struct GlobalFindRequest {
 };
 
 // The search over the project's modules in list order; each line goes to out. Statement-list
-// programs are searched in their source; ladder programs have no search service in this
-// program yet and are passed over, as imported modules always are. A source that cannot be
-// read gives no hits. Returns the number of hits.
+// programs are searched in their source, ladder programs in the letter-code text saved beside
+// it; imported modules are passed over. A source that cannot be read gives no hits. Returns
+// the number of hits.
 int RunGlobalFind(const core::CProject& project, const GlobalFindRequest& r, const editors::StlOptions& opt,
                   const std::function<void(const std::string&)>& out);
 

@@ -81,7 +81,8 @@ inline constexpr unsigned kNoValidProjectPath = 8507, kEnterProjectPath = 8508, 
                           kDeleteQuestion = 8701, kOpenProgram = 8713, kDeleteProgram = 8714,
                           kSaveProgramAs = 8716, kExportModule = 8730, kUnknownInstruction = 8900, kOnlineTitle = 8901,
                           kInvalidFileFormat = 8903, kLineOf = 8904, kStlShortcuts = 8906,
-                          kLdrShortcuts = 8950, kAppName = 57344, kFailedToOpenDocument = 61697, kFailedToSaveDocument = 61698,
+                          kLdrShortcuts = 8950, kInternetLink1 = 34051, kInternetLink2 = 34052, kInternetLink3 = 34053,
+                          kAppName = 57344, kIdleMessage = 57345, kFailedToOpenDocument = 61697, kFailedToSaveDocument = 61698,
                           kSaveChanges = 61699, kFailedToLaunchHelp = 61703;
 // The failures of opening the project documentation, in the order of plat::ShellError.
 inline constexpr unsigned kDocFileNotFound = 9000, kDocNoAssociation = 9001, kDocOutOfMemory = 9002,

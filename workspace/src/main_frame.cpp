@@ -18,6 +18,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include "logo_button.h"
 #include "app.h"
 #include "makeui/config_views.h"
 #include "core/project.h"
@@ -60,6 +61,9 @@ CMainFrame::CMainFrame(CZVKApp& app) : app_(app) {
   BuildMenus();
   BuildToolBars();
   BuildStatusBar();
+  logo_ = new CLogoButton(QStringLiteral("http://www.tarvo.example/"), this);
+  logo_->LoadBitmap(std::to_string(CLogoButton::kId));
+  logo_->SizeToBitmap();
 
   catalog_ = new QDockWidget(QString::fromStdString(Str(str::kCatalog)), this);
   catalog_->setObjectName(QString::number(bar::kCatalog));
@@ -85,6 +89,11 @@ CMainFrame::CMainFrame(CZVKApp& app) : app_(app) {
   auto* idle = new QTimer(this);
   connect(idle, &QTimer::timeout, this, [this] { OnIdle(); });
   idle->start(200);
+}
+
+void CMainFrame::resizeEvent(QResizeEvent* e) {
+  QMainWindow::resizeEvent(e);
+  if (logo_) logo_->Reposition();
 }
 
 void CMainFrame::OnChildActivated() {

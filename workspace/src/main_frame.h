@@ -24,6 +24,8 @@ class QToolButton;
 
 namespace ws {
 
+class CLogoButton;
+
 class CZVKApp;
 class CMessageWindowBar;
 class CProjectWindowBar;
@@ -38,6 +40,7 @@ class CMainFrame : public QMainWindow, public platui::CommandTarget {
   CMessageWindowBar* MessageBar() const { return msg_; }
   CProjectWindowBar* ProjectBar() const { return projectBar_; }
   QToolBar* MainToolBar() const { return toolbar_; }
+  CLogoButton* Logo() const { return logo_; }
   // The shortcut bars' buttons, and the dock bars that float or dock them.
   platui::ButtonPad* StlShortcuts() const { return stlBar_; }
   QDockWidget* StlShortcutsBar() const { return stlDock_; }
@@ -95,6 +98,7 @@ class CMainFrame : public QMainWindow, public platui::CommandTarget {
 
  protected:
   void closeEvent(QCloseEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
 
  private:
   void BuildMenus();
@@ -116,6 +120,7 @@ class CMainFrame : public QMainWindow, public platui::CommandTarget {
   CMessageWindowBar* msg_ = nullptr;
   CProjectWindowBar* projectBar_ = nullptr;
   QToolBar* toolbar_ = nullptr;
+  CLogoButton* logo_ = nullptr;
   platui::ButtonPad* stlBar_ = nullptr;
   platui::ButtonPad* ldrBar_ = nullptr;
   QDockWidget* stlDock_ = nullptr;

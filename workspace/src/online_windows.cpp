@@ -22,6 +22,7 @@
 #include "stl_editor.h"
 #include "stl_editor_frame.h"
 #include "stlviewui/stl_view.h"
+#include "rules.h"
 
 namespace ws {
 
@@ -59,6 +60,8 @@ void CZVKApp::InstallOnlineWindows() {
   commands_.On(cmd::kTerminal, [this](unsigned) { OpenDocumentFile("OnlineTerminal"); }, always);
   commands_.On(cmd::kControlPanel, [this](unsigned) { OpenDocumentFile("OnlineControlPanel"); }, always);
   commands_.On(cmd::kLogout, [this](unsigned) { CloseOnlineWindows(false); }, always);
+  commands_.On(cmd::kWebBrowser, [this](unsigned) { OpenDocumentFile("OnlineBrowser"); },
+               [this](platui::CmdUI& ui) { ui.Enable(IsTcpConnection(settings_.GetCIConnection())); });
   // One breakpoints window; a second use brings it to the top.
   commands_.On(cmd::kBreakpoints,
                [this, context](unsigned) {

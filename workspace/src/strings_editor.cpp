@@ -3,7 +3,9 @@
 #include <QContextMenuEvent>
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QPainter>
 #include <QScreen>
@@ -319,6 +321,10 @@ void CStringsEditor::OnFindReplace(const FindReplaceRequest& r) {
 }
 
 void CStringsEditor::keyPressEvent(QKeyEvent* e) {
+  if (dragging_) {
+    if (e->key() == Qt::Key_Control) ShowDragCursor(true);
+    return;
+  }
   if (e->modifiers() == Qt::NoModifier || e->modifiers() == Qt::KeypadModifier) {
     SelectionFromView();
     switch (e->key()) {
@@ -337,6 +343,144 @@ void CStringsEditor::keyPressEvent(QKeyEvent* e) {
     }
   }
   QTableWidget::keyPressEvent(e);
+}
+
+void CStringsEditor::keyReleaseEvent(QKeyEvent* e) {
+  if (dragging_ && e->key() == Qt::Key_Control) {
+    ShowDragCursor(false);
+    return;
+  }
+  QTableWidget::keyReleaseEvent(e);
+}
+
+void CStringsEditor::mousePressEvent(QMouseEvent* e) {
+  pressedOnSelection_ = false;
+  const QPoint pos = e->position().toPoint();
+  const int row = rowAt(pos.y());
+  if (e->button() == Qt::LeftButton && row >= 0 && e->modifiers() == Qt::NoModifier &&
+      selectionModel()->isRowSelected(row, QModelIndex()) && selectionModel()->selectedRows().size() > 1) {
+    // Keep the selection of several rows for a drag; a click without a drag selects the row.
+    pressedOnSelection_ = true;
+    pressPos_ = pos;
+    return;
+  }
+  QTableWidget::mousePressEvent(e);
+  if (e->button() == Qt::LeftButton && row >= 0 && selectionModel()->isRowSelected(row, QModelIndex())) {
+    pressedOnSelection_ = true;
+    pressPos_ = pos;
+  }
+}
+
+void CStringsEditor::mouseMoveEvent(QMouseEvent* e) {
+  const QPoint pos = e->position().toPoint();
+  const bool ctrl = e->modifiers() & Qt::ControlModifier;
+  if (!dragging_ && pressedOnSelection_ && state() != QAbstractItemView::EditingState &&
+      (pos - pressPos_).manhattanLength() >= QApplication::startDragDistance()) {
+    SelectionFromView();
+    dragging_ = true;
+    // The picture of the selected rows follows the mouse.
+    QRegion rows;
+    for (const QModelIndex& i : selectionModel()->selectedRows())
+      rows += visualRect(model()->index(i.row(), 0)).united(visualRect(model()->index(i.row(), 1)));
+    auto* img = new QLabel(viewport());
+    img->setPixmap(viewport()->grab(rows.boundingRect()));
+    img->setAttribute(Qt::WA_TransparentForMouseEvents);
+    img->setWindowOpacity(0.6);
+    img->resize(img->pixmap().size());
+    dragImage_ = img;
+    img->show();
+  }
+  if (dragging_) {
+    TrackDrag(pos, ctrl);
+    return;
+  }
+  if (pressedOnSelection_) return;
+  QTableWidget::mouseMoveEvent(e);
+}
+
+void CStringsEditor::mouseReleaseEvent(QMouseEvent* e) {
+  const bool wasPressed = pressedOnSelection_;
+  pressedOnSelection_ = false;
+  if (dragging_) {
+    EndDrag(true, e->modifiers() & Qt::ControlModifier);
+    return;
+  }
+  if (wasPressed && selectionModel()->selectedRows().size() > 1) {
+    // The press kept the selection: a click alone selects only the row.
+    const int row = rowAt(e->position().toPoint().y());
+    if (row >= 0) {
+      doc_.Model().Selection().SelectOnly(static_cast<std::size_t>(row));
+      SyncRows();
+    }
+    return;
+  }
+  QTableWidget::mouseReleaseEvent(e);
+}
+
+void CStringsEditor::TrackDrag(const QPoint& pos, bool ctrl) {
+  int row = rowAt(pos.y());
+  if (row < 0 && viewport()->rect().contains(pos) && rowCount() > 0 &&
+      pos.y() > visualRect(model()->index(rowCount() - 1, 0)).bottom())
+    row = rowCount();
+  if (!viewport()->rect().contains(pos)) {
+    // Above or below the list the rows scroll towards the mouse.
+    row = -1;
+    if (pos.y() < 0 && rowAt(0) > 0) scrollTo(model()->index(rowAt(0) - 1, 0));
+    if (pos.y() >= viewport()->height()) {
+      const int last = rowAt(viewport()->height() - 1);
+      if (last >= 0 && last + 1 < rowCount()) scrollTo(model()->index(last + 1, 0));
+    }
+  }
+  if (row != dropRow_) {
+    dropRow_ = row;
+    if (row >= 0) {
+      if (row > 0) scrollTo(model()->index(row - 1, 0));
+      if (row + 1 < rowCount()) scrollTo(model()->index(row + 1, 0));
+    }
+    viewport()->update();
+  }
+  if (dragImage_) dragImage_->move(pos + QPoint(8, 8));
+  ShowDragCursor(ctrl);
+}
+
+void CStringsEditor::ShowDragCursor(bool ctrl) {
+  dragCursor_ = dropRow_ < 0 ? DragCursor::kNoDrop : ctrl ? DragCursor::kCopy : DragCursor::kMove;
+  viewport()->setCursor(dragCursor_ == DragCursor::kNoDrop ? Qt::ForbiddenCursor
+                        : dragCursor_ == DragCursor::kCopy ? Qt::DragCopyCursor
+                                                           : Qt::DragMoveCursor);
+}
+
+void CStringsEditor::EndDrag(bool drop, bool ctrl) {
+  const int row = dropRow_;
+  dragging_ = false;
+  dropRow_ = -1;
+  dragCursor_ = DragCursor::kNone;
+  viewport()->unsetCursor();
+  delete dragImage_;
+  dragImage_ = nullptr;
+  viewport()->update();
+  if (!drop || row < 0) return;
+  // The move and the copy go through the clipboard, as Cut, Copy and Paste do.
+  std::string clipboard;
+  doc_.Model().Drop(static_cast<std::size_t>(row), ctrl, clipboard);
+  platui::SetClipboardText(clipboard);
+  SyncRows();
+  Changed();
+}
+
+void CStringsEditor::paintEvent(QPaintEvent* e) {
+  QTableWidget::paintEvent(e);
+  if (!dragging_ || dropRow_ < 0) return;
+  QPainter p(viewport());
+  const QColor mark = palette().color(QPalette::Highlight);
+  if (dropRow_ < rowCount()) {
+    const QRect r = visualRect(model()->index(dropRow_, 0)).united(visualRect(model()->index(dropRow_, 1)));
+    p.setPen(QPen(mark, 2));
+    p.drawRect(r.adjusted(1, 1, -1, -1));
+  } else if (rowCount() > 0) {
+    const QRect last = visualRect(model()->index(rowCount() - 1, 0));
+    p.fillRect(QRect(0, last.bottom() + 1, viewport()->width(), 2), mark);
+  }
 }
 
 void CStringsEditor::mouseDoubleClickEvent(QMouseEvent* e) {

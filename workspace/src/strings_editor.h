@@ -42,8 +42,20 @@ class CStringsEditor : public QTableWidget, public platui::CommandTarget, public
   bool FindNext(const std::string& what, bool down);
   QSize sizeHint() const override;
 
+  // Dragging selected rows: the drop row under the mouse (the row count below the last row, -1
+  // none), and the cursor it shows.
+  enum class DragCursor { kNone, kMove, kCopy, kNoDrop };
+  bool Dragging() const { return dragging_; }
+  int DropRow() const { return dropRow_; }
+  DragCursor Cursor() const { return dragCursor_; }
+
  protected:
   void keyPressEvent(QKeyEvent* e) override;
+  void keyReleaseEvent(QKeyEvent* e) override;
+  void mousePressEvent(QMouseEvent* e) override;
+  void mouseMoveEvent(QMouseEvent* e) override;
+  void mouseReleaseEvent(QMouseEvent* e) override;
+  void paintEvent(QPaintEvent* e) override;
   void mouseDoubleClickEvent(QMouseEvent* e) override;
   void contextMenuEvent(QContextMenuEvent* e) override;
   void focusInEvent(QFocusEvent* e) override;
@@ -53,8 +65,19 @@ class CStringsEditor : public QTableWidget, public platui::CommandTarget, public
   void Changed();
   void Hit(std::ptrdiff_t row);
 
+  void TrackDrag(const QPoint& pos, bool ctrl);
+  void ShowDragCursor(bool ctrl);
+  void EndDrag(bool drop, bool ctrl);
+
   CStringsDoc& doc_;
   bool syncing_ = false;
+  // A press on a selected row may start a drag; the selection stays until the mouse is released.
+  bool pressedOnSelection_ = false;
+  QPoint pressPos_;
+  bool dragging_ = false;
+  int dropRow_ = -1;
+  DragCursor dragCursor_ = DragCursor::kNone;
+  QWidget* dragImage_ = nullptr;
 };
 
 }  // namespace ws

@@ -146,6 +146,7 @@ class WorkspaceTest : public ::testing::Test {
   bool Start(std::vector<std::string> extra = {}) {
     app_ = std::make_unique<ws::CZVKApp>();
     app_->SetModuleDialogs(&dialogs_);
+    app_->showSplash = showSplash_;
     // Project > New ends in the Project Settings dialog: Cancel unless a test answers it.
     app_->runProjectSettingsDialog = [](ws::ProjectSettingsModel&) { return false; };
     std::vector<std::string> args{prog_ + "/zvk"};
@@ -180,6 +181,8 @@ class WorkspaceTest : public ::testing::Test {
   Boxes boxes_;
   ScriptedModuleDialogs dialogs_;
   std::unique_ptr<ws::CZVKApp> app_;
+  // Only the splash's own tests start with it.
+  bool showSplash_ = false;
 };
 
 }  // namespace wstest

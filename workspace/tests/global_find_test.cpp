@@ -7,6 +7,11 @@
 #include "ids.h"
 #include "message_window.h"
 #include "stl_editor.h"
+#include "document.h"
+#include "editors/alloclist.h"
+#include "editors/project_glue.h"
+#include "editors/operand.h"
+#include "ladder/network.h"
 
 namespace wstest {
 namespace {
@@ -22,6 +27,23 @@ class GlobalFindTest : public WorkspaceTest {
     if (!m) return nullptr;
     std::ofstream(core::GetProject().GetModuleSourcePath(*m), std::ios::binary) << internal;
     m->selected = selected ? 1 : 0;
+    return m;
+  }
+  // A ladder program of one rung: a contact on the input and a coil, saved with its letter code.
+  core::ModuleEntry* Ladder(int number, const char* input, const char* output) {
+    dialogs_.language = core::kLangLdr;
+    dialogs_.choice = core::ModuleChoice{0, number, 0, "L", nullptr};
+    core::ModuleEntry* m = core::NewProgram(0, dialogs_);
+    if (!m) return nullptr;
+    auto rung = std::make_unique<ladder::Rung>();
+    auto serial = std::make_unique<ladder::Serial>();
+    serial->children.push_back(std::make_unique<ladder::Contact>(input));
+    rung->input = std::move(serial);
+    rung->coils.Add(output);
+    ladder::NetworkList list;
+    auto net = std::make_unique<ladder::Network>(std::move(rung));
+    list.Add(net);
+    if (!ladder::SaveLadderFile(list, core::GetProject().GetModuleSourcePath(*m), ladder::DefaultHost())) return nullptr;
     return m;
   }
   std::string Find(const ws::GlobalFindRequest& r) {
@@ -90,6 +112,42 @@ TEST_F(GlobalFindTest, HitsInThreeProgramsAndADoubleClickOpensEachAtItsLine) {
     ASSERT_NE(ed, nullptr);
     EXPECT_EQ(ed->CaretLine(), w.line) << w.file;
   }
+}
+
+TEST_F(GlobalFindTest, LadderProgramsAndTheAllocationListTakePart) {
+  MakeProject("Demo");
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(app_->OpenProject("Demo"));
+  editors::CAllocList* alloc = editors::GetAllocList(&core::GetProject());
+  ASSERT_NE(alloc, nullptr);
+  alloc->Add(editors::MakeAllocEntry(editors::OperandToInternalString("I0.0", 1), "Start", "", 1));
+  ASSERT_NE(Program(1, "u:Start;\r\n=A0.0\r\n", false), nullptr);
+  ASSERT_NE(Ladder(2, "I0.0", "O0.1"), nullptr);
+  ASSERT_NE(Ladder(3, "Start", "O0.2"), nullptr);
+  ASSERT_NE(Program(4, "uE0.1\r\n=A0.3\r\n", false), nullptr);
+  // The symbol in the statement list and in the ladder, the absolute operand in the ladder: all
+  // the same entry.
+  for (const char* what : {"Start", "I0.0"}) {
+    const std::string log = Find({what, false, true, false});
+    EXPECT_NE(log.find("3 occurrence(s) have been found."), std::string::npos) << what << "\n" << log;
+    EXPECT_NE(log.find("CZ0P01V0.awl(1) "), std::string::npos) << log;
+    EXPECT_NE(log.find("CZ0P02V0.OUT("), std::string::npos) << log;
+    EXPECT_NE(log.find("CZ0P03V0.OUT("), std::string::npos) << log;
+    EXPECT_EQ(log.find("CZ0P04V0"), std::string::npos) << log;
+  }
+  // A ladder hit is a tag line: a double click asks for that ladder program, which this
+  // program, without a ladder editor, answers with its box.
+  ws::CMessageWindowBar* bar = ws::GetMessageWindowBar();
+  long index = -1;
+  for (std::size_t i = 0; i < bar->Log().LineCount(); ++i)
+    if (bar->Log().Line(i).rfind("CZ0P03V0.OUT(", 0) == 0) index = static_cast<long>(i);
+  ASSERT_GE(index, 0);
+  const std::size_t before = boxes_.texts.size();
+  bar->GoToErrorLine(index);
+  Pump();
+  ASSERT_EQ(boxes_.texts.size(), before + 1);
+  EXPECT_NE(boxes_.texts.back().find("CZ0P03V0.kop"), std::string::npos) << boxes_.texts.back();
+  EXPECT_NE(boxes_.texts.back().find("Failed to open this program."), std::string::npos);
 }
 
 TEST_F(GlobalFindTest, WithoutAProjectOnlyTheErrorLine) {

@@ -52,11 +52,11 @@ TEST_F(WorkspaceTest, DisabledMenuCommandsAreNamedInTheReadme) {
   list.close();
   // Disabled by their own rules in this state: nothing selected, nothing to undo or paste, no
   // search yet, the program unchanged, no mail helper, no external tool, not a configuration window,
-  // no online display.
+  // no online display, a serial link (the web browser needs a TCP/IP one).
   const std::set<std::string> byRule = {
       "Edit > Undo", "Edit > Redo", "Edit > Cut", "Edit > Copy", "Edit > Paste", "Edit > Delete",
       "Edit > Find Next", "View > Properties", "Insert > Driver...", "Insert > IO Module...", "Program > Save",
-      "Program > Send Mail", "Extras > (External Tools)",
+      "Program > Send Mail", "Extras > (External Tools)", "Online > Web Browser",
       // the online display's commands, with no display open
       "Online > Refresh", "Online > Signed", "Online > Unsigned", "Online > Hexadecimal", "Online > Goto ...",
       "Online > Change Update Speed..."};

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QHeaderView>
+#include <QTest>
 
 #include "document.h"
 #include "fixture.h"
@@ -102,6 +103,81 @@ TEST_F(StringsWindowTest, FindIgnoresCaseAndReplaceRaisesTheUsedCount) {
   boxes_.answers.push_back(plat::IDNO);
   EXPECT_TRUE(doc_->SaveModified());
   EXPECT_EQ(OnDisk(), "banana\r\nABC\r\n");
+}
+
+TEST_F(StringsWindowTest, DraggedRowsMoveOrWithCtrlAreCopied) {
+  ws::CStringsEditor* v = Open("r0\r\nr1\r\nr2\r\nr3\r\nr4\r\nr5\r\n", "6");
+  ASSERT_NE(v, nullptr);
+  doc_->Frame()->resize(500, 400);
+  Pump();
+  auto centre = [&](int row) { return v->visualRect(v->model()->index(row, 1)).center(); };
+  auto rows = [&] {
+    std::string all;
+    for (int r = 0; r < v->rowCount(); ++r) all += Row(v, r) + "|";
+    return all;
+  };
+  auto drag = [&](int from, int to, Qt::KeyboardModifiers mods) {
+    QWidget* vp = v->viewport();
+    QTest::mousePress(vp, Qt::LeftButton, Qt::NoModifier, centre(from));
+    QTest::mouseMove(vp, centre(from) + QPoint(0, 12));
+    EXPECT_TRUE(v->Dragging());
+    QTest::mouseMove(vp, centre(to));
+    EXPECT_EQ(v->DropRow(), to);
+    QMouseEvent move(QEvent::MouseMove, centre(to), vp->mapToGlobal(centre(to)), Qt::NoButton, Qt::LeftButton,
+                     mods);
+    QApplication::sendEvent(vp, &move);
+    EXPECT_EQ(v->Cursor(), mods & Qt::ControlModifier ? ws::CStringsEditor::DragCursor::kCopy
+                                                       : ws::CStringsEditor::DragCursor::kMove);
+    QTest::mouseRelease(vp, Qt::LeftButton, mods, centre(to));
+    EXPECT_FALSE(v->Dragging());
+  };
+  struct Case {
+    int from, to;
+    bool ctrl;
+    const char* after;
+  } const cases[] = {
+      // Row 1 to row 4 without Ctrl lands at row 3 of the new order; the last empty row goes.
+      {1, 4, false, "r0|r2|r3|r1|r4|r5|"},
+      // With Ctrl it is copied to row 4 and stays where it was.
+      {1, 4, true, "r0|r2|r3|r1|r2|r4|r5|"},
+  };
+  for (const Case& c : cases) {
+    Select(v, c.from);
+    drag(c.from, c.to, c.ctrl ? Qt::ControlModifier : Qt::NoModifier);
+    EXPECT_EQ(rows(), c.after);
+    EXPECT_EQ(doc_->Model().Selection().First(), c.ctrl ? c.to : c.to - 1);
+    EXPECT_TRUE(doc_->IsModified());
+  }
+  // The move went through the clipboard.
+  EXPECT_EQ(QApplication::clipboard()->text().toStdString(), "r2\r\n");
+
+  // Two selected rows dragged below the last row go to the end; Ctrl pressed and released
+  // during the drag switches the cursor.
+  doc_->Model().Selection().SelectOnly(0);
+  doc_->Model().Selection().Select(1);
+  v->SyncRows();
+  QWidget* vp = v->viewport();
+  const QRect last = v->visualRect(v->model()->index(v->rowCount() - 1, 0));
+  const QPoint below(centre(0).x(), last.bottom() + 6);
+  ASSERT_TRUE(vp->rect().contains(below));
+  QTest::mousePress(vp, Qt::LeftButton, Qt::NoModifier, centre(0));
+  QTest::mouseMove(vp, centre(0) + QPoint(0, 12));
+  QTest::mouseMove(vp, below);
+  EXPECT_EQ(v->DropRow(), v->rowCount());
+  QTest::keyPress(v, Qt::Key_Control);
+  EXPECT_EQ(v->Cursor(), ws::CStringsEditor::DragCursor::kCopy);
+  QTest::keyRelease(v, Qt::Key_Control);
+  EXPECT_EQ(v->Cursor(), ws::CStringsEditor::DragCursor::kMove);
+  QTest::mouseRelease(vp, Qt::LeftButton, Qt::NoModifier, below);
+  EXPECT_EQ(rows(), "r3|r1|r2|r4|r5|r0|r2|");
+  // Released outside the list, nothing moves.
+  Select(v, 0);
+  QTest::mousePress(vp, Qt::LeftButton, Qt::NoModifier, centre(0));
+  QTest::mouseMove(vp, centre(0) + QPoint(0, 12));
+  QTest::mouseMove(vp, QPoint(centre(0).x(), vp->height() + 30));
+  EXPECT_EQ(v->Cursor(), ws::CStringsEditor::DragCursor::kNoDrop);
+  QTest::mouseRelease(vp, Qt::LeftButton, Qt::NoModifier, QPoint(centre(0).x(), vp->height() + 30));
+  EXPECT_EQ(rows(), "r3|r1|r2|r4|r5|r0|r2|");
 }
 
 TEST_F(StringsWindowTest, OemFileReadsBackAndAMissingFileGivesCountRows) {

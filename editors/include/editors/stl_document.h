@@ -80,6 +80,12 @@ using StlDeclare =
 StlReformat ReformatStlLine(std::string_view line, const StlOptions& opt, bool autoAllocList,
                             CAllocList* list, const StlDeclare& declare);
 
+// The entry a search by operand looks for: the allocation entry of the operand (display
+// notation) or of the symbol, else an entry holding only the operand or only the symbol.
+AllocEntry StlFindProbe(std::string_view text, const StlOptions& opt);
+// Whether a line's information names the entry's symbol or operand (neither case-sensitive).
+bool StlLineNamesEntry(const StlLineInfo& info, const AllocEntry& entry);
+
 // Search in one statement-list text. byOperand: the text is an operand in the display
 // notation or a symbol, matched through the allocation list against the line information.
 // Each hit is "%s(%d) " with the file name and the 1-based line, the display line and CR LF.

@@ -30,6 +30,10 @@ struct ShellResult {
 // handed on (kAccessDenied), since opening it would start a program.
 ShellResult ShellOpen(const std::string& path, const std::string& workDir = {});
 
+// Opens a web address (http or https only) in the desktop's browser; anything else, or an
+// address with blanks or control characters, is refused (kAccessDenied) and not handed on.
+ShellResult ShellOpenUrl(const std::string& url);
+
 // Whether the desktop's mail helper is there (xdg-email on PATH).
 bool MailAvailable();
 // Opens a new mail with the file attached. The helper may read the file after this returns.

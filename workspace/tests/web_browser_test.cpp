@@ -1,0 +1,299 @@
+// Online > Web Browser: the window's logic over a fake web view (home from the connection,
+// title, Back and Forward, status text), the logo's place, and once for real with the system's
+// web engine against a loopback HTTP server of the test.
+#include <QLabel>
+#include <QProcess>
+#include <QStyle>
+#include <QTest>
+#include <QToolBar>
+#include <QWebEngineView>
+#include <set>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "document.h"
+#include "fixture.h"
+#include "ids.h"
+#include "logo_button.h"
+#include "main_frame.h"
+#include "web_browser.h"
+
+namespace wstest {
+namespace {
+
+struct FakeWeb : ws::WebViewWidget {
+  explicit FakeWeb(QWidget* parent) : widget(new QWidget(parent)) {}
+  QWidget* Widget() override { return widget; }
+  void SetEvents(Events e) override { ev = std::move(e); }
+  void Navigate(const std::string& a) override { log.push_back("go " + a); }
+  void GoBack() override { log.push_back("back"); }
+  void GoForward() override { log.push_back("forward"); }
+  void Stop() override { log.push_back("stop"); }
+  void Reload() override { log.push_back("reload"); }
+  QWidget* widget;
+  Events ev;
+  std::vector<std::string> log;
+};
+
+class WebBrowserTest : public WorkspaceTest {
+ protected:
+  void TearDown() override {
+    ws::SetWebViewFactory({});
+    WorkspaceTest::TearDown();
+  }
+  void UseFake() {
+    ws::SetWebViewFactory([this](QWidget* parent) {
+      auto f = std::make_unique<FakeWeb>(parent);
+      fake_ = f.get();
+      return f;
+    });
+  }
+  void Connection(const char* method, const char* address, const char* port = "COM1", const char* baud = "9600") {
+    plat::WriteProfileString(ini_, "PREFERENCES", "CI_METHOD", method);
+    plat::WriteProfileString(ini_, "PREFERENCES", "IP_CI_ADDRESS", address);
+    plat::WriteProfileString(ini_, "PREFERENCES", "COM_CI_PORT", port);
+    plat::WriteProfileString(ini_, "PREFERENCES", "COM_CI_BAUDRATE", baud);
+  }
+  ws::CMfcieView* Open() {
+    ws::CDocument* d = app_->OpenDocumentFile("OnlineBrowser");
+    Pump();
+    doc_ = d;
+    return d ? dynamic_cast<ws::CMfcieView*>(d->View()) : nullptr;
+  }
+  std::string Title() const { return doc_->Frame()->windowTitle().toStdString(); }
+  static bool ButtonEnabled(ws::CMfcieView* v, unsigned id) {
+    for (QAction* a : v->ToolBar()->actions())
+      if (a->objectName() == QString::number(id)) return a->isEnabled();
+    ADD_FAILURE() << "no button " << id;
+    return false;
+  }
+  FakeWeb* fake_ = nullptr;
+  ws::CDocument* doc_ = nullptr;
+};
+
+TEST_F(WebBrowserTest, HomeIsTheControllerOfATcpConnectionAndTheTitleCarriesTheLink) {
+  struct Case {
+    const char* method;
+    const char* address;
+    bool enabled;
+    std::vector<std::string> navigated;
+    const char* titleEnd;
+  } const cases[] = {
+      {"1", "192.168.0.10", true, {"go 192.168.0.10"}, " - [ONLINE TCPIP 192.168.0.10]"},
+      {"0", "192.168.0.10", false, {}, " - [ONLINE COM1 9600]"},
+  };
+  for (const Case& c : cases) {
+    Connection(c.method, c.address);
+    UseFake();
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(app_->Router().Query(ws::cmd::kWebBrowser).enabled, c.enabled) << c.method;
+    ws::CMfcieView* v = Open();
+    ASSERT_NE(v, nullptr);
+    ASSERT_NE(fake_, nullptr);
+    EXPECT_EQ(fake_->log, c.navigated) << c.method;
+    const std::string t = Title();
+    ASSERT_GE(t.size(), std::strlen(c.titleEnd));
+    EXPECT_EQ(t.substr(t.size() - std::strlen(c.titleEnd)), c.titleEnd) << t;
+    // Home goes there again (or, for a serial link, nowhere).
+    fake_->log.clear();
+    EXPECT_TRUE(v->OnCommand(ws::browsercmd::kHome));
+    EXPECT_EQ(fake_->log, c.navigated);
+    Stop();
+    fake_ = nullptr;
+  }
+}
+
+TEST_F(WebBrowserTest, TitleStatusAndBackForwardFollowTheView) {
+  Connection("1", "10.0.0.2");
+  UseFake();
+  ASSERT_TRUE(Start());
+  ws::CMfcieView* v = Open();
+  ASSERT_NE(v, nullptr);
+  fake_->ev.title("Controller");
+  EXPECT_EQ(Title(), "Controller - [ONLINE TCPIP 10.0.0.2]");
+  // A title that already carries the mark gets no second one.
+  fake_->ev.title("Station [ONLINE here]");
+  EXPECT_EQ(Title(), "Station [ONLINE here]");
+  fake_->ev.status("http://10.0.0.2/io.html");
+  EXPECT_EQ(v->StatusPane()->text(), "http://10.0.0.2/io.html");
+
+  fake_->ev.commandState(false, false);
+  EXPECT_FALSE(ButtonEnabled(v, ws::browsercmd::kBack));
+  EXPECT_FALSE(ButtonEnabled(v, ws::browsercmd::kForward));
+  EXPECT_TRUE(ButtonEnabled(v, ws::browsercmd::kHome));
+  fake_->log.clear();
+  v->OnCommand(ws::browsercmd::kBack);
+  EXPECT_TRUE(fake_->log.empty()) << "Back while the view has no history";
+  fake_->ev.commandState(true, false);
+  EXPECT_TRUE(ButtonEnabled(v, ws::browsercmd::kBack));
+  // The toolbar's buttons and the commands of the main window reach the view.
+  for (QAction* a : v->ToolBar()->actions())
+    if (a->objectName() == QString::number(ws::browsercmd::kBack)) a->trigger();
+  v->OnCommand(ws::browsercmd::kStop);
+  // Refresh is also the main window's Ctrl+Q, routed to the active window.
+  EXPECT_TRUE(app_->Router().Execute(ws::cmd::kRefresh));
+  EXPECT_EQ(fake_->log, (std::vector<std::string>{"back", "stop", "reload"}));
+}
+
+TEST(LogoButton, PlacedAtTheRightEndAndHiddenUnderABar) {
+  const ws::LogoRect dock{0, 0, 800, 30};
+  const ws::LogoRect at = ws::LogoPlace(dock, 60, 20, 2);
+  EXPECT_EQ(at.left, 800 - 60 - 20 - 2);
+  EXPECT_EQ(at.top, 15);
+  EXPECT_EQ(at.right - at.left, 60);
+  EXPECT_EQ(at.bottom - at.top, 20);
+  struct Case {
+    std::vector<ws::LogoRect> bars;
+    bool visible;
+  } const cases[] = {
+      {{}, true},
+      {{{0, 0, 500, 28}}, true},
+      {{{0, 0, 500, 28}, {500, 0, 720, 28}}, false},  // the union reaches the logo
+      {{{0, 0, 300, 28}, {0, 0, 0, 0}}, true},        // an empty entry adds nothing
+  };
+  for (const Case& c : cases) EXPECT_EQ(ws::LogoVisible(at, c.bars), c.visible) << c.bars.size();
+}
+
+// The logo on the main window: placed at the right end of the top toolbars, hidden while a
+// toolbar reaches it, its link in the status bar under the mouse and handed to the browser.
+TEST_F(WebBrowserTest, TheLogoHidesUnderAWideToolbarAndOpensItsLink) {
+  std::filesystem::create_directories(root_ + "/bin");
+  const std::string opener = root_ + "/bin/xdg-open";
+  std::ofstream(opener) << "#!/bin/sh\necho \"$1\" > \"" << root_ << "/opened\"\n";
+  std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
+  ASSERT_TRUE(Start());
+  ws::CMainFrame* f = app_->Frame();
+  ws::CLogoButton* logo = f->Logo();
+  ASSERT_NE(logo, nullptr);
+  f->resize(1600, 600);
+  Pump();
+  EXPECT_TRUE(logo->isVisible());
+  EXPECT_EQ(logo->geometry().left(), 1600 - logo->width() - logo->height() -
+                                         logo->style()->pixelMetric(QStyle::PM_DefaultFrameWidth));
+  std::filesystem::create_directories(ZVK_ARTIFACT_DIR);
+  f->grab().save(QString(ZVK_ARTIFACT_DIR) + "/logo.png");
+  // Narrowed until the toolbar's buttons reach it, it hides; widened again, it shows.
+  QToolBar* bar = f->MainToolBar();
+  int used = 0;
+  for (QAction* a : bar->actions())
+    if (QWidget* w = bar->widgetForAction(a); w && w->isVisible()) used = std::max(used, bar->mapTo(f, w->geometry().topRight()).x());
+  ASSERT_LT(used + logo->width(), 1600) << used;
+  f->resize(used + logo->width(), 600);
+  Pump();
+  EXPECT_FALSE(logo->isVisible());
+  f->resize(1600, 600);
+  Pump();
+  EXPECT_TRUE(logo->isVisible());
+
+  QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), logo->mapToGlobal(QPointF(5, 5)));
+  QApplication::sendEvent(logo, &enter);
+  EXPECT_EQ(f->MessageText(), logo->text().toStdString());
+  QEvent leave(QEvent::Leave);
+  QApplication::sendEvent(logo, &leave);
+  EXPECT_EQ(f->MessageText(), "Ready");
+  EXPECT_EQ(logo->cursor().shape(), Qt::PointingHandCursor);
+  const char* oldPath = std::getenv("PATH");
+  const std::string saved = oldPath ? oldPath : "";
+  ::setenv("PATH", (root_ + "/bin").c_str(), 1);
+  QTest::mouseClick(logo, Qt::LeftButton);
+  ::setenv("PATH", saved.c_str(), 1);
+  EXPECT_TRUE(PumpUntil([&] { return std::filesystem::exists(root_ + "/opened"); }, 5000));
+  EXPECT_EQ(ReadFile(root_ + "/opened"), logo->text().toStdString() + "\n");
+
+  // Help > Internet: each item its own address.
+  std::set<std::string> opened;
+  for (unsigned id : {ws::cmd::kInternet1, ws::cmd::kInternet2, ws::cmd::kInternet3}) {
+    std::filesystem::remove(root_ + "/opened");
+    ::setenv("PATH", (root_ + "/bin").c_str(), 1);
+    EXPECT_TRUE(app_->Router().Execute(id));
+    ::setenv("PATH", saved.c_str(), 1);
+    const std::string got = ReadFile(root_ + "/opened");
+    EXPECT_EQ(got.rfind("http://", 0), 0u) << id << ": " << got;
+    opened.insert(got);
+  }
+  EXPECT_EQ(opened.size(), 3u);
+}
+
+// A loopback HTTP server of the test's own.
+class HttpServer {
+ public:
+  static constexpr const char* kAddress = "127.0.0.87";
+  static constexpr int kPort = 8087;
+  explicit HttpServer(const std::string& root) {
+    proc_.setWorkingDirectory(QString::fromStdString(root));
+    proc_.start("/usr/bin/python3", {"-m", "http.server", "--bind", kAddress, QString::number(kPort)});
+  }
+  ~HttpServer() {
+    proc_.kill();
+    proc_.waitForFinished(3000);
+  }
+  // Up to 100 tries over five seconds.
+  bool WaitUp() {
+    if (!proc_.waitForStarted(5000)) return false;
+    for (int i = 0; i < 100; ++i) {
+      int s = ::socket(AF_INET, SOCK_STREAM, 0);
+      sockaddr_in a{};
+      a.sin_family = AF_INET;
+      a.sin_port = htons(kPort);
+      ::inet_pton(AF_INET, kAddress, &a.sin_addr);
+      const bool ok = ::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+      ::close(s);
+      if (ok) return true;
+      ::usleep(50000);
+    }
+    return false;
+  }
+
+ private:
+  QProcess proc_;
+};
+
+TEST_F(WebBrowserTest, TheWebEngineShowsTheControllersPagesAndGoesBackAfterALink) {
+#if defined(__SANITIZE_ADDRESS__)
+  // The system's web engine library is not built for AddressSanitizer and trips its sized-delete
+  // check inside itself; the plain build runs this test.
+  GTEST_SKIP() << "the system's web engine under AddressSanitizer";
+#endif
+  std::filesystem::create_directories(root_ + "/www");
+  std::ofstream(root_ + "/www/index.html")
+      << "<html><head><title>Controller home</title></head><body><a id='io' href='io.html' style='display:block;height:300px'>IO</a></body></html>";
+  std::ofstream(root_ + "/www/io.html") << "<html><head><title>Inputs</title></head><body>I0.0 = 1</body></html>";
+  HttpServer server(root_ + "/www");
+  ASSERT_TRUE(server.WaitUp());
+  Connection("1", "127.0.0.87:8087");
+  ASSERT_TRUE(Start());
+  ws::CMfcieView* v = Open();
+  ASSERT_NE(v, nullptr);
+  doc_->Frame()->resize(640, 420);
+  EXPECT_TRUE(PumpUntil([&] { return Title().rfind("Controller home - [ONLINE TCPIP 127.0.0.87:8087]", 0) == 0; },
+                        30000))
+      << Title();
+  EXPECT_TRUE(PumpUntil([&] { return !ButtonEnabled(v, ws::browsercmd::kBack); }, 5000)) << "first page";
+  auto* web = qobject_cast<QWebEngineView*>(v->WebView().Widget());
+  ASSERT_NE(web, nullptr);
+  // The user's own key on the link: a link followed without a gesture of the user would be
+  // passed over by Back.
+  QWidget* input = web->focusProxy();
+  ASSERT_NE(input, nullptr);
+  bool focused = false;
+  web->page()->runJavaScript("document.getElementById('io').focus(); document.activeElement.id",
+                             [&](const QVariant& id) { focused = id.toString() == "io"; });
+  ASSERT_TRUE(PumpUntil([&] { return focused; }, 10000));
+  input->setFocus();
+  QTest::keyClick(input, Qt::Key_Return);
+  EXPECT_TRUE(PumpUntil([&] { return Title().rfind("Inputs", 0) == 0; }, 30000)) << Title();
+  EXPECT_TRUE(PumpUntil([&] { return ButtonEnabled(v, ws::browsercmd::kBack); }, 5000));
+  EXPECT_FALSE(ButtonEnabled(v, ws::browsercmd::kForward));
+  std::filesystem::create_directories(ZVK_ARTIFACT_DIR);
+  Pump();
+  doc_->Frame()->grab().save(QString(ZVK_ARTIFACT_DIR) + "/browser.png");
+  EXPECT_TRUE(v->Model().CanBack());
+  v->OnCommand(ws::browsercmd::kBack);
+  EXPECT_TRUE(PumpUntil([&] { return Title().rfind("Controller home", 0) == 0; }, 30000)) << Title() << " at " << web->url().toString().toStdString();
+  EXPECT_TRUE(PumpUntil([&] { return ButtonEnabled(v, ws::browsercmd::kForward); }, 5000));
+}
+
+}  // namespace
+}  // namespace wstest
