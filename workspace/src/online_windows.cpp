@@ -10,6 +10,7 @@
 #include "main_frame.h"
 #include "document.h"
 #include "download/windows.h"
+#include "filewindowui/views.h"
 #include "ids.h"
 #include "onlineaccess/interface_ci.h"
 #include "panelui/breakpoints_view.h"
@@ -38,7 +39,12 @@ void CZVKApp::InstallOnlineWindows() {
     context();
     return new panelui::CControlPanel;
   });
+  SetViewFactory(kTplFileTransfer, [this](CDocument&) -> QWidget* {
+    filewindowui::SetContext({onlineOwner_, [this] { return settings_.GetCIConnection(); }});
+    return new filewindowui::CFileTransferView;
+  });
   auto always = [](platui::CmdUI& ui) { ui.Enable(true); };
+  commands_.On(cmd::kFileTransfer, [this](unsigned) { OpenDocumentFile("OnlineFileTransfer"); }, always);
   commands_.On(cmd::kTerminal, [this](unsigned) { OpenDocumentFile("OnlineTerminal"); }, always);
   commands_.On(cmd::kControlPanel, [this](unsigned) { OpenDocumentFile("OnlineControlPanel"); }, always);
   commands_.On(cmd::kLogout, [this](unsigned) { CloseOnlineWindows(false); }, always);
@@ -76,6 +82,8 @@ bool CZVKApp::CloseOnlineWindows(bool onlySerial) {
     if (onlySerial && link.UsedCommPlatform() != 1) return true;
     if (download::IsDownloadRunning() || link.IsActive()) return false;
   }
+  for (CDocument* d : Documents(kTplFileTransfer))
+    if (auto* f = dynamic_cast<filewindowui::CFileTransferView*>(d->View()); f && f->IsTransferRunning()) return false;
   for (int tpl : {kTplFileTransfer, kTplOnlineDisplay, kTplTerminal, kTplControlPanel, kTplBrowser})
     for (CDocument* d : Documents(tpl)) CloseDocument(d);
   delete g_breakpoints.data();
