@@ -223,23 +223,27 @@ TEST_P(WindowSim, AStopInTheMiddleOfAnUploadLeavesEveryPcFileWholeOrAsItWas) {
   Go("C:\\UP");
   for (std::size_t r : Files()) host.saves.push_back((pc / w->Items()[r].name).string());
   w->Select(Files());
-  int seen = 0;
+  // Stopped as the third file starts: two arrive whole, the third keeps the old file.
+  int started = 0;
+  std::string pane;
   host.onChanged = [&] {
-    if (w->Operation() == filewindow::FileWindow::Op::Upload && w->ProgressShown() && ++seen == 3) w->Stop();
+    if (!w->ProgressShown() || w->SelectedPane() == pane) return;
+    pane = w->SelectedPane();
+    if (++started == 3) w->Stop();
   };
   w->UploadSelection();
   ASSERT_TRUE(Settle());
   host.onChanged = nullptr;
-  EXPECT_GE(seen, 3);
+  EXPECT_EQ(started, 3);
   ASSERT_EQ(host.shown.size(), 1u) << "the stopped transfer's failure";
-  EXPECT_FALSE(host.saves.empty()) << "no further file after the stop";
+  EXPECT_EQ(host.saves.size(), 3u) << "no further file after the stop";
   int whole = 0;
   for (int i = 0; i < 6; ++i) {
     const std::string got = Read(pc / ("F" + std::to_string(i) + ".BIN"));
     EXPECT_TRUE(got == "old" || got == big + std::to_string(i)) << i;
     whole += got != "old";
   }
-  EXPECT_LT(whole, 6);
+  EXPECT_EQ(whole, 2);
   std::size_t count = 0;
   for (const auto& e : fs::directory_iterator(pc)) count += e.is_regular_file();
   EXPECT_EQ(count, 6u) << "no temporary file is left";
@@ -277,7 +281,7 @@ TEST_P(WindowSim, DownloadsKeepTheOldControllerFileWhenTheyFailAndRefuseNamesTha
   w->Drop({(pc / "big.bin").string()});
   bool stopped = false;
   host.onChanged = [&] {
-    if (!stopped && w->ProgressShown() && w->ProgressPercent() > 0) stopped = true, w->Stop();
+    if (!stopped && w->ProgressShown()) stopped = true, w->Stop();
   };
   ASSERT_TRUE(Settle());
   host.onChanged = nullptr;
@@ -291,7 +295,7 @@ TEST_P(WindowSim, DownloadsKeepTheOldControllerFileWhenTheyFailAndRefuseNamesTha
   w->Drop({(pc / "keep.txt").string()});
   stopped = false;
   host.onChanged = [&] {
-    if (!stopped && w->ProgressShown() && w->ProgressPercent() > 0) stopped = true, w->Stop();
+    if (!stopped && w->ProgressShown()) stopped = true, w->Stop();
   };
   ASSERT_TRUE(Settle());
   host.onChanged = nullptr;
