@@ -11,17 +11,46 @@
 #include "document.h"
 #include "download/windows.h"
 #include "filewindowui/views.h"
+#include "message_window.h"
+#include "project_dialogs_model.h"
+#include "upload/upload.h"
+#include "uploadui/upload_dialog.h"
 #include "ids.h"
 #include "onlineaccess/interface_ci.h"
 #include "panelui/breakpoints_view.h"
 #include "panelui/views.h"
+#include "plat/resources.h"
 #include "platui/commands.h"
 
 namespace ws {
 
 namespace {
 QPointer<panelui::CBreakpointsDlg> g_breakpoints;
-}
+
+// The upload's neighbours in the workspace: the message window, its boxes and dialogs.
+class UploadHost : public upload::UploadHost {
+ public:
+  explicit UploadHost(CZVKApp& app) : app_(app) {}
+  void ClearMessages() override { ClearMessageWindow(); }
+  void Print(const std::string& text, bool bold) override { MessageWindowPrintfBold(bold ? 1 : 0, "%s", text.c_str()); }
+  void Error(const std::string& text) override { plat::MessageBox(text, "ZVK", plat::MB_OK | plat::MB_ICONSTOP); }
+  void RunFetch(upload::SourceFetch& fetch) override {
+    uploadui::CUploadSourceDlg d(fetch, app_.Frame());
+    d.exec();
+  }
+  std::optional<std::string> NewProjectName() override {
+    ProjectNewModel dlg;
+    dlg.caption = "Upload Project";
+    if (!app_.RunProjectNewDialog(dlg)) return std::nullopt;
+    return dlg.Name();
+  }
+  // The conversion of old-format archives is not part of this program.
+  bool ConvertV3Project(const std::string&, const std::string&) override { return false; }
+
+ private:
+  CZVKApp& app_;
+};
+}  // namespace
 
 void CZVKApp::InstallOnlineWindows() {
   auto context = [this] {
@@ -45,6 +74,12 @@ void CZVKApp::InstallOnlineWindows() {
   });
   auto always = [](platui::CmdUI& ui) { ui.Enable(true); };
   commands_.On(cmd::kFileTransfer, [this](unsigned) { OpenDocumentFile("OnlineFileTransfer"); }, always);
+  commands_.On(cmd::kUpload,
+               [this](unsigned) {
+                 UploadHost host(*this);
+                 upload::UploadProject(host, onlineOwner_, settings_.GetCIConnection());
+               },
+               always);
   commands_.On(cmd::kTerminal, [this](unsigned) { OpenDocumentFile("OnlineTerminal"); }, always);
   commands_.On(cmd::kControlPanel, [this](unsigned) { OpenDocumentFile("OnlineControlPanel"); }, always);
   commands_.On(cmd::kLogout, [this](unsigned) { CloseOnlineWindows(false); }, always);
