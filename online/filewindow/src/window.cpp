@@ -125,6 +125,7 @@ plat::LRESULT FileWindow::OnMessage(const plat::Message& m) {
 
 void FileWindow::StartListing(const std::string& requested) {
   op_ = Op::Listing;
+  ++itemsVersion_;
   items_.clear();
   selection_.clear();
   selectedPane_.clear();
@@ -140,6 +141,7 @@ void FileWindow::ListingStep() {
   if (!text.empty()) host_.Show(text);
   folder_ = listing_.SelectedFolder();
   items_ = listing_.Items();
+  ++itemsVersion_;
   Sort(items_, sortColumn_, ascending_);
   op_ = Op::Idle;
   SetPanes();
@@ -184,6 +186,7 @@ void FileWindow::SortAs(Column column, bool ascending) {
   ascending_ = ascending;
   sortColumn_ = column;
   selection_.clear();
+  ++itemsVersion_;
   Sort(items_, sortColumn_, ascending_);
   if (Idle()) SetPanes();
   host_.Changed();

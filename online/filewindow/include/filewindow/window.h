@@ -78,6 +78,8 @@ class FileWindow : private CommandPort, private RequestView {
   const std::string& FolderText() const { return folder_; }
   const std::vector<Item>& Items() const { return items_; }
   const std::vector<std::size_t>& Selection() const { return selection_; }
+  // Counts the changes of the entries or their order (not of the selection).
+  unsigned ItemsVersion() const { return itemsVersion_; }
   // The status bar.
   const std::string& SelectedPane() const { return selectedPane_; }
   const std::string& TotalPane() const { return totalPane_; }
@@ -117,6 +119,7 @@ class FileWindow : private CommandPort, private RequestView {
   std::string folder_;
   std::vector<Item> items_;
   std::vector<std::size_t> selection_;
+  unsigned itemsVersion_ = 0;
   Column sortColumn_ = Column::Name;
   bool ascending_ = true;
   std::string selectedPane_, totalPane_, progressFormat_;

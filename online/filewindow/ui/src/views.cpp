@@ -302,6 +302,7 @@ CFileTransferView::CFileTransferView(QWidget* parent)
                                          ? item->text(0).trimmed().toStdString()
                                          : std::string();
             delete item;
+            shownVersion_ = ~0u;
             items->setEditTriggers(QAbstractItemView::NoEditTriggers);
             if (!text.empty()) model_->NewFolder(text);
             Refresh();
@@ -362,7 +363,9 @@ void CFileTransferView::FillItems() {
 
 void CFileTransferView::Refresh() {
   const bool idle = model_->Idle();
-  if (!editing_) {
+  // The list is rebuilt only when its entries changed: a selection change comes from the list itself.
+  if (!editing_ && shownVersion_ != model_->ItemsVersion()) {
+    shownVersion_ = model_->ItemsVersion();
     FillItems();
     filling_ = true;
     folders->clear();

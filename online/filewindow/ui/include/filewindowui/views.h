@@ -87,6 +87,7 @@ class CFileTransferView : public QWidget {
   std::unique_ptr<FileWindowHostImpl> host_;
   std::unique_ptr<filewindow::FileWindow> model_;
   bool initialised_ = false, filling_ = false, editing_ = false;
+  unsigned shownVersion_ = ~0u;
 };
 
 }  // namespace filewindowui
