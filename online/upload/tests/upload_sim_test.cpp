@@ -8,8 +8,6 @@
 #include "core/backup.h"
 #include "core/project.h"
 #include "core/projects.h"
-#include "download/project_services.h"
-#include "download/window_model.h"
 #include "onlineaccess/interface_ci.h"
 #include "online_sim.h"
 #include "plat/messages.h"
@@ -46,21 +44,6 @@ struct Host : upload::UploadHost {
 
 class Upload : public MadeProject {
  protected:
-  // The made project into the controller as the download window does it.
-  void Download(const std::string& connection, const char* name = "Demo") {
-    Window window;
-    std::vector<std::string> lines;
-    CInterfaceCI ci(1, connection);
-    ASSERT_EQ(ci.ConnectResult(), 0);
-    download::ProjectServices services(
-        false, ci, window.hwnd, [&lines](const std::string& t, bool) { lines.push_back(t); },
-        [](const std::string&, unsigned flags) { return plat::MessageBoxDefault(flags); });
-    download::WindowModel model(false, name, "QXW", services);
-    ASSERT_TRUE(model.OnInit());
-    ASSERT_EQ(model.OnOK(), download::WindowModel::Outcome::Running);
-    EXPECT_TRUE(window.PumpUntilEnded(120s));
-    ASSERT_EQ(model.OnCancel(), download::kComplete) << Joined(lines);
-  }
   Window main;
 };
 
@@ -97,7 +80,7 @@ TEST_F(Upload, ADownloadedProjectComesBackAsANewProjectThatMakesTheSameRunFile) 
     }
   EXPECT_EQ(objects, 3);
   EXPECT_EQ(Read(fs::path(folder) / "Project.RUN").size(), run.size() + 1) << "\"Again\" is a letter longer";
-  Download(s.Connection(), "Again");
+  Download(s.Connection());
   EXPECT_EQ(Read(s.drives / "B/PROJECT.RUN"), Read(fs::path(folder) / "Project.RUN"));
   // No temporary archive stays behind in the current folder.
   for (const auto& e : fs::directory_iterator(fs::current_path()))
