@@ -12,7 +12,9 @@
 #include "online_sim.h"
 #include "plat/messages.h"
 #include "plat/resources.h"
+#include "transfer/ftp.h"
 #include "upload/upload.h"
+#include "zip.h"
 
 namespace {
 
@@ -30,7 +32,7 @@ struct Host : upload::UploadHost {
     f.Start();
     const auto until = std::chrono::steady_clock::now() + 60s;
     while (!f.Done() && std::chrono::steady_clock::now() < until) {
-      if (cancelFetch) return f.Cancel();
+      if (cancelFetch && f.Percent() > 0) return f.Cancel();
       plat::Message m;
       if (plat::GetMessage(m, 5ms)) plat::DispatchMessage(m);
     }
@@ -87,6 +89,35 @@ TEST_F(Upload, ADownloadedProjectComesBackAsANewProjectThatMakesTheSameRunFile) 
     EXPECT_NE(e.path().filename().string().rfind("_", 0), 0u) << e.path();
 }
 
+TEST_F(Upload, ACancelledFetchStopsTheTransferBeforeTheLinkGoesAndMakesNothing) {
+  Sim s(169, Controller());
+  ASSERT_TRUE(s.started) << s.error;
+  Write(s.drives / "B/PROJECT.RUN", "run");
+  Write(s.drives / "B/PROJECT.SAV", std::string(4 << 20, 's'));
+  Host host;
+  host.cancelFetch = true;
+  EXPECT_FALSE(upload::UploadProject(host, main.hwnd, s.Connection()));
+  EXPECT_FALSE(FtpIsRunning());
+  EXPECT_EQ(host.fetched, std::vector<std::string>{"B:\\PROJECT.SAV"}) << "no second try after a cancel";
+  // The failure is told by the dialog and once more by the procedure.
+  EXPECT_EQ(host.errors, (std::vector<std::string>{"Uploading source files failed.", "Uploading source files failed."}));
+  EXPECT_FALSE(fs::exists(root / "projects" / "Again"));
+}
+
+// An archive whose entry climbs out of the folder it is unpacked into.
+std::string HostileZip(const fs::path& at) {
+  zipFile z = zipOpen64(at.c_str(), APPEND_STATUS_CREATE);
+  if (!z) return {};
+  for (const char* name : {"Project.ZQ4", "../evil.txt"}) {
+    zip_fileinfo info{};
+    zipOpenNewFileInZip(z, name, &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, 8);
+    zipWriteInFileInZip(z, "x", 1);
+    zipCloseFileInZip(z);
+  }
+  zipClose(z, nullptr);
+  return Read(at);
+}
+
 // What the controller holds, and what the upload reports.
 struct Case {
   const char* what;
@@ -106,7 +137,11 @@ TEST_P(UploadCases, ReportsAndMakesNoProjectUnlessTheArchiveIsWhole) {
   ASSERT_TRUE(s.started) << s.error;
   if (c.runFile) Write(s.drives / "B/PROJECT.RUN", "run");
   if (c.zip) {
-    if (c.zipBytes) {
+    if (c.zipBytes && std::string(c.zipBytes) == "hostile") {
+      const std::string bytes = HostileZip(root / "hostile.zip");
+      ASSERT_FALSE(bytes.empty());
+      Write(s.drives / "B/PROJECT.ZIP", bytes);
+    } else if (c.zipBytes) {
       Write(s.drives / "B/PROJECT.ZIP", c.zipBytes);
     } else {
       const std::string zip = (root / "backup.zip").string();
@@ -119,6 +154,7 @@ TEST_P(UploadCases, ReportsAndMakesNoProjectUnlessTheArchiveIsWhole) {
   EXPECT_EQ(upload::UploadProject(host, main.hwnd, s.Connection()), c.made) << Joined(host.lines);
   EXPECT_EQ(host.errors.empty() ? std::string() : host.errors.front(), c.error);
   EXPECT_EQ(fs::exists(root / "projects" / "Again"), c.made);
+  EXPECT_FALSE(fs::exists(root / "evil.txt"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -126,7 +162,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Case{"Empty", false, false, nullptr, false, "Cannot upload a project.\nController is empty."},
                       Case{"NoArchive", true, false, nullptr, false, "Controller does not store any source files."},
                       Case{"Backup", true, true, nullptr, true, ""},
-                      Case{"NotAZip", true, true, "PK\x03\x04 broken", false, "Could not create new project Again"}),
+                      Case{"NotAZip", true, true, "PK\x03\x04 broken", false, "Could not create new project Again"},
+                      Case{"Hostile", true, true, "hostile", false, "Could not create new project Again"}),
     [](const auto& i) { return std::string(i.param.what); });
 
 }  // namespace
