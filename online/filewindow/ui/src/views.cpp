@@ -390,6 +390,18 @@ void CFileTransferView::Refresh() {
   light->setPixmap(Light(!idle));
 }
 
+bool CFileTransferView::OnCommand(unsigned id) {
+  if (id != kCmdSelectAll) return false;
+  items->selectAll();
+  return true;
+}
+
+bool CFileTransferView::OnUpdateCommand(platui::CmdUI& ui) {
+  if (ui.id != kCmdSelectAll) return false;
+  ui.Enable(items->selectionMode() == QAbstractItemView::ExtendedSelection);
+  return true;
+}
+
 void CFileTransferView::keyPressEvent(QKeyEvent* e) {
   switch (e->key()) {
     case Qt::Key_Insert: model_->DownloadFiles(); return;

@@ -153,6 +153,15 @@ TEST_F(FileWindowView, BrowsesTheControllerByControlIdAndMovesFiles) {
 
   EXPECT_TRUE(Control<QToolButton>(&w, filewindowui::kIdParent)->isEnabled());
   EXPECT_FALSE(Control<QToolButton>(&w, filewindowui::kIdStop)->isEnabled()) << "idle";
+  // Edit > Select All selects every entry in the model too.
+  platui::CmdUI all;
+  all.id = filewindowui::kCmdSelectAll;
+  ASSERT_TRUE(w.OnUpdateCommand(all));
+  EXPECT_TRUE(all.enabled);
+  ASSERT_TRUE(w.OnCommand(filewindowui::kCmdSelectAll));
+  EXPECT_EQ(w.Model().Selection().size(), w.Model().Items().size());
+  EXPECT_EQ(Control<QLabel>(&w, filewindowui::kIdSelectedPane)->text().toStdString(),
+            "Selected  " + std::to_string(w.Model().Items().size()) + " file(s), 1238 byte(s)");
   for (int i = 0; i < items->topLevelItemCount(); ++i)
     items->topLevelItem(i)->setSelected(items->topLevelItem(i)->text(0) == "LOG.TXT");
   w.resize(620, 300);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "plat/messages.h"
+#include "platui/commands.h"
 
 class QComboBox;
 class QLabel;
@@ -57,8 +58,10 @@ class CFileTransferDlg : public QDialog {
 
 class FileWindowHostImpl;
 
+inline constexpr unsigned kCmdSelectAll = 57642;
+
 // The controller's file browser.
-class CFileTransferView : public QWidget {
+class CFileTransferView : public QWidget, public platui::CommandTarget {
  public:
   explicit CFileTransferView(QWidget* parent = nullptr);
   ~CFileTransferView() override;
@@ -68,6 +71,9 @@ class CFileTransferView : public QWidget {
   bool IsTransferRunning() const;
   // Starts the label edit of a new folder item.
   void BeginNewFolder();
+  // Edit > Select All.
+  bool OnCommand(unsigned id) override;
+  bool OnUpdateCommand(platui::CmdUI& ui) override;
 
   QComboBox* folders = nullptr;
   QToolButton *parentDir = nullptr, *newFolder = nullptr, *download = nullptr, *upload = nullptr,
