@@ -139,6 +139,8 @@ TEST_F(SampleRoad, SetUpAsRunShTheSampleMakesDownloadsAndUpdatesCleanly) {
   EXPECT_TRUE(fs::is_regular_file(run_ / "drives/A/ZVKPCR22.EXE"));
 
   app_ = std::make_unique<ws::CZVKApp>();
+  // The splash would end in the modal Tip of the Day, which no one answers here.
+  app_->showSplash = false;
   ASSERT_TRUE(app_->InitInstance({(bin_ / "zvk").string()}));
   wstest::Pump();
   // The project of the last exit: the sample, with the drivers and IO modules of the runtime

@@ -10,7 +10,10 @@
 #include "core/project.h"
 #include "core/projects.h"
 #include "core/services.h"
+#include "download/project_services.h"
 #include "download/runner.h"
+#include "download/window_model.h"
+#include "onlineaccess/interface_ci.h"
 #include "jobs/jobs.h"
 #include "plat/resources.h"
 
@@ -114,6 +117,21 @@ void MadeProject::Make() {
   make::WaitForMake();
   ASSERT_EQ(make::GetMakeErrorCount(), 0) << Transcript();
   ASSERT_TRUE(fs::exists(fs::path(folder) / "Project.RUN")) << Transcript();
+}
+
+void MadeProject::Download(const std::string& connection) {
+  Window window;
+  std::vector<std::string> lines;
+  CInterfaceCI ci(1, connection);
+  ASSERT_EQ(ci.ConnectResult(), 0);
+  download::ProjectServices services(
+      false, ci, window.hwnd, [&lines](const std::string& t, bool) { lines.push_back(t); },
+      [](const std::string&, unsigned flags) { return plat::MessageBoxDefault(flags); });
+  download::WindowModel model(false, core::GetProject().GetName(), core::GetProject().GetTarget(), services);
+  ASSERT_TRUE(model.OnInit());
+  ASSERT_EQ(model.OnOK(), download::WindowModel::Outcome::Running);
+  EXPECT_TRUE(window.PumpUntilEnded(120s));
+  ASSERT_EQ(model.OnCancel(), download::kComplete) << Joined(lines);
 }
 
 std::string MadeProject::Transcript() {

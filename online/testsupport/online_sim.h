@@ -59,6 +59,8 @@ class MadeProject : public ::testing::Test {
   void AddModule(int number, const std::string& source, int kind = 0);
   // Runs the make, waits for it and checks that it made the run file.
   void Make();
+  // Downloads the open project as the download window does; checks that it completes.
+  void Download(const std::string& connection);
   std::string Transcript();
   // The controller the project downloads to: a QXW without a project that serves CI on port 0.
   static sim::Options Controller();

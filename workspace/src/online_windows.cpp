@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QTimer>
 
+#include "core/backup.h"
 #include "core/project.h"
 #include "core/projects.h"
 #include "core/settings.h"
@@ -13,11 +14,17 @@
 #include "main_frame.h"
 #include "document.h"
 #include "download/windows.h"
+#include "filewindowui/views.h"
+#include "message_window.h"
+#include "project_dialogs_model.h"
+#include "upload/upload.h"
+#include "uploadui/upload_dialog.h"
 #include "ids.h"
 #include "onlineaccess/interface_ci.h"
 #include "displayui/online_view.h"
 #include "panelui/breakpoints_view.h"
 #include "panelui/views.h"
+#include "plat/resources.h"
 #include "platui/commands.h"
 #include "stl_editor.h"
 #include "stl_editor_frame.h"
@@ -28,7 +35,33 @@ namespace ws {
 
 namespace {
 QPointer<panelui::CBreakpointsDlg> g_breakpoints;
-}
+
+// The upload's neighbours in the workspace: the message window, its boxes and dialogs.
+class UploadHost : public upload::UploadHost {
+ public:
+  explicit UploadHost(CZVKApp& app) : app_(app) {}
+  void ClearMessages() override { ClearMessageWindow(); }
+  void Print(const std::string& text, bool bold) override { MessageWindowPrintfBold(bold ? 1 : 0, "%s", text.c_str()); }
+  void Error(const std::string& text) override { plat::MessageBox(text, "ZVK", plat::MB_OK | plat::MB_ICONSTOP); }
+  void RunFetch(upload::SourceFetch& fetch) override {
+    uploadui::CUploadSourceDlg d(fetch, app_.Frame());
+    d.exec();
+  }
+  std::optional<std::string> NewProjectName() override {
+    ProjectNewModel dlg;
+    dlg.caption = "Upload Project";
+    if (!app_.RunProjectNewDialog(dlg)) return std::nullopt;
+    return dlg.Name();
+  }
+  // An old-format archive goes through the packer and Migrel of the program folder.
+  bool ConvertV3Project(const std::string& name, const std::string& archive) override {
+    return core::ConvertUploadedV3Project(name, archive) == 1;
+  }
+
+ private:
+  CZVKApp& app_;
+};
+}  // namespace
 
 void CZVKApp::InstallOnlineWindows() {
   auto context = [this] {
@@ -56,7 +89,18 @@ void CZVKApp::InstallOnlineWindows() {
     });
     return view;
   });
+  SetViewFactory(kTplFileTransfer, [this](CDocument&) -> QWidget* {
+    filewindowui::SetContext({onlineOwner_, [this] { return settings_.GetCIConnection(); }});
+    return new filewindowui::CFileTransferView;
+  });
   auto always = [](platui::CmdUI& ui) { ui.Enable(true); };
+  commands_.On(cmd::kFileTransfer, [this](unsigned) { OpenDocumentFile("OnlineFileTransfer"); }, always);
+  commands_.On(cmd::kUpload,
+               [this](unsigned) {
+                 UploadHost host(*this);
+                 upload::UploadProject(host, onlineOwner_, settings_.GetCIConnection());
+               },
+               always);
   commands_.On(cmd::kTerminal, [this](unsigned) { OpenDocumentFile("OnlineTerminal"); }, always);
   commands_.On(cmd::kControlPanel, [this](unsigned) { OpenDocumentFile("OnlineControlPanel"); }, always);
   commands_.On(cmd::kLogout, [this](unsigned) { CloseOnlineWindows(false); }, always);
@@ -121,6 +165,8 @@ bool CZVKApp::CloseOnlineWindows(bool onlySerial) {
     if (onlySerial && link.UsedCommPlatform() != 1) return true;
     if (download::IsDownloadRunning() || link.IsActive()) return false;
   }
+  for (CDocument* d : Documents(kTplFileTransfer))
+    if (auto* f = dynamic_cast<filewindowui::CFileTransferView*>(d->View()); f && f->IsTransferRunning()) return false;
   for (int tpl : {kTplFileTransfer, kTplOnlineDisplay, kTplTerminal, kTplControlPanel, kTplBrowser})
     for (CDocument* d : Documents(tpl)) CloseDocument(d);
   delete g_breakpoints.data();

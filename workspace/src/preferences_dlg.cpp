@@ -14,10 +14,14 @@
 #include <QRegularExpressionValidator>
 #include <QSignalBlocker>
 #include <QSpinBox>
+#include <QPainter>
 #include <QTabWidget>
+#include <QTimer>
 
 #include "controller_settings_dlg.h"
 #include "platui/choosers.h"
+#include "core/services.h"
+#include "ctlsearchui/search_dialogs.h"
 #include "platui/filedialog.h"
 #include "platui/printer.h"
 #include "platui/widgets.h"
@@ -186,6 +190,20 @@ CPreferencesDlg::CPreferencesDlg(PreferencesSheet& sheet, QWidget* parent, int n
         QRegularExpression(R"(^(\d{1,3}(\.\d{0,3}){0,3})?$)"), address));
     connect(address, &QLineEdit::textChanged, this, [&m](const QString& t) { m.link.address = t.toStdString(); });
     g->addWidget(address, 3, 1);
+    address_ = address;
+    tcp_ = tcp;
+    auto* search = Id(new QPushButton("Search", page), 2020);
+    status_ = Id(new QLabel(page), 2021);
+    g->addWidget(search, 3, 2);
+    g->addWidget(status_, 3, 3);
+    // Not a child of the sheet: its controls would be found among the sheet's own.
+    search_ = std::make_unique<ctlsearchui::CSearchControllerDlg>(core::App().programDir() + "/Nesklar.so");
+    connect(search, &QPushButton::clicked, this, [this] { SearchClicked(); });
+    connect(address, &QLineEdit::textChanged, this, [this] { UpdateStatusIcon(); });
+    statusTimer_ = new QTimer(this);
+    connect(statusTimer_, &QTimer::timeout, this, [this] { UpdateStatusIcon(); });
+    UpdateStatusIcon();
+    statusTimer_->start(1000);
     auto* save = Id(new QCheckBox("Save in Project", page), 1021);
     save->setChecked(m.saveInProject);
     save->setEnabled(m.projectOpen);
@@ -448,6 +466,32 @@ void CPreferencesDlg::AddBackgroundPage() {
     show();
   });
   tabs_->addTab(page, PreferencesSheet::PageTitle(PreferencesSheet::kBackground));
+}
+
+CPreferencesDlg::~CPreferencesDlg() = default;
+
+void CPreferencesDlg::SearchClicked() {
+  statusTimer_->stop();
+  if (search_->exec() == QDialog::Accepted) {
+    address_->setText(Q(search_->ChosenAddress()));
+    tcp_->setChecked(true);
+  }
+  UpdateStatusIcon();
+  statusTimer_->start(1000);
+}
+
+// A green light while a controller of the address answers the search, else a grey one.
+void CPreferencesDlg::UpdateStatusIcon() {
+  auto& m = search_->Model();
+  m.Refresh();
+  answers_ = false;
+  for (const auto& d : m.Items()) answers_ = answers_ || (d.alive && d.address == address_->text().toStdString());
+  QPixmap p(16, 16);
+  p.fill(Qt::transparent);
+  QPainter painter(&p);
+  painter.setBrush(answers_ ? QColor(0, 180, 0) : QColor(160, 160, 160));
+  painter.drawEllipse(2, 2, 12, 12);
+  status_->setPixmap(p);
 }
 
 void CPreferencesDlg::accept() {

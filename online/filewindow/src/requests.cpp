@@ -33,6 +33,14 @@ void Requests::NewFolder(const std::string& folder, const std::string& text) {
   Send();
 }
 
+void Requests::Remove(const std::string& path) {
+  deleting_ = false;
+  items_.clear();
+  command_ = "FD" + path;
+  tries_ = 3;
+  Send();
+}
+
 void Requests::Send() {
   if (port_.Command(kCookie, command_, Listing::kTimeoutMs) != 0) {
     pending_ = false;

@@ -28,6 +28,8 @@ class Requests {
   void Delete(const std::string& folder, std::vector<Item> selected);
   // Ends the label edit of a new folder: an empty text makes nothing.
   void NewFolder(const std::string& folder, const std::string& text);
+  // Deletes one controller file without a question (what a failed transfer made).
+  void Remove(const std::string& path);
   void OnReply(int kind, const std::string& text);
   // Stop Transfer: a command already sent runs to its end, no further item follows.
   void Stop() { items_.clear(), cursor_ = 0; }

@@ -338,6 +338,18 @@ void CControlPanel::Refresh() {
   (f.unlockChecked ? unlock : lock)->setChecked(true);
 }
 
+bool CControlPanel::OnCommand(unsigned id) {
+  if (id != kCmdUpdateSpeed) return false;
+  model_->UpdateSpeed();
+  return true;
+}
+
+bool CControlPanel::OnUpdateCommand(platui::CmdUI& ui) {
+  if (ui.id != kCmdUpdateSpeed) return false;
+  ui.Enable(true);
+  return true;
+}
+
 // ---- The terminal -------------------------------------------------------------------------------
 
 class TerminalHostImpl : public panel::TerminalHost {
@@ -440,6 +452,25 @@ void CTerminal::Refresh() {
   if (output->toPlainText() != text) {
     output->setPlainText(text);
     output->verticalScrollBar()->setValue(output->verticalScrollBar()->maximum());
+  }
+}
+
+bool CTerminal::OnCommand(unsigned id) {
+  switch (id) {
+    case kCmdEditCopy: output->copy(); return true;
+    // The output is read-only: a cut there takes nothing away.
+    case kCmdEditCut: output->cut(); return true;
+    case kCmdEditDelete: model_->Clear(); return true;
+    default: return false;
+  }
+}
+
+bool CTerminal::OnUpdateCommand(platui::CmdUI& ui) {
+  switch (ui.id) {
+    case kCmdEditCopy:
+    case kCmdEditCut: ui.Enable(output->textCursor().hasSelection()); return true;
+    case kCmdEditDelete: ui.Enable(true); return true;
+    default: return false;
   }
 }
 

@@ -20,7 +20,11 @@
 #include <QTreeWidget>
 #include "panel/control_panel.h"
 #include "panel/terminal.h"
+#include "panelui/goto_dialog.h"
 #include "panelui/views.h"
+#include "platui/widgets.h"
+#include <QTextCursor>
+#include <QTimer>
 #include "plat/messages.h"
 #include "plat/resources.h"
 #include "platui/app.h"
@@ -102,6 +106,24 @@ TEST_F(OnlineViews, TheControlPanelShowsTheControllerAndSendsItsButtons) {
   }));
   EXPECT_TRUE(boxes.empty());
   Shot(view, "control-panel.png");
+
+  // Update Speed from the menu: the dialog preset with the panels' interval, OK takes the new one.
+  platui::CmdUI ui;
+  ui.id = panelui::kCmdUpdateSpeed;
+  ASSERT_TRUE(view.OnUpdateCommand(ui));
+  EXPECT_TRUE(ui.enabled);
+  QString preset;
+  QTimer::singleShot(0, [&] {
+    auto* d = dynamic_cast<panelui::CUpdateSpeedDlg*>(QApplication::activeModalWidget());
+    ASSERT_NE(d, nullptr);
+    preset = d->Edit()->text();
+    d->Edit()->setText("250");
+    d->accept();
+  });
+  ASSERT_TRUE(view.OnCommand(panelui::kCmdUpdateSpeed));
+  EXPECT_EQ(preset, "50");
+  EXPECT_EQ(panel::ControlPanel::RefreshInterval(), 250);
+  EXPECT_FALSE(view.OnCommand(panelui::kCmdEditCopy)) << "not the panel's";
 }
 
 TEST_F(OnlineViews, TheTerminalShowsTheSession) {
@@ -127,8 +149,63 @@ TEST_F(OnlineViews, TheTerminalShowsTheSession) {
   EXPECT_TRUE(text.endsWith("LB=0")) << text.toStdString();
   EXPECT_EQ(view.command->count(), 4);
   Shot(view, "terminal.png");
+
+  // Edit > Copy and Cut only with a selection; Cut leaves the read-only output as it is.
+  platui::CmdUI copy, cut, del;
+  copy.id = panelui::kCmdEditCopy;
+  cut.id = panelui::kCmdEditCut;
+  del.id = panelui::kCmdEditDelete;
+  ASSERT_TRUE(view.OnUpdateCommand(copy));
+  EXPECT_FALSE(copy.enabled);
+  QTextCursor c = view.output->textCursor();
+  c.setPosition(static_cast<int>(text.indexOf("ASKName")));
+  c.setPosition(static_cast<int>(text.indexOf("ASKName") + 7), QTextCursor::KeepAnchor);
+  view.output->setTextCursor(c);
+  ASSERT_TRUE(view.OnUpdateCommand(copy));
+  ASSERT_TRUE(view.OnUpdateCommand(cut));
+  EXPECT_TRUE(copy.enabled);
+  EXPECT_TRUE(cut.enabled);
+  platui::SetClipboardText("before");
+  ASSERT_TRUE(view.OnCommand(panelui::kCmdEditCopy));
+  std::string clip;
+  ASSERT_TRUE(platui::GetClipboardText(clip));
+  EXPECT_EQ(clip, "ASKName");
+  ASSERT_TRUE(view.OnCommand(panelui::kCmdEditCut));
+  EXPECT_EQ(view.output->toPlainText(), text);
+  // Edit > Delete empties the output as Clear does.
+  ASSERT_TRUE(view.OnUpdateCommand(del));
+  EXPECT_TRUE(del.enabled);
+  ASSERT_TRUE(view.OnCommand(panelui::kCmdEditDelete));
+  EXPECT_TRUE(view.output->toPlainText().isEmpty());
+  view.command->setEditText("LB");
+  view.send->click();
+  ASSERT_TRUE(Until([&] { return view.output->toPlainText().endsWith("=0"); }));
   view.clear->click();
   EXPECT_TRUE(view.output->toPlainText().isEmpty());
+}
+
+TEST_F(OnlineViews, GotoTakesOnlyANumberOfItsRange) {
+  struct Case {
+    const char* text;
+    bool taken;
+  } cases[] = {{"1", true}, {"20", true}, {"0", false}, {"21", false}, {"", false}};
+  for (const auto& c : cases) {
+    panelui::CGotoDlg d("FW", 7, 1, 20);
+    auto* edit = platui::Control<QLineEdit>(&d, 1049);
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(edit->text(), "7");
+    EXPECT_EQ(platui::Control<QLabel>(&d, 1042)->text(), "FW");
+    boxes.clear();
+    edit->setText(c.text);
+    d.accept();
+    EXPECT_EQ(d.result() == QDialog::Accepted, c.taken) << c.text;
+    EXPECT_EQ(boxes.size(), c.taken ? 0u : 1u) << c.text;
+    if (c.taken) {
+      EXPECT_EQ(d.Number(), std::stoi(c.text));
+    } else if (!boxes.empty()) {
+      EXPECT_EQ(boxes[0], "Please enter an integer between 1 and 20.");
+    }
+  }
 }
 
 TEST_F(OnlineViews, PasswordDialogsStayOpenOnBadInput) {

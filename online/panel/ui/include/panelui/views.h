@@ -7,6 +7,7 @@
 #include <string>
 
 #include "plat/messages.h"
+#include "platui/commands.h"
 
 class QCheckBox;
 class QComboBox;
@@ -82,8 +83,12 @@ class CChangePasswordDlg : public QDialog {
 
 class ControlPanelHostImpl;
 
+// Menu commands the online windows take when they are active.
+inline constexpr unsigned kCmdUpdateSpeed = 32860, kCmdEditCopy = 57634, kCmdEditCut = 57635,
+                          kCmdEditDelete = 57632;
+
 // The control panel form.
-class CControlPanel : public QWidget {
+class CControlPanel : public QWidget, public platui::CommandTarget {
  public:
   explicit CControlPanel(QWidget* parent = nullptr);
   ~CControlPanel() override;
@@ -91,6 +96,9 @@ class CControlPanel : public QWidget {
   // The initial update; false when the panel closed itself.
   bool InitialUpdate();
   void Refresh();
+  // Update Speed from the menu.
+  bool OnCommand(unsigned id) override;
+  bool OnUpdateCommand(platui::CmdUI& ui) override;
 
   QLabel *project = nullptr, *error = nullptr, *memory = nullptr, *activity = nullptr;
   QPushButton *run = nullptr, *stop = nullptr, *brk = nullptr, *unload = nullptr, *boot = nullptr,
@@ -109,13 +117,16 @@ class CControlPanel : public QWidget {
 class TerminalHostImpl;
 
 // The CI terminal form.
-class CTerminal : public QWidget {
+class CTerminal : public QWidget, public platui::CommandTarget {
  public:
   explicit CTerminal(QWidget* parent = nullptr);
   ~CTerminal() override;
   panel::Terminal& Model() { return *model_; }
   bool InitialUpdate();
   void Refresh();
+  // Edit > Copy, Cut and Delete from the menu.
+  bool OnCommand(unsigned id) override;
+  bool OnUpdateCommand(platui::CmdUI& ui) override;
 
   QComboBox* command = nullptr;
   QPushButton *send = nullptr, *login = nullptr, *clear = nullptr;

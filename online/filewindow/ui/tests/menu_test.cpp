@@ -1,0 +1,73 @@
+// Online > File Transfer and Online > Upload Project from the workspace's menu, offscreen, against
+// the simulated controller on the link of the preferences.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <filesystem>
+
+#include "app.h"
+#include "core/backup.h"
+#include "core/projects.h"
+#include "document.h"
+#include "filewindow/window.h"
+#include "filewindowui/views.h"
+#include "fixture.h"
+#include "ids.h"
+#include "online_sim.h"
+#include "project_dialogs_model.h"
+
+namespace wstest {
+namespace {
+
+class OnlineMenu : public WorkspaceTest {
+ protected:
+  void Link(onlinetest::Sim& s) {
+    std::filesystem::copy_file(std::string(ZVK_PROGRAM_DIR) + "/Kobalink.so", prog_ + "/Kobalink.so");
+    plat::WriteProfileString(ini_, "PREFERENCES", "CI_METHOD", "1");
+    plat::WriteProfileString(ini_, "PREFERENCES", "IP_CI_ADDRESS", s.controller->GetOptions().udpAddress);
+  }
+};
+
+TEST_F(OnlineMenu, FileTransferOpensTheBrowserAndLogoutClosesIt) {
+  onlinetest::Sim s(166);
+  ASSERT_TRUE(s.started) << s.error;
+  Link(s);
+  ASSERT_TRUE(Start());
+  EXPECT_TRUE(app_->Router().Query(ws::cmd::kFileTransfer).enabled);
+  ASSERT_TRUE(app_->Router().Execute(ws::cmd::kFileTransfer));
+  auto docs = app_->Documents(ws::kTplFileTransfer);
+  ASSERT_EQ(docs.size(), 1u);
+  auto* view = dynamic_cast<filewindowui::CFileTransferView*>(docs[0]->View());
+  ASSERT_NE(view, nullptr);
+  ASSERT_TRUE(PumpUntil([&] { return view->Model().Idle() && view->folders->count() > 0; }, 10000));
+  EXPECT_EQ(view->folders->currentText(), "B:\\");
+  EXPECT_FALSE(view->IsTransferRunning());
+  ASSERT_TRUE(app_->Router().Execute(ws::cmd::kLogout));
+  Pump();
+  EXPECT_TRUE(app_->Documents(ws::kTplFileTransfer).empty());
+}
+
+TEST_F(OnlineMenu, UploadProjectMakesANewProjectFromTheControllersArchive) {
+  onlinetest::Sim s(167);
+  ASSERT_TRUE(s.started) << s.error;
+  Link(s);
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(core::CreateProject("Source", "QXW2", "from the controller"));
+  const std::string zip = root_ + "/source.zip";
+  ASSERT_TRUE(core::BackupProject("Source", zip));
+  onlinetest::Write(s.Drive("B/PROJECT.ZIP"), onlinetest::Read(zip));
+  std::string caption;
+  app_->runProjectNewDialog = [&](ws::ProjectNewModel& m) {
+    caption = m.caption;
+    m.SetName("Fetched");
+    return true;
+  };
+  EXPECT_TRUE(app_->Router().Query(ws::cmd::kUpload).enabled);
+  ASSERT_TRUE(app_->Router().Execute(ws::cmd::kUpload));
+  EXPECT_EQ(caption, "Upload Project");
+  EXPECT_TRUE(std::filesystem::is_directory(projects_ + "/Fetched"));
+}
+
+}  // namespace
+}  // namespace wstest

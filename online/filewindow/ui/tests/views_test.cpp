@@ -1,0 +1,194 @@
+// The file transfer window on screen against the simulated controller, driven by control id; a
+// screenshot goes to the build's artifacts.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QLabel>
+#include <QProgressBar>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+
+#include "filewindow/window.h"
+#include "filewindowui/views.h"
+#include "online_sim.h"
+#include "plat/messages.h"
+#include "plat/resources.h"
+#include "platui/app.h"
+#include "platui/filedialog.h"
+#include "platui/widgets.h"
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+using platui::Control;
+
+namespace {
+
+class FileWindowView : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    static int argc = 1;
+    static char name[] = "filewindow_ui_tests";
+    static char* argv[] = {name, nullptr};
+    platui::EnsureApplication(argc, argv);
+  }
+  void SetUp() override {
+    plat::SetMessageBoxHandler([this](std::string_view text, std::string_view, unsigned) {
+      boxes.emplace_back(text);
+      return plat::IDYES;
+    });
+    owner = plat::CreateWindowTarget([](const plat::Message&) { return plat::LRESULT{0}; });
+    pc = simtest::TempFolder("zvk-filewindow-ui");
+  }
+  void TearDown() override {
+    filewindowui::SetContext({});
+    platui::SetFileDialogHandler({});
+    plat::DestroyWindowTarget(owner);
+    plat::SetMessageBoxHandler({});
+    std::error_code ec;
+    fs::remove_all(pc, ec);
+  }
+  static bool Until(const std::function<bool()>& done, std::chrono::seconds limit = 30s) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+      if (done()) return true;
+      QApplication::processEvents(QEventLoop::AllEvents, 20);
+      plat::PumpPending();
+    }
+    return done();
+  }
+  std::vector<std::string> boxes;
+  plat::HWND owner = 0;
+  fs::path pc;
+};
+
+QStringList Names(QTreeWidget* t) {
+  QStringList n;
+  for (int i = 0; i < t->topLevelItemCount(); ++i) n << t->topLevelItem(i)->text(0);
+  return n;
+}
+
+TEST_F(FileWindowView, BrowsesTheControllerByControlIdAndMovesFiles) {
+  sim::Options o;
+  o.identity.platform = "QXW2";
+  o.tftpFromNewPort = true;
+  onlinetest::Sim s(162, o);
+  ASSERT_TRUE(s.started) << s.error;
+  onlinetest::Write(s.Drive("C/DATA/MEASURE.CSV"), "1;2;3\n");
+  onlinetest::Write(s.Drive("C/DATA/LOG.TXT"), std::string(1234, 'l'));
+  fs::create_directories(s.Drive("C/DATA/ARCHIVE"));
+  filewindowui::SetContext({owner, [&] { return s.Connection(); }});
+
+  filewindowui::CFileTransferView w;
+  w.show();
+  auto* folders = Control<QComboBox>(&w, filewindowui::kIdFolders);
+  auto* items = Control<QTreeWidget>(&w, filewindowui::kIdItems);
+  auto* total = Control<QLabel>(&w, filewindowui::kIdTotalPane);
+  ASSERT_TRUE(folders && items && total);
+  ASSERT_TRUE(Until([&] { return w.Model().Idle() && folders->count() > 0; }));
+  EXPECT_EQ(folders->currentText(), "B:\\");
+  EXPECT_FALSE(Control<QToolButton>(&w, filewindowui::kIdParent)->isEnabled()) << "at a drive root";
+
+  const int data = folders->findText("C:\\");
+  ASSERT_GE(data, 0);
+  folders->setCurrentIndex(data);
+  emit folders->activated(data);
+  ASSERT_TRUE(Until([&] { return w.Model().Idle() && folders->currentText() == "C:\\"; }));
+  w.Model().ChangeDir("C:\\DATA");
+  ASSERT_TRUE(Until([&] { return w.Model().Idle() && folders->currentText() == "C:\\DATA"; }));
+  EXPECT_EQ(Names(items), (QStringList{"ARCHIVE", "LOG.TXT", "MEASURE.CSV"}));
+  EXPECT_EQ(items->topLevelItem(1)->text(1), "1234");
+  EXPECT_TRUE(items->topLevelItem(0)->text(1).isEmpty()) << "a folder shows no size";
+  EXPECT_EQ(total->text().toStdString().rfind("Total  3 file(s), 1240 byte(s), ", 0), 0u) << total->text().toStdString();
+  EXPECT_FALSE(Control<QToolButton>(&w, filewindowui::kIdUpload)->isEnabled()) << "nothing selected";
+
+  // The size header twice: descending, folders last.
+  emit items->header()->sectionClicked(1);
+  emit items->header()->sectionClicked(1);
+  EXPECT_EQ(Names(items), (QStringList{"LOG.TXT", "MEASURE.CSV", "ARCHIVE"}));
+
+  // Upload: the selected file through the save dialog.
+  items->topLevelItem(0)->setSelected(true);
+  EXPECT_EQ(Control<QLabel>(&w, filewindowui::kIdSelectedPane)->text(), "Selected  1 file(s), 1234 byte(s)");
+  platui::FileDialogRequest asked;
+  platui::SetFileDialogHandler([&](const platui::FileDialogRequest& r, std::string& path) {
+    asked = r;
+    path = (pc / (r.kind == platui::FileDialogRequest::kSave ? "log.txt" : "new.ini")).string();
+    return true;
+  });
+  auto* upload = Control<QToolButton>(&w, filewindowui::kIdUpload);
+  ASSERT_TRUE(upload->isEnabled());
+  upload->click();
+  ASSERT_TRUE(Until([&] { return w.Model().Idle(); }));
+  EXPECT_EQ(asked.kind, platui::FileDialogRequest::kSave);
+  EXPECT_EQ(onlinetest::Read(pc / "log.txt"), std::string(1234, 'l'));
+
+  // Download: the open dialog's file into the shown folder; the list follows.
+  onlinetest::Write(pc / "new.ini", "[A]\n");
+  Control<QToolButton>(&w, filewindowui::kIdDownload)->click();
+  ASSERT_TRUE(Until([&] { return w.Model().Idle() && Names(items).contains("NEW.INI"); }))
+      << Names(items).join(",").toStdString() << " / " << onlinetest::Joined(boxes);
+  EXPECT_EQ(onlinetest::Read(s.Drive("C/DATA/NEW.INI")), "[A]\n");
+  EXPECT_TRUE(boxes.empty()) << boxes.front();
+
+  // A new folder, as the end of its label edit hands it over.
+  w.Model().NewFolder("Plots");
+  ASSERT_TRUE(Until([&] { return w.Model().Idle() && Names(items).contains("PLOTS"); }));
+  EXPECT_TRUE(fs::is_directory(s.Drive("C/DATA/PLOTS")));
+
+  // Delete, asked and answered Yes.
+  for (int i = 0; i < items->topLevelItemCount(); ++i)
+    items->topLevelItem(i)->setSelected(items->topLevelItem(i)->text(0) == "MEASURE.CSV");
+  Control<QToolButton>(&w, filewindowui::kIdDelete)->click();
+  ASSERT_TRUE(Until([&] { return w.Model().Idle() && !Names(items).contains("MEASURE.CSV"); }));
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0], "'C:\\DATA\\MEASURE.CSV'\n\nDo you really want to delete the file?");
+  EXPECT_FALSE(fs::exists(s.Drive("C/DATA/MEASURE.CSV")));
+
+  EXPECT_TRUE(Control<QToolButton>(&w, filewindowui::kIdParent)->isEnabled());
+  EXPECT_FALSE(Control<QToolButton>(&w, filewindowui::kIdStop)->isEnabled()) << "idle";
+  // Edit > Select All selects every entry in the model too.
+  platui::CmdUI all;
+  all.id = filewindowui::kCmdSelectAll;
+  ASSERT_TRUE(w.OnUpdateCommand(all));
+  EXPECT_TRUE(all.enabled);
+  ASSERT_TRUE(w.OnCommand(filewindowui::kCmdSelectAll));
+  EXPECT_EQ(w.Model().Selection().size(), w.Model().Items().size());
+  EXPECT_EQ(Control<QLabel>(&w, filewindowui::kIdSelectedPane)->text().toStdString(),
+            "Selected  " + std::to_string(w.Model().Items().size()) + " file(s), 1238 byte(s)");
+  for (int i = 0; i < items->topLevelItemCount(); ++i)
+    items->topLevelItem(i)->setSelected(items->topLevelItem(i)->text(0) == "LOG.TXT");
+  w.resize(620, 300);
+  fs::create_directories(ZVK_ARTIFACT_DIR);
+  EXPECT_TRUE(w.grab().save(QString(ZVK_ARTIFACT_DIR) + "/file-transfer.png"));
+}
+
+TEST_F(FileWindowView, TheFolderTransferDialogEndsWithOkAfterItsRun) {
+  sim::Options o;
+  o.identity.platform = "QXW2";
+  o.tftpFromNewPort = true;
+  onlinetest::Sim s(163, o);
+  ASSERT_TRUE(s.started) << s.error;
+  filewindowui::SetContext({owner, [&] { return s.Connection(); }});
+  onlinetest::Write(pc / "tree/Measurement.data.txt", "m");
+  onlinetest::Write(pc / "tree/sub/readme", "r");
+  filewindowui::CFileTransferDlg d(s.Connection(), (pc / "tree").string(), "C:\\Into", true, false);
+  EXPECT_EQ(d.exec(), QDialog::Accepted) << d.status->text().toStdString();
+  EXPECT_EQ(onlinetest::Read(s.Drive("C/INTO/MEASUREM.TXT")), "m");
+  EXPECT_EQ(onlinetest::Read(s.Drive("C/INTO/SUB/README")), "r");
+  EXPECT_EQ(d.counter->text(), "File 2 / 2");
+
+  // A missing PC folder: the status says so and Cancel ends the dialog.
+  filewindowui::CFileTransferDlg missing(s.Connection(), (pc / "none").string(), "C:\\Into", true, false);
+  QTimer::singleShot(300, &missing, [&] { missing.cancel->click(); });
+  EXPECT_EQ(missing.exec(), QDialog::Rejected);
+  EXPECT_EQ(missing.status->text(), "Local directory not found");
+}
+
+}  // namespace
