@@ -6,6 +6,11 @@
 
 namespace ladder {
 
+void Clipboard::SetInsertName(std::string_view text) {
+  text = text.substr(0, std::min(text.find_first_of("\r\n"), text.size()));
+  insertName = std::string(text.substr(0, 79));
+}
+
 ElementPtr LDCreateElement(int command, ElementPtr input, std::string name) {
   if (name.empty()) name = "???";
   switch (command) {
@@ -60,6 +65,15 @@ ElementPtr PastePart(const Clipboard& clip) {
   return box;
 }
 
+// A new box of the insert name for the input tree, its pin 0 left empty.
+ElementPtr TreeBox(Clipboard& clip, const Host& host) {
+  ElementPtr e = LDCreateElement(kCmdInsertBox, nullptr, clip.insertName);
+  auto& box = static_cast<Box&>(*e);
+  box.ApplyText(box.Name(), host);
+  if (box.IsModuleCall() && box.Instance().empty()) box.SetInstance("???");
+  return e;
+}
+
 template <typename G>
 ElementPtr Pair(ElementPtr first, ElementPtr second) {
   auto g = std::make_unique<G>();
@@ -74,13 +88,14 @@ bool ContactCanExecute(const Contact& contact, int command, const Selection& sel
   if (sel.onText) return false;
   switch (command) {
     case kCmdCutElement: case kCmdCopyElement: case kCmdDelete: case kCmdContact:
-    case kCmdParallelContact: case kCmdNegate:
+    case kCmdParallelContact: case kCmdBox: case kCmdNegate:
       return true;
     default: return IsPaste(command) && HasPastePart(clip);
   }
 }
 
-bool ContactExecute(ElementPtr& slot, int command, const Selection& sel, Clipboard& clip) {
+bool ContactExecute(ElementPtr& slot, int command, const Selection& sel, Clipboard& clip,
+                    const Host& host) {
   if (!slot || !slot->IsContact() ||
       !ContactCanExecute(static_cast<const Contact&>(*slot), command, sel, clip))
     return false;
@@ -103,6 +118,13 @@ bool ContactExecute(ElementPtr& slot, int command, const Selection& sel, Clipboa
       clip.editSelected = true;
       slot = command == kCmdContact ? Pair<Serial>(std::move(fresh), std::move(slot))
                                     : Pair<Parallel>(std::move(slot), std::move(fresh));
+      return true;
+    }
+    case kCmdBox: {
+      ElementPtr box = TreeBox(clip, host);
+      clip.select = box.get();
+      clip.editSelected = true;
+      slot = Pair<Serial>(std::move(box), std::move(slot));
       return true;
     }
     default: break;
@@ -504,15 +526,6 @@ size_t CoilInsertPlace(const Rung& rung, int p) {
   if (SelectedCoil(rung, p)) return static_cast<size_t>(p - 1);
   const size_t n = rung.coils.Size();
   return n && IsTransferCoil(rung.coils.At(n - 1)) ? n - 1 : n;
-}
-
-// A new box of the insert name for the input tree, its pin 0 left empty.
-ElementPtr TreeBox(Clipboard& clip, const Host& host) {
-  ElementPtr e = LDCreateElement(kCmdInsertBox, nullptr, clip.insertName);
-  auto& box = static_cast<Box&>(*e);
-  box.ApplyText(box.Name(), host);
-  if (box.IsModuleCall() && box.Instance().empty()) box.SetInstance("???");
-  return e;
 }
 
 // The rung's input tree takes the element in series after it, or in parallel below it.

@@ -86,19 +86,23 @@ TEST(Commands, ContactCommandsWithTheirText) {
       {"parallel contact", kCmdParallelContact, false,
        "w( :A;\r\nu( :B;\r\no :???;\r\n)\r\n)\r\nq :Q;\r\n"},
       {"paste", kCmdPaste, true, "w( :A;\r\nu :P;\r\nu :B;\r\n)\r\nq :Q;\r\n"},
+      // A timer of the insert name, its pin 0 fed by the tree, left of the contact.
+      {"box", kCmdBox, false, "w( :A;\r\nus:???;\r\n\r\nu :B;\r\n)\r\nq :Q;\r\n"},
       {"paste after", kCmdPasteAfter, true, "w( :A;\r\nu :B;\r\nu :P;\r\n)\r\nq :Q;\r\n"},
       {"paste below", kCmdPasteBelow, true,
        "w( :A;\r\nu( :B;\r\no :P;\r\n)\r\n)\r\nq :Q;\r\n"},
       {"paste above", kCmdPasteAbove, true,
        "w( :A;\r\nu( :P;\r\no :B;\r\n)\r\n)\r\nq :Q;\r\n"},
   };
+  PouHost pou;
   for (const Case& c : cases) {
     auto rung = TwoContacts();
     Clipboard clip;
+    clip.SetInsertName("Timer");
     if (c.treeOnClipboard) clip.tree = TreePart("P");
     ASSERT_TRUE(ContactCanExecute(static_cast<Contact&>(*SlotOfB(*rung)), c.command, {}, clip))
         << c.what;
-    ASSERT_TRUE(ContactExecute(SlotOfB(*rung), c.command, {}, clip)) << c.what;
+    ASSERT_TRUE(ContactExecute(SlotOfB(*rung), c.command, {}, clip, pou)) << c.what;
     EXPECT_EQ(RungText(*rung), c.text) << c.what;
   }
 }
@@ -111,6 +115,19 @@ std::string Stored(const Element& e) {
   return m.Text();
 }
 }  // namespace
+
+TEST(Commands, InsertNameIsOneLineOf79Characters) {
+  Clipboard clip;
+  struct Case {
+    std::string text, name;
+  };
+  for (const Case& c : {Case{"Timer", "Timer"}, {"Counter\r\nmore", "Counter"},
+                        {"AB\nC", "AB"}, {std::string(100, 'x'), std::string(79, 'x')},
+                        {"", ""}}) {
+    clip.SetInsertName(c.text);
+    EXPECT_EQ(clip.insertName, c.name);
+  }
+}
 
 TEST(Commands, RefusedCommandsChangeNothing) {
   auto rung = TwoContacts();

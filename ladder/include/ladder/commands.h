@@ -50,6 +50,8 @@ struct Clipboard {
   bool editSelected = false;  // the selected element's text is edited at once
   std::string insertName;     // the box name of the next box insertion; "???" when empty
   std::string help;           // the box name whose help the window opens
+  // Takes the first line of the text, at most 79 characters.
+  void SetInsertName(std::string_view text);
   void Clear() {
     pin.reset();
     tree.reset();
@@ -73,7 +75,8 @@ ElementPtr LDCreateElement(int command, ElementPtr input, std::string name);
 // A contact in its slot of the input tree.
 bool ContactCanExecute(const Contact& contact, int command, const Selection& sel,
                        const Clipboard& clip);
-bool ContactExecute(ElementPtr& slot, int command, const Selection& sel, Clipboard& clip);
+bool ContactExecute(ElementPtr& slot, int command, const Selection& sel, Clipboard& clip,
+                    const Host& host = DefaultHost());
 
 // A jump or return in its slot (a further element of a rung).
 bool TransferCanExecute(const Element& e, int command, const Selection& sel,
