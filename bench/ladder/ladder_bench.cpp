@@ -170,6 +170,23 @@ void BM_LayoutSizes(benchmark::State& state) {
 }
 BENCHMARK(BM_LayoutSizes)->Unit(benchmark::kMillisecond);
 
+// The same with line breaks on a narrow line, so that long rows are laid out in rows.
+void BM_LayoutSizesWrapped(benchmark::State& state) {
+  NetworkList& list = Program();
+  MeasuringPainter dc;
+  LayoutContext lc{dc, 17, 1, false, 1, 37, 500};
+  lc.networkBreaks = true;
+  for (auto _ : state) {
+    long total = 0;
+    for (int i = 0; i < list.GetSize(); ++i) {
+      auto& rung = static_cast<Rung&>(*list.GetAt(i)->root);
+      total += RungWidth(rung, lc) + RungHeight(rung, lc);
+    }
+    benchmark::DoNotOptimize(total);
+  }
+}
+BENCHMARK(BM_LayoutSizesWrapped)->Unit(benchmark::kMillisecond);
+
 // The full layout: every element placed and its rectangles set, as drawing does.
 void BM_LayoutPlaced(benchmark::State& state) {
   NetworkList& list = Program();
