@@ -1,0 +1,170 @@
+#include "ladder_editor.h"
+
+#include <QFontDatabase>
+#include <QImage>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QScrollBar>
+
+#include "app.h"
+#include "core/project.h"
+#include "ids.h"
+#include "ladder/metrics.h"
+#include "message_box.h"
+#include "plat/resources.h"
+#include "qt_painter.h"
+#include "ws_strings.h"
+
+namespace ws {
+
+CLadderDoc::CLadderDoc(CZVKApp& app) : CDocument(app, kTplLdr) {}
+
+core::ModuleEntry* CLadderDoc::Module() const {
+  if (!core::IsProjectOpen() || path_.empty()) return nullptr;
+  auto slash = path_.find_last_of('/');
+  return core::GetProject().FindModuleByFile(slash == std::string::npos ? path_
+                                                                        : path_.substr(slash + 1));
+}
+
+std::string CLadderDoc::Title() const {
+  if (const core::ModuleEntry* m = Module()) return m->shortDisplayName + " - " + m->comment;
+  return CDocument::Title();
+}
+
+bool CLadderDoc::Load(const std::string& path) {
+  core_.Open(path);
+  path_ = path;
+  if (view_) view_->Reload();
+  return true;
+}
+
+bool CLadderDoc::Save(const std::string& path) {
+  std::string error;
+  if (!core_.Save(path, &error)) {
+    DoMessageBox(Str(str::kFailedToSaveDocument), plat::MB_OK | plat::MB_ICONEXCLAMATION);
+    return false;
+  }
+  if (frame_) frame_->UpdateTitle();
+  return true;
+}
+
+bool CLadderDoc::SaveToPath() { return !path_.empty() && Save(path_); }
+
+bool CLadderDoc::SaveModified() {
+  if (!IsModified()) return true;
+  std::string name = "Untitled";
+  if (const core::ModuleEntry* m = Module()) name = m->displayName;
+  else if (!Title().empty()) name = Title();
+  std::string q = Str(str::kSaveChanges);
+  if (auto p = q.find("%1"); p != std::string::npos) q.replace(p, 2, name);
+  const int a = DoMessageBox(q, plat::MB_YESNOCANCEL | plat::MB_ICONEXCLAMATION);
+  if (a == plat::IDCANCEL) return false;
+  if (a == plat::IDNO) return true;
+  return SaveToPath();
+}
+
+QWidget* CLadderDoc::CreateView() {
+  view_ = new CLadderView(*this);
+  return view_;
+}
+
+bool CLadderDoc::OnCommand(unsigned id) {
+  if (id == cmd::kSave) {
+    SaveToPath();
+    return true;
+  }
+  return CDocument::OnCommand(id);
+}
+
+bool CLadderDoc::OnUpdateCommand(platui::CmdUI& ui) {
+  if (ui.id == cmd::kSave) {
+    ui.Enable(IsModified());
+    return true;
+  }
+  return CDocument::OnUpdateCommand(ui);
+}
+
+// --- view ------------------------------------------------------------------------------------
+
+CLadderView::CLadderView(CLadderDoc& doc, QWidget* parent)
+    : QAbstractScrollArea(parent), doc_(doc) {
+  font_ = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+  font_.setPixelSize(13);
+  ladderview::QtFontMetrics metrics(font_);
+  ladder::LDInitMetrics(metrics);
+  numberColumn_ = ladder::LibraryMetrics().numberColumn;
+  unit_ = ladder::LDSetScale(ladder::LibraryMetrics().baseUnit, doc.Core().Working().GetZoom());
+  setFocusPolicy(Qt::StrongFocus);
+  viewport()->setAutoFillBackground(false);
+  Reload();
+}
+
+int CLadderView::LineWidth() const {
+  return std::max(viewport()->width() - unit_ - numberColumn_, 20 * unit_);
+}
+
+void CLadderView::Reload() {
+  window_.SetList(&doc_.Core().Working());
+  QImage scratch(1, 1, QImage::Format_RGB32);
+  QPainter qp(&scratch);
+  qp.setFont(font_);
+  ladderview::QtPainter dc(qp);
+  ladder::LayoutContext lc{dc, unit_, 1, false, 1, numberColumn_, LineWidth()};
+  window_.ResetHeights(lc);
+  window_.SetViewportHeight(viewport()->height());
+  SyncScrollBar();
+  viewport()->update();
+}
+
+void CLadderView::SyncScrollBar() {
+  QScrollBar* bar = verticalScrollBar();
+  bar->setRange(0, window_.MaxScroll());
+  bar->setPageStep(std::max(window_.ViewportHeight(), 1));
+  bar->setSingleStep(unit_);
+  bar->setValue(window_.ScrollY());
+}
+
+void CLadderView::paintEvent(QPaintEvent*) {
+  QPainter qp(viewport());
+  qp.fillRect(viewport()->rect(), Qt::white);
+  qp.setFont(font_);
+  ladderview::QtPainter dc(qp);
+  ladder::LayoutContext lc{dc, unit_, 1, false, 1, numberColumn_, LineWidth()};
+  window_.Paint(lc, doc_.Core().host().LabelText());
+}
+
+void CLadderView::resizeEvent(QResizeEvent* e) {
+  QAbstractScrollArea::resizeEvent(e);
+  Reload();
+}
+
+void CLadderView::scrollContentsBy(int, int) {
+  window_.ScrollTo(verticalScrollBar()->value());
+  viewport()->update();
+}
+
+void CLadderView::keyPressEvent(QKeyEvent* e) {
+  using ladder::NavKey;
+  NavKey key;
+  switch (e->key()) {
+    case Qt::Key_Up: key = NavKey::kUp; break;
+    case Qt::Key_Down: key = NavKey::kDown; break;
+    case Qt::Key_PageUp: key = NavKey::kPageUp; break;
+    case Qt::Key_PageDown: key = NavKey::kPageDown; break;
+    case Qt::Key_Home: key = NavKey::kHome; break;
+    case Qt::Key_End: key = NavKey::kEnd; break;
+    default: QAbstractScrollArea::keyPressEvent(e); return;
+  }
+  window_.Key(key, e->modifiers() & Qt::ShiftModifier);
+  SyncScrollBar();
+  viewport()->update();
+}
+
+void CLadderView::mousePressEvent(QMouseEvent* e) {
+  const int net = window_.NetworkAtY(e->position().toPoint().y() + window_.ScrollY());
+  if (net >= 0) window_.Select(net, e->modifiers() & Qt::ShiftModifier);
+  SyncScrollBar();
+  viewport()->update();
+}
+
+}  // namespace ws

@@ -1,0 +1,138 @@
+// The ladder editor in the workspace: a ladder module opens in its window, the keys move the
+// selection, a save writes the program and its letter-code text, and a picture of the window
+// with a real program goes to the artifacts.
+#include <QScrollBar>
+#include <QTest>
+#include <filesystem>
+
+#include "fixture.h"
+#include "ids.h"
+#include "ladder/document.h"
+#include "ladder_editor.h"
+
+namespace wstest {
+namespace {
+
+using namespace ladder;
+
+ElementPtr Contact_(const char* op, bool negated = false) {
+  auto c = std::make_unique<Contact>(op);
+  c->SetNegated(negated);
+  return c;
+}
+
+template <typename G, typename... T>
+ElementPtr Group_(T... kids) {
+  auto g = std::make_unique<G>();
+  (g->children.push_back(std::move(kids)), ...);
+  return g;
+}
+
+// A small machine: start and stop with a latch, a delayed horn, a counter of parts.
+void WriteProgram(const std::string& path) {
+  NetworkList list;
+  {
+    auto rung = std::make_unique<Rung>();
+    rung->input = Group_<Serial>(Group_<Parallel>(Contact_("START"), Contact_("MOTOR")),
+                                 Contact_("STOP", true));
+    rung->coils.Add("MOTOR");
+    auto net = std::make_unique<Network>(std::move(rung), "Motor on until stopped");
+    net->label = "MOTOR";
+    list.Add(net);
+  }
+  {
+    auto rung = std::make_unique<Rung>();
+    auto timer = std::make_unique<Box>("Timer", true);
+    timer->SetInstance("T1");
+    timer->Pins().push_back(nullptr);
+    rung->input = Group_<Serial>(Contact_("MOTOR"), ElementPtr(std::move(timer)));
+    rung->coils.Add("HORN");
+    auto net = std::make_unique<Network>(std::move(rung), "Horn after the delay");
+    list.Add(net);
+  }
+  for (int i = 0; i < 6; ++i) {
+    auto rung = std::make_unique<Rung>();
+    rung->input = Group_<Serial>(Contact_("SENSOR"), Contact_("MOTOR"));
+    rung->coils.Add("LAMP" + std::to_string(i));
+    auto net = std::make_unique<Network>(std::move(rung));
+    list.Add(net);
+  }
+  std::string error;
+  ASSERT_TRUE(SaveLadderFile(list, path, DefaultHost(), &error)) << error;
+}
+
+class LadderEditorTest : public WorkspaceTest {
+ protected:
+  ws::CLadderView* Open() {
+    MakeProject("Demo");
+    if (!Start() || !app_->OpenProject("Demo")) return nullptr;
+    dialogs_.language = core::kLangLdr;
+    dialogs_.choice = core::ModuleChoice{0, 2, 0, "Machine", nullptr};
+    module_ = core::NewProgram(0, dialogs_);
+    if (!module_) return nullptr;
+    path_ = core::GetProject().GetModuleSourcePath(*module_);
+    WriteProgram(path_);
+    doc_ = app_->OpenDocumentFile(module_->fileName);
+    return doc_ ? dynamic_cast<ws::CLadderView*>(doc_->View()) : nullptr;
+  }
+  core::ModuleEntry* module_ = nullptr;
+  ws::CDocument* doc_ = nullptr;
+  std::string path_;
+};
+
+TEST_F(LadderEditorTest, ALadderModuleOpensAndSaves) {
+  ws::CLadderView* view = Open();
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(doc_->Template(), ws::kTplLdr);
+  EXPECT_EQ(app_->OpenDocumentFile(module_->fileName), doc_) << "the same module, already open";
+  auto& w = view->Window();
+  ASSERT_EQ(w.Count(), 8);
+  EXPECT_EQ(w.StatusText(), "Rung 1 of 8");
+
+  view->setFocus();
+  QTest::keyClick(view, Qt::Key_Down);
+  QTest::keyClick(view, Qt::Key_Down, Qt::ShiftModifier);
+  EXPECT_EQ(w.Current(), 2);
+  EXPECT_EQ(w.Anchor(), 1);
+  QTest::keyClick(view, Qt::Key_End);
+  EXPECT_EQ(w.StatusText(), "Rung 8 of 8");
+  EXPECT_EQ(view->verticalScrollBar()->value(), w.ScrollY());
+
+  // An edit, then Save: both files on disk, the document no longer modified.
+  auto* doc = static_cast<ws::CLadderDoc*>(doc_);
+  auto& rung = static_cast<Rung&>(*doc->Core().Working().GetAt(7)->root);
+  rung.coils.Add("BELL");
+  doc->Core().SetModified(true);
+  EXPECT_TRUE(app_->Router().Execute(ws::cmd::kSave));
+  EXPECT_FALSE(doc->IsModified());
+  LadderDocument again;
+  ASSERT_TRUE(again.Open(path_));
+  const auto& saved = static_cast<const Rung&>(*again.Working().GetAt(7)->root);
+  ASSERT_EQ(saved.coils.Size(), 2u);
+  EXPECT_EQ(saved.coils.At(1)->Operand(), "BELL");
+  EXPECT_TRUE(std::filesystem::exists(OutNameFor(path_)));
+  EXPECT_TRUE(std::filesystem::exists(SideFileName(path_, "BAK")));
+}
+
+TEST_F(LadderEditorTest, PictureOfTheEditor) {
+  ws::CLadderView* view = Open();
+  ASSERT_NE(view, nullptr);
+  doc_->Frame()->resize(900, 640);
+  Pump();
+  view->Reload();
+  QImage shot = view->grab().toImage();
+  ASSERT_FALSE(shot.isNull());
+  // The second network's number cell is drawn in its colour, below its number.
+  const auto& w = view->Window();
+  EXPECT_EQ(shot.pixelColor(view->viewport()->x() + 10,
+                            view->viewport()->y() + w.Top(1) + w.Height(1) / 2),
+            QColor(0xC0, 0xC0, 0xC0));
+  // The window shows the first five networks.
+  EXPECT_LT(w.Top(4), view->viewport()->height());
+  EXPECT_GT(w.Top(5), view->viewport()->height());
+  std::filesystem::create_directories(ZVK_ARTIFACT_DIR);
+  ASSERT_TRUE(shot.save(QString::fromStdString(std::string(ZVK_ARTIFACT_DIR) + "/ladder-editor.png")));
+}
+
+}  // namespace
+}  // namespace wstest
