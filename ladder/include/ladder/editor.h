@@ -1,0 +1,68 @@
+// The editing of the network list window: the selected element, the element and network
+// commands with their undo steps, the editor clipboard, undo and redo. Every change goes
+// through an undo group of the document's stack, normalises the network and measures it again.
+#pragma once
+#include <memory>
+#include <string>
+
+#include "ladder/commands.h"
+#include "ladder/document.h"
+#include "ladder/list_window.h"
+
+namespace ladder {
+
+// The window's command numbers.
+enum WindowCommand : int {
+  kCmdUndo = 45051,
+  kCmdRedo = 45052,
+  kCmdCut = 45053,
+  kCmdCopy = 45054,
+  kCmdPasteWindow = 45055,
+  kCmdDeleteWindow = 45056,
+  kCmdRungBefore = 46600,
+  kCmdRungAfter = 46601,
+  kCmdComment = 46643,
+};
+
+// Where an element sits in its network's tree: its slot and, for a box in a rung's further
+// elements, the assignment that holds it.
+struct ElementPlace {
+  ElementPtr* slot = nullptr;
+  Assign* holder = nullptr;
+};
+ElementPlace FindPlace(ElementPtr& root, const Element* e);
+
+class LadderEditor {
+ public:
+  LadderEditor(LadderDocument& doc, NetworkListWindow& window) : doc_(doc), window_(window) {}
+  Clipboard& clipboard() { return clip_; }
+  // The element a click selected in a network; none selects the network alone.
+  void SelectElement(int network, const Hit& hit);
+  void ClearElement() { element_ = nullptr; }
+  const Element* SelectedElement() const { return element_; }
+  const Hit& SelectedHit() const { return hit_; }
+
+  bool CanExecute(int command) const;
+  // Runs the command on the selected element, or on the selected networks; lc measures the
+  // changed networks. False, with nothing changed, when the command does not apply.
+  bool Execute(int command, const LayoutContext& lc);
+  // A text typed for the selected operand of a contact or coil.
+  bool ApplyText(const std::string& text, const LayoutContext& lc);
+
+ private:
+  bool ElementCanExecute(int command) const;
+  bool ElementExecute(int command);
+  bool NetworkExecute(int command);
+  void Finish(const LayoutContext& lc, bool all);
+  void Open(const char* description);
+
+  LadderDocument& doc_;
+  NetworkListWindow& window_;
+  Clipboard clip_;
+  std::unique_ptr<NetworkList> networks_;  // networks cut or copied
+  const Element* element_ = nullptr;
+  int elementNetwork_ = -1;
+  Hit hit_;
+};
+
+}  // namespace ladder

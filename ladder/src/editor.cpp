@@ -1,0 +1,237 @@
+#include "ladder/editor.h"
+
+#include <algorithm>
+
+namespace ladder {
+
+namespace {
+ElementPlace Search(ElementPtr& slot, const Element* e, Assign* holder) {
+  if (!slot) return {};
+  if (slot.get() == e) return {&slot, holder};
+  Element& x = *slot;
+  switch (x.Kind()) {
+    case kKindRung: {
+      auto& rung = static_cast<Rung&>(x);
+      for (ElementPtr& f : rung.further)
+        if (auto p = Search(f, e, nullptr); p.slot) return p;
+      return Search(rung.input, e, nullptr);
+    }
+    case kKindSerial:
+    case kKindParallel:
+      for (ElementPtr& c : static_cast<Group&>(x).children)
+        if (auto p = Search(c, e, nullptr); p.slot) return p;
+      return {};
+    case kKindAssign: return Search(static_cast<Assign&>(x).inner, e, &static_cast<Assign&>(x));
+    case kKindJump: return Search(static_cast<Jump&>(x).inner, e, nullptr);
+    case kKindReturn: return Search(static_cast<Return&>(x).inner, e, nullptr);
+    default:
+      if (x.IsBox())
+        for (ElementPtr& p : static_cast<Box&>(x).Pins())
+          if (auto r = Search(p, e, nullptr); r.slot) return r;
+      return {};
+  }
+}
+
+// The element tables of the input tree and the rung take delete and paste under their own
+// numbers.
+int ForElement(int kind, int command) {
+  const bool tree = kind == kKindContact || kind == kKindSerial || kind == kKindParallel ||
+                    kind == kKindRung;
+  if (!tree) return command;
+  if (command == kCmdDeleteWindow) return kCmdDelete;
+  if (command == kCmdPasteWindow) return kCmdPaste;
+  return command;
+}
+
+bool IsGroupKind(int kind) { return kind == kKindSerial || kind == kKindParallel; }
+}  // namespace
+
+ElementPlace FindPlace(ElementPtr& root, const Element* e) { return Search(root, e, nullptr); }
+
+void LadderEditor::SelectElement(int network, const Hit& hit) {
+  window_.Select(network, false);
+  element_ = hit.element;
+  elementNetwork_ = network;
+  hit_ = hit;
+}
+
+bool LadderEditor::ElementCanExecute(int command) const {
+  Network* net = doc_.Working().GetAt(elementNetwork_);
+  if (!net || !element_) return false;
+  const Selection sel{hit_.part, false};
+  const int kind = element_->Kind();
+  const int c = ForElement(kind, command);
+  if (kind == kKindRung) return RungCanExecute(static_cast<const Rung&>(*element_), c, sel, clip_);
+  if (kind == kKindContact)
+    return ContactCanExecute(static_cast<const Contact&>(*element_), c, sel, clip_);
+  if (IsGroupKind(kind)) return GroupCanExecute(static_cast<const Group&>(*element_), c, sel, clip_);
+  if (element_->IsBox()) return BoxCanExecute(static_cast<const Box&>(*element_), c, sel, clip_);
+  if (kind == kKindAssign) return AssignCanExecute(static_cast<const Assign&>(*element_), c, sel, clip_);
+  if (kind == kKindJump || kind == kKindReturn) return TransferCanExecute(*element_, c, sel, clip_);
+  return false;
+}
+
+bool LadderEditor::CanExecute(int command) const {
+  const UndoStack& undo = doc_.Undo();
+  switch (command) {
+    case kCmdUndo: return undo.CanUndo();
+    case kCmdRedo: return undo.CanRedo();
+    case kCmdRungBefore: case kCmdRungAfter: return doc_.Working().GetSize() < kMaxNetworks;
+    default: break;
+  }
+  if (element_) return ElementCanExecute(command);
+  switch (command) {
+    case kCmdCut: case kCmdCopy: case kCmdDeleteWindow: return window_.Count() > 0;
+    case kCmdPasteWindow: return networks_ && networks_->GetSize() > 0;
+    default: return false;
+  }
+}
+
+void LadderEditor::Open(const char* description) {
+  doc_.Undo().Add(std::make_unique<UndoGroup>(description));
+}
+
+bool LadderEditor::ElementExecute(int command) {
+  if (!ElementCanExecute(command)) return false;
+  Network* net = doc_.Working().GetForChange(elementNetwork_);
+  const Selection sel{hit_.part, false};
+  const int kind = element_->Kind();
+  const int c = ForElement(kind, command);
+  clip_.select = nullptr;
+  clip_.selectCoil = nullptr;
+  if (kind == kKindRung) return RungExecute(static_cast<Rung&>(*net->root), c, sel, clip_, doc_.host());
+  ElementPlace place = FindPlace(net->root, element_);
+  if (!place.slot) return false;
+  if (kind == kKindContact) return ContactExecute(*place.slot, c, sel, clip_, doc_.host());
+  if (IsGroupKind(kind)) return GroupExecute(*place.slot, c, sel, clip_, doc_.host());
+  if (element_->IsBox()) return BoxExecute(*place.slot, c, sel, clip_, place.holder);
+  if (kind == kKindAssign) return AssignExecute(*place.slot, c, sel, clip_);
+  return TransferExecute(*place.slot, c, sel, clip_);
+}
+
+bool LadderEditor::NetworkExecute(int command) {
+  NetworkList& list = doc_.Working();
+  const int first = window_.First(), last = window_.Last();
+  switch (command) {
+    case kCmdCopy:
+    case kCmdCut: {
+      networks_ = std::make_unique<NetworkList>();
+      for (int i = first; i <= last && i < list.GetSize(); ++i) {
+        auto copy = list.GetAt(i)->Clone();
+        networks_->Add(copy);
+      }
+      if (command == kCmdCopy) return true;
+      [[fallthrough]];
+    }
+    case kCmdDeleteWindow:
+      if (first < 0 || first >= list.GetSize()) return false;
+      Open("Löschen");
+      for (int i = first; i <= last && first < list.GetSize(); ++i) list.RemoveAt(first);
+      window_.Select(std::min(first, std::max(list.GetSize() - 1, 0)), false);
+      return true;
+    case kCmdPasteWindow: {
+      if (!networks_ || networks_->GetSize() == 0) return false;
+      int at = window_.Current();
+      if (at < 0 || at > list.GetSize()) at = list.GetSize();
+      Open("Einfügen");
+      for (int i = 0; i < networks_->GetSize(); ++i) {
+        auto copy = networks_->GetAt(i)->Clone();
+        if (list.InsertAt(at + i, copy)) continue;
+        break;  // refused at the most networks a program holds
+      }
+      return true;
+    }
+    default: return false;
+  }
+}
+
+bool LadderEditor::Execute(int command, const LayoutContext& lc) {
+  NetworkList& list = doc_.Working();
+  if (command == kCmdUndo || command == kCmdRedo) {
+    if (!CanExecute(command)) return false;
+    if (command == kCmdUndo) doc_.Undo().Undo();
+    else doc_.Undo().Redo();
+    Finish(lc, true);
+    return true;
+  }
+  if (command == kCmdRungBefore || command == kCmdRungAfter) {
+    if (!CanExecute(command)) return false;
+    int at = window_.Anchor() + (command == kCmdRungAfter ? 1 : 0);
+    at = std::clamp(at, 0, list.GetSize());
+    Open("Einfügen");
+    auto net = std::make_unique<Network>(std::make_unique<Rung>());
+    if (!list.InsertAt(at, net)) return false;
+    window_.ResetHeights(lc);
+    window_.Select(at, false);
+    Finish(lc, true);
+    return true;
+  }
+  bool done;
+  int changed = -1;
+  if (element_) {
+    // Copy changes nothing and needs no undo step.
+    const bool copy = command == kCmdCopy;
+    if (!ElementCanExecute(command)) return false;
+    if (!copy) Open("Ändern");
+    done = ElementExecute(command);
+    changed = elementNetwork_;
+    if (done && copy) return true;
+  } else {
+    if (command == kCmdCopy) return NetworkExecute(command);
+    done = NetworkExecute(command);
+  }
+  if (!done) return false;
+  if (changed >= 0) {
+    Network* net = list.GetAt(changed);
+    net->Normalize();
+    window_.ResetHeight(changed, lc);
+  }
+  Finish(lc, changed < 0);
+  return true;
+}
+
+bool LadderEditor::ApplyText(const std::string& text, const LayoutContext& lc) {
+  Network* net = doc_.Working().GetAt(elementNetwork_);
+  if (!net || !element_ || !hit_.hasText) return false;
+  Open("Ändern");
+  net = doc_.Working().GetForChange(elementNetwork_);
+  bool applied = false;
+  if (element_->IsContact() && hit_.part == 0) {
+    ElementPlace place = FindPlace(net->root, element_);
+    if (place.slot) {
+      static_cast<Contact&>(**place.slot).SetOperand(text);
+      applied = true;
+    }
+  } else if (element_->Kind() == kKindRung && hit_.part > 0) {
+    if (Coil* c = static_cast<Rung&>(*net->root).coils.At(static_cast<size_t>(hit_.part - 1))) {
+      c->SetOperand(text);
+      applied = true;
+    }
+  } else if (element_->IsBox() && hit_.part == -1) {
+    ElementPlace place = FindPlace(net->root, element_);
+    if (place.slot) {
+      static_cast<Box&>(**place.slot).SetInstance(text);
+      applied = true;
+    }
+  } else if (element_->IsOperand()) {
+    ElementPlace place = FindPlace(net->root, element_);
+    if (place.slot) {
+      static_cast<Operand&>(**place.slot).SetText(text);
+      applied = true;
+    }
+  }
+  if (!applied) return false;
+  window_.ResetHeight(elementNetwork_, lc);
+  doc_.SetModified(true);
+  hit_.text = text;
+  return true;
+}
+
+void LadderEditor::Finish(const LayoutContext& lc, bool all) {
+  doc_.SetModified(true);
+  element_ = nullptr;
+  if (all) window_.ResetHeights(lc);
+  window_.Select(window_.Current(), false);
+}
+
+}  // namespace ladder

@@ -1,0 +1,158 @@
+// A scripted editing session on the window's state: a program built by the insert commands
+// and typed texts, networks copied, pasted and deleted, undone and redone, saved and read back.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "ladder/editor.h"
+#include "ladder/pou_list.h"
+
+using namespace ladder;
+namespace fs = std::filesystem;
+
+namespace {
+class Session {
+ public:
+  Session() : doc_(host_), window_(&doc_.Working()), editor_(doc_, window_) {
+    window_.ResetHeights(lc_);
+    window_.SetViewportHeight(600);
+  }
+  // The command on the network's rung, or on the element the last command made.
+  void OnRung(int net, int command, int part = 0) {
+    editor_.SelectElement(net, Hit{RungAt(net), part, part > 0, {}, {}, -1});
+    ASSERT_TRUE(editor_.Execute(command, lc_)) << command;
+  }
+  void OnElement(int net, const Element* e, int command, int part = 0) {
+    editor_.SelectElement(net, Hit{e, part, false, {}, {}, -1});
+    ASSERT_TRUE(editor_.Execute(command, lc_)) << command;
+  }
+  // Types the text into the element the last command made (its text part, or the coil).
+  void Type(int net, const std::string& text, int part = 0) {
+    const Element* e = editor_.clipboard().select;
+    if (editor_.clipboard().selectCoil) e = RungAt(net);
+    if (editor_.clipboard().selectCoil)
+      part = static_cast<int>(IndexOfCoil(net, editor_.clipboard().selectCoil)) + 1;
+    editor_.SelectElement(net, Hit{e, part, true, {}, {}, -1});
+    ASSERT_TRUE(editor_.ApplyText(text, lc_)) << text;
+  }
+  const Element* Made() { return editor_.clipboard().select; }
+  Rung* RungAt(int net) { return static_cast<Rung*>(doc_.Working().GetAt(net)->root.get()); }
+  size_t IndexOfCoil(int net, const Coil* c) {
+    for (size_t i = 0; i < RungAt(net)->coils.Size(); ++i)
+      if (RungAt(net)->coils.At(i) == c) return i;
+    return 0;
+  }
+  std::string Text() {
+    MemoryStream out;
+    EXPECT_TRUE(doc_.Working().ExportText(out, host_));
+    return out.Text();
+  }
+  PouHost host_;
+  LadderDocument doc_;
+  NetworkListWindow window_;
+  LadderEditor editor_;
+  RecordingPainter dc_;
+  LayoutContext lc_{dc_, 17, 1, false, 1, 37, 1100};
+};
+
+const char* const kMotorRung =
+    "\r\n\"\"*** 0001 ***\r\nw(( :START;\r\no :MOTOR;\r\n)\r\nun :STOP;\r\n)\r\nq :MOTOR;\r\n";
+const char* const kHornRung =
+    "\"\"*** 0002 ***\r\nw( :MOTOR;\r\nusT1\r\n\r\n)\r\nq :HORN;\r\n";
+
+std::string Slurp(const std::string& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+}  // namespace
+
+TEST(Editor, BuildEditUndoSaveAndReopen) {
+  Session s;
+  // Network 1: START or MOTOR, and not STOP, drive MOTOR.
+  s.OnRung(0, kCmdContact);
+  s.Type(0, "START");
+  const Element* start = s.Made();
+  s.OnRung(0, kCmdCoil);
+  s.Type(0, "MOTOR");
+  s.OnElement(0, start, kCmdParallelContact);
+  s.Type(0, "MOTOR");
+  s.OnRung(0, kCmdContact);
+  s.Type(0, "STOP");
+  s.OnElement(0, s.Made(), kCmdNegate);
+  EXPECT_EQ(s.Text(), kMotorRung);
+  EXPECT_TRUE(s.doc_.IsModified());
+
+  // Network 2 after it: MOTOR in series with the timer T1 drives HORN.
+  s.window_.Select(0, false);
+  s.editor_.ClearElement();
+  ASSERT_TRUE(s.editor_.Execute(kCmdRungAfter, s.lc_));
+  ASSERT_EQ(s.window_.Count(), 2);
+  EXPECT_EQ(s.window_.Current(), 1);
+  s.OnRung(1, kCmdContact);
+  s.Type(1, "MOTOR");
+  s.editor_.clipboard().SetInsertName("Timer");
+  s.OnRung(1, kCmdBox);
+  s.Type(1, "T1", -1);
+  s.OnRung(1, kCmdCoil);
+  s.Type(1, "HORN");
+  const std::string two = std::string(kMotorRung) + "\r\n" + kHornRung;
+  EXPECT_EQ(s.Text(), two);
+
+  // Copy network 2 and paste it before itself; delete the copy; undo and redo the delete.
+  s.editor_.ClearElement();
+  s.window_.Select(1, false);
+  ASSERT_TRUE(s.editor_.Execute(kCmdCopy, s.lc_));
+  ASSERT_TRUE(s.editor_.Execute(kCmdPasteWindow, s.lc_));
+  ASSERT_EQ(s.window_.Count(), 3);
+  s.window_.Select(2, false);
+  ASSERT_TRUE(s.editor_.Execute(kCmdDeleteWindow, s.lc_));
+  EXPECT_EQ(s.window_.Count(), 2);
+  EXPECT_EQ(s.Text(), two);
+  ASSERT_TRUE(s.editor_.Execute(kCmdUndo, s.lc_));
+  EXPECT_EQ(s.window_.Count(), 3);
+  ASSERT_TRUE(s.editor_.Execute(kCmdRedo, s.lc_));
+  EXPECT_EQ(s.window_.Count(), 2);
+  EXPECT_EQ(s.Text(), two);
+
+  // Save, read back: the same letter-code text, and the same ladder file when written again.
+  fs::path dir = fs::temp_directory_path() / ("ladder_editor_" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  const std::string kop = (dir / "MACHINE.KOP").string();
+  std::string error;
+  ASSERT_TRUE(s.doc_.Save(kop, &error)) << error;
+  EXPECT_FALSE(s.doc_.IsModified());
+  EXPECT_EQ(Slurp((dir / "MACHINE.OUT").string()), two);
+  PouHost host;
+  LadderDocument again(host);
+  ASSERT_TRUE(again.Open(kop, &error)) << error;
+  const std::string first = Slurp(kop);
+  ASSERT_TRUE(again.Save((dir / "AGAIN.KOP").string(), &error)) << error;
+  EXPECT_EQ(Slurp((dir / "AGAIN.KOP").string()), first);
+  fs::remove_all(dir);
+}
+
+TEST(Editor, UndoOfAnElementCommandRestoresTheNetwork) {
+  Session s;
+  s.OnRung(0, kCmdContact);
+  s.Type(0, "A");
+  const std::string before = s.Text();
+  s.OnElement(0, s.Made(), kCmdParallelContact);
+  EXPECT_NE(s.Text(), before);
+  ASSERT_TRUE(s.editor_.Execute(kCmdUndo, s.lc_));
+  EXPECT_EQ(s.Text(), before);
+  ASSERT_TRUE(s.editor_.Execute(kCmdRedo, s.lc_));
+  EXPECT_NE(s.Text(), before);
+  // Nothing to redo now, and a command that does not apply changes nothing.
+  EXPECT_FALSE(s.editor_.CanExecute(kCmdRedo));
+  const std::string now = s.Text();
+  const size_t steps = s.doc_.Undo().UndoCount();
+  s.editor_.SelectElement(0, Hit{s.RungAt(0), 0, false, {}, {}, -1});
+  EXPECT_FALSE(s.editor_.Execute(kCmdNegate, s.lc_));  // no coil selected
+  EXPECT_EQ(s.Text(), now);
+  EXPECT_EQ(s.doc_.Undo().UndoCount(), steps);
+}
