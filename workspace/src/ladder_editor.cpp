@@ -17,7 +17,7 @@
 
 namespace ws {
 
-CLadderDoc::CLadderDoc(CZVKApp& app) : CDocument(app, kTplLdr) {}
+CLadderDoc::CLadderDoc(CZVKApp& app) : CDocument(app, kTplLdr), core_(host_) {}
 
 core::ModuleEntry* CLadderDoc::Module() const {
   if (!core::IsProjectOpen() || path_.empty()) return nullptr;
@@ -87,7 +87,7 @@ bool CLadderDoc::OnUpdateCommand(platui::CmdUI& ui) {
 // --- view ------------------------------------------------------------------------------------
 
 CLadderView::CLadderView(CLadderDoc& doc, QWidget* parent)
-    : QAbstractScrollArea(parent), doc_(doc) {
+    : QAbstractScrollArea(parent), doc_(doc), editor_(doc.Core(), window_) {
   font_ = QFontDatabase::systemFont(QFontDatabase::FixedFont);
   font_.setPixelSize(13);
   ladderview::QtFontMetrics metrics(font_);
@@ -103,14 +103,20 @@ int CLadderView::LineWidth() const {
   return std::max(viewport()->width() - unit_ - numberColumn_, 20 * unit_);
 }
 
-void CLadderView::Reload() {
-  window_.SetList(&doc_.Core().Working());
+void CLadderView::Measure(const std::function<void(const ladder::LayoutContext&)>& f) {
   QImage scratch(1, 1, QImage::Format_RGB32);
   QPainter qp(&scratch);
   qp.setFont(font_);
   ladderview::QtPainter dc(qp);
-  ladder::LayoutContext lc{dc, unit_, 1, false, 1, numberColumn_, LineWidth()};
-  window_.ResetHeights(lc);
+  f(ladder::LayoutContext{dc, unit_, 1, false, 1, numberColumn_, LineWidth()});
+}
+
+void CLadderView::Reload() {
+  if (window_.List() != &doc_.Core().Working()) {
+    window_.SetList(&doc_.Core().Working());
+    editor_.ClearElement();
+  }
+  Measure([&](const ladder::LayoutContext& lc) { window_.ResetHeights(lc); });
   window_.SetViewportHeight(viewport()->height());
   SyncScrollBar();
   viewport()->update();
@@ -161,10 +167,58 @@ void CLadderView::keyPressEvent(QKeyEvent* e) {
 }
 
 void CLadderView::mousePressEvent(QMouseEvent* e) {
-  const int net = window_.NetworkAtY(e->position().toPoint().y() + window_.ScrollY());
-  if (net >= 0) window_.Select(net, e->modifiers() & Qt::ShiftModifier);
+  const QPoint p = e->position().toPoint();
+  int net = -1;
+  ladder::Hit hit;
+  bool found = false;
+  // The element rectangles are those of the last paint, in viewport coordinates.
+  Measure([&](const ladder::LayoutContext& lc) { found = window_.HitTest(lc, p.x(), p.y(), net, hit); });
+  if (found && hit.element && !(e->modifiers() & Qt::ShiftModifier)) {
+    editor_.SelectElement(net, hit);
+  } else if (found) {
+    editor_.ClearElement();
+    window_.Select(net, e->modifiers() & Qt::ShiftModifier);
+  }
   SyncScrollBar();
   viewport()->update();
+}
+
+bool CLadderView::Run(int command) {
+  bool done = false;
+  Measure([&](const ladder::LayoutContext& lc) { done = editor_.Execute(command, lc); });
+  SyncScrollBar();
+  viewport()->update();
+  if (CChildFrame* f = doc_.Frame()) f->UpdateTitle();
+  return done;
+}
+
+namespace {
+// The workspace's Edit commands and the editor's numbers for them.
+int LadderCommandFor(unsigned id) {
+  switch (id) {
+    case cmd::kUndo: return ladder::kCmdUndo;
+    case cmd::kRedo: return ladder::kCmdRedo;
+    case cmd::kCut: return ladder::kCmdCut;
+    case cmd::kCopy: return ladder::kCmdCopy;
+    case cmd::kPaste: return ladder::kCmdPasteWindow;
+    case cmd::kDelete: return ladder::kCmdDeleteWindow;
+    default: return 0;
+  }
+}
+}  // namespace
+
+bool CLadderView::OnCommand(unsigned id) {
+  const int c = LadderCommandFor(id);
+  if (!c) return false;
+  Run(c);
+  return true;
+}
+
+bool CLadderView::OnUpdateCommand(platui::CmdUI& ui) {
+  const int c = LadderCommandFor(ui.id);
+  if (!c) return false;
+  ui.Enable(editor_.CanExecute(c));
+  return true;
 }
 
 }  // namespace ws

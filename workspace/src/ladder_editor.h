@@ -6,9 +6,14 @@
 #include <QFont>
 #include <memory>
 
+#include <functional>
+
 #include "document.h"
 #include "ladder/document.h"
+#include "ladder/editor.h"
 #include "ladder/list_window.h"
+#include "ladder/pou_list.h"
+#include "platui/commands.h"
 
 namespace core {
 struct ModuleEntry;
@@ -22,6 +27,7 @@ class CLadderDoc : public CDocument {
  public:
   explicit CLadderDoc(CZVKApp& app);
   ladder::LadderDocument& Core() { return core_; }
+  CLadderView* LadderView() const { return view_; }
   std::string Title() const override;
   bool IsModified() const override { return core_.IsModified(); }
   // A program without a file yet is a new one: one empty network.
@@ -35,14 +41,20 @@ class CLadderDoc : public CDocument {
  private:
   core::ModuleEntry* Module() const;
   bool SaveToPath();
+  ladder::PouHost host_;  // box names resolved through the POU descriptions
   ladder::LadderDocument core_;
   CLadderView* view_ = nullptr;
 };
 
-class CLadderView : public QAbstractScrollArea {
+class CLadderView : public QAbstractScrollArea, public platui::CommandTarget {
  public:
   CLadderView(CLadderDoc& doc, QWidget* parent = nullptr);
   ladder::NetworkListWindow& Window() { return window_; }
+  ladder::LadderEditor& Editor() { return editor_; }
+  // A command of the editor (ladder numbers), measured with the view's font.
+  bool Run(int command);
+  bool OnCommand(unsigned id) override;
+  bool OnUpdateCommand(platui::CmdUI& ui) override;
   // Measures the networks again, after the document changed.
   void Reload();
   int Unit() const { return unit_; }
@@ -57,11 +69,14 @@ class CLadderView : public QAbstractScrollArea {
  private:
   int LineWidth() const;
   void SyncScrollBar();
+  // Calls f with a layout context that measures in the view's font.
+  void Measure(const std::function<void(const ladder::LayoutContext&)>& f);
   CLadderDoc& doc_;
   QFont font_;
   int unit_ = 0;
   int numberColumn_ = 0;
   ladder::NetworkListWindow window_;
+  ladder::LadderEditor editor_;
 };
 
 }  // namespace ws

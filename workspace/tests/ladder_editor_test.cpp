@@ -114,6 +114,45 @@ TEST_F(LadderEditorTest, ALadderModuleOpensAndSaves) {
   EXPECT_TRUE(std::filesystem::exists(SideFileName(path_, "BAK")));
 }
 
+TEST_F(LadderEditorTest, MouseAndEditCommands) {
+  ws::CLadderView* view = Open();
+  ASSERT_NE(view, nullptr);
+  doc_->Frame()->resize(900, 640);
+  Pump();
+  view->Reload();
+  view->grab();  // a paint places the elements
+  auto& w = view->Window();
+  auto* doc = static_cast<ws::CLadderDoc*>(doc_);
+
+  // A click on the contact STOP selects it; Delete takes it out of the rung.
+  const auto& rung = static_cast<const Rung&>(*doc->Core().Working().GetAt(0)->root);
+  const auto& serial = static_cast<const Serial&>(*rung.input);
+  const auto& stop = static_cast<const Contact&>(*serial.children[1]);
+  ASSERT_EQ(stop.Operand(), "STOP");
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                    QPoint(stop.body.left + 2, stop.body.top + 2));
+  ASSERT_EQ(view->Editor().SelectedElement(), &stop);
+  EXPECT_TRUE(app_->Router().Execute(ws::cmd::kDelete));
+  EXPECT_TRUE(doc->IsModified());
+  auto text = [&] {
+    MemoryStream out;
+    doc->Core().Working().ExportText(out, doc->Core().host());
+    return out.Text();
+  };
+  EXPECT_EQ(text().find("STOP"), std::string::npos);
+  // Undo brings it back; a network copied and pasted adds one.
+  EXPECT_TRUE(app_->Router().Execute(ws::cmd::kUndo));
+  EXPECT_NE(text().find("STOP"), std::string::npos);
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint(10, w.Top(1) + 5));
+  EXPECT_EQ(view->Editor().SelectedElement(), nullptr);
+  EXPECT_EQ(w.Current(), 1);
+  EXPECT_TRUE(app_->Router().Execute(ws::cmd::kCopy));
+  EXPECT_TRUE(app_->Router().Execute(ws::cmd::kPaste));
+  EXPECT_EQ(w.Count(), 9);
+  EXPECT_TRUE(app_->Router().Execute(ws::cmd::kUndo));
+  EXPECT_EQ(w.Count(), 8);
+}
+
 TEST_F(LadderEditorTest, PictureOfTheEditor) {
   ws::CLadderView* view = Open();
   ASSERT_NE(view, nullptr);
