@@ -9,6 +9,7 @@
 #include "app.h"
 #include "core/project.h"
 #include "ids.h"
+#include "ladder/edit_text.h"
 #include "ladder/metrics.h"
 #include "message_box.h"
 #include "plat/resources.h"
@@ -149,6 +150,74 @@ void CLadderView::scrollContentsBy(int, int) {
   viewport()->update();
 }
 
+void CLadderView::BeginEdit(const ladder::Hit& hit) {
+  EndEdit(true);
+  if (!hit.hasText || hit.rect.right <= hit.rect.left) return;
+  edit_ = new QLineEdit(viewport());
+  edit_->setFont(font_);
+  edit_->setFrame(false);
+  edit_->setGeometry(hit.rect.left, hit.rect.top, hit.rect.right - hit.rect.left + 5 + 4 * unit_,
+                     hit.rect.bottom - hit.rect.top + 2);
+  const bool empty = hit.text.empty() || hit.text == "???";
+  edit_->setText(empty ? QString() : QString::fromStdString(hit.text));
+  edit_->selectAll();
+  // A jump coil's text is its label: at most 9 characters, and no number forms.
+  jumpLabel_ = false;
+  if (hit.element && hit.element->Kind() == ladder::kKindRung && hit.part > 0) {
+    const auto& rung = static_cast<const ladder::Rung&>(*hit.element);
+    const ladder::Coil* c = rung.coils.At(static_cast<size_t>(hit.part - 1));
+    jumpLabel_ = c && c->HasFlags(ladder::Coil::kJump);
+  }
+  if (jumpLabel_) edit_->setMaxLength(9);
+  connect(edit_, &QLineEdit::returnPressed, this, [this] { EndEdit(true); });
+  edit_->show();
+  edit_->setFocus();
+}
+
+void CLadderView::EndEdit(bool take) {
+  if (!edit_) return;
+  QLineEdit* e = edit_;
+  edit_ = nullptr;
+  if (take && e->isModified()) {
+    const std::string prefix = doc_.Core().host().Language() == "GB" ? "V" : "K";
+    const std::string text = ladder::NormalizeTypedText(e->text().toStdString(), prefix, jumpLabel_);
+    Measure([&](const ladder::LayoutContext& lc) { editor_.ApplyText(text, lc); });
+    if (CChildFrame* f = doc_.Frame()) f->UpdateTitle();
+  }
+  e->hide();
+  e->deleteLater();
+  setFocus();
+  SyncScrollBar();
+  viewport()->update();
+}
+
+void CLadderView::EditInserted() {
+  const ladder::Clipboard& clip = editor_.clipboard();
+  if (!clip.editSelected) return;
+  viewport()->repaint();  // places the new element
+  const int net = window_.Current();
+  ladder::Hit hit;
+  hit.hasText = true;
+  if (clip.selectCoil) {
+    hit.element = doc_.Core().Working().GetAt(net)->root.get();
+    const auto& rung = static_cast<const ladder::Rung&>(*hit.element);
+    for (size_t i = 0; i < rung.coils.Size(); ++i)
+      if (rung.coils.At(i) == clip.selectCoil) hit.part = static_cast<int>(i) + 1;
+    hit.rect = clip.selectCoil->rect;
+    hit.text = clip.selectCoil->Operand();
+  } else if (clip.select && clip.select->IsContact()) {
+    const auto& c = static_cast<const ladder::Contact&>(*clip.select);
+    hit.element = &c;
+    hit.part = 0;
+    hit.rect = c.body;
+    hit.text = c.Operand();
+  } else {
+    return;
+  }
+  editor_.SelectElement(net, hit);
+  BeginEdit(hit);
+}
+
 void CLadderView::keyPressEvent(QKeyEvent* e) {
   using ladder::NavKey;
   NavKey key;
@@ -173,8 +242,10 @@ void CLadderView::mousePressEvent(QMouseEvent* e) {
   bool found = false;
   // The element rectangles are those of the last paint, in viewport coordinates.
   Measure([&](const ladder::LayoutContext& lc) { found = window_.HitTest(lc, p.x(), p.y(), net, hit); });
+  EndEdit(true);
   if (found && hit.element && !(e->modifiers() & Qt::ShiftModifier)) {
     editor_.SelectElement(net, hit);
+    if (hit.hasText) BeginEdit(hit);
   } else if (found) {
     editor_.ClearElement();
     window_.Select(net, e->modifiers() & Qt::ShiftModifier);
@@ -184,6 +255,7 @@ void CLadderView::mousePressEvent(QMouseEvent* e) {
 }
 
 bool CLadderView::Run(int command) {
+  EndEdit(true);
   bool done = false;
   Measure([&](const ladder::LayoutContext& lc) { done = editor_.Execute(command, lc); });
   SyncScrollBar();
@@ -202,6 +274,13 @@ int LadderCommandFor(unsigned id) {
     case cmd::kCopy: return ladder::kCmdCopy;
     case cmd::kPaste: return ladder::kCmdPasteWindow;
     case cmd::kDelete: return ladder::kCmdDeleteWindow;
+    // Insert > LDR Element: the view's rung commands, and the element commands as they are.
+    case 46630: return ladder::kCmdRungBefore;
+    case 46631: return ladder::kCmdRungAfter;
+    case ladder::kCmdContact: case ladder::kCmdParallelContact: case ladder::kCmdCoil:
+    case ladder::kCmdBox: case ladder::kCmdJumpCoil: case ladder::kCmdNegate:
+    case ladder::kCmdSetReset:
+      return static_cast<int>(id);
     default: return 0;
   }
 }
@@ -210,7 +289,7 @@ int LadderCommandFor(unsigned id) {
 bool CLadderView::OnCommand(unsigned id) {
   const int c = LadderCommandFor(id);
   if (!c) return false;
-  Run(c);
+  if (Run(c)) EditInserted();
   return true;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 #include <QAbstractScrollArea>
 #include <QFont>
+#include <QLineEdit>
 #include <memory>
 
 #include <functional>
@@ -58,6 +59,10 @@ class CLadderView : public QAbstractScrollArea, public platui::CommandTarget {
   // Measures the networks again, after the document changed.
   void Reload();
   int Unit() const { return unit_; }
+  // The in-place editor over the selected text, while one is open.
+  QLineEdit* InPlaceEditor() const { return edit_; }
+  // Takes the edited text over (numbers in their constant and time forms) and closes it.
+  void EndEdit(bool take);
 
  protected:
   void paintEvent(QPaintEvent* e) override;
@@ -71,12 +76,17 @@ class CLadderView : public QAbstractScrollArea, public platui::CommandTarget {
   void SyncScrollBar();
   // Calls f with a layout context that measures in the view's font.
   void Measure(const std::function<void(const ladder::LayoutContext&)>& f);
+  void BeginEdit(const ladder::Hit& hit);
+  // After an insert command: the text of the new element or coil, to be typed at once.
+  void EditInserted();
   CLadderDoc& doc_;
   QFont font_;
   int unit_ = 0;
   int numberColumn_ = 0;
   ladder::NetworkListWindow window_;
   ladder::LadderEditor editor_;
+  QLineEdit* edit_ = nullptr;
+  bool jumpLabel_ = false;
 };
 
 }  // namespace ws

@@ -1,6 +1,7 @@
 // The ladder editor in the workspace: a ladder module opens in its window, the keys move the
 // selection, a save writes the program and its letter-code text, and a picture of the window
 // with a real program goes to the artifacts.
+#include <QLineEdit>
 #include <QScrollBar>
 #include <QTest>
 #include <filesystem>
@@ -151,6 +152,51 @@ TEST_F(LadderEditorTest, MouseAndEditCommands) {
   EXPECT_EQ(w.Count(), 9);
   EXPECT_TRUE(app_->Router().Execute(ws::cmd::kUndo));
   EXPECT_EQ(w.Count(), 8);
+}
+
+TEST_F(LadderEditorTest, ARungBuiltByCommandsClicksAndTyping) {
+  ws::CLadderView* view = Open();
+  ASSERT_NE(view, nullptr);
+  doc_->Frame()->resize(900, 640);
+  Pump();
+  view->Reload();
+  auto& w = view->Window();
+  auto* doc = static_cast<ws::CLadderDoc*>(doc_);
+  view->setFocus();
+  // Insert > LDR Element > Rung (after): a new network after the first; a click on its rung
+  // selects the rung.
+  app_->Frame()->Actions().Update();
+  EXPECT_TRUE(app_->Router().Execute(46631));
+  ASSERT_EQ(w.Count(), 9);
+  ASSERT_EQ(w.Current(), 1);
+  view->grab();
+  auto* rung = static_cast<Rung*>(doc->Core().Working().GetAt(1)->root.get());
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                    QPoint(rung->body.left + 2, rung->body.top + 2));
+  ASSERT_EQ(view->Editor().SelectedElement(), rung);
+  // Contact: its operand typed at once; a number becomes a constant.
+  EXPECT_TRUE(app_->Router().Execute(46560));
+  QLineEdit* edit = view->InPlaceEditor();
+  ASSERT_NE(edit, nullptr);
+  QTest::keyClicks(edit, "10");
+  QTest::keyClick(edit, Qt::Key_Return);
+  EXPECT_EQ(view->InPlaceEditor(), nullptr);
+  rung = static_cast<Rung*>(doc->Core().Working().GetAt(1)->root.get());
+  ASSERT_TRUE(rung->input && rung->input->IsContact());
+  EXPECT_EQ(static_cast<const Contact&>(*rung->input).Operand(), "V10");
+  // Coil on the rung, typed the same way.
+  view->grab();
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                    QPoint(rung->body.left + 2, rung->body.top + 2));
+  EXPECT_TRUE(app_->Router().Execute(46562));
+  edit = view->InPlaceEditor();
+  ASSERT_NE(edit, nullptr);
+  QTest::keyClicks(edit, "LAMP");
+  QTest::keyClick(edit, Qt::Key_Return);
+  rung = static_cast<Rung*>(doc->Core().Working().GetAt(1)->root.get());
+  ASSERT_EQ(rung->coils.Size(), 1u);
+  EXPECT_EQ(rung->coils.At(0)->Operand(), "LAMP");
+  EXPECT_TRUE(doc->IsModified());
 }
 
 TEST_F(LadderEditorTest, PictureOfTheEditor) {
