@@ -1,6 +1,8 @@
 #include "ladder/editor.h"
 
 #include <algorithm>
+#include <cctype>
+#include <functional>
 
 namespace ladder {
 
@@ -47,6 +49,99 @@ bool IsGroupKind(int kind) { return kind == kKindSerial || kind == kKindParallel
 }  // namespace
 
 ElementPlace FindPlace(ElementPtr& root, const Element* e) { return Search(root, e, nullptr); }
+
+std::string ReplaceInField(const std::string& field, const SearchRequest& r, int& count) {
+  if (r.find.empty() || field.size() < r.find.size()) return field;
+  const bool matchCase = r.flags & SearchRequest::kMatchCase;
+  auto same = [&](size_t pos) {
+    for (size_t i = 0; i < r.find.size(); ++i) {
+      unsigned char a = static_cast<unsigned char>(field[pos + i]);
+      unsigned char b = static_cast<unsigned char>(r.find[i]);
+      if (!matchCase) {
+        a = static_cast<unsigned char>(std::toupper(a));
+        b = static_cast<unsigned char>(std::toupper(b));
+      }
+      if (a != b) return false;
+    }
+    return true;
+  };
+  if (r.flags & SearchRequest::kWholeWord) {
+    if (field.size() != r.find.size() || !same(0)) return field;
+    ++count;
+    return r.replace;
+  }
+  std::string out;
+  size_t pos = 0;
+  while (pos + r.find.size() <= field.size()) {
+    if (same(pos)) {
+      out += r.replace;
+      pos += r.find.size();
+      ++count;
+    } else {
+      out += field[pos++];
+    }
+  }
+  return out + field.substr(pos);
+}
+
+namespace {
+// Every text of an element tree, given to f to change in place.
+void EachText(Element* e, const std::function<void(std::string&)>& f) {
+  if (!e) return;
+  auto through = [&](std::string text, auto set) {
+    f(text);
+    set(text);
+  };
+  auto coils = [&](CoilList& list) {
+    for (size_t i = 0; i < list.Size(); ++i)
+      if (Coil* c = list.At(i)) through(c->Operand(), [&](std::string t) { c->SetOperand(t); });
+  };
+  switch (e->Kind()) {
+    case kKindOperand: {
+      auto& op = static_cast<Operand&>(*e);
+      through(op.Text(), [&](std::string t) { op.SetText(t); });
+      return;
+    }
+    case kKindContact: {
+      auto& c = static_cast<Contact&>(*e);
+      through(c.Operand(), [&](std::string t) { c.SetOperand(t); });
+      return;
+    }
+    case kKindRung: {
+      auto& rung = static_cast<Rung&>(*e);
+      coils(rung.coils);
+      for (ElementPtr& x : rung.further) EachText(x.get(), f);
+      EachText(rung.input.get(), f);
+      return;
+    }
+    case kKindSerial:
+    case kKindParallel:
+      for (ElementPtr& x : static_cast<Group&>(*e).children) EachText(x.get(), f);
+      return;
+    case kKindAssign: {
+      auto& a = static_cast<Assign&>(*e);
+      coils(a.coils);
+      EachText(a.inner.get(), f);
+      return;
+    }
+    case kKindJump: {
+      auto& j = static_cast<Jump&>(*e);
+      f(j.label);
+      EachText(j.inner.get(), f);
+      return;
+    }
+    case kKindReturn: EachText(static_cast<Return&>(*e).inner.get(), f); return;
+    default:
+      if (e->IsBox()) {
+        auto& box = static_cast<Box&>(*e);
+        if (box.IsModuleCall()) through(box.Instance(), [&](std::string t) { box.SetInstance(t); });
+        for (ElementPtr& p : box.Pins()) EachText(p.get(), f);
+        coils(box.Outputs());
+      }
+      return;
+  }
+}
+}  // namespace
 
 void LadderEditor::SelectElement(int network, const Hit& hit) {
   window_.Select(network, false);
@@ -225,6 +320,31 @@ bool LadderEditor::ApplyText(const std::string& text, const LayoutContext& lc) {
   doc_.SetModified(true);
   hit_.text = text;
   return true;
+}
+
+int LadderEditor::ReplaceAll(const SearchRequest& request, const LayoutContext& lc) {
+  NetworkList& list = doc_.Working();
+  int total = 0;
+  bool opened = false;
+  for (int i = 0; i < list.GetSize(); ++i) {
+    // A dry run first, so that only changed networks go into the undo step.
+    int found = 0;
+    Network probe(*list.GetAt(i));
+    probe.label = ReplaceInField(probe.label, request, found);
+    probe.comment = ReplaceInField(probe.comment, request, found);
+    EachText(probe.root.get(), [&](std::string& t) { t = ReplaceInField(t, request, found); });
+    if (!found) continue;
+    if (!opened) Open("Ändern");
+    opened = true;
+    Network* net = list.GetForChange(i);
+    int n = 0;
+    net->label = ReplaceInField(net->label, request, n);
+    net->comment = ReplaceInField(net->comment, request, n);
+    EachText(net->root.get(), [&](std::string& t) { t = ReplaceInField(t, request, n); });
+    total += n;
+  }
+  if (total > 0) Finish(lc, true);
+  return total;
 }
 
 void LadderEditor::Finish(const LayoutContext& lc, bool all) {

@@ -156,3 +156,58 @@ TEST(Editor, UndoOfAnElementCommandRestoresTheNetwork) {
   EXPECT_EQ(s.Text(), now);
   EXPECT_EQ(s.doc_.Undo().UndoCount(), steps);
 }
+
+TEST(Editor, ReplaceInAField) {
+  struct Case {
+    const char* field;
+    const char* find;
+    const char* replace;
+    unsigned flags;
+    const char* result;
+    int count;
+  };
+  const Case cases[] = {
+      {"E1 E1", "E1", "E10", 0, "E10 E10", 2},
+      {"e1 E1", "E1", "X", 0, "X X", 2},
+      {"e1 E1", "E1", "X", SearchRequest::kMatchCase, "e1 X", 1},
+      {"M10", "M1", "M2", SearchRequest::kWholeWord, "M10", 0},
+      {"M1", "M1", "M2", SearchRequest::kWholeWord, "M2", 1},
+      {"AAA", "A", "", 0, "", 3},
+      {"AA", "A", "AA", 0, "AAAA", 2},  // the scan goes on after the replaced text
+      {"", "A", "B", 0, "", 0},
+  };
+  for (const Case& c : cases) {
+    SearchRequest r{c.flags, c.find, c.replace};
+    int count = 0;
+    EXPECT_EQ(ReplaceInField(c.field, r, count), c.result) << c.field << "/" << c.find;
+    EXPECT_EQ(count, c.count) << c.field << "/" << c.find;
+  }
+}
+
+TEST(Editor, ReplaceAllInOneUndoStep) {
+  Session s;
+  s.OnRung(0, kCmdContact);
+  s.Type(0, "SENSOR1");
+  s.OnRung(0, kCmdCoil);
+  s.Type(0, "LAMP1");
+  s.window_.Select(0, false);
+  s.editor_.ClearElement();
+  ASSERT_TRUE(s.editor_.Execute(kCmdRungAfter, s.lc_));
+  s.OnRung(1, kCmdContact);
+  s.Type(1, "MOTOR");
+  s.doc_.Working().GetAt(1)->comment = "runs when SENSOR1 is on";
+  const std::string before = s.Text();
+  const size_t steps = s.doc_.Undo().UndoCount();
+  SearchRequest r{SearchRequest::kReplaceAll, "1", "2"};
+  EXPECT_EQ(s.editor_.ReplaceAll(r, s.lc_), 3);
+  const std::string after = s.Text();
+  EXPECT_NE(after.find(":SENSOR2;"), std::string::npos) << after;
+  EXPECT_NE(after.find(":LAMP2;"), std::string::npos) << after;
+  EXPECT_NE(after.find("runs when SENSOR2 is on"), std::string::npos) << after;
+  EXPECT_EQ(s.doc_.Undo().UndoCount(), steps + 1);
+  ASSERT_TRUE(s.editor_.Execute(kCmdUndo, s.lc_));
+  EXPECT_EQ(s.Text(), before);
+  // Nothing found: no change and no undo step.
+  EXPECT_EQ(s.editor_.ReplaceAll(SearchRequest{0, "NOWHERE", "X"}, s.lc_), 0);
+  EXPECT_EQ(s.Text(), before);
+}

@@ -24,6 +24,10 @@ enum WindowCommand : int {
   kCmdComment = 46643,
 };
 
+// Replaces every occurrence of the find text in one text field and counts them: without case
+// unless asked; whole words only where the whole field is the find text.
+std::string ReplaceInField(const std::string& field, const SearchRequest& request, int& count);
+
 // Where an element sits in its network's tree: its slot and, for a box in a rung's further
 // elements, the assignment that holds it.
 struct ElementPlace {
@@ -46,6 +50,9 @@ class LadderEditor {
   // Runs the command on the selected element, or on the selected networks; lc measures the
   // changed networks. False, with nothing changed, when the command does not apply.
   bool Execute(int command, const LayoutContext& lc);
+  // Replace all through every network's label, comment and element texts, in one undo step;
+  // the number of replacements.
+  int ReplaceAll(const SearchRequest& request, const LayoutContext& lc);
   // A text typed for the selected operand of a contact or coil.
   bool ApplyText(const std::string& text, const LayoutContext& lc);
 
