@@ -8,6 +8,7 @@
 
 #include "fixture.h"
 #include "ids.h"
+#include "main_frame.h"
 #include "ladder/document.h"
 #include "ladder_editor.h"
 
@@ -97,6 +98,8 @@ TEST_F(LadderEditorTest, ALadderModuleOpensAndSaves) {
   EXPECT_EQ(w.Anchor(), 1);
   QTest::keyClick(view, Qt::Key_End);
   EXPECT_EQ(w.StatusText(), "Rung 8 of 8");
+  app_->Frame()->OnIdle();
+  EXPECT_EQ(app_->Frame()->LinePaneText(), "Rung 8 of 8");
   EXPECT_EQ(view->verticalScrollBar()->value(), w.ScrollY());
 
   // An edit, then Save: both files on disk, the document no longer modified.
