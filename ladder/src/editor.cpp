@@ -85,31 +85,37 @@ std::string ReplaceInField(const std::string& field, const SearchRequest& r, int
 }
 
 namespace {
-// Every text of an element tree, given to f to change in place.
-void EachText(Element* e, const std::function<void(std::string&)>& f) {
+// Every text of an element tree with the element and part that show it, given to f to change
+// in place.
+using TextFn = std::function<void(std::string&, const Element*, int)>;
+void EachText(Element* e, const TextFn& f) {
   if (!e) return;
-  auto through = [&](std::string text, auto set) {
-    f(text);
+  auto through = [&](std::string text, int part, auto set) {
+    f(text, e, part);
     set(text);
   };
-  auto coils = [&](CoilList& list) {
+  // Coil k of a rung or assignment is part k + 1; output record k of a box part -(k + 2).
+  auto coils = [&](CoilList& list, bool outputs) {
     for (size_t i = 0; i < list.Size(); ++i)
-      if (Coil* c = list.At(i)) through(c->Operand(), [&](std::string t) { c->SetOperand(t); });
+      if (Coil* c = list.At(i)) {
+        const int k = static_cast<int>(i);
+        through(c->Operand(), outputs ? -(k + 2) : k + 1, [&](std::string t) { c->SetOperand(t); });
+      }
   };
   switch (e->Kind()) {
     case kKindOperand: {
       auto& op = static_cast<Operand&>(*e);
-      through(op.Text(), [&](std::string t) { op.SetText(t); });
+      through(op.Text(), 0, [&](std::string t) { op.SetText(t); });
       return;
     }
     case kKindContact: {
       auto& c = static_cast<Contact&>(*e);
-      through(c.Operand(), [&](std::string t) { c.SetOperand(t); });
+      through(c.Operand(), 0, [&](std::string t) { c.SetOperand(t); });
       return;
     }
     case kKindRung: {
       auto& rung = static_cast<Rung&>(*e);
-      coils(rung.coils);
+      coils(rung.coils, false);
       for (ElementPtr& x : rung.further) EachText(x.get(), f);
       EachText(rung.input.get(), f);
       return;
@@ -120,13 +126,13 @@ void EachText(Element* e, const std::function<void(std::string&)>& f) {
       return;
     case kKindAssign: {
       auto& a = static_cast<Assign&>(*e);
-      coils(a.coils);
+      coils(a.coils, false);
       EachText(a.inner.get(), f);
       return;
     }
     case kKindJump: {
       auto& j = static_cast<Jump&>(*e);
-      f(j.label);
+      f(j.label, e, 0);
       EachText(j.inner.get(), f);
       return;
     }
@@ -134,12 +140,25 @@ void EachText(Element* e, const std::function<void(std::string&)>& f) {
     default:
       if (e->IsBox()) {
         auto& box = static_cast<Box&>(*e);
-        if (box.IsModuleCall()) through(box.Instance(), [&](std::string t) { box.SetInstance(t); });
+        if (box.IsModuleCall()) through(box.Instance(), -1, [&](std::string t) { box.SetInstance(t); });
         for (ElementPtr& p : box.Pins()) EachText(p.get(), f);
-        coils(box.Outputs());
+        coils(box.Outputs(), true);
       }
       return;
   }
+}
+
+// The network's fields in search order: label, comment, then the texts of its tree.
+void EachField(Network& n, const TextFn& f) {
+  f(n.label, nullptr, 0);
+  f(n.comment, nullptr, 1);
+  EachText(n.root.get(), f);
+}
+
+bool Holds(const std::string& field, const SearchRequest& r) {
+  int count = 0;
+  ReplaceInField(field, r, count);
+  return count > 0;
 }
 }  // namespace
 
@@ -328,23 +347,67 @@ int LadderEditor::ReplaceAll(const SearchRequest& request, const LayoutContext& 
   bool opened = false;
   for (int i = 0; i < list.GetSize(); ++i) {
     // A dry run first, so that only changed networks go into the undo step.
-    int found = 0;
-    Network probe(*list.GetAt(i));
-    probe.label = ReplaceInField(probe.label, request, found);
-    probe.comment = ReplaceInField(probe.comment, request, found);
-    EachText(probe.root.get(), [&](std::string& t) { t = ReplaceInField(t, request, found); });
+    bool found = false;
+    EachField(*list.GetAt(i), [&](std::string& t, const Element*, int) {
+      found = found || Holds(t, request);
+    });
     if (!found) continue;
     if (!opened) Open("Ändern");
     opened = true;
-    Network* net = list.GetForChange(i);
     int n = 0;
-    net->label = ReplaceInField(net->label, request, n);
-    net->comment = ReplaceInField(net->comment, request, n);
-    EachText(net->root.get(), [&](std::string& t) { t = ReplaceInField(t, request, n); });
+    EachField(*list.GetForChange(i),
+              [&](std::string& t, const Element*, int) { t = ReplaceInField(t, request, n); });
     total += n;
   }
   if (total > 0) Finish(lc, true);
   return total;
+}
+
+bool LadderEditor::FindNext(const SearchRequest& request, TextField& at) const {
+  NetworkList& list = doc_.Working();
+  const bool down = request.flags & SearchRequest::kDown;
+  const int n = list.GetSize();
+  for (int step = 0; step <= n; ++step) {
+    const int i = down ? at.network + step : at.network - step;
+    if (i < 0 || i >= n) break;
+    std::vector<TextField> fields;
+    EachField(*list.GetAt(i), [&](std::string& t, const Element* e, int part) {
+      if (Holds(t, request)) fields.push_back({i, static_cast<int>(fields.size()), e, part, t});
+      else fields.push_back({i, -1, e, part, {}});
+    });
+    const int count = static_cast<int>(fields.size());
+    for (int k = 0; k < count; ++k) {
+      const int j = down ? k : count - 1 - k;
+      // In the network of the last hit, only the fields beyond it.
+      if (step == 0 && at.index >= 0 && (down ? j <= at.index : j >= at.index)) continue;
+      if (fields[static_cast<size_t>(j)].index < 0) continue;
+      at = fields[static_cast<size_t>(j)];
+      at.index = j;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool LadderEditor::ReplaceField(const SearchRequest& request, const TextField& at,
+                                const LayoutContext& lc) {
+  NetworkList& list = doc_.Working();
+  Network* net = list.GetAt(at.network);
+  if (!net) return false;
+  int k = 0, count = 0;
+  bool holds = false;
+  EachField(*net, [&](std::string& t, const Element*, int) {
+    if (k++ == at.index) holds = Holds(t, request);
+  });
+  if (!holds) return false;
+  Open("Ändern");
+  k = 0;
+  EachField(*list.GetForChange(at.network), [&](std::string& t, const Element*, int) {
+    if (k++ == at.index) t = ReplaceInField(t, request, count);
+  });
+  window_.ResetHeight(at.network, lc);
+  doc_.SetModified(true);
+  return count > 0;
 }
 
 void LadderEditor::Finish(const LayoutContext& lc, bool all) {

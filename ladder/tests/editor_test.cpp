@@ -211,3 +211,51 @@ TEST(Editor, ReplaceAllInOneUndoStep) {
   EXPECT_EQ(s.editor_.ReplaceAll(SearchRequest{0, "NOWHERE", "X"}, s.lc_), 0);
   EXPECT_EQ(s.Text(), before);
 }
+
+TEST(Editor, FindNextAndReplaceOneField) {
+  Session s;
+  s.OnRung(0, kCmdContact);
+  s.Type(0, "M10");
+  s.OnRung(0, kCmdCoil);
+  s.Type(0, "M1");
+  s.window_.Select(0, false);
+  s.editor_.ClearElement();
+  ASSERT_TRUE(s.editor_.Execute(kCmdRungAfter, s.lc_));
+  s.doc_.Working().GetAt(1)->label = "M1";
+  s.OnRung(1, kCmdContact);
+  s.Type(1, "M1");
+
+  // Whole words: the field M10 is passed over; the coil, then the label and the contact of
+  // network 2 are found, in that order (coils before the input tree).
+  SearchRequest r{SearchRequest::kDown | SearchRequest::kWholeWord, "M1", "M2"};
+  TextField at;
+  struct Expect {
+    int network;
+    int kind;  // of the element; 0 for a network's own field
+    int part;
+  };
+  const Expect order[] = {{0, kKindRung, 1}, {1, 0, 0}, {1, kKindContact, 0}};
+  for (const Expect& e : order) {
+    ASSERT_TRUE(s.editor_.FindNext(r, at));
+    EXPECT_EQ(at.network, e.network);
+    EXPECT_EQ(at.element ? at.element->Kind() : 0, e.kind);
+    EXPECT_EQ(at.part, e.part);
+    EXPECT_EQ(at.text, "M1");
+  }
+  EXPECT_FALSE(s.editor_.FindNext(r, at));
+  // Upwards from the end: the label comes before the coil of network 1.
+  r.flags = SearchRequest::kWholeWord;
+  at = TextField{1, 1000, nullptr, 0, {}};
+  ASSERT_TRUE(s.editor_.FindNext(r, at));
+  EXPECT_EQ(at.element->Kind(), kKindContact);
+  ASSERT_TRUE(s.editor_.FindNext(r, at));
+  EXPECT_EQ(at.element, nullptr);
+
+  // Replace in the label only.
+  ASSERT_TRUE(s.editor_.ReplaceField(r, at, s.lc_));
+  EXPECT_EQ(s.doc_.Working().GetAt(1)->label, "M2");
+  EXPECT_FALSE(s.editor_.ReplaceField(r, at, s.lc_));  // holds it no more
+  EXPECT_NE(s.Text().find(":M1;"), std::string::npos);  // the other fields keep theirs
+  ASSERT_TRUE(s.editor_.Execute(kCmdUndo, s.lc_));
+  EXPECT_EQ(s.doc_.Working().GetAt(1)->label, "M1");
+}

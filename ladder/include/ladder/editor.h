@@ -4,6 +4,7 @@
 #pragma once
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "ladder/commands.h"
 #include "ladder/document.h"
@@ -36,6 +37,16 @@ struct ElementPlace {
 };
 ElementPlace FindPlace(ElementPtr& root, const Element* e);
 
+// A text field of the network list: the network, the field's place among the network's
+// fields (label, comment, then its elements' texts), the element and part that show it.
+struct TextField {
+  int network = 0;
+  int index = -1;  // -1: before the network's first field
+  const Element* element = nullptr;
+  int part = 0;
+  std::string text;
+};
+
 class LadderEditor {
  public:
   LadderEditor(LadderDocument& doc, NetworkListWindow& window) : doc_(doc), window_(window) {}
@@ -53,6 +64,11 @@ class LadderEditor {
   // Replace all through every network's label, comment and element texts, in one undo step;
   // the number of replacements.
   int ReplaceAll(const SearchRequest& request, const LayoutContext& lc);
+  // The next field after at (down or up, by the request's flags) that holds the find text; at
+  // becomes it. False when there is none.
+  bool FindNext(const SearchRequest& request, TextField& at) const;
+  // Replaces the occurrences in that field, in an undo step; false when it holds none.
+  bool ReplaceField(const SearchRequest& request, const TextField& at, const LayoutContext& lc);
   // A text typed for the selected operand of a contact or coil.
   bool ApplyText(const std::string& text, const LayoutContext& lc);
 
