@@ -5,12 +5,14 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <cstdio>
 
 #include "app.h"
 #include "core/project.h"
 #include "ids.h"
 #include "ladder/edit_text.h"
 #include "ladder/metrics.h"
+#include "main_frame.h"
 #include "message_box.h"
 #include "plat/resources.h"
 #include "qt_painter.h"
@@ -286,7 +288,49 @@ int LadderCommandFor(unsigned id) {
 }
 }  // namespace
 
+void CLadderView::OnFindReplace(const FindReplaceRequest& request) {
+  if (request.action == FindAction::kTerminate) return;
+  EndEdit(true);
+  ladder::SearchRequest r;
+  r.find = request.findWhat;
+  r.replace = request.replaceWith;
+  if (request.flags.down) r.flags |= ladder::SearchRequest::kDown;
+  if (request.flags.matchCase) r.flags |= ladder::SearchRequest::kMatchCase;
+  if (request.flags.wholeWord) r.flags |= ladder::SearchRequest::kWholeWord;
+  char text[400];
+  if (request.action == FindAction::kReplaceAll) {
+    int count = 0;
+    Measure([&](const ladder::LayoutContext& lc) { count = editor_.ReplaceAll(r, lc); });
+    hasFound_ = false;
+    std::snprintf(text, sizeof text, "%d occurrences of '%s' replaced", count, r.find.c_str());
+    DoMessageBox(text, plat::MB_OK | plat::MB_ICONINFORMATION);
+  } else {
+    if (request.action == FindAction::kReplace && hasFound_)
+      Measure([&](const ladder::LayoutContext& lc) { editor_.ReplaceField(r, found_, lc); });
+    // From the last hit, else from the selected network.
+    ladder::TextField at = hasFound_ ? found_ : ladder::TextField{window_.Current(), -1, nullptr, 0, {}};
+    if (!(r.flags & ladder::SearchRequest::kDown) && !hasFound_) at.index = 1 << 30;
+    hasFound_ = editor_.FindNext(r, at);
+    if (hasFound_) {
+      found_ = at;
+      window_.Select(at.network, false);
+      if (at.element) editor_.SelectElement(at.network, ladder::Hit{at.element, at.part, true, at.text, {}, -1});
+      else editor_.ClearElement();
+    } else {
+      std::snprintf(text, sizeof text, "'%s' not found", r.find.c_str());
+      DoMessageBox(text, plat::MB_OK | plat::MB_ICONINFORMATION);
+    }
+  }
+  if (CChildFrame* f = doc_.Frame()) f->UpdateTitle();
+  SyncScrollBar();
+  viewport()->update();
+}
+
 bool CLadderView::OnCommand(unsigned id) {
+  if (id == cmd::kFind || id == cmd::kReplace) {
+    if (CMainFrame* f = GetApp().Frame()) f->ShowFindReplace(id == cmd::kFind);
+    return true;
+  }
   const int c = LadderCommandFor(id);
   if (!c) return false;
   if (Run(c)) EditInserted();
@@ -294,6 +338,10 @@ bool CLadderView::OnCommand(unsigned id) {
 }
 
 bool CLadderView::OnUpdateCommand(platui::CmdUI& ui) {
+  if (ui.id == cmd::kFind || ui.id == cmd::kReplace) {
+    ui.Enable(true);
+    return true;
+  }
   const int c = LadderCommandFor(ui.id);
   if (!c) return false;
   ui.Enable(editor_.CanExecute(c));

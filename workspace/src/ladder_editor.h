@@ -10,6 +10,7 @@
 #include <functional>
 
 #include "document.h"
+#include "find_replace.h"
 #include "ladder/document.h"
 #include "ladder/editor.h"
 #include "ladder/list_window.h"
@@ -47,7 +48,9 @@ class CLadderDoc : public CDocument {
   CLadderView* view_ = nullptr;
 };
 
-class CLadderView : public QAbstractScrollArea, public platui::CommandTarget {
+class CLadderView : public QAbstractScrollArea,
+                    public platui::CommandTarget,
+                    public FindReplaceTarget {
  public:
   CLadderView(CLadderDoc& doc, QWidget* parent = nullptr);
   ladder::NetworkListWindow& Window() { return window_; }
@@ -56,6 +59,9 @@ class CLadderView : public QAbstractScrollArea, public platui::CommandTarget {
   bool Run(int command);
   bool OnCommand(unsigned id) override;
   bool OnUpdateCommand(platui::CmdUI& ui) override;
+  // Find next selects the element (or network) whose text holds the find text; replace
+  // replaces in the field found last, then finds the next; replace all counts in a box.
+  void OnFindReplace(const FindReplaceRequest& request) override;
   // Measures the networks again, after the document changed.
   void Reload();
   int Unit() const { return unit_; }
@@ -87,6 +93,8 @@ class CLadderView : public QAbstractScrollArea, public platui::CommandTarget {
   ladder::LadderEditor editor_;
   QLineEdit* edit_ = nullptr;
   bool jumpLabel_ = false;
+  ladder::TextField found_;
+  bool hasFound_ = false;
 };
 
 }  // namespace ws

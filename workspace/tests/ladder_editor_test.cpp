@@ -6,6 +6,7 @@
 #include <QTest>
 #include <filesystem>
 
+#include "find_replace.h"
 #include "fixture.h"
 #include "ids.h"
 #include "main_frame.h"
@@ -200,6 +201,47 @@ TEST_F(LadderEditorTest, ARungBuiltByCommandsClicksAndTyping) {
   ASSERT_EQ(rung->coils.Size(), 1u);
   EXPECT_EQ(rung->coils.At(0)->Operand(), "LAMP");
   EXPECT_TRUE(doc->IsModified());
+}
+
+TEST_F(LadderEditorTest, FindAndReplace) {
+  ws::CLadderView* view = Open();
+  ASSERT_NE(view, nullptr);
+  auto* doc = static_cast<ws::CLadderDoc*>(doc_);
+  auto& w = view->Window();
+  auto request = [](ws::FindAction a, const char* what, const char* with = "") {
+    ws::FindReplaceRequest r;
+    r.action = a;
+    r.findWhat = what;
+    r.replaceWith = with;
+    r.flags.down = true;
+    return r;
+  };
+  // Find next, without case: the second network's comment "Horn after the delay", then its
+  // coil HORN.
+  boxes_.texts.clear();
+  view->OnFindReplace(request(ws::FindAction::kFindNext, "HORN"));
+  EXPECT_EQ(w.Current(), 1);
+  EXPECT_EQ(view->Editor().SelectedElement(), nullptr);
+  view->OnFindReplace(request(ws::FindAction::kFindNext, "HORN"));
+  EXPECT_TRUE(boxes_.texts.empty());
+  EXPECT_EQ(w.Current(), 1);
+  ASSERT_NE(view->Editor().SelectedElement(), nullptr);
+  EXPECT_EQ(view->Editor().SelectedElement()->Kind(), kKindRung);
+  EXPECT_EQ(view->Editor().SelectedHit().part, 1);
+  view->OnFindReplace(request(ws::FindAction::kFindNext, "HORN"));
+  ASSERT_EQ(boxes_.texts.size(), 1u);
+  EXPECT_EQ(boxes_.texts[0], "'HORN' not found");
+
+  // Replace all, without case: labels, comments, contacts and coils; one undo step.
+  boxes_.texts.clear();
+  view->OnFindReplace(request(ws::FindAction::kReplaceAll, "MOTOR", "DRIVE"));
+  ASSERT_EQ(boxes_.texts.size(), 1u);
+  EXPECT_EQ(boxes_.texts[0], "11 occurrences of 'MOTOR' replaced");
+  EXPECT_TRUE(doc->IsModified());
+  EXPECT_EQ(doc->Core().Working().GetAt(0)->label, "DRIVE");
+  EXPECT_EQ(doc->Core().Working().GetAt(0)->comment, "DRIVE on until stopped");
+  EXPECT_TRUE(app_->Router().Execute(ws::cmd::kUndo));
+  EXPECT_EQ(doc->Core().Working().GetAt(0)->label, "MOTOR");
 }
 
 TEST_F(LadderEditorTest, PictureOfTheEditor) {
