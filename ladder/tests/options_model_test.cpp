@@ -59,6 +59,27 @@ TEST(DrawingUnits, BaseUnitAndZoomRounding) {
   }
 }
 
+TEST(DrawingUnits, ZoomTextAndWheel) {
+  struct Text {
+    const char* text;
+    int zoom;  // from 100
+  };
+  for (const Text& t : {Text{"10", 10}, {"500", 500}, {"150 %", 150}, {" 75%", 75}, {"5", 100},
+                        {"600", 100}, {"", 100}, {"12x", 100}, {"-50", 100}, {"99999999", 100}})
+    EXPECT_EQ(LDZoomFromText(t.text, 100), t.zoom) << t.text;
+  struct Wheel {
+    int zoom, delta, after;
+  };
+  for (const Wheel& w : {Wheel{100, 120, 110}, {100, -120, 90}, {500, 120, 500}, {10, -120, 10},
+                         {20, -120, 10}, {100, 0, 100}})
+    EXPECT_EQ(LDZoomAfterWheel(w.zoom, w.delta), w.after) << w.zoom << " " << w.delta;
+  struct Lines {
+    int delta, lines;
+  };
+  for (const Lines& l : {Lines{120, 3}, {-120, -3}, {240, 6}, {40, 1}, {30, 0}, {0, 0}})
+    EXPECT_EQ(LDWheelLines(l.delta), l.lines) << l.delta;
+}
+
 TEST(TextMatch, CaseAndWholeWords) {
   SearchRequest pump{0, "pump", ""};
   EXPECT_TRUE(LDMatchText("START_PUMP", pump));

@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QWheelEvent>
 #include <cstdio>
 
 #include "app.h"
@@ -12,6 +13,7 @@
 #include "ids.h"
 #include "ladder/edit_text.h"
 #include "ladder/metrics.h"
+#include "ladder/options.h"
 #include "main_frame.h"
 #include "message_box.h"
 #include "plat/resources.h"
@@ -145,6 +147,27 @@ void CLadderView::paintEvent(QPaintEvent*) {
 void CLadderView::resizeEvent(QResizeEvent* e) {
   QAbstractScrollArea::resizeEvent(e);
   Reload();
+}
+
+void CLadderView::SetZoom(int percent) {
+  const int base = ladder::LibraryMetrics().baseUnit;
+  const int zoom = ladder::LDRoundZoom(base, std::clamp(percent, 10, 500), Zoom());
+  doc_.Core().Working().SetZoom(zoom);
+  unit_ = ladder::LDSetScale(base, zoom);
+  EndEdit(true);
+  Reload();
+}
+
+void CLadderView::wheelEvent(QWheelEvent* e) {
+  const int delta = e->angleDelta().y();
+  if (e->modifiers() & Qt::ControlModifier) {
+    SetZoom(ladder::LDZoomAfterWheel(Zoom(), delta));
+  } else {
+    window_.ScrollTo(window_.ScrollY() - ladder::LDWheelLines(delta) * unit_);
+    SyncScrollBar();
+    viewport()->update();
+  }
+  e->accept();
 }
 
 void CLadderView::scrollContentsBy(int, int) {

@@ -65,6 +65,9 @@ class CLadderView : public QAbstractScrollArea,
   // Measures the networks again, after the document changed.
   void Reload();
   int Unit() const { return unit_; }
+  // Zoom in per cent, 10 to 500; the grid unit follows.
+  void SetZoom(int percent);
+  int Zoom() const { return doc_.Core().Working().GetZoom(); }
   // The in-place editor over the selected text, while one is open.
   QLineEdit* InPlaceEditor() const { return edit_; }
   // Takes the edited text over (numbers in their constant and time forms) and closes it.
@@ -75,6 +78,8 @@ class CLadderView : public QAbstractScrollArea,
   void resizeEvent(QResizeEvent* e) override;
   void keyPressEvent(QKeyEvent* e) override;
   void mousePressEvent(QMouseEvent* e) override;
+  // Ctrl and the wheel zoom; the plain wheel scrolls three lines a notch.
+  void wheelEvent(QWheelEvent* e) override;
   void scrollContentsBy(int dx, int dy) override;
 
  private:

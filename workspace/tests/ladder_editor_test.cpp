@@ -1,7 +1,9 @@
 // The ladder editor in the workspace: a ladder module opens in its window, the keys move the
 // selection, a save writes the program and its letter-code text, and a picture of the window
 // with a real program goes to the artifacts.
+#include <QApplication>
 #include <QLineEdit>
+#include <QWheelEvent>
 #include <QScrollBar>
 #include <QTest>
 #include <filesystem>
@@ -242,6 +244,32 @@ TEST_F(LadderEditorTest, FindAndReplace) {
   EXPECT_EQ(doc->Core().Working().GetAt(0)->comment, "DRIVE on until stopped");
   EXPECT_TRUE(app_->Router().Execute(ws::cmd::kUndo));
   EXPECT_EQ(doc->Core().Working().GetAt(0)->label, "MOTOR");
+}
+
+TEST_F(LadderEditorTest, WheelZoomsWithCtrlAndScrollsWithout) {
+  ws::CLadderView* view = Open();
+  ASSERT_NE(view, nullptr);
+  doc_->Frame()->resize(900, 400);
+  Pump();
+  view->Reload();
+  auto& w = view->Window();
+  const int unit = view->Unit();
+  const int height = w.TotalHeight();
+  auto wheel = [&](int delta, Qt::KeyboardModifiers mods) {
+    const QPointF at(50, 50);
+    QWheelEvent e(at, view->viewport()->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton,
+                  mods, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(view->viewport(), &e);
+  };
+  wheel(-120, Qt::NoModifier);  // down three lines
+  EXPECT_EQ(w.ScrollY(), 3 * unit);
+  EXPECT_EQ(view->verticalScrollBar()->value(), w.ScrollY());
+  wheel(120, Qt::ControlModifier);
+  EXPECT_GT(view->Zoom(), 100);
+  EXPECT_GT(view->Unit(), unit);
+  EXPECT_GT(w.TotalHeight(), height);  // measured again at the larger unit
+  view->SetZoom(600);
+  EXPECT_LE(view->Zoom(), 500);
 }
 
 TEST_F(LadderEditorTest, PictureOfTheEditor) {

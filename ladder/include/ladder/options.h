@@ -25,4 +25,12 @@ int LDBaseUnitFor(int fontHeight);
 // font allows; a result of 0 keeps the old zoom.
 int LDRoundZoom(int baseUnit, int percent, int oldZoom);
 
+// The zoom a zoom text names ("150", "150 %"): 10 to 500 per cent; any other text keeps the
+// old zoom.
+int LDZoomFromText(std::string_view text, int oldZoom);
+// Ctrl and the mouse wheel: ten per cent a notch (delta 120) up or down, within 10 to 500.
+int LDZoomAfterWheel(int zoom, int delta);
+// The plain wheel scrolls delta * 3 / 120 lines, in 16-bit arithmetic as the message carries it.
+int LDWheelLines(int delta);
+
 }  // namespace ladder
