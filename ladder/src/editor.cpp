@@ -50,6 +50,11 @@ bool IsGroupKind(int kind) { return kind == kKindSerial || kind == kKindParallel
 
 ElementPlace FindPlace(ElementPtr& root, const Element* e) { return Search(root, e, nullptr); }
 
+EditorClipboard& SharedClipboard() {
+  static EditorClipboard clipboard;
+  return clipboard;
+}
+
 std::string ReplaceInField(const std::string& field, const SearchRequest& r, int& count) {
   if (r.find.empty() || field.size() < r.find.size()) return field;
   const bool matchCase = r.flags & SearchRequest::kMatchCase;

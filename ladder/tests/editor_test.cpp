@@ -16,7 +16,8 @@ namespace fs = std::filesystem;
 namespace {
 class Session {
  public:
-  Session() : doc_(host_), window_(&doc_.Working()), editor_(doc_, window_) {
+  explicit Session(EditorClipboard* shared = nullptr)
+      : doc_(host_), window_(&doc_.Working()), editor_(doc_, window_, shared ? *shared : own_) {
     window_.ResetHeights(lc_);
     window_.SetViewportHeight(600);
   }
@@ -53,6 +54,7 @@ class Session {
   PouHost host_;
   LadderDocument doc_;
   NetworkListWindow window_;
+  EditorClipboard own_;  // each session its own, unless it shares one
   LadderEditor editor_;
   RecordingPainter dc_;
   LayoutContext lc_{dc_, 17, 1, false, 1, 37, 1100};
@@ -258,4 +260,29 @@ TEST(Editor, FindNextAndReplaceOneField) {
   EXPECT_NE(s.Text().find(":M1;"), std::string::npos);  // the other fields keep theirs
   ASSERT_TRUE(s.editor_.Execute(kCmdUndo, s.lc_));
   EXPECT_EQ(s.doc_.Working().GetAt(1)->label, "M1");
+}
+
+TEST(Editor, TheClipboardServesEveryWindow) {
+  EditorClipboard shared;
+  Session a(&shared), b(&shared);
+  a.OnRung(0, kCmdContact);
+  a.Type(0, "FROM_A");
+  a.editor_.ClearElement();
+  a.window_.Select(0, false);
+  ASSERT_TRUE(a.editor_.Execute(kCmdCopy, a.lc_));
+  // The other window pastes the network; its own stays below.
+  b.editor_.ClearElement();
+  ASSERT_TRUE(b.editor_.CanExecute(kCmdPasteWindow));
+  ASSERT_TRUE(b.editor_.Execute(kCmdPasteWindow, b.lc_));
+  ASSERT_EQ(b.window_.Count(), 2);
+  EXPECT_NE(b.Text().find(":FROM_A;"), std::string::npos);
+  // An element copied in one is pasted in the other.
+  const Element* contact = a.RungAt(0)->input.get();
+  a.OnElement(0, contact, kCmdCopy);
+  b.OnRung(1, kCmdPaste);
+  EXPECT_NE(b.Text().find("\"\"*** 0002 ***\r\nw :FROM_A;"), std::string::npos) << b.Text();
+  // A session of its own sees nothing to paste.
+  Session c;
+  c.editor_.ClearElement();
+  EXPECT_FALSE(c.editor_.CanExecute(kCmdPasteWindow));
 }

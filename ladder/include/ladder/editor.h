@@ -47,9 +47,20 @@ struct TextField {
   std::string text;
 };
 
+// What the editor windows of the process share: the element clipboard and the networks cut
+// or copied, so that a paste works in another window.
+struct EditorClipboard {
+  Clipboard elements;
+  std::unique_ptr<NetworkList> networks;
+};
+// The one of the process (user-interface thread only).
+EditorClipboard& SharedClipboard();
+
 class LadderEditor {
  public:
-  LadderEditor(LadderDocument& doc, NetworkListWindow& window) : doc_(doc), window_(window) {}
+  LadderEditor(LadderDocument& doc, NetworkListWindow& window,
+               EditorClipboard& clipboard = SharedClipboard())
+      : doc_(doc), window_(window), clip_(clipboard.elements), networks_(clipboard.networks) {}
   Clipboard& clipboard() { return clip_; }
   // The element a click selected in a network; none selects the network alone.
   void SelectElement(int network, const Hit& hit);
@@ -81,8 +92,8 @@ class LadderEditor {
 
   LadderDocument& doc_;
   NetworkListWindow& window_;
-  Clipboard clip_;
-  std::unique_ptr<NetworkList> networks_;  // networks cut or copied
+  Clipboard& clip_;
+  std::unique_ptr<NetworkList>& networks_;
   const Element* element_ = nullptr;
   int elementNetwork_ = -1;
   Hit hit_;
