@@ -300,9 +300,20 @@ bool LadderEditor::Execute(int command, const LayoutContext& lc) {
     done = NetworkExecute(command);
   }
   if (!done) return false;
+  tooWide_ = false;
   if (changed >= 0) {
     Network* net = list.GetAt(changed);
     net->Normalize();
+    // A rung wider than the window can scroll to is not kept: the change is undone.
+    // (A rung narrower than the line is widened to it and fits whatever the line.)
+    Rung* rung = net->root && net->root->Kind() == kKindRung ? static_cast<Rung*>(net->root.get())
+                                                             : nullptr;
+    if (rung && RungWidth(*rung, lc) > kMaxRungUnits * lc.unit && rung->overlong) {
+      doc_.Undo().Undo();
+      tooWide_ = true;
+      Finish(lc, true);
+      return false;
+    }
     window_.ResetHeight(changed, lc);
   }
   Finish(lc, changed < 0);

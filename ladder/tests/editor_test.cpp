@@ -286,3 +286,35 @@ TEST(Editor, TheClipboardServesEveryWindow) {
   c.editor_.ClearElement();
   EXPECT_FALSE(c.editor_.CanExecute(kCmdPasteWindow));
 }
+
+TEST(Editor, AChangeThatMakesTheRungTooWideIsUndone) {
+  Session s;
+  s.OnRung(0, kCmdContact);
+  s.Type(0, "A");
+  // Each contact is five units: forty of them are as wide as the window scrolls, with the rails.
+  int made = 1;
+  bool refused = false;
+  for (int i = 0; i < 60 && !refused; ++i) {
+    s.editor_.SelectElement(0, Hit{s.RungAt(0), 0, false, {}, {}, -1});
+    if (s.editor_.Execute(kCmdContact, s.lc_)) {
+      ++made;
+      continue;
+    }
+    refused = true;
+    EXPECT_TRUE(s.editor_.TooWide());
+  }
+  ASSERT_TRUE(refused);
+  const int width = RungWidth(*s.RungAt(0), s.lc_);
+  EXPECT_LE(width, kMaxRungUnits * s.lc_.unit);
+  // The refused contact is not there: one more would cross the limit.
+  EXPECT_GT(width + 5 * s.lc_.unit, kMaxRungUnits * s.lc_.unit);
+  EXPECT_GT(made, 30);
+  // An ordinary command afterwards clears the mark.
+  s.OnRung(0, kCmdCoil);
+  EXPECT_FALSE(s.editor_.TooWide());
+  // On a line wider than the limit a short rung is widened to the line, and is kept.
+  Session wide;
+  wide.lc_.lineWidth = 300 * wide.lc_.unit;
+  wide.OnRung(0, kCmdContact);
+  EXPECT_FALSE(wide.editor_.TooWide());
+}

@@ -283,6 +283,8 @@ bool CLadderView::Run(int command) {
   EndEdit(true);
   bool done = false;
   Measure([&](const ladder::LayoutContext& lc) { done = editor_.Execute(command, lc); });
+  // The message has no text of its own; the host's fallback names its number.
+  if (!done && editor_.TooWide()) DoMessageBox("nMessageId = 34071", plat::MB_OK | plat::MB_ICONSTOP);
   SyncScrollBar();
   viewport()->update();
   if (CChildFrame* f = doc_.Frame()) f->UpdateTitle();

@@ -56,6 +56,9 @@ struct EditorClipboard {
 // The one of the process (user-interface thread only).
 EditorClipboard& SharedClipboard();
 
+// The widest rung the window scrolls to, in grid units.
+inline constexpr int kMaxRungUnits = 200;
+
 class LadderEditor {
  public:
   LadderEditor(LadderDocument& doc, NetworkListWindow& window,
@@ -70,8 +73,10 @@ class LadderEditor {
 
   bool CanExecute(int command) const;
   // Runs the command on the selected element, or on the selected networks; lc measures the
-  // changed networks. False, with nothing changed, when the command does not apply.
+  // changed networks. False, with nothing changed, when the command does not apply, or when it
+  // made the rung wider than the window scrolls (TooWide, and the change is undone).
   bool Execute(int command, const LayoutContext& lc);
+  bool TooWide() const { return tooWide_; }
   // Replace all through every network's label, comment and element texts, in one undo step;
   // the number of replacements.
   int ReplaceAll(const SearchRequest& request, const LayoutContext& lc);
@@ -96,6 +101,7 @@ class LadderEditor {
   std::unique_ptr<NetworkList>& networks_;
   const Element* element_ = nullptr;
   int elementNetwork_ = -1;
+  bool tooWide_ = false;
   Hit hit_;
 };
 
