@@ -46,6 +46,26 @@ bool LDWriteInt(const std::string& iniPath, const char* section, std::string_vie
                                   std::to_string(value));
 }
 
+LadderOptions LDReadOptions(const std::string& iniPath) {
+  LadderOptions d, o;
+  o.minCommentSize = static_cast<int>(LDReadInt(iniPath, nullptr, "MinCommentSize", d.minCommentSize));
+  o.maxCommentSize = static_cast<int>(LDReadInt(iniPath, nullptr, "MaxCommentSize", d.maxCommentSize));
+  o.contactsWithComments = LDReadYesNo(iniPath, "ContactsWithComments", d.contactsWithComments) != 0;
+  o.networkBreaks = LDReadYesNo(iniPath, "NetworkBreaks", d.networkBreaks) != 0;
+  o.commentSize = static_cast<int>(LDReadInt(iniPath, nullptr, "LDCommentSize", d.commentSize));
+  o.varSize = static_cast<int>(LDReadInt(iniPath, nullptr, "LDVarSize", d.varSize));
+  return o;
+}
+
+bool LDSaveOptions(const std::string& iniPath, const LadderOptions& o) {
+  return LDWriteInt(iniPath, nullptr, "MinCommentSize", o.minCommentSize) &&
+         LDWriteInt(iniPath, nullptr, "MaxCommentSize", o.maxCommentSize) &&
+         LDWriteYesNo(iniPath, nullptr, "ContactsWithComments", o.contactsWithComments) &&
+         LDWriteYesNo(iniPath, nullptr, "NetworkBreaks", o.networkBreaks) &&
+         LDWriteInt(iniPath, nullptr, "LDCommentSize", o.commentSize) &&
+         LDWriteInt(iniPath, nullptr, "LDVarSize", o.varSize);
+}
+
 int LDBaseUnitFor(int fontHeight) { return fontHeight + (fontHeight & 1); }
 
 int LDRoundZoom(int baseUnit, int percent, int oldZoom) {

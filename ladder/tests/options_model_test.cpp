@@ -41,6 +41,37 @@ TEST(Options, YesNoAndIntegers) {
   fs::remove(ini);
 }
 
+TEST(Options, TheSixLadderOptions) {
+  IECInitKeywords(editors::kEnglish);
+  fs::path ini = fs::temp_directory_path() / ("ladder_six_" + std::to_string(getpid()) + ".ini");
+  fs::remove(ini);
+  const std::string path = ini.string();
+  // A missing section gives the defaults: comments shown, line breaks on.
+  LadderOptions d = LDReadOptions(path);
+  EXPECT_EQ(d.minCommentSize, 0);
+  EXPECT_EQ(d.maxCommentSize, 4);
+  EXPECT_TRUE(d.contactsWithComments);
+  EXPECT_TRUE(d.networkBreaks);
+  EXPECT_EQ(d.RowsPerContact(), 1 + 3);
+  std::ofstream(ini) << "[KOP]\nMaxCommentSize=2\nContactsWithComments=No\nNetworkBreaks=no\n";
+  LadderOptions o = LDReadOptions(path);
+  EXPECT_EQ(o.maxCommentSize, 2);
+  EXPECT_FALSE(o.contactsWithComments);
+  EXPECT_FALSE(o.networkBreaks);
+  EXPECT_EQ(o.RowsPerContact(), 1);
+  // Written back and read again the same.
+  o.minCommentSize = 1;
+  o.commentSize = 2;
+  ASSERT_TRUE(LDSaveOptions(path, o));
+  LadderOptions again = LDReadOptions(path);
+  EXPECT_EQ(again.minCommentSize, 1);
+  EXPECT_EQ(again.maxCommentSize, 2);
+  EXPECT_EQ(again.commentSize, 2);
+  EXPECT_FALSE(again.networkBreaks);
+  EXPECT_FALSE(again.contactsWithComments);
+  fs::remove(ini);
+}
+
 TEST(DrawingUnits, BaseUnitAndZoomRounding) {
   EXPECT_EQ(LDBaseUnitFor(15), 16);
   EXPECT_EQ(LDBaseUnitFor(16), 16);

@@ -10,6 +10,7 @@
 
 #include "app.h"
 #include "core/project.h"
+#include "core/services.h"
 #include "ids.h"
 #include "ladder/edit_text.h"
 #include "ladder/metrics.h"
@@ -101,6 +102,11 @@ CLadderView::CLadderView(CLadderDoc& doc, QWidget* parent)
   unit_ = ladder::LDSetScale(ladder::LibraryMetrics().baseUnit, doc.Core().Working().GetZoom());
   setFocusPolicy(Qt::StrongFocus);
   viewport()->setAutoFillBackground(false);
+  // The comment rows a network shows and the line breaks of long rows, from the settings.
+  const ladder::LadderOptions o = ladder::LDReadOptions(core::App().settingsFile());
+  window_.Options().minCommentRows = o.minCommentSize;
+  window_.Options().maxCommentRows = o.maxCommentSize;
+  window_.Options().networkBreaks = o.networkBreaks;
   Reload();
 }
 

@@ -19,6 +19,20 @@ bool LDWriteInt(const std::string& iniPath, const char* section, std::string_vie
 // The same scan on a text, as the option readers use it.
 long LDScanInt(std::string_view text);
 
+// The six options of the ladder editor in the KOP section.
+struct LadderOptions {
+  int minCommentSize = 0;
+  int maxCommentSize = 4;
+  bool contactsWithComments = true;
+  bool networkBreaks = true;
+  int commentSize = 3;  // LDCommentSize
+  int varSize = 1;      // LDVarSize
+  // Rows a contact takes: the operand's and its comment's when comments are shown.
+  int RowsPerContact() const { return contactsWithComments ? varSize + commentSize : 1; }
+};
+LadderOptions LDReadOptions(const std::string& iniPath);
+bool LDSaveOptions(const std::string& iniPath, const LadderOptions& o);
+
 // The editor font's character height rounded up to an even number of pixels.
 int LDBaseUnitFor(int fontHeight);
 // The zoom that lands the grid unit (base + 1 scaled) on whole pixels, from the percentage the
