@@ -196,6 +196,7 @@ bool LadderEditor::CanExecute(int command) const {
     case kCmdUndo: return undo.CanUndo();
     case kCmdRedo: return undo.CanRedo();
     case kCmdRungBefore: case kCmdRungAfter: return doc_.Working().GetSize() < kMaxNetworks;
+    case kCmdComment: return doc_.Working().GetSize() > 0;
     default: break;
   }
   if (element_) return ElementCanExecute(command);
@@ -283,6 +284,18 @@ bool LadderEditor::Execute(int command, const LayoutContext& lc) {
     window_.ResetHeights(lc);
     window_.Select(at, false);
     Finish(lc, true);
+    return true;
+  }
+  if (command == kCmdComment) {
+    // A network without comment gets the placeholder, to be typed over.
+    const int at = window_.Anchor();
+    Network* net = list.GetAt(at);
+    if (!net) return false;
+    Open("Ändern");
+    net = list.GetForChange(at);
+    if (net->comment.empty()) net->comment = doc_.host().CommentText();
+    window_.ResetHeight(at, lc);
+    Finish(lc, false);
     return true;
   }
   bool done;

@@ -318,3 +318,19 @@ TEST(Editor, AChangeThatMakesTheRungTooWideIsUndone) {
   wide.OnRung(0, kCmdContact);
   EXPECT_FALSE(wide.editor_.TooWide());
 }
+
+TEST(Editor, CommentCommandGivesAnEmptyNetworkThePlaceholder) {
+  Session s;
+  const int before = s.window_.Height(0);
+  ASSERT_TRUE(s.editor_.CanExecute(kCmdComment));
+  ASSERT_TRUE(s.editor_.Execute(kCmdComment, s.lc_));
+  EXPECT_EQ(s.doc_.Working().GetAt(0)->comment, "Comment");
+  EXPECT_EQ(s.window_.Height(0), before + s.lc_.unit);  // one comment row more
+  // A comment that is there stays; the step is undone like any other.
+  s.doc_.Working().GetAt(0)->comment = "mine";
+  ASSERT_TRUE(s.editor_.Execute(kCmdComment, s.lc_));
+  EXPECT_EQ(s.doc_.Working().GetAt(0)->comment, "mine");
+  ASSERT_TRUE(s.editor_.Execute(kCmdUndo, s.lc_));
+  ASSERT_TRUE(s.editor_.Execute(kCmdUndo, s.lc_));
+  EXPECT_EQ(s.doc_.Working().GetAt(0)->comment, "");
+}

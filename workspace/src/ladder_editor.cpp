@@ -310,6 +310,7 @@ int LadderCommandFor(unsigned id) {
     // Insert > LDR Element: the view's rung commands, and the element commands as they are.
     case 46630: return ladder::kCmdRungBefore;
     case 46631: return ladder::kCmdRungAfter;
+    case ladder::kCmdComment: return ladder::kCmdComment;
     case ladder::kCmdContact: case ladder::kCmdParallelContact: case ladder::kCmdCoil:
     case ladder::kCmdBox: case ladder::kCmdJumpCoil: case ladder::kCmdNegate:
     case ladder::kCmdSetReset:

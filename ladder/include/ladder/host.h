@@ -26,6 +26,8 @@ class Host {
   virtual int PouOutputCount(std::string_view name) const { return -1; }
   // The text a new jump coil shows until its label is typed.
   virtual std::string LabelText() const { return "<Label>"; }
+  // The text a new network comment starts with.
+  virtual std::string CommentText() const { return "Comment"; }
   virtual int Notation() const;
   // A CFM or CMP operand naming a module of the project: its description file (.MFU) and
   // comment. Without a project there are none.
