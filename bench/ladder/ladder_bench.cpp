@@ -5,55 +5,13 @@
 
 #include <string>
 
-#include "editors/operand.h"
 #include "ladder/layout.h"
-#include "ladder/network.h"
+#include "program.h"
 
 namespace {
 
 using namespace ladder;
-
-std::unique_ptr<Network> MakeNetwork(int i) {
-  auto rung = std::make_unique<Rung>();
-  auto serial = std::make_unique<Serial>();
-  serial->children.push_back(std::make_unique<Contact>("I" + std::to_string(i % 64) + "." +
-                                                       std::to_string(i % 8)));
-  auto par = std::make_unique<Parallel>();
-  par->children.push_back(std::make_unique<Contact>("Sym" + std::to_string(i)));
-  auto neg = std::make_unique<Contact>("F" + std::to_string(i % 256));
-  neg->SetNegated(true);
-  neg->SetComment("interlock " + std::to_string(i));
-  par->children.push_back(std::move(neg));
-  serial->children.push_back(std::move(par));
-  rung->input = std::move(serial);
-  rung->coils.Add("O" + std::to_string(i % 64) + "." + std::to_string(i % 8));
-  rung->coils.Add("Lamp" + std::to_string(i)).SetSetReset(true);
-  auto assign = std::make_unique<Assign>();
-  auto box = std::make_unique<Box>();
-  box->ApplyText("+", DefaultHost());
-  box->Pins()[0] = std::make_unique<Operand>("FW" + std::to_string(i % 100));
-  box->Pins()[1] = std::make_unique<Operand>("V" + std::to_string(i));
-  assign->inner = std::move(box);
-  assign->coils.Add("FW" + std::to_string(100 + i % 100));
-  rung->further.push_back(std::move(assign));
-  auto net = std::make_unique<Network>(std::move(rung), "Network " + std::to_string(i) +
-                                                            "\r\nsecond line of the comment");
-  if (i % 10 == 0) net->label = "L" + std::to_string(i);
-  return net;
-}
-
-NetworkList& Program() {
-  static NetworkList* list = [] {
-    editors::SetDisplayNotation(editors::kEnglish);
-    auto* l = new NetworkList;
-    for (int i = 0; i < kMaxNetworks; ++i) {
-      auto n = MakeNetwork(i);
-      l->Add(n);
-    }
-    return l;
-  }();
-  return *list;
-}
+using benchprogram::Program;
 
 std::string Scratch(const char* name) {
   return "/tmp/zvk_ladder_bench_" + std::to_string(getpid()) + "_" + name;
@@ -140,6 +98,7 @@ BENCHMARK(BM_WriteKopMemory)->Unit(benchmark::kMillisecond);
 
 namespace {
 using namespace ladder;
+using benchprogram::Program;
 // Measures text like a fixed font and draws nothing: the cost of the layout itself.
 class MeasuringPainter : public Painter {
  public:
@@ -169,6 +128,23 @@ void BM_LayoutSizes(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_LayoutSizes)->Unit(benchmark::kMillisecond);
+
+// The same with line breaks on a narrow line, so that long rows are laid out in rows.
+void BM_LayoutSizesWrapped(benchmark::State& state) {
+  NetworkList& list = Program();
+  MeasuringPainter dc;
+  LayoutContext lc{dc, 17, 1, false, 1, 37, 500};
+  lc.networkBreaks = true;
+  for (auto _ : state) {
+    long total = 0;
+    for (int i = 0; i < list.GetSize(); ++i) {
+      auto& rung = static_cast<Rung&>(*list.GetAt(i)->root);
+      total += RungWidth(rung, lc) + RungHeight(rung, lc);
+    }
+    benchmark::DoNotOptimize(total);
+  }
+}
+BENCHMARK(BM_LayoutSizesWrapped)->Unit(benchmark::kMillisecond);
 
 // The full layout: every element placed and its rectangles set, as drawing does.
 void BM_LayoutPlaced(benchmark::State& state) {

@@ -220,6 +220,18 @@ Coil& CoilList::Add(std::unique_ptr<Coil> coil) {
   return *coils_.back();
 }
 
+Coil& CoilList::Insert(size_t i, std::unique_ptr<Coil> coil) {
+  i = std::min(i, coils_.size());
+  return **coils_.insert(coils_.begin() + static_cast<std::ptrdiff_t>(i), std::move(coil));
+}
+
+std::unique_ptr<Coil> CoilList::Take(size_t i) {
+  if (i >= coils_.size()) return nullptr;
+  std::unique_ptr<Coil> c = std::move(coils_[i]);
+  coils_.erase(coils_.begin() + static_cast<std::ptrdiff_t>(i));
+  return c;
+}
+
 bool CoilList::Read(ReadContext& ctx) {
   int count = 0;
   if (ctx.version >= 1 && ctx.version <= 61) {
@@ -745,10 +757,50 @@ void Rung::EmitText(TextSink& sink) const {
   if (lastIsJump) sink.Line("b " + lastCoil->Operand() + ";");
 }
 
+namespace {
+// The inner element of an assignment, jump or return; none for other kinds.
+Element* InnerOf(Element& e) {
+  switch (e.Kind()) {
+    case kKindAssign: return static_cast<Assign&>(e).inner.get();
+    case kKindJump: return static_cast<Jump&>(e).inner.get();
+    case kKindReturn: return static_cast<Return&>(e).inner.get();
+    default: return nullptr;
+  }
+}
+
+bool IsGroup(const Element* e) {
+  return e && (e->Kind() == kKindSerial || e->Kind() == kKindParallel);
+}
+}  // namespace
+
 void Rung::Normalize() {
-  if (input) input->Normalize();
+  // Below the coils stand only boxes with their enable row, and assignments, jumps and
+  // returns of such boxes.
+  for (auto it = further.begin(); it != further.end();) {
+    Element* e = it->get();
+    bool keep = true;
+    if (!e) {
+      keep = true;
+    } else if (e->IsBox()) {
+      keep = e->IsStandalone();
+    } else if (e->Kind() == kKindAssign || e->Kind() == kKindJump || e->Kind() == kKindReturn) {
+      Element* inner = InnerOf(*e);
+      keep = !inner || inner->IsBox();
+      if (inner && inner->IsBox()) inner->SetStandalone(true);
+    } else {
+      keep = false;
+    }
+    it = keep ? it + 1 : further.erase(it);
+  }
   for (auto& e : further)
     if (e) e->Normalize();
+  if (IsGroup(input.get())) input->Normalize();
+  while (IsGroup(input.get())) {
+    auto& kids = static_cast<Group&>(*input).children;
+    if (kids.empty()) input.reset();
+    else if (kids.size() == 1) input = std::move(kids.front());
+    else break;
+  }
 }
 
 void Rung::SetOwner(intptr_t owner) {
@@ -780,8 +832,36 @@ void Group::EmitText(TextSink& sink) const {
 }
 
 void Group::Normalize() {
-  for (auto& c : children)
-    if (c) c->Normalize();
+  for (size_t i = 0; i < children.size();) {
+    Element* c = children[i].get();
+    if (!c) {
+      ++i;
+    } else if (c->IsBox()) {
+      auto& pins = static_cast<Box*>(c)->Pins();
+      if (!pins.empty() && pins[0]) c->Normalize();
+      ++i;
+    } else if (IsGroup(c)) {
+      c->Normalize();
+      auto& kids = static_cast<Group*>(c)->children;
+      if (kids.empty()) {
+        children.erase(children.begin() + static_cast<std::ptrdiff_t>(i));
+      } else if (kids.size() == 1 || c->Kind() == Kind()) {
+        // The inner children take the group's place and are not visited again.
+        ElementList moved = std::move(kids);
+        children.erase(children.begin() + static_cast<std::ptrdiff_t>(i));
+        const size_t n = moved.size();
+        children.insert(children.begin() + static_cast<std::ptrdiff_t>(i),
+                        std::make_move_iterator(moved.begin()),
+                        std::make_move_iterator(moved.end()));
+        i += n;
+      } else {
+        ++i;
+      }
+    } else {
+      c->Normalize();
+      ++i;
+    }
+  }
 }
 
 void Group::SetOwner(intptr_t owner) {

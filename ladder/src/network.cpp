@@ -216,13 +216,15 @@ bool NetworkList::Write(Stream& kop, Stream& out, const Host& host) {
   return ctx.ok;
 }
 
-std::string OutNameFor(const std::string& kopPath) {
-  size_t slash = kopPath.rfind('/');
-  size_t dot = kopPath.rfind('.');
+std::string SideFileName(const std::string& path, std::string_view ext) {
+  size_t slash = path.rfind('/');
+  size_t dot = path.rfind('.');
   if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
-    return kopPath + ".OUT";
-  return kopPath.substr(0, dot + 1) + "OUT";
+    return path + "." + std::string(ext);
+  return path.substr(0, dot + 1) + std::string(ext);
 }
+
+std::string OutNameFor(const std::string& kopPath) { return SideFileName(kopPath, "OUT"); }
 
 // The file streams move bytes with one system call each; the records are put together in
 // memory first, so that a program of thousands of networks is not thousands of calls.

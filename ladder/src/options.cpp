@@ -1,6 +1,7 @@
 #include "ladder/options.h"
 
 #include <cmath>
+#include <cstdint>
 
 #include "editors/operand.h"
 #include "ladder/iec.h"
@@ -45,6 +46,26 @@ bool LDWriteInt(const std::string& iniPath, const char* section, std::string_vie
                                   std::to_string(value));
 }
 
+LadderOptions LDReadOptions(const std::string& iniPath) {
+  LadderOptions d, o;
+  o.minCommentSize = static_cast<int>(LDReadInt(iniPath, nullptr, "MinCommentSize", d.minCommentSize));
+  o.maxCommentSize = static_cast<int>(LDReadInt(iniPath, nullptr, "MaxCommentSize", d.maxCommentSize));
+  o.contactsWithComments = LDReadYesNo(iniPath, "ContactsWithComments", d.contactsWithComments) != 0;
+  o.networkBreaks = LDReadYesNo(iniPath, "NetworkBreaks", d.networkBreaks) != 0;
+  o.commentSize = static_cast<int>(LDReadInt(iniPath, nullptr, "LDCommentSize", d.commentSize));
+  o.varSize = static_cast<int>(LDReadInt(iniPath, nullptr, "LDVarSize", d.varSize));
+  return o;
+}
+
+bool LDSaveOptions(const std::string& iniPath, const LadderOptions& o) {
+  return LDWriteInt(iniPath, nullptr, "MinCommentSize", o.minCommentSize) &&
+         LDWriteInt(iniPath, nullptr, "MaxCommentSize", o.maxCommentSize) &&
+         LDWriteYesNo(iniPath, nullptr, "ContactsWithComments", o.contactsWithComments) &&
+         LDWriteYesNo(iniPath, nullptr, "NetworkBreaks", o.networkBreaks) &&
+         LDWriteInt(iniPath, nullptr, "LDCommentSize", o.commentSize) &&
+         LDWriteInt(iniPath, nullptr, "LDVarSize", o.varSize);
+}
+
 int LDBaseUnitFor(int fontHeight) { return fontHeight + (fontHeight & 1); }
 
 int LDRoundZoom(int baseUnit, int percent, int oldZoom) {
@@ -53,6 +74,30 @@ int LDRoundZoom(int baseUnit, int percent, int oldZoom) {
   long p = std::lround(static_cast<double>(e) / u * 100.0);
   while (u * p / 100 < e) ++p;
   return p == 0 ? oldZoom : static_cast<int>(p);
+}
+
+int LDZoomFromText(std::string_view text, int oldZoom) {
+  size_t i = 0;
+  while (i < text.size() && text[i] == ' ') ++i;
+  long v = 0;
+  size_t digits = 0;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9' && digits < 6; ++i, ++digits)
+    v = v * 10 + (text[i] - '0');
+  while (i < text.size() && text[i] == ' ') ++i;
+  if (i < text.size() && text[i] == '%') ++i;
+  while (i < text.size() && text[i] == ' ') ++i;
+  if (digits == 0 || i != text.size() || v < 10 || v > 500) return oldZoom;
+  return static_cast<int>(v);
+}
+
+int LDZoomAfterWheel(int zoom, int delta) {
+  const int z = zoom + (delta > 0 ? 10 : delta < 0 ? -10 : 0);
+  return z < 10 || z > 500 ? zoom : z;
+}
+
+int LDWheelLines(int delta) {
+  const auto d = static_cast<int16_t>(delta);
+  return static_cast<int16_t>(d * 3 / 120);
 }
 
 }  // namespace ladder

@@ -162,4 +162,9 @@ PouType PouHost::PouTypeOf(std::string_view name) const {
   return d ? d->Type() : PouType::kUnknown;
 }
 
+int PouHost::PouOutputCount(std::string_view name) const {
+  const PouDescription* d = list_.Find(name);
+  return d && d->table ? d->table->OutputCount() : -1;
+}
+
 }  // namespace ladder

@@ -1,5 +1,6 @@
 // The input tree's groups, the assignment and the rung: the layout around the elements.
 #include <algorithm>
+#include <vector>
 
 #include "ladder/layout.h"
 
@@ -27,10 +28,105 @@ int TargetColumn(const CoilList& coils, const LayoutContext& lc) {
 
 // --- groups ----------------------------------------------------------------------------------
 
+namespace {
+LayoutContext WithLimit(const LayoutContext& lc, int limit) {
+  LayoutContext c = lc;
+  c.limit = limit;
+  return c;
+}
+
+// One child of a wrapped serial group: where it goes and the room it was measured in.
+struct Placed {
+  Element* e;
+  int row;
+  int x;      // left edge, from the group's left
+  int width;  // with the wire after a box
+  int limit;
+};
+
+struct SerialPlan {
+  std::vector<Placed> items;
+  std::vector<int> rowHeights;
+  int width = 0;
+};
+
+int NaturalSerialWidth(Group& g, const LayoutContext& lc) {
+  const LayoutContext natural = WithLimit(lc, 0);
+  int w = 0;
+  for (ElementPtr& c : g.children)
+    w += InnerWidth(c.get(), natural) + (c && c->IsBox() ? lc.unit / 2 : 0);
+  return w;
+}
+
+// Fills the plan and answers true when the group wraps at the context's limit.
+bool PlanSerialRows(Group& g, const LayoutContext& lc, SerialPlan& plan) {
+  const int u = lc.unit, h = u / 2, limit = lc.limit;
+  if (g.Kind() != kKindSerial || limit <= 0) return false;
+  const auto count = std::count_if(g.children.begin(), g.children.end(),
+                                   [](const ElementPtr& c) { return c != nullptr; });
+  if (count < 2 || NaturalSerialWidth(g, lc) <= limit - u) return false;
+  int pos = u, row = 0;
+  bool rowEmpty = true;
+  plan.rowHeights.assign(1, 0);
+  auto measure = [&](Element* e, int at, Placed& p) {
+    p.limit = limit - at - (e->IsBox() ? h : 0);
+    const LayoutContext room = WithLimit(lc, p.limit);
+    p.width = InnerWidth(e, room) + (e->IsBox() ? h : 0);
+    return ChildHeightInRow(e, room);
+  };
+  for (ElementPtr& c : g.children) {
+    if (!c) continue;
+    Placed p{c.get(), row, pos, 0, 0};
+    int rows = measure(c.get(), pos, p);
+    if (!rowEmpty && pos + p.width > limit - u) {
+      ++row;
+      pos = u;
+      plan.rowHeights.push_back(0);
+      p = {c.get(), row, pos, 0, 0};
+      rows = measure(c.get(), 0, p);  // against the full limit
+    }
+    plan.items.push_back(p);
+    plan.rowHeights[row] = std::max(plan.rowHeights[row], rows);
+    pos += p.width;
+    plan.width = std::max(plan.width, pos);
+    rowEmpty = false;
+  }
+  return true;
+}
+
+// An arrowhead of six pixels at the middle of a wire, pointing along the flow.
+void FlowArrow(Painter& dc, Point from, Point to) {
+  const Point m{(from.x + to.x) / 2, (from.y + to.y) / 2};
+  const int dx = to.x > from.x ? 1 : to.x < from.x ? -1 : 0;
+  const int dy = to.y > from.y ? 1 : to.y < from.y ? -1 : 0;
+  const int s = 3;
+  dc.Polygon({{m.x + dx * s, m.y + dy * s},
+              {m.x - dx * s - dy * s, m.y - dy * s - dx * s},
+              {m.x - dx * s + dy * s, m.y - dy * s + dx * s}});
+}
+
+void WireWithArrow(Painter& dc, Point from, Point to) {
+  dc.Line(from, to);
+  FlowArrow(dc, from, to);
+}
+}  // namespace
+
+int SerialRowCount(Group& g, const LayoutContext& lc) {
+  SerialPlan plan;
+  return PlanSerialRows(g, lc, plan) ? static_cast<int>(plan.rowHeights.size()) : 1;
+}
+
 int GroupHeight(const Group& g, const LayoutContext& lc) {
   int rows = 0;
   if (g.Kind() == kKindSerial) {
-    for (const ElementPtr& c : g.children) rows = std::max(rows, ChildHeightInRow(c.get(), lc));
+    SerialPlan plan;
+    if (PlanSerialRows(const_cast<Group&>(g), lc, plan)) {
+      for (int r : plan.rowHeights) rows += r;
+      return rows;
+    }
+    const LayoutContext natural = WithLimit(lc, 0);
+    for (const ElementPtr& c : g.children)
+      rows = std::max(rows, ChildHeightInRow(c.get(), natural));
     return std::max(rows, 3);
   }
   for (const ElementPtr& c : g.children) rows += InnerHeight(c.get(), lc);
@@ -38,12 +134,12 @@ int GroupHeight(const Group& g, const LayoutContext& lc) {
 }
 
 int GroupWidth(Group& g, const LayoutContext& lc) {
-  int w = 0;
   if (g.Kind() == kKindSerial) {
-    for (ElementPtr& c : g.children)
-      w += InnerWidth(c.get(), lc) + (c && c->IsBox() ? lc.unit / 2 : 0);
-    return w;
+    SerialPlan plan;
+    if (PlanSerialRows(g, lc, plan)) return plan.width;
+    return NaturalSerialWidth(g, lc);
   }
+  int w = 0;
   for (ElementPtr& c : g.children) w = std::max(w, InnerWidth(c.get(), lc));
   return std::max(w, 5 * lc.unit);
 }
@@ -53,21 +149,48 @@ void DrawGroup(Group& g, const LayoutContext& lc, int x, int y) {
   const int width = GroupWidth(g, lc);
   Painter& dc = lc.dc;
   if (g.Kind() == kKindSerial) {
-    int pos = x - width;
-    for (ElementPtr& c : g.children) {
-      if (!c) continue;
-      const int w = InnerWidth(c.get(), lc);
+    auto drawChild = [&](Element* c, const LayoutContext& cl, int pos, int top) {
+      const int w = InnerWidth(c, cl);
       if (c->IsBox()) {
-        DrawInner(c.get(), lc, pos + w, y + r * u - h);
-        const int row = y + (r + 1) * u;
+        DrawInner(c, cl, pos + w, top + r * u - h);
+        const int row = top + (r + 1) * u;
         if (c->IsNegated()) Circle(dc, pos + w, row, h);
         else dc.Line({pos + w, row}, {pos + w + h, row});
-        pos += w + h;
-      } else {
-        DrawInner(c.get(), lc, pos + w, y);
-        pos += w;
+        return w + h;
       }
+      DrawInner(c, cl, pos + w, top);
+      return w;
+    };
+    const int left = x - width;
+    SerialPlan plan;
+    if (!PlanSerialRows(g, lc, plan)) {
+      const LayoutContext natural = WithLimit(lc, 0);
+      int pos = left;
+      for (ElementPtr& c : g.children)
+        if (c) pos += drawChild(c.get(), natural, pos, y);
+      return;
     }
+    const int firstLevel = y + (r + 1) * u;
+    dc.Line({left, firstLevel}, {left + u, firstLevel});
+    int rowTop = y, row = 0, end = left + u;
+    for (const Placed& p : plan.items) {
+      if (p.row != row) {
+        // To the right edge, down, back to the row start and down to the next row's level.
+        const int level = rowTop + (r + 1) * u;
+        const int nextTop = rowTop + plan.rowHeights[row] * u;
+        const int nextLevel = nextTop + (r + 1) * u;
+        dc.Line({end, level}, {x - h, level});
+        WireWithArrow(dc, {x - h, level}, {x - h, nextTop});
+        WireWithArrow(dc, {x - h, nextTop}, {left + u, nextTop});
+        WireWithArrow(dc, {left + u, nextTop}, {left + u, nextLevel});
+        rowTop = nextTop;
+        row = p.row;
+      }
+      end = left + p.x + drawChild(p.e, WithLimit(lc, p.limit), left + p.x, rowTop);
+    }
+    const int lastLevel = rowTop + (r + 1) * u;
+    dc.Line({end, lastLevel}, {x, lastLevel});
+    if (lastLevel != firstLevel) dc.Line({x, lastLevel}, {x, firstLevel});
     return;
   }
   const int left = x - width;
@@ -159,6 +282,13 @@ bool HitAssign(const Assign& a, const LayoutContext& lc, int x, int y, Hit& hit)
 
 namespace {
 bool IsArrowCoil(const Coil& c) { return c.HasFlags(Coil::kJump | Coil::kReturn); }
+
+// With line breaks the input tree has the line less the rails' margins and the coils.
+LayoutContext TreeContext(const Rung& rung, const LayoutContext& lc) {
+  return WithLimit(lc, lc.networkBreaks
+                           ? std::max(lc.lineWidth - 11 * lc.unit - rung.coilColumn, lc.unit)
+                           : 0);
+}
 }  // namespace
 
 int RungWidth(Rung& rung, const LayoutContext& lc) {
@@ -173,7 +303,8 @@ int RungWidth(Rung& rung, const LayoutContext& lc) {
   for (ElementPtr& e : rung.further) c = std::max(c, InnerWidth(e.get(), lc));
   if (!rung.further.empty()) c += u;
   rung.coilColumn = std::max(c, 0);
-  const int natural = rung.input ? InnerWidth(rung.input.get(), lc) + 10 * u + rung.coilColumn
+  const int natural = rung.input ? InnerWidth(rung.input.get(), TreeContext(rung, lc)) + 10 * u +
+                                       rung.coilColumn
                                  : rung.coilColumn + 11 * u;
   rung.overlong = natural >= lc.lineWidth;
   return natural < lc.lineWidth ? lc.lineWidth : natural;
@@ -184,7 +315,7 @@ int RungHeight(const Rung& rung, const LayoutContext& lc) {
   int rows = static_cast<int>(rung.coils.Size()) * (r + 2);
   for (const ElementPtr& e : rung.further) rows += InnerHeight(e.get(), lc);
   if (!rung.further.empty()) rows += 1;
-  if (rung.input) rows = std::max(rows, InnerHeight(rung.input.get(), lc));
+  if (rung.input) rows = std::max(rows, InnerHeight(rung.input.get(), TreeContext(rung, lc)));
   return std::max(rows, r + 2);
 }
 
@@ -199,9 +330,10 @@ void DrawRung(Rung& rung, const LayoutContext& lc, int x, int top) {
   dc.SetPen(kBlack);
   dc.Fill({x, top, x + 2, bottom}, kBlack);
   if (rung.input) {
-    const int treeWidth = InnerWidth(rung.input.get(), lc);
+    const LayoutContext tree = TreeContext(rung, lc);
+    const int treeWidth = InnerWidth(rung.input.get(), tree);
     const int treeRight = leftRail + treeWidth;
-    DrawInner(rung.input.get(), lc, treeRight, rung.input->IsBox() ? top + r * u - h : top);
+    DrawInner(rung.input.get(), tree, treeRight, rung.input->IsBox() ? top + r * u - h : top);
     dc.Line({treeRight, row}, {bus, row});
   } else {
     dc.Line({leftRail, row}, {bus, row});

@@ -495,6 +495,88 @@ TEST(Layout, GroupDrawingPlacesChildren) {
   EXPECT_FALSE(HitInner(parallel.get(), lc, 0, 0, hit));
 }
 
+namespace {
+std::unique_ptr<Group> Contacts(int n) {
+  auto g = std::make_unique<Serial>();
+  for (int i = 0; i < n; ++i) g->children.push_back(C("E1.0"));
+  return g;
+}
+}  // namespace
+
+TEST(Layout, SerialRowsWrapAtTheLimit) {
+  RecordingPainter dc;
+  struct Case {
+    int contacts, limitUnits;  // a limit of 0: no wrapping
+    int widthUnits, rows;
+  };
+  // Contacts are five units wide; every row starts one unit in and ends within limit - 1.
+  const Case cases[] = {
+      {6, 18, 16, 2}, {7, 18, 16, 3}, {6, 0, 30, 1}, {6, 31, 30, 1}, {6, 30, 26, 2},
+      {2, 5, 6, 2},   {1, 3, 5, 1},  // a single wide child is not wrapped
+  };
+  for (const Zoom& z : kZooms) {
+    const int u = z.unit;
+    for (const Case& c : cases) {
+      LayoutContext lc{dc, u};
+      lc.limit = c.limitUnits * u;
+      auto g = Contacts(c.contacts);
+      EXPECT_EQ(GroupWidth(*g, lc), c.widthUnits * u) << c.contacts << "/" << c.limitUnits;
+      EXPECT_EQ(SerialRowCount(*g, lc), c.rows) << c.contacts << "/" << c.limitUnits;
+      EXPECT_EQ(GroupHeight(*g, lc), 3 * c.rows) << c.contacts << "/" << c.limitUnits;
+    }
+  }
+  // A parallel group hands the limit to its serial branches.
+  LayoutContext lc{dc, 17};
+  lc.limit = 18 * 17;
+  auto parallel = std::make_unique<Parallel>();
+  parallel->children.push_back(Contacts(6));
+  parallel->children.push_back(C("E1.1"));
+  EXPECT_EQ(GroupHeight(*parallel, lc), 6 + 3);
+  EXPECT_EQ(GroupWidth(*parallel, lc), 16 * 17);
+}
+
+TEST(Layout, WrappedSerialDrawing) {
+  RecordingPainter dc;
+  LayoutContext lc{dc, 17};
+  lc.limit = 300;
+  auto g = Contacts(6);
+  DrawGroup(*g, lc, 400, 0);
+  // 272 wide: the first row's indent from 128, the second row three rows lower.
+  EXPECT_TRUE(HasCall(dc, "line 128,34 145,34"));
+  const auto& first = static_cast<const Contact&>(*g->children[0]);
+  const auto& fourth = static_cast<const Contact&>(*g->children[3]);
+  EXPECT_EQ(fourth.body.top, first.body.top + 51);
+  EXPECT_EQ(fourth.body.left, first.body.left);
+  // Down at the right edge less half a unit, back left along the next row's top, down to
+  // its connection level; then up the right edge to the first row's level.
+  for (const char* call : {"line 392,34 392,51", "line 392,51 145,51", "line 145,51 145,85",
+                           "line 400,85 400,34"})
+    EXPECT_TRUE(HasCall(dc, call)) << call;
+  const auto polygons = std::count_if(dc.Calls().begin(), dc.Calls().end(), [](auto& c) {
+    return c.rfind("polygon", 0) == 0;
+  });
+  EXPECT_EQ(polygons, 3);  // one arrowhead on each wire of the row break
+  Hit hit;
+  ASSERT_TRUE(HitInner(g.get(), lc, fourth.body.left, fourth.body.top, hit));
+  EXPECT_EQ(hit.element, &fourth);
+}
+
+TEST(Layout, RungWithLineBreaks) {
+  RecordingPainter dc;
+  LayoutContext lc{dc, 17, 1, false, 1, 37, 600};
+  Rung rung;
+  rung.input = Contacts(6);
+  rung.coils.Add("Q");
+  EXPECT_EQ(RungWidth(rung, lc), 680);
+  EXPECT_TRUE(rung.overlong);
+  EXPECT_EQ(RungHeight(rung, lc), 3);
+  // The tree gets 600 - 11 units: four contacts on the first row, two on the second.
+  lc.networkBreaks = true;
+  EXPECT_EQ(RungWidth(rung, lc), 600);
+  EXPECT_FALSE(rung.overlong);
+  EXPECT_EQ(RungHeight(rung, lc), 6);
+}
+
 TEST(Layout, RungWidthHeightAndOverlong) {
   RecordingPainter dc;
   LayoutContext lc{dc, 17, 1, false, 1, 37, 600};

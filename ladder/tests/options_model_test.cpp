@@ -41,6 +41,37 @@ TEST(Options, YesNoAndIntegers) {
   fs::remove(ini);
 }
 
+TEST(Options, TheSixLadderOptions) {
+  IECInitKeywords(editors::kEnglish);
+  fs::path ini = fs::temp_directory_path() / ("ladder_six_" + std::to_string(getpid()) + ".ini");
+  fs::remove(ini);
+  const std::string path = ini.string();
+  // A missing section gives the defaults: comments shown, line breaks on.
+  LadderOptions d = LDReadOptions(path);
+  EXPECT_EQ(d.minCommentSize, 0);
+  EXPECT_EQ(d.maxCommentSize, 4);
+  EXPECT_TRUE(d.contactsWithComments);
+  EXPECT_TRUE(d.networkBreaks);
+  EXPECT_EQ(d.RowsPerContact(), 1 + 3);
+  std::ofstream(ini) << "[KOP]\nMaxCommentSize=2\nContactsWithComments=No\nNetworkBreaks=no\n";
+  LadderOptions o = LDReadOptions(path);
+  EXPECT_EQ(o.maxCommentSize, 2);
+  EXPECT_FALSE(o.contactsWithComments);
+  EXPECT_FALSE(o.networkBreaks);
+  EXPECT_EQ(o.RowsPerContact(), 1);
+  // Written back and read again the same.
+  o.minCommentSize = 1;
+  o.commentSize = 2;
+  ASSERT_TRUE(LDSaveOptions(path, o));
+  LadderOptions again = LDReadOptions(path);
+  EXPECT_EQ(again.minCommentSize, 1);
+  EXPECT_EQ(again.maxCommentSize, 2);
+  EXPECT_EQ(again.commentSize, 2);
+  EXPECT_FALSE(again.networkBreaks);
+  EXPECT_FALSE(again.contactsWithComments);
+  fs::remove(ini);
+}
+
 TEST(DrawingUnits, BaseUnitAndZoomRounding) {
   EXPECT_EQ(LDBaseUnitFor(15), 16);
   EXPECT_EQ(LDBaseUnitFor(16), 16);
@@ -57,6 +88,27 @@ TEST(DrawingUnits, BaseUnitAndZoomRounding) {
       EXPECT_EQ(u * c.result / 100, (u * c.percent + 50) / 100) << c.percent;
     }
   }
+}
+
+TEST(DrawingUnits, ZoomTextAndWheel) {
+  struct Text {
+    const char* text;
+    int zoom;  // from 100
+  };
+  for (const Text& t : {Text{"10", 10}, {"500", 500}, {"150 %", 150}, {" 75%", 75}, {"5", 100},
+                        {"600", 100}, {"", 100}, {"12x", 100}, {"-50", 100}, {"99999999", 100}})
+    EXPECT_EQ(LDZoomFromText(t.text, 100), t.zoom) << t.text;
+  struct Wheel {
+    int zoom, delta, after;
+  };
+  for (const Wheel& w : {Wheel{100, 120, 110}, {100, -120, 90}, {500, 120, 500}, {10, -120, 10},
+                         {20, -120, 10}, {100, 0, 100}})
+    EXPECT_EQ(LDZoomAfterWheel(w.zoom, w.delta), w.after) << w.zoom << " " << w.delta;
+  struct Lines {
+    int delta, lines;
+  };
+  for (const Lines& l : {Lines{120, 3}, {-120, -3}, {240, 6}, {40, 1}, {30, 0}, {0, 0}})
+    EXPECT_EQ(LDWheelLines(l.delta), l.lines) << l.delta;
 }
 
 TEST(TextMatch, CaseAndWholeWords) {

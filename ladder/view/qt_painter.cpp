@@ -17,7 +17,9 @@ QRect ToQRect(const ladder::Rect& r) {
 QColor ToQColor(ladder::Colour c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
 
 int QtPainter::TextWidth(std::string_view text) const {
-  return p_.fontMetrics().horizontalAdvance(ToQString(text));
+  auto [it, fresh] = widths_.try_emplace(std::string(text), 0);
+  if (fresh) it->second = metrics_.horizontalAdvance(ToQString(text));
+  return it->second;
 }
 
 void QtPainter::SetPen(ladder::Colour colour) { pen_ = ToQColor(colour); }

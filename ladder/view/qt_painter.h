@@ -1,16 +1,20 @@
 // The ladder drawing interface on a QPainter, for the editor's views and for printing.
 #pragma once
 #include <QFont>
+#include <QFontMetrics>
 #include <QPainter>
+#include <string>
+#include <unordered_map>
 
 #include "ladder/metrics.h"
 #include "ladder/painter.h"
 
 namespace ladderview {
 
+// Text is measured in the painter's font at construction: set the font first.
 class QtPainter : public ladder::Painter {
  public:
-  explicit QtPainter(QPainter& p) : p_(p) {}
+  explicit QtPainter(QPainter& p) : p_(p), metrics_(p.font()) {}
   int TextWidth(std::string_view text) const override;
   void SetPen(ladder::Colour colour) override;
   void Line(ladder::Point from, ladder::Point to) override;
@@ -23,6 +27,9 @@ class QtPainter : public ladder::Painter {
 
  private:
   QPainter& p_;
+  QFontMetrics metrics_;
+  // A layout measures each text several times; the font's shaping is the costly part.
+  mutable std::unordered_map<std::string, int> widths_;
   QColor pen_ = Qt::black;
 };
 

@@ -55,6 +55,7 @@
 #include "plat/files.h"
 #include "plat/ini.h"
 #include "plat/resources.h"
+#include "ladder_editor.h"
 #include "plat/shell.h"
 #include "plat/text.h"
 #include "onlineaccess/interface_ci.h"
@@ -837,6 +838,7 @@ CDocument* CZVKApp::CreateDocument(int tpl, const std::string& path) {
   std::unique_ptr<CDocument> doc;
   if (tpl == kTplProject) doc = std::make_unique<CZVKDoc>(*this, tpl);
   else if (tpl == kTplStl) doc = std::make_unique<CSTLDoc>(*this);
+  else if (tpl == kTplLdr) doc = std::make_unique<CLadderDoc>(*this);
   else if (tpl == kTplStrings) doc = std::make_unique<CStringsDoc>(*this);
   else if (tpl == kTplBrowser) doc = std::make_unique<CBrowserDoc>(*this);
   else doc = std::make_unique<CDummyDoc>(*this, tpl);
@@ -882,10 +884,10 @@ CDocument* CZVKApp::OpenModule(const std::string& name) {
   }
   if (!core::IsProjectOpen()) return failed();
   core::ModuleEntry* m = core::GetProject().FindModuleByFile(name);
-  // The ladder editor is not part of this program yet: ladder modules do not open here.
-  if (!m || m->language != core::kLangStl) return failed();
+  if (!m || (m->language != core::kLangStl && m->language != core::kLangLdr)) return failed();
   if (CDocument* d = GetModuleDocument(*m)) return d;
-  CDocument* d = CreateDocument(kTplStl, core::GetProject().GetModuleSourcePath(*m));
+  CDocument* d = CreateDocument(m->language == core::kLangStl ? kTplStl : kTplLdr,
+                                core::GetProject().GetModuleSourcePath(*m));
   if (!d) Box(Str(str::kFailedToOpenDocument) + " (" + name + ")", plat::MB_OK | plat::MB_ICONSTOP);
   return d;
 }

@@ -27,6 +27,7 @@
 #include "document.h"
 #include "editors/stl_notation.h"
 #include "ids.h"
+#include "ladder_editor.h"
 #include "mdi_client.h"
 #include "platui/buttonpad.h"
 #include "platui/enter_combo.h"
@@ -132,6 +133,10 @@ void CMainFrame::OnIdle() {
                                                                      static_cast<std::size_t>(ed->document()->blockCount()))));
     linePane_->setEnabled(true);
     insPane_->setEnabled(ed->InsertMode());
+  } else if (auto* ladder = d ? dynamic_cast<CLadderView*>(d->View()) : nullptr) {
+    linePane_->setText(QString::fromStdString(ladder->Window().StatusText()));
+    linePane_->setEnabled(true);
+    insPane_->setEnabled(false);
   } else if (auto* list = d ? dynamic_cast<buildui::CConfigListView*>(d->View()) : nullptr) {
     linePane_->setText(QString::fromStdString(list->EntriesText()));
     linePane_->setEnabled(true);

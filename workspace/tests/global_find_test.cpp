@@ -135,8 +135,7 @@ TEST_F(GlobalFindTest, LadderProgramsAndTheAllocationListTakePart) {
     EXPECT_NE(log.find("CZ0P03V0.OUT("), std::string::npos) << log;
     EXPECT_EQ(log.find("CZ0P04V0"), std::string::npos) << log;
   }
-  // A ladder hit is a tag line: a double click asks for that ladder program, which this
-  // program, without a ladder editor, answers with its box.
+  // A ladder hit is a tag line: a double click opens that ladder program in its editor.
   ws::CMessageWindowBar* bar = ws::GetMessageWindowBar();
   long index = -1;
   for (std::size_t i = 0; i < bar->Log().LineCount(); ++i)
@@ -145,9 +144,10 @@ TEST_F(GlobalFindTest, LadderProgramsAndTheAllocationListTakePart) {
   const std::size_t before = boxes_.texts.size();
   bar->GoToErrorLine(index);
   Pump();
-  ASSERT_EQ(boxes_.texts.size(), before + 1);
-  EXPECT_NE(boxes_.texts.back().find("CZ0P03V0.kop"), std::string::npos) << boxes_.texts.back();
-  EXPECT_NE(boxes_.texts.back().find("Failed to open this program."), std::string::npos);
+  EXPECT_EQ(boxes_.texts.size(), before) << boxes_.texts.back();
+  const auto ladders = app_->Documents(ws::kTplLdr);
+  ASSERT_EQ(ladders.size(), 1u);
+  EXPECT_NE(ladders[0]->Path().find("CZ0P03V0.kop"), std::string::npos) << ladders[0]->Path();
 }
 
 TEST_F(GlobalFindTest, WithoutAProjectOnlyTheErrorLine) {

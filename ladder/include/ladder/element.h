@@ -144,6 +144,10 @@ class CoilList {
   Coil& Add(std::unique_ptr<Coil> coil);
   Coil& Add(std::string operand) { return Add(std::make_unique<Coil>(std::move(operand))); }
   void AddEmptySlot() { coils_.emplace_back(); }
+  // Inserts before index i (appends when i is past the end).
+  Coil& Insert(size_t i, std::unique_ptr<Coil> coil);
+  // Takes the record at i out of the list; none when there is none.
+  std::unique_ptr<Coil> Take(size_t i);
   void Clear() { coils_.clear(); }
   bool Read(ReadContext& ctx);
   bool Write(WriteContext& ctx) const;

@@ -22,6 +22,12 @@ class Host {
   virtual std::string BoxInternalName(std::string_view display) const;
   // The header of the POU description of a box name; kUnknown when the library has none.
   virtual PouType PouTypeOf(std::string_view name) const;
+  // The number of outputs (in-outs counted) of a box name's POU; -1 without a description.
+  virtual int PouOutputCount(std::string_view name) const { return -1; }
+  // The text a new jump coil shows until its label is typed.
+  virtual std::string LabelText() const { return "<Label>"; }
+  // The text a new network comment starts with.
+  virtual std::string CommentText() const { return "Comment"; }
   virtual int Notation() const;
   // A CFM or CMP operand naming a module of the project: its description file (.MFU) and
   // comment. Without a project there are none.

@@ -17,6 +17,8 @@ struct LayoutContext {
   int varRows = 1;          // rows of the operand below a shown comment
   int numberColumn = 0;     // the network numbers left of the left rail
   int lineWidth = 0;        // the width a rung is widened to
+  bool networkBreaks = false;  // long serial rows of the input tree wrap at the line width
+  int limit = 0;            // the room a serial group may take before it wraps; 0 none
 };
 
 inline constexpr int kPartName = 0xFFFF;
@@ -68,10 +70,13 @@ int ReturnWidth(Return& ret, const LayoutContext& lc);
 void DrawReturn(Return& ret, const LayoutContext& lc, int xRight, int yTop, bool flag);
 bool HitReturn(const Return& ret, const LayoutContext& lc, int x, int y, Hit& hit);
 
-// Serial and parallel groups of the input tree (without wrapping at the line width).
+// Serial and parallel groups of the input tree. With a limit in the context a serial group
+// of several children wider than the limit less one unit is laid out in rows.
 int GroupHeight(const Group& g, const LayoutContext& lc);
 int GroupWidth(Group& g, const LayoutContext& lc);
 void DrawGroup(Group& g, const LayoutContext& lc, int x, int y);
+// The rows of a wrapped serial group (1 when it is not wrapped).
+int SerialRowCount(Group& g, const LayoutContext& lc);
 
 // Assignment: the inner element, the junction and the column of targets.
 int AssignHeight(const Assign& a, const LayoutContext& lc);

@@ -100,6 +100,8 @@ class NetworkList {
 // The letter-code file beside a ladder file: the extension of the last path component
 // replaced by "OUT", or ".OUT" appended when it has none.
 std::string OutNameFor(const std::string& kopPath);
+// The same rule for any side file of a module: "BAK", "XREF", "LOG", "MFU", "BMP".
+std::string SideFileName(const std::string& path, std::string_view ext);
 
 // Saves the list to path and the letter-code text beside it, each through a temporary file
 // renamed over the old one, so a failed save leaves the previous files whole.

@@ -19,10 +19,32 @@ bool LDWriteInt(const std::string& iniPath, const char* section, std::string_vie
 // The same scan on a text, as the option readers use it.
 long LDScanInt(std::string_view text);
 
+// The six options of the ladder editor in the KOP section.
+struct LadderOptions {
+  int minCommentSize = 0;
+  int maxCommentSize = 4;
+  bool contactsWithComments = true;
+  bool networkBreaks = true;
+  int commentSize = 3;  // LDCommentSize
+  int varSize = 1;      // LDVarSize
+  // Rows a contact takes: the operand's and its comment's when comments are shown.
+  int RowsPerContact() const { return contactsWithComments ? varSize + commentSize : 1; }
+};
+LadderOptions LDReadOptions(const std::string& iniPath);
+bool LDSaveOptions(const std::string& iniPath, const LadderOptions& o);
+
 // The editor font's character height rounded up to an even number of pixels.
 int LDBaseUnitFor(int fontHeight);
 // The zoom that lands the grid unit (base + 1 scaled) on whole pixels, from the percentage the
 // font allows; a result of 0 keeps the old zoom.
 int LDRoundZoom(int baseUnit, int percent, int oldZoom);
+
+// The zoom a zoom text names ("150", "150 %"): 10 to 500 per cent; any other text keeps the
+// old zoom.
+int LDZoomFromText(std::string_view text, int oldZoom);
+// Ctrl and the mouse wheel: ten per cent a notch (delta 120) up or down, within 10 to 500.
+int LDZoomAfterWheel(int zoom, int delta);
+// The plain wheel scrolls delta * 3 / 120 lines, in 16-bit arithmetic as the message carries it.
+int LDWheelLines(int delta);
 
 }  // namespace ladder

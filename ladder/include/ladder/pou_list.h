@@ -47,6 +47,7 @@ class PouHost : public Host {
  public:
   PouHost() : list_(*this) {}
   PouType PouTypeOf(std::string_view name) const override;
+  int PouOutputCount(std::string_view name) const override;
   PouDescriptionList& Descriptions() const { return list_; }
 
  private:

@@ -1,0 +1,108 @@
+// The editing of the network list window: the selected element, the element and network
+// commands with their undo steps, the editor clipboard, undo and redo. Every change goes
+// through an undo group of the document's stack, normalises the network and measures it again.
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ladder/commands.h"
+#include "ladder/document.h"
+#include "ladder/list_window.h"
+
+namespace ladder {
+
+// The window's command numbers.
+enum WindowCommand : int {
+  kCmdUndo = 45051,
+  kCmdRedo = 45052,
+  kCmdCut = 45053,
+  kCmdCopy = 45054,
+  kCmdPasteWindow = 45055,
+  kCmdDeleteWindow = 45056,
+  kCmdRungBefore = 46600,
+  kCmdRungAfter = 46601,
+  kCmdComment = 46643,
+};
+
+// Replaces every occurrence of the find text in one text field and counts them: without case
+// unless asked; whole words only where the whole field is the find text.
+std::string ReplaceInField(const std::string& field, const SearchRequest& request, int& count);
+
+// Where an element sits in its network's tree: its slot and, for a box in a rung's further
+// elements, the assignment that holds it.
+struct ElementPlace {
+  ElementPtr* slot = nullptr;
+  Assign* holder = nullptr;
+};
+ElementPlace FindPlace(ElementPtr& root, const Element* e);
+
+// A text field of the network list: the network, the field's place among the network's
+// fields (label, comment, then its elements' texts), the element and part that show it.
+struct TextField {
+  int network = 0;
+  int index = -1;  // -1: before the network's first field
+  const Element* element = nullptr;
+  int part = 0;
+  std::string text;
+};
+
+// What the editor windows of the process share: the element clipboard and the networks cut
+// or copied, so that a paste works in another window.
+struct EditorClipboard {
+  Clipboard elements;
+  std::unique_ptr<NetworkList> networks;
+};
+// The one of the process (user-interface thread only).
+EditorClipboard& SharedClipboard();
+
+// The widest rung the window scrolls to, in grid units.
+inline constexpr int kMaxRungUnits = 200;
+
+class LadderEditor {
+ public:
+  LadderEditor(LadderDocument& doc, NetworkListWindow& window,
+               EditorClipboard& clipboard = SharedClipboard())
+      : doc_(doc), window_(window), clip_(clipboard.elements), networks_(clipboard.networks) {}
+  Clipboard& clipboard() { return clip_; }
+  // The element a click selected in a network; none selects the network alone.
+  void SelectElement(int network, const Hit& hit);
+  void ClearElement() { element_ = nullptr; }
+  const Element* SelectedElement() const { return element_; }
+  const Hit& SelectedHit() const { return hit_; }
+
+  bool CanExecute(int command) const;
+  // Runs the command on the selected element, or on the selected networks; lc measures the
+  // changed networks. False, with nothing changed, when the command does not apply, or when it
+  // made the rung wider than the window scrolls (TooWide, and the change is undone).
+  bool Execute(int command, const LayoutContext& lc);
+  bool TooWide() const { return tooWide_; }
+  // Replace all through every network's label, comment and element texts, in one undo step;
+  // the number of replacements.
+  int ReplaceAll(const SearchRequest& request, const LayoutContext& lc);
+  // The next field after at (down or up, by the request's flags) that holds the find text; at
+  // becomes it. False when there is none.
+  bool FindNext(const SearchRequest& request, TextField& at) const;
+  // Replaces the occurrences in that field, in an undo step; false when it holds none.
+  bool ReplaceField(const SearchRequest& request, const TextField& at, const LayoutContext& lc);
+  // A text typed for the selected operand of a contact or coil.
+  bool ApplyText(const std::string& text, const LayoutContext& lc);
+
+ private:
+  bool ElementCanExecute(int command) const;
+  bool ElementExecute(int command);
+  bool NetworkExecute(int command);
+  void Finish(const LayoutContext& lc, bool all);
+  void Open(const char* description);
+
+  LadderDocument& doc_;
+  NetworkListWindow& window_;
+  Clipboard& clip_;
+  std::unique_ptr<NetworkList>& networks_;
+  const Element* element_ = nullptr;
+  int elementNetwork_ = -1;
+  bool tooWide_ = false;
+  Hit hit_;
+};
+
+}  // namespace ladder

@@ -1,0 +1,54 @@
+#include "ladder/document.h"
+
+#include "core/util.h"
+
+namespace ladder {
+
+LadderDocument::LadderDocument(const Host& host)
+    : host_(host), stored_(std::make_unique<NetworkList>()) {
+  New();
+}
+
+void LadderDocument::TakeStored() {
+  undo_ = UndoStack();
+  working_ = stored_->Clone(&undo_);
+  modified_ = false;
+}
+
+void LadderDocument::New() {
+  stored_ = std::make_unique<NetworkList>();
+  auto net = std::make_unique<Network>(std::make_unique<Rung>());
+  stored_->Add(net);
+  TakeStored();
+}
+
+bool LadderDocument::Open(const std::string& path, std::string* error) {
+  auto list = std::make_unique<NetworkList>();
+  std::string why;
+  bool opened = LoadLadderFile(*list, path, host_, &why);
+  if (!why.empty() && error) *error = why;
+  // A file that could not be opened at all says so; one that is damaged keeps what was read.
+  if (!opened && list->GetSize() == 0 && why.rfind("The ladder file cannot be opened", 0) == 0) {
+    New();
+    return false;
+  }
+  if (list->GetSize() == 0) {
+    auto net = std::make_unique<Network>(std::make_unique<Rung>());
+    list->Add(net);
+  }
+  stored_ = std::move(list);
+  TakeStored();
+  return true;
+}
+
+bool LadderDocument::Save(const std::string& path, std::string* error) {
+  // A backup of what was there; a program never saved has none, which is no fault.
+  core::CopyFileKeepTime(SideFileName(path, "BAK"), path);
+  auto copy = working_->Clone();
+  if (!SaveLadderFile(*copy, path, host_, error)) return false;
+  stored_ = std::move(copy);
+  modified_ = false;
+  return true;
+}
+
+}  // namespace ladder

@@ -1,0 +1,449 @@
+#include "ladder/editor.h"
+
+#include <algorithm>
+#include <cctype>
+#include <functional>
+
+namespace ladder {
+
+namespace {
+ElementPlace Search(ElementPtr& slot, const Element* e, Assign* holder) {
+  if (!slot) return {};
+  if (slot.get() == e) return {&slot, holder};
+  Element& x = *slot;
+  switch (x.Kind()) {
+    case kKindRung: {
+      auto& rung = static_cast<Rung&>(x);
+      for (ElementPtr& f : rung.further)
+        if (auto p = Search(f, e, nullptr); p.slot) return p;
+      return Search(rung.input, e, nullptr);
+    }
+    case kKindSerial:
+    case kKindParallel:
+      for (ElementPtr& c : static_cast<Group&>(x).children)
+        if (auto p = Search(c, e, nullptr); p.slot) return p;
+      return {};
+    case kKindAssign: return Search(static_cast<Assign&>(x).inner, e, &static_cast<Assign&>(x));
+    case kKindJump: return Search(static_cast<Jump&>(x).inner, e, nullptr);
+    case kKindReturn: return Search(static_cast<Return&>(x).inner, e, nullptr);
+    default:
+      if (x.IsBox())
+        for (ElementPtr& p : static_cast<Box&>(x).Pins())
+          if (auto r = Search(p, e, nullptr); r.slot) return r;
+      return {};
+  }
+}
+
+// The element tables of the input tree and the rung take delete and paste under their own
+// numbers.
+int ForElement(int kind, int command) {
+  const bool tree = kind == kKindContact || kind == kKindSerial || kind == kKindParallel ||
+                    kind == kKindRung;
+  if (!tree) return command;
+  if (command == kCmdDeleteWindow) return kCmdDelete;
+  if (command == kCmdPasteWindow) return kCmdPaste;
+  return command;
+}
+
+bool IsGroupKind(int kind) { return kind == kKindSerial || kind == kKindParallel; }
+}  // namespace
+
+ElementPlace FindPlace(ElementPtr& root, const Element* e) { return Search(root, e, nullptr); }
+
+EditorClipboard& SharedClipboard() {
+  static EditorClipboard clipboard;
+  return clipboard;
+}
+
+std::string ReplaceInField(const std::string& field, const SearchRequest& r, int& count) {
+  if (r.find.empty() || field.size() < r.find.size()) return field;
+  const bool matchCase = r.flags & SearchRequest::kMatchCase;
+  auto same = [&](size_t pos) {
+    for (size_t i = 0; i < r.find.size(); ++i) {
+      unsigned char a = static_cast<unsigned char>(field[pos + i]);
+      unsigned char b = static_cast<unsigned char>(r.find[i]);
+      if (!matchCase) {
+        a = static_cast<unsigned char>(std::toupper(a));
+        b = static_cast<unsigned char>(std::toupper(b));
+      }
+      if (a != b) return false;
+    }
+    return true;
+  };
+  if (r.flags & SearchRequest::kWholeWord) {
+    if (field.size() != r.find.size() || !same(0)) return field;
+    ++count;
+    return r.replace;
+  }
+  std::string out;
+  size_t pos = 0;
+  while (pos + r.find.size() <= field.size()) {
+    if (same(pos)) {
+      out += r.replace;
+      pos += r.find.size();
+      ++count;
+    } else {
+      out += field[pos++];
+    }
+  }
+  return out + field.substr(pos);
+}
+
+namespace {
+// Every text of an element tree with the element and part that show it, given to f to change
+// in place.
+using TextFn = std::function<void(std::string&, const Element*, int)>;
+void EachText(Element* e, const TextFn& f) {
+  if (!e) return;
+  auto through = [&](std::string text, int part, auto set) {
+    f(text, e, part);
+    set(text);
+  };
+  // Coil k of a rung or assignment is part k + 1; output record k of a box part -(k + 2).
+  auto coils = [&](CoilList& list, bool outputs) {
+    for (size_t i = 0; i < list.Size(); ++i)
+      if (Coil* c = list.At(i)) {
+        const int k = static_cast<int>(i);
+        through(c->Operand(), outputs ? -(k + 2) : k + 1, [&](std::string t) { c->SetOperand(t); });
+      }
+  };
+  switch (e->Kind()) {
+    case kKindOperand: {
+      auto& op = static_cast<Operand&>(*e);
+      through(op.Text(), 0, [&](std::string t) { op.SetText(t); });
+      return;
+    }
+    case kKindContact: {
+      auto& c = static_cast<Contact&>(*e);
+      through(c.Operand(), 0, [&](std::string t) { c.SetOperand(t); });
+      return;
+    }
+    case kKindRung: {
+      auto& rung = static_cast<Rung&>(*e);
+      coils(rung.coils, false);
+      for (ElementPtr& x : rung.further) EachText(x.get(), f);
+      EachText(rung.input.get(), f);
+      return;
+    }
+    case kKindSerial:
+    case kKindParallel:
+      for (ElementPtr& x : static_cast<Group&>(*e).children) EachText(x.get(), f);
+      return;
+    case kKindAssign: {
+      auto& a = static_cast<Assign&>(*e);
+      coils(a.coils, false);
+      EachText(a.inner.get(), f);
+      return;
+    }
+    case kKindJump: {
+      auto& j = static_cast<Jump&>(*e);
+      f(j.label, e, 0);
+      EachText(j.inner.get(), f);
+      return;
+    }
+    case kKindReturn: EachText(static_cast<Return&>(*e).inner.get(), f); return;
+    default:
+      if (e->IsBox()) {
+        auto& box = static_cast<Box&>(*e);
+        if (box.IsModuleCall()) through(box.Instance(), -1, [&](std::string t) { box.SetInstance(t); });
+        for (ElementPtr& p : box.Pins()) EachText(p.get(), f);
+        coils(box.Outputs(), true);
+      }
+      return;
+  }
+}
+
+// The network's fields in search order: label, comment, then the texts of its tree.
+void EachField(Network& n, const TextFn& f) {
+  f(n.label, nullptr, 0);
+  f(n.comment, nullptr, 1);
+  EachText(n.root.get(), f);
+}
+
+bool Holds(const std::string& field, const SearchRequest& r) {
+  int count = 0;
+  ReplaceInField(field, r, count);
+  return count > 0;
+}
+}  // namespace
+
+void LadderEditor::SelectElement(int network, const Hit& hit) {
+  window_.Select(network, false);
+  element_ = hit.element;
+  elementNetwork_ = network;
+  hit_ = hit;
+}
+
+bool LadderEditor::ElementCanExecute(int command) const {
+  Network* net = doc_.Working().GetAt(elementNetwork_);
+  if (!net || !element_) return false;
+  const Selection sel{hit_.part, false};
+  const int kind = element_->Kind();
+  const int c = ForElement(kind, command);
+  if (kind == kKindRung) return RungCanExecute(static_cast<const Rung&>(*element_), c, sel, clip_);
+  if (kind == kKindContact)
+    return ContactCanExecute(static_cast<const Contact&>(*element_), c, sel, clip_);
+  if (IsGroupKind(kind)) return GroupCanExecute(static_cast<const Group&>(*element_), c, sel, clip_);
+  if (element_->IsBox()) return BoxCanExecute(static_cast<const Box&>(*element_), c, sel, clip_);
+  if (kind == kKindAssign) return AssignCanExecute(static_cast<const Assign&>(*element_), c, sel, clip_);
+  if (kind == kKindJump || kind == kKindReturn) return TransferCanExecute(*element_, c, sel, clip_);
+  return false;
+}
+
+bool LadderEditor::CanExecute(int command) const {
+  const UndoStack& undo = doc_.Undo();
+  switch (command) {
+    case kCmdUndo: return undo.CanUndo();
+    case kCmdRedo: return undo.CanRedo();
+    case kCmdRungBefore: case kCmdRungAfter: return doc_.Working().GetSize() < kMaxNetworks;
+    case kCmdComment: return doc_.Working().GetSize() > 0;
+    default: break;
+  }
+  if (element_) return ElementCanExecute(command);
+  switch (command) {
+    case kCmdCut: case kCmdCopy: case kCmdDeleteWindow: return window_.Count() > 0;
+    case kCmdPasteWindow: return networks_ && networks_->GetSize() > 0;
+    default: return false;
+  }
+}
+
+void LadderEditor::Open(const char* description) {
+  doc_.Undo().Add(std::make_unique<UndoGroup>(description));
+}
+
+bool LadderEditor::ElementExecute(int command) {
+  if (!ElementCanExecute(command)) return false;
+  Network* net = doc_.Working().GetForChange(elementNetwork_);
+  const Selection sel{hit_.part, false};
+  const int kind = element_->Kind();
+  const int c = ForElement(kind, command);
+  clip_.select = nullptr;
+  clip_.selectCoil = nullptr;
+  if (kind == kKindRung) return RungExecute(static_cast<Rung&>(*net->root), c, sel, clip_, doc_.host());
+  ElementPlace place = FindPlace(net->root, element_);
+  if (!place.slot) return false;
+  if (kind == kKindContact) return ContactExecute(*place.slot, c, sel, clip_, doc_.host());
+  if (IsGroupKind(kind)) return GroupExecute(*place.slot, c, sel, clip_, doc_.host());
+  if (element_->IsBox()) return BoxExecute(*place.slot, c, sel, clip_, place.holder);
+  if (kind == kKindAssign) return AssignExecute(*place.slot, c, sel, clip_);
+  return TransferExecute(*place.slot, c, sel, clip_);
+}
+
+bool LadderEditor::NetworkExecute(int command) {
+  NetworkList& list = doc_.Working();
+  const int first = window_.First(), last = window_.Last();
+  switch (command) {
+    case kCmdCopy:
+    case kCmdCut: {
+      networks_ = std::make_unique<NetworkList>();
+      for (int i = first; i <= last && i < list.GetSize(); ++i) {
+        auto copy = list.GetAt(i)->Clone();
+        networks_->Add(copy);
+      }
+      if (command == kCmdCopy) return true;
+      [[fallthrough]];
+    }
+    case kCmdDeleteWindow:
+      if (first < 0 || first >= list.GetSize()) return false;
+      Open("Löschen");
+      for (int i = first; i <= last && first < list.GetSize(); ++i) list.RemoveAt(first);
+      window_.Select(std::min(first, std::max(list.GetSize() - 1, 0)), false);
+      return true;
+    case kCmdPasteWindow: {
+      if (!networks_ || networks_->GetSize() == 0) return false;
+      int at = window_.Current();
+      if (at < 0 || at > list.GetSize()) at = list.GetSize();
+      Open("Einfügen");
+      for (int i = 0; i < networks_->GetSize(); ++i) {
+        auto copy = networks_->GetAt(i)->Clone();
+        if (list.InsertAt(at + i, copy)) continue;
+        break;  // refused at the most networks a program holds
+      }
+      return true;
+    }
+    default: return false;
+  }
+}
+
+bool LadderEditor::Execute(int command, const LayoutContext& lc) {
+  NetworkList& list = doc_.Working();
+  if (command == kCmdUndo || command == kCmdRedo) {
+    if (!CanExecute(command)) return false;
+    if (command == kCmdUndo) doc_.Undo().Undo();
+    else doc_.Undo().Redo();
+    Finish(lc, true);
+    return true;
+  }
+  if (command == kCmdRungBefore || command == kCmdRungAfter) {
+    if (!CanExecute(command)) return false;
+    int at = window_.Anchor() + (command == kCmdRungAfter ? 1 : 0);
+    at = std::clamp(at, 0, list.GetSize());
+    Open("Einfügen");
+    auto net = std::make_unique<Network>(std::make_unique<Rung>());
+    if (!list.InsertAt(at, net)) return false;
+    window_.ResetHeights(lc);
+    window_.Select(at, false);
+    Finish(lc, true);
+    return true;
+  }
+  if (command == kCmdComment) {
+    // A network without comment gets the placeholder, to be typed over.
+    const int at = window_.Anchor();
+    Network* net = list.GetAt(at);
+    if (!net) return false;
+    Open("Ändern");
+    net = list.GetForChange(at);
+    if (net->comment.empty()) net->comment = doc_.host().CommentText();
+    window_.ResetHeight(at, lc);
+    Finish(lc, false);
+    return true;
+  }
+  bool done;
+  int changed = -1;
+  if (element_) {
+    // Copy changes nothing and needs no undo step.
+    const bool copy = command == kCmdCopy;
+    if (!ElementCanExecute(command)) return false;
+    if (!copy) Open("Ändern");
+    done = ElementExecute(command);
+    changed = elementNetwork_;
+    if (done && copy) return true;
+  } else {
+    if (command == kCmdCopy) return NetworkExecute(command);
+    done = NetworkExecute(command);
+  }
+  if (!done) return false;
+  tooWide_ = false;
+  if (changed >= 0) {
+    Network* net = list.GetAt(changed);
+    net->Normalize();
+    // A rung wider than the window can scroll to is not kept: the change is undone.
+    // (A rung narrower than the line is widened to it and fits whatever the line.)
+    Rung* rung = net->root && net->root->Kind() == kKindRung ? static_cast<Rung*>(net->root.get())
+                                                             : nullptr;
+    if (rung && RungWidth(*rung, lc) > kMaxRungUnits * lc.unit && rung->overlong) {
+      doc_.Undo().Undo();
+      tooWide_ = true;
+      Finish(lc, true);
+      return false;
+    }
+    window_.ResetHeight(changed, lc);
+  }
+  Finish(lc, changed < 0);
+  return true;
+}
+
+bool LadderEditor::ApplyText(const std::string& text, const LayoutContext& lc) {
+  Network* net = doc_.Working().GetAt(elementNetwork_);
+  if (!net || !element_ || !hit_.hasText) return false;
+  Open("Ändern");
+  net = doc_.Working().GetForChange(elementNetwork_);
+  bool applied = false;
+  if (element_->IsContact() && hit_.part == 0) {
+    ElementPlace place = FindPlace(net->root, element_);
+    if (place.slot) {
+      static_cast<Contact&>(**place.slot).SetOperand(text);
+      applied = true;
+    }
+  } else if (element_->Kind() == kKindRung && hit_.part > 0) {
+    if (Coil* c = static_cast<Rung&>(*net->root).coils.At(static_cast<size_t>(hit_.part - 1))) {
+      c->SetOperand(text);
+      applied = true;
+    }
+  } else if (element_->IsBox() && hit_.part == -1) {
+    ElementPlace place = FindPlace(net->root, element_);
+    if (place.slot) {
+      static_cast<Box&>(**place.slot).SetInstance(text);
+      applied = true;
+    }
+  } else if (element_->IsOperand()) {
+    ElementPlace place = FindPlace(net->root, element_);
+    if (place.slot) {
+      static_cast<Operand&>(**place.slot).SetText(text);
+      applied = true;
+    }
+  }
+  if (!applied) return false;
+  window_.ResetHeight(elementNetwork_, lc);
+  doc_.SetModified(true);
+  hit_.text = text;
+  return true;
+}
+
+int LadderEditor::ReplaceAll(const SearchRequest& request, const LayoutContext& lc) {
+  NetworkList& list = doc_.Working();
+  int total = 0;
+  bool opened = false;
+  for (int i = 0; i < list.GetSize(); ++i) {
+    // A dry run first, so that only changed networks go into the undo step.
+    bool found = false;
+    EachField(*list.GetAt(i), [&](std::string& t, const Element*, int) {
+      found = found || Holds(t, request);
+    });
+    if (!found) continue;
+    if (!opened) Open("Ändern");
+    opened = true;
+    int n = 0;
+    EachField(*list.GetForChange(i),
+              [&](std::string& t, const Element*, int) { t = ReplaceInField(t, request, n); });
+    total += n;
+  }
+  if (total > 0) Finish(lc, true);
+  return total;
+}
+
+bool LadderEditor::FindNext(const SearchRequest& request, TextField& at) const {
+  NetworkList& list = doc_.Working();
+  const bool down = request.flags & SearchRequest::kDown;
+  const int n = list.GetSize();
+  for (int step = 0; step <= n; ++step) {
+    const int i = down ? at.network + step : at.network - step;
+    if (i < 0 || i >= n) break;
+    std::vector<TextField> fields;
+    EachField(*list.GetAt(i), [&](std::string& t, const Element* e, int part) {
+      if (Holds(t, request)) fields.push_back({i, static_cast<int>(fields.size()), e, part, t});
+      else fields.push_back({i, -1, e, part, {}});
+    });
+    const int count = static_cast<int>(fields.size());
+    for (int k = 0; k < count; ++k) {
+      const int j = down ? k : count - 1 - k;
+      // In the network of the last hit, only the fields beyond it.
+      if (step == 0 && at.index >= 0 && (down ? j <= at.index : j >= at.index)) continue;
+      if (fields[static_cast<size_t>(j)].index < 0) continue;
+      at = fields[static_cast<size_t>(j)];
+      at.index = j;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool LadderEditor::ReplaceField(const SearchRequest& request, const TextField& at,
+                                const LayoutContext& lc) {
+  NetworkList& list = doc_.Working();
+  Network* net = list.GetAt(at.network);
+  if (!net) return false;
+  int k = 0, count = 0;
+  bool holds = false;
+  EachField(*net, [&](std::string& t, const Element*, int) {
+    if (k++ == at.index) holds = Holds(t, request);
+  });
+  if (!holds) return false;
+  Open("Ändern");
+  k = 0;
+  EachField(*list.GetForChange(at.network), [&](std::string& t, const Element*, int) {
+    if (k++ == at.index) t = ReplaceInField(t, request, count);
+  });
+  window_.ResetHeight(at.network, lc);
+  doc_.SetModified(true);
+  return count > 0;
+}
+
+void LadderEditor::Finish(const LayoutContext& lc, bool all) {
+  doc_.SetModified(true);
+  element_ = nullptr;
+  if (all) window_.ResetHeights(lc);
+  window_.Select(window_.Current(), false);
+}
+
+}  // namespace ladder

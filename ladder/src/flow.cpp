@@ -1,0 +1,104 @@
+#include "ladder/flow.h"
+
+#include <algorithm>
+
+namespace ladder {
+
+void PenStack::SetDepth(int depth) {
+  if (depth < Depth()) pens_.resize(static_cast<size_t>(std::max(depth + 1, 0)));
+}
+
+namespace {
+bool ValueOf(const WatchItem* item, bool& nonZero) {
+  if (!item) return false;
+  bool valid = false, forced = false;
+  const std::vector<uint8_t>* v = item->GetValue(&valid, &forced);
+  if (!valid || !v) return false;
+  nonZero = std::any_of(v->begin(), v->end(), [](uint8_t b) { return b != 0; });
+  return true;
+}
+}  // namespace
+
+Pen OperandPen(const WatchItem* item, bool negated) {
+  bool nonZero = false;
+  if (!ValueOf(item, nonZero)) return Pen::kUnknown;
+  return nonZero != negated ? Pen::kFlow : Pen::kNormal;
+}
+
+Pen ContactFlow(const Contact& c, Pen incoming) {
+  bool nonZero = false;
+  if (!ValueOf(c.monitor, nonZero)) return incoming == Pen::kNormal ? Pen::kNormal : Pen::kUnknown;
+  return nonZero != c.IsNegated() ? incoming : Pen::kNormal;
+}
+
+Pen ElementFlow(const Element* e, Pen incoming) {
+  if (!e) return incoming;
+  if (e->IsContact()) return ContactFlow(static_cast<const Contact&>(*e), incoming);
+  // Boxes register no monitor items of their own yet: they pass no power.
+  if (e->IsBox()) return Pen::kNormal;
+  if (e->Kind() == kKindSerial) {
+    Pen p = incoming;
+    for (const ElementPtr& c : static_cast<const Group&>(*e).children)
+      if (c) p = ElementFlow(c.get(), p);
+    return p;
+  }
+  if (e->Kind() == kKindParallel) {
+    bool unknown = false;
+    for (const ElementPtr& c : static_cast<const Group&>(*e).children) {
+      if (!c) continue;
+      Pen p = ElementFlow(c.get(), incoming);
+      if (p == Pen::kFlow) return Pen::kFlow;
+      unknown = unknown || p == Pen::kUnknown;
+    }
+    return unknown ? Pen::kUnknown : Pen::kNormal;
+  }
+  return incoming;
+}
+
+bool DrawInsertMark(Painter& dc, const DragState& drag, const void* network, int x, int y) {
+  if (drag.phase != 2 || network != drag.network) return false;
+  const Rect mark{x - 4, y - 7, x + 4, y + 7};
+  const Rect near{mark.left - 3, mark.top - 3, mark.right + 3, mark.bottom + 3};
+  const bool hovered = drag.mouseX >= near.left && drag.mouseX < near.right &&
+                       drag.mouseY >= near.top && drag.mouseY < near.bottom;
+  dc.Fill(mark, hovered ? kDropMark : kButtonFace);
+  return hovered;
+}
+
+bool TreeContains(const Element* tree, const Element* e) {
+  if (!tree || !e) return false;
+  if (tree == e) return true;
+  if (tree->Kind() == kKindSerial || tree->Kind() == kKindParallel) {
+    for (const ElementPtr& c : static_cast<const Group&>(*tree).children)
+      if (TreeContains(c.get(), e)) return true;
+  }
+  if (tree->IsBox()) {
+    for (const ElementPtr& p : static_cast<const Box&>(*tree).Pins())
+      if (TreeContains(p.get(), e)) return true;
+  }
+  return false;
+}
+
+bool LDMayDropAt(const DragState& drag, const Element& target, const void* network, int part) {
+  const Element* dragged = drag.element;
+  if (!dragged) return false;
+  const int kind = dragged->Kind();
+  const bool isTreePart = kind == kKindSerial || kind == kKindParallel || kind == kKindContact;
+  if (drag.phase == 2 && network == drag.network && !drag.copy) {
+    if (kind == kKindRung) {
+      // A coil does not land at the mark just below itself.
+      if (&target == dragged && part + 1 == drag.part) return false;
+    } else if (kind == kKindSerial || kind == kKindParallel) {
+      const auto& kids = static_cast<const Group&>(*dragged).children;
+      const int first = drag.part % 128, last = drag.part / 128;
+      for (int i = first; i <= last && i < static_cast<int>(kids.size()); ++i)
+        if (TreeContains(kids[static_cast<size_t>(i)].get(), &target)) return false;
+    } else if (&target == dragged) {
+      return false;
+    }
+  }
+  // Contacts and groups go into input trees, coils and boxes to a rung.
+  return isTreePart ? target.Kind() != kKindRung : target.Kind() == kKindRung;
+}
+
+}  // namespace ladder

@@ -1,0 +1,212 @@
+#include "ladder/list_window.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+
+#include "ladder/metrics.h"
+
+namespace ladder {
+
+namespace {
+int CommentRowsOf(const Network& n, const WindowOptions& o) {
+  return CommentRows(n.comment, o.minCommentRows, o.maxCommentRows);
+}
+
+Rung* RungOf(const Network& n) {
+  return n.root && n.root->Kind() == kKindRung ? static_cast<Rung*>(n.root.get()) : nullptr;
+}
+
+LayoutContext WithBreaks(const LayoutContext& lc, const WindowOptions& o) {
+  LayoutContext c = lc;
+  c.networkBreaks = o.networkBreaks;
+  return c;
+}
+
+// The comment's lines, each cut at its line end.
+std::vector<std::string> CommentLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::string line;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\r' || c == '\n') {
+      lines.push_back(line);
+      line.clear();
+      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    } else {
+      line += c;
+    }
+  }
+  if (!line.empty() || text.empty()) lines.push_back(line);
+  return lines;
+}
+}  // namespace
+
+int NetworkHeight(Network& n, const LayoutContext& lc, const WindowOptions& o) {
+  if (n.bodyRows < 0) {
+    int rows = 0;
+    if (Rung* rung = RungOf(n)) {
+      const LayoutContext c = WithBreaks(lc, o);
+      RungWidth(*rung, c);
+      rows = RungHeight(*rung, c);
+    } else if (n.root) {
+      rows = InnerHeight(n.root.get(), lc);
+    }
+    n.bodyRows = rows <= 0 || rows > INT_MAX - 2 ? 3 : rows + 2;
+  }
+  return (CommentRowsOf(n, o) + n.bodyRows) * lc.unit + 1;
+}
+
+void DrawNetwork(Network& n, int index, const LayoutContext& lc0, const WindowOptions& o,
+                 int top, const std::string& labelPlaceholder) {
+  const LayoutContext lc = WithBreaks(lc0, o);
+  const int u = lc.unit, nc = lc.numberColumn;
+  const int h = NetworkHeight(n, lc, o);
+  Painter& dc = lc.dc;
+  // The number cell, raised.
+  const Rect cell{1, top + 1, nc - 1, top + h - 1};
+  dc.Fill(cell, o.numberBack);
+  dc.SetPen(0xFFFFFF);
+  dc.Line({cell.left, cell.top}, {cell.right, cell.top});
+  dc.SetPen(kBlack);
+  dc.Line({cell.right, cell.top}, {cell.right, cell.bottom});
+  dc.Line({cell.left, cell.bottom}, {cell.right, cell.bottom});
+  char number[16];
+  std::snprintf(number, sizeof number, "%04d", index + 1);
+  dc.Text({cell.left, top + 1, cell.right, top + 1 + u}, number, Align::kCentre, kBlack);
+
+  Rung* rung = RungOf(n);
+  const int d = rung ? u : 0;
+  const int comments = CommentRowsOf(n, o);
+  const std::string& label = n.label.empty() ? labelPlaceholder : n.label;
+  if (!label.empty())
+    dc.Text({nc + d + 1, top, 20 * u, top + u}, label, Align::kLeft, kBlack);
+  const std::vector<std::string> lines = CommentLines(n.comment);
+  for (int i = 0; i < comments && i < static_cast<int>(lines.size()); ++i)
+    dc.Text({nc + d + 1, top + (i + 1) * u, 32767, top + (i + 2) * u}, lines[static_cast<size_t>(i)],
+            Align::kLeft, kCommentText);
+  if (comments > 0 && static_cast<int>(lines.size()) > comments) {
+    const int y = top + comments * u + u / 4;
+    dc.Polygon({{nc + d - u / 2, y}, {nc + d, y}, {nc + d - u / 4, y + u / 2}});
+  }
+  const int bodyTop = top + (comments + 2) * u;
+  if (rung) {
+    const int w = RungWidth(*rung, lc);
+    DrawRung(*rung, lc, nc + 1 + w, bodyTop);
+  } else if (n.root) {
+    DrawInner(n.root.get(), lc, nc + 1 + InnerWidth(n.root.get(), lc), bodyTop);
+  }
+}
+
+void NetworkListWindow::SetList(NetworkList* list) {
+  list_ = list;
+  tops_.assign(1, 0);
+  anchor_ = current_ = 0;
+  scrollY_ = 0;
+}
+
+void NetworkListWindow::ResetHeights(const LayoutContext& lc) {
+  const int n = list_ ? list_->GetSize() : 0;
+  tops_.assign(static_cast<size_t>(n) + 1, 0);
+  for (int i = 0; i < n; ++i) {
+    Network& net = *list_->GetAt(i);
+    net.bodyRows = -1;
+    tops_[static_cast<size_t>(i) + 1] = tops_[static_cast<size_t>(i)] + NetworkHeight(net, lc, options_);
+  }
+  anchor_ = std::clamp(anchor_, 0, std::max(n - 1, 0));
+  current_ = std::clamp(current_, 0, std::max(n - 1, 0));
+  ScrollTo(scrollY_);
+}
+
+void NetworkListWindow::ResetHeight(int index, const LayoutContext& lc) {
+  if (!list_ || index < 0 || index >= Count()) return;
+  Network& net = *list_->GetAt(index);
+  net.bodyRows = -1;
+  const int delta = NetworkHeight(net, lc, options_) - Height(index);
+  for (size_t i = static_cast<size_t>(index) + 1; i < tops_.size(); ++i) tops_[i] += delta;
+  ScrollTo(scrollY_);
+}
+
+int NetworkListWindow::NetworkAtY(int y) const {
+  if (y < 0 || y >= TotalHeight()) return -1;
+  auto it = std::upper_bound(tops_.begin(), tops_.end(), y);
+  return static_cast<int>(it - tops_.begin()) - 1;
+}
+
+void NetworkListWindow::SetViewportHeight(int h) {
+  viewport_ = std::max(h, 0);
+  ScrollTo(scrollY_);
+}
+
+int NetworkListWindow::MaxScroll() const { return std::max(TotalHeight() - viewport_, 0); }
+
+void NetworkListWindow::ScrollTo(int y) { scrollY_ = std::clamp(y, 0, MaxScroll()); }
+
+void NetworkListWindow::MakeVisible(int index) {
+  if (index < 0 || index >= Count()) return;
+  if (Top(index) < scrollY_) ScrollTo(Top(index));
+  else if (Top(index + 1) > scrollY_ + viewport_)
+    ScrollTo(std::min(Top(index), Top(index + 1) - viewport_));
+}
+
+void NetworkListWindow::Select(int index, bool extend) {
+  if (Count() == 0) return;
+  current_ = std::clamp(index, 0, Count() - 1);
+  if (!extend) anchor_ = current_;
+  MakeVisible(current_);
+}
+
+bool NetworkListWindow::Key(NavKey key, bool extend) {
+  const int before = current_, beforeAnchor = anchor_;
+  int target = current_;
+  switch (key) {
+    case NavKey::kUp: target = current_ - 1; break;
+    case NavKey::kDown: target = current_ + 1; break;
+    case NavKey::kHome: target = 0; break;
+    case NavKey::kEnd: target = Count() - 1; break;
+    case NavKey::kPageUp:
+    case NavKey::kPageDown: {
+      // A page further, at least one network.
+      const int dy = key == NavKey::kPageDown ? viewport_ : -viewport_;
+      int at = NetworkAtY(std::clamp(Top(current_) + dy, 0, std::max(TotalHeight() - 1, 0)));
+      if (at < 0) at = key == NavKey::kPageDown ? Count() - 1 : 0;
+      if (at == current_) at += key == NavKey::kPageDown ? 1 : -1;
+      target = at;
+      ScrollTo(scrollY_ + dy);
+      break;
+    }
+  }
+  Select(target, extend);
+  return current_ != before || anchor_ != beforeAnchor;
+}
+
+std::string NetworkListWindow::StatusText() const {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "Rung %u of %u", static_cast<unsigned>(current_ + 1),
+                static_cast<unsigned>(std::max(Count(), 0)));
+  return buf;
+}
+
+void NetworkListWindow::Paint(const LayoutContext& lc, const std::string& labelPlaceholder) {
+  if (!list_ || Count() == 0) return;
+  const int first = std::max(NetworkAtY(scrollY_), 0);
+  for (int i = first; i < Count() && Top(i) < scrollY_ + viewport_; ++i) {
+    DrawNetwork(*list_->GetAt(i), i, lc, options_, Top(i) - scrollY_, labelPlaceholder);
+    if (i >= First() && i <= Last()) {
+      lc.dc.SetPen(kBlack);
+      lc.dc.Frame({2, Top(i) - scrollY_ + 2, lc.numberColumn - 2, Top(i + 1) - scrollY_ - 2});
+    }
+  }
+}
+
+bool NetworkListWindow::HitTest(const LayoutContext& lc, int x, int y, int& network,
+                                Hit& hit) const {
+  network = NetworkAtY(y + scrollY_);
+  if (network < 0) return false;
+  hit = Hit{};
+  const Network& n = *list_->GetAt(network);
+  if (const Rung* rung = RungOf(n)) HitRung(*rung, lc, x, y, hit);
+  return true;
+}
+
+}  // namespace ladder

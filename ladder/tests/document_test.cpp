@@ -1,0 +1,108 @@
+// The ladder document: a new or empty program has one network; saving writes the ladder
+// file, its letter-code text and a backup, and a failed save keeps the edits and says so.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "ladder/document.h"
+
+using namespace ladder;
+namespace fs = std::filesystem;
+
+namespace {
+struct TempDir {
+  fs::path path;
+  explicit TempDir(const char* name)
+      : path(fs::temp_directory_path() / (std::string(name) + std::to_string(getpid()))) {
+    fs::remove_all(path);
+    fs::create_directories(path);
+  }
+  ~TempDir() { fs::remove_all(path); }
+  std::string operator/(const char* f) const { return (path / f).string(); }
+};
+
+std::string Slurp(const std::string& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+bool IsEmptyRung(const Network& n) {
+  return n.root && n.root->Kind() == kKindRung && !n.root->HasContent() && n.comment.empty();
+}
+
+// Puts a contact START driving LAMP into the first network, as an edit does.
+void Edit(LadderDocument& doc) {
+  auto& rung = static_cast<Rung&>(*doc.Working().GetAt(0)->root);
+  rung.input = std::make_unique<Contact>("START");
+  rung.coils.Add("LAMP");
+  doc.SetModified(true);
+}
+}  // namespace
+
+TEST(Document, NewAndEmptyProgramsHaveOneNetwork) {
+  TempDir dir("ladder_doc_open_");
+  LadderDocument doc;
+  ASSERT_EQ(doc.Working().GetSize(), 1);
+  EXPECT_TRUE(IsEmptyRung(*doc.Working().GetAt(0)));
+  EXPECT_FALSE(doc.IsModified());
+
+  std::ofstream(dir / "EMPTY.KOP").close();
+  std::string error;
+  EXPECT_TRUE(doc.Open(dir / "EMPTY.KOP", &error));
+  ASSERT_EQ(doc.Working().GetSize(), 1);
+  EXPECT_TRUE(IsEmptyRung(*doc.Working().GetAt(0)));
+
+  EXPECT_FALSE(doc.Open(dir / "MISSING.KOP", &error));
+  EXPECT_NE(error.find("cannot be opened"), std::string::npos) << error;
+  EXPECT_EQ(doc.Working().GetSize(), 1);
+}
+
+TEST(Document, SaveWritesBothFilesAndABackup) {
+  TempDir dir("ladder_doc_save_");
+  const std::string kop = dir / "PROG.KOP";
+  LadderDocument doc;
+  Edit(doc);
+  std::string error;
+  ASSERT_TRUE(doc.Save(kop, &error)) << error;
+  EXPECT_FALSE(doc.IsModified());
+  EXPECT_FALSE(fs::exists(dir / "PROG.BAK"));  // nothing to back up the first time
+  // The notes' example of one rung: contact START, coil LAMP.
+  EXPECT_EQ(Slurp(dir / "PROG.OUT"), "\r\n\"\"*** 0001 ***\r\nw :START;\r\nq :LAMP;\r\n");
+  const std::string first = Slurp(kop);
+
+  // A second save backs up the first; the document reads back what was saved.
+  static_cast<Rung&>(*doc.Working().GetAt(0)->root).coils.Add("HORN");
+  doc.SetModified(true);
+  ASSERT_TRUE(doc.Save(kop, &error)) << error;
+  EXPECT_EQ(Slurp(dir / "PROG.BAK"), first);
+  LadderDocument again;
+  ASSERT_TRUE(again.Open(kop, &error)) << error;
+  const auto& rung = static_cast<const Rung&>(*again.Working().GetAt(0)->root);
+  ASSERT_EQ(rung.coils.Size(), 2u);
+  EXPECT_EQ(rung.coils.At(1)->Operand(), "HORN");
+  EXPECT_FALSE(again.IsModified());
+}
+
+TEST(Document, AFailedSaveKeepsTheEditsAndSaysSo) {
+  TempDir dir("ladder_doc_fail_");
+  // A folder where the ladder file should go: the file cannot replace it.
+  const std::string kop = dir / "PROG.KOP";
+  fs::create_directories(kop);
+  LadderDocument doc;
+  Edit(doc);
+  std::string error;
+  EXPECT_FALSE(doc.Save(kop, &error));
+  EXPECT_FALSE(error.empty());
+  EXPECT_TRUE(doc.IsModified());
+  EXPECT_TRUE(IsEmptyRung(*doc.Stored().GetAt(0)));  // the stored state is the old one
+  EXPECT_TRUE(doc.Working().GetAt(0)->root->HasContent());
+  EXPECT_FALSE(fs::exists(dir / "PROG.OUT"));
+  // Nor does a save into a folder that does not exist pretend to succeed.
+  EXPECT_FALSE(doc.Save(dir / "no/such/PROG.KOP", &error));
+  EXPECT_TRUE(doc.IsModified());
+}

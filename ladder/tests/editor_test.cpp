@@ -1,0 +1,336 @@
+// A scripted editing session on the window's state: a program built by the insert commands
+// and typed texts, networks copied, pasted and deleted, undone and redone, saved and read back.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "ladder/editor.h"
+#include "ladder/pou_list.h"
+
+using namespace ladder;
+namespace fs = std::filesystem;
+
+namespace {
+class Session {
+ public:
+  explicit Session(EditorClipboard* shared = nullptr)
+      : doc_(host_), window_(&doc_.Working()), editor_(doc_, window_, shared ? *shared : own_) {
+    window_.ResetHeights(lc_);
+    window_.SetViewportHeight(600);
+  }
+  // The command on the network's rung, or on the element the last command made.
+  void OnRung(int net, int command, int part = 0) {
+    editor_.SelectElement(net, Hit{RungAt(net), part, part > 0, {}, {}, -1});
+    ASSERT_TRUE(editor_.Execute(command, lc_)) << command;
+  }
+  void OnElement(int net, const Element* e, int command, int part = 0) {
+    editor_.SelectElement(net, Hit{e, part, false, {}, {}, -1});
+    ASSERT_TRUE(editor_.Execute(command, lc_)) << command;
+  }
+  // Types the text into the element the last command made (its text part, or the coil).
+  void Type(int net, const std::string& text, int part = 0) {
+    const Element* e = editor_.clipboard().select;
+    if (editor_.clipboard().selectCoil) e = RungAt(net);
+    if (editor_.clipboard().selectCoil)
+      part = static_cast<int>(IndexOfCoil(net, editor_.clipboard().selectCoil)) + 1;
+    editor_.SelectElement(net, Hit{e, part, true, {}, {}, -1});
+    ASSERT_TRUE(editor_.ApplyText(text, lc_)) << text;
+  }
+  const Element* Made() { return editor_.clipboard().select; }
+  Rung* RungAt(int net) { return static_cast<Rung*>(doc_.Working().GetAt(net)->root.get()); }
+  size_t IndexOfCoil(int net, const Coil* c) {
+    for (size_t i = 0; i < RungAt(net)->coils.Size(); ++i)
+      if (RungAt(net)->coils.At(i) == c) return i;
+    return 0;
+  }
+  std::string Text() {
+    MemoryStream out;
+    EXPECT_TRUE(doc_.Working().ExportText(out, host_));
+    return out.Text();
+  }
+  PouHost host_;
+  LadderDocument doc_;
+  NetworkListWindow window_;
+  EditorClipboard own_;  // each session its own, unless it shares one
+  LadderEditor editor_;
+  RecordingPainter dc_;
+  LayoutContext lc_{dc_, 17, 1, false, 1, 37, 1100};
+};
+
+const char* const kMotorRung =
+    "\r\n\"\"*** 0001 ***\r\nw(( :START;\r\no :MOTOR;\r\n)\r\nun :STOP;\r\n)\r\nq :MOTOR;\r\n";
+const char* const kHornRung =
+    "\"\"*** 0002 ***\r\nw( :MOTOR;\r\nusT1\r\n\r\n)\r\nq :HORN;\r\n";
+
+std::string Slurp(const std::string& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+}  // namespace
+
+TEST(Editor, BuildEditUndoSaveAndReopen) {
+  Session s;
+  // Network 1: START or MOTOR, and not STOP, drive MOTOR.
+  s.OnRung(0, kCmdContact);
+  s.Type(0, "START");
+  const Element* start = s.Made();
+  s.OnRung(0, kCmdCoil);
+  s.Type(0, "MOTOR");
+  s.OnElement(0, start, kCmdParallelContact);
+  s.Type(0, "MOTOR");
+  s.OnRung(0, kCmdContact);
+  s.Type(0, "STOP");
+  s.OnElement(0, s.Made(), kCmdNegate);
+  EXPECT_EQ(s.Text(), kMotorRung);
+  EXPECT_TRUE(s.doc_.IsModified());
+
+  // Network 2 after it: MOTOR in series with the timer T1 drives HORN.
+  s.window_.Select(0, false);
+  s.editor_.ClearElement();
+  ASSERT_TRUE(s.editor_.Execute(kCmdRungAfter, s.lc_));
+  ASSERT_EQ(s.window_.Count(), 2);
+  EXPECT_EQ(s.window_.Current(), 1);
+  s.OnRung(1, kCmdContact);
+  s.Type(1, "MOTOR");
+  s.editor_.clipboard().SetInsertName("Timer");
+  s.OnRung(1, kCmdBox);
+  s.Type(1, "T1", -1);
+  s.OnRung(1, kCmdCoil);
+  s.Type(1, "HORN");
+  const std::string two = std::string(kMotorRung) + "\r\n" + kHornRung;
+  EXPECT_EQ(s.Text(), two);
+
+  // Copy network 2 and paste it before itself; delete the copy; undo and redo the delete.
+  s.editor_.ClearElement();
+  s.window_.Select(1, false);
+  ASSERT_TRUE(s.editor_.Execute(kCmdCopy, s.lc_));
+  ASSERT_TRUE(s.editor_.Execute(kCmdPasteWindow, s.lc_));
+  ASSERT_EQ(s.window_.Count(), 3);
+  s.window_.Select(2, false);
+  ASSERT_TRUE(s.editor_.Execute(kCmdDeleteWindow, s.lc_));
+  EXPECT_EQ(s.window_.Count(), 2);
+  EXPECT_EQ(s.Text(), two);
+  ASSERT_TRUE(s.editor_.Execute(kCmdUndo, s.lc_));
+  EXPECT_EQ(s.window_.Count(), 3);
+  ASSERT_TRUE(s.editor_.Execute(kCmdRedo, s.lc_));
+  EXPECT_EQ(s.window_.Count(), 2);
+  EXPECT_EQ(s.Text(), two);
+
+  // Save, read back: the same letter-code text, and the same ladder file when written again.
+  fs::path dir = fs::temp_directory_path() / ("ladder_editor_" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  const std::string kop = (dir / "MACHINE.KOP").string();
+  std::string error;
+  ASSERT_TRUE(s.doc_.Save(kop, &error)) << error;
+  EXPECT_FALSE(s.doc_.IsModified());
+  EXPECT_EQ(Slurp((dir / "MACHINE.OUT").string()), two);
+  PouHost host;
+  LadderDocument again(host);
+  ASSERT_TRUE(again.Open(kop, &error)) << error;
+  const std::string first = Slurp(kop);
+  ASSERT_TRUE(again.Save((dir / "AGAIN.KOP").string(), &error)) << error;
+  EXPECT_EQ(Slurp((dir / "AGAIN.KOP").string()), first);
+  fs::remove_all(dir);
+}
+
+TEST(Editor, UndoOfAnElementCommandRestoresTheNetwork) {
+  Session s;
+  s.OnRung(0, kCmdContact);
+  s.Type(0, "A");
+  const std::string before = s.Text();
+  s.OnElement(0, s.Made(), kCmdParallelContact);
+  EXPECT_NE(s.Text(), before);
+  ASSERT_TRUE(s.editor_.Execute(kCmdUndo, s.lc_));
+  EXPECT_EQ(s.Text(), before);
+  ASSERT_TRUE(s.editor_.Execute(kCmdRedo, s.lc_));
+  EXPECT_NE(s.Text(), before);
+  // Nothing to redo now, and a command that does not apply changes nothing.
+  EXPECT_FALSE(s.editor_.CanExecute(kCmdRedo));
+  const std::string now = s.Text();
+  const size_t steps = s.doc_.Undo().UndoCount();
+  s.editor_.SelectElement(0, Hit{s.RungAt(0), 0, false, {}, {}, -1});
+  EXPECT_FALSE(s.editor_.Execute(kCmdNegate, s.lc_));  // no coil selected
+  EXPECT_EQ(s.Text(), now);
+  EXPECT_EQ(s.doc_.Undo().UndoCount(), steps);
+}
+
+TEST(Editor, ReplaceInAField) {
+  struct Case {
+    const char* field;
+    const char* find;
+    const char* replace;
+    unsigned flags;
+    const char* result;
+    int count;
+  };
+  const Case cases[] = {
+      {"E1 E1", "E1", "E10", 0, "E10 E10", 2},
+      {"e1 E1", "E1", "X", 0, "X X", 2},
+      {"e1 E1", "E1", "X", SearchRequest::kMatchCase, "e1 X", 1},
+      {"M10", "M1", "M2", SearchRequest::kWholeWord, "M10", 0},
+      {"M1", "M1", "M2", SearchRequest::kWholeWord, "M2", 1},
+      {"AAA", "A", "", 0, "", 3},
+      {"AA", "A", "AA", 0, "AAAA", 2},  // the scan goes on after the replaced text
+      {"", "A", "B", 0, "", 0},
+  };
+  for (const Case& c : cases) {
+    SearchRequest r{c.flags, c.find, c.replace};
+    int count = 0;
+    EXPECT_EQ(ReplaceInField(c.field, r, count), c.result) << c.field << "/" << c.find;
+    EXPECT_EQ(count, c.count) << c.field << "/" << c.find;
+  }
+}
+
+TEST(Editor, ReplaceAllInOneUndoStep) {
+  Session s;
+  s.OnRung(0, kCmdContact);
+  s.Type(0, "SENSOR1");
+  s.OnRung(0, kCmdCoil);
+  s.Type(0, "LAMP1");
+  s.window_.Select(0, false);
+  s.editor_.ClearElement();
+  ASSERT_TRUE(s.editor_.Execute(kCmdRungAfter, s.lc_));
+  s.OnRung(1, kCmdContact);
+  s.Type(1, "MOTOR");
+  s.doc_.Working().GetAt(1)->comment = "runs when SENSOR1 is on";
+  const std::string before = s.Text();
+  const size_t steps = s.doc_.Undo().UndoCount();
+  SearchRequest r{SearchRequest::kReplaceAll, "1", "2"};
+  EXPECT_EQ(s.editor_.ReplaceAll(r, s.lc_), 3);
+  const std::string after = s.Text();
+  EXPECT_NE(after.find(":SENSOR2;"), std::string::npos) << after;
+  EXPECT_NE(after.find(":LAMP2;"), std::string::npos) << after;
+  EXPECT_NE(after.find("runs when SENSOR2 is on"), std::string::npos) << after;
+  EXPECT_EQ(s.doc_.Undo().UndoCount(), steps + 1);
+  ASSERT_TRUE(s.editor_.Execute(kCmdUndo, s.lc_));
+  EXPECT_EQ(s.Text(), before);
+  // Nothing found: no change and no undo step.
+  EXPECT_EQ(s.editor_.ReplaceAll(SearchRequest{0, "NOWHERE", "X"}, s.lc_), 0);
+  EXPECT_EQ(s.Text(), before);
+}
+
+TEST(Editor, FindNextAndReplaceOneField) {
+  Session s;
+  s.OnRung(0, kCmdContact);
+  s.Type(0, "M10");
+  s.OnRung(0, kCmdCoil);
+  s.Type(0, "M1");
+  s.window_.Select(0, false);
+  s.editor_.ClearElement();
+  ASSERT_TRUE(s.editor_.Execute(kCmdRungAfter, s.lc_));
+  s.doc_.Working().GetAt(1)->label = "M1";
+  s.OnRung(1, kCmdContact);
+  s.Type(1, "M1");
+
+  // Whole words: the field M10 is passed over; the coil, then the label and the contact of
+  // network 2 are found, in that order (coils before the input tree).
+  SearchRequest r{SearchRequest::kDown | SearchRequest::kWholeWord, "M1", "M2"};
+  TextField at;
+  struct Expect {
+    int network;
+    int kind;  // of the element; 0 for a network's own field
+    int part;
+  };
+  const Expect order[] = {{0, kKindRung, 1}, {1, 0, 0}, {1, kKindContact, 0}};
+  for (const Expect& e : order) {
+    ASSERT_TRUE(s.editor_.FindNext(r, at));
+    EXPECT_EQ(at.network, e.network);
+    EXPECT_EQ(at.element ? at.element->Kind() : 0, e.kind);
+    EXPECT_EQ(at.part, e.part);
+    EXPECT_EQ(at.text, "M1");
+  }
+  EXPECT_FALSE(s.editor_.FindNext(r, at));
+  // Upwards from the end: the label comes before the coil of network 1.
+  r.flags = SearchRequest::kWholeWord;
+  at = TextField{1, 1000, nullptr, 0, {}};
+  ASSERT_TRUE(s.editor_.FindNext(r, at));
+  EXPECT_EQ(at.element->Kind(), kKindContact);
+  ASSERT_TRUE(s.editor_.FindNext(r, at));
+  EXPECT_EQ(at.element, nullptr);
+
+  // Replace in the label only.
+  ASSERT_TRUE(s.editor_.ReplaceField(r, at, s.lc_));
+  EXPECT_EQ(s.doc_.Working().GetAt(1)->label, "M2");
+  EXPECT_FALSE(s.editor_.ReplaceField(r, at, s.lc_));  // holds it no more
+  EXPECT_NE(s.Text().find(":M1;"), std::string::npos);  // the other fields keep theirs
+  ASSERT_TRUE(s.editor_.Execute(kCmdUndo, s.lc_));
+  EXPECT_EQ(s.doc_.Working().GetAt(1)->label, "M1");
+}
+
+TEST(Editor, TheClipboardServesEveryWindow) {
+  EditorClipboard shared;
+  Session a(&shared), b(&shared);
+  a.OnRung(0, kCmdContact);
+  a.Type(0, "FROM_A");
+  a.editor_.ClearElement();
+  a.window_.Select(0, false);
+  ASSERT_TRUE(a.editor_.Execute(kCmdCopy, a.lc_));
+  // The other window pastes the network; its own stays below.
+  b.editor_.ClearElement();
+  ASSERT_TRUE(b.editor_.CanExecute(kCmdPasteWindow));
+  ASSERT_TRUE(b.editor_.Execute(kCmdPasteWindow, b.lc_));
+  ASSERT_EQ(b.window_.Count(), 2);
+  EXPECT_NE(b.Text().find(":FROM_A;"), std::string::npos);
+  // An element copied in one is pasted in the other.
+  const Element* contact = a.RungAt(0)->input.get();
+  a.OnElement(0, contact, kCmdCopy);
+  b.OnRung(1, kCmdPaste);
+  EXPECT_NE(b.Text().find("\"\"*** 0002 ***\r\nw :FROM_A;"), std::string::npos) << b.Text();
+  // A session of its own sees nothing to paste.
+  Session c;
+  c.editor_.ClearElement();
+  EXPECT_FALSE(c.editor_.CanExecute(kCmdPasteWindow));
+}
+
+TEST(Editor, AChangeThatMakesTheRungTooWideIsUndone) {
+  Session s;
+  s.OnRung(0, kCmdContact);
+  s.Type(0, "A");
+  // Each contact is five units: forty of them are as wide as the window scrolls, with the rails.
+  int made = 1;
+  bool refused = false;
+  for (int i = 0; i < 60 && !refused; ++i) {
+    s.editor_.SelectElement(0, Hit{s.RungAt(0), 0, false, {}, {}, -1});
+    if (s.editor_.Execute(kCmdContact, s.lc_)) {
+      ++made;
+      continue;
+    }
+    refused = true;
+    EXPECT_TRUE(s.editor_.TooWide());
+  }
+  ASSERT_TRUE(refused);
+  const int width = RungWidth(*s.RungAt(0), s.lc_);
+  EXPECT_LE(width, kMaxRungUnits * s.lc_.unit);
+  // The refused contact is not there: one more would cross the limit.
+  EXPECT_GT(width + 5 * s.lc_.unit, kMaxRungUnits * s.lc_.unit);
+  EXPECT_GT(made, 30);
+  // An ordinary command afterwards clears the mark.
+  s.OnRung(0, kCmdCoil);
+  EXPECT_FALSE(s.editor_.TooWide());
+  // On a line wider than the limit a short rung is widened to the line, and is kept.
+  Session wide;
+  wide.lc_.lineWidth = 300 * wide.lc_.unit;
+  wide.OnRung(0, kCmdContact);
+  EXPECT_FALSE(wide.editor_.TooWide());
+}
+
+TEST(Editor, CommentCommandGivesAnEmptyNetworkThePlaceholder) {
+  Session s;
+  const int before = s.window_.Height(0);
+  ASSERT_TRUE(s.editor_.CanExecute(kCmdComment));
+  ASSERT_TRUE(s.editor_.Execute(kCmdComment, s.lc_));
+  EXPECT_EQ(s.doc_.Working().GetAt(0)->comment, "Comment");
+  EXPECT_EQ(s.window_.Height(0), before + s.lc_.unit);  // one comment row more
+  // A comment that is there stays; the step is undone like any other.
+  s.doc_.Working().GetAt(0)->comment = "mine";
+  ASSERT_TRUE(s.editor_.Execute(kCmdComment, s.lc_));
+  EXPECT_EQ(s.doc_.Working().GetAt(0)->comment, "mine");
+  ASSERT_TRUE(s.editor_.Execute(kCmdUndo, s.lc_));
+  ASSERT_TRUE(s.editor_.Execute(kCmdUndo, s.lc_));
+  EXPECT_EQ(s.doc_.Working().GetAt(0)->comment, "");
+}

@@ -1,0 +1,177 @@
+// The power flow of the online display through contacts and groups, the pen stack, the drop
+// marks and the rules of where a dragged element may land.
+#include <gtest/gtest.h>
+
+#include "ladder/commands.h"
+#include "ladder/flow.h"
+
+using namespace ladder;
+
+namespace {
+// A contact with a monitored bit: 1, 0, or -1 for a value not yet read.
+std::unique_ptr<Contact> Monitored(std::vector<std::unique_ptr<WatchItem>>& items, int value,
+                                   bool negated = false) {
+  auto c = std::make_unique<Contact>("E1.0");
+  c->SetNegated(negated);
+  auto item = LDCreateWatchItem(LDCreateType(0), "E1.0");
+  if (value >= 0) {
+    const uint8_t v = static_cast<uint8_t>(value);
+    item->SetValue(&v, true);
+  }
+  c->monitor = item.get();
+  items.push_back(std::move(item));
+  return c;
+}
+}  // namespace
+
+TEST(Flow, ContactsPassPowerOnlyWhereItComesIn) {
+  struct Case {
+    int value;
+    bool negated;
+    Pen in, out;
+  };
+  const Case cases[] = {
+      {1, false, Pen::kFlow, Pen::kFlow},       {0, false, Pen::kFlow, Pen::kNormal},
+      {0, true, Pen::kFlow, Pen::kFlow},        {1, true, Pen::kFlow, Pen::kNormal},
+      {1, false, Pen::kNormal, Pen::kNormal},   {1, false, Pen::kUnknown, Pen::kUnknown},
+      {-1, false, Pen::kFlow, Pen::kUnknown},   {-1, false, Pen::kNormal, Pen::kNormal},
+      {-1, true, Pen::kUnknown, Pen::kUnknown},
+  };
+  std::vector<std::unique_ptr<WatchItem>> items;
+  for (const Case& c : cases) {
+    auto contact = Monitored(items, c.value, c.negated);
+    EXPECT_EQ(ContactFlow(*contact, c.in), c.out) << c.value << c.negated;
+  }
+  // The operand's own pen, as its text is drawn.
+  EXPECT_EQ(OperandPen(items[0].get(), false), Pen::kFlow);
+  EXPECT_EQ(OperandPen(items[1].get(), true), Pen::kFlow);
+  EXPECT_EQ(OperandPen(items[1].get(), false), Pen::kNormal);
+  EXPECT_EQ(OperandPen(items[6].get(), false), Pen::kUnknown);
+  EXPECT_EQ(OperandPen(nullptr, false), Pen::kUnknown);
+}
+
+TEST(Flow, GroupsCombineTheirChildren) {
+  std::vector<std::unique_ptr<WatchItem>> items;
+  struct Case {
+    const char* what;
+    bool serial;
+    std::vector<int> values;
+    Pen out;
+  };
+  const Case cases[] = {
+      {"serial all on", true, {1, 1, 1}, Pen::kFlow},
+      {"serial one off", true, {1, 0, 1}, Pen::kNormal},
+      {"serial one unread", true, {1, -1}, Pen::kUnknown},
+      {"serial off before unread", true, {0, -1}, Pen::kNormal},
+      {"parallel one on", false, {0, 1, -1}, Pen::kFlow},
+      {"parallel unread, none on", false, {0, -1}, Pen::kUnknown},
+      {"parallel all off", false, {0, 0}, Pen::kNormal},
+      {"an empty group passes what comes in", true, {}, Pen::kFlow},
+  };
+  for (const Case& c : cases) {
+    std::unique_ptr<Group> g;
+    if (c.serial) g = std::make_unique<Serial>();
+    else g = std::make_unique<Parallel>();
+    for (int v : c.values) g->children.push_back(Monitored(items, v));
+    g->children.push_back(nullptr);  // empty slots are skipped
+    EXPECT_EQ(ElementFlow(g.get(), Pen::kFlow), c.out) << c.what;
+  }
+  // A box passes no power.
+  Box box("+");
+  EXPECT_EQ(ElementFlow(&box, Pen::kFlow), Pen::kNormal);
+}
+
+TEST(Flow, PenStackDepths) {
+  PenStack s;
+  EXPECT_EQ(s.Depth(), -1);
+  s.Push(Pen::kFlow);
+  const int saved = s.Depth();
+  s.Push(Pen::kNormal);
+  s.Push(Pen::kUnknown);
+  EXPECT_EQ(s.Top(), Pen::kUnknown);
+  s.SetDepth(saved);
+  EXPECT_EQ(s.Depth(), 0);
+  EXPECT_EQ(s.Top(), Pen::kFlow);
+  s.SetDepth(5);  // never grows
+  EXPECT_EQ(s.Depth(), 0);
+  s.Clear();
+  EXPECT_EQ(s.Depth(), -1);
+}
+
+TEST(Flow, InsertMarks) {
+  RecordingPainter dc;
+  int network = 0, other = 0;
+  DragState drag;
+  drag.phase = 2;
+  drag.network = &network;
+  struct Case {
+    int mouseX, mouseY;
+    bool hovered;
+  };
+  // The mark is 8 x 14 around (100, 50); the mouse counts within 3 pixels more.
+  for (const Case& c : {Case{100, 50, true}, {93, 40, true}, {92, 50, false}, {106, 59, true},
+                        {107, 50, false}, {100, 61, false}}) {
+    dc.Clear();
+    drag.mouseX = c.mouseX;
+    drag.mouseY = c.mouseY;
+    EXPECT_EQ(DrawInsertMark(dc, drag, &network, 100, 50), c.hovered) << c.mouseX << "," << c.mouseY;
+    ASSERT_EQ(dc.Calls().size(), 1u);
+    EXPECT_EQ(dc.Calls()[0], std::string("fill 96,43,104,57 ") + (c.hovered ? "00FF00" : "F0F0F0"));
+  }
+  // Only while moving inside the network under the mouse.
+  dc.Clear();
+  EXPECT_FALSE(DrawInsertMark(dc, drag, &other, 100, 50));
+  drag.phase = 1;
+  EXPECT_FALSE(DrawInsertMark(dc, drag, &network, 100, 50));
+  EXPECT_TRUE(dc.Calls().empty());
+}
+
+TEST(Flow, MayDropAt) {
+  int net = 0, otherNet = 0;
+  Rung rung;
+  auto serial = std::make_unique<Serial>();
+  serial->children.push_back(std::make_unique<Contact>("A"));
+  serial->children.push_back(std::make_unique<Contact>("B"));
+  Serial* tree = serial.get();
+  rung.input = std::move(serial);
+  rung.coils.Add("Q1");
+  rung.coils.Add("Q2");
+  const Element& a = *tree->children[0];
+  const Element& b = *tree->children[1];
+  Box box("Timer", true);
+
+  struct Case {
+    const char* what;
+    const Element* dragged;
+    int draggedPart;
+    bool copy;
+    const void* network;
+    const Element* target;
+    int part;
+    bool ok;
+  };
+  const Case cases[] = {
+      {"nothing dragged", nullptr, 0, false, &net, &a, 0, false},
+      {"a contact onto another contact", &a, 0, false, &net, &b, 0, true},
+      {"a contact onto itself", &a, 0, false, &net, &a, 0, false},
+      {"a copy of a contact onto itself", &a, 0, true, &net, &a, 0, true},
+      {"a contact onto its rung's marks", &a, 0, false, &net, &rung, 0, false},
+      {"a group range into its own children", tree, RangePart(0, 1), false, &net, &b, 0, false},
+      {"a group range onto a contact elsewhere", tree, RangePart(0, 0), false, &otherNet, &b,
+       0, true},
+      {"a coil onto a contact", &rung, 1, false, &net, &a, 0, false},
+      {"a coil below itself", &rung, 2, false, &net, &rung, 1, false},
+      {"a coil to another place of its rung", &rung, 1, false, &net, &rung, 2, true},
+      {"a box to a rung", &box, 0, false, &net, &rung, 0, true},
+      {"a box onto a contact", &box, 0, false, &net, &a, 0, false},
+  };
+  for (const Case& c : cases) {
+    DragState drag;
+    drag.element = c.dragged;
+    drag.part = c.draggedPart;
+    drag.phase = 2;
+    drag.network = &net;
+    drag.copy = c.copy;
+    EXPECT_EQ(LDMayDropAt(drag, *c.target, c.network, c.part), c.ok) << c.what;
+  }
+}

@@ -1,0 +1,105 @@
+// The ladder editor's document and view in the workspace: the document reads and writes the
+// program through the ladder library; the view paints the network list window's state and
+// forwards keys, clicks and scrolling to it.
+#pragma once
+#include <QAbstractScrollArea>
+#include <QFont>
+#include <QLineEdit>
+#include <memory>
+
+#include <functional>
+
+#include "document.h"
+#include "find_replace.h"
+#include "ladder/document.h"
+#include "ladder/editor.h"
+#include "ladder/list_window.h"
+#include "ladder/pou_list.h"
+#include "platui/commands.h"
+
+namespace core {
+struct ModuleEntry;
+}
+
+namespace ws {
+
+class CLadderView;
+
+class CLadderDoc : public CDocument {
+ public:
+  explicit CLadderDoc(CZVKApp& app);
+  ladder::LadderDocument& Core() { return core_; }
+  CLadderView* LadderView() const { return view_; }
+  std::string Title() const override;
+  bool IsModified() const override { return core_.IsModified(); }
+  // A program without a file yet is a new one: one empty network.
+  bool Load(const std::string& path) override;
+  bool Save(const std::string& path) override;
+  bool SaveModified() override;
+  QWidget* CreateView() override;
+  bool OnCommand(unsigned id) override;
+  bool OnUpdateCommand(platui::CmdUI& ui) override;
+
+ private:
+  core::ModuleEntry* Module() const;
+  bool SaveToPath();
+  ladder::PouHost host_;  // box names resolved through the POU descriptions
+  ladder::LadderDocument core_;
+  CLadderView* view_ = nullptr;
+};
+
+class CLadderView : public QAbstractScrollArea,
+                    public platui::CommandTarget,
+                    public FindReplaceTarget {
+ public:
+  CLadderView(CLadderDoc& doc, QWidget* parent = nullptr);
+  ladder::NetworkListWindow& Window() { return window_; }
+  ladder::LadderEditor& Editor() { return editor_; }
+  // A command of the editor (ladder numbers), measured with the view's font.
+  bool Run(int command);
+  bool OnCommand(unsigned id) override;
+  bool OnUpdateCommand(platui::CmdUI& ui) override;
+  // Find next selects the element (or network) whose text holds the find text; replace
+  // replaces in the field found last, then finds the next; replace all counts in a box.
+  void OnFindReplace(const FindReplaceRequest& request) override;
+  // Measures the networks again, after the document changed.
+  void Reload();
+  int Unit() const { return unit_; }
+  // Zoom in per cent, 10 to 500; the grid unit follows.
+  void SetZoom(int percent);
+  int Zoom() const { return doc_.Core().Working().GetZoom(); }
+  // The in-place editor over the selected text, while one is open.
+  QLineEdit* InPlaceEditor() const { return edit_; }
+  // Takes the edited text over (numbers in their constant and time forms) and closes it.
+  void EndEdit(bool take);
+
+ protected:
+  void paintEvent(QPaintEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
+  void keyPressEvent(QKeyEvent* e) override;
+  void mousePressEvent(QMouseEvent* e) override;
+  // Ctrl and the wheel zoom; the plain wheel scrolls three lines a notch.
+  void wheelEvent(QWheelEvent* e) override;
+  void scrollContentsBy(int dx, int dy) override;
+
+ private:
+  int LineWidth() const;
+  void SyncScrollBar();
+  // Calls f with a layout context that measures in the view's font.
+  void Measure(const std::function<void(const ladder::LayoutContext&)>& f);
+  void BeginEdit(const ladder::Hit& hit);
+  // After an insert command: the text of the new element or coil, to be typed at once.
+  void EditInserted();
+  CLadderDoc& doc_;
+  QFont font_;
+  int unit_ = 0;
+  int numberColumn_ = 0;
+  ladder::NetworkListWindow window_;
+  ladder::LadderEditor editor_;
+  QLineEdit* edit_ = nullptr;
+  bool jumpLabel_ = false;
+  ladder::TextField found_;
+  bool hasFound_ = false;
+};
+
+}  // namespace ws

@@ -1,0 +1,296 @@
+// The ladder editor in the workspace: a ladder module opens in its window, the keys move the
+// selection, a save writes the program and its letter-code text, and a picture of the window
+// with a real program goes to the artifacts.
+#include <QApplication>
+#include <QLineEdit>
+#include <QWheelEvent>
+#include <QScrollBar>
+#include <QTest>
+#include <filesystem>
+
+#include "find_replace.h"
+#include "fixture.h"
+#include "ids.h"
+#include "main_frame.h"
+#include "ladder/document.h"
+#include "ladder_editor.h"
+
+namespace wstest {
+namespace {
+
+using namespace ladder;
+
+ElementPtr Contact_(const char* op, bool negated = false) {
+  auto c = std::make_unique<Contact>(op);
+  c->SetNegated(negated);
+  return c;
+}
+
+template <typename G, typename... T>
+ElementPtr Group_(T... kids) {
+  auto g = std::make_unique<G>();
+  (g->children.push_back(std::move(kids)), ...);
+  return g;
+}
+
+// A small machine: start and stop with a latch, a delayed horn, a counter of parts.
+void WriteProgram(const std::string& path) {
+  NetworkList list;
+  {
+    auto rung = std::make_unique<Rung>();
+    rung->input = Group_<Serial>(Group_<Parallel>(Contact_("START"), Contact_("MOTOR")),
+                                 Contact_("STOP", true));
+    rung->coils.Add("MOTOR");
+    auto net = std::make_unique<Network>(std::move(rung), "Motor on until stopped");
+    net->label = "MOTOR";
+    list.Add(net);
+  }
+  {
+    auto rung = std::make_unique<Rung>();
+    auto timer = std::make_unique<Box>("Timer", true);
+    timer->SetInstance("T1");
+    timer->Pins().push_back(nullptr);
+    rung->input = Group_<Serial>(Contact_("MOTOR"), ElementPtr(std::move(timer)));
+    rung->coils.Add("HORN");
+    auto net = std::make_unique<Network>(std::move(rung), "Horn after the delay");
+    list.Add(net);
+  }
+  for (int i = 0; i < 6; ++i) {
+    auto rung = std::make_unique<Rung>();
+    rung->input = Group_<Serial>(Contact_("SENSOR"), Contact_("MOTOR"));
+    rung->coils.Add("LAMP" + std::to_string(i));
+    auto net = std::make_unique<Network>(std::move(rung));
+    list.Add(net);
+  }
+  std::string error;
+  ASSERT_TRUE(SaveLadderFile(list, path, DefaultHost(), &error)) << error;
+}
+
+class LadderEditorTest : public WorkspaceTest {
+ protected:
+  ws::CLadderView* Open() {
+    MakeProject("Demo");
+    if (!Start() || !app_->OpenProject("Demo")) return nullptr;
+    dialogs_.language = core::kLangLdr;
+    dialogs_.choice = core::ModuleChoice{0, 2, 0, "Machine", nullptr};
+    module_ = core::NewProgram(0, dialogs_);
+    if (!module_) return nullptr;
+    path_ = core::GetProject().GetModuleSourcePath(*module_);
+    WriteProgram(path_);
+    doc_ = app_->OpenDocumentFile(module_->fileName);
+    return doc_ ? dynamic_cast<ws::CLadderView*>(doc_->View()) : nullptr;
+  }
+  core::ModuleEntry* module_ = nullptr;
+  ws::CDocument* doc_ = nullptr;
+  std::string path_;
+};
+
+TEST_F(LadderEditorTest, ALadderModuleOpensAndSaves) {
+  ws::CLadderView* view = Open();
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(doc_->Template(), ws::kTplLdr);
+  EXPECT_EQ(app_->OpenDocumentFile(module_->fileName), doc_) << "the same module, already open";
+  auto& w = view->Window();
+  ASSERT_EQ(w.Count(), 8);
+  EXPECT_EQ(w.StatusText(), "Rung 1 of 8");
+
+  view->setFocus();
+  QTest::keyClick(view, Qt::Key_Down);
+  QTest::keyClick(view, Qt::Key_Down, Qt::ShiftModifier);
+  EXPECT_EQ(w.Current(), 2);
+  EXPECT_EQ(w.Anchor(), 1);
+  QTest::keyClick(view, Qt::Key_End);
+  EXPECT_EQ(w.StatusText(), "Rung 8 of 8");
+  app_->Frame()->OnIdle();
+  EXPECT_EQ(app_->Frame()->LinePaneText(), "Rung 8 of 8");
+  EXPECT_EQ(view->verticalScrollBar()->value(), w.ScrollY());
+
+  // An edit, then Save: both files on disk, the document no longer modified.
+  auto* doc = static_cast<ws::CLadderDoc*>(doc_);
+  auto& rung = static_cast<Rung&>(*doc->Core().Working().GetAt(7)->root);
+  rung.coils.Add("BELL");
+  doc->Core().SetModified(true);
+  EXPECT_TRUE(app_->Router().Execute(ws::cmd::kSave));
+  EXPECT_FALSE(doc->IsModified());
+  LadderDocument again;
+  ASSERT_TRUE(again.Open(path_));
+  const auto& saved = static_cast<const Rung&>(*again.Working().GetAt(7)->root);
+  ASSERT_EQ(saved.coils.Size(), 2u);
+  EXPECT_EQ(saved.coils.At(1)->Operand(), "BELL");
+  EXPECT_TRUE(std::filesystem::exists(OutNameFor(path_)));
+  EXPECT_TRUE(std::filesystem::exists(SideFileName(path_, "BAK")));
+}
+
+TEST_F(LadderEditorTest, MouseAndEditCommands) {
+  ws::CLadderView* view = Open();
+  ASSERT_NE(view, nullptr);
+  doc_->Frame()->resize(900, 640);
+  Pump();
+  view->Reload();
+  view->grab();  // a paint places the elements
+  auto& w = view->Window();
+  auto* doc = static_cast<ws::CLadderDoc*>(doc_);
+
+  // A click on the contact STOP selects it; Delete takes it out of the rung.
+  const auto& rung = static_cast<const Rung&>(*doc->Core().Working().GetAt(0)->root);
+  const auto& serial = static_cast<const Serial&>(*rung.input);
+  const auto& stop = static_cast<const Contact&>(*serial.children[1]);
+  ASSERT_EQ(stop.Operand(), "STOP");
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                    QPoint(stop.body.left + 2, stop.body.top + 2));
+  ASSERT_EQ(view->Editor().SelectedElement(), &stop);
+  EXPECT_TRUE(app_->Router().Execute(ws::cmd::kDelete));
+  EXPECT_TRUE(doc->IsModified());
+  auto text = [&] {
+    MemoryStream out;
+    doc->Core().Working().ExportText(out, doc->Core().host());
+    return out.Text();
+  };
+  EXPECT_EQ(text().find("STOP"), std::string::npos);
+  // Undo brings it back; a network copied and pasted adds one.
+  EXPECT_TRUE(app_->Router().Execute(ws::cmd::kUndo));
+  EXPECT_NE(text().find("STOP"), std::string::npos);
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint(10, w.Top(1) + 5));
+  EXPECT_EQ(view->Editor().SelectedElement(), nullptr);
+  EXPECT_EQ(w.Current(), 1);
+  EXPECT_TRUE(app_->Router().Execute(ws::cmd::kCopy));
+  EXPECT_TRUE(app_->Router().Execute(ws::cmd::kPaste));
+  EXPECT_EQ(w.Count(), 9);
+  EXPECT_TRUE(app_->Router().Execute(ws::cmd::kUndo));
+  EXPECT_EQ(w.Count(), 8);
+}
+
+TEST_F(LadderEditorTest, ARungBuiltByCommandsClicksAndTyping) {
+  ws::CLadderView* view = Open();
+  ASSERT_NE(view, nullptr);
+  doc_->Frame()->resize(900, 640);
+  Pump();
+  view->Reload();
+  auto& w = view->Window();
+  auto* doc = static_cast<ws::CLadderDoc*>(doc_);
+  view->setFocus();
+  // Insert > LDR Element > Rung (after): a new network after the first; a click on its rung
+  // selects the rung.
+  app_->Frame()->Actions().Update();
+  EXPECT_TRUE(app_->Router().Execute(46631));
+  ASSERT_EQ(w.Count(), 9);
+  ASSERT_EQ(w.Current(), 1);
+  view->grab();
+  auto* rung = static_cast<Rung*>(doc->Core().Working().GetAt(1)->root.get());
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                    QPoint(rung->body.left + 2, rung->body.top + 2));
+  ASSERT_EQ(view->Editor().SelectedElement(), rung);
+  // Contact: its operand typed at once; a number becomes a constant.
+  EXPECT_TRUE(app_->Router().Execute(46560));
+  QLineEdit* edit = view->InPlaceEditor();
+  ASSERT_NE(edit, nullptr);
+  QTest::keyClicks(edit, "10");
+  QTest::keyClick(edit, Qt::Key_Return);
+  EXPECT_EQ(view->InPlaceEditor(), nullptr);
+  rung = static_cast<Rung*>(doc->Core().Working().GetAt(1)->root.get());
+  ASSERT_TRUE(rung->input && rung->input->IsContact());
+  EXPECT_EQ(static_cast<const Contact&>(*rung->input).Operand(), "V10");
+  // Coil on the rung, typed the same way.
+  view->grab();
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                    QPoint(rung->body.left + 2, rung->body.top + 2));
+  EXPECT_TRUE(app_->Router().Execute(46562));
+  edit = view->InPlaceEditor();
+  ASSERT_NE(edit, nullptr);
+  QTest::keyClicks(edit, "LAMP");
+  QTest::keyClick(edit, Qt::Key_Return);
+  rung = static_cast<Rung*>(doc->Core().Working().GetAt(1)->root.get());
+  ASSERT_EQ(rung->coils.Size(), 1u);
+  EXPECT_EQ(rung->coils.At(0)->Operand(), "LAMP");
+  EXPECT_TRUE(doc->IsModified());
+}
+
+TEST_F(LadderEditorTest, FindAndReplace) {
+  ws::CLadderView* view = Open();
+  ASSERT_NE(view, nullptr);
+  auto* doc = static_cast<ws::CLadderDoc*>(doc_);
+  auto& w = view->Window();
+  auto request = [](ws::FindAction a, const char* what, const char* with = "") {
+    ws::FindReplaceRequest r;
+    r.action = a;
+    r.findWhat = what;
+    r.replaceWith = with;
+    r.flags.down = true;
+    return r;
+  };
+  // Find next, without case: the second network's comment "Horn after the delay", then its
+  // coil HORN.
+  boxes_.texts.clear();
+  view->OnFindReplace(request(ws::FindAction::kFindNext, "HORN"));
+  EXPECT_EQ(w.Current(), 1);
+  EXPECT_EQ(view->Editor().SelectedElement(), nullptr);
+  view->OnFindReplace(request(ws::FindAction::kFindNext, "HORN"));
+  EXPECT_TRUE(boxes_.texts.empty());
+  EXPECT_EQ(w.Current(), 1);
+  ASSERT_NE(view->Editor().SelectedElement(), nullptr);
+  EXPECT_EQ(view->Editor().SelectedElement()->Kind(), kKindRung);
+  EXPECT_EQ(view->Editor().SelectedHit().part, 1);
+  view->OnFindReplace(request(ws::FindAction::kFindNext, "HORN"));
+  ASSERT_EQ(boxes_.texts.size(), 1u);
+  EXPECT_EQ(boxes_.texts[0], "'HORN' not found");
+
+  // Replace all, without case: labels, comments, contacts and coils; one undo step.
+  boxes_.texts.clear();
+  view->OnFindReplace(request(ws::FindAction::kReplaceAll, "MOTOR", "DRIVE"));
+  ASSERT_EQ(boxes_.texts.size(), 1u);
+  EXPECT_EQ(boxes_.texts[0], "11 occurrences of 'MOTOR' replaced");
+  EXPECT_TRUE(doc->IsModified());
+  EXPECT_EQ(doc->Core().Working().GetAt(0)->label, "DRIVE");
+  EXPECT_EQ(doc->Core().Working().GetAt(0)->comment, "DRIVE on until stopped");
+  EXPECT_TRUE(app_->Router().Execute(ws::cmd::kUndo));
+  EXPECT_EQ(doc->Core().Working().GetAt(0)->label, "MOTOR");
+}
+
+TEST_F(LadderEditorTest, WheelZoomsWithCtrlAndScrollsWithout) {
+  ws::CLadderView* view = Open();
+  ASSERT_NE(view, nullptr);
+  doc_->Frame()->resize(900, 400);
+  Pump();
+  view->Reload();
+  auto& w = view->Window();
+  const int unit = view->Unit();
+  const int height = w.TotalHeight();
+  auto wheel = [&](int delta, Qt::KeyboardModifiers mods) {
+    const QPointF at(50, 50);
+    QWheelEvent e(at, view->viewport()->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton,
+                  mods, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(view->viewport(), &e);
+  };
+  wheel(-120, Qt::NoModifier);  // down three lines
+  EXPECT_EQ(w.ScrollY(), 3 * unit);
+  EXPECT_EQ(view->verticalScrollBar()->value(), w.ScrollY());
+  wheel(120, Qt::ControlModifier);
+  EXPECT_GT(view->Zoom(), 100);
+  EXPECT_GT(view->Unit(), unit);
+  EXPECT_GT(w.TotalHeight(), height);  // measured again at the larger unit
+  view->SetZoom(600);
+  EXPECT_LE(view->Zoom(), 500);
+}
+
+TEST_F(LadderEditorTest, PictureOfTheEditor) {
+  ws::CLadderView* view = Open();
+  ASSERT_NE(view, nullptr);
+  doc_->Frame()->resize(900, 640);
+  Pump();
+  view->Reload();
+  QImage shot = view->grab().toImage();
+  ASSERT_FALSE(shot.isNull());
+  // The second network's number cell is drawn in its colour, below its number.
+  const auto& w = view->Window();
+  EXPECT_EQ(shot.pixelColor(view->viewport()->x() + 10,
+                            view->viewport()->y() + w.Top(1) + w.Height(1) / 2),
+            QColor(0xC0, 0xC0, 0xC0));
+  // The window shows the first five networks.
+  EXPECT_LT(w.Top(4), view->viewport()->height());
+  EXPECT_GT(w.Top(5), view->viewport()->height());
+  std::filesystem::create_directories(ZVK_ARTIFACT_DIR);
+  ASSERT_TRUE(shot.save(QString::fromStdString(std::string(ZVK_ARTIFACT_DIR) + "/ladder-editor.png")));
+}
+
+}  // namespace
+}  // namespace wstest
