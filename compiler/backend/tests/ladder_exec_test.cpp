@@ -1,0 +1,158 @@
+// Ladder module objects in the kernel stand-in, over several scans: coils follow the network
+// result on every scan, the other actions run on its rising edge only.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "kernel/kernel.h"
+#include "support.h"
+
+using backend_test::CompileLadder;
+
+namespace {
+
+// "A0.1" or "MW3": what a case looks at after each scan.
+struct Probe {
+  bool word = false;
+  std::uint16_t off = 0;
+  std::uint8_t mask = 0;
+};
+
+Probe ProbeOf(const std::string& name) {
+  Probe p;
+  if (name.rfind("MW", 0) == 0) {
+    p.word = true;
+    p.off = static_cast<std::uint16_t>(1024 + 2 * std::stoi(name.substr(2)));
+    return p;
+  }
+  int base = name[0] == 'A' ? 512 : name[0] == 'M' ? 1024 : 0;
+  std::size_t dot = name.find('.');
+  int w = std::stoi(name.substr(1, dot - 1)), b = std::stoi(name.substr(dot + 1));
+  p.off = static_cast<std::uint16_t>(base + 2 * w + b / 8);
+  p.mask = static_cast<std::uint8_t>(1 << (b % 8));
+  return p;
+}
+
+struct ScanStep {
+  int inputs;              // E0.0 .. E0.3 as bits 0 .. 3
+  std::vector<int> want;   // one value per probe, after the scan
+  unsigned advance = 0;    // hundredths of a second let pass before the scan
+};
+
+struct LadderCase {
+  const char* name;
+  const char* text;  // intermediate text of the networks
+  std::vector<std::string> probes;
+  std::vector<ScanStep> scans;
+};
+
+void PrintTo(const LadderCase& c, std::ostream* os) { *os << c.name; }
+
+class LadderRun : public ::testing::TestWithParam<LadderCase> {};
+
+TEST_P(LadderRun, OutputsScanByScan) {
+  const LadderCase& c = GetParam();
+  auto compiled = CompileLadder(c.text);
+  ASSERT_EQ(compiled.errors, 0) << c.text << "\n" << compiled.messages;
+  kernel::Kernel k;
+  std::string why;
+  ASSERT_TRUE(k.Load(compiled.object, &why)) << why;
+  k.SetProgramNumber(1);
+  k.Start();
+  std::vector<Probe> probes;
+  for (const std::string& p : c.probes) probes.push_back(ProbeOf(p));
+  for (std::size_t s = 0; s < c.scans.size(); ++s) {
+    const ScanStep& step = c.scans[s];
+    if (step.advance) k.AdvanceTime(step.advance);
+    for (int b = 0; b < 4; ++b) k.WriteBit(static_cast<std::uint16_t>(0), static_cast<std::uint8_t>(1 << b), step.inputs & (1 << b));
+    kernel::ScanResult r = k.Scan();
+    ASSERT_TRUE(r.ran && r.ok) << "scan " << s << ": " << r.error;
+    ASSERT_TRUE(k.useMapViolations().empty()) << k.useMapViolations().front();
+    for (std::size_t i = 0; i < probes.size(); ++i) {
+      int got = probes[i].word ? static_cast<std::int16_t>(k.ReadWord(probes[i].off))
+                               : k.ReadBit(probes[i].off, probes[i].mask);
+      EXPECT_EQ(got, step.want[i]) << c.name << ": " << c.probes[i] << " after scan " << s;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, LadderRun,
+    ::testing::Values(
+        LadderCase{"coil_follows_contact", "w E0.0 q A0.0\n", {"A0.0"}, {{0, {0}}, {1, {1}}, {0, {0}}, {1, {1}}}},
+        LadderCase{"negated_coil", "w E0.0 q n A0.0\n", {"A0.0"}, {{0, {1}}, {1, {0}}, {0, {1}}}},
+        LadderCase{"negated_contact", "w n E0.0 q A0.0\n", {"A0.0"}, {{0, {1}}, {1, {0}}}},
+        LadderCase{"series_and_parallel",
+                   "w ( E0.0 u E0.1 ) o E0.2 q A0.0\n",
+                   {"A0.0"},
+                   {{0, {0}}, {1, {0}}, {3, {1}}, {4, {1}}, {2, {0}}, {7, {1}}}},
+        LadderCase{"two_coils_one_network", "w E0.0 x E0.1 q A0.0 q n A0.1\n", {"A0.0", "A0.1"},
+                   {{0, {0, 1}}, {1, {1, 0}}, {3, {0, 1}}, {2, {1, 0}}}},
+        LadderCase{"inc_once_per_rising_edge", "w E0.0 i MW0\n", {"MW0"},
+                   {{0, {0}}, {1, {1}}, {1, {1}}, {0, {1}}, {1, {2}}, {1, {2}}}},
+        LadderCase{"first_scan_counts_as_edge", "w n E0.0 i MW0\n", {"MW0"}, {{0, {1}}, {0, {1}}, {1, {1}}, {0, {2}}}},
+        LadderCase{"nop_condition_every_scan_an_edge", "w a i MW0\n", {"MW0"}, {{0, {1}}, {0, {2}}, {0, {3}}}},
+        LadderCase{"set_on_edge_coil_every_scan",
+                   "w E0.0 s A0.0 q A0.1\nw E0.1 r A0.0\n",
+                   {"A0.0", "A0.1"},
+                   {{1, {1, 1}}, {0, {1, 0}}, {2, {0, 0}}, {3, {1, 1}}, {1, {1, 1}}, {0, {1, 0}}, {2, {0, 0}}, {1, {1, 1}}}},
+        LadderCase{"coil_after_actions_keeps_the_result",
+                   "w E0.0 r A0.2 i MW0 q A0.0 q n A0.1\n",
+                   {"A0.0", "A0.1", "MW0"},
+                   {{0, {0, 1, 0}}, {1, {1, 0, 1}}, {1, {1, 0, 1}}, {0, {0, 1, 1}}}},
+        LadderCase{"load_words_on_edge", "w E0.0 l ( MW1 + @5 q MW1 )\n", {"MW1"},
+                   {{1, {5}}, {1, {5}}, {0, {5}}, {1, {10}}}},
+        LadderCase{"comparison_contact",
+                   "w E0.0 i MW1\nw ( MW1 > @2 ) q A0.0\n",
+                   {"MW1", "A0.0"},
+                   {{1, {1, 0}}, {0, {1, 0}}, {1, {2, 0}}, {0, {2, 0}}, {1, {3, 1}}}},
+        LadderCase{"counter_with_preset",
+                   "w E0.1 s Z1 m @3\nw E0.0 i ZW1\nw Z1 q A0.0\n",
+                   {"A0.0"},
+                   {{0, {0}}, {2, {1}}, {0, {1}}, {1, {1}}, {0, {1}}, {1, {1}}, {0, {1}}, {1, {0}}}},
+        LadderCase{"on_delay_timer",
+                   "w E0.0 s TE1 m 0.5\nw TE1 q A0.0\n",
+                   {"A0.0"},
+                   {{1, {0}}, {1, {0}, 20}, {1, {1}, 40}, {1, {1}}, {0, {0}}, {1, {0}}, {1, {1}, 60}}},
+        LadderCase{"jump_ends_the_scan_and_resumes_at_the_label",
+                   "w E0.0 b 1\nw E0.1 q A0.0\n#1 w E0.1 q A0.1\n",
+                   {"A0.0", "A0.1"},
+                   {{3, {0, 0}}, {3, {0, 1}}, {3, {0, 1}}, {2, {0, 1}}, {2, {1, 1}}, {0, {0, 0}}}},
+        LadderCase{"jump_backward",
+                   "#1 w E0.1 q A0.0\nw E0.0 b 1\nw E0.1 q A0.1\n",
+                   {"A0.0", "A0.1"},
+                   {{2, {1, 1}}, {3, {1, 1}}, {1, {0, 1}}, {0, {0, 0}}}}));
+
+TEST(LadderObject, HeaderNamesLanguageAndNetworks) {
+  std::string text;
+  for (int n = 0; n < 11; ++n) text += "w E0.0 q A0." + std::to_string(n % 8) + "\n";
+  auto c = CompileLadder(text);
+  ASSERT_EQ(c.errors, 0) << c.messages;
+  auto word = [&](std::size_t at) { return c.object[at] | (c.object[at + 1] << 8); };
+  EXPECT_EQ(word(0x02), 1);
+  EXPECT_EQ(word(0x14), 11);
+  EXPECT_EQ(word(0x16), 2);
+}
+
+TEST(LadderObject, FaultsAreCountedAndLeaveNoObject) {
+  struct Bad {
+    const char* text;
+    const char* message;
+  };
+  const Bad cases[] = {
+      {"w E0.0 b 2\n#1 w a q A0.0\n", "step missing."},
+      {"#1 w a q A0.0\n#1 w a q A0.1\n", "multiple defined step."},
+      {"w E0.0 q T1 m 2\n", "Compilation terminated by exception"},
+      {"w E0.0 d s A0.0\n", "Syntax error"},
+      {"w E0.0\n", "Syntax error"},
+      {"d a\n", "Syntax error"},
+  };
+  for (const Bad& b : cases) {
+    auto c = CompileLadder(b.text);
+    EXPECT_GT(c.errors, 0) << b.text;
+    EXPECT_FALSE(c.objectExists) << b.text;
+    EXPECT_NE(c.messages.find(b.message), std::string::npos) << b.text << c.messages;
+  }
+}
+
+}  // namespace
