@@ -156,3 +156,58 @@ TEST(LadderObject, FaultsAreCountedAndLeaveNoObject) {
 }
 
 }  // namespace
+
+namespace {
+
+// Header and code, and the operand-use map, of a compiled ladder module.
+struct Parts {
+  std::vector<std::uint8_t> code, map;
+};
+Parts Split(const std::string& text, const std::string& module) {
+  auto c = CompileLadder(text, module);
+  EXPECT_EQ(c.errors, 0) << module << "\n" << c.messages;
+  Parts p;
+  if (c.object.size() < 128) return p;
+  std::size_t at = c.object[0x18] | (c.object[0x19] << 8);
+  p.code.assign(c.object.begin(), c.object.begin() + at);
+  p.map.assign(c.object.begin() + at, c.object.begin() + at + 27298);
+  return p;
+}
+
+// A program calls a ladder CFM within its scan and starts a ladder CMP, which runs after it;
+// the next scan goes on behind the call with the network result it had.
+TEST(LadderModules, CfmCallAndCmpStartFromNetworks) {
+  kernel::Kernel k;
+  k.strict = true;
+  std::string why;
+  Parts cfm = Split("w E0.1 q A0.2\n", "CZ0F02V1");
+  Parts cmp = Split("w a s A0.3\n", "CZ0B03V1");
+  Parts prog = Split("w E0.0 g 2 q A0.0\nw E0.0 c 3 q A0.4\nw a q A0.1\n", "CZ0P01V1");
+  ASSERT_TRUE(k.AddModule(kernel::ModuleKind::Cfm, 2, cfm.code, cfm.map, &why)) << why;
+  ASSERT_TRUE(k.AddModule(kernel::ModuleKind::Cmp, 3, cmp.code, cmp.map, &why)) << why;
+  ASSERT_TRUE(k.AddModule(kernel::ModuleKind::Program, 1, prog.code, prog.map, &why)) << why;
+  k.StartProgram(1);
+  auto scan = [&] {
+    auto results = k.ScanAll();
+    ASSERT_TRUE(results[1].ok) << results[1].error;
+  };
+  k.WriteByte(0, 0x03);  // E0.0, E0.1
+  scan();
+  EXPECT_TRUE(k.ReadBit(512, 0x04)) << "the CFM ran";
+  EXPECT_TRUE(k.ReadBit(512, 0x01));
+  EXPECT_TRUE(k.ReadBit(512, 0x08)) << "the CMP ran after its caller";
+  EXPECT_FALSE(k.ReadBit(512, 0x10)) << "the caller's scan ended at the start of the CMP";
+  EXPECT_FALSE(k.ReadBit(512, 0x02));
+  scan();
+  EXPECT_TRUE(k.ReadBit(512, 0x10)) << "the coil behind the call has the network result";
+  EXPECT_TRUE(k.ReadBit(512, 0x02));
+  k.WriteByte(0, 0x00);
+  k.WriteByte(512, 0x00);
+  scan();
+  EXPECT_FALSE(k.ReadBit(512, 0x01));
+  EXPECT_FALSE(k.ReadBit(512, 0x10));
+  EXPECT_FALSE(k.ReadBit(512, 0x04)) << "no call without an edge";
+  EXPECT_TRUE(k.ReadBit(512, 0x02));
+}
+
+}  // namespace
