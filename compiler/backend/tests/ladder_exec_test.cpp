@@ -102,6 +102,9 @@ INSTANTIATE_TEST_SUITE_P(
                    {{0, {0, 1, 0}}, {1, {1, 0, 1}}, {1, {1, 0, 1}}, {0, {0, 1, 1}}}},
         LadderCase{"load_words_on_edge", "w E0.0 l ( MW1 + @5 q MW1 )\n", {"MW1"},
                    {{1, {5}}, {1, {5}}, {0, {5}}, {1, {10}}}},
+        // a bit value to a bit, like a LOAD of words, on the rising edge only
+        LadderCase{"bit_load_on_edge", "w E0.0 l ( E0.1 u n E0.2 q A0.5 )\n", {"A0.5"},
+                   {{3, {1}}, {1, {1}}, {0, {1}}, {1, {0}}, {7, {0}}, {0, {0}}, {3, {1}}}},
         LadderCase{"comparison_contact",
                    "w E0.0 i MW1\nw ( MW1 > @2 ) q A0.0\n",
                    {"MW1", "A0.0"},
