@@ -40,7 +40,8 @@ int Precedence(int code) {
 
 bool IsRelation(int code) { return code >= il::kLess && code <= il::kGreaterEqual; }
 
-enum class Ctx { kCondition, kParen, kLoad };
+// kNetwork: the condition of a ladder network, where a TO after a comparison is the coil.
+enum class Ctx { kCondition, kParen, kLoad, kNetwork };
 
 class Parser {
  public:
@@ -82,8 +83,8 @@ class Parser {
     }
     Expect('w');
     if (Peek().code == 'l') Take();
-    Expr e = Statement(Ctx::kCondition);
-    if (!(IsBitish(e.ty) || e.ty == Ty::kCmp || e.ty == Ty::kCmpStmt)) throw SyntaxError{};
+    Expr e = Statement(Ctx::kNetwork);
+    if (!(IsBitish(e.ty) || e.ty == Ty::kCmp)) throw SyntaxError{};
     NodePtr ifNode = MakeNode('w', std::move(e.node), nullptr);
     NodePtr actions;
     if (Peek().code == 'a') {
@@ -437,14 +438,14 @@ class Parser {
       Expr right = Binary(1);
       if (right.ty != Ty::kWord) throw SyntaxError{};
       NodePtr cmp = MakeNode(rel.code, std::move(e.node), std::move(right.node));
-      if (Peek().code == 'q') {
+      if (Peek().code == 'q' && ctx != Ctx::kNetwork) {
         NodePtr dests = DestinationList(nullptr);
         if (!dests) return {Ty::kCmp, std::move(cmp)};
         return {Ty::kCmpStmt, MakeNode(kLoadWords, std::move(cmp), std::move(dests))};
       }
       return {Ty::kCmp, std::move(cmp)};
     }
-    if (e.ty == Ty::kWord && next == 'q' && ctx != Ctx::kCondition) {
+    if (e.ty == Ty::kWord && next == 'q' && ctx != Ctx::kCondition && ctx != Ctx::kNetwork) {
       // word-tail: destinations with word functions in between
       NodePtr tail;
       NodePtr value = std::move(e.node);

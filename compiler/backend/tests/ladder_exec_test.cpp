@@ -109,6 +109,9 @@ INSTANTIATE_TEST_SUITE_P(
                    "w E0.0 i MW1\nw ( MW1 > @2 ) q A0.0\n",
                    {"MW1", "A0.0"},
                    {{1, {1, 0}}, {0, {1, 0}}, {1, {2, 0}}, {0, {2, 0}}, {1, {3, 1}}}},
+        // a comparison outside brackets ends the condition: the TO after it is the coil
+        LadderCase{"comparison_then_coil", "w E0.0 i MW1\nw MW1 > @1 q A0.0 q n A0.1\n", {"A0.0", "A0.1"},
+                   {{1, {0, 1}}, {0, {0, 1}}, {1, {1, 0}}}},
         LadderCase{"counter_with_preset",
                    "w E0.1 s Z1 m @3\nw E0.0 i ZW1\nw Z1 q A0.0\n",
                    {"A0.0"},
