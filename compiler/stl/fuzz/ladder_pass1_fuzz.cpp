@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 
 #include "backend/backend.h"
@@ -16,12 +17,22 @@ struct NullSink : stl::Pass1Sink, backend::MessageSink {
   void Print(std::string_view, bool) override {}
 };
 
-const std::string& Folder() {
-  static const std::string dir = [] {
+// One scratch folder per run for the objects, removed when the fuzzer ends.
+struct Scratch {
+  Scratch() {
     char t[] = "/tmp/zvk-fuzz-ladder-XXXXXX";
-    return std::string(mkdtemp(t) ? t : "/tmp");
-  }();
-  return dir;
+    if (mkdtemp(t)) path = t;
+  }
+  ~Scratch() {
+    std::error_code ec;
+    if (!path.empty()) std::filesystem::remove_all(path, ec);
+  }
+  std::string path;
+};
+
+const std::string& Folder() {
+  static const Scratch scratch;
+  return scratch.path;
 }
 }  // namespace
 
@@ -33,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   o.ladder = true;
   o.networkOfLine = [](int line) { return line / 6; };
   stl::Pass1 p(stl::NormalizeLineEnds(std::string(reinterpret_cast<const char*>(data), size)), o, &sink);
-  if (p.RunA() || p.RunB()) return 0;
+  if (p.RunA() || p.RunB() || Folder().empty()) return 0;
   backend::CompileArgs a;
   a.controllerType = "QXW";
   a.intermediateText = p.Intermediate();
