@@ -147,13 +147,15 @@ void LinkModules(MakeState& s, core::CProject& project, std::time_t belTime) {
       s.sideFiles.push_back(src);
       const std::time_t objTime = LocalTimeOrZero(objPath);
       if (s.buildAll || belTime >= objTime + 3 || LocalTimeOrZero(src) >= objTime + 3) {
-        // Only the statement-list compiler exists; a ladder module cannot be compiled here.
         const bool stl = !strcasecmp(ext.c_str(), ".awl");
-        if (!stl || !jobs::StartStlCompiler(s.projectFolder, base)) {
+        if (!(stl ? jobs::StartStlCompiler(s.projectFolder, base) : jobs::StartLdrCompiler(s.projectFolder, base))) {
           s.Error("ERROR: Compilation failed\r\n");
-        } else {
+        } else if (stl) {
           WaitForCompiler();
           s.errors += jobs::GetStlCompilerErrorCount();
+        } else {
+          jobs::WaitForLdrCompiler();
+          s.errors += jobs::GetLdrCompilerErrorCount();
         }
       }
     } else {

@@ -1014,7 +1014,7 @@ RuleState CZVKApp::State() const {
   s.projectOpen = core::IsProjectOpen();
   s.makeRunning = isMakeRunning ? isMakeRunning() : make::IsMakeRunning() != 0;
   s.stlCompilerRunning = isStlCompilerRunning ? isStlCompilerRunning() : jobs::IsStlCompilerRunning() != 0;
-  s.ldrCompilerRunning = isLdrCompilerRunning && isLdrCompilerRunning();
+  s.ldrCompilerRunning = isLdrCompilerRunning ? isLdrCompilerRunning() : jobs::IsLdrCompilerRunning() != 0;
   return s;
 }
 

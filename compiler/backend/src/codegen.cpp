@@ -122,11 +122,12 @@ void Generator::WriteSpecialParams(int number) {
   B({0x53, 0x50});
 }
 
-// or byte [si+off],mask
+// or byte [si+off],mask; the flags then tell of the byte, no longer of the result
 void Generator::SetBits(int off, int mask) {
   B({0x80, 0x8C});
   Word(off);
   Byte(mask);
+  inFlags_ = false;
 }
 
 // and byte [si+off],~mask
@@ -134,6 +135,7 @@ void Generator::ClearBits(int off, int mask) {
   B({0x80, 0xA4});
   Word(off);
   Byte(~mask & 0xFF);
+  inFlags_ = false;
 }
 
 // mov [si+off],ax
@@ -313,6 +315,16 @@ void Generator::FrameEntry() {
   Word(Here() - 3 + header::kSize);
   B({0xC4, 0x7E, 0xFC, 0x26, 0xC5, 0x75, 0x08});
   if (opt_.kind == ModuleKind::kCfm) return;
+  if (ladder_) {
+    // AL bit 0 is the start flag; it is tested again after the network bits are cleared.
+    ServiceCall(header::kStartFlag);
+    if (opt_.kind == ModuleKind::kProgram) {
+      B({0xA8, 0x01, 0x74, 0x11});
+      B({0x31, 0xC0, 0x26, 0x8B, 0x4D, 0x16, 0x26, 0xC4, 0x7D, 0x0C, 0xF3, 0xAA, 0xC4, 0x7E, 0xFC, 0xB0, 0x01});
+    }
+    B({0x26, 0x8B, 0x4D, 0x1C, 0xA8, 0x01, 0x75, 0x06, 0x09, 0xC9, 0x74, 0x02, 0xFF, 0xE1});
+    return;
+  }
   if (stepProgram_) {
     ServiceCall(header::kStartFlag);
     B({0xA8, 0x01, 0x75, 0x1F});
@@ -326,6 +338,10 @@ void Generator::CompileSentence(NodePtr unit) {
   if (!unit) return;
   if (!entered_) FrameEntry();
   const Node* u = unit.get();
+  if (ladder_) {
+    Network(u);
+    return;
+  }
   if (u->inner && u->type == kStepNode) {
     Step(u);
   } else if (u->inner && u->type == kList && u->right && u->right->inner && u->right->type == 'w') {
@@ -424,6 +440,140 @@ void Generator::Step(const Node* s) {
   }
 }
 
+// ---- ladder networks ------------------------------------------------------------------------
+
+// The network result is kept at header 0x20 while the actions run; the network's bit in the
+// sentence bit array holds the result of the last scan, for the rising-edge actions.
+void Generator::Network(const Node* u) {
+  if (depth_ > 0) B({0x8D, 0x66, 0xFC});
+  depth_ = 0;
+  inFlags_ = inAH_ = false;
+  known_ = true;
+  const Node* net = u;
+  if (u->inner && u->type == kStepNode) {
+    std::int64_t n = u->left->num;
+    Label& label = labels_[n];
+    if (label.pos >= 0) {
+      diag_.Reported("multiple defined step.");
+    } else {
+      label.pos = Here();
+      for (int site : label.waiting) {
+        int d = label.pos - (site - 1);
+        code_[site] = static_cast<std::uint8_t>(d & 0xFF);
+        code_[site + 1] = static_cast<std::uint8_t>((d >> 8) & 0xFF);
+      }
+      label.waiting.clear();
+    }
+    net = u->right.get();
+  }
+  if (!net || !net->inner || net->type != kList || !net->left) Internal(30);
+  const int k = networks_++;
+  const Node* cond = net->left->left.get();
+  if (!cond) {
+    B({0x26, 0xC4, 0x7D, 0x0C, 0x26, 0x80, 0xA5});
+    Word(k / 8);
+    Byte(~(1 << (k % 8)) & 0xFF);
+    B({0xC4, 0x7E, 0xFC, 0x30, 0xE4, 0x9E});
+    inFlags_ = inAH_ = true;
+  } else {
+    Bit(cond);
+  }
+  const Node* actions = net->right.get();
+  if (!actions) return;
+  EnsureAH();
+  B({0x26, 0x89, 0x45, 0x20});
+  bool edge = false;
+  bool first = true;
+  for (const Node* a : ChainItems(actions, kList)) {
+    if (!first) inFlags_ = inAH_ = false;  // reloaded from 0x20 when needed
+    first = false;
+    NetworkAction(a, k, &edge);
+  }
+  if (edge) {
+    EnsureAH();
+    B({0x26, 0xC4, 0x7D, 0x0C, 0x9E, 0x75, 0x08, 0x26, 0x80, 0xA5});
+    Word(k / 8);
+    Byte(~(1 << (k % 8)) & 0xFF);
+    B({0xEB, 0x06, 0x26, 0x80, 0x8D});
+    Word(k / 8);
+    Byte(1 << (k % 8));
+    B({0xC4, 0x7E, 0xFC});
+  }
+  inFlags_ = inAH_ = false;
+}
+
+// Skips what follows unless the result is TRUE and was FALSE in the last scan; returns the
+// site of the jump over it.
+int Generator::EdgeGuard(int k) {
+  EnsureFlags();
+  B({0x74, 0x10, 0x26, 0xC4, 0x7D, 0x0C, 0x26, 0x8A, 0x85});
+  Word(k / 8);
+  B({0xC4, 0x7E, 0xFC, 0x24, 1 << (k % 8), 0x74, 0x03, 0xE9});
+  int site = Here();
+  Word(0);
+  return site;
+}
+
+void Generator::NetworkAction(const Node* a, int k, bool* edge) {
+  if (!a) return;
+  if (!a->inner) {
+    if (a->letters != "b") Internal(31);
+    NetworkJump(static_cast<int>(a->num));
+    return;
+  }
+  if (a->type == 'q') {
+    const Node* op = a->left.get();
+    bool neg = op->inner && op->type == 'n';
+    const Node* leaf = neg ? op->left.get() : op;
+    if (!leaf || leaf->inner || IsWordKind(leaf->letters)) Internal(19);  // a coil takes a bit
+    BitDestination(leaf, neg);
+    return;
+  }
+  if (a->type == 'm') Internal(3);  // TO timer WITH value has no translation
+  if (a->type == 's' && !a->left->inner && (a->left->letters == "TA" || a->left->letters == "TE")) {
+    // Delay timers follow the result on every scan; a preset is stored while it is TRUE.
+    Operand t = ResolveBit(a->left.get());
+    if (t.cls == Operand::kNone) return;
+    if (const Node* value = a->right.get()) {
+      EnsureFlags();
+      B({0x74, 0x00});
+      int site = Here() - 1;
+      WordValue(value);
+      StoreImageWord(image::kTimers + 10 * t.number + 2);
+      if (Here() - (site + 1) > 127) Internal(32);
+      PatchRel8(site, Here());
+      inFlags_ = inAH_ = false;
+    }
+    DelayTimer(t, a->left->letters == "TA");
+    return;
+  }
+  int site = EdgeGuard(k);
+  *edge = true;
+  Action(a);
+  PatchRel16(site, Here());
+  inFlags_ = inAH_ = false;
+}
+
+// JMP n: the scan ends and the next one starts at the network labelled n.
+void Generator::NetworkJump(int n) {
+  EnsureFlags();
+  B({0x74, 0x17, 0xB8});
+  Word(n);
+  B({0x26, 0x89, 0x45, 0x22, 0xE8, 0x00, 0x00, 0xB8});
+  int site = Here();
+  Word(0);
+  B({0x5B, 0x01, 0xD8, 0x26, 0x89, 0x45, 0x1C});
+  JumpToEnd();
+  Label& label = labels_[n];
+  if (label.pos >= 0) {
+    int d = label.pos - (site - 1);
+    code_[site] = static_cast<std::uint8_t>(d & 0xFF);
+    code_[site + 1] = static_cast<std::uint8_t>((d >> 8) & 0xFF);
+  } else {
+    label.waiting.push_back(site);
+  }
+}
+
 void Generator::Actions(const Node* list, bool known) {
   known_ = known;
   for (const Node* a : ChainItems(list, kList)) Action(a);
@@ -471,7 +621,8 @@ void Generator::EnsureAH() {
 }
 // Inside an action part the sentence result is known: TRUE under THEN, FALSE under OTHRW.
 void Generator::Materialize() {
-  if (known_) B({0x30, 0xE4});
+  if (ladder_) B({0x26, 0x8B, 0x45, 0x20});  // the network result saved for the actions
+  else if (known_) B({0x30, 0xE4});
   else B({0xB4, 0x40});
   inAH_ = true;
   inFlags_ = false;
@@ -1105,9 +1256,13 @@ void Generator::SetReset(const Node* n, bool set) {
     }
     return;
   }
-  if (value) Internal(20);
+  if (value && k != "Z") Internal(20);
   if (k == "Z") {
     if (set) {
+      if (value) {
+        WordValue(value);  // the preset
+        StoreImageWord(o.off + 2);
+      }
       SetBits(o.off, 1);
       B({0xC7, 0x84});
       Word(o.off + 4);
@@ -1194,6 +1349,8 @@ void Generator::JumpToStep(int n) {
 ModuleObject Generator::Finish() {
   if (!entered_) FrameEntry();
   bool stepProgramModule = stepProgram_ && opt_.kind == ModuleKind::kProgram;
+  // Only a JMP leaves a resume address (and its label) for the next scan.
+  if (ladder_ && opt_.kind != ModuleKind::kCfm) B({0x31, 0xC0, 0x26, 0x89, 0x45, 0x22, 0x26, 0x89, 0x45, 0x1C});
   if (stepProgramModule) {
     B({0x26, 0x8B, 0x45, 0x20, 0x9E, 0x74, 0x0B, 0xE8, 0x00, 0x00, 0x58, 0x05, 0x08, 0x00, 0x26, 0x89, 0x45, 0x1C});
   } else if (stepProgram_ && opt_.kind == ModuleKind::kCmp) {
@@ -1212,8 +1369,8 @@ ModuleObject Generator::Finish() {
     if (label.pos < 0 && !label.waiting.empty()) diag_.Reported("step missing.");
   }
   obj_.code = code_;
-  obj_.language = 0;
-  obj_.sentenceBits = 0;
+  obj_.language = ladder_ ? 1 : 0;
+  obj_.sentenceBits = static_cast<std::uint16_t>(ladder_ ? networks_ : 0);
   for (int m = 1; m < 100; ++m) {
     if (fbUse_[m].inputBytes || fbUse_[m].outputBytes) obj_.fieldbus.push_back(fbUse_[m]);
   }

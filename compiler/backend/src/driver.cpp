@@ -21,7 +21,9 @@ std::string ObjectPathFor(const std::string& sourcePath, const std::string& cont
   return sourcePath.substr(0, dot) + "." + controllerType + ".OBJ";
 }
 
-int CompileIntermediate(const CompileArgs& args, CompileStats* stats) {
+namespace {
+
+int Compile(const CompileArgs& args, CompileStats* stats, bool ladder) {
   Diag diag(args.sink, args.log, args.moduleFileName);
   std::string text = args.intermediateText;
   if (!args.intermediatePath.empty()) {
@@ -35,7 +37,8 @@ int CompileIntermediate(const CompileArgs& args, CompileStats* stats) {
     text = ss.str();
   }
 
-  std::string objPath = ObjectPathFor(args.sourcePath, args.controllerType);
+  std::string objPath = ladder ? LadderObjectPathFor(args.projectFolder, args.moduleFileName, args.controllerType)
+                              : ObjectPathFor(args.sourcePath, args.controllerType);
   std::FILE* obj = objPath.empty() ? nullptr : std::fopen(objPath.c_str(), "w+b");
   if (!obj) {
     ++diag.errors;
@@ -64,7 +67,12 @@ int CompileIntermediate(const CompileArgs& args, CompileStats* stats) {
     ParseHooks hooks;
     hooks.stepProgram = [&] { gen.SetStepProgram(); };
     hooks.unit = [&](NodePtr unit) { gen.CompileSentence(std::move(unit)); };
-    ParseIntermediate(scanner, diag, hooks);
+    if (ladder) {
+      gen.SetLadder();
+      ParseLadderIntermediate(scanner, diag, hooks);
+    } else {
+      ParseIntermediate(scanner, diag, hooks);
+    }
     if (diag.errors == 0) {
       ModuleObject m = gen.Finish();
       if (diag.errors == 0) {
@@ -109,5 +117,20 @@ int CompileIntermediate(const CompileArgs& args, CompileStats* stats) {
   }
   return diag.errors;
 }
+
+}  // namespace
+
+std::string LadderObjectPathFor(const std::string& projectFolder, const std::string& moduleName,
+                                const std::string& controllerType) {
+  std::string base = moduleName.substr(0, moduleName.find('.'));
+  if (base.empty()) return {};
+  std::string dir = projectFolder.empty() ? std::string(".") : projectFolder;
+  if (dir.back() != '/') dir += '/';
+  return dir + base + "." + controllerType + ".OBJ";
+}
+
+int CompileIntermediate(const CompileArgs& args, CompileStats* stats) { return Compile(args, stats, false); }
+
+int CompileLadderIntermediate(const CompileArgs& args, CompileStats* stats) { return Compile(args, stats, true); }
 
 }  // namespace backend

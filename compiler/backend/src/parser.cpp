@@ -40,7 +40,8 @@ int Precedence(int code) {
 
 bool IsRelation(int code) { return code >= il::kLess && code <= il::kGreaterEqual; }
 
-enum class Ctx { kCondition, kParen, kLoad };
+// kNetwork: the condition of a ladder network, where a TO after a comparison is the coil.
+enum class Ctx { kCondition, kParen, kLoad, kNetwork };
 
 class Parser {
  public:
@@ -67,7 +68,87 @@ class Parser {
     }
   }
 
+  void Networks() {
+    if (Peek().code != 'w' && Peek().code != il::kStepLabel) throw SyntaxError{};
+    while (Peek().code == 'w' || Peek().code == il::kStepLabel) Emit(Network());
+    Expect(il::kEnd);
+  }
+
  private:
+  NodePtr Network() {
+    NodePtr label;
+    if (Peek().code == il::kStepLabel) {
+      il::Token t = Take();
+      label = MakeLeaf("#", t.num, 0);
+    }
+    Expect('w');
+    if (Peek().code == 'l') Take();
+    Expr e = Statement(Ctx::kNetwork);
+    if (!(IsBitish(e.ty) || e.ty == Ty::kCmp)) throw SyntaxError{};
+    NodePtr ifNode = MakeNode('w', std::move(e.node), nullptr);
+    NodePtr actions;
+    if (Peek().code == 'a') {
+      Take();
+    } else {
+      if (!IsNetworkActionStart(Peek().code)) throw SyntaxError{};
+      while (IsNetworkActionStart(Peek().code)) actions = Append(std::move(actions), NetworkAction());
+    }
+    NodePtr network = MakeNode(kList, std::move(ifNode), std::move(actions));
+    if (label) return MakeNode(kStepNode, std::move(label), std::move(network));
+    return network;
+  }
+
+  static bool IsNetworkActionStart(int c) { return c && std::strchr("cgbrsjilq", c) != nullptr; }
+
+  NodePtr NetworkAction() {
+    int code = Peek().code;
+    if (code == 'q') {
+      // A coil, or the timer WITH value form, which has no translation.
+      NodePtr d = Destination();
+      if (!d) throw SyntaxError{};
+      return d;
+    }
+    if (code == 's') {
+      Take();
+      NodePtr op;
+      if (!BitOperand(&op) || !op) throw SyntaxError{};
+      NodePtr value;
+      bool timer = op->letters == "T" || op->letters == "TA" || op->letters == "TE";
+      if (Peek().code == 'm') {
+        if (timer) {
+          value = TimerValue();
+        } else if (op->letters == "Z") {
+          Take();
+          value = WordOperand();
+        }
+      }
+      return MakeNode('s', std::move(op), std::move(value));
+    }
+    if (code == 'l') {
+      Take();
+      if (Peek().code == '(') {
+        // LOAD ( value destinations ): a word load, or a bit value to bit destinations.
+        Take();
+        if (++depth_ > kMaxDepth) throw StackOverflow{};
+        Expr e = Statement(Ctx::kLoad);
+        --depth_;
+        Expect(')');
+        switch (e.ty) {
+          case Ty::kLoad:
+          case Ty::kCmpStmt: return std::move(e.node);
+          case Ty::kTransfer: return MakeNode('l', nullptr, std::move(e.node));
+          default: throw SyntaxError{};
+        }
+      }
+      Expr e = Statement(Ctx::kLoad);
+      if (e.ty == Ty::kBit || e.ty == Ty::kTransfer) return MakeNode('l', nullptr, std::move(e.node));
+      throw SyntaxError{};
+    }
+    NodePtr a = Action();
+    if (!a) throw SyntaxError{};
+    return a;
+  }
+
   const il::Token& Peek() {
     if (!pending_) {
       tok_ = scanner_.Next();
@@ -357,14 +438,14 @@ class Parser {
       Expr right = Binary(1);
       if (right.ty != Ty::kWord) throw SyntaxError{};
       NodePtr cmp = MakeNode(rel.code, std::move(e.node), std::move(right.node));
-      if (Peek().code == 'q') {
+      if (Peek().code == 'q' && ctx != Ctx::kNetwork) {
         NodePtr dests = DestinationList(nullptr);
         if (!dests) return {Ty::kCmp, std::move(cmp)};
         return {Ty::kCmpStmt, MakeNode(kLoadWords, std::move(cmp), std::move(dests))};
       }
       return {Ty::kCmp, std::move(cmp)};
     }
-    if (e.ty == Ty::kWord && next == 'q' && ctx != Ctx::kCondition) {
+    if (e.ty == Ty::kWord && next == 'q' && ctx != Ctx::kCondition && ctx != Ctx::kNetwork) {
       // word-tail: destinations with word functions in between
       NodePtr tail;
       NodePtr value = std::move(e.node);
@@ -408,6 +489,20 @@ class Parser {
 };
 
 }  // namespace
+
+int ParseLadderIntermediate(il::Scanner& scanner, Diag& diag, const ParseHooks& hooks) {
+  Parser p(scanner, diag, hooks);
+  try {
+    p.Networks();
+    return 0;
+  } catch (const SyntaxError&) {
+    diag.Error("Syntax error");
+    return 1;
+  } catch (const StackOverflow&) {
+    diag.Error("Parser stack overflow");
+    return 1;
+  }
+}
 
 int ParseIntermediate(il::Scanner& scanner, Diag& diag, const ParseHooks& hooks) {
   Parser p(scanner, diag, hooks);

@@ -52,13 +52,15 @@ TEST_P(Golden, ObjdumpListingMatches) {
   std::string base = std::string(ZVK_TEST_SOURCE_DIR) + "/tests/golden/" + GetParam();
   std::string text = ReadFile(base + ".INT");
   ASSERT_FALSE(text.empty());
-  auto c = backend_test::Compile(text);
+  // Listings named ladder_* are ladder modules.
+  bool ladder = std::string(GetParam()).rfind("ladder_", 0) == 0;
+  auto c = ladder ? backend_test::CompileLadder(text) : backend_test::Compile(text);
   ASSERT_EQ(c.errors, 0) << c.messages;
   std::string listing = Disassemble(c.object);
   ASSERT_FALSE(listing.empty()) << "objdump (binutils) gave no listing";
   EXPECT_EQ(listing, ReadFile(base + ".dis"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Objects, Golden, ::testing::Values("then_nop", "and_otherwise", "steps", "words"));
+INSTANTIATE_TEST_SUITE_P(Objects, Golden, ::testing::Values("then_nop", "and_otherwise", "steps", "words", "ladder_edge"));
 
 }  // namespace

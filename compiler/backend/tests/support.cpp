@@ -29,8 +29,9 @@ class Collect : public backend::MessageSink {
 };
 }  // namespace
 
-Compiled Compile(const std::string& intermediate, const std::string& module, backend::FieldbusProvider fieldbus,
-                 const std::string& sourceExt) {
+namespace {
+Compiled Run(const std::string& intermediate, const std::string& module, backend::FieldbusProvider fieldbus,
+             const std::string& sourceExt, bool ladder) {
   ScratchDir dir;
   std::string intPath = dir.path() + "/" + module + ".INT";
   {
@@ -47,7 +48,8 @@ Compiled Compile(const std::string& intermediate, const std::string& module, bac
   args.sink = &sink;
   args.fieldbus = std::move(fieldbus);
   Compiled c;
-  c.errors = backend::CompileIntermediate(args);
+  if (ladder) args.moduleFileName = module + ".OUT";
+  c.errors = ladder ? backend::CompileLadderIntermediate(args) : backend::CompileIntermediate(args);
   c.messages = sink.out;
   std::string obj = dir.path() + "/" + module + ".QXW.OBJ";
   std::ifstream in(obj, std::ios::binary);
@@ -60,6 +62,16 @@ Compiled Compile(const std::string& intermediate, const std::string& module, bac
     }
   }
   return c;
+}
+}  // namespace
+
+Compiled Compile(const std::string& intermediate, const std::string& module, backend::FieldbusProvider fieldbus,
+                 const std::string& sourceExt) {
+  return Run(intermediate, module, std::move(fieldbus), sourceExt, false);
+}
+
+Compiled CompileLadder(const std::string& intermediate, const std::string& module) {
+  return Run(intermediate, module, {}, ".KOP", true);
 }
 
 std::vector<std::uint8_t> Bytes(const std::string& hex) {

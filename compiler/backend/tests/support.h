@@ -30,6 +30,9 @@ class ScratchDir {
 Compiled Compile(const std::string& intermediate, const std::string& module = "CZ0P01V1",
                  backend::FieldbusProvider fieldbus = {}, const std::string& sourceExt = ".AWL");
 
+// The same through the ladder back end (the object named after the module).
+Compiled CompileLadder(const std::string& intermediate, const std::string& module = "CZ0P01V1");
+
 std::vector<std::uint8_t> Bytes(const std::string& hex);  // "8A 84 02 02"
 std::string Hex(const std::vector<std::uint8_t>& bytes);
 // True when `needle` occurs in `hay`.

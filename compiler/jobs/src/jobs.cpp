@@ -16,6 +16,8 @@
 #include "core/util.h"
 #include "editors/alloclist.h"
 #include "editors/operand.h"
+#include "ladder/model.h"
+#include "ladder/network.h"
 #include "stl/fieldbus.h"
 #include "stl/pass1.h"
 #include "stl/texts.h"
@@ -46,12 +48,15 @@ void Post(std::string_view text, bool bold = false) { PostMessageWindowText(text
 // One job kind's state. Written by the starting thread before the worker exists and then only
 // by the worker; the running flag and the error count are what callers poll.
 struct JobState {
+  explicit JobState(bool isLadder) : ladder(isLadder) {}
+  const bool ladder;
   std::string folder, module;
   std::string sourcePath, logPath, intPath, xrefPath, allocPath;
   std::FILE* log = nullptr;
   std::FILE* intFile = nullptr;
   std::FILE* xrefFile = nullptr;
   std::unique_ptr<editors::CAllocList> alloc;
+  std::unique_ptr<ladder::Model> model;  // ladder jobs: the networks, for the network of a line
   std::string source;
   bool writeFailed = false;
   bool pass1bOpened = false;
@@ -86,6 +91,7 @@ struct JobState {
       *f = nullptr;
     }
     alloc.reset();
+    model.reset();
     source.clear();
     source.shrink_to_fit();
   }
@@ -108,7 +114,12 @@ struct JobState {
 };
 
 JobState& Stl() {
-  static JobState s;
+  static JobState s(false);
+  return s;
+}
+
+JobState& Ldr() {
+  static JobState s(true);
   return s;
 }
 
@@ -153,6 +164,11 @@ void JobState::Run() {
     opt.projectFolder = folder;
     opt.allocList = alloc.get();
     opt.notation = editors::DisplayNotation();
+    if (ladder) {
+      opt.ladder = true;
+      const ladder::NetworkList* list = model ? &model->GetNetworkList() : nullptr;
+      opt.networkOfLine = [list](int line) { return list ? list->FindLine(line) : 0; };
+    }
     stl::Pass1 pass1(source, opt, &sink);
     if (errors.load() == 0) {
       errors.fetch_add(pass1.RunA());
@@ -182,7 +198,7 @@ void JobState::Run() {
       args.moduleFileName = plat::BaseName(sourcePath);
       args.sink = &sink;
       args.fieldbus = LoadedFieldbusConfig;
-      errors.fetch_add(backend::CompileIntermediate(args));
+      errors.fetch_add(ladder ? backend::CompileLadderIntermediate(args) : backend::CompileIntermediate(args));
     }
   } catch (...) {
     errors.fetch_add(1);
@@ -191,7 +207,8 @@ void JobState::Run() {
     WriteFailure();
   } else {
     char buf[512];
-    std::snprintf(buf, sizeof buf, stl::CompilerText(stl::kTxtSummary).c_str(), errors.load(),
+    std::snprintf(buf, sizeof buf, stl::CompilerText(ladder ? stl::kTxtLadderSummary : stl::kTxtSummary).c_str(),
+                  errors.load(),
                   module.c_str(), lines.load() + 1);
     bool ok = WriteLog(std::string(buf) + "\n");
     Post(std::string(buf) + "\r\n");
@@ -231,8 +248,9 @@ void SetControllerTypeSource(std::function<std::string()> source) {
   g_typeSource = std::move(source);
 }
 
-int StartStlCompiler(const std::string& projectFolder, const std::string& moduleName) {
-  JobState& job = Stl();
+namespace {
+
+int Start(JobState& job, const std::string& projectFolder, const std::string& moduleName) {
   if (job.running.load()) return 0;
   if (job.worker.joinable()) job.worker.join();
   job.errors.store(0);
@@ -243,7 +261,8 @@ int StartStlCompiler(const std::string& projectFolder, const std::string& module
   // matched without regard to case.
   job.folder = projectFolder;
   job.module = editors::ToUpperAnsi(moduleName);
-  job.sourcePath = job.PathOf(".AWL");
+  // A ladder job reads the letter-code text beside the ladder file.
+  job.sourcePath = job.PathOf(job.ladder ? ".OUT" : ".AWL");
   job.logPath = job.PathOf(".LOG");
   job.intPath = job.PathOf(".INT");
   job.xrefPath = job.PathOf(".XREF");
@@ -257,7 +276,7 @@ int StartStlCompiler(const std::string& projectFolder, const std::string& module
   Post("\r\n");
   job.log = std::fopen(job.logPath.c_str(), "w");
   if (!job.log) {
-    Post(stl::CompilerText(stl::kTxtCouldNotCreateLog));
+    Post(stl::CompilerText(job.ladder ? stl::kTxtCouldNotCreateLadderLog : stl::kTxtCouldNotCreateLog));
     Post("\r\n");
     return 0;
   }
@@ -268,6 +287,16 @@ int StartStlCompiler(const std::string& projectFolder, const std::string& module
 
   job.alloc = std::make_unique<editors::CAllocList>(editors::DisplayNotation());
   if (job.alloc->Load(job.allocPath) != 1) job.alloc.reset();
+
+  if (job.ladder) {
+    // A ladder file that cannot be read leaves the list empty: every line is then network 0.
+    job.model = std::make_unique<ladder::Model>();
+    ladder::FileStream kop(job.PathOf(".KOP"), ladder::FileStream::kRead);
+    if (kop.IsOpen()) {
+      std::string why;
+      if (!job.model->GetNetworkList().Read(kop, ladder::DefaultHost(), &why)) job.model->GetNetworkList().RemoveAll();
+    }
+  }
 
   std::optional<std::string> text;
   if (auto info = plat::StatFile(job.sourcePath); info && !info->isDir)
@@ -290,7 +319,7 @@ int StartStlCompiler(const std::string& projectFolder, const std::string& module
     job.worker = std::thread([&job] { job.Run(); });
   } catch (const std::system_error&) {
     job.running.store(0);
-    Post(stl::CompilerText(stl::kTxtCouldNotStart));
+    Post(stl::CompilerText(job.ladder ? stl::kTxtCouldNotStartLadder : stl::kTxtCouldNotStart));
     Post("\r\n");
     job.CloseEverything();
     return 0;
@@ -298,13 +327,25 @@ int StartStlCompiler(const std::string& projectFolder, const std::string& module
   return 1;
 }
 
-int IsStlCompilerRunning() { return Stl().running.load(); }
-
-void WaitForStlCompiler() {
-  JobState& job = Stl();
+void Wait(JobState& job) {
   std::unique_lock lock(job.doneMutex);
   job.done.wait(lock, [&job] { return job.running.load() == 0; });
 }
+
+}  // namespace
+
+int StartStlCompiler(const std::string& projectFolder, const std::string& moduleName) {
+  return Start(Stl(), projectFolder, moduleName);
+}
+int IsStlCompilerRunning() { return Stl().running.load(); }
+void WaitForStlCompiler() { Wait(Stl()); }
 int GetStlCompilerErrorCount() { return Stl().errors.load(); }
+
+int StartLdrCompiler(const std::string& projectFolder, const std::string& moduleName) {
+  return Start(Ldr(), projectFolder, moduleName);
+}
+int IsLdrCompilerRunning() { return Ldr().running.load(); }
+void WaitForLdrCompiler() { Wait(Ldr()); }
+int GetLdrCompilerErrorCount() { return Ldr().errors.load(); }
 
 }  // namespace jobs

@@ -73,6 +73,15 @@ class StlJobTest : public ::testing::Test {
     plat::PumpPending();
     return started;
   }
+  int CompileLadder(const std::string& module = "CZ0P01V1") {
+    int started = jobs::StartLdrCompiler(dir_.string(), module);
+    auto until = std::chrono::steady_clock::now() + 60s;
+    while (jobs::IsLdrCompilerRunning() && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(2ms);
+    EXPECT_FALSE(jobs::IsLdrCompilerRunning());
+    plat::PumpPending();
+    return started;
+  }
   void WaitForJob() {
     auto until = std::chrono::steady_clock::now() + 60s;
     while (jobs::IsStlCompilerRunning() && std::chrono::steady_clock::now() < until)
@@ -324,6 +333,33 @@ TEST(MessageWindowPost, TextIsCutTo254CharactersAndNeverFormatted) {
   EXPECT_EQ(jobs::PostMessageWindowText("lost", 0), 0);
   jobs::SetMessageWindowTarget(0);
   EXPECT_EQ(plat::AtomCount(), atoms);
+}
+
+// The ladder job: the same shape, its own texts, the letter-code text as source.
+TEST_F(StlJobTest, LadderJobWithoutLetterCodeTextFindsNoFile) {
+  Spit(dir_ / "CZ0P01V1.KOP", "");
+  EXPECT_EQ(CompileLadder(), 0);
+  EXPECT_EQ(Transcript(), "compiling CZ0P01V1\r\n\r\n File not found \r\n");
+  EXPECT_EQ(jobs::GetLdrCompilerErrorCount(), 0);
+}
+
+TEST_F(StlJobTest, LadderJobReportsOnTheLetterCodeTextAndSumsUpAsLadder) {
+  // No readable ladder file: every line counts as the first network.
+  Spit(dir_ / "CZ0P01V1.KOP", "damaged");
+  Source("\n\"\"*** 0001 ***\nw E0.0\nq A0.0\n\n\"\"*** 0002 ***\nw E0.1\nqR1\n", "CZ0P01V1.OUT");
+  EXPECT_EQ(CompileLadder(), 1);
+  EXPECT_EQ(jobs::GetLdrCompilerErrorCount(), 1);
+  const std::string t = Transcript();
+  EXPECT_NE(t.find("*CZ0P01V1.OUT(8)"), std::string::npos) << t;
+  EXPECT_NE(t.find("1 Error(s) in ladder diagram CZ0P01V1, 9 Lines\r\n"), std::string::npos) << t;
+  EXPECT_FALSE(Has("CZ0P01V1.XREF"));
+  EXPECT_FALSE(Has("CZ0P01V1.INT"));
+
+  Source("\n\"\"*** 0001 ***\nw E0.0\nq A0.0\n\n\"\"*** 0002 ***\nw E0.1\nqA0.1\n", "CZ0P01V1.OUT");
+  EXPECT_EQ(CompileLadder(), 1);
+  EXPECT_EQ(jobs::GetLdrCompilerErrorCount(), 0) << Transcript();
+  EXPECT_EQ(Slurp(dir_ / "CZ0P01V1.XREF"), "E0.0 1w\nA0.0 1q\nE0.1 1w\nA0.1 1q\n");
+  EXPECT_TRUE(Has("CZ0P01V1.QXW.OBJ"));
 }
 
 }  // namespace

@@ -157,6 +157,11 @@ class Pass1::Impl {
 
   // ---- reporting ----
   void Report(int line, const std::string& message);
+  int NetworkOf(int line) const {
+    if (!opt_.networkOfLine) return 0;
+    int n = opt_.networkOfLine(line - 1);
+    return n < 0 ? 0 : n;
+  }
   void Error(int n, const Token* t);
   void ErrorText(unsigned id, int line, std::string_view extra = {});
   bool ExprError(int n) {
@@ -173,6 +178,12 @@ class Pass1::Impl {
   void OthrwPart();
   void ExecPart();
   void LoadStatement();
+  // ladder programs
+  void RunNetworks();
+  void IfNetwork();
+  void NetworkActions();
+  void Coil();
+  void BracketedLoad();
   bool Condition();
   bool Targets(ExprType t, bool inIf);
   void CheckDepth() {
@@ -223,6 +234,7 @@ class Pass1::Impl {
   std::array<Level, kMaxBracketDepth + 1> lv_{};
   int depth_ = 0;
   bool wordMode_ = false, cmpSeen_ = false;
+  bool closeEnds_ = false;  // a ")" without its "(" ends the expression (the bracket of a LOAD)
 
   bool fbTested_ = false, fbPresent_ = false, fbReadable_ = false;
 
@@ -526,7 +538,8 @@ void Pass1::Impl::Emit(const Token& t) {
   if (operand) {
     xref_ += t.text;
     xref_ += ' ';
-    xref_ += std::to_string(t.line);
+    // Ladder programs name the network, whatever line of the letter-code text it is on.
+    xref_ += std::to_string(opt_.ladder ? NetworkOf(t.line) + 1 : t.line);
     char u = t.addr ? '@' : usage_;
     if (u) xref_ += u;
     xref_ += '\n';
@@ -599,7 +612,7 @@ void Pass1::Impl::Report(int line, const std::string& message) {
   std::string n = std::to_string(line);
   sink_->Log(CompilerText(kTxtLine) + " " + n);
   if (sink_->Failed()) throw Stop{};
-  sink_->Message(opt_.moduleName + ".AWL(" + n + ")", true);
+  sink_->Message(opt_.moduleName + (opt_.ladder ? ".OUT(" : ".AWL(") + n + ")", true);
   sink_->Log(message + "\n");
   sink_->Message(message, true);
   sink_->Message("\r\n", true);
@@ -659,7 +672,9 @@ int Pass1::Impl::RunB() {
   fbTested_ = fbPresent_ = fbReadable_ = false;
   Rewind(true);
   Advance();
-  if (cur_.cls == kEnd) {
+  if (opt_.ladder) {
+    RunNetworks();
+  } else if (cur_.cls == kEnd) {
     ErrorText(kTxtProgramEmpty, cur_.line);
   } else if (cur_.cls != kStep && cur_.cls != kIf && cur_.cls != kThen && cur_.cls != kOthrw) {
     ExecPart();
@@ -726,6 +741,211 @@ int Pass1::Impl::RunB() {
   out_.Line(lines_ + 1);  // every source line ends with a line break
   int_ = out_.text();
   return errors_;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Ladder programs: networks "IF condition actions", labels as steps, no THEN and no OTHRW.
+
+void Pass1::Impl::RunNetworks() {
+  if (cur_.cls == kEnd) {
+    ErrorText(kTxtProgramEmpty, cur_.line);
+    return;
+  }
+  while (cur_.cls != kEnd) {
+    switch (cur_.cls) {
+      case kStep:
+        ++stepCounter_;
+        out_.Line(cur_.line);
+        out_.Operand("#" + std::to_string(stepCounter_));
+        Advance();
+        if (cur_.cls == kStep) {
+          Error(1, &cur_);
+          Skip();
+        } else if (cur_.cls == kEnd) {
+          // a label as the last thing of the text: no line, no log entry
+          sink_->Message(CompilerText(kTxtUnexpectedEof), true);
+          ++errors_;
+        }
+        break;
+      case kIf:
+        IfNetwork();
+        break;
+      default:
+        Error(13, &cur_);
+        Advance();
+        Skip();
+        break;
+    }
+    CheckDepth();
+  }
+}
+
+void Pass1::Impl::IfNetwork() {
+  Take();  // IF
+  if (cur_.cls == kNop) {
+    Take();
+  } else {
+    // The condition alone: a TO after it is the network's coil.
+    if (!Expression()) return;
+    if (Type() == kWordExpr) Error(9, &cur_);
+  }
+  NetworkActions();
+  if (cur_.cls != kStep && cur_.cls != kIf && cur_.cls != kEnd) {
+    Error(26, &cur_);
+    SkipPast();
+  }
+}
+
+void Pass1::Impl::NetworkActions() {
+  auto atEnd = [&] { return cur_.cls == kStep || cur_.cls == kIf || cur_.cls == kEnd; };
+  if (cur_.cls == kNop) {
+    Take();
+    if (!atEnd()) {
+      Error(26, &cur_);
+      SkipPast();
+    }
+    return;
+  }
+  if (atEnd() || cur_.cls == kOthrw) {
+    ErrorText(kTxtEmptySentencePart, cur_.line);
+    return;
+  }
+  while (!atEnd()) {
+    switch (cur_.cls) {
+      case kCall:
+        Take();
+        while (cur_.cls == kWith) {
+          Take();
+          if (cur_.cls == kWord || cur_.cls == kString) {
+            Take();
+          } else {
+            Error(7, &cur_);
+            Skip();
+            break;
+          }
+        }
+        break;
+      case kJmp:
+        Take();
+        if (cur_.cls == kStepRef) {
+          Take();
+          return;  // a jump ends the network
+        }
+        Error(8, &cur_);
+        Skip();
+        break;
+      case kSet: {
+        Take();
+        if (!KindIn(cur_, kSetBits)) {
+          Error(7, &cur_);
+          Skip();
+          break;
+        }
+        bool timer = KindIn(cur_, kTimers);
+        bool counter = KindIn(cur_, {kCounter});
+        Take();
+        if (timer && cur_.cls == kWith) {
+          timeMode_ = true;
+          Take();
+          if (cur_.cls == kTimeConst) {
+            if (!ValidTime(cur_.text)) {
+              ErrorText(kTxtInvalidTime, cur_.line);
+              Skip();
+            } else {
+              Take();
+            }
+          } else if (cur_.cls == kWord) {
+            Take();
+          } else {
+            Error(7, &cur_);
+            Skip();
+          }
+        } else if (counter && cur_.cls == kWith) {
+          Take();
+          if (cur_.cls == kWord || cur_.cls == kString) {
+            Take();  // the counter's preset
+          } else {
+            Error(7, &cur_);
+            Skip();
+          }
+        }
+        break;
+      }
+      case kReset:
+        Take();
+        if (KindIn(cur_, kResetBits)) {
+          Take();
+        } else {
+          Error(7, &cur_);
+          Skip();
+        }
+        break;
+      case kInc:
+      case kDec:
+        Take();
+        if (KindIn(cur_, kIncDec)) {
+          Take();
+        } else {
+          Error(17, &cur_);
+          Skip();
+        }
+        break;
+      case kTo:
+        Coil();
+        break;
+      case kLoad:
+        Take();
+        BracketedLoad();
+        break;
+      case kThen:
+        Error(12, &cur_);
+        Advance();
+        Skip();
+        break;
+      default:
+        Error(24, &cur_);
+        SkipPast();
+        break;
+    }
+  }
+}
+
+// TO target: the network result to a one-bit operand, N before it for the inverse.
+void Pass1::Impl::Coil() {
+  Take();  // TO
+  if (cur_.cls == kNot) Take();
+  if (KindIn(cur_, kSetBits)) {
+    Take();
+  } else if (KindIn(cur_, kWordTargets)) {
+    ExprError(14);
+  } else {
+    ExprError(23);
+  }
+}
+
+// LOAD ( expression TO/SHIFT targets ): the bracket ends the statement.
+void Pass1::Impl::BracketedLoad() {
+  if (cur_.cls != kOpen) {
+    Error(24, &cur_);
+    Skip();
+    return;
+  }
+  Take();
+  closeEnds_ = true;
+  bool ok = Expression();
+  closeEnds_ = false;
+  if (!ok) return;
+  if (cur_.cls != kTo && cur_.cls != kShift) {
+    Error(11, &cur_);
+    Skip();
+    return;
+  }
+  if (!Targets(Type(), false)) return;
+  if (cur_.cls != kClose) {
+    ExprError(24);
+    return;
+  }
+  Take();
 }
 
 void Pass1::Impl::IfSentence() {
@@ -1014,7 +1234,10 @@ bool Pass1::Impl::AfterOperand() {
       continue;
     }
     if (cur_.cls == kClose) {
-      if (depth_ == 0) return ExprError(5);
+      if (depth_ == 0) {
+        if (closeEnds_) return true;
+        return ExprError(5);
+      }
       Level& l = lv_[static_cast<std::size_t>(depth_)];
       if (l.arith && l.cmp) return ExprError(24);
       if (l.word) {

@@ -54,6 +54,9 @@ std::string CompilerText(unsigned id) {
         {5149, " No further sentence after single executive part possible"},
         {5178, " unexpected EOF\r\n"},
         {5180, " No STEPs allowed in CFMs"},
+        {5187, "%d Error(s) in ladder diagram %s, %d Lines"},
+        {5189, " Could not start ladder diagram compiler "},
+        {5190, " Could not create error log file for ladder diagram compiler "},
         {5192, " illegal usage of @"},
         {5193, " Line longer than 499 characters "},
     });

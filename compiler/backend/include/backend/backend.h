@@ -47,6 +47,12 @@ struct CompileStats {
 // Returns the number of errors; 0 means the object file exists.
 int CompileIntermediate(const CompileArgs& args, CompileStats* stats = nullptr);
 
+// The ladder back end: the same arguments; the object is "<folder>/<module>.<TYPE>.OBJ" with the
+// module name taken from moduleFileName up to its first dot, whatever the source is called.
+int CompileLadderIntermediate(const CompileArgs& args, CompileStats* stats = nullptr);
+std::string LadderObjectPathFor(const std::string& projectFolder, const std::string& moduleName,
+                                const std::string& controllerType);
+
 // "<base>.<TYPE>.OBJ" for a source whose extension is .AWL, .KOP or .FUP (any case); empty otherwise.
 std::string ObjectPathFor(const std::string& sourcePath, const std::string& controllerType);
 

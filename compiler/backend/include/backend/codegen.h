@@ -31,6 +31,8 @@ class Generator {
   Generator(Diag& diag, GenOptions options);
 
   void SetStepProgram() { stepProgram_ = true; }
+  // Ladder mode: every unit is a network with its own sentence bit.
+  void SetLadder() { ladder_ = true; }
   // One sentence, step or bare action as the parser built it.
   void CompileSentence(NodePtr unit);
   // Frame exit, jump resolution; the object as it goes into the file.
@@ -64,6 +66,10 @@ class Generator {
   void SentenceParts(const Node* cond, const Node* then, const Node* otherwise);
   void Step(const Node* s);
   void Actions(const Node* list, bool known);
+  void Network(const Node* unit);
+  void NetworkAction(const Node* a, int k, bool* edge);
+  int EdgeGuard(int k);
+  void NetworkJump(int n);
   void Action(const Node* a);
 
   // bits
@@ -126,6 +132,8 @@ class Generator {
 
   bool entered_ = false;
   bool stepProgram_ = false;
+  bool ladder_ = false;
+  int networks_ = 0;
   bool firstStepDone_ = false;
   int depth_ = 0;
   int treeDepth_ = 0;

@@ -20,4 +20,9 @@ struct ParseHooks {
 // Scanner failures (ScanFatal) pass through to the caller.
 int ParseIntermediate(il::Scanner& scanner, Diag& diag, const ParseHooks& hooks);
 
+// The same for the intermediate text of a ladder program: one unit per network, a '!' node
+// with the 'w' node of its condition on the left and its actions (none for NOP) on the right,
+// under a '#' node with the label leaf when the network is labelled.
+int ParseLadderIntermediate(il::Scanner& scanner, Diag& diag, const ParseHooks& hooks);
+
 }  // namespace backend

@@ -21,6 +21,13 @@ void WaitForStlCompiler();
 // Errors of the current or last job.
 int GetStlCompilerErrorCount();
 
+// Ladder job, the same for a ladder module: the letter-code text (.OUT) beside the ladder file
+// (.KOP) is compiled; the ladder file gives the network of each line.
+int StartLdrCompiler(const std::string& projectFolder, const std::string& moduleName);
+int IsLdrCompilerRunning();
+void WaitForLdrCompiler();
+int GetLdrCompilerErrorCount();
+
 // The window that receives the registered message "ZVK4MessageWindowMsg" (wParam an atom
 // holding the text, lParam the bold value); the message window registers itself here. 0: none,
 // and lines are dropped.

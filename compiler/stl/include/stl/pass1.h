@@ -2,6 +2,7 @@
 // file, resolves symbols and step labels and produces the intermediate text (.INT) and the cross
 // reference (.XREF). Pass 1a collects the step labels, pass 1b parses and writes.
 #pragma once
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -25,6 +26,10 @@ struct Pass1Options {
   std::string projectFolder;  // where CR.CFG is looked for
   const editors::CAllocList* allocList = nullptr;  // none: every symbol is unknown
   int notation = editors::kEnglish;                // display form of operands in messages
+  // Ladder programs: the letter-code text of a ladder file, networks instead of sentences.
+  bool ladder = false;
+  // The 0-based network whose text holds a 0-based line; none: network 0 for every line.
+  std::function<int(int line)> networkOfLine;
 };
 
 inline constexpr std::size_t kMaxLineLength = 499;

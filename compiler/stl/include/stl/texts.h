@@ -25,6 +25,9 @@ enum CompilerTextId : unsigned {
   kTxtInvalidOperand = 5127,
   kTxtUnexpectedEof = 5178,
   kTxtNoStepsInCfm = 5180,
+  kTxtLadderSummary = 5187,
+  kTxtCouldNotStartLadder = 5189,
+  kTxtCouldNotCreateLadderLog = 5190,
   kTxtIllegalAddress = 5192,
   kTxtLineTooLong = 5193,
 };
