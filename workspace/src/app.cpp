@@ -26,6 +26,8 @@
 #include "jobs/jobs.h"
 #include "core/project.h"
 #include "core/projects.h"
+#include "remoteio/catalog.h"
+#include "remoteio/project_defaults.h"
 #include "core/records.h"
 #include "core/runtime.h"
 #include "core/tools.h"
@@ -363,6 +365,11 @@ bool CZVKApp::InitInstance(const std::vector<std::string>& args) {
   DeltaTimerStart();
   timerStarted_ = true;
   trace_.push_back("timer start");
+
+  // The remote-I/O catalogue, and what new projects take from it.
+  rio::InitQJVCatalog(programFolder_, "QJV", settings_.GetLanguage());
+  core::SetRemoteIoServices(std::make_unique<rio::ProjectDefaults>());
+  trace_.push_back("remote-I/O catalogue");
 
   RegisterTemplates();
   trace_.push_back("templates");
