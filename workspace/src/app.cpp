@@ -4,6 +4,7 @@
 #include "alloc_view.h"
 #include "global_find.h"
 #include "strings_editor.h"
+#include "qjv_document.h"
 
 #include "platui/mdi.h"
 
@@ -786,6 +787,7 @@ CDocument* CZVKApp::CreateDocument(int tpl, const std::string& path) {
   if (tpl == kTplProject) doc = std::make_unique<CZVKDoc>(*this, tpl);
   else if (tpl == kTplStl) doc = std::make_unique<CSTLDoc>(*this);
   else if (tpl == kTplStrings) doc = std::make_unique<CStringsDoc>(*this);
+  else if (tpl == kTplQjv) doc = std::make_unique<CQJVDoc>(*this);
   else doc = std::make_unique<CDummyDoc>(*this, tpl);
   if (tpl == kTplProject) doc->SetPath(core::GetProject().GetFileName());
   if (!path.empty() && !doc->Load(path)) return nullptr;
@@ -902,7 +904,9 @@ CDocument* CZVKApp::OpenDocumentFile(const std::string& nameIn) {
       tpl = kTplQjv;
     if (tpl == kTplProject && dockProjectTree_) return nullptr;
     auto existing = Documents(tpl);
-    result = existing.empty() ? CreateDocument(tpl, {}) : existing.front();
+    // The remote-I/O configuration of a project lives in its project file.
+    const std::string file = tpl == kTplQjv ? core::GetProject().GetFileName() : std::string();
+    result = existing.empty() ? CreateDocument(tpl, file) : existing.front();
     break;
   }
   if (!matched) result = OpenModule(name);

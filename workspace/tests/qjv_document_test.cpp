@@ -1,0 +1,114 @@
+// The remote-I/O configuration window of a project: its document on the project file and the
+// configuration's commands through the command router.
+#include <QDialog>
+#include <QPushButton>
+#include <QTimer>
+#include <filesystem>
+
+#include "fixture.h"
+#include "ids.h"
+#include "plat/ini.h"
+#include "platui/widgets.h"
+#include "qjv_document.h"
+#include "remoteioui/commands.h"
+
+namespace wstest {
+namespace {
+
+class QjvDocumentTest : public WorkspaceTest {
+ protected:
+  void SetUp() override {
+    WorkspaceTest::SetUp();
+    std::filesystem::create_directories(prog_ + "/QJV");
+    std::filesystem::copy_file(std::string(ZVK_PROGRAM_DIR) + "/QJV/QJV_GB.INI", prog_ + "/QJV/QJV_GB.INI");
+    MakeProject("Rio", "Remote", "QXWX");
+    file = ProjectFile("Rio");
+    // The bus node and a digital input module at fixed words.
+    plat::WriteProfileString(file, "QXWX_IO", "IO_1", "10,8,1,0,0,3,-1,\"in\"");
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(app_->OpenProject("Rio"));
+    doc = dynamic_cast<ws::CQJVDoc*>(app_->OpenDocumentFile("IOConfig"));
+    ASSERT_NE(doc, nullptr);
+  }
+  void TearDown() override {
+    rioui::SetDialogHook({});
+    WorkspaceTest::TearDown();
+  }
+  bool Enabled(unsigned id) { return app_->Router().Query(id).enabled; }
+
+  std::string file;
+  ws::CQJVDoc* doc = nullptr;
+};
+
+TEST_F(QjvDocumentTest, OpensTheProjectFilesSection) {
+  EXPECT_EQ(doc->Path(), file);
+  EXPECT_EQ(doc->Title(), "QJV Configuration");
+  const rio::CQJVModule* node = doc->Model().GetModule(0);
+  ASSERT_NE(node, nullptr);
+  EXPECT_EQ(node->code, 208);
+  EXPECT_EQ(node->iwStart, 128);  // the default start of its code
+  ASSERT_NE(doc->Model().GetModule(1), nullptr);
+  EXPECT_EQ(doc->Model().GetModule(1)->comment, "in");
+  EXPECT_FALSE(doc->IsModified());
+  // The same window again is the same document.
+  EXPECT_EQ(app_->OpenDocumentFile("QJVConfig"), doc);
+}
+
+TEST_F(QjvDocumentTest, CommandsOfflineFollowTheirRules) {
+  struct Case {
+    unsigned id;
+    bool enabled;
+  };
+  const Case offline[] = {{ws::cmd::kClear, true},         {ws::CQJVDoc::kDefaultSettings, true},
+                          {ws::CQJVDoc::kCheck, true},     {ws::CQJVDoc::kCompare, true},
+                          {ws::cmd::kOnlineRefresh, false}, {ws::cmd::kRefresh, false},
+                          {ws::cmd::kSave, false},         {ws::cmd::kSaveAs, false}};
+  for (const Case& c : offline) EXPECT_EQ(Enabled(c.id), c.enabled) << c.id;
+  doc->Model().SetOnline(true);
+  const Case online[] = {{ws::cmd::kClear, false}, {ws::CQJVDoc::kCheck, false}, {ws::CQJVDoc::kCompare, false},
+                         {ws::cmd::kRefresh, true}, {ws::cmd::kSave, true}};
+  for (const Case& c : online) EXPECT_EQ(Enabled(c.id), c.enabled) << c.id;
+}
+
+TEST_F(QjvDocumentTest, CheckClearAndSave) {
+  ASSERT_TRUE(app_->Router().Execute(ws::CQJVDoc::kCheck));
+  ASSERT_EQ(boxes_.texts.size(), 1u);
+  EXPECT_EQ(boxes_.texts[0], "The configuration is ok.");
+
+  ASSERT_TRUE(app_->Router().Execute(ws::cmd::kClear));
+  EXPECT_TRUE(doc->IsModified());
+  EXPECT_EQ(doc->Model().GetModule(0), nullptr);
+  EXPECT_TRUE(Enabled(ws::cmd::kSave));
+  // The empty configuration breaks a rule: Cancel writes nothing.
+  boxes_.answers = {plat::IDCANCEL};
+  ASSERT_TRUE(app_->Router().Execute(ws::cmd::kSave));
+  EXPECT_EQ(boxes_.texts.back(), "The configuration is empty.");
+  EXPECT_EQ(plat::GetProfileString(file, "QXWX_IO", "IO_1", ""), "10,8,1,0,0,3,-1,\"in\"");
+  EXPECT_TRUE(doc->IsModified());
+  boxes_.answers = {plat::IDOK};
+  ASSERT_TRUE(app_->Router().Execute(ws::cmd::kSave));
+  EXPECT_EQ(plat::GetProfileString(file, "QXWX_IO", "IO_1", "gone"), "gone");
+  EXPECT_EQ(std::filesystem::file_size(projects_ + "/Rio/QXWQJV.BIN"), 1137u);
+  EXPECT_FALSE(doc->IsModified());
+}
+
+TEST_F(QjvDocumentTest, DefaultSettingsThroughTheCommand) {
+  rio::CQJVModule* in = doc->Model().GetModule(1);
+  in->params[0] = 0x55;
+  rioui::SetDialogHook([](QDialog& d) {
+    QTimer::singleShot(0, &d, [&d] { platui::Control<QPushButton>(&d, 1)->click(); });
+  });
+  ASSERT_TRUE(app_->Router().Execute(ws::CQJVDoc::kDefaultSettings));
+  ASSERT_NE(doc->Model().GetModule(1), nullptr);
+  EXPECT_EQ(doc->Model().GetModule(1)->params[0], 0x01);  // the catalogue's default
+  EXPECT_EQ(doc->Model().GetModule(1)->iwStart, 0);       // allocated anew
+  EXPECT_TRUE(doc->IsModified());
+  // Closing asks to save; No leaves the file as it was.
+  boxes_.answers = {plat::IDNO};
+  EXPECT_TRUE(doc->SaveModified());
+  EXPECT_EQ(boxes_.texts.back(), "Save changes to QJV Configuration?");
+  EXPECT_EQ(plat::GetProfileString(file, "QXWX_IO", "IO_1", ""), "10,8,1,0,0,3,-1,\"in\"");
+}
+
+}  // namespace
+}  // namespace wstest
