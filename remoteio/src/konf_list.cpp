@@ -1,0 +1,166 @@
+#include "remoteio/konf_list.h"
+
+#include <core/services.h>
+
+#include <plat/resources.h>
+
+#include <cctype>
+
+#include "remoteio/catalog.h"
+#include "strings.h"
+
+namespace rio {
+namespace {
+
+std::string Fill(std::string text, const std::string& a, const std::string& b = {}) {
+  if (auto p = text.find("%1"); p != std::string::npos) text.replace(p, 2, a);
+  if (auto p = text.find("%2"); p != std::string::npos) text.replace(p, 2, b);
+  return text;
+}
+
+// A whole number with an optional sign, blanks around it allowed.
+std::optional<long> WholeNumber(const std::string& text) {
+  std::size_t i = 0, n = text.size();
+  while (i < n && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+  while (n > i && std::isspace(static_cast<unsigned char>(text[n - 1]))) --n;
+  std::size_t start = i;
+  if (i < n && (text[i] == '-' || text[i] == '+')) ++i;
+  if (i == n || n - i > 9) return std::nullopt;
+  for (std::size_t k = i; k < n; ++k)
+    if (!std::isdigit(static_cast<unsigned char>(text[k]))) return std::nullopt;
+  return std::stol(text.substr(start, n - start));
+}
+
+ModulePtr CatalogRecord(int catIndex) {
+  if (catIndex < 0) return nullptr;
+  ModulePtr m = NewCatalogModule(catIndex);
+  GetParamDefaults(catIndex, m->params);
+  return m;
+}
+
+}  // namespace
+
+CatalogTree BuildCatalogTree() {
+  CatalogTree t;
+  t.title = GetCatalogTitle();
+  if (t.title.empty()) t.title = Text(kStrSystem);
+  std::vector<CatalogClass> classes;
+  for (int i = 0; i < 10; ++i) {
+    auto c = GetCatalogClass(i);
+    if (!c) continue;
+    classes.push_back(*c);
+    t.groups.push_back({c->name, {}});
+  }
+  for (int n = 0; n < GetCatalogModuleCount(); ++n) {
+    int cls = GetModuleClass(n);
+    if (GetModuleCode(n) == -1 || cls == -1) continue;
+    for (std::size_t g = 0; g < classes.size(); ++g) {
+      if (cls >= classes[g].lowest && cls <= classes[g].highest) {
+        t.groups[g].modules.push_back(n);
+        break;
+      }
+    }
+  }
+  std::erase_if(t.groups, [](const CatalogTreeGroup& g) { return g.modules.empty(); });
+  return t;
+}
+
+std::string CatalogItemText(int index) {
+  std::string name = GetModuleName(index);
+  if (!name.empty()) return name;
+  ModulePtr m = NewCatalogModule(index);
+  return core::Format(Text(kStrDisplayCode).c_str(), m->code, m->inputs, m->inputWidth, m->outputs, m->outputWidth);
+}
+
+std::string KonfListModel::CellText(int slot, int column) const {
+  if (column == kColModule) return core::Format("%u", static_cast<unsigned>(slot));
+  const CQJVModule* m = doc_.GetModule(slot);
+  if (!m) return {};
+  switch (column) {
+    case kColType: return ModuleDisplayText(*m);
+    case kColIW: return m->inputs > 0 ? core::Format("%d", m->iwStart) : "-";
+    case kColOW: return m->outputs > 0 ? core::Format("%d", m->owStart) : "-";
+    case kColComment: return m->comment;
+    default: return {};
+  }
+}
+
+int KonfListModel::InsertFromCatalog(int slot, int catIndex) {
+  if (slot < 0 || slot >= kSlots) {
+    plat::MessageBox(Text(kStrSelectSlot), "ZVK", plat::MB_OK | plat::MB_ICONEXCLAMATION);
+    return slot;
+  }
+  const int next = slot + 1 < kSlots ? slot + 1 : slot;
+  DropFromCatalog(slot, catIndex);
+  return next;
+}
+
+bool KonfListModel::DropFromCatalog(int slot, int catIndex) {
+  ModulePtr m = CatalogRecord(catIndex);
+  return m && doc_.AllocateIO(slot, m);
+}
+
+bool KonfListModel::DragDrop(int source, int target, bool copy) {
+  if (source == target || target < 0 || target >= kSlots) return false;
+  const CQJVModule* src = doc_.GetModule(source);
+  if (!src) return false;
+  if (copy) {
+    ModulePtr clone = CloneModule(*src);
+    return doc_.AllocateIO(target, clone);
+  }
+  ModulePtr m = doc_.SetModule(source, nullptr);
+  if (doc_.AllocateIO(target, m)) return true;
+  doc_.SetModule(source, std::move(m));
+  return false;
+}
+
+bool KonfListModel::Delete(int slot) { return doc_.RemoveModule(slot); }
+
+std::string KonfListModel::Copy(int slot) const {
+  const CQJVModule* m = doc_.GetModule(slot);
+  return m ? ClipboardText(*m) : std::string();
+}
+
+bool KonfListModel::Paste(int slot, const std::string& text) { return doc_.PasteModule(slot, text); }
+
+bool KonfListModel::BeginEdit(int slot, int column) const {
+  const CQJVModule* m = doc_.GetModule(slot);
+  if (!m) return false;
+  switch (column) {
+    case kColIW: return m->inputs > 0 && m->iwWords > 0;
+    case kColOW: return m->outputs > 0 && m->owWords > 0;
+    case kColComment: return true;
+    default: return false;
+  }
+}
+
+std::optional<std::string> KonfListModel::EndEdit(int slot, int column, const std::string& text, bool modified) {
+  CQJVModule* m = doc_.GetModule(slot);
+  if (!m || !BeginEdit(slot, column)) return std::nullopt;
+  if (modified) {
+    if (column == kColComment) {
+      if (text.size() > static_cast<std::size_t>(kMaxComment))
+        return Fill(Text(kStrNoMoreThan), std::to_string(kMaxComment));
+      m->comment = CleanComment(text);
+    } else {
+      const bool iw = column == kColIW;
+      const int words = iw ? m->iwWords : m->owWords;
+      auto v = WholeNumber(text);
+      if (!v) return Text(kStrEnterInteger);
+      if (*v < 0 || *v > kWords - words) return Fill(Text(kStrIntegerBetween), "0", std::to_string(kWords - words));
+      const int start = static_cast<int>(*v);
+      auto find = [&](int after) {
+        return iw ? doc_.FindIWCollision(after, start, words) : doc_.FindOWCollision(after, start, words);
+      };
+      Collision c = find(-1);
+      if (c.slot == slot) c = find(slot);
+      if (c.slot >= 0)
+        return core::Format(Text(iw ? kStrIWEditCollision : kStrOWEditCollision).c_str(), c.slot);
+      (iw ? m->iwStart : m->owStart) = start;
+    }
+  }
+  doc_.SetModified(true);
+  return std::nullopt;
+}
+
+}  // namespace rio
