@@ -18,6 +18,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include "remoteioui/konf_view.h"
 #include "app.h"
 #include "makeui/config_views.h"
 #include "core/project.h"
@@ -61,8 +62,12 @@ CMainFrame::CMainFrame(CZVKApp& app) : app_(app) {
   BuildToolBars();
   BuildStatusBar();
 
-  catalog_ = new QDockWidget(QString::fromStdString(Str(str::kCatalog)), this);
-  catalog_->setObjectName(QString::number(bar::kCatalog));
+  // The remote-I/O catalogue; its Insert and Escape go to the active window as commands.
+  auto* catalog = new rioui::CQJVCatalogBar(this);
+  catalog->setWindowTitle(QString::fromStdString(Str(str::kCatalog)));
+  catalog->onInsert = [this] { app_.Router().Execute(rioui::CQJVKonfView::kInsertModule); };
+  catalog->onHide = [this] { app_.Router().Execute(rioui::kCatalogCommand); };
+  catalog_ = catalog;
   catalog_->setAllowedAreas(Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea);
   addDockWidget(Qt::RightDockWidgetArea, catalog_);
   catalog_->setFloating(true);

@@ -9,6 +9,7 @@
 #include "plat/resources.h"
 #include "remoteio/link.h"
 #include "remoteioui/commands.h"
+#include "remoteioui/konf_view.h"
 #include "ws_strings.h"
 
 namespace ws {
@@ -39,10 +40,31 @@ bool CQJVDoc::SaveModified() {
 
 QWidget* CQJVDoc::CreateView() {
   if (QWidget* v = app_.CreateViewFor(*this)) return v;
-  auto* l = new QLabel(QString::fromStdString(Title()));
-  l->setAlignment(Qt::AlignCenter);
-  l->setMinimumSize(105, 130);
-  return l;
+  auto* view = new rioui::CQJVKonfView(model_);
+  auto* bar = dynamic_cast<rioui::CQJVCatalogBar*>(CatalogBar());
+  view->SetCatalogBar(bar);
+  view->onChanged = [this] {
+    if (frame_) frame_->UpdateTitle();
+  };
+  return view;
+}
+
+CChildFrame* CQJVDoc::CreateFrame(QWidget* view) {
+  CChildFrame* f = CDocument::CreateFrame(view);
+  // The configuration window shows the catalogue when it becomes the active one.
+  QObject::connect(f, &QMdiSubWindow::aboutToActivate, f, [this] {
+    if (QDockWidget* bar = CatalogBar(); bar && !model_.IsOnline()) bar->show();
+  });
+  return f;
+}
+
+QDockWidget* CQJVDoc::CatalogBar() const {
+  CMainFrame* f = app_.Frame();
+  return f ? f->findChild<QDockWidget*>(QString::number(rioui::CQJVCatalogBar::kBarId)) : nullptr;
+}
+
+void CQJVDoc::Refresh() {
+  if (auto* v = dynamic_cast<rioui::CQJVKonfView*>(View())) v->Refill();
 }
 
 void CQJVDoc::Changed() {
@@ -80,6 +102,9 @@ bool CQJVDoc::OnCommand(unsigned id) {
       else if (model_.IsModified()) Save(path_);
       Changed();
       return true;
+    case rioui::kCatalogCommand:
+      if (QDockWidget* bar = CatalogBar(); bar && !model_.IsOnline()) bar->setVisible(!bar->isVisible());
+      return true;
     default: return false;
   }
 }
@@ -95,6 +120,12 @@ bool CQJVDoc::OnUpdateCommand(platui::CmdUI& ui) {
     case cmd::kRefresh: ui.Enable(online); return true;
     case cmd::kSave: ui.Enable(online || model_.IsModified()); return true;
     case cmd::kSaveAs: ui.Enable(false); return true;
+    case rioui::kCatalogCommand: {
+      QDockWidget* bar = CatalogBar();
+      ui.Enable(bar && !online);
+      ui.SetCheck(bar && bar->isVisible());
+      return true;
+    }
     default: return false;
   }
 }

@@ -1,6 +1,8 @@
 // The remote-I/O configuration document: the section of the project file (or of a .qjv file)
 // in the configuration model, and the commands of its window.
 #pragma once
+#include <QDockWidget>
+
 #include "document.h"
 #include "remoteio/document.h"
 
@@ -16,8 +18,10 @@ class CQJVDoc : public CDocument {
   bool Save(const std::string& path) override;
   bool SaveModified() override;
   QWidget* CreateView() override;
+  CChildFrame* CreateFrame(QWidget* view) override;
   bool OnCommand(unsigned id) override;
   bool OnUpdateCommand(platui::CmdUI& ui) override;
+  void Refresh() override;
 
   // Command ids of the configuration's menus.
   static constexpr unsigned kDefaultSettings = 34032, kCompare = 40011, kCheck = 40012;
@@ -25,6 +29,7 @@ class CQJVDoc : public CDocument {
  private:
   // After a change: the modified mark and the views.
   void Changed();
+  QDockWidget* CatalogBar() const;
   rio::CQJVKonfDoc model_;
 };
 

@@ -54,7 +54,7 @@ TEST_F(WorkspaceTest, DisabledMenuCommandsAreNamedInTheReadme) {
   // search yet, the program unchanged, no mail helper, no external tool, not a configuration window.
   const std::set<std::string> byRule = {
       "Edit > Undo", "Edit > Redo", "Edit > Cut", "Edit > Copy", "Edit > Paste", "Edit > Delete",
-      "Edit > Find Next", "View > Properties", "Insert > Driver...", "Insert > IO Module...", "Program > Save",
+      "Edit > Find Next", "View > Catalog", "View > Properties", "Insert > Driver...", "Insert > IO Module...", "Program > Save",
       "Program > Send Mail", "Extras > (External Tools)"};
   const std::string readme = ReadFile(std::string(ZVK_TEST_SOURCE_DIR) + "/../README.md");
   auto named = [&](const std::string& path) {

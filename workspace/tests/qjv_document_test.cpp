@@ -11,6 +11,7 @@
 #include "platui/widgets.h"
 #include "qjv_document.h"
 #include "remoteioui/commands.h"
+#include "remoteioui/konf_view.h"
 
 namespace wstest {
 namespace {
@@ -108,6 +109,45 @@ TEST_F(QjvDocumentTest, DefaultSettingsThroughTheCommand) {
   EXPECT_TRUE(doc->SaveModified());
   EXPECT_EQ(boxes_.texts.back(), "Save changes to QJV Configuration?");
   EXPECT_EQ(plat::GetProfileString(file, "QXWX_IO", "IO_1", ""), "10,8,1,0,0,3,-1,\"in\"");
+}
+
+TEST_F(QjvDocumentTest, TheListAndTheCatalogueBarInTheWindow) {
+  auto* view = dynamic_cast<rioui::CQJVKonfView*>(doc->View());
+  ASSERT_NE(view, nullptr);
+  ASSERT_EQ(view->topLevelItemCount(), 48);
+  EXPECT_EQ(view->topLevelItem(1)->text(4), "in");
+  auto* bar = dynamic_cast<rioui::CQJVCatalogBar*>(
+      app_->Frame()->findChild<QDockWidget*>(QString::number(rioui::CQJVCatalogBar::kBarId)));
+  ASSERT_NE(bar, nullptr);
+  Pump();
+  EXPECT_TRUE(bar->isVisible());  // shown as the configuration window became active
+  // View > Catalog hides and shows it, with its check mark.
+  EXPECT_TRUE(app_->Router().Query(rioui::kCatalogCommand).enabled);
+  EXPECT_TRUE(app_->Router().Query(rioui::kCatalogCommand).checked);
+  app_->Router().Execute(rioui::kCatalogCommand);
+  EXPECT_FALSE(bar->isVisible());
+  app_->Router().Execute(rioui::kCatalogCommand);
+  EXPECT_TRUE(bar->isVisible());
+
+  // A double click in the bar inserts into the selected slot of the active list.
+  view->SelectSlot(2);
+  QTreeWidgetItemIterator it(bar->Tree());
+  for (; *it; ++it)
+    if ((*it)->text(0) == "DO-8 - Digital outputs") break;
+  ASSERT_NE(*it, nullptr);
+  bar->Tree()->setCurrentItem(*it);
+  emit bar->Tree()->itemDoubleClicked(*it, 0);
+  ASSERT_NE(doc->Model().GetModule(2), nullptr);
+  EXPECT_EQ(doc->Model().GetModule(2)->code, 20);
+  EXPECT_EQ(view->topLevelItem(2)->text(3), "0");
+  EXPECT_EQ(view->SelectedSlot(), 3);
+  EXPECT_TRUE(doc->IsModified());
+  EXPECT_TRUE(app_->Router().Query(ws::cmd::kSave).enabled);
+  app_->Router().Execute(ws::cmd::kSave);
+  EXPECT_EQ(plat::GetProfileString(file, "QXWX_IO", "IO_2", ""), "20,0,0,8,1,-1,0,\"\"");
+  // Clear empties the list.
+  app_->Router().Execute(ws::cmd::kClear);
+  EXPECT_EQ(view->topLevelItem(0)->text(1), "");
 }
 
 }  // namespace
