@@ -71,6 +71,8 @@ const std::map<unsigned, std::string>& English() {
       {kStrEnterInteger, "Please enter an integer."},
       {kStrIntegerBetween, "Please enter an integer between %1 and %2."},
       {kStrNoMoreThan, "Please enter no more than %1 characters."},
+      {kStrTitle, "QJV Configuration\n\nQJV\nQJV Configuration Files (*.qjv)\n.qjv\nQJVKonf.Document\nQJV Configuration"},
+      {kStrTraceParams, "Trace Parameters"},
       {kStrOn, "ON"},
       {kStrOff, "OFF"},
   };

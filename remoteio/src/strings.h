@@ -58,6 +58,8 @@ enum : unsigned {
   kStrEnterInteger = 61712,
   kStrIntegerBetween = 61714,
   kStrNoMoreThan = 61716,
+  kStrTitle = 141,
+  kStrTraceParams = 4074,
   kStrOn = 7005,
   kStrOff = 7006,
 };
