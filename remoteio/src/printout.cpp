@@ -14,8 +14,15 @@
 namespace rio {
 namespace {
 
-std::string At(std::string s, std::size_t column) {
+// A name padded to the value column; a longer name pushes the value on.
+std::string Pad(std::string s, std::size_t column) {
   if (s.size() < column) s.append(column - s.size(), ' ');
+  return s;
+}
+
+// The table's line up to a fixed column: padded, or cut where the next column begins.
+std::string At(std::string s, std::size_t column) {
+  s.resize(column, ' ');
   return s;
 }
 
@@ -107,7 +114,7 @@ void PrintQJVConfig(const std::string& file) {
     auto l = ParseSysParamLine(GetSysParamLine(master, j));
     if (!l) continue;
     any = true;
-    core::PrintLine(At("  " + GetParamName(ParamKind::System, l->param) + ": ", 40) + Value(ParamKind::System, *l, sys, 8));
+    core::PrintLine(Pad("  " + GetParamName(ParamKind::System, l->param) + ": ", 40) + Value(ParamKind::System, *l, sys, 8));
   }
   if (!any) core::PrintLine("  " + Text(kStrNoSysParams));
 
@@ -129,7 +136,7 @@ void PrintQJVConfig(const std::string& file) {
       if (name.empty()) name = core::Format("Param%d", l->param);
       std::string label = ChannelLabel(l->channel);
       label = label.empty() ? name : label + "-" + name;
-      core::PrintLine(At("  " + label + ": ", 40) + Value(ParamKind::Module, *l, m.params, 64));
+      core::PrintLine(Pad("  " + label + ": ", 40) + Value(ParamKind::Module, *l, m.params, 64));
     }
     if (!params) core::PrintLine("  " + Text(kStrNoModuleParams));
     for (bool idle : {true, false}) {
@@ -139,7 +146,7 @@ void PrintQJVConfig(const std::string& file) {
         const QJVChannel& c = *m.Output(o);
         std::string label = "  " + core::Format(Text(kStrOutputChannel).c_str(), o) + "-" +
                             Text(idle ? kStrIdlemode : kStrFailsafe) + ": ";
-        core::PrintLine(At(label, 40) + (idle ? ChannelValue(c, c.idleSet, c.idleValue, true)
+        core::PrintLine(Pad(label, 40) + (idle ? ChannelValue(c, c.idleSet, c.idleValue, true)
                                               : ChannelValue(c, c.failSet, c.failValue, false)));
       }
     }
@@ -157,7 +164,7 @@ void PrintQJVConfig(const std::string& file) {
     auto l = ParseSysParamLine(GetTraceLine(j));
     if (!l) continue;
     any = true;
-    core::PrintLine(At("  " + GetParamName(ParamKind::Trace, l->param) + ": ", 40) + Value(ParamKind::Trace, *l, trace, 8));
+    core::PrintLine(Pad("  " + GetParamName(ParamKind::Trace, l->param) + ": ", 40) + Value(ParamKind::Trace, *l, trace, 8));
   }
   if (!any) core::PrintLine("  " + Text(kStrNoTraceParams));
 }

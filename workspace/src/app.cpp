@@ -28,6 +28,7 @@
 #include "core/project.h"
 #include "core/projects.h"
 #include "remoteio/catalog.h"
+#include "remoteio/printout.h"
 #include "remoteio/project_defaults.h"
 #include "core/records.h"
 #include "core/runtime.h"
@@ -235,6 +236,7 @@ void CZVKApp::InstallPrintServices() {
     o.findModule = editors::ModuleFinderFor(p);
     return o;
   };
+  s.printQjvConfig = [](const std::string& file) { rio::PrintQJVConfig(file); };
   // The make before the cross reference reports its end to a target of its own.
   s.startMake = [](std::function<void()> done) {
     auto hold = std::make_shared<plat::HWND>(0);
@@ -614,6 +616,8 @@ int CZVKApp::ExitInstance() {
     timerStarted_ = false;
   }
   trace_.push_back("timer stop");
+  // New projects made after the program take the built-in remote-I/O part again.
+  core::SetRemoteIoServices(nullptr);
   for (const std::string& f : mailFolders_) {
     for (const std::string& name : plat::ListDir(f, "*", true)) ::unlink(plat::JoinPath(f, name).c_str());
     ::rmdir(f.c_str());

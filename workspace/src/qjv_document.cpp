@@ -7,6 +7,7 @@
 #include "main_frame.h"
 #include "message_box.h"
 #include "plat/resources.h"
+#include "project_print_dlg.h"
 #include "remoteio/link.h"
 #include "remoteioui/commands.h"
 #include "remoteioui/konf_view.h"
@@ -102,6 +103,11 @@ bool CQJVDoc::OnCommand(unsigned id) {
       else if (model_.IsModified()) Save(path_);
       Changed();
       return true;
+    case cmd::kPrint:
+    case cmd::kPrintDirect:
+      // The project printout of this part, which reads the saved file.
+      if (!model_.IsOnline() && SaveModified()) PrintProject("QJVConfig");
+      return true;
     case rioui::kCatalogCommand:
       if (QDockWidget* bar = CatalogBar(); bar && !model_.IsOnline()) bar->setVisible(!bar->isVisible());
       return true;
@@ -113,6 +119,8 @@ bool CQJVDoc::OnUpdateCommand(platui::CmdUI& ui) {
   const bool online = model_.IsOnline();
   switch (ui.id) {
     case cmd::kClear:
+    case cmd::kPrint:
+    case cmd::kPrintDirect:
     case kCompare:
     case kCheck: ui.Enable(!online); return true;
     case kDefaultSettings: ui.Enable(true); return true;

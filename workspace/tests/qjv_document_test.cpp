@@ -3,11 +3,17 @@
 #include <QDialog>
 #include <QPushButton>
 #include <QTimer>
+#include <cstdio>
+#include <ctime>
 #include <filesystem>
+#include <fstream>
 
 #include "fixture.h"
 #include "ids.h"
 #include "plat/ini.h"
+#include "core/print.h"
+#include "core/services.h"
+#include "platui/printer.h"
 #include "platui/widgets.h"
 #include "qjv_document.h"
 #include "remoteioui/commands.h"
@@ -22,11 +28,12 @@ class QjvDocumentTest : public WorkspaceTest {
     WorkspaceTest::SetUp();
     std::filesystem::create_directories(prog_ + "/QJV");
     std::filesystem::copy_file(std::string(ZVK_PROGRAM_DIR) + "/QJV/QJV_GB.INI", prog_ + "/QJV/QJV_GB.INI");
+    // The project made by the started program, from its catalogue.
+    ASSERT_TRUE(Start());
     MakeProject("Rio", "Remote", "QXWX");
     file = ProjectFile("Rio");
     // The bus node and a digital input module at fixed words.
     plat::WriteProfileString(file, "QXWX_IO", "IO_1", "10,8,1,0,0,3,-1,\"in\"");
-    ASSERT_TRUE(Start());
     ASSERT_TRUE(app_->OpenProject("Rio"));
     doc = dynamic_cast<ws::CQJVDoc*>(app_->OpenDocumentFile("IOConfig"));
     ASSERT_NE(doc, nullptr);
@@ -148,6 +155,39 @@ TEST_F(QjvDocumentTest, TheListAndTheCatalogueBarInTheWindow) {
   // Clear empties the list.
   app_->Router().Execute(ws::cmd::kClear);
   EXPECT_EQ(view->topLevelItem(0)->text(1), "");
+}
+
+TEST_F(QjvDocumentTest, PrintSavesFirstThenPrintsTheFile) {
+  ::setenv("TZ", "UTC", 1);
+  ::tzset();
+  core::App().userName = [] { return std::string("tester"); };
+  core::App().productVersion = [] { return std::string("4.0.0"); };
+  core::SetPrintClock([] { return std::time_t(1797606326); });
+  std::filesystem::create_directories(ZVK_ARTIFACT_DIR);
+  const std::string pdf = std::string(ZVK_ARTIFACT_DIR) + "/qjv-printout.pdf";
+  platui::SetPrintDialogHandler([pdf](QWidget*) { return platui::OpenPdfPrinter(pdf); });
+  doc->Model().GetModule(1)->comment = "saved first";
+  doc->Model().SetModified(true);
+  boxes_.answers = {plat::IDYES};
+  ASSERT_TRUE(app_->Router().Query(ws::cmd::kPrint).enabled);
+  app_->Router().Execute(ws::cmd::kPrint);
+  platui::SetPrintDialogHandler({});
+  core::SetPrintClock(nullptr);
+  EXPECT_EQ(boxes_.texts.back(), "Save changes to QJV Configuration?");
+  EXPECT_FALSE(doc->IsModified());
+  ASSERT_TRUE(std::filesystem::exists(pdf));
+  std::string text;
+  {
+    FILE* p = ::popen(("pdftotext -layout '" + pdf + "' - 2>/dev/null").c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    char buf[4096];
+    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) text.append(buf, n);
+    ::pclose(p);
+  }
+  const std::string golden = std::string(ZVK_TEST_SOURCE_DIR) + "/tests/golden/print-qjvconfig.txt";
+  if (std::getenv("ZVK_UPDATE_GOLDEN")) std::ofstream(golden, std::ios::binary) << text;
+  EXPECT_EQ(text, ReadFile(golden));
+  EXPECT_NE(text.find("saved first"), std::string::npos);
 }
 
 }  // namespace
