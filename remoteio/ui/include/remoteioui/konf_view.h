@@ -16,6 +16,8 @@ namespace rioui {
 // The drag data: a catalogue index from the bar, a slot from the list.
 inline constexpr const char* kCatalogMime = "application/x-zvk-qjv-module";
 inline constexpr const char* kSlotMime = "application/x-zvk-qjv-slot";
+// View > Catalog: shows or hides the bar.
+inline constexpr unsigned kCatalogCommand = 40001;
 
 class CQJVCatalogBar : public QDockWidget {
  public:
