@@ -73,6 +73,7 @@ const std::map<unsigned, std::string>& English() {
       {kStrNoMoreThan, "Please enter no more than %1 characters."},
       {kStrTitle, "QJV Configuration\n\nQJV\nQJV Configuration Files (*.qjv)\n.qjv\nQJVKonf.Document\nQJV Configuration"},
       {kStrTraceParams, "Trace Parameters"},
+      {kStrSystemSettings, "QJV System Settings"},
       {kStrOn, "ON"},
       {kStrOff, "OFF"},
   };

@@ -60,6 +60,7 @@ enum : unsigned {
   kStrNoMoreThan = 61716,
   kStrTitle = 141,
   kStrTraceParams = 4074,
+  kStrSystemSettings = 4051,
   kStrOn = 7005,
   kStrOff = 7006,
 };
