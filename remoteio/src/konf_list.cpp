@@ -4,32 +4,13 @@
 
 #include <plat/resources.h>
 
-#include <cctype>
 
 #include "remoteio/catalog.h"
+#include "remoteio/cell_edit.h"
 #include "strings.h"
 
 namespace rio {
 namespace {
-
-std::string Fill(std::string text, const std::string& a, const std::string& b = {}) {
-  if (auto p = text.find("%1"); p != std::string::npos) text.replace(p, 2, a);
-  if (auto p = text.find("%2"); p != std::string::npos) text.replace(p, 2, b);
-  return text;
-}
-
-// A whole number with an optional sign, blanks around it allowed.
-std::optional<long> WholeNumber(const std::string& text) {
-  std::size_t i = 0, n = text.size();
-  while (i < n && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
-  while (n > i && std::isspace(static_cast<unsigned char>(text[n - 1]))) --n;
-  std::size_t start = i;
-  if (i < n && (text[i] == '-' || text[i] == '+')) ++i;
-  if (i == n || n - i > 9) return std::nullopt;
-  for (std::size_t k = i; k < n; ++k)
-    if (!std::isdigit(static_cast<unsigned char>(text[k]))) return std::nullopt;
-  return std::stol(text.substr(start, n - start));
-}
 
 ModulePtr CatalogRecord(int catIndex) {
   if (catIndex < 0) return nullptr;
@@ -139,16 +120,17 @@ std::optional<std::string> KonfListModel::EndEdit(int slot, int column, const st
   if (!m || !BeginEdit(slot, column)) return std::nullopt;
   if (modified) {
     if (column == kColComment) {
-      if (text.size() > static_cast<std::size_t>(kMaxComment))
-        return Fill(Text(kStrNoMoreThan), std::to_string(kMaxComment));
+      CellCheck c = CheckCell(kCellText, text, {0, 0, kMaxComment});
+      if (!c.ok) return c.message;
       m->comment = CleanComment(text);
     } else {
       const bool iw = column == kColIW;
       const int words = iw ? m->iwWords : m->owWords;
-      auto v = WholeNumber(text);
-      if (!v) return Text(kStrEnterInteger);
-      if (*v < 0 || *v > kWords - words) return Fill(Text(kStrIntegerBetween), "0", std::to_string(kWords - words));
-      const int start = static_cast<int>(*v);
+      CellCheck v = CheckCell(kCellSigned, text, {});
+      if (!v.ok) return v.message;
+      if (v.value < 0 || v.value > kWords - words)
+        return FillText(Text(kStrIntegerBetween), "0", std::to_string(kWords - words));
+      const int start = static_cast<int>(v.value);
       auto find = [&](int after) {
         return iw ? doc_.FindIWCollision(after, start, words) : doc_.FindOWCollision(after, start, words);
       };

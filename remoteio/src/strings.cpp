@@ -74,6 +74,9 @@ const std::map<unsigned, std::string>& English() {
       {kStrTitle, "QJV Configuration\n\nQJV\nQJV Configuration Files (*.qjv)\n.qjv\nQJVKonf.Document\nQJV Configuration"},
       {kStrTraceParams, "Trace Parameters"},
       {kStrSystemSettings, "QJV System Settings"},
+      {kStrEnterPositive, "Please enter a positive integer."},
+      {kStrEnterHex, "Geben Sie bitte eine Hex-Zahl ein (Format $nnnn)."},
+      {kStrEnterPercent, "Geben Sie bitte einen Prozent-Wert ein (Format nn%)."},
       {kStrOn, "ON"},
       {kStrOff, "OFF"},
   };
@@ -85,6 +88,12 @@ const std::map<unsigned, std::string>& English() {
 std::string Text(unsigned id) {
   static std::once_flag once;
   return plat::LoadOwnString(once, English(), id);
+}
+
+std::string FillText(std::string text, const std::string& a, const std::string& b) {
+  if (auto p = text.find("%1"); p != std::string::npos) text.replace(p, 2, a);
+  if (auto p = text.find("%2"); p != std::string::npos) text.replace(p, 2, b);
+  return text;
 }
 
 }  // namespace rio

@@ -61,10 +61,15 @@ enum : unsigned {
   kStrTitle = 141,
   kStrTraceParams = 4074,
   kStrSystemSettings = 4051,
+  kStrEnterPositive = 61713,
+  kStrEnterHex = 7100,
+  kStrEnterPercent = 7101,
   kStrOn = 7005,
   kStrOff = 7006,
 };
 
 std::string Text(unsigned id);
+// A text with "%1" and "%2" filled in.
+std::string FillText(std::string text, const std::string& a, const std::string& b = {});
 
 }  // namespace rio
