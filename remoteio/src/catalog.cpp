@@ -263,6 +263,7 @@ std::string GetParamName(ParamKind kind, int param) {
   }
   return {};
 }
+std::string GetParamOwnName(ParamKind kind, int param) { return ParamKey(kind, param, "Text"); }
 std::string GetParamRange(ParamKind kind, int param) { return ParamKey(kind, param, "Range"); }
 int GetParamFormat(ParamKind kind, int param) { return Int(ParamKey(kind, param, "Format")).value_or(-1); }
 

@@ -95,6 +95,8 @@ std::vector<CompareRow> BuildCompareRows(const CQJVKonfDoc& doc, const ActualCon
 bool ApplyCompareRows(CQJVKonfDoc& doc, ActualConfiguration& actual, const std::vector<CompareRow>& rows,
                       const UseActual& use) {
   bool changed = false;
+  // The nominal records taken out, until their actual ones are in place.
+  std::array<ModulePtr, kSlots> taken;
   for (const CompareRow& row : rows) {
     if (!row.marked || row.slot < 0 || row.slot >= kSlots) continue;
     CQJVModule* a = actual.modules[static_cast<std::size_t>(row.slot)].get();
@@ -119,7 +121,10 @@ bool ApplyCompareRows(CQJVKonfDoc& doc, ActualConfiguration& actual, const std::
         }
       }
     }
-    if (n) changed |= doc.RemoveModule(row.slot);
+    if (n) {
+      taken[static_cast<std::size_t>(row.slot)] = doc.SetModule(row.slot, nullptr);
+      changed = true;
+    }
   }
   for (const CompareRow& row : rows) {
     if (!row.marked) continue;
@@ -133,7 +138,9 @@ bool ApplyCompareRows(CQJVKonfDoc& doc, ActualConfiguration& actual, const std::
     }
     if (row.slot >= kSlots) continue;
     ModulePtr& a = actual.modules[static_cast<std::size_t>(row.slot)];
-    if (a && doc.AllocateIO(row.slot, a)) changed = true;
+    ModulePtr& n = taken[static_cast<std::size_t>(row.slot)];
+    // A record that finds no room leaves the nominal one where it was.
+    if (a && !doc.AllocateIO(row.slot, a) && n) doc.SetModule(row.slot, std::move(n));
   }
   if (changed) doc.SetModified(true);
   return changed;

@@ -40,8 +40,11 @@ void CQJVKonfDoc::Reset() {
   forceMode = 2;
   idleMode = -1;
   failMode = -1;
-  std::memset(timeBlock, 0, sizeof timeBlock);
+  systemTime = {};
+  traceEntries.clear();
   traceStatus = 0;
+  sysParamLines.clear();
+  sysConfigLines.clear();
 }
 
 const CQJVModule* CQJVKonfDoc::GetModule(int slot) const {

@@ -43,6 +43,40 @@ const std::map<unsigned, std::string>& English() {
       {4083, "The configuration requires a master module."},
       {4084, "The configuration is empty."},
       {kStrConfigOk, "The configuration is ok."},
+      {kStrSystem, "System"},
+      {kStrActual, "Actual"},
+      {kStrNominal, "Nominal"},
+      {kStrNote, "Note"},
+      {kStrNoDifferences, "No differences found."},
+      {kStrFailsafe, "Failsafe"},
+      {kStrIdlemode, "Idlemode"},
+      {kStrNoModuleParams, "This modules does not have parameters."},
+      {kStrNoSysParams, "No system parameters available."},
+      {kStrModuleCaption, "Module #%d"},
+      {kStrType, "Type"},
+      {kStrIW, "IW"},
+      {kStrOW, "OW"},
+      {kStrNoTraceParams, "No trace parameters available."},
+      {kStrUpload, "Upload"},
+      {kStrDownload, "Download"},
+      {kStrCode, "Code:%d"},
+      {kStrOption, "Option"},
+      {kStrClose, "Close"},
+      {kStrCancel, "Cancel"},
+      {kStrModule, "Module"},
+      {kStrComment, "Comment"},
+      {kStrSelectSlot, "Select the slot for the module first, please."},
+      {kStrIWEditCollision, "Collision with module #%d in the IW range."},
+      {kStrOWEditCollision, "Collision with module #%d in the OW range."},
+      {kStrEnterInteger, "Please enter an integer."},
+      {kStrIntegerBetween, "Please enter an integer between %1 and %2."},
+      {kStrNoMoreThan, "Please enter no more than %1 characters."},
+      {kStrTitle, "QJV Configuration\n\nQJV\nQJV Configuration Files (*.qjv)\n.qjv\nQJVKonf.Document\nQJV Configuration"},
+      {kStrTraceParams, "Trace Parameters"},
+      {kStrSystemSettings, "QJV System Settings"},
+      {kStrEnterPositive, "Please enter a positive integer."},
+      {kStrEnterHex, "Geben Sie bitte eine Hex-Zahl ein (Format $nnnn)."},
+      {kStrEnterPercent, "Geben Sie bitte einen Prozent-Wert ein (Format nn%)."},
       {kStrOn, "ON"},
       {kStrOff, "OFF"},
   };
@@ -54,6 +88,12 @@ const std::map<unsigned, std::string>& English() {
 std::string Text(unsigned id) {
   static std::once_flag once;
   return plat::LoadOwnString(once, English(), id);
+}
+
+std::string FillText(std::string text, const std::string& a, const std::string& b) {
+  if (auto p = text.find("%1"); p != std::string::npos) text.replace(p, 2, a);
+  if (auto p = text.find("%2"); p != std::string::npos) text.replace(p, 2, b);
+  return text;
 }
 
 }  // namespace rio

@@ -160,4 +160,19 @@ TEST_F(CompareTest, ApplyTakesTheMarkedRows) {
   EXPECT_EQ(q.actual.modules[0], nullptr);
 }
 
+TEST_F(CompareTest, ApplyKeepsTheNominalModuleWhenTheActualFindsNoRoom) {
+  Pair p;
+  p.doc.SetModule(0, Mod(10, 8, 1, 0, 0, 0));
+  p.actual.modules[0] = Mod(130, 127, 64, 0, 0);  // more input words than there are
+  auto rows = BuildCompareRows(p.doc, p.actual);
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].note, "Module codes differ");
+  ApplyCompareRows(p.doc, p.actual, rows, {});
+  ASSERT_NE(p.doc.GetModule(0), nullptr);
+  EXPECT_EQ(p.doc.GetModule(0)->code, 10);
+  EXPECT_EQ(p.doc.GetModule(0)->iwStart, 0);
+  ASSERT_NE(p.actual.modules[0], nullptr);  // still the upload's
+  EXPECT_EQ(boxes, std::vector<std::string>{"Cannot insert module, no free IW available."});
+}
+
 }  // namespace

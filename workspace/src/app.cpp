@@ -7,6 +7,7 @@
 #include "alloc_operand_dlg.h"
 #include "global_find.h"
 #include "strings_editor.h"
+#include "qjv_document.h"
 
 #include "platui/mdi.h"
 
@@ -29,6 +30,9 @@
 #include "jobs/jobs.h"
 #include "core/project.h"
 #include "core/projects.h"
+#include "remoteio/catalog.h"
+#include "remoteio/printout.h"
+#include "remoteio/project_defaults.h"
 #include "core/records.h"
 #include "core/runtime.h"
 #include "core/tools.h"
@@ -252,6 +256,7 @@ void CZVKApp::InstallPrintServices() {
     o.findModule = editors::ModuleFinderFor(p);
     return o;
   };
+  s.printQjvConfig = [](const std::string& file) { rio::PrintQJVConfig(file); };
   // The make before the cross reference reports its end to a target of its own.
   s.startMake = [](std::function<void()> done) {
     auto hold = std::make_shared<plat::HWND>(0);
@@ -387,6 +392,11 @@ bool CZVKApp::InitInstance(const std::vector<std::string>& args) {
   DeltaTimerStart();
   timerStarted_ = true;
   trace_.push_back("timer start");
+
+  // The remote-I/O catalogue, and what new projects take from it.
+  rio::InitQJVCatalog(programFolder_, "QJV", settings_.GetLanguage());
+  core::SetRemoteIoServices(std::make_unique<rio::ProjectDefaults>());
+  trace_.push_back("remote-I/O catalogue");
 
   RegisterTemplates();
   trace_.push_back("templates");
@@ -666,6 +676,8 @@ int CZVKApp::ExitInstance() {
     timerStarted_ = false;
   }
   trace_.push_back("timer stop");
+  // New projects made after the program take the built-in remote-I/O part again.
+  core::SetRemoteIoServices(nullptr);
   for (const std::string& f : mailFolders_) {
     for (const std::string& name : plat::ListDir(f, "*", true)) ::unlink(plat::JoinPath(f, name).c_str());
     ::rmdir(f.c_str());
@@ -841,6 +853,7 @@ CDocument* CZVKApp::CreateDocument(int tpl, const std::string& path) {
   else if (tpl == kTplLdr) doc = std::make_unique<CLadderDoc>(*this);
   else if (tpl == kTplStrings) doc = std::make_unique<CStringsDoc>(*this);
   else if (tpl == kTplBrowser) doc = std::make_unique<CBrowserDoc>(*this);
+  else if (tpl == kTplQjv) doc = std::make_unique<CQJVDoc>(*this);
   else doc = std::make_unique<CDummyDoc>(*this, tpl);
   if (tpl == kTplProject) doc->SetPath(core::GetProject().GetFileName());
   if (!path.empty() && !doc->Load(path)) return nullptr;
@@ -957,7 +970,9 @@ CDocument* CZVKApp::OpenDocumentFile(const std::string& nameIn) {
       tpl = kTplQjv;
     if (tpl == kTplProject && dockProjectTree_) return nullptr;
     auto existing = Documents(tpl);
-    result = existing.empty() ? CreateDocument(tpl, {}) : existing.front();
+    // The remote-I/O configuration of a project lives in its project file.
+    const std::string file = tpl == kTplQjv ? core::GetProject().GetFileName() : std::string();
+    result = existing.empty() ? CreateDocument(tpl, file) : existing.front();
     break;
   }
   if (!matched) result = OpenModule(name);

@@ -19,6 +19,7 @@
 #include <QVBoxLayout>
 
 #include "logo_button.h"
+#include "remoteioui/konf_view.h"
 #include "app.h"
 #include "makeui/config_views.h"
 #include "core/project.h"
@@ -66,8 +67,12 @@ CMainFrame::CMainFrame(CZVKApp& app) : app_(app) {
   logo_->LoadBitmap(std::to_string(CLogoButton::kId));
   logo_->SizeToBitmap();
 
-  catalog_ = new QDockWidget(QString::fromStdString(Str(str::kCatalog)), this);
-  catalog_->setObjectName(QString::number(bar::kCatalog));
+  // The remote-I/O catalogue; its Insert and Escape go to the active window as commands.
+  auto* catalog = new rioui::CQJVCatalogBar(this);
+  catalog->setWindowTitle(QString::fromStdString(Str(str::kCatalog)));
+  catalog->onInsert = [this] { app_.Router().Execute(rioui::CQJVKonfView::kInsertModule); };
+  catalog->onHide = [this] { app_.Router().Execute(rioui::kCatalogCommand); };
+  catalog_ = catalog;
   catalog_->setAllowedAreas(Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea);
   addDockWidget(Qt::RightDockWidgetArea, catalog_);
   catalog_->setFloating(true);

@@ -15,6 +15,7 @@
 #include "message_window.h"
 #include "project_tree.h"
 #include "stl_editor.h"
+#include "remoteio/catalog.h"
 
 namespace wstest {
 namespace {
@@ -44,7 +45,7 @@ TEST_F(WorkspaceTest, StartUpAndShutDownRunInOrderAndWriteSettingsBack) {
   ASSERT_TRUE(Start());
   const std::vector<std::string> expected = {"command line", "program folder", "settings", "no language library",
                                              "locale", "tools", "help file", "recent projects", "preferences",
-                                             "timer start", "templates", "main frame", "layout", "shell command",
+                                             "timer start", "remote-I/O catalogue", "templates", "main frame", "layout", "shell command",
                                              "shown"};
   std::vector<std::string> got;
   for (const auto& t : app_->Trace()) got.push_back(t.substr(0, t.find(' ', t.rfind("settings", 0) == 0 ? 0 : std::string::npos)));
@@ -93,6 +94,19 @@ TEST_F(WorkspaceTest, MissingProjectsFolderEndsTheStart) {
   EXPECT_EQ(boxes_.texts[0], "Please enter a project path.");
   EXPECT_EQ(boxes_.texts[1], "No (valid) Project Path");
   EXPECT_EQ(app_->Trace().back(), "start refused");
+}
+
+TEST_F(WorkspaceTest, StartUpReadsTheRemoteIoCatalogueForNewProjects) {
+  // The catalogue the build puts into the program folder.
+  std::filesystem::create_directories(prog_ + "/QJV");
+  std::filesystem::copy_file(std::string(ZVK_PROGRAM_DIR) + "/QJV/QJV_GB.INI", prog_ + "/QJV/QJV_GB.INI");
+  ASSERT_TRUE(Start());
+  EXPECT_EQ(rio::GetCatalogTitle(), "Remote I/O terminal");
+  ASSERT_TRUE(core::CreateProject("Rio1", "QXWX", "Remote"));
+  // The bus node with the catalogue's four parameter bytes, not the 64 of a missing catalogue.
+  EXPECT_EQ(std::filesystem::file_size(core::GetProjectFolder("Rio1") + "/QXWQJV.BIN"), 1137u + 4u + 4u);
+  const std::string file = core::GetProjectFilePath("Rio1");
+  EXPECT_EQ(plat::GetProfileString(file, "QXWX_IO", "IO_0", ""), "208,1,8,1,8,-1,-1,\"\"");
 }
 
 TEST_F(WorkspaceTest, CommandLineProjectFileOpensItsProjectFromItsFolder) {

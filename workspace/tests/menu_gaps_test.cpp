@@ -55,7 +55,7 @@ TEST_F(WorkspaceTest, DisabledMenuCommandsAreNamedInTheReadme) {
   // no online display, a serial link (the web browser needs a TCP/IP one).
   const std::set<std::string> byRule = {
       "Edit > Undo", "Edit > Redo", "Edit > Cut", "Edit > Copy", "Edit > Paste", "Edit > Delete",
-      "Edit > Find Next", "View > Properties", "Insert > Driver...", "Insert > IO Module...", "Program > Save",
+      "Edit > Find Next", "View > Catalog", "View > Properties", "Insert > Driver...", "Insert > IO Module...", "Program > Save",
       "Program > Send Mail", "Extras > (External Tools)", "Online > Web Browser",
       // the online display's commands, with no display open
       "Online > Refresh", "Online > Signed", "Online > Unsigned", "Online > Hexadecimal", "Online > Goto ...",

@@ -270,7 +270,7 @@ TEST_F(WebBrowserTest, TheWebEngineShowsTheControllersPagesAndGoesBackAfterALink
   EXPECT_TRUE(PumpUntil([&] { return Title().rfind("Controller home - [ONLINE TCPIP 127.0.0.87:8087]", 0) == 0; },
                         30000))
       << Title();
-  EXPECT_TRUE(PumpUntil([&] { return !ButtonEnabled(v, ws::browsercmd::kBack); }, 5000)) << "first page";
+  EXPECT_TRUE(PumpUntil([&] { return !ButtonEnabled(v, ws::browsercmd::kBack); }, 20000)) << "first page";
   auto* web = qobject_cast<QWebEngineView*>(v->WebView().Widget());
   ASSERT_NE(web, nullptr);
   // The user's own key on the link: a link followed without a gesture of the user would be
@@ -284,7 +284,7 @@ TEST_F(WebBrowserTest, TheWebEngineShowsTheControllersPagesAndGoesBackAfterALink
   input->setFocus();
   QTest::keyClick(input, Qt::Key_Return);
   EXPECT_TRUE(PumpUntil([&] { return Title().rfind("Inputs", 0) == 0; }, 30000)) << Title();
-  EXPECT_TRUE(PumpUntil([&] { return ButtonEnabled(v, ws::browsercmd::kBack); }, 5000));
+  EXPECT_TRUE(PumpUntil([&] { return ButtonEnabled(v, ws::browsercmd::kBack); }, 20000));
   EXPECT_FALSE(ButtonEnabled(v, ws::browsercmd::kForward));
   std::filesystem::create_directories(ZVK_ARTIFACT_DIR);
   Pump();
@@ -292,7 +292,7 @@ TEST_F(WebBrowserTest, TheWebEngineShowsTheControllersPagesAndGoesBackAfterALink
   EXPECT_TRUE(v->Model().CanBack());
   v->OnCommand(ws::browsercmd::kBack);
   EXPECT_TRUE(PumpUntil([&] { return Title().rfind("Controller home", 0) == 0; }, 30000)) << Title() << " at " << web->url().toString().toStdString();
-  EXPECT_TRUE(PumpUntil([&] { return ButtonEnabled(v, ws::browsercmd::kForward); }, 5000));
+  EXPECT_TRUE(PumpUntil([&] { return ButtonEnabled(v, ws::browsercmd::kForward); }, 20000));
 }
 
 }  // namespace

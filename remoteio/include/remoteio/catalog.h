@@ -69,6 +69,8 @@ std::string ChannelLabel(int channel);
 // Parameter sections: "ParamS%d", "ParamC%d", "ParamT%d" and "Param%d".
 enum class ParamKind { System, Data, Trace, Module };
 std::string GetParamName(ParamKind kind, int param);
+// The name the files give, without the defaults of GetParamName.
+std::string GetParamOwnName(ParamKind kind, int param);
 std::string GetParamRange(ParamKind kind, int param);
 int GetParamFormat(ParamKind kind, int param);  // -1 when absent
 std::string GetValueText(ParamKind kind, int param, unsigned value);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "remoteio/module.h"
 
@@ -25,6 +26,13 @@ std::string RuleText(int id);
 
 // First word of a module's range when no start is given, by code.
 int DefaultStart(int code);
+
+// One entry of the terminal's trace memory.
+struct TraceEntry {
+  int index = 0;
+  int sequence = 0;
+  std::array<int, 10> values{};  // days, hours, minutes, seconds, hundredths, x, module, channel, code, further
+};
 
 struct Collision {
   int slot = -1;
@@ -88,8 +96,10 @@ class CQJVKonfDoc {
   int failMode = -1;
   std::uint8_t sysInfo[16] = {};
   std::uint8_t sysDiagnosis[8] = {};
-  std::uint8_t timeBlock[128] = {};
+  std::array<int, 5> systemTime{};  // days, hours, minutes, seconds, hundredths
+  std::vector<TraceEntry> traceEntries;
   int traceStatus = 0;
+  std::vector<std::array<int, 5>> sysParamLines, sysConfigLines;
   struct MenuFlags {
     bool diagnosis = false, m = false, force = false, failSafe = false, idle = false, sysData = false,
          params = false;

@@ -11,12 +11,6 @@
 
 namespace rio {
 
-struct TraceEntry {
-  int index = 0;
-  int sequence = 0;
-  std::array<int, 10> values{};  // days, hours, minutes, seconds, hundredths, x, module, channel, code, further
-};
-
 struct UploadResult {
   std::array<ModulePtr, kSlots> modules;
   int moduleCount = 0;

@@ -1,0 +1,41 @@
+// The configuration document's commands that run dialogs: Default Settings, Refresh, the save of
+// the actual configuration and the nominal/actual comparison.
+#pragma once
+#include <QWidget>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "plat/messages.h"
+#include "remoteio/document.h"
+#include "remoteio/upload.h"
+
+namespace rio {
+class CQJVLink;
+}
+
+namespace rioui {
+
+// Called with every dialog of these commands before it runs (tests answer them there).
+void SetDialogHook(std::function<void(QDialog&)> hook);
+
+// The upload in its progress window, closing itself; nothing unless it ended with OK. The
+// parameter number is that of the parameter text read (bit 14).
+std::optional<rio::UploadResult> RunUpload(QWidget* parent, rio::CQJVLink& link, std::uint32_t flags, int slot,
+                                          int paramNumber = 0);
+
+// Default Settings...: true when the configuration was reset.
+bool DefaultSettings(QWidget* parent, rio::CQJVKonfDoc& doc);
+// Refresh (online): the learned texts go, the whole terminal is read into the document.
+bool Refresh(QWidget* parent, rio::CQJVLink& link, rio::CQJVKonfDoc& doc);
+// Save while online: asks, reads the actual configuration, saves it as nominal to path, then
+// refreshes. False when not asked to or the read or the save failed.
+bool SaveActualAsNominal(QWidget* parent, rio::CQJVLink& link, rio::CQJVKonfDoc& doc, const std::string& path);
+// Actual-Nominal-Comparison (offline): connects, logs in, reads the terminal and shows the
+// comparison; the link is closed afterwards. True when Apply changed the document.
+bool Compare(QWidget* parent, rio::CQJVLink& link, plat::HWND mainWindow, const std::string& connection,
+             rio::CQJVKonfDoc& doc);
+
+}  // namespace rioui

@@ -1,0 +1,83 @@
+// The catalogue bar and the nominal module list as thin Qt views over the catalogue tree and the
+// list model. A module goes from the bar into the list by Insert Module or by drag and drop; in
+// the list modules move (copy with Ctrl) by drag and drop.
+#pragma once
+#include <QDockWidget>
+#include <QTreeWidget>
+#include <functional>
+
+#include "platui/commands.h"
+#include "remoteio/konf_list.h"
+
+class QLineEdit;
+
+namespace rioui {
+
+// The drag data: a catalogue index from the bar, a slot from the list.
+inline constexpr const char* kCatalogMime = "application/x-zvk-qjv-module";
+inline constexpr const char* kSlotMime = "application/x-zvk-qjv-slot";
+// View > Catalog: shows or hides the bar.
+inline constexpr unsigned kCatalogCommand = 40001;
+
+class CQJVCatalogBar : public QDockWidget {
+ public:
+  static constexpr int kBarId = 59412, kIdTree = 1027;
+  explicit CQJVCatalogBar(QWidget* parent = nullptr);
+  // The catalogue index of the selected item; -1 for the root, a group or none.
+  int SelectedIndex() const;
+  QTreeWidget* Tree() const { return tree_; }
+  // Double click or Enter on a module; Escape.
+  std::function<void()> onInsert, onHide;
+
+ protected:
+  bool eventFilter(QObject* o, QEvent* e) override;
+
+ private:
+  QTreeWidget* tree_;
+};
+
+class CQJVKonfView : public QTreeWidget, public platui::CommandTarget {
+ public:
+  static constexpr unsigned kInsertModule = 40002, kDelete = 57632, kCut = 57635, kCopy = 57634, kPaste = 57637;
+  static constexpr int kIdEdit = 1018;
+
+  CQJVKonfView(rio::CQJVKonfDoc& doc, QWidget* parent = nullptr);
+  // The bar whose selection Insert Module takes.
+  void SetCatalogBar(CQJVCatalogBar* bar) { bar_ = bar; }
+  // After the document changed.
+  void Refill();
+  // Told after every change the view made.
+  std::function<void()> onChanged;
+
+  int SelectedSlot() const;
+  void SelectSlot(int slot);
+  // The in-place edit of a cell of the selected row; false when the cell cannot be edited.
+  bool OpenEdit(int slot, int column);
+  QLineEdit* Editor() const { return editor_; }
+  // The edit's end (focus lost or Enter): a refused value keeps it open.
+  void CommitEdit();
+
+  bool OnCommand(unsigned id) override;
+  bool OnUpdateCommand(platui::CmdUI& ui) override;
+
+ protected:
+  void mousePressEvent(QMouseEvent* e) override;
+  void startDrag(Qt::DropActions actions) override;
+  void dragEnterEvent(QDragEnterEvent* e) override;
+  void dragMoveEvent(QDragMoveEvent* e) override;
+  void dropEvent(QDropEvent* e) override;
+  void keyPressEvent(QKeyEvent* e) override;
+
+ private:
+  void Changed();
+  int SlotAt(const QPoint& viewportPos) const;
+
+  rio::CQJVKonfDoc& doc_;
+  rio::KonfListModel model_;
+  CQJVCatalogBar* bar_ = nullptr;
+  QLineEdit* editor_ = nullptr;
+  int editSlot_ = -1, editColumn_ = -1;
+  QString editStart_;
+};
+
+}  // namespace rioui

@@ -1,0 +1,91 @@
+#include "remoteioui/commands.h"
+
+#include "plat/resources.h"
+#include "remoteio/catalog.h"
+#include "remoteio/commands.h"
+#include "remoteio/link.h"
+#include "remoteioui/dialogs.h"
+
+namespace rioui {
+namespace {
+
+std::function<void(QDialog&)>& Hook() {
+  static std::function<void(QDialog&)> hook;
+  return hook;
+}
+
+int Run(QDialog& dlg) {
+  if (Hook()) Hook()(dlg);
+  return dlg.exec();
+}
+
+}  // namespace
+
+void SetDialogHook(std::function<void(QDialog&)> hook) { Hook() = std::move(hook); }
+
+std::optional<rio::UploadResult> RunUpload(QWidget* parent, rio::CQJVLink& link, std::uint32_t flags, int slot,
+                                          int paramNumber) {
+  rio::UploadSequence* seq = nullptr;
+  CQJVProgressDlg dlg(rio::ProgressModel::Kind::Upload, true, link,
+                      [&](rio::CommandPort& port, rio::StepOutput& out) {
+                        auto up = std::make_unique<rio::UploadSequence>(port, out);
+                        up->flags = flags;
+                        up->slot = slot;
+                        up->paramNumber = paramNumber;
+                        seq = up.get();
+                        return up;
+                      },
+                      parent);
+  if (Run(dlg) != 1 || !seq->Done()) return std::nullopt;
+  return std::move(seq->result);
+}
+
+bool DefaultSettings(QWidget* parent, rio::CQJVKonfDoc& doc) {
+  CDefaultSettingsDlg dlg(parent);
+  if (Run(dlg) != QDialog::Accepted) return false;
+  doc.DefaultSettings(dlg.Choice());
+  return true;
+}
+
+bool Refresh(QWidget* parent, rio::CQJVLink& link, rio::CQJVKonfDoc& doc) {
+  rio::DeleteLearnedTexts();
+  auto r = RunUpload(parent, link, rio::kRefreshFlags, 48);
+  if (!r) return false;
+  rio::TakeRefresh(doc, *r);
+  return true;
+}
+
+bool SaveActualAsNominal(QWidget* parent, rio::CQJVLink& link, rio::CQJVKonfDoc& doc, const std::string& path) {
+  if (plat::MessageBox("Do you want to save the actual configuration as nominal configuration?", "ZVK",
+                       plat::MB_YESNO | plat::MB_ICONQUESTION) != plat::IDYES)
+    return false;
+  auto r = RunUpload(parent, link, rio::kActualFlags, 48);
+  if (!r) return false;
+  rio::TakeActualAsNominal(doc, *r);
+  const bool saved = doc.Save(path);
+  Refresh(parent, link, doc);
+  return saved;
+}
+
+bool Compare(QWidget* parent, rio::CQJVLink& link, plat::HWND mainWindow, const std::string& connection,
+             rio::CQJVKonfDoc& doc) {
+  if (link.Connect(mainWindow, connection) != 0 || link.StartLogin(mainWindow, 0, 5) != 1) {
+    link.Disconnect();
+    return false;
+  }
+  bool changed = false;
+  if (auto r = RunUpload(parent, link, rio::kActualFlags, 48)) {
+    rio::ActualConfiguration actual = rio::TakeActual(*r);
+    CQJVCompareDlg dlg(doc, actual, parent);
+    // A parameter the catalogue does not name is asked of the terminal.
+    dlg.askParamText = [&](int param) {
+      auto texts = RunUpload(&dlg, link, 1u << 14, -1, param);
+      return texts ? texts->paramText : std::string();
+    };
+    changed = Run(dlg) == 1 && doc.IsModified();
+  }
+  link.Disconnect();
+  return changed;
+}
+
+}  // namespace rioui

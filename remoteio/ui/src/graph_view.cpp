@@ -1,0 +1,166 @@
+#include "remoteioui/graph_view.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include "platui/dib.h"
+#include "platui/widgets.h"
+#include "remoteio/catalog.h"
+#include "remoteioui/konf_view.h"
+
+namespace rioui {
+namespace {
+
+std::pair<int, int> Anchor(const rio::CQJVModule* m) {
+  auto a = m ? rio::GetModuleAnchor(m->catIndex) : rio::GetCatalogAnchor();
+  return a ? *a : std::pair<int, int>{0, 0};
+}
+
+}  // namespace
+
+CQJVGraphView::CQJVGraphView(rio::CQJVKonfDoc& doc, QWidget* parent)
+    : QWidget(parent), doc_(doc), model_(doc), layout_(rio::ReadGridStep()) {
+  setFocusPolicy(Qt::StrongFocus);
+  setAutoFillBackground(true);
+  setBackgroundRole(QPalette::Base);
+  bounds_ = layout_.SlotArea();
+  layout_.Calc(bounds_, width(), height());
+}
+
+void CQJVGraphView::SelectSlot(int slot) {
+  selected_ = slot >= 0 && slot < rio::kSlots ? slot : -1;
+  update();
+}
+
+void CQJVGraphView::Changed() {
+  update();
+  if (onChanged) onChanged();
+}
+
+void CQJVGraphView::resizeEvent(QResizeEvent* e) {
+  QWidget::resizeEvent(e);
+  layout_.Calc(bounds_, width(), height());
+}
+
+void CQJVGraphView::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  const rio::GridStep step = layout_.Step();
+  const bool horizontal = layout_.Horizontal();
+  rio::PixRect bounds = layout_.SlotArea();
+  const int ox = layout_.OriginX(), oy = layout_.OriginY();
+  // The terminal body, anchored at the picture's origin.
+  platui::CDib body;
+  if (std::string path = rio::ModuleBitmapPath(nullptr); !path.empty() && body.LoadFile(path)) {
+    auto [ax, ay] = Anchor(nullptr);
+    body.Draw(p, ox - ax, oy - ay);
+    bounds = bounds.United({-ax, -ay, body.Width() - ax, body.Height() - ay});
+  }
+  for (int s = 0; s < rio::kSlots; ++s) {
+    const rio::CQJVModule* m = doc_.GetModule(s);
+    if (!m) continue;
+    const int sx = s * std::max(step.x, 0), sy = s * std::max(step.y, 0);
+    rio::PixRect drawn;
+    platui::CDib dib;
+    if (std::string path = rio::ModuleBitmapPath(m); !path.empty() && dib.LoadFile(path)) {
+      auto [ax, ay] = Anchor(m);
+      dib.Draw(p, sx + ox - ax, sy + oy - ay);
+      drawn = {sx - ax, sy - ay, sx - ax + dib.Width(), sy - ay + dib.Height()};
+    } else {
+      // The box spans the picture's extent across the layout axis; an empty one is three steps.
+      int x0 = horizontal ? sx : bounds.left, y0 = horizontal ? bounds.top : sy;
+      int w = horizontal ? step.x : bounds.Width(), h = horizontal ? bounds.Height() : step.y;
+      if (w <= 0) w = 3 * step.y;
+      if (h <= 0) h = 3 * step.x;
+      drawn = {x0, y0, x0 + w, y0 + h};
+      const QRect box(drawn.left + ox, drawn.top + oy, w, h);
+      p.fillRect(box, QColor(0xC0, 0xC0, 0xC0));
+      p.setPen(Qt::black);
+      p.drawRect(box.adjusted(0, 0, -1, -1));
+      QFont f = platui::GetDefaultGuiFont();
+      p.setFont(f);
+      const QRect inner = box.adjusted(1, 5, -1, -5);
+      const QString text = QFontMetrics(f).elidedText(QString::fromStdString(rio::ModuleBoxText(*m)), Qt::ElideRight,
+                                                      inner.width() * std::max(1, inner.height() / QFontMetrics(f).height()));
+      p.drawText(inner, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, text);
+    }
+    // Only the extent across the layout axis widens the picture.
+    if (horizontal) {
+      bounds.top = std::min(bounds.top, drawn.top);
+      bounds.bottom = std::max(bounds.bottom, drawn.bottom);
+    } else {
+      bounds.left = std::min(bounds.left, drawn.left);
+      bounds.right = std::max(bounds.right, drawn.right);
+    }
+  }
+  if (selected_ >= 0) {
+    const QRect r = Qr(layout_.SlotRect(selected_));
+    if (hasFocus()) {
+      p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+      p.fillRect(r, Qt::white);
+      p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    } else {
+      p.setPen(Qt::black);
+      p.setBrush(Qt::NoBrush);
+      p.drawRect(r.adjusted(0, 0, -1, -1));
+    }
+  }
+  if (!(bounds == bounds_)) {
+    bounds_ = bounds;
+    layout_.Calc(bounds_, width(), height());
+    update();
+  }
+}
+
+void CQJVGraphView::mousePressEvent(QMouseEvent* e) {
+  setFocus();
+  const QPoint at = e->position().toPoint();
+  SelectSlot(layout_.HitTest(at.x(), at.y()));
+}
+
+void CQJVGraphView::keyPressEvent(QKeyEvent* e) {
+  const bool h = layout_.Horizontal();
+  int s = selected_;
+  switch (e->key()) {
+    case Qt::Key_Left: if (h) s = std::max(0, s - 1); break;
+    case Qt::Key_Right: if (h) s = std::min(rio::kSlots - 1, s + 1); break;
+    case Qt::Key_Up: if (!h) s = std::max(0, s - 1); break;
+    case Qt::Key_Down: if (!h) s = std::min(rio::kSlots - 1, s + 1); break;
+    case Qt::Key_Home: s = 0; break;
+    case Qt::Key_End: s = rio::kSlots - 1; break;
+    case Qt::Key_Delete: OnCommand(CQJVKonfView::kDelete); return;
+    default: QWidget::keyPressEvent(e); return;
+  }
+  SelectSlot(s < 0 ? 0 : s);
+}
+
+void CQJVGraphView::focusInEvent(QFocusEvent* e) {
+  QWidget::focusInEvent(e);
+  update();
+}
+void CQJVGraphView::focusOutEvent(QFocusEvent* e) {
+  QWidget::focusOutEvent(e);
+  update();
+}
+
+bool CQJVGraphView::OnCommand(unsigned id) {
+  switch (id) {
+    case CQJVKonfView::kInsertModule:
+      if (selected_ >= 0 && bar_ && model_.DropFromCatalog(selected_, bar_->SelectedIndex())) Changed();
+      return true;
+    case CQJVKonfView::kDelete:
+      if (model_.Delete(selected_)) Changed();
+      return true;
+    default: return false;
+  }
+}
+
+bool CQJVGraphView::OnUpdateCommand(platui::CmdUI& ui) {
+  switch (ui.id) {
+    case CQJVKonfView::kInsertModule: ui.Enable(true); return true;
+    case CQJVKonfView::kDelete: ui.Enable(doc_.GetModule(selected_) != nullptr); return true;
+    default: return false;
+  }
+}
+
+}  // namespace rioui

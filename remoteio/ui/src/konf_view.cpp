@@ -1,0 +1,309 @@
+#include "remoteioui/konf_view.h"
+
+#include <QDrag>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMimeData>
+
+#include "plat/resources.h"
+#include "platui/widgets.h"
+
+namespace rioui {
+namespace {
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+int SlotOf(const QMimeData* mime, const char* type) {
+  if (!mime || !mime->hasFormat(type)) return -1;
+  bool ok = false;
+  int v = QString::fromLatin1(mime->data(type)).toInt(&ok);
+  return ok ? v : -1;
+}
+
+// The bar's tree drags the catalogue index of its module items.
+class CatalogTreeWidget : public QTreeWidget {
+ protected:
+  QStringList mimeTypes() const override { return {kCatalogMime}; }
+  QMimeData* mimeData(const QList<QTreeWidgetItem*>& items) const override {
+    auto* m = new QMimeData;
+    if (!items.isEmpty()) m->setData(kCatalogMime, QByteArray::number(items.first()->data(0, Qt::UserRole).toInt()));
+    return m;
+  }
+};
+
+}  // namespace
+
+// ---- catalogue bar ----
+
+CQJVCatalogBar::CQJVCatalogBar(QWidget* parent) : QDockWidget("Catalog", parent) {
+  setObjectName(QString::number(kBarId));
+  setAllowedAreas(Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea);
+  tree_ = new CatalogTreeWidget;
+  platui::SetControlId(tree_, kIdTree);
+  tree_->setHeaderHidden(true);
+  tree_->setFont(platui::GetDefaultGuiFont());
+  tree_->setDragEnabled(true);
+  tree_->setDragDropMode(QAbstractItemView::DragOnly);
+  setWidget(tree_);
+  resize(250, 350);
+
+  const rio::CatalogTree t = rio::BuildCatalogTree();
+  auto* root = new QTreeWidgetItem(tree_, {Q(t.title)});
+  root->setData(0, Qt::UserRole, -1);
+  root->setFlags(root->flags() & ~Qt::ItemIsDragEnabled);
+  for (const rio::CatalogTreeGroup& g : t.groups) {
+    auto* group = new QTreeWidgetItem(root, {Q(g.name)});
+    group->setData(0, Qt::UserRole, -1);
+    group->setFlags(group->flags() & ~Qt::ItemIsDragEnabled);
+    for (int n : g.modules) {
+      auto* item = new QTreeWidgetItem(group, {Q(rio::CatalogItemText(n))});
+      item->setData(0, Qt::UserRole, n);
+    }
+    group->setExpanded(true);
+  }
+  root->setExpanded(true);
+  tree_->installEventFilter(this);
+  connect(tree_, &QTreeWidget::itemDoubleClicked, this, [this] {
+    if (SelectedIndex() >= 0 && onInsert) onInsert();
+  });
+}
+
+int CQJVCatalogBar::SelectedIndex() const {
+  QTreeWidgetItem* item = tree_->currentItem();
+  return item ? item->data(0, Qt::UserRole).toInt() : -1;
+}
+
+bool CQJVCatalogBar::eventFilter(QObject* o, QEvent* e) {
+  if (o == tree_ && e->type() == QEvent::KeyPress) {
+    auto* k = static_cast<QKeyEvent*>(e);
+    if (k->key() == Qt::Key_Escape) {
+      if (onHide) onHide();
+      return true;
+    }
+    if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
+      if (SelectedIndex() >= 0) {
+        if (onInsert) onInsert();
+      } else if (QTreeWidgetItem* item = tree_->currentItem()) {
+        item->setExpanded(!item->isExpanded());
+      }
+      return true;
+    }
+  }
+  return QDockWidget::eventFilter(o, e);
+}
+
+// ---- nominal list ----
+
+CQJVKonfView::CQJVKonfView(rio::CQJVKonfDoc& doc, QWidget* parent) : QTreeWidget(parent), doc_(doc), model_(doc) {
+  setRootIsDecorated(false);
+  setColumnCount(rio::kKonfColumns);
+  setHeaderLabels({"Module", "Type", "IW", "OW", "Comment"});
+  setSelectionMode(QAbstractItemView::SingleSelection);
+  setAllColumnsShowFocus(true);
+  setDragEnabled(true);
+  setAcceptDrops(true);
+  setDropIndicatorShown(true);
+  setEditTriggers(QAbstractItemView::NoEditTriggers);
+  header()->setSectionsClickable(false);
+  header()->setStretchLastSection(true);
+  const int c = fontMetrics().averageCharWidth() + 1;
+  const int widths[] = {7 * c, 32 * c, 8 * c, 8 * c};
+  for (int col = 0; col < 4; ++col) setColumnWidth(col, widths[col]);
+  for (int s = 0; s < rio::kSlots; ++s) {
+    auto* item = new QTreeWidgetItem(this);
+    item->setTextAlignment(rio::kColIW, Qt::AlignRight | Qt::AlignVCenter);
+    item->setTextAlignment(rio::kColOW, Qt::AlignRight | Qt::AlignVCenter);
+  }
+  Refill();
+  SelectSlot(0);
+}
+
+void CQJVKonfView::Refill() {
+  for (int s = 0; s < rio::kSlots; ++s) {
+    QTreeWidgetItem* item = topLevelItem(s);
+    for (int col = 0; col < rio::kKonfColumns; ++col) item->setText(col, Q(model_.CellText(s, col)));
+  }
+}
+
+void CQJVKonfView::Changed() {
+  Refill();
+  if (onChanged) onChanged();
+}
+
+int CQJVKonfView::SelectedSlot() const {
+  QTreeWidgetItem* item = currentItem();
+  return item && item->isSelected() ? indexOfTopLevelItem(item) : -1;
+}
+
+void CQJVKonfView::SelectSlot(int slot) {
+  if (QTreeWidgetItem* item = topLevelItem(slot)) {
+    setCurrentItem(item);
+    item->setSelected(true);
+    scrollToItem(item);
+  } else {
+    clearSelection();
+  }
+}
+
+int CQJVKonfView::SlotAt(const QPoint& pos) const {
+  QTreeWidgetItem* item = itemAt(pos);
+  return item ? indexOfTopLevelItem(item) : -1;
+}
+
+bool CQJVKonfView::OpenEdit(int slot, int column) {
+  if (editor_ || column < rio::kColType || column > rio::kColComment || !model_.BeginEdit(slot, column)) return false;
+  QTreeWidgetItem* item = topLevelItem(slot);
+  scrollToItem(item);
+  editor_ = new QLineEdit(viewport());
+  platui::SetControlId(editor_, kIdEdit);
+  editor_->setFont(font());
+  editor_->setText(item->text(column));
+  editor_->selectAll();
+  const QRect row = visualItemRect(item);
+  editor_->setGeometry(columnViewportPosition(column), row.top(), columnWidth(column), row.height());
+  editStart_ = editor_->text();
+  editSlot_ = slot;
+  editColumn_ = column;
+  connect(editor_, &QLineEdit::editingFinished, this, [this] { CommitEdit(); });
+  editor_->show();
+  editor_->setFocus();
+  return true;
+}
+
+void CQJVKonfView::CommitEdit() {
+  if (!editor_) return;
+  const QString text = editor_->text();
+  auto refused = model_.EndEdit(editSlot_, editColumn_, text.toStdString(), text != editStart_);
+  if (refused) {
+    plat::MessageBox(*refused, "ZVK", plat::MB_OK | plat::MB_ICONEXCLAMATION);
+    editor_->setFocus();
+    editor_->selectAll();
+    return;
+  }
+  QLineEdit* e = editor_;
+  editor_ = nullptr;
+  editSlot_ = editColumn_ = -1;
+  e->hide();
+  e->deleteLater();
+  Changed();
+}
+
+void CQJVKonfView::mousePressEvent(QMouseEvent* e) {
+  const int slot = SlotAt(e->position().toPoint());
+  const int column = columnAt(e->position().toPoint().x());
+  const bool again = slot >= 0 && slot == SelectedSlot();
+  QTreeWidget::mousePressEvent(e);
+  if (again && e->button() == Qt::LeftButton) OpenEdit(slot, column);
+}
+
+void CQJVKonfView::startDrag(Qt::DropActions) {
+  const int slot = SelectedSlot();
+  if (editor_ || !doc_.GetModule(slot)) return;
+  auto* mime = new QMimeData;
+  mime->setData(kSlotMime, QByteArray::number(slot));
+  auto* drag = new QDrag(this);
+  drag->setMimeData(mime);
+  drag->exec(Qt::MoveAction | Qt::CopyAction, Qt::MoveAction);
+}
+
+void CQJVKonfView::dragEnterEvent(QDragEnterEvent* e) {
+  if (e->mimeData()->hasFormat(kCatalogMime) || e->mimeData()->hasFormat(kSlotMime)) e->acceptProposedAction();
+  else e->ignore();
+}
+
+void CQJVKonfView::dragMoveEvent(QDragMoveEvent* e) {
+  const int slot = SlotAt(e->position().toPoint());
+  if (slot < 0) {
+    e->ignore();
+    return;
+  }
+  if (e->mimeData()->hasFormat(kSlotMime))
+    e->setDropAction(e->modifiers() & Qt::ControlModifier ? Qt::CopyAction : Qt::MoveAction);
+  e->accept();
+}
+
+void CQJVKonfView::dropEvent(QDropEvent* e) {
+  const int target = SlotAt(e->position().toPoint());
+  if (target < 0) {
+    e->ignore();
+    return;
+  }
+  bool changed = false;
+  if (int source = SlotOf(e->mimeData(), kSlotMime); source >= 0) {
+    changed = model_.DragDrop(source, target, e->modifiers() & Qt::ControlModifier);
+    // The list does the move itself; the source view must not remove anything.
+    e->setDropAction(Qt::CopyAction);
+  } else if (int index = SlotOf(e->mimeData(), kCatalogMime); index >= 0) {
+    changed = model_.DropFromCatalog(target, index);
+    setFocus();
+  }
+  e->accept();
+  if (changed) Changed();
+}
+
+void CQJVKonfView::keyPressEvent(QKeyEvent* e) {
+  if (e->key() == Qt::Key_Delete) {
+    OnCommand(kDelete);
+    return;
+  }
+  if (e->key() == Qt::Key_Insert && bar_) {
+    bar_->show();
+    bar_->Tree()->setFocus();
+    return;
+  }
+  QTreeWidget::keyPressEvent(e);
+}
+
+bool CQJVKonfView::OnCommand(unsigned id) {
+  const int slot = SelectedSlot();
+  switch (id) {
+    case kInsertModule: {
+      if (slot >= 0 && !bar_) return true;
+      const int index = bar_ ? bar_->SelectedIndex() : -1;
+      const int next = model_.InsertFromCatalog(slot, index);
+      if (slot >= 0) {
+        SelectSlot(next);
+        Changed();
+      }
+      return true;
+    }
+    case kDelete:
+      if (model_.Delete(slot)) Changed();
+      return true;
+    case kCut:
+    case kCopy: {
+      std::string text = model_.Copy(slot);
+      if (text.empty()) return true;
+      platui::SetClipboardText(text);
+      if (id == kCut && model_.Delete(slot)) Changed();
+      return true;
+    }
+    case kPaste: {
+      std::string text;
+      if (platui::GetClipboardText(text) && model_.Paste(slot, text)) Changed();
+      return true;
+    }
+    default: return false;
+  }
+}
+
+bool CQJVKonfView::OnUpdateCommand(platui::CmdUI& ui) {
+  const int slot = SelectedSlot();
+  switch (ui.id) {
+    case kInsertModule: ui.Enable(true); return true;
+    case kDelete:
+    case kCut:
+    case kCopy: ui.Enable(doc_.GetModule(slot) != nullptr); return true;
+    case kPaste: {
+      std::string text;
+      ui.Enable(slot >= 0 && platui::GetClipboardText(text));
+      return true;
+    }
+    default: return false;
+  }
+}
+
+}  // namespace rioui

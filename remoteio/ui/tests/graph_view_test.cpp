@@ -1,0 +1,110 @@
+// The terminal picture offscreen: pictures from the catalogue, grey boxes for modules without
+// one, selection by mouse and keys, insertion from the catalogue bar; terminal-view.png.
+#include "remoteioui/graph_view.h"
+
+#include <QImage>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include "project_sandbox.h"
+#include "remoteioui/konf_view.h"
+#include "rioui_fixture.h"
+
+namespace {
+
+class RioGraphView : public riouitest::RioDialogs {
+ protected:
+  void SetUp() override {
+    RioDialogs::SetUp();
+    // A catalogue with pictures: the terminal body and the valve module.
+    zvktest::Spit(root + "/QJV/QJV_GB.INI",
+                  "[Catalog]\nModuleCount=3\nClass(0)=0, 255, \"All\"\n"
+                  "[System]\nText=Picture terminal\nGrid=40, 0\nBitmap=body\nAnchor=30, 10\n"
+                  "[Module0]\nType=BN-208\nText=Bus node\nCode=208\nClass=208\nChannels(0)=\"-\", 1, 8, 1, 8\n"
+                  "[Module1]\nType=VM-8\nText=Valves\nCode=100\nClass=100\nBitmap=vm8\nAnchor=0, 10\n"
+                  "Channels(0)=\"-\", 0, 0, 8, 1\n"
+                  "[Module2]\nType=DI-8\nText=Inputs\nCode=10\nClass=10\nChannels(0)=\"-\", 8, 1, 0, 0\n");
+    Picture("body", 30, 140, QColor(0x40, 0x60, 0x90), "BN");
+    Picture("vm8", 40, 160, QColor(0x30, 0x90, 0x50), "V");
+    ASSERT_TRUE(rio::InitQJVCatalog(root, "QJV", "GB"));
+  }
+  void Picture(const char* stem, int w, int h, QColor c, const char* label) {
+    QImage img(w, h, QImage::Format_RGB32);
+    img.fill(c);
+    QPainter p(&img);
+    p.setPen(Qt::white);
+    p.drawRect(0, 0, w - 1, h - 1);
+    p.drawText(img.rect(), Qt::AlignCenter, label);
+    p.end();
+    ASSERT_TRUE(img.save(QString::fromStdString(root + "/QJV/" + stem + ".BMP"), "BMP"));
+  }
+  static void Click(QWidget& w, QPoint at) {
+    QMouseEvent press(QEvent::MouseButtonPress, at, w.mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&w, &press);
+  }
+  static void Key(QWidget& w, int key) {
+    QKeyEvent k(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(&w, &k);
+  }
+};
+
+TEST_F(RioGraphView, DrawsSelectsAndInserts) {
+  rio::CQJVKonfDoc doc;
+  rio::KonfListModel list(doc);
+  ASSERT_TRUE(list.DropFromCatalog(0, 0));
+  ASSERT_TRUE(list.DropFromCatalog(1, 1));
+  ASSERT_TRUE(list.DropFromCatalog(2, 1));
+  ASSERT_TRUE(list.DropFromCatalog(3, 2));
+  doc.GetModule(3)->comment = "inputs left";
+  ASSERT_TRUE(list.DropFromCatalog(4, 2));
+
+  rioui::CQJVGraphView view(doc);
+  view.resize(400, 180);
+  view.show();
+  QApplication::processEvents();
+  Shot(view, "terminal-view.png");
+  // The valve picture (10 above its anchor, 160 high) widens the picture across the slots.
+  const rio::TerminalLayout& l = view.Layout();
+  EXPECT_EQ(l.TotalWidth(), 48 * 40 + 30);  // the body reaches 30 left of slot 0
+  EXPECT_EQ(l.OriginX(), 30);
+
+  // Where the boxes are drawn: grey, with the comment or the code.
+  QImage shot = view.grab().toImage();
+  const int y = l.OriginY() + 60;
+  EXPECT_EQ(shot.pixelColor(l.OriginX() + 3 * 40 + 2, y), QColor(0xC0, 0xC0, 0xC0));
+  EXPECT_EQ(shot.pixelColor(l.OriginX() + 1 * 40 + 2, y), QColor(0x30, 0x90, 0x50));
+
+  // A click selects the slot under it; the keys move along the row.
+  view.setFocus();
+  Click(view, {l.OriginX() + 4 * 40 + 5, y});
+  EXPECT_EQ(view.SelectedSlot(), 4);
+  Key(view, Qt::Key_Right);
+  EXPECT_EQ(view.SelectedSlot(), 5);
+  Key(view, Qt::Key_Up);  // across the row: nothing
+  EXPECT_EQ(view.SelectedSlot(), 5);
+  Key(view, Qt::Key_End);
+  EXPECT_EQ(view.SelectedSlot(), 47);
+  Key(view, Qt::Key_Home);
+  EXPECT_EQ(view.SelectedSlot(), 0);
+  Click(view, {l.OriginX() - 5, y});  // left of slot 0: none
+  EXPECT_EQ(view.SelectedSlot(), -1);
+
+  // Insert Module from the bar into the selected slot; Delete takes it out.
+  rioui::CQJVCatalogBar bar;
+  view.SetCatalogBar(&bar);
+  QTreeWidgetItemIterator it(bar.Tree());
+  for (; *it; ++it)
+    if ((*it)->data(0, Qt::UserRole).toInt() == 2) bar.Tree()->setCurrentItem(*it);
+  int changes = 0;
+  view.onChanged = [&] { ++changes; };
+  view.SelectSlot(5);
+  ASSERT_TRUE(view.OnCommand(rioui::CQJVKonfView::kInsertModule));
+  ASSERT_NE(doc.GetModule(5), nullptr);
+  EXPECT_EQ(doc.GetModule(5)->code, 10);
+  Key(view, Qt::Key_Delete);
+  EXPECT_EQ(doc.GetModule(5), nullptr);
+  EXPECT_EQ(changes, 2);
+}
+
+}  // namespace

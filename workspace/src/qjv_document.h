@@ -1,0 +1,36 @@
+// The remote-I/O configuration document: the section of the project file (or of a .qjv file)
+// in the configuration model, and the commands of its window.
+#pragma once
+#include <QDockWidget>
+
+#include "document.h"
+#include "remoteio/document.h"
+
+namespace ws {
+
+class CQJVDoc : public CDocument {
+ public:
+  explicit CQJVDoc(CZVKApp& app);
+  rio::CQJVKonfDoc& Model() { return model_; }
+
+  bool IsModified() const override { return model_.IsModified(); }
+  bool Load(const std::string& path) override;
+  bool Save(const std::string& path) override;
+  bool SaveModified() override;
+  QWidget* CreateView() override;
+  CChildFrame* CreateFrame(QWidget* view) override;
+  bool OnCommand(unsigned id) override;
+  bool OnUpdateCommand(platui::CmdUI& ui) override;
+  void Refresh() override;
+
+  // Command ids of the configuration's menus.
+  static constexpr unsigned kDefaultSettings = 34032, kCompare = 40011, kCheck = 40012;
+
+ private:
+  // After a change: the modified mark and the views.
+  void Changed();
+  QDockWidget* CatalogBar() const;
+  rio::CQJVKonfDoc model_;
+};
+
+}  // namespace ws
