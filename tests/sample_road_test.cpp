@@ -290,6 +290,12 @@ TEST_F(SampleRoad, SetUpAsRunShTheSampleMakesDownloadsAndUpdatesCleanly) {
       << view->Model().Lines()[motor].valueText << Joined(boxes_.texts);
   ASSERT_TRUE(wstest::PumpUntil([&] { return frame->Fields().Text(Field::kStep) == "Step:  'Run'  (2)"; }, 20000))
       << frame->Fields().Text(Field::kStep);
+  // The main frame's find dialog searches the online view.
+  EXPECT_TRUE(app_->Router().Query(ws::cmd::kFind).enabled);
+  ws::FindReplaceRequest request;
+  request.findWhat = "motoron";
+  app_->Frame()->OnFindReplaceNotify(request);
+  EXPECT_EQ(view->Model().FindHit(), motor);
   frame->resize(860, 300);
   wstest::Pump();
   fs::create_directories(ZVK_ARTIFACT_DIR);

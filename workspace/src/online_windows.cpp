@@ -1,6 +1,7 @@
 // The online windows of the Online menu: the control panel and the terminal as documents of
 // their templates, and the closing of every online window before the serial port is freed.
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QPointer>
 #include <QTimer>
 
@@ -19,6 +20,7 @@
 #include "project_dialogs_model.h"
 #include "upload/upload.h"
 #include "uploadui/upload_dialog.h"
+#include "find_replace.h"
 #include "ids.h"
 #include "onlineaccess/interface_ci.h"
 #include "displayui/online_view.h"
@@ -35,6 +37,34 @@ namespace ws {
 
 namespace {
 QPointer<panelui::CBreakpointsDlg> g_breakpoints;
+
+// The online view of a program as the main frame's find dialog and the Edit menu reach it.
+class CSTLOnlineView : public stlviewui::CSTLView, public FindReplaceTarget, public platui::CommandTarget {
+ public:
+  using CSTLView::CSTLView;
+  void OnFindReplace(const FindReplaceRequest& r) override {
+    if (r.action == FindAction::kFindNext) Find(r.findWhat, r.flags.down, r.flags.matchCase);
+  }
+  bool OnCommand(unsigned id) override {
+    if (id == cmd::kFind) {
+      OpenFind();
+      return true;
+    }
+    if (id == cmd::kFindNext) {
+      QMenu* m = ContextMenu();
+      if (QAction* a = m->findChild<QAction*>(QString::number(cmd::kFindNext)); a && a->isEnabled()) a->trigger();
+      return true;
+    }
+    return false;
+  }
+  bool OnUpdateCommand(platui::CmdUI& ui) override {
+    if (ui.id != cmd::kFind && ui.id != cmd::kFindNext) return false;
+    QMenu* m = ContextMenu();
+    QAction* a = m->findChild<QAction*>(QString::number(ui.id));
+    ui.Enable(a && a->isEnabled());
+    return true;
+  }
+};
 
 // The upload's neighbours in the workspace: the message window, its boxes and dialogs.
 class UploadHost : public upload::UploadHost {
@@ -140,7 +170,16 @@ void CZVKApp::InstallOnlineWindows() {
       return dlg.exec() == QDialog::Accepted ? dlg.Interval() : 0;
     };
     c.options = doc.Options();
-    auto* view = new stlviewui::CSTLView(doc.Path(), doc.Core().Text(), std::move(c));
+    c.showFind = [this] {
+      if (frame_) frame_->ShowFindReplace(true);
+    };
+    c.lastFind = [this](bool* down, bool* matchCase) {
+      if (!frame_) return std::string();
+      *down = frame_->FindState().Flags().down;
+      *matchCase = frame_->FindState().Flags().matchCase;
+      return frame_->FindState().LastFind();
+    };
+    auto* view = new CSTLOnlineView(doc.Path(), doc.Core().Text(), std::move(c));
     QTimer::singleShot(0, view, [view] { view->Open(); });
     return view;
   });

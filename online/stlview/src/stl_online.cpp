@@ -705,6 +705,36 @@ void StlOnlineView::Modify(onlinedisplay::ModifyDialogs& dialogs) {
   }
 }
 
+bool StlOnlineView::FindNext(const std::string& what, bool down, bool matchCase) {
+  const int n = static_cast<int>(lines_.size());
+  if (n == 0 || what.empty()) return false;
+  if (!editors::EqualsNoCase(what, findText_)) {
+    findHit_ = -1;
+    findStart_ = -1;
+  }
+  const int from = findHit_ >= 0 ? findHit_ : std::clamp(firstVisible_, 0, n - 1);
+  int i = from;
+  if (!down) i = from == 0 ? n - 1 : from - 1;
+  else if (findHit_ >= 0 && findText_ == what) i = (from + 1) % n;
+  const bool continuing = findStart_ >= 0;
+  if (!continuing) findStart_ = i;
+  const std::string needle = matchCase ? what : editors::ToUpperAnsi(what);
+  for (int k = 0; k < n; ++k, i = down ? (i + 1) % n : (i == 0 ? n - 1 : i - 1)) {
+    if ((continuing || k > 0) && i == findStart_) break;
+    const std::string hay = matchCase ? lines_[i].display : editors::ToUpperAnsi(lines_[i].display);
+    if (hay.find(needle) == std::string::npos) continue;
+    findHit_ = i;
+    findText_ = what;
+    host_.Changed();
+    return true;
+  }
+  findHit_ = -1;
+  findStart_ = -1;
+  findText_.clear();
+  host_.Changed();
+  return false;
+}
+
 bool StlOnlineView::BreakpointsPossible() const { return link_->CanDoBreakPoints() != 0; }
 bool StlOnlineView::ForcePossible() const { return link_->CanForceOperands() != 0; }
 

@@ -142,6 +142,31 @@ struct Host : stlview::StlOnlineHost {
   std::function<void(panel::BreakpointEditor&)> edit;
 };
 
+// Find works on the lines alone: a view that is not online.
+TEST(StlOnlineFind, SeriesWrapsAndEndsWhereItStarted) {
+  Host host;
+  const std::string text = "#INIT;\r\ndsM7.0\r\nbRUN;\r\n#RUN;\r\nwE7.0\r\ndbSTOP;\r\n#STOP;\r\nwE7.2\r\ndbINIT;\r\n";
+  StlOnlineView v(host, 1, "", "CZ0P07V1.awl", text, 1000);
+  v.SetVisible(4, 3);
+  // From the first visible line down, wrapping to the top; the series ends at its start.
+  EXPECT_TRUE(v.FindNext("i7.", true, false));
+  EXPECT_EQ(v.FindHit(), 4);
+  EXPECT_TRUE(v.FindNext("i7.", true, false));
+  EXPECT_EQ(v.FindHit(), 7);
+  EXPECT_FALSE(v.FindNext("i7.", true, false)) << "back at the start line of the series";
+  EXPECT_EQ(v.FindHit(), -1);
+  // Match case; up from the line before the first visible one, wrapping to the last.
+  EXPECT_FALSE(v.FindNext("i7.", true, true));
+  EXPECT_TRUE(v.FindNext("INIT", false, true));
+  EXPECT_EQ(v.FindHit(), 0);
+  EXPECT_TRUE(v.FindNext("INIT", false, true));
+  EXPECT_EQ(v.FindHit(), 8);
+  // Another text starts a new series at the first visible line.
+  EXPECT_TRUE(v.FindNext("STOP", true, false));
+  EXPECT_EQ(v.FindHit(), 5);
+  EXPECT_FALSE(v.FindNext("nowhere", true, false));
+}
+
 bool PumpUntil(const std::function<bool()>& done, std::chrono::seconds limit = 20s) {
   const auto until = std::chrono::steady_clock::now() + limit;
   plat::Message m;

@@ -150,6 +150,12 @@ class StlOnlineView {
   // A request made elsewhere (a modify dialog): refused with the busy message while one is pending.
   bool QueueRequest(const std::string& request);
 
+  // Find in the display texts, with wrap-around; a series ends when it comes back to the line
+  // where it started. false (hit and start forgotten) when nothing is found.
+  bool FindNext(const std::string& what, bool down, bool matchCase);
+  void ForgetFindStart() { findStart_ = -1; }
+  int FindHit() const { return findHit_; }
+
   static int RefreshInterval();
   static void SetRefreshInterval(int ms);
   static constexpr const char* kInactive = "Inactive";
@@ -186,6 +192,8 @@ class StlOnlineView {
   std::string pending_;
   unsigned cycles_ = 0;
   bool ownsBreakpointPoll_ = false;
+  int findHit_ = -1, findStart_ = -1;
+  std::string findText_;
 };
 
 }  // namespace stlview

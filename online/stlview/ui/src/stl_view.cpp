@@ -146,6 +146,7 @@ void CSTLView::paintEvent(QPaintEvent*) {
       bg = QColor(255, 208, 0);
       fg = Qt::white;
     }
+    if (i == model_->FindHit()) std::swap(bg, fg);
     const QRect row(x0, y, 120 * charWidth_, lineHeight_);
     p.fillRect(row, bg);
     p.setPen(fg);
@@ -274,6 +275,26 @@ bool CSTLView::viewportEvent(QEvent* e) {
   return QAbstractScrollArea::viewportEvent(e);
 }
 
+bool CSTLView::Find(const std::string& what, bool down, bool matchCase) {
+  if (!model_->FindNext(what, down, matchCase)) {
+    QApplication::beep();
+    return false;
+  }
+  QScrollBar* v = verticalScrollBar();
+  const int hit = model_->FindHit();
+  const int page = std::max(1, viewport()->height() / lineHeight_);
+  // Above the window: to the top; below it: to the second-to-last line.
+  if (hit < v->value()) v->setValue(hit);
+  else if (hit >= v->value() + page - 1) v->setValue(hit - std::max(0, page - 2));
+  viewport()->update();
+  return true;
+}
+
+void CSTLView::OpenFind() {
+  model_->ForgetFindStart();
+  if (context_.showFind) context_.showFind();
+}
+
 void CSTLView::GotoStep() {
   const int n = static_cast<int>(model_->Steps().size());
   if (n == 0) return;
@@ -315,6 +336,11 @@ QMenu* CSTLView::ContextMenu() {
   add("Run one cycle\tF11", 34039, bp, [&m] { m.RunOneCycle(); });
   add("Run active step\tF10", 34040, m.RunActiveStepEnabled(), [&m] { m.RunActiveStep(); });
   menu_->addSeparator();
+  add("Find...", 57636, !m.Lines().empty() && static_cast<bool>(context_.showFind), [this] { OpenFind(); });
+  bool down = true, matchCase = false;
+  const std::string again = context_.lastFind ? context_.lastFind(&down, &matchCase) : std::string();
+  add("Find Next", 57640, !m.Lines().empty() && !again.empty(),
+      [this, again, down, matchCase] { Find(again, down, matchCase); });
   add("Goto ...", 32868, true, [this] { GotoStep(); });
   add("Signed", 32861, true, [&m] { m.SetFormat(stlview::kSigned); }, m.Format() == stlview::kSigned);
   add("Unsigned", 32862, true, [&m] { m.SetFormat(stlview::kUnsigned); }, m.Format() == stlview::kUnsigned);

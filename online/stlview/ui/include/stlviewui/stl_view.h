@@ -24,6 +24,9 @@ struct StlViewContext {
   std::function<void(const std::string&)> step, status, mode, error;
   // Back to the source editor; called later, never from inside the view's own call.
   std::function<void()> switchToEditor;
+  // The main frame's find dialog, and the text and direction Find Next repeats (empty: none).
+  std::function<void()> showFind;
+  std::function<std::string(bool* down, bool* matchCase)> lastFind;
   // The update-speed dialog preset with the interval; 0 on Cancel.
   std::function<int(int interval)> updateSpeed;
   // Notation and allocation list of the decoder.
@@ -47,6 +50,10 @@ class CSTLView : public QAbstractScrollArea {
   int CharWidth() const { return charWidth_; }
   int LineHeight() const { return lineHeight_; }
   std::string LinePaneText() const;
+  // A search of the view: the hit inverted and scrolled into view, else a beep.
+  bool Find(const std::string& what, bool down, bool matchCase);
+  // Find...: a new series, then the main frame's dialog.
+  void OpenFind();
 
  protected:
   void paintEvent(QPaintEvent* e) override;
