@@ -715,9 +715,9 @@ bool GroupExecute(ElementPtr& slot, int command, const Selection& sel, Clipboard
       auto fresh = std::make_unique<Contact>("???");
       clip.select = fresh.get();
       clip.editSelected = true;
-      ElementPtr sel = TakeRange(g, r);
-      put(command == kCmdContact ? Pair<Serial>(std::move(fresh), std::move(sel))
-                                 : Pair<Parallel>(std::move(sel), std::move(fresh)));
+      ElementPtr taken = TakeRange(g, r);
+      put(command == kCmdContact ? Pair<Serial>(std::move(fresh), std::move(taken))
+                                 : Pair<Parallel>(std::move(taken), std::move(fresh)));
       return true;
     }
     case kCmdBox: {
@@ -732,12 +732,12 @@ bool GroupExecute(ElementPtr& slot, int command, const Selection& sel, Clipboard
   ElementPtr part = PastePart(clip);
   clip.select = part.get();
   clip.editSelected = false;
-  ElementPtr sel = TakeRange(g, r);
+  ElementPtr taken = TakeRange(g, r);
   switch (command) {
-    case kCmdPaste: put(Pair<Serial>(std::move(part), std::move(sel))); break;
-    case kCmdPasteAfter: put(Pair<Serial>(std::move(sel), std::move(part))); break;
-    case kCmdPasteBelow: put(Pair<Parallel>(std::move(sel), std::move(part))); break;
-    default: put(Pair<Parallel>(std::move(part), std::move(sel))); break;
+    case kCmdPaste: put(Pair<Serial>(std::move(part), std::move(taken))); break;
+    case kCmdPasteAfter: put(Pair<Serial>(std::move(taken), std::move(part))); break;
+    case kCmdPasteBelow: put(Pair<Parallel>(std::move(taken), std::move(part))); break;
+    default: put(Pair<Parallel>(std::move(part), std::move(taken))); break;
   }
   return true;
 }
