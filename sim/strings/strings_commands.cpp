@@ -40,8 +40,7 @@ void Register(Controller& c) {
   auto strings = std::make_shared<Strings>();
   strings->driver = Option(c, "strings.driver", "1") != "0";
   std::size_t count = 16;
-  std::string_view n = Option(c, "strings.count", "16");
-  const std::string text(n);
+  const std::string text = Option(c, "strings.count", "16");
   std::string_view v = text;
   if (!Index(v, count) || !v.empty()) count = 16;
   strings->texts.resize(count);

@@ -20,7 +20,7 @@ std::string g_lastSet;
 std::uint16_t Copy(void* dest, std::uint16_t max, std::uint16_t* changed) {
   std::lock_guard<std::mutex> l(g_m);
   const std::size_t n = std::min<std::size_t>(max, g_table.size() / g_recordSize);
-  std::memcpy(dest, g_table.data(), n * g_recordSize);
+  if (n) std::memcpy(dest, g_table.data(), n * g_recordSize);
   *changed = g_changed;
   g_changed = 0;
   return static_cast<std::uint16_t>(n);

@@ -158,7 +158,6 @@ TEST_F(ValkornUiTest, MainWindowTypesAndParticipants) {
     emit type->textActivated(type->currentText());
     auto* ew = d->findChild<QLineEdit*>("EW_Edit");
     EXPECT_TRUE(ew->isEnabled());
-    d->findChild<QToolButton*>("EW_UpDown")->parent();
     for (auto* b : d->findChild<QWidget*>("EW_UpDown")->findChildren<QToolButton*>("up")) b->click(), b->click();
     for (auto* b : d->findChild<QWidget*>("AW_UpDown")->findChildren<QToolButton*>("up")) b->click();
     EXPECT_EQ(ew->text(), "02");
