@@ -11,12 +11,16 @@
 #include "app.h"
 #include "core/project.h"
 #include "core/services.h"
+#include "editors/stl_document.h"
 #include "ids.h"
+#include "jobs/jobs.h"
 #include "ladder/edit_text.h"
 #include "ladder/metrics.h"
 #include "ladder/options.h"
 #include "main_frame.h"
 #include "message_box.h"
+#include "message_window.h"
+#include "rules.h"
 #include "plat/resources.h"
 #include "qt_painter.h"
 #include "ws_strings.h"
@@ -79,12 +83,25 @@ bool CLadderDoc::OnCommand(unsigned id) {
     SaveToPath();
     return true;
   }
+  if (id == cmd::kCompile) {
+    // The compiler reads the saved files.
+    if (!SaveToPath()) return true;
+    ClearMessageWindow();
+    const auto slash = path_.find_last_of('/');
+    jobs::StartLdrCompiler(slash == std::string::npos ? std::string(".") : path_.substr(0, slash),
+                           editors::StlModuleBaseName(path_));
+    return true;
+  }
   return CDocument::OnCommand(id);
 }
 
 bool CLadderDoc::OnUpdateCommand(platui::CmdUI& ui) {
   if (ui.id == cmd::kSave) {
     ui.Enable(IsModified());
+    return true;
+  }
+  if (ui.id == cmd::kCompile) {
+    ui.Enable(!path_.empty() && RuleBuildIdle(app_.State()));
     return true;
   }
   return CDocument::OnUpdateCommand(ui);

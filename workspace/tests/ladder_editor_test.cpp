@@ -11,6 +11,7 @@
 #include "find_replace.h"
 #include "fixture.h"
 #include "ids.h"
+#include "jobs/jobs.h"
 #include "main_frame.h"
 #include "ladder/document.h"
 #include "ladder_editor.h"
@@ -119,6 +120,35 @@ TEST_F(LadderEditorTest, ALadderModuleOpensAndSaves) {
   EXPECT_EQ(saved.coils.At(1)->Operand(), "BELL");
   EXPECT_TRUE(std::filesystem::exists(OutNameFor(path_)));
   EXPECT_TRUE(std::filesystem::exists(SideFileName(path_, "BAK")));
+}
+
+TEST_F(LadderEditorTest, CompileMakesTheObjectOfTheSavedProgram) {
+  ws::CLadderView* view = Open();
+  ASSERT_NE(view, nullptr);
+  // A program of plain operands in place of the sample's symbols, opened and changed.
+  app_->CloseDocument(doc_);
+  {
+    NetworkList list;
+    auto rung = std::make_unique<Rung>();
+    rung->input = Group_<Serial>(Contact_("I0.0"), Contact_("I0.1", true));
+    rung->coils.Add("O0.0");
+    auto net = std::make_unique<Network>(std::move(rung));
+    list.Add(net);
+    std::string error;
+    ASSERT_TRUE(SaveLadderFile(list, path_, DefaultHost(), &error)) << error;
+  }
+  doc_ = app_->OpenDocumentFile(module_->fileName);
+  ASSERT_NE(doc_, nullptr);
+  auto* doc = static_cast<ws::CLadderDoc*>(doc_);
+  doc->Core().SetModified(true);
+  ASSERT_TRUE(app_->Router().Query(ws::cmd::kCompile).enabled);
+  ASSERT_TRUE(app_->Router().Execute(ws::cmd::kCompile));
+  EXPECT_FALSE(doc->IsModified()) << "saved first";
+  ASSERT_TRUE(PumpUntil([] { return jobs::IsLdrCompilerRunning() == 0; }, 30000));
+  EXPECT_EQ(jobs::GetLdrCompilerErrorCount(), 0);
+  const std::string folder = path_.substr(0, path_.find_last_of('/'));
+  const std::string base = path_.substr(path_.find_last_of('/') + 1, 8);
+  EXPECT_TRUE(std::filesystem::exists(folder + "/" + base + ".QXW2.OBJ")) << folder << "/" << base;
 }
 
 TEST_F(LadderEditorTest, MouseAndEditCommands) {
