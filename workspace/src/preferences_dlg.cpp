@@ -232,38 +232,50 @@ CPreferencesDlg::CPreferencesDlg(PreferencesSheet& sheet, QWidget* parent, int n
   resize(460, 340);
 }
 
+void CPreferencesDlg::AddFontField(QWidget* page, QGridLayout* g, int columns, FontField& f, std::optional<QFont> shownIn,
+                                   bool fixedPitch, std::function<bool()> ready) {
+  auto* field = FontLabel(page);
+  // With a face for "(default)" the field is drawn in the font it names; else in the dialog's.
+  auto show = [field, &f, shownIn] {
+    if (shownIn) ShowFont(field, f, *shownIn);
+    else field->setText(Q(f.Text()));
+  };
+  show();
+  g->addWidget(new QLabel("Font:", page), 0, 0);
+  g->addWidget(field, 1, 0, 1, columns);
+  auto* def = Id(new QPushButton("Default", page), 1039);
+  auto* browse = Id(new QPushButton("Browse", page), 1089);
+  g->addWidget(def, 2, columns - 2);
+  g->addWidget(browse, 2, columns - 1);
+  connect(def, &QPushButton::clicked, this, [&f, show] {
+    f.Default();
+    show();
+  });
+  connect(browse, &QPushButton::clicked, this, [this, &f, show, shownIn, fixedPitch, ready] {
+    if (ready && !ready()) return;
+    platui::FontDialogRequest r;
+    r.initial = ChoiceOf(f.font);
+    // Without a font the dialog starts from the fixed default face.
+    if (r.initial.face.empty() && fixedPitch && shownIn) {
+      r.initial.face = shownIn->family().toStdString();
+      r.initial.points = shownIn->pointSize();
+    }
+    r.fixedPitchOnly = fixedPitch;
+    r.owner = this;
+    platui::FontChoice c;
+    if (!platui::RunFontDialog(r, c)) return;
+    f.Choose(DescOf(c));
+    show();
+  });
+}
+
 void CPreferencesDlg::AddStlPage(int notation) {
   auto* page = new QWidget;
   page->setObjectName("322");
   auto* g = new QGridLayout(page);
   StlPage& m = sheet_.stl;
-  auto* field = FontLabel(page);
   const QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-  ShowFont(field, m.font, fixed);
-  g->addWidget(new QLabel("Font:", page), 0, 0);
-  g->addWidget(field, 1, 0, 1, 3);
-  auto* def = Id(new QPushButton("Default", page), 1039);
-  auto* browse = Id(new QPushButton("Browse", page), 1089);
-  g->addWidget(def, 2, 1);
-  g->addWidget(browse, 2, 2);
-  connect(def, &QPushButton::clicked, this, [&m, field, fixed] {
-    m.font.Default();
-    ShowFont(field, m.font, fixed);
-  });
-  connect(browse, &QPushButton::clicked, this, [this, &m, field, fixed] {
-    platui::FontDialogRequest r;
-    r.initial = ChoiceOf(m.font.font);
-    if (r.initial.face.empty()) {
-      r.initial.face = fixed.family().toStdString();
-      r.initial.points = fixed.pointSize();
-    }
-    r.fixedPitchOnly = true;
-    r.owner = this;
-    platui::FontChoice c;
-    if (!platui::RunFontDialog(r, c)) return;
-    m.font.Choose(DescOf(c));
-    ShowFont(field, m.font, fixed);
-  });
+  AddFontField(page, g, 3, m.font, fixed, true, {});
   auto* other = Check(page, this, "", 1082, &m.elseOtherwise);
   const std::string caption = StlPage::ElseCaption(notation);
   other->setText(Q(caption));
@@ -280,28 +292,8 @@ void CPreferencesDlg::AddLdrPage() {
   page->setObjectName("516");
   auto* g = new QGridLayout(page);
   LdrPage& m = sheet_.ldr;
-  auto* field = FontLabel(page);
   const QFont gui = QApplication::font();
-  ShowFont(field, m.font, gui);
-  g->addWidget(new QLabel("Font:", page), 0, 0);
-  g->addWidget(field, 1, 0, 1, 3);
-  auto* def = Id(new QPushButton("Default", page), 1039);
-  auto* browse = Id(new QPushButton("Browse", page), 1089);
-  g->addWidget(def, 2, 1);
-  g->addWidget(browse, 2, 2);
-  connect(def, &QPushButton::clicked, this, [&m, field, gui] {
-    m.font.Default();
-    ShowFont(field, m.font, gui);
-  });
-  connect(browse, &QPushButton::clicked, this, [this, &m, field, gui] {
-    platui::FontDialogRequest r;
-    r.initial = ChoiceOf(m.font.font);
-    r.owner = this;
-    platui::FontChoice c;
-    if (!platui::RunFontDialog(r, c)) return;
-    m.font.Choose(DescOf(c));
-    ShowFont(field, m.font, gui);
-  });
+  AddFontField(page, g, 3, m.font, gui, false, {});
   g->addWidget(new QLabel("Maximum rung comment size:", page), 3, 0);
   g->addWidget(Number(page, this, 1001, &m.maxCommentLines, -99999, 99999), 3, 1);
   g->addWidget(new QLabel("Lines", page), 3, 2);
@@ -344,34 +336,11 @@ void CPreferencesDlg::AddPrintPage() {
   page->setObjectName("323");
   auto* g = new QGridLayout(page);
   PrintPage& m = sheet_.print;
-  auto* field = FontLabel(page);
-  const QFont dialogFont = font();
-  ShowFont(field, m.font, dialogFont);
-  field->setFont(dialogFont);
-  g->addWidget(new QLabel("Font:", page), 0, 0);
-  g->addWidget(field, 1, 0, 1, 4);
-  auto* def = Id(new QPushButton("Default", page), 1039);
-  auto* browse = Id(new QPushButton("Browse", page), 1089);
-  g->addWidget(def, 2, 2);
-  g->addWidget(browse, 2, 3);
-  connect(def, &QPushButton::clicked, this, [&m, field] {
-    m.font.Default();
-    field->setText(Q(m.font.Text()));
-  });
-  connect(browse, &QPushButton::clicked, this, [this, &m, field] {
-    // The printer first: its fonts are the ones offered.
-    if (!platui::RunPrintDialog(this, true)) {
-      DoMessageBox("Error getting Printer DC.", plat::MB_OK | plat::MB_ICONSTOP);
-      return;
-    }
-    platui::FontDialogRequest r;
-    r.initial = ChoiceOf(m.font.font);
-    r.fixedPitchOnly = true;
-    r.owner = this;
-    platui::FontChoice c;
-    if (!platui::RunFontDialog(r, c)) return;
-    m.font.Choose(DescOf(c));
-    field->setText(Q(m.font.Text()));
+  // The printer first: its fonts are the ones offered.
+  AddFontField(page, g, 4, m.font, std::nullopt, true, [this] {
+    if (platui::RunPrintDialog(this, true)) return true;
+    DoMessageBox("Error getting Printer DC.", plat::MB_OK | plat::MB_ICONSTOP);
+    return false;
   });
   g->addWidget(new QLabel("Margins (mm):", page), 3, 0, 1, 4);
   struct Margin {

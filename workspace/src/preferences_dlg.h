@@ -2,6 +2,9 @@
 // General 320, Communication 321, STL 322, LDR 516, Print 323 and Background 668.
 #pragma once
 #include <QDialog>
+#include <QFont>
+#include <optional>
+#include <functional>
 #include <memory>
 
 #include "preferences_model.h"
@@ -9,6 +12,7 @@
 class QLabel;
 class QLineEdit;
 class QRadioButton;
+class QGridLayout;
 class QTabWidget;
 class QTimer;
 
@@ -31,6 +35,10 @@ class CPreferencesDlg : public QDialog {
   bool AddressAnswers() const { return answers_; }
 
  private:
+  // The font field and its Default and Browse buttons in rows 0-2 of a page; shownIn is the face of
+  // "(default)" (none: the dialog's face throughout); ready runs before the font dialog.
+  void AddFontField(QWidget* page, QGridLayout* g, int columns, FontField& f, std::optional<QFont> shownIn, bool fixedPitch,
+                    std::function<bool()> ready);
   void AddStlPage(int notation);
   void AddLdrPage();
   void AddPrintPage();
