@@ -1,0 +1,28 @@
+#include "remoteioui/sheet_page.h"
+
+#include <map>
+
+namespace rioui {
+
+namespace {
+std::map<rio::SheetPage, SheetPageFactory>& Factories() {
+  static std::map<rio::SheetPage, SheetPageFactory> factories;
+  return factories;
+}
+}  // namespace
+
+void RegisterSheetPages() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  // Each page's own registration function is called here.
+}
+
+void RegisterSheetPage(rio::SheetPage kind, SheetPageFactory factory) { Factories()[kind] = std::move(factory); }
+
+CQJVSheetPage* CreateSheetPage(rio::SheetPage kind, const SheetContext& context, QWidget* parent) {
+  auto it = Factories().find(kind);
+  return it == Factories().end() ? nullptr : it->second(context, parent);
+}
+
+}  // namespace rioui
