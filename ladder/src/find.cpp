@@ -64,4 +64,6 @@ std::vector<std::string> FindOperandInLadder(const std::string& kopPath, std::st
   return FindOperandInLadderText(plat::BaseName(out), *data, text, matchCase, byOperand, opt);
 }
 
+int NetworkOfMessageLine(const NetworkList& list, int n) { return list.FindLine(n > 0 ? n - 1 : 0); }
+
 }  // namespace ladder

@@ -63,14 +63,19 @@ void DrawNetwork(Network& n, int index, const LayoutContext& lc0, const WindowOp
   const int u = lc.unit, nc = lc.numberColumn;
   const int h = NetworkHeight(n, lc, o);
   Painter& dc = lc.dc;
-  // The number cell, raised.
+  // The number cell, raised on screen.
   const Rect cell{1, top + 1, nc - 1, top + h - 1};
-  dc.Fill(cell, o.numberBack);
-  dc.SetPen(0xFFFFFF);
-  dc.Line({cell.left, cell.top}, {cell.right, cell.top});
-  dc.SetPen(kBlack);
-  dc.Line({cell.right, cell.top}, {cell.right, cell.bottom});
-  dc.Line({cell.left, cell.bottom}, {cell.right, cell.bottom});
+  if (o.printing) {
+    dc.SetPen(kBlack);
+    dc.Frame(cell);
+  } else {
+    dc.Fill(cell, o.numberBack);
+    dc.SetPen(0xFFFFFF);
+    dc.Line({cell.left, cell.top}, {cell.right, cell.top});
+    dc.SetPen(kBlack);
+    dc.Line({cell.right, cell.top}, {cell.right, cell.bottom});
+    dc.Line({cell.left, cell.bottom}, {cell.right, cell.bottom});
+  }
   char number[16];
   std::snprintf(number, sizeof number, "%04d", index + 1);
   dc.Text({cell.left, top + 1, cell.right, top + 1 + u}, number, Align::kCentre, kBlack);
@@ -84,7 +89,7 @@ void DrawNetwork(Network& n, int index, const LayoutContext& lc0, const WindowOp
   const std::vector<std::string> lines = CommentLines(n.comment);
   for (int i = 0; i < comments && i < static_cast<int>(lines.size()); ++i)
     dc.Text({nc + d + 1, top + (i + 1) * u, 32767, top + (i + 2) * u}, lines[static_cast<size_t>(i)],
-            Align::kLeft, kCommentText);
+            Align::kLeft, o.printing ? kBlack : kCommentText);
   if (comments > 0 && static_cast<int>(lines.size()) > comments) {
     const int y = top + comments * u + u / 4;
     dc.Polygon({{nc + d - u / 2, y}, {nc + d, y}, {nc + d - u / 4, y + u / 2}});

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -112,6 +113,24 @@ TEST_F(LadderFind, AMissingLetterCodeTextGivesNoHits) {
   EXPECT_TRUE(Find("Q", false, false).empty());
   // A program never saved has no text either.
   EXPECT_TRUE(FindOperandInLadder((dir / "NOPE.KOP").string(), "Q", false, false, opt).empty());
+}
+
+TEST_F(LadderFind, AHitAndTheCompilersLineOpenTheNetworkThatHoldsThem) {
+  NetworkList list;
+  ASSERT_TRUE(LoadLadderFile(list, kop, DefaultHost()));
+  // Each coil's hit (counted from 0) and the same line as the compiler writes it (from 1).
+  for (auto [coil, network] : {std::pair{"O0.0", 0}, std::pair{"O0.1", 1}, std::pair{"O0.2", 2}}) {
+    std::vector<std::string> hits = Find(coil, false, true);
+    ASSERT_EQ(hits.size(), 1u) << coil;
+    const int line = std::atoi(hits[0].c_str() + hits[0].find('(') + 1);
+    EXPECT_EQ(NetworkOfMessageLine(list, line), network) << coil << " at " << line;
+    EXPECT_EQ(NetworkOfMessageLine(list, line + 1), network) << coil << " from 1";
+  }
+  // The last line of a network is its own, not the next one's; line 0 and lines past the end.
+  for (int i = 1; i < list.GetSize(); ++i)
+    EXPECT_EQ(NetworkOfMessageLine(list, list.LineAt(i)), i - 1) << i;
+  EXPECT_EQ(NetworkOfMessageLine(list, 0), 0);
+  EXPECT_EQ(NetworkOfMessageLine(list, 100000), 2);
 }
 
 }  // namespace

@@ -154,6 +154,8 @@ class QtPrintDevice : public plat::PrintDevice {
     if (painter_.isActive()) painter_.drawRect(QRect(QPoint(left, top), QPoint(right - 1, bottom - 1)));
   }
 
+  QPainter* Painter() { return painter_.isActive() ? &painter_ : nullptr; }
+
  private:
   void ApplyFont() {
     if (!painter_.isActive()) return;
@@ -209,6 +211,11 @@ std::unique_ptr<plat::PrintDevice> RunPrintDialog(QWidget* owner, bool hideSelec
   dlg.setOptions(opts);
   if (dlg.exec() != QDialog::Accepted) return nullptr;
   return std::make_unique<QtPrintDevice>(std::move(printer));
+}
+
+QPainter* PrintPainter(plat::PrintDevice* dc) {
+  auto* qt = dynamic_cast<QtPrintDevice*>(dc);
+  return qt ? qt->Painter() : nullptr;
 }
 
 void SetPrintDialogHandler(PrintDialogHandler handler) { DialogHandler() = std::move(handler); }

@@ -59,7 +59,9 @@
 #include "plat/files.h"
 #include "plat/ini.h"
 #include "plat/resources.h"
+#include "ladder/find.h"
 #include "ladder_editor.h"
+#include "ladder_print.h"
 #include "plat/shell.h"
 #include "plat/text.h"
 #include "onlineaccess/interface_ci.h"
@@ -257,6 +259,7 @@ void CZVKApp::InstallPrintServices() {
     return o;
   };
   s.printQjvConfig = [](const std::string& file) { rio::PrintQJVConfig(file); };
+  s.printLadderProgram = [](const std::string& path) { PrintLadderProgram(path); };
   // The make before the cross reference reports its end to a target of its own.
   s.startMake = [](std::function<void()> done) {
     auto hold = std::make_shared<plat::HWND>(0);
@@ -1391,6 +1394,13 @@ void CZVKApp::OpenModuleAt(const std::string& moduleFile, int line) {
   if (m->language == core::kLangStl) {
     d->OnCommand(cmd::kEditor);
     if (auto* ed = dynamic_cast<CSTLEditor*>(d->View())) ed->GoToLine(line);
+  } else if (auto* lv = dynamic_cast<CLadderView*>(d->View())) {
+    // The line is one of the letter-code text on disk, which the stored list numbers.
+    auto* ld = static_cast<CLadderDoc*>(d);
+    lv->Editor().ClearElement();
+    lv->Window().Select(ladder::NetworkOfMessageLine(ld->Core().Stored(), line), false);
+    lv->Reload();
+    lv->setFocus();
   }
 }
 

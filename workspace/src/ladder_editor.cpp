@@ -20,6 +20,8 @@
 #include "main_frame.h"
 #include "message_box.h"
 #include "message_window.h"
+#include "plat/files.h"
+#include "project_print_dlg.h"
 #include "rules.h"
 #include "plat/resources.h"
 #include "qt_painter.h"
@@ -92,10 +94,19 @@ bool CLadderDoc::OnCommand(unsigned id) {
                            editors::StlModuleBaseName(path_));
     return true;
   }
+  if (id == cmd::kPrint || id == cmd::kPrintDirect) {
+    // The project printout of this program alone, from its saved file.
+    if (!path_.empty() && SaveModified()) PrintProject(plat::BaseName(path_).c_str());
+    return true;
+  }
   return CDocument::OnCommand(id);
 }
 
 bool CLadderDoc::OnUpdateCommand(platui::CmdUI& ui) {
+  if (ui.id == cmd::kPrint || ui.id == cmd::kPrintDirect) {
+    ui.Enable(!path_.empty());
+    return true;
+  }
   if (ui.id == cmd::kSave) {
     ui.Enable(IsModified());
     return true;

@@ -12,6 +12,7 @@
 #include "editors/project_glue.h"
 #include "editors/operand.h"
 #include "ladder/network.h"
+#include "ladder_editor.h"
 
 namespace wstest {
 namespace {
@@ -31,18 +32,24 @@ class GlobalFindTest : public WorkspaceTest {
   }
   // A ladder program of one rung: a contact on the input and a coil, saved with its letter code.
   core::ModuleEntry* Ladder(int number, const char* input, const char* output) {
+    return Ladder(number, {{input, output}});
+  }
+  // One such rung for each pair.
+  core::ModuleEntry* Ladder(int number, std::vector<std::pair<const char*, const char*>> rungs) {
     dialogs_.language = core::kLangLdr;
     dialogs_.choice = core::ModuleChoice{0, number, 0, "L", nullptr};
     core::ModuleEntry* m = core::NewProgram(0, dialogs_);
     if (!m) return nullptr;
-    auto rung = std::make_unique<ladder::Rung>();
-    auto serial = std::make_unique<ladder::Serial>();
-    serial->children.push_back(std::make_unique<ladder::Contact>(input));
-    rung->input = std::move(serial);
-    rung->coils.Add(output);
     ladder::NetworkList list;
-    auto net = std::make_unique<ladder::Network>(std::move(rung));
-    list.Add(net);
+    for (auto [input, output] : rungs) {
+      auto rung = std::make_unique<ladder::Rung>();
+      auto serial = std::make_unique<ladder::Serial>();
+      serial->children.push_back(std::make_unique<ladder::Contact>(input));
+      rung->input = std::move(serial);
+      rung->coils.Add(output);
+      auto net = std::make_unique<ladder::Network>(std::move(rung));
+      list.Add(net);
+    }
     if (!ladder::SaveLadderFile(list, core::GetProject().GetModuleSourcePath(*m), ladder::DefaultHost())) return nullptr;
     return m;
   }
@@ -148,6 +155,30 @@ TEST_F(GlobalFindTest, LadderProgramsAndTheAllocationListTakePart) {
   const auto ladders = app_->Documents(ws::kTplLdr);
   ASSERT_EQ(ladders.size(), 1u);
   EXPECT_NE(ladders[0]->Path().find("CZ0P03V0.kop"), std::string::npos) << ladders[0]->Path();
+}
+
+TEST_F(GlobalFindTest, ADoubleClickOnALadderHitSelectsItsNetwork) {
+  MakeProject("Demo");
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(app_->OpenProject("Demo"));
+  ASSERT_NE(Ladder(5, {{"I1.0", "O1.0"}, {"I1.1", "O1.1"}, {"I1.2", "O1.2"}}), nullptr);
+  ws::CMessageWindowBar* bar = ws::GetMessageWindowBar();
+  // The hit's network, first with the program closed, then with it open on another network.
+  for (auto [what, network] : {std::pair{"O1.2", 2}, std::pair{"I1.1", 1}, std::pair{"O1.0", 0}}) {
+    const std::string log = Find({what, false, true, false});
+    long index = -1;
+    for (std::size_t i = 0; i < bar->Log().LineCount(); ++i)
+      if (bar->Log().Line(i).rfind("CZ0P05V0.OUT(", 0) == 0) index = static_cast<long>(i);
+    ASSERT_GE(index, 0) << log;
+    bar->GoToErrorLine(index);
+    Pump();
+    const auto ladders = app_->Documents(ws::kTplLdr);
+    ASSERT_EQ(ladders.size(), 1u);
+    auto* view = dynamic_cast<ws::CLadderView*>(ladders[0]->View());
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->Window().Current(), network) << what;
+    EXPECT_EQ(view->Window().Anchor(), network) << what;
+  }
 }
 
 TEST_F(GlobalFindTest, WithoutAProjectOnlyTheErrorLine) {

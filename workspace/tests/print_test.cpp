@@ -13,6 +13,8 @@
 #include "core/print.h"
 #include "core/util.h"
 #include "document.h"
+#include "ladder/network.h"
+#include "main_frame.h"
 #include "fixture.h"
 #include "ids.h"
 #include "makeui/config_views.h"
@@ -281,6 +283,84 @@ TEST_F(PrintTest, CrossReferencePartAsItsGoldenText) {
   ASSERT_TRUE(std::filesystem::exists(pdf));
   EXPECT_EQ(Pages(pdf), 1);
   ExpectGolden(pdf, "print-xref");
+}
+
+// A ladder program: a latch with a labelled, two-line comment, a timer, and enough lamp rungs
+// for a second page.
+void WriteLadderMachine(const std::string& path) {
+  using namespace ladder;
+  auto contact = [](const char* op, bool negated = false) {
+    auto c = std::make_unique<Contact>(op);
+    c->SetNegated(negated);
+    return ElementPtr(std::move(c));
+  };
+  NetworkList list;
+  {
+    auto rung = std::make_unique<Rung>();
+    auto par = std::make_unique<Parallel>();
+    par->children.push_back(contact("START"));
+    par->children.push_back(contact("MOTOR"));
+    auto ser = std::make_unique<Serial>();
+    ser->children.push_back(std::move(par));
+    ser->children.push_back(contact("STOP", true));
+    rung->input = std::move(ser);
+    rung->coils.Add("MOTOR");
+    auto net = std::make_unique<Network>(std::move(rung), "Motor on until stopped\r\nThe stop button is an opener");
+    net->label = "LATCH";
+    ASSERT_TRUE(list.Add(net));
+  }
+  {
+    auto rung = std::make_unique<Rung>();
+    auto timer = std::make_unique<Box>("Timer", true);
+    timer->SetInstance("T1");
+    timer->Pins().push_back(nullptr);
+    auto ser = std::make_unique<Serial>();
+    ser->children.push_back(contact("MOTOR"));
+    ser->children.push_back(std::move(timer));
+    rung->input = std::move(ser);
+    rung->coils.Add("HORN");
+    auto net = std::make_unique<Network>(std::move(rung), "Horn after the delay");
+    ASSERT_TRUE(list.Add(net));
+  }
+  for (int i = 0; i < 14; ++i) {
+    auto rung = std::make_unique<Rung>();
+    auto ser = std::make_unique<Serial>();
+    ser->children.push_back(contact(("SENSOR" + std::to_string(i)).c_str()));
+    ser->children.push_back(contact("MOTOR"));
+    rung->input = std::move(ser);
+    rung->coils.Add("LAMP" + std::to_string(i));
+    auto net = std::make_unique<Network>(std::move(rung));
+    ASSERT_TRUE(list.Add(net));
+  }
+  std::string error;
+  ASSERT_TRUE(SaveLadderFile(list, path, DefaultHost(), &error)) << error;
+}
+
+TEST_F(PrintTest, ALadderProgramPrintsFromItsEditorAsItsGoldenText) {
+  dialogs_.language = core::kLangLdr;
+  dialogs_.choice = core::ModuleChoice{0, 2, 0, "Machine", nullptr};
+  core::ModuleEntry* m = core::NewProgram(0, dialogs_);
+  ASSERT_NE(m, nullptr);
+  WriteLadderMachine(core::GetProject().GetModuleSourcePath(*m));
+  ws::CDocument* doc = app_->OpenDocumentFile(m->fileName);
+  ASSERT_NE(doc, nullptr);
+  Pump();
+  // Program > Print... in the ladder window: that program alone, networks whole on each page.
+  const std::string pdf = Out("print-ladder.pdf");
+  PrintTo(pdf);
+  app_->Frame()->Actions().Update();
+  EXPECT_TRUE(app_->Router().Execute(ws::cmd::kPrint));
+  ASSERT_TRUE(std::filesystem::exists(pdf));
+  EXPECT_EQ(Pages(pdf), 2);
+  ExpectGolden(pdf, "print-ladder");
+  const std::string page2 = Shell("pdftotext -layout -f 2 -l 2 '" + pdf + "' - 2>/dev/null");
+  EXPECT_EQ(page2.find("0001"), std::string::npos);
+  EXPECT_NE(page2.find("0016"), std::string::npos);
+  EXPECT_TRUE(boxes_.texts.empty());
+  const std::string png = std::string(ZVK_ARTIFACT_DIR) + "/ladder-print";
+  std::filesystem::remove(png + ".png");
+  Shell("pdftoppm -png -r 90 -f 1 -l 1 -singlefile '" + pdf + "' '" + png + "'");
+  EXPECT_TRUE(std::filesystem::exists(png + ".png"));
 }
 
 class PrintJobTest : public PrintTest {

@@ -8,6 +8,10 @@
 #include "editors/stl_notation.h"
 
 namespace ladder {
+class NetworkList;
+}
+
+namespace ladder {
 
 // The hits in the letter-code text beside the ladder file kopPath, one per matching line:
 // "%s(%d) " with the letter-code file's name and the line counted from 0, the decoded line
@@ -22,5 +26,10 @@ std::vector<std::string> FindOperandInLadder(const std::string& kopPath, std::st
 std::vector<std::string> FindOperandInLadderText(std::string_view fileName, std::string_view letterCode,
                                                  std::string_view text, bool matchCase, bool byOperand,
                                                  const editors::StlOptions& opt);
+
+// The network a message line "name.OUT(n)" opens. The compiler counts the letter-code lines
+// from 1, Global Find from 0; since a network's first line is always empty and no search hits
+// it, reading n as counted from 1 opens the right network for both.
+int NetworkOfMessageLine(const NetworkList& list, int n);
 
 }  // namespace ladder

@@ -16,6 +16,7 @@ struct WindowOptions {
   int maxCommentRows = 4;
   bool networkBreaks = true;
   Colour numberBack = 0xC0C0C0;  // ColorNumbers
+  bool printing = false;  // on paper: a plain number cell and the comment in black
 };
 
 inline constexpr Colour kCommentText = 0x7F7F7F;

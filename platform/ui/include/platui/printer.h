@@ -7,6 +7,7 @@
 
 #include "plat/print_device.h"
 
+class QPainter;
 class QWidget;
 
 namespace platui {
@@ -23,6 +24,10 @@ struct PdfPage {
 std::unique_ptr<plat::PrintDevice> OpenPdfPrinter(const std::string& path, const PdfPage& page = {});
 // The printer of that name; null when there is none.
 std::unique_ptr<plat::PrintDevice> OpenNamedPrinter(const std::string& name);
+
+// The painter of a printer opened here while its document runs, for printouts that draw
+// pictures; null for any other device.
+QPainter* PrintPainter(plat::PrintDevice* dc);
 
 // The system's Print dialog; null when the user cancels. hideSelection hides the choice to print
 // a selection.
