@@ -1,6 +1,9 @@
 #include "ladder/host.h"
 
+#include "core/project.h"
+#include "editors/alloclist.h"
 #include "editors/operand.h"
+#include "editors/project_glue.h"
 #include "editors/stl_notation.h"
 
 namespace ladder {
@@ -23,6 +26,24 @@ bool Host::InternalToDisplay(std::string_view internal, std::string& display) co
   std::string d = editors::ParseOperandToString(internal, Notation());
   if (d.empty()) return false;
   display = std::move(d);
+  return true;
+}
+
+const editors::CAllocList* Host::AllocList() const {
+  return core::IsProjectOpen() ? editors::GetAllocList(&core::GetProject()) : nullptr;
+}
+
+bool Host::LookupOperand(std::string_view text, std::string& other, std::string& comment) const {
+  const editors::CAllocList* list = AllocList();
+  if (!list || text.empty()) return false;
+  std::string internal;
+  const bool absolute = IsAbsoluteOperand(text, internal);
+  const editors::AllocEntry* e = absolute ? list->FindOperand(internal) : list->FindSymbol(text);
+  if (!e) return false;
+  other.clear();
+  if (absolute) other = e->symbol;
+  else InternalToDisplay(e->operand, other);
+  comment = e->comment;
   return true;
 }
 

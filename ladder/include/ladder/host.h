@@ -5,6 +5,10 @@
 #include <string>
 #include <string_view>
 
+namespace editors {
+class CAllocList;
+}
+
 namespace ladder {
 
 enum class PouType { kUnknown, kFunction, kFunctionBlock, kProgram };
@@ -38,6 +42,11 @@ class Host {
   // The absolute operand (display form) an operand text stands for: itself when absolute,
   // else the allocation list's operand of the symbol; false when there is none.
   virtual bool ResolveOperand(std::string_view text, std::string& absolute) const;
+  // The allocation list operands and symbols are looked up in: the open project's.
+  virtual const editors::CAllocList* AllocList() const;
+  // The allocation entry of an operand text: its symbol for an absolute operand, its operand
+  // (display form) for a symbol, and its comment; false without an entry.
+  bool LookupOperand(std::string_view text, std::string& other, std::string& comment) const;
   // The language code of the user interface ("GB" in English).
   virtual std::string Language() const { return "GB"; }
   // One help line of a module's parameters: the first (i = 0) carries the heading.
