@@ -74,6 +74,12 @@ TEST(ToolTips, AMoveBeforeTheRestEndsShowsNothingAndNoTextNoWindow) {
   f.relay.OnTimer(&window1, 1200);
   EXPECT_EQ(f.asked, 1);
   EXPECT_EQ(f.askedWindow, &window2) << "the window the mouse moved over last";
+  // A window that went away is not asked.
+  Fake gone;
+  gone.relay.OnMouseMove(&window1, 0);
+  gone.relay.ForgetWindow(&window1);
+  for (uint32_t t = 0; t <= 1000; t += 200) gone.relay.OnTimer(&window1, t);
+  EXPECT_EQ(gone.asked, 0);
   // Without a text no window shows, and the window is asked once per rest.
   Fake none;
   none.answer.clear();

@@ -17,6 +17,7 @@
 #include "ladder/edit_text.h"
 #include "ladder/metrics.h"
 #include "ladder/options.h"
+#include "ladder_tooltip.h"
 #include "main_frame.h"
 #include "message_box.h"
 #include "message_window.h"
@@ -77,6 +78,7 @@ bool CLadderDoc::SaveModified() {
 
 QWidget* CLadderDoc::CreateView() {
   view_ = new CLadderView(*this);
+  InstallLadderTips(view_, host_);
   return view_;
 }
 

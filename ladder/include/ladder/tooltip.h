@@ -56,6 +56,10 @@ class ToolTipRelay {
   // Message times in milliseconds, as the messages carry them.
   void OnMouseMove(void* window, uint32_t time);
   void OnTimer(void* window, uint32_t time);
+  // A window that goes away is asked nothing more.
+  void ForgetWindow(void* window) {
+    if (window_ == window) window_ = nullptr;
+  }
   bool Shown() const { return shown_; }
   const std::string& Text() const { return text_; }
 
