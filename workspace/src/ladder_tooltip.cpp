@@ -62,7 +62,13 @@ class TipFeeder : public QObject {
   TipFeeder(CLadderView* view, const ladder::PouHost& host) : QObject(view), view_(view), host_(host) {
     view->viewport()->installEventFilter(this);
   }
-  ~TipFeeder() override { T().relay->ForgetWindow(this); }
+  // A closing view takes its tip along.
+  ~TipFeeder() override {
+    Tips& t = T();
+    t.cursor.inside = false;
+    t.relay->OnMouseMove(nullptr, t.Now());
+    t.relay->ForgetWindow(this);
+  }
   bool TextAt(QPoint global, std::string& text) const {
     if (!view_) return false;
     const QPoint p = view_->viewport()->mapFromGlobal(global);

@@ -98,6 +98,9 @@ TEST_F(LadderTipTest, ARestOverAnOperandShowsItsEntryUntilTheMouseMoves) {
   ASSERT_NE(coil, nullptr);
   EXPECT_EQ(coil->Text(), "Lamp");
   EXPECT_LT(coil->height(), twoLines);
+  // Closing the program takes its tip along.
+  app_->CloseDocument(doc_);
+  EXPECT_TRUE(PumpUntil([] { return ws::LadderTipWindow() == nullptr; }, 1000));
 }
 
 TEST_F(LadderTipTest, APlaceWithoutATextShowsNoTip) {
