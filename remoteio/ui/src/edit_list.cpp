@@ -58,6 +58,13 @@ class TreeDelegate : public QStyledItemDelegate {
     }
     QStyledItemDelegate::paint(p, o, index);
   }
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QSize s = QStyledItemDelegate::sizeHint(option, index);
+    if (index.column() == 0)
+      s.rwidth() += index.data(Qt::UserRole + 2).toInt() * kIndent +
+                    (index.data(Qt::UserRole + 3).toInt() != 0 ? kStateSize + 4 : 0);
+    return s;
+  }
 };
 
 }  // namespace
@@ -229,7 +236,11 @@ void CEditListCtrl::SelectRow(int row) {
     return;
   }
   setFocus();
-  if (currentItem() == item && item->isSelected()) return;
+  if (currentItem() == item && item->isSelected()) {
+    // Selected while its cell could not be seen: the editor comes now.
+    if (editingRow_ < 0) ShowCellEditor(true);
+    return;
+  }
   setCurrentItem(item);
   item->setSelected(true);
 }
@@ -622,7 +633,7 @@ void CEditListCtrl::paintEvent(QPaintEvent* e) {
 
 void CEditListCtrl::resizeEvent(QResizeEvent* e) {
   QTreeWidget::resizeEvent(e);
-  if (!syncing_ && editingRow_ >= 0) ShowCellEditor(true);
+  if (!syncing_ && GetSelectedNode()) ShowCellEditor(true);
 }
 
 void CEditListCtrl::scrollContentsBy(int dx, int dy) {

@@ -53,6 +53,7 @@ CQJVPropertySheet::CQJVPropertySheet(const QString& caption, QWidget* parent, in
   });
   connect(tabs_, &QTabWidget::currentChanged, this, [this](int i) { OnCurrentChanged(i); });
   // The pages decide at idle moments whether Refresh can be used.
+  resize(540, 440);
   idle_ = new QTimer(this);
   idle_->setInterval(250);
   connect(idle_, &QTimer::timeout, this, [this] { UpdateButtons(); });

@@ -2,6 +2,8 @@
 
 #include <map>
 
+#include "remoteioui/pages.h"
+
 namespace rioui {
 
 namespace {
@@ -16,6 +18,7 @@ void RegisterSheetPages() {
   if (done) return;
   done = true;
   // Each page's own registration function is called here.
+  RegisterModulePages();
 }
 
 SheetPageFactory RegisterSheetPage(rio::SheetPage kind, SheetPageFactory factory) {
