@@ -277,11 +277,12 @@ class RioPagesOnline : public RioPages {
       pm.iw = 0, pm.ow = 0;
       pm.paramCount = 4;
       pm.params = {9, 0, 0x20, 0};
-      pm.paramLines = {{10, 64, 0, 0, 8}, {11, 3, 2, 4, 3}};
+      pm.paramLines = {{10, 64, 0, 0, 8}, {11, 3, 2, 4, 3}, {77, 130, 3, 0, 8}};
       pm.Fit();
       terminal->modules = {node, pm};
       terminal->sysParams = {1, 0, 0, 0, 0, 0, 0, 0};
       terminal->paramLines = {{1, 0, 0, 8}};
+      terminal->paramTexts[77].text = "Speed";  // a name the catalogue lacks
     }
     owner = plat::CreateWindowTarget([](const plat::Message&) { return plat::LRESULT{0}; });
     ASSERT_EQ(link.Connect(owner, sim_->Connection()), 0);
@@ -310,11 +311,20 @@ TEST_F(RioPagesOnline, ParametersAreReadFromAndWrittenToTheTerminal) {
     EXPECT_TRUE(Control<QPushButton>(&s, CQJVPropertySheet::kIdRefresh)->isVisible());
     ASSERT_EQ(s.ActivePage()->Title(), "Parameters");
     CEditListCtrl* list = ListOf(s);
-    ASSERT_EQ(Labels(*list), QStringList({"Gain", "Outputs", "O3: Mode"}));
+    // The unnamed parameter was asked of the terminal.
+    ASSERT_EQ(Labels(*list), QStringList({"Gain", "Inputs", "I2: Speed", "Outputs", "O3: Mode"}));
     EXPECT_EQ(list->topLevelItem(0)->text(1), "9");
-    EXPECT_EQ(list->topLevelItem(2)->text(1), "two");
+    EXPECT_EQ(list->topLevelItem(4)->text(1), "two");
+    // Refresh reads the terminal again.
+    {
+      std::lock_guard<std::mutex> lock(terminal->mutex);
+      terminal->modules[1].params[0] = 33;
+    }
     s.UpdateButtons();
-    EXPECT_TRUE(Control<QPushButton>(&s, CQJVPropertySheet::kIdRefresh)->isEnabled());
+    auto* refresh = Control<QPushButton>(&s, CQJVPropertySheet::kIdRefresh);
+    ASSERT_TRUE(refresh->isEnabled());
+    refresh->click();
+    EXPECT_EQ(list->topLevelItem(0)->text(1), "33");
     EXPECT_TRUE(Enter(*list, "Gain", "77"));
     Control<QPushButton>(&s, CQJVPropertySheet::kIdOk)->click();
   }, {}, [&] { return !doc.GetModule(1)->terminalParamLines.empty(); });
