@@ -364,3 +364,44 @@ TEST_F(RioPagesOnline, SystemParametersWrittenToTheTerminal) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(RioPagesOnline, AFailedWriteLeavesTheModuleAsItWas) {
+  {
+    std::lock_guard<std::mutex> lock(terminal->mutex);
+    terminal->errors.insert("PI1.0.0.32=77,32");  // the parameter write of Gain 77
+  }
+  bool applied = true;
+  OnSheet(
+      [&](CQJVPropertySheet& s) {
+        CEditListCtrl* list = ListOf(s);
+        ASSERT_TRUE(Enter(*list, "Gain", "77"));
+        applied = s.Apply();
+        // The page keeps its change for another try.
+        EXPECT_TRUE(Control<QPushButton>(&s, CQJVPropertySheet::kIdApply)->isEnabled());
+        EXPECT_EQ(list->topLevelItem(0)->text(1), "77");
+        s.reject();
+      },
+      [](QDialog& d) {
+        // A failed sequence keeps its window open until it is closed.
+        auto* progress = dynamic_cast<rioui::CQJVProgressDlg*>(&d);
+        if (!progress) return;
+        auto* poll = new QTimer(progress);
+        poll->setInterval(20);
+        QObject::connect(poll, &QTimer::timeout, progress, [progress, poll] {
+          if (!progress->Sequence().Failed()) return;
+          poll->stop();
+          Control<QPushButton>(progress, rioui::CQJVProgressDlg::kIdCancel)->click();
+        });
+        poll->start();
+      },
+      [&] { return !doc.GetModule(1)->terminalParamLines.empty(); });
+  EXPECT_EQ(rioui::OpenModuleProperties(nullptr, doc, 1, &link), CQJVPropertySheet::kIdCancel);
+  EXPECT_FALSE(applied);
+  EXPECT_EQ(doc.GetModule(1)->params[0], 9);  // the bytes kept before the write are back
+  std::lock_guard<std::mutex> lock(terminal->mutex);
+  EXPECT_EQ(terminal->modules[1].params[0], 9);
+}
+
+}  // namespace
