@@ -34,6 +34,8 @@ CQJVPropertySheet::CQJVPropertySheet(const QString& caption, QWidget* parent, in
   apply_ = button("&Apply", kIdApply);
   refresh_ = button("Refresh", kIdRefresh);
   ok_->setDefault(true);
+  // As wide as OK, at the tab control's left edge.
+  refresh_->setFixedWidth(ok_->sizeHint().width());
   refresh_->hide();
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(tabs_, 1);

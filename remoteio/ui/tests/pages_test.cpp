@@ -19,6 +19,7 @@
 #include "platui/widgets.h"
 #include "remoteio/link.h"
 #include "remoteioui/commands.h"
+#include "remoteioui/dialogs.h"
 #include "remoteioui/property_sheet.h"
 #include "rioui_fixture.h"
 #include "sim/rio_terminal.h"
@@ -62,7 +63,9 @@ class RioPages : public riouitest::RioDialogs {
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         QObject::connect(poll, &QTimer::timeout, sheet, [sheet, poll, look, ready, end] {
           const bool late = std::chrono::steady_clock::now() > end;
-          if (!late && (QApplication::activeModalWidget() != sheet || (ready && !ready()))) return;
+          // Not inside a page's read: its window lives until the read returns.
+          const bool busy = QApplication::activeModalWidget() != sheet || sheet->findChild<rioui::CQJVProgressDlg*>();
+          if (!late && (busy || (ready && !ready()))) return;
           poll->stop();
           EXPECT_FALSE(late) << "the sheet never got ready";
           if (!late) look(*sheet);
