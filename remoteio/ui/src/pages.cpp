@@ -50,7 +50,8 @@ CQJVModulePage::CQJVModulePage(const SheetContext& c, QWidget* parent)
   comment_ = WithId(new QLineEdit, kIdComment);
   data_ = WithId(new QPlainTextEdit, kIdData);
   data_->setReadOnly(true);
-  data_->setTabStopDistance(14 * fontMetrics().averageCharWidth());
+  // One column for the values behind the longest label.
+  data_->setTabStopDistance(data_->fontMetrics().horizontalAdvance("Serial number: ") + 8);
   edit_ = WithId(new QPushButton("Edit"), kIdEdit);
   auto* grid = new QGridLayout(this);
   grid->addWidget(new QLabel("Type:"), 0, 0);

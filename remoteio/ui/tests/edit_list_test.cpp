@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollBar>
 
 #include <map>
 
@@ -284,6 +285,27 @@ TEST_F(RioEditList, ListCheckButtonAddressAndTextCells) {
   list.SelectRow(list.FindRow(text));
   EXPECT_EQ(Control(&list, rioui::CEditListCtrl::kIdEdit), nullptr);
   EXPECT_EQ(list.EditingRow(), -1);
+}
+
+TEST_F(RioEditList, TheEditorFollowsItsCellWhenTheListScrolls) {
+  std::vector<EditListNode*> nodes;
+  for (int i = 0; i < 40; ++i) nodes.push_back(Add("n", C(rio::kCellUnsigned, i)));
+  list.SelectRow(1);
+  auto* edit = Control<QLineEdit>(&list, rioui::CEditListCtrl::kIdEdit);
+  ASSERT_NE(edit, nullptr);
+  const int before = edit->geometry().center().y();
+  // A typed value ends with the scroll; a refused one keeps the list where it is.
+  Type(edit, "7");
+  list.verticalScrollBar()->setValue(1);
+  EXPECT_EQ(owner.cells[nodes[1]].value, 7);
+  edit = Control<QLineEdit>(&list, rioui::CEditListCtrl::kIdEdit);
+  ASSERT_NE(edit, nullptr);
+  EXPECT_LT(edit->geometry().center().y(), before);  // moved up with its row
+  // Scrolled out of sight: no editor until the row can be seen again.
+  list.scrollToItem(list.topLevelItem(39));
+  EXPECT_EQ(Control(&list, rioui::CEditListCtrl::kIdEdit), nullptr);
+  list.scrollToItem(list.topLevelItem(0));
+  EXPECT_NE(Control(&list, rioui::CEditListCtrl::kIdEdit), nullptr);
 }
 
 TEST_F(RioEditList, TreeRowsFoldersAndTheEmptyText) {

@@ -156,6 +156,7 @@ TEST_F(RioPages, ParametersSetInTheSheetAreSavedInTheProjectSection) {
           EXPECT_EQ(bits->windowTitle(), "I2: Bits");
           rows->topLevelItem(0)->setCheckState(0, Qt::Unchecked);
           rows->topLevelItem(1)->setCheckState(0, Qt::Checked);
+          riouitest::RioDialogs::Shot(*bits, "rio-bitcode-dialog.png");
           Control<QPushButton>(bits, rioui::CQJVBitcodeDlg::kIdOk)->click();
         });
       });
@@ -202,6 +203,7 @@ TEST_F(RioPages, ModulePageChecksItsStartsAndChangesTheVariant) {
     EXPECT_EQ(doc.GetModule(1)->variant, 2);
     EXPECT_EQ(doc.GetModule(1)->comment, "left");
     EXPECT_TRUE(Control<QPlainTextEdit>(page, rioui::CQJVModulePage::kIdData)->toPlainText().contains("4x 16 Bit"));
+    riouitest::RioDialogs::Shot(s, "rio-module-page.png");
     s.reject();
   });
   EXPECT_EQ(rioui::OpenModuleProperties(nullptr, doc, 1, nullptr), CQJVPropertySheet::kIdCancel);
