@@ -128,8 +128,11 @@ CEditListCtrl::CEditListCtrl(QWidget* parent) : QTreeWidget(parent) {
 }
 
 CEditListCtrl::~CEditListCtrl() {
+  // The rows go with the base class, after the nodes: nothing may ask for them then.
   syncing_ = true;
   CloseEditor();
+  disconnect(this, nullptr, this, nullptr);
+  disconnect(header(), nullptr, this, nullptr);
 }
 
 rio::EditListNode* CEditListCtrl::InsertNode(const rio::EditListItem& item, rio::EditListNode* parent,
