@@ -123,8 +123,9 @@ CEditListCtrl::CEditListCtrl(QWidget* parent) : QTreeWidget(parent) {
     ShowCellEditor(true);
   });
   connect(header(), &QHeaderView::sectionResized, this, [this] {
-    if (!syncing_) ShowCellEditor(true);
+    if (!syncing_ && !dragging_) ShowCellEditor(true);
   });
+  header()->viewport()->installEventFilter(this);
 }
 
 CEditListCtrl::~CEditListCtrl() {
@@ -564,6 +565,18 @@ void CEditListCtrl::ActivateEditor() {
 bool CEditListCtrl::eventFilter(QObject* o, QEvent* e) {
   QWidget* w = qobject_cast<QWidget*>(o);
   if (!w) return QTreeWidget::eventFilter(o, e);
+  if (w == header()->viewport()) {
+    // A drag of a column divider ends the open edit first; a refused value refuses the drag.
+    if (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonDblClick) {
+      if (editingRow_ >= 0 && !EndEdit()) return true;
+      dragging_ = true;
+      CloseEditor();
+    } else if (e->type() == QEvent::MouseButtonRelease && dragging_) {
+      dragging_ = false;
+      QTimer::singleShot(0, this, [this] { ShowCellEditor(true); });
+    }
+    return false;
+  }
   if (e->type() == QEvent::FocusOut) {
     if (w == edit_ || w == ip_ || w == listBox_) {
       // A refused value takes the focus back after the change of focus is done.

@@ -4,7 +4,9 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -305,6 +307,30 @@ TEST_F(RioEditList, TheEditorFollowsItsCellWhenTheListScrolls) {
   list.scrollToItem(list.topLevelItem(39));
   EXPECT_EQ(Control(&list, rioui::CEditListCtrl::kIdEdit), nullptr);
   list.scrollToItem(list.topLevelItem(0));
+  EXPECT_NE(Control(&list, rioui::CEditListCtrl::kIdEdit), nullptr);
+}
+
+TEST_F(RioEditList, AColumnDragEndsTheEditOrIsRefusedWithIt) {
+  EditListNode* hex = Add("hex", C(rio::kCellHex, 1, 0, 255));
+  list.SelectRow(0);
+  auto* edit = Control<QLineEdit>(&list, rioui::CEditListCtrl::kIdEdit);
+  ASSERT_NE(edit, nullptr);
+  auto press = [&](QEvent::Type type) {
+    const QPoint at(list.columnWidth(0) - 1, list.header()->height() / 2);
+    QMouseEvent e(type, at, list.header()->viewport()->mapToGlobal(at), Qt::LeftButton,
+                  type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(list.header()->viewport(), &e);
+  };
+  Type(edit, "bad");
+  press(QEvent::MouseButtonPress);
+  EXPECT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(Control<QLineEdit>(&list, rioui::CEditListCtrl::kIdEdit), edit);  // refused: the editor stays
+  Type(edit, "$2");
+  press(QEvent::MouseButtonPress);
+  EXPECT_EQ(owner.cells[hex].value, 2);
+  EXPECT_EQ(Control(&list, rioui::CEditListCtrl::kIdEdit), nullptr);  // closed while the divider moves
+  press(QEvent::MouseButtonRelease);
+  QApplication::processEvents();
   EXPECT_NE(Control(&list, rioui::CEditListCtrl::kIdEdit), nullptr);
 }
 

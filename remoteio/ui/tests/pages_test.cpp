@@ -5,6 +5,7 @@
 
 #include <QComboBox>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -245,6 +246,37 @@ TEST_F(RioPages, SystemParametersOfflineAndTheirDefaults) {
   EXPECT_EQ(rioui::OpenSystemSettings(nullptr, doc, nullptr), CQJVPropertySheet::kIdOk);
   EXPECT_EQ(doc.sysParams[0], 3);
   EXPECT_EQ(doc.sysParams[1], 0x20);
+}
+
+TEST_F(RioPages, AClickOnAFoldersBoxFoldsIt) {
+  rio::CQJVKonfDoc doc;
+  Configure(doc);
+  OnSheet([&](CQJVPropertySheet& s) {
+    CEditListCtrl* list = ListOf(s);
+    ASSERT_NE(list, nullptr);
+    auto clickBox = [&](const QString& label) {
+      const QRect r = list->visualItemRect(list->topLevelItem(RowOf(*list, label)));
+      const QPoint at(list->columnViewportPosition(0) + 4, r.center().y());
+      QMouseEvent e(QEvent::MouseButtonPress, at, list->viewport()->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                    Qt::NoModifier);
+      QApplication::sendEvent(list->viewport(), &e);
+    };
+    const int rows = list->RowCount();
+    clickBox("Outputs");
+    EXPECT_EQ(list->RowCount(), rows - 5);
+    EXPECT_EQ(RowOf(*list, "O3: Mode"), -1);
+    clickBox("Outputs");
+    EXPECT_EQ(list->RowCount(), rows);
+    // A click on the label itself does not fold.
+    const QRect r = list->visualItemRect(list->topLevelItem(RowOf(*list, "Inputs")));
+    const QPoint at(list->columnViewportPosition(0) + 60, r.center().y());
+    QMouseEvent e(QEvent::MouseButtonPress, at, list->viewport()->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                  Qt::NoModifier);
+    QApplication::sendEvent(list->viewport(), &e);
+    EXPECT_EQ(list->RowCount(), rows);
+    s.reject();
+  });
+  rioui::OpenModuleProperties(nullptr, doc, 1, nullptr);
 }
 
 TEST_F(RioPages, AModuleWithoutParametersShowsTheEmptyText) {
