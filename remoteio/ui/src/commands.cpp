@@ -24,7 +24,7 @@ int Run(QDialog& dlg) {
 void SetDialogHook(std::function<void(QDialog&)> hook) { Hook() = std::move(hook); }
 
 std::optional<rio::UploadResult> RunUpload(QWidget* parent, rio::CQJVLink& link, std::uint32_t flags, int slot,
-                                          int paramNumber) {
+                                          int paramNumber, int errorNumber) {
   rio::UploadSequence* seq = nullptr;
   CQJVProgressDlg dlg(rio::ProgressModel::Kind::Upload, true, link,
                       [&](rio::CommandPort& port, rio::StepOutput& out) {
@@ -32,6 +32,7 @@ std::optional<rio::UploadResult> RunUpload(QWidget* parent, rio::CQJVLink& link,
                         up->flags = flags;
                         up->slot = slot;
                         up->paramNumber = paramNumber;
+                        up->errorNumber = errorNumber;
                         seq = up.get();
                         return up;
                       },

@@ -22,9 +22,9 @@ namespace rioui {
 void SetDialogHook(std::function<void(QDialog&)> hook);
 
 // The upload in its progress window, closing itself; nothing unless it ended with OK. The
-// parameter number is that of the parameter text read (bit 14).
+// parameter and error numbers are those of the texts read (bits 14 and 15).
 std::optional<rio::UploadResult> RunUpload(QWidget* parent, rio::CQJVLink& link, std::uint32_t flags, int slot,
-                                          int paramNumber = 0);
+                                          int paramNumber = 0, int errorNumber = 0);
 
 // Default Settings...: true when the configuration was reset.
 bool DefaultSettings(QWidget* parent, rio::CQJVKonfDoc& doc);

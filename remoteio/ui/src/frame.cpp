@@ -1,0 +1,177 @@
+#include "remoteioui/frame.h"
+
+#include "remoteio/hidden_upload.h"
+#include "remoteio/link.h"
+#include "remoteioui/commands.h"
+#include "remoteioui/graph_view.h"
+#include "remoteioui/konf_view.h"
+#include "remoteioui/online_view.h"
+
+namespace rioui {
+namespace {
+
+// Module and channel diagnosis of every slot.
+constexpr std::uint32_t kRefreshBits = 1u << 1;
+
+}  // namespace
+
+rio::CatalogBarState& CQJVFrameView::SharedBar() {
+  static rio::CatalogBarState bar;
+  return bar;
+}
+
+CQJVFrameView::CQJVFrameView(rio::CQJVKonfDoc& doc, CQJVCatalogBar* bar, FrameEnvironment env, QWidget* parent)
+    : QSplitter(Qt::Vertical, parent), doc_(doc), bar_(bar), env_(std::move(env)), state_(doc, *this, SharedBar()) {
+  graph_ = new CQJVGraphView(doc_);
+  graph_->SetCatalogBar(bar_);
+  graph_->onChanged = [this] {
+    if (konf_) konf_->Refill();
+    if (env_.modeChanged) env_.modeChanged();
+  };
+  addWidget(graph_);
+  ShowOnlineView(false);
+  setSizes({180, 100});
+  hwnd_ = plat::CreateWindowTarget([this](const plat::Message& m) { return OnMessage(m); });
+}
+
+CQJVFrameView::~CQJVFrameView() {
+  CloseTrace();
+  timer_.Stop();
+  refresh_.reset();
+  plat::DestroyWindowTarget(hwnd_);
+}
+
+void CQJVFrameView::SyncBar() {
+  if (bar_) SharedBar().visible = !bar_->isHidden();
+}
+
+bool CQJVFrameView::GoOnline() {
+  SyncBar();
+  const bool on = state_.GoOnline();
+  if (on && env_.modeChanged) env_.modeChanged();
+  return on;
+}
+
+void CQJVFrameView::GoOffline(bool activeChild) {
+  SyncBar();
+  const bool was = state_.Online();
+  state_.GoOffline(activeChild);
+  if (was && env_.modeChanged) env_.modeChanged();
+}
+
+void CQJVFrameView::Activate(bool active) {
+  SyncBar();
+  state_.OnActivate(active);
+}
+
+void CQJVFrameView::ToggleCatalog() {
+  SyncBar();
+  state_.ToggleCatalog();
+}
+
+void CQJVFrameView::UpdateViews() {
+  graph_->update();
+  if (konf_) konf_->Refill();
+  if (online_) online_->UpdateTexts();
+}
+
+void CQJVFrameView::OpenTrace() {
+  if (doc_.IsOnline()) CQJVTraceDlg::Open(doc_, env_, window());
+}
+
+bool CQJVFrameView::CanCloseFrame() { return !env_.canClose || env_.canClose(); }
+
+int CQJVFrameView::Connect() {
+  return env_.link ? env_.link->Connect(env_.mainWindow, env_.connection ? env_.connection() : std::string()) : 2;
+}
+
+int CQJVFrameView::Login() { return env_.link ? env_.link->StartLogin(env_.mainWindow, 0, 5) : -1; }
+
+void CQJVFrameView::Disconnect() {
+  if (env_.link) env_.link->Disconnect();
+}
+
+void CQJVFrameView::ShowOnlineView(bool online) {
+  QWidget* focus = focusWidget();
+  const bool lowerHadFocus = focus && count() > 1 && widget(1)->isAncestorOf(focus);
+  QList<int> sizes = this->sizes();
+  delete konf_;
+  delete online_;
+  konf_ = nullptr;
+  online_ = nullptr;
+  QWidget* lower = nullptr;
+  if (online) {
+    online_ = new CQJVOnlineView(doc_);
+    online_->SetErrorQuery([this](int error) {
+      auto r = env_.link ? RunUpload(this, *env_.link, 1u << 15, -1, 0, error) : std::nullopt;
+      return r ? r->errorText : std::string();
+    });
+    online_->onProperties = [this](int slot) {
+      if (env_.properties) env_.properties(slot);
+    };
+    online_->onCommand = [this](unsigned id) {
+      if (env_.command) env_.command(id);
+    };
+    lower = online_;
+  } else {
+    konf_ = new CQJVKonfView(doc_);
+    konf_->SetCatalogBar(bar_);
+    konf_->onChanged = [this] {
+      graph_->update();
+      if (env_.modeChanged) env_.modeChanged();
+    };
+    lower = konf_;
+  }
+  addWidget(lower);
+  if (sizes.size() == 2) setSizes(sizes);
+  if (lowerHadFocus || !focus) lower->setFocus();
+}
+
+void CQJVFrameView::ReloadDocument() {
+  if (env_.reload) env_.reload();
+  UpdateViews();
+}
+
+void CQJVFrameView::SendRefresh() {
+  if (env_.refresh) env_.refresh();
+  UpdateViews();
+}
+
+void CQJVFrameView::ArmTimer(unsigned intervalMs) { timer_.StartForWindow(intervalMs, hwnd_, 0); }
+
+void CQJVFrameView::StopTimer() { timer_.Stop(); }
+
+bool CQJVFrameView::StartRefreshUpload() {
+  if (!env_.link) return false;
+  refresh_ = std::make_unique<rio::HiddenUpload>(*env_.link, hwnd_, kRefreshBits, 48);
+  if (refresh_->Start()) return true;
+  refresh_.reset();
+  return false;
+}
+
+void CQJVFrameView::CloseTrace() { CQJVTraceDlg::CloseInstance(); }
+
+void CQJVFrameView::ShowCatalogBar(bool show) {
+  if (bar_) bar_->setVisible(show);
+}
+
+plat::LRESULT CQJVFrameView::OnMessage(const plat::Message& m) {
+  if (m.msg == CDeltaTimer::TimerMessage()) {
+    rio::FrameState::WindowState w;
+    if (env_.windowState) w = env_.windowState();
+    state_.OnTimer(m.wParam, w);
+    return 0;
+  }
+  if (env_.link && static_cast<int>(m.msg) == env_.link->ReplyMessage()) {
+    if (!refresh_) {
+      rio::DropReply(m.wParam, static_cast<long>(m.lParam));
+    } else if (refresh_->OnReply(m.wParam, static_cast<long>(m.lParam))) {
+      std::unique_ptr<rio::HiddenUpload> done = std::move(refresh_);
+      state_.OnRefreshComplete(done->Succeeded(), done->Result().modules);
+      if (done->Succeeded()) UpdateViews();
+    }
+  }
+  return 0;
+}
+
+}  // namespace rioui
