@@ -1,5 +1,7 @@
 #include "remoteioui/frame.h"
 
+#include <QMenu>
+
 #include "remoteio/hidden_upload.h"
 #include "remoteio/link.h"
 #include "remoteioui/commands.h"
@@ -29,6 +31,11 @@ CQJVFrameView::CQJVFrameView(rio::CQJVKonfDoc& doc, CQJVCatalogBar* bar, FrameEn
     if (env_.modeChanged) env_.modeChanged();
   };
   addWidget(graph_);
+  graph_->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(graph_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+    std::unique_ptr<QMenu> menu(NewContextMenu(this));
+    menu->exec(graph_->mapToGlobal(at));
+  });
   ShowOnlineView(false);
   setSizes({180, 100});
   hwnd_ = plat::CreateWindowTarget([this](const plat::Message& m) { return OnMessage(m); });
@@ -75,6 +82,10 @@ void CQJVFrameView::UpdateViews() {
   if (online_) online_->UpdateTexts();
 }
 
+QMenu* CQJVFrameView::NewContextMenu(QWidget* parent) {
+  return rioui::NewContextMenu(doc_.IsOnline(), env_.commands, parent);
+}
+
 void CQJVFrameView::OpenTrace() {
   if (doc_.IsOnline()) CQJVTraceDlg::Open(doc_, env_, window());
 }
@@ -109,9 +120,7 @@ void CQJVFrameView::ShowOnlineView(bool online) {
     online_->onProperties = [this](int slot) {
       if (env_.properties) env_.properties(slot);
     };
-    online_->onCommand = [this](unsigned id) {
-      if (env_.command) env_.command(id);
-    };
+    online_->commands = env_.commands;
     lower = online_;
   } else {
     konf_ = new CQJVKonfView(doc_);
@@ -120,6 +129,11 @@ void CQJVFrameView::ShowOnlineView(bool online) {
       graph_->update();
       if (env_.modeChanged) env_.modeChanged();
     };
+    konf_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(konf_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+      std::unique_ptr<QMenu> menu(NewContextMenu(this));
+      menu->exec(konf_->viewport()->mapToGlobal(at));
+    });
     lower = konf_;
   }
   addWidget(lower);

@@ -11,16 +11,42 @@
 namespace rioui {
 namespace {
 
-// The commands of the online context menu, as the frame's tool bar and menus have them.
 struct MenuEntry {
   unsigned id;
   const char* text;
 };
-constexpr MenuEntry kMenu[] = {{32870, "Refresh"},        {57603, "Save\tCtrl+S"}, {40010, "System Settings"},
-                               {40009, "Diagnosis-Trace"}, {32864, "Editor"},       {32865, "Online"},
-                               {CQJVOnlineView::kProperties, "Properties"}};
+constexpr MenuEntry kEditorMenu[] = {{40010, "System Settings"},
+                                     {34032, "Default Settings..."},
+                                     {40012, "Check Configuration"},
+                                     {40011, "Actual-Nominal-Comparison"},
+                                     {32864, "Editor"},
+                                     {32865, "Online"},
+                                     {40001, "Catalog"},
+                                     {CQJVOnlineView::kProperties, "Properties"}};
+constexpr MenuEntry kOnlineMenu[] = {{32870, "Refresh"},        {57603, "Save\tCtrl+S"}, {40010, "System Settings"},
+                                     {40009, "Diagnosis-Trace"}, {32864, "Editor"},       {32865, "Online"},
+                                     {CQJVOnlineView::kProperties, "Properties"}};
 
 }  // namespace
+
+QMenu* NewContextMenu(bool online, const ContextCommands& commands, QWidget* parent) {
+  auto* menu = new QMenu(online ? "QJV Online" : "QJV Editor", parent);
+  auto add = [&](const MenuEntry& m) {
+    QAction* a = menu->addAction(QString::fromUtf8(m.text));
+    a->setData(m.id);
+    a->setEnabled(commands.enabled ? commands.enabled(m.id) : true);
+    const unsigned id = m.id;
+    const std::function<void(unsigned)> run = commands.run;
+    QObject::connect(a, &QAction::triggered, menu, [run, id] {
+      if (run) run(id);
+    });
+  };
+  if (online)
+    for (const MenuEntry& m : kOnlineMenu) add(m);
+  else
+    for (const MenuEntry& m : kEditorMenu) add(m);
+  return menu;
+}
 
 QIcon StateIcon(int image) {
   QColor c;
@@ -127,16 +153,21 @@ void CQJVOnlineView::contextMenuEvent(QContextMenuEvent* e) {
     }
     at = viewport()->mapToGlobal(r.isValid() ? r.center() : QPoint(0, 0));
   }
-  QMenu menu(this);
-  for (const MenuEntry& m : kMenu) {
-    QAction* a = menu.addAction(QString::fromUtf8(m.text));
-    const unsigned id = m.id;
-    connect(a, &QAction::triggered, this, [this, id] {
-      if (id == kProperties) OnCommand(id);
-      else if (onCommand) onCommand(id);
-    });
-  }
-  menu.exec(at);
+  // Properties is the view's own; the rest go to the frame.
+  ContextCommands c = commands;
+  c.enabled = [this](unsigned id) {
+    if (id != kProperties) return !commands.enabled || commands.enabled(id);
+    platui::CmdUI ui;
+    ui.id = id;
+    OnUpdateCommand(ui);
+    return ui.enabled;
+  };
+  c.run = [this](unsigned id) {
+    if (id == kProperties) OnCommand(id);
+    else if (commands.run) commands.run(id);
+  };
+  std::unique_ptr<QMenu> menu(NewContextMenu(true, c, this));
+  menu->exec(at);
 }
 
 }  // namespace rioui

@@ -93,6 +93,8 @@ class RioFrame : public riouitest::RioDialogs {
     env.reload = [this] { doc.Open(file); };
     env.refresh = [this] { rioui::Refresh(frame.get(), link, doc); };
     env.properties = [this](int slot) { properties.push_back(slot); };
+    env.commands.enabled = [](unsigned id) { return id != 40011; };
+    env.commands.run = [this](unsigned id) { commands.push_back(id); };
     rioui::CQJVFrameView::SharedBar() = {};
     bar.show();
     frame = std::make_unique<rioui::CQJVFrameView>(doc, &bar, env);
@@ -113,6 +115,7 @@ class RioFrame : public riouitest::RioDialogs {
   int saveQuestions = 0;
   bool canClose = true;
   std::vector<int> properties;
+  std::vector<unsigned> commands;
 
  private:
   std::unique_ptr<onlinetest::Sim> sim_;
@@ -166,6 +169,36 @@ TEST_F(RioFrame, OnlineShowsTheTerminalAndOfflineTheFileAgain) {
   EXPECT_EQ(doc.GetModule(1), nullptr);
   EXPECT_FALSE(bar.isHidden());
   EXPECT_EQ(saveQuestions, 2);
+}
+
+// The entries of a context menu: text and whether enabled.
+std::vector<std::pair<std::string, bool>> Entries(QMenu& m) {
+  std::vector<std::pair<std::string, bool>> e;
+  for (QAction* a : m.actions()) e.emplace_back(a->text().toStdString(), a->isEnabled());
+  return e;
+}
+
+TEST_F(RioFrame, ContextMenusOfBothModesRunTheirCommands) {
+  MakeFrame();
+  std::unique_ptr<QMenu> editor(frame->NewContextMenu(frame.get()));
+  EXPECT_EQ(Entries(*editor), (std::vector<std::pair<std::string, bool>>{{"System Settings", true},
+                                                                         {"Default Settings...", true},
+                                                                         {"Check Configuration", true},
+                                                                         {"Actual-Nominal-Comparison", false},
+                                                                         {"Editor", true},
+                                                                         {"Online", true},
+                                                                         {"Catalog", true},
+                                                                         {"Properties", true}}));
+  editor->actions()[2]->trigger();
+  editor->actions()[1]->trigger();
+  EXPECT_EQ(commands, (std::vector<unsigned>{40012, 34032}));
+  ASSERT_TRUE(frame->GoOnline());
+  std::unique_ptr<QMenu> online(frame->NewContextMenu(frame.get()));
+  ASSERT_EQ(online->actions().size(), 7);
+  EXPECT_EQ(online->actions()[3]->text().toStdString(), "Diagnosis-Trace");
+  online->actions()[3]->trigger();
+  EXPECT_EQ(commands.back(), 40009u);
+  frame->GoOffline(true);
 }
 
 TEST_F(RioFrame, NoRefreshWhileMinimisedAndOneAtATime) {

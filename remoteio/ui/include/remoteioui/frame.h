@@ -7,6 +7,7 @@
 
 #include "plat/messages.h"
 #include "remoteio/frame_state.h"
+#include "remoteioui/online_view.h"
 #include "remoteioui/trace_window.h"
 #include "timer/delta_timer.h"
 
@@ -36,7 +37,8 @@ struct FrameEnvironment : OnlineEnvironment {
   std::function<void()> modeChanged;
   // A slot's property sheet, from the online view.
   std::function<void(int slot)> properties;
-  std::function<void(unsigned id)> command;
+  // The context menus' commands, through the application's command routing.
+  ContextCommands commands;
 };
 
 class CQJVFrameView : public QSplitter, public rio::FrameHost {
@@ -63,6 +65,8 @@ class CQJVFrameView : public QSplitter, public rio::FrameHost {
   void UpdateViews();
   // Diagnosis-Trace, online only.
   void OpenTrace();
+  // The context menu of the picture and the list, for the mode the document is in.
+  QMenu* NewContextMenu(QWidget* parent);
 
   // FrameHost
   bool CanCloseFrame() override;

@@ -1,6 +1,7 @@
 // The online view: the terminal's modules with their diagnosis, a thin Qt list over the
 // document's records that the frame's periodic refresh keeps current.
 #pragma once
+#include <QMenu>
 #include <QTreeWidget>
 #include <functional>
 
@@ -9,6 +10,14 @@
 #include "remoteio/online_view.h"
 
 namespace rioui {
+
+// The configuration's context menus: "QJV Editor" offline, "QJV Online" online. Each entry is
+// enabled as asked and runs its command through run.
+struct ContextCommands {
+  std::function<bool(unsigned id)> enabled;
+  std::function<void(unsigned id)> run;
+};
+QMenu* NewContextMenu(bool online, const ContextCommands& commands, QWidget* parent);
 
 // A state image of a diagnosis: 1 no fault, 2 to 4 by the code's range; null for 0.
 QIcon StateIcon(int image);
@@ -26,9 +35,9 @@ class CQJVOnlineView : public QTreeWidget, public platui::CommandTarget {
   void UpdateTexts();
   int SelectedSlot() const;
 
-  // Properties of a slot; the context menu's commands (they go to the frame).
+  // Properties of a slot; the context menu's other commands go to the frame.
   std::function<void(int slot)> onProperties;
-  std::function<void(unsigned id)> onCommand;
+  ContextCommands commands;
 
   bool OnCommand(unsigned id) override;
   bool OnUpdateCommand(platui::CmdUI& ui) override;
