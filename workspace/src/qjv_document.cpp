@@ -10,7 +10,12 @@
 #include "project_print_dlg.h"
 #include "remoteio/link.h"
 #include "remoteioui/commands.h"
+#include "panelui/views.h"
+#include "qjv_frame.h"
+#include "remoteio/frame_state.h"
+#include "remoteioui/frame.h"
 #include "remoteioui/konf_view.h"
+#include "stl_frame_model.h"
 #include "ws_strings.h"
 
 namespace ws {
@@ -41,22 +46,45 @@ bool CQJVDoc::SaveModified() {
 
 QWidget* CQJVDoc::CreateView() {
   if (QWidget* v = app_.CreateViewFor(*this)) return v;
-  auto* view = new rioui::CQJVKonfView(model_);
-  auto* bar = dynamic_cast<rioui::CQJVCatalogBar*>(CatalogBar());
-  view->SetCatalogBar(bar);
-  view->onChanged = [this] {
+  rioui::FrameEnvironment env;
+  env.link = &rio::CQJVLink::Instance();
+  env.mainWindow = app_.MainWindowHandle();
+  env.connection = [this] { return app_.Settings().GetCIConnection(); };
+  env.onlineTitle = [this](const std::string& t) {
+    return StlOnlineTitle(t, Str(str::kOnlineTitle), app_.Settings().GetCIConnection());
+  };
+  env.canClose = [this] { return SaveModified(); };
+  env.reload = [this] {
+    if (path_.empty()) model_.Reset();
+    else model_.Open(path_);
+  };
+  env.refresh = [this] { OnCommand(cmd::kRefresh); };
+  env.windowState = [this] {
+    auto* f = dynamic_cast<CQJVChildFrame*>(frame_);
+    return f ? f->WindowState() : rio::FrameState::WindowState{};
+  };
+  env.modeChanged = [this] {
     if (frame_) frame_->UpdateTitle();
   };
+  env.commands.enabled = [this](unsigned id) { return app_.Router().Query(id).enabled; };
+  env.commands.run = [this](unsigned id) { app_.Router().Execute(id); };
+  int interval = 0;
+  rio::FrameState::InitRefreshInterval(app_.Settings().GetOnlineRefreshInterval(interval) && interval > 0
+                                           ? static_cast<unsigned>(interval)
+                                           : 1000u);
+  auto* view = new rioui::CQJVFrameView(model_, dynamic_cast<rioui::CQJVCatalogBar*>(CatalogBar()), std::move(env));
   return view;
 }
 
 CChildFrame* CQJVDoc::CreateFrame(QWidget* view) {
-  CChildFrame* f = CDocument::CreateFrame(view);
-  // The configuration window shows the catalogue when it becomes the active one.
-  QObject::connect(f, &QMdiSubWindow::aboutToActivate, f, [this] {
-    if (QDockWidget* bar = CatalogBar(); bar && !model_.IsOnline()) bar->show();
-  });
-  return f;
+  auto* fv = dynamic_cast<rioui::CQJVFrameView*>(view);
+  if (!fv) return CDocument::CreateFrame(view);
+  return new CQJVChildFrame(this, fv);
+}
+
+rioui::CQJVFrameView* CQJVDoc::FrameView() const {
+  auto* f = dynamic_cast<CQJVChildFrame*>(frame_);
+  return f ? f->FrameView() : nullptr;
 }
 
 QDockWidget* CQJVDoc::CatalogBar() const {
@@ -65,7 +93,8 @@ QDockWidget* CQJVDoc::CatalogBar() const {
 }
 
 void CQJVDoc::Refresh() {
-  if (auto* v = dynamic_cast<rioui::CQJVKonfView*>(View())) v->Refill();
+  if (rioui::CQJVFrameView* fv = FrameView()) fv->UpdateViews();
+  else if (auto* v = dynamic_cast<rioui::CQJVKonfView*>(View())) v->Refill();
 }
 
 void CQJVDoc::Changed() {
@@ -109,8 +138,27 @@ bool CQJVDoc::OnCommand(unsigned id) {
       if (!model_.IsOnline() && SaveModified()) PrintProject("QJVConfig");
       return true;
     case rioui::kCatalogCommand:
-      if (QDockWidget* bar = CatalogBar(); bar && !model_.IsOnline()) bar->setVisible(!bar->isVisible());
+      if (model_.IsOnline()) return true;
+      if (rioui::CQJVFrameView* fv = FrameView()) fv->ToggleCatalog();
+      else if (QDockWidget* bar = CatalogBar()) bar->setVisible(!bar->isVisible());
       return true;
+    case cmd::kOnline:
+      if (rioui::CQJVFrameView* fv = FrameView()) fv->GoOnline();
+      return true;
+    case cmd::kEditor:
+      if (rioui::CQJVFrameView* fv = FrameView())
+        fv->GoOffline(app_.Frame() && frame_ && app_.Frame()->ActiveDocument() == this);
+      return true;
+    case kTrace:
+      if (rioui::CQJVFrameView* fv = FrameView()) fv->OpenTrace();
+      return true;
+    case kUpdateSpeed: {
+      if (!model_.IsOnline()) return true;
+      panelui::CUpdateSpeedDlg d(static_cast<int>(rio::FrameState::RefreshInterval()), &app_.Settings(), parent);
+      if (d.exec() == QDialog::Accepted && d.Interval() > 0)
+        rio::FrameState::SetRefreshInterval(static_cast<unsigned>(d.Interval()));
+      return true;
+    }
     default: return false;
   }
 }
@@ -134,6 +182,16 @@ bool CQJVDoc::OnUpdateCommand(platui::CmdUI& ui) {
       ui.SetCheck(bar && bar->isVisible());
       return true;
     }
+    case cmd::kOnline:
+      ui.Enable(FrameView() != nullptr);
+      ui.SetCheck(online);
+      return true;
+    case cmd::kEditor:
+      ui.Enable(FrameView() != nullptr);
+      ui.SetCheck(!online);
+      return true;
+    case kTrace:
+    case kUpdateSpeed: ui.Enable(online && FrameView() != nullptr); return true;
     default: return false;
   }
 }

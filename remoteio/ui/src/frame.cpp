@@ -17,13 +17,13 @@ constexpr std::uint32_t kRefreshBits = 1u << 1;
 
 }  // namespace
 
-rio::CatalogBarState& CQJVFrameView::SharedBar() {
-  static rio::CatalogBarState bar;
-  return bar;
-}
+namespace {
+// The bar remembers that a configuration hid it, for every configuration window.
+constexpr char kHiddenByConfig[] = "zvkHiddenByConfig";
+}  // namespace
 
 CQJVFrameView::CQJVFrameView(rio::CQJVKonfDoc& doc, CQJVCatalogBar* bar, FrameEnvironment env, QWidget* parent)
-    : QSplitter(Qt::Vertical, parent), doc_(doc), bar_(bar), env_(std::move(env)), state_(doc, *this, SharedBar()) {
+    : QSplitter(Qt::Vertical, parent), doc_(doc), bar_(bar), env_(std::move(env)), state_(doc, *this, barState_) {
   graph_ = new CQJVGraphView(doc_);
   graph_->SetCatalogBar(bar_);
   graph_->onChanged = [this] {
@@ -49,12 +49,21 @@ CQJVFrameView::~CQJVFrameView() {
 }
 
 void CQJVFrameView::SyncBar() {
-  if (bar_) SharedBar().visible = !bar_->isHidden();
+  if (!bar_) return;
+  barState_.visible = !bar_->isHidden();
+  // A bar no configuration has shown yet counts as hidden by them.
+  const QVariant mark = bar_->property(kHiddenByConfig);
+  barState_.hiddenByConfig = mark.isValid() ? mark.toBool() : true;
+}
+
+void CQJVFrameView::KeepBar() {
+  if (bar_) bar_->setProperty(kHiddenByConfig, barState_.hiddenByConfig);
 }
 
 bool CQJVFrameView::GoOnline() {
   SyncBar();
   const bool on = state_.GoOnline();
+  KeepBar();
   if (on && env_.modeChanged) env_.modeChanged();
   return on;
 }
@@ -63,17 +72,20 @@ void CQJVFrameView::GoOffline(bool activeChild) {
   SyncBar();
   const bool was = state_.Online();
   state_.GoOffline(activeChild);
+  KeepBar();
   if (was && env_.modeChanged) env_.modeChanged();
 }
 
 void CQJVFrameView::Activate(bool active) {
   SyncBar();
   state_.OnActivate(active);
+  KeepBar();
 }
 
 void CQJVFrameView::ToggleCatalog() {
   SyncBar();
   state_.ToggleCatalog();
+  KeepBar();
 }
 
 void CQJVFrameView::UpdateViews() {

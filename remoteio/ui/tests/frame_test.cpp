@@ -95,7 +95,6 @@ class RioFrame : public riouitest::RioDialogs {
     env.properties = [this](int slot) { properties.push_back(slot); };
     env.commands.enabled = [](unsigned id) { return id != 40011; };
     env.commands.run = [this](unsigned id) { commands.push_back(id); };
-    rioui::CQJVFrameView::SharedBar() = {};
     bar.show();
     frame = std::make_unique<rioui::CQJVFrameView>(doc, &bar, env);
     frame->resize(640, 420);

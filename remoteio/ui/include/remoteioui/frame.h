@@ -53,8 +53,7 @@ class CQJVFrameView : public QSplitter, public rio::FrameHost {
   CQJVOnlineView* OnlineView() const { return online_; }
   rio::FrameState& State() { return state_; }
   bool RefreshRunning() const { return refresh_ != nullptr; }
-  // The catalogue bar state all configurations share.
-  static rio::CatalogBarState& SharedBar();
+  const rio::CatalogBarState& BarState() const { return barState_; }
 
   // The commands Online and Editor, MDI activation and Catalog, with the bar as it shows now.
   bool GoOnline();
@@ -84,11 +83,14 @@ class CQJVFrameView : public QSplitter, public rio::FrameHost {
 
  private:
   plat::LRESULT OnMessage(const plat::Message& m);
+  // The bar's state from the bar before a step, and its mark back into it after.
   void SyncBar();
+  void KeepBar();
 
   rio::CQJVKonfDoc& doc_;
   CQJVCatalogBar* bar_;
   FrameEnvironment env_;
+  rio::CatalogBarState barState_;
   rio::FrameState state_;
   CQJVGraphView* graph_ = nullptr;
   CQJVKonfView* konf_ = nullptr;

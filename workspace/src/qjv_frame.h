@@ -1,0 +1,28 @@
+// The remote-I/O configuration's window: the picture and the list (or the online view) in one
+// splitter, the online mark in the title, and the online mode left before the window closes.
+#pragma once
+#include "document.h"
+#include "remoteioui/frame.h"
+
+namespace ws {
+
+class CQJVDoc;
+
+class CQJVChildFrame : public CChildFrame {
+ public:
+  CQJVChildFrame(CQJVDoc* doc, rioui::CQJVFrameView* view);
+  rioui::CQJVFrameView* FrameView() const { return view_; }
+  // The lower pane: the nominal list or the online view.
+  QWidget* ActiveView() const override;
+  // Whether this window is the minimised, active or one of maximised children.
+  rio::FrameState::WindowState WindowState() const;
+
+ protected:
+  void closeEvent(QCloseEvent* e) override;
+  std::string FrameTitle() const override;
+
+ private:
+  rioui::CQJVFrameView* view_;
+};
+
+}  // namespace ws
