@@ -33,6 +33,7 @@
 #include "remoteio/catalog.h"
 #include "remoteio/printout.h"
 #include "remoteio/project_defaults.h"
+#include "remoteioui/terminal_picture.h"
 #include "core/records.h"
 #include "core/runtime.h"
 #include "core/tools.h"
@@ -256,7 +257,7 @@ void CZVKApp::InstallPrintServices() {
     o.findModule = editors::ModuleFinderFor(p);
     return o;
   };
-  s.printQjvConfig = [](const std::string& file) { rio::PrintQJVConfig(file); };
+  s.printQjvConfig = [](const std::string& file) { rio::PrintQJVConfig(file, rioui::DrawQJVTerminalFromFile); };
   // The make before the cross reference reports its end to a target of its own.
   s.startMake = [](std::function<void()> done) {
     auto hold = std::make_shared<plat::HWND>(0);
