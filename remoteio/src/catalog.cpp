@@ -1,5 +1,6 @@
 #include "remoteio/catalog.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -8,6 +9,7 @@
 #include <core/services.h>
 #include <plat/files.h>
 #include <plat/ini.h>
+#include <plat/text.h>
 
 #include "remoteio/module.h"
 #include "strings.h"
@@ -278,6 +280,28 @@ std::string GetValueText(ParamKind kind, int param, unsigned value) {
   if (auto list = Int(Lang(section, "PrmText"))) return Lang(Key("PrmText%d", *list), key);
   if (auto list = Int(Learned(section, "PrmText"))) return Learned(Key("PrmText%d", *list), key);
   return {};
+}
+
+std::vector<unsigned> GetValueTextValues(ParamKind kind, int param) {
+  std::string section = ParamSection(kind, param);
+  std::string path, list;
+  if (auto n = Int(Lang(section, "PrmText"))) {
+    path = P().language, list = Key("PrmText%d", *n);
+  } else if (kind == ParamKind::Module) {
+    if (auto l = Int(Learned(section, "PrmText"))) path = P().learned, list = Key("PrmText%d", *l);
+  }
+  std::vector<unsigned> out;
+  if (path.empty()) return out;
+  for (const std::string& key : plat::GetProfileKeys(path, list)) {
+    unsigned v = 0;
+    char close = 0, tail = 0;
+    if (plat::StartsWithNoCase(key, "Text(") && std::isdigit(static_cast<unsigned char>(key[5])) &&
+        std::sscanf(key.c_str() + 5, "%u%c%c", &v, &close, &tail) == 2 && close == ')')
+      out.push_back(v);
+  }
+  std::sort(out.begin(), out.end());
+  out.erase(std::unique(out.begin(), out.end()), out.end());
+  return out;
 }
 
 std::optional<Range> ParseRange(const std::string& text, bool isSigned) {

@@ -79,6 +79,21 @@ const std::map<unsigned, std::string>& English() {
       {kStrEnterPercent, "Geben Sie bitte einen Prozent-Wert ein (Format nn%)."},
       {kStrOn, "ON"},
       {kStrOff, "OFF"},
+      {kStrUploadDiffers, "Upload not possible.\nActual and nominal configuration for module #%d differ."},
+      {kStrDownloadDiffers, "Download not possible.\nActual and nominal configuration for module #%d differ."},
+      {kStrOutputs, "Outputs"},
+      {kStrInputs, "Inputs"},
+      {kStrParameter, "Parameter"},
+      {kStrValue, "Value"},
+      {kStrStandard, "Standard"},
+      {kStrDataCode, "Module code: \t%d\r\n"},
+      {kStrDataInputs, "Inputs: \t%dx %d Bit\r\n"},
+      {kStrDataOutputs, "Outputs: \t%dx %d Bit\r\n"},
+      {kStrDataNoInputs, "Inputs: \tnone\r\n"},
+      {kStrDataNoOutputs, "Outputs: \tnone\r\n"},
+      {kStrDataSerial, "Serial number: \t%X\r\n"},
+      {kStrDataRevision, "Revision: \t%u\r\n"},
+      {kStrSystemParameters, "System Parameters"},
   };
   return t;
 }

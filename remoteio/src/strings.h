@@ -66,6 +66,21 @@ enum : unsigned {
   kStrEnterPercent = 7101,
   kStrOn = 7005,
   kStrOff = 7006,
+  kStrUploadDiffers = 4017,
+  kStrDownloadDiffers = 4019,
+  kStrOutputs = 4029,
+  kStrInputs = 4032,
+  kStrParameter = 4035,
+  kStrValue = 4036,
+  kStrStandard = 4059,
+  kStrDataCode = 4060,
+  kStrDataInputs = 4061,
+  kStrDataOutputs = 4062,
+  kStrDataNoInputs = 4063,
+  kStrDataNoOutputs = 4064,
+  kStrDataSerial = 4065,
+  kStrDataRevision = 4066,
+  kStrSystemParameters = 4073,
 };
 
 std::string Text(unsigned id);

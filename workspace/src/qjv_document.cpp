@@ -15,6 +15,8 @@
 #include "remoteio/frame_state.h"
 #include "remoteioui/frame.h"
 #include "remoteioui/konf_view.h"
+#include "remoteioui/online_view.h"
+#include "remoteioui/property_sheet.h"
 #include "stl_frame_model.h"
 #include "ws_strings.h"
 
@@ -68,6 +70,8 @@ QWidget* CQJVDoc::CreateView() {
   };
   env.commands.enabled = [this](unsigned id) { return app_.Router().Query(id).enabled; };
   env.commands.run = [this](unsigned id) { app_.Router().Execute(id); };
+  // Enter or a double click in the list or the online view: the selected module's sheet.
+  env.properties = [this](int) { OnCommand(rioui::kPropertiesCommand); };
   int interval = 0;
   rio::FrameState::InitRefreshInterval(app_.Settings().GetOnlineRefreshInterval(interval) && interval > 0
                                            ? static_cast<unsigned>(interval)
@@ -80,6 +84,12 @@ CChildFrame* CQJVDoc::CreateFrame(QWidget* view) {
   auto* fv = dynamic_cast<rioui::CQJVFrameView*>(view);
   if (!fv) return CDocument::CreateFrame(view);
   return new CQJVChildFrame(this, fv);
+}
+
+int CQJVDoc::SelectedSlot() const {
+  if (auto* v = dynamic_cast<rioui::CQJVKonfView*>(View())) return v->SelectedSlot();
+  if (auto* v = dynamic_cast<rioui::CQJVOnlineView*>(View())) return v->SelectedSlot();
+  return -1;
 }
 
 rioui::CQJVFrameView* CQJVDoc::FrameView() const {
@@ -159,6 +169,16 @@ bool CQJVDoc::OnCommand(unsigned id) {
         rio::FrameState::SetRefreshInterval(static_cast<unsigned>(d.Interval()));
       return true;
     }
+    case rioui::kSystemSettingsCommand:
+      rioui::OpenSystemSettings(parent, model_, &link);
+      Changed();
+      return true;
+    case rioui::kPropertiesCommand:
+      if (const int slot = SelectedSlot(); model_.GetModule(slot)) {
+        rioui::OpenModuleProperties(parent, model_, slot, &link);
+        Changed();
+      }
+      return true;
     default: return false;
   }
 }
@@ -171,7 +191,9 @@ bool CQJVDoc::OnUpdateCommand(platui::CmdUI& ui) {
     case cmd::kPrintDirect:
     case kCompare:
     case kCheck: ui.Enable(!online); return true;
-    case kDefaultSettings: ui.Enable(true); return true;
+    case kDefaultSettings:
+    case rioui::kSystemSettingsCommand: ui.Enable(true); return true;
+    case rioui::kPropertiesCommand: ui.Enable(model_.GetModule(SelectedSlot()) != nullptr); return true;
     case cmd::kOnlineRefresh:
     case cmd::kRefresh: ui.Enable(online); return true;
     case cmd::kSave: ui.Enable(online || model_.IsModified()); return true;

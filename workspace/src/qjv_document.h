@@ -34,6 +34,8 @@ class CQJVDoc : public CDocument {
  private:
   // The window's splitter, when the document has its own window.
   rioui::CQJVFrameView* FrameView() const;
+  // The selected slot of the list or the online view; -1 for none.
+  int SelectedSlot() const;
   // After a change: the modified mark and the views.
   void Changed();
   QDockWidget* CatalogBar() const;

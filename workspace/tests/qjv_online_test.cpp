@@ -1,6 +1,9 @@
 // The remote-I/O configuration window online against the simulated terminal, through the
 // command router: Online and Editor, the title's online mark, the trace window, close online.
+#include <QApplication>
+#include <QKeyEvent>
 #include <QMdiSubWindow>
+#include <QTimer>
 
 #include "fixture.h"
 #include "ids.h"
@@ -10,6 +13,7 @@
 #include "qjv_frame.h"
 #include "remoteioui/commands.h"
 #include "remoteioui/online_view.h"
+#include "remoteioui/property_sheet.h"
 #include "remoteioui/trace_window.h"
 #include "sim/rio_terminal.h"
 #include "timer/delta_timer.h"
@@ -55,6 +59,7 @@ class QjvOnlineTest : public WorkspaceTest {
     Pump();
   }
   void TearDown() override {
+    rioui::SetDialogHook({});
     rioui::CQJVTraceDlg::CloseInstance();
     WorkspaceTest::TearDown();
     sim_.reset();
@@ -92,6 +97,22 @@ TEST_F(QjvOnlineTest, OnlineAndEditorThroughTheMenu) {
   EXPECT_EQ(Title(), "QJV Configuration" + mark);  // added once
   ASSERT_NE(doc->Model().GetModule(0), nullptr);
   EXPECT_EQ(doc->Model().GetModule(1), nullptr);  // the terminal's configuration, not the file's
+
+  // Enter on a row of the online view: the module's sheet, read from the terminal.
+  auto* online = dynamic_cast<rioui::CQJVOnlineView*>(doc->View());
+  online->setCurrentItem(online->topLevelItem(0));
+  int sheets = 0;
+  rioui::SetDialogHook([&](QDialog& d) {
+    if (auto* sheet = dynamic_cast<rioui::CQJVPropertySheet*>(&d)) {
+      ++sheets;
+      EXPECT_GT(sheet->PageCount(), 0);
+      QTimer::singleShot(0, sheet, [sheet] { sheet->reject(); });
+    }
+  });
+  QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+  QApplication::sendEvent(online, &enter);
+  rioui::SetDialogHook({});
+  EXPECT_EQ(sheets, 1);
 
   // Diagnosis-Trace opens the one trace window.
   ASSERT_TRUE(app_->Router().Query(ws::CQJVDoc::kTrace).enabled);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace rio {
 
@@ -74,6 +75,9 @@ std::string GetParamOwnName(ParamKind kind, int param);
 std::string GetParamRange(ParamKind kind, int param);
 int GetParamFormat(ParamKind kind, int param);  // -1 when absent
 std::string GetValueText(ParamKind kind, int param, unsigned value);
+// The values that have a key in the parameter's value-text list (the file GetValueText reads),
+// ascending.
+std::vector<unsigned> GetValueTextValues(ParamKind kind, int param);
 struct Range {
   long long def = 0, min = 0, max = 0;
 };

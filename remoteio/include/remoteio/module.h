@@ -64,6 +64,8 @@ ModulePtr NewModuleByCode(int code, int inputs, int inputWidth, int outputs, int
 ModulePtr CloneModule(const CQJVModule& m);
 void ComputeIOWords(CQJVModule& m);
 void BuildChannelTable(CQJVModule& m);
+// Equal channel counts and widths.
+bool SameGeometry(const CQJVModule& a, const CQJVModule& b);
 
 // A comment as a record may hold it: double quotes and control characters dropped, cut to 31.
 std::string CleanComment(std::string_view text);

@@ -141,6 +141,9 @@ void CQJVFrameView::ShowOnlineView(bool online) {
       graph_->update();
       if (env_.modeChanged) env_.modeChanged();
     };
+    konf_->onProperties = [this] {
+      if (env_.properties && konf_) env_.properties(konf_->SelectedSlot());
+    };
     konf_->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(konf_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
       std::unique_ptr<QMenu> menu(NewContextMenu(this));

@@ -2,6 +2,8 @@
 
 #include <map>
 
+#include "remoteioui/pages.h"
+
 namespace rioui {
 
 namespace {
@@ -16,13 +18,18 @@ void RegisterSheetPages() {
   if (done) return;
   done = true;
   // Each page's own registration function is called here.
+  RegisterModulePages();
 }
 
-void RegisterSheetPage(rio::SheetPage kind, SheetPageFactory factory) { Factories()[kind] = std::move(factory); }
+SheetPageFactory RegisterSheetPage(rio::SheetPage kind, SheetPageFactory factory) {
+  SheetPageFactory& slot = Factories()[kind];
+  std::swap(slot, factory);
+  return factory;
+}
 
 CQJVSheetPage* CreateSheetPage(rio::SheetPage kind, const SheetContext& context, QWidget* parent) {
   auto it = Factories().find(kind);
-  return it == Factories().end() ? nullptr : it->second(context, parent);
+  return it == Factories().end() || !it->second ? nullptr : it->second(context, parent);
 }
 
 }  // namespace rioui

@@ -20,6 +20,8 @@
 #include "remoteioui/commands.h"
 #include "remoteioui/dialogs.h"
 #include "remoteioui/online_view.h"
+#include "remoteioui/property_sheet.h"
+#include "remoteioui/sheet_page.h"
 
 namespace rioui {
 namespace {
@@ -29,9 +31,12 @@ CQJVTraceDlg*& Current() {
   return dlg;
 }
 
-std::function<void(rio::CQJVKonfDoc&, QWidget*)>& Settings() {
-  static std::function<void(rio::CQJVKonfDoc&, QWidget*)> h;
-  return h;
+rio::SheetPlan SettingsPlan() {
+  rio::SheetPlan plan;
+  plan.caption = "QJV System Settings";
+  plan.pages = {rio::SheetPage::TraceParameters};
+  plan.showRefresh = true;
+  return plan;
 }
 
 QPushButton* Button(const char* text, int id) {
@@ -44,10 +49,6 @@ QPushButton* Button(const char* text, int id) {
 constexpr std::uint32_t kTraceBits = 1u << rio::kTraceUploadBit;
 
 }  // namespace
-
-void CQJVTraceDlg::SetSettingsHandler(std::function<void(rio::CQJVKonfDoc&, QWidget*)> handler) {
-  Settings() = std::move(handler);
-}
 
 CQJVTraceDlg* CQJVTraceDlg::Instance() { return Current(); }
 
@@ -115,7 +116,13 @@ CQJVTraceDlg::CQJVTraceDlg(rio::CQJVKonfDoc& doc, const OnlineEnvironment& env, 
   QPushButton* clear = Button("Clear", kIdClear);
   QPushButton* settings = Button("Settings...", kIdSettings);
   QPushButton* close = Button("Close", kIdClose);
-  settings->setEnabled(static_cast<bool>(Settings()));
+  // The button waits for a Trace Parameters page to be there.
+  RegisterSheetPages();
+  {
+    std::unique_ptr<CQJVSheetPage> probe(
+        CreateSheetPage(rio::SheetPage::TraceParameters, {&doc_, -1, true, env_.link, -1}, nullptr));
+    settings->setEnabled(probe != nullptr);
+  }
 
   auto* top = new QHBoxLayout;
   top->addWidget(full_);
@@ -138,9 +145,7 @@ CQJVTraceDlg::CQJVTraceDlg(rio::CQJVKonfDoc& doc, const OnlineEnvironment& env, 
 
   connect(refresh, &QPushButton::clicked, this, [this] { RefreshFromTerminal(); });
   connect(clear, &QPushButton::clicked, this, [this] { ClearMemory(); });
-  connect(settings, &QPushButton::clicked, this, [this] {
-    if (Settings()) Settings()(doc_, this);
-  });
+  connect(settings, &QPushButton::clicked, this, [this] { OpenSettings(); });
   connect(close, &QPushButton::clicked, this, [this] { reject(); });
   connect(speed, &QPushButton::clicked, this, [this] {
     rio::TraceSettings& s = rio::TraceSettings::Shared();
@@ -214,21 +219,21 @@ void CQJVTraceDlg::ClearMemory() {
   if (plat::MessageBox("Do you want to delete all trace entries?", "ZVK", plat::MB_YESNO | plat::MB_ICONQUESTION) !=
       plat::IDYES)
     return;
-  if (!env_.link) return;
-  rio::DownloadSequence* seq = nullptr;
-  CQJVProgressDlg dlg(rio::ProgressModel::Kind::Download, true, *env_.link,
-                      [&](rio::CommandPort& port, rio::StepOutput& out) {
-                        auto down = std::make_unique<rio::DownloadSequence>(port, out);
-                        down->flags = kTraceBits;
-                        down->slot = -1;
-                        seq = down.get();
-                        return down;
-                      },
-                      this);
-  if (dlg.exec() != 1 || !seq->Done()) return;
+  if (!env_.link || !RunDownload(this, *env_.link, [](rio::DownloadSequence& d) {
+        d.flags = kTraceBits;
+        d.slot = -1;
+      }))
+    return;
   rio::TraceCleared(doc_);
   FillList();
   list_->setFocus();
+}
+
+void CQJVTraceDlg::OpenSettings() {
+  std::unique_ptr<CQJVPropertySheet> sheet = BuildSheet(SettingsPlan(), {&doc_, -1, true, env_.link, -1}, this);
+  if (sheet->PageCount() == 0) return;
+  sheet->SetShowRefresh(true);
+  RunDialog(*sheet);
 }
 
 void CQJVTraceDlg::ShowBoxes() {

@@ -224,18 +224,11 @@ TEST_F(RioFrame, AForcedOutputReadsBack) {
   m.Output(2)->forceValue = 1;
   rio::CQJVModule* records[rio::kSlots] = {};
   records[1] = &m;
-  rio::DownloadSequence* seq = nullptr;
-  rioui::CQJVProgressDlg down(rio::ProgressModel::Kind::Download, true, link,
-                              [&](rio::CommandPort& port, rio::StepOutput& out) {
-                                auto d = std::make_unique<rio::DownloadSequence>(port, out);
-                                d->flags = 1u << 9;
-                                d->slot = 1;
-                                std::copy(std::begin(records), std::end(records), d->modules.begin());
-                                seq = d.get();
-                                return d;
-                              });
-  ASSERT_EQ(down.exec(), 1);
-  ASSERT_TRUE(seq->Done());
+  ASSERT_TRUE(rioui::RunDownload(frame.get(), link, [&](rio::DownloadSequence& d) {
+    d.flags = 1u << 9;
+    d.slot = 1;
+    std::copy(std::begin(records), std::end(records), d.modules.begin());
+  }));
   {
     std::lock_guard<std::mutex> lock(terminal->mutex);
     EXPECT_TRUE(terminal->modules[1].out[2].forced);

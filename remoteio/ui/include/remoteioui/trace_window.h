@@ -53,9 +53,8 @@ class CQJVTraceDlg : public QDialog {
   void FillList();
   bool BackgroundRunning() const { return background_ != nullptr; }
   QTreeWidget* List() const { return list_; }
-
-  // Settings...: the trace parameters' sheet; the button is disabled without one.
-  static void SetSettingsHandler(std::function<void(rio::CQJVKonfDoc&, QWidget*)> handler);
+  // Settings...: the sheet with the Trace Parameters page, online.
+  void OpenSettings();
 
  protected:
   void reject() override;
