@@ -1,10 +1,12 @@
 #include "qjv_frame.h"
 
 #include <QCloseEvent>
+#include <QMainWindow>
 #include <QMdiArea>
 
 #include "app.h"
 #include "ids.h"
+#include "main_frame.h"
 #include "qjv_document.h"
 #include "remoteioui/graph_view.h"
 #include "remoteioui/konf_view.h"
@@ -14,7 +16,31 @@
 
 namespace ws {
 
-CQJVChildFrame::CQJVChildFrame(CQJVDoc* doc, rioui::CQJVFrameView* view) : CChildFrame(doc, view), view_(view) {
+// The splitter in a window of its own, so the tool bar docks on any side of it.
+QWidget* CQJVChildFrame::Wrap(rioui::CQJVFrameView* view) {
+  auto* inner = new QMainWindow;
+  inner->setCentralWidget(view);
+  auto* bar = new QToolBar(inner);
+  bar->setObjectName("141");
+  bar->setIconSize(QSize(18, 18));
+  bar->setAllowedAreas(Qt::AllToolBarAreas);
+  CMainFrame* main = GetApp().Frame();
+  const std::pair<unsigned, const char*> buttons[] = {{cmd::kRefresh, "Refresh"},
+                                                      {0, nullptr},
+                                                      {rioui::CQJVFrameView::kCmdSystemSettings, "System Settings"},
+                                                      {rioui::CQJVFrameView::kCmdTrace, "Diagnosis-Trace"},
+                                                      {0, nullptr},
+                                                      {rioui::CQJVFrameView::kCmdCompare, "Actual-Nominal-Comparison"}};
+  for (auto [id, text] : buttons) {
+    if (id == 0) bar->addSeparator();
+    else if (main) bar->addAction(main->Actions().Action(id, text));
+  }
+  inner->addToolBar(Qt::TopToolBarArea, bar);
+  return inner;
+}
+
+CQJVChildFrame::CQJVChildFrame(CQJVDoc* doc, rioui::CQJVFrameView* view)
+    : CChildFrame(doc, Wrap(view)), view_(view), bar_(widget()->findChild<QToolBar*>("141")) {
   // Activation shows the catalogue bar again if a configuration hid it; deactivation hides it.
   QObject::connect(this, &QMdiSubWindow::aboutToActivate, this, [this] { view_->Activate(true); });
   QObject::connect(this, &QMdiSubWindow::windowStateChanged, this,

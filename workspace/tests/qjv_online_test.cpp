@@ -3,9 +3,11 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMdiSubWindow>
+#include <QToolBar>
 #include <QTimer>
 
 #include "fixture.h"
+#include "main_frame.h"
 #include "ids.h"
 #include "online_sim.h"
 #include "plat/ini.h"
@@ -77,6 +79,16 @@ TEST_F(QjvOnlineTest, OnlineAndEditorThroughTheMenu) {
   EXPECT_TRUE(app_->Router().Query(ws::cmd::kOnline).enabled);
   EXPECT_FALSE(app_->Router().Query(ws::CQJVDoc::kTrace).enabled);
   EXPECT_TRUE(app_->Router().Query(ws::cmd::kEditor).checked);
+  // Tool bar 141, its buttons following the commands' states.
+  QToolBar* bar = frame->ToolBar();
+  ASSERT_NE(bar, nullptr);
+  std::vector<std::string> buttons;
+  for (QAction* a : bar->actions()) buttons.push_back(a->isSeparator() ? "|" : a->text().toStdString());
+  EXPECT_EQ(buttons, (std::vector<std::string>{"Refresh", "|", "System Settings", "Diagnosis-Trace", "|",
+                                               "Actual-Nominal-Comparison"}));
+  app_->Frame()->Actions().Update();
+  EXPECT_FALSE(bar->actions()[3]->isEnabled());
+  EXPECT_TRUE(bar->actions()[5]->isEnabled());
 
   // Unsaved changes: the save question; Cancel keeps it offline.
   doc->Model().GetModule(1)->comment = "changed";
@@ -95,6 +107,13 @@ TEST_F(QjvOnlineTest, OnlineAndEditorThroughTheMenu) {
   EXPECT_EQ(Title(), "QJV Configuration" + mark);
   frame->UpdateTitle();
   EXPECT_EQ(Title(), "QJV Configuration" + mark);  // added once
+  app_->Frame()->Actions().Update();
+  EXPECT_TRUE(bar->actions()[3]->isEnabled());
+  EXPECT_FALSE(bar->actions()[5]->isEnabled());  // the comparison is offline only
+  frame->resize(700, 480);
+  Pump();
+  std::filesystem::create_directories(ZVK_ARTIFACT_DIR);
+  EXPECT_TRUE(frame->grab().save(QString(ZVK_ARTIFACT_DIR) + "/qjv-window-online.png"));
   ASSERT_NE(doc->Model().GetModule(0), nullptr);
   EXPECT_EQ(doc->Model().GetModule(1), nullptr);  // the terminal's configuration, not the file's
 

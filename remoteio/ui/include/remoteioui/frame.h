@@ -43,7 +43,8 @@ struct FrameEnvironment : OnlineEnvironment {
 
 class CQJVFrameView : public QSplitter, public rio::FrameHost {
  public:
-  static constexpr unsigned kCmdEditor = 32864, kCmdOnline = 32865, kCmdUpdateSpeed = 32860, kCmdTrace = 40009;
+  static constexpr unsigned kCmdEditor = 32864, kCmdOnline = 32865, kCmdUpdateSpeed = 32860, kCmdTrace = 40009,
+                            kCmdSystemSettings = 40010, kCmdCompare = 40011;
 
   CQJVFrameView(rio::CQJVKonfDoc& doc, CQJVCatalogBar* bar, FrameEnvironment env, QWidget* parent = nullptr);
   ~CQJVFrameView() override;
