@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 
 #include "core/settings.h"
@@ -101,6 +102,25 @@ TEST_F(HiddenUploadTest, TraceMemory) {
   ASSERT_EQ(r.trace.size(), 2u);
   EXPECT_EQ(r.trace[1].values[6], 63);
   EXPECT_EQ(r.trace[1].sequence, 0);
+}
+
+TEST_F(HiddenUploadTest, ALostLinkLogsInAgainAndGoesOn) {
+  HiddenUpload up(link_, window_, 1u << 1, 48);
+  running_ = &up;
+  ASSERT_TRUE(up.Start());
+  // The link reports itself lost for the command in flight: the upload logs in again and sends
+  // the command once more.
+  EXPECT_FALSE(up.OnReply(0x40000, up.State()));
+  const auto& log = up.LogLines();
+  EXPECT_NE(std::find(log.begin(), log.end(), "<-- timeout."), log.end());
+  const auto until = std::chrono::steady_clock::now() + 60s;
+  plat::Message m;
+  while (!up.Ended() && std::chrono::steady_clock::now() < until)
+    if (plat::GetMessage(m, 100ms)) plat::DispatchMessage(m);
+  running_ = nullptr;
+  EXPECT_TRUE(up.Succeeded()) << up.StatusText();
+  ASSERT_TRUE(up.Result().modules[0]);
+  EXPECT_EQ(up.Result().modules[0]->diagnosis[1], 5);
 }
 
 TEST_F(HiddenUploadTest, WithoutALinkItEndsAtOnce) {

@@ -24,6 +24,8 @@ class HiddenUpload : public StepOutput {
   bool Ended() const { return seq_.Done() || seq_.Failed(); }
   bool Succeeded() const { return seq_.Done(); }
   UploadResult& Result() { return seq_.result; }
+  // The state whose reply it waits for.
+  int State() const { return seq_.State(); }
 
   // What a progress window would have shown.
   void Status(const std::string& text) override { status_ = text; }
