@@ -167,6 +167,8 @@ CQJVTraceDlg::~CQJVTraceDlg() {
 }
 
 void CQJVTraceDlg::reject() {
+  timer_.Stop();
+  background_.reset();
   hide();
   // The window goes after its own close has run.
   Current() = nullptr;

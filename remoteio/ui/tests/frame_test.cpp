@@ -301,6 +301,13 @@ TEST_F(RioFrame, TraceWindowListsRefreshesAndClears) {
   ASSERT_NE(stack, nullptr);
   EXPECT_NE(stack->currentWidget(), list);
 
+  // Close ends it; the next opening makes a new one.
+  Control<QPushButton>(trace, rioui::CQJVTraceDlg::kIdClose)->click();
+  EXPECT_EQ(rioui::CQJVTraceDlg::Instance(), nullptr);
+  QApplication::processEvents();  // the closed one goes
+  frame->OpenTrace();
+  EXPECT_NE(rioui::CQJVTraceDlg::Instance(), nullptr);
+
   // Going offline closes it.
   frame->GoOffline(true);
   EXPECT_EQ(rioui::CQJVTraceDlg::Instance(), nullptr);
