@@ -155,6 +155,14 @@ class QtPrintDevice : public plat::PrintDevice {
   }
 
   QPainter* Painter() { return painter_.isActive() ? &painter_ : nullptr; }
+  void DrawImage(int left, int top, int width, int height, const plat::PrintImage& image, int sx, int sy, int sw,
+                 int sh) override {
+    if (!painter_.isActive() || image.width <= 0 || image.height <= 0 || width <= 0 || height <= 0) return;
+    if (image.pixels.size() < static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height)) return;
+    const QImage picture(reinterpret_cast<const uchar*>(image.pixels.data()), image.width, image.height,
+                         image.width * 4, QImage::Format_ARGB32);
+    painter_.drawImage(QRect(left, top, width, height), picture, QRect(sx, sy, sw, sh));
+  }
 
  private:
   void ApplyFont() {

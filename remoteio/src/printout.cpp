@@ -1,5 +1,6 @@
 #include "remoteio/printout.h"
 
+#include <algorithm>
 #include <optional>
 
 #include <core/print.h>
@@ -74,9 +75,35 @@ struct Slot {
 
 }  // namespace
 
-void PrintQJVConfig(const std::string& file) {
+void PrintTerminalPicture(const TerminalPicture& picture) {
+  core::PrintRect r = core::PrintNewGraphicPage();
+  plat::PrintDevice* dc = core::PrintGetDC();
+  const plat::PrintImage& img = picture.image;
+  if (!dc || img.width <= 0 || img.height <= 0 || picture.dpiX <= 0 || picture.dpiY <= 0) return;
+  const plat::PrintCaps caps = dc->Caps();
+  const long long px = caps.logPixelsX > 0 ? caps.logPixelsX : picture.dpiX;
+  const long long py = caps.logPixelsY > 0 ? caps.logPixelsY : picture.dpiY;
+  auto toPrinterX = [&](long long v) { return static_cast<int>(v * px / picture.dpiX); };
+  auto toPrinterY = [&](long long v) { return static_cast<int>(v * py / picture.dpiY); };
+  // The width of one strip in the picture's pixels.
+  const int strip = static_cast<int>(static_cast<long long>(r.right - r.left) * picture.dpiX / px);
+  if (strip <= 0) return;
+  const int advance = toPrinterY(img.height);
+  for (int x = 0; x < img.width; x += strip) {
+    // Drawing is clipped to the free area.
+    const int w = std::min(strip, img.width - x);
+    const int h = std::min<long long>(img.height, static_cast<long long>(std::max(0, r.bottom - r.top)) *
+                                                       picture.dpiY / py);
+    if (h > 0) dc->DrawImage(r.left, r.top, toPrinterX(w), toPrinterY(h), img, x, 0, w, h);
+    core::PrintAdvance(advance);
+    r.top += advance;
+  }
+}
+
+void PrintQJVConfig(const std::string& file, const TerminalPictureSource& picture) {
   std::string title = Text(kStrTitle);
   core::PrintSetTitle(title.substr(0, title.find('\n')));
+  if (picture) PrintTerminalPicture(picture(file));
   Blank();
   core::PrintLine(At(At(At(Text(kStrModule), 40) + Text(kStrIW), 50) + Text(kStrOW), 60) + Text(kStrComment));
   Blank();

@@ -117,4 +117,50 @@ TEST_F(PrintoutTest, AFileWithoutTheSection) {
   EXPECT_EQ(Print(file), want);
 }
 
+TEST_F(PrintoutTest, ThePictureIsPrintedInStripsAtItsSize) {
+  const std::string file = Path("pic.qjv");
+  Write(file, {{"IO_0", "208,1,8,1,8,128,128,\"node\""}});
+  auto p = std::make_unique<zvktest::RecordingPrinter>();
+  auto rec = p->rec;
+  core::PrintInvalidateMetrics();
+  ASSERT_TRUE(core::PrintStartJob(std::move(p)));
+  core::PrintStartPage();
+  // 1000 x 100 pixels at 127 per inch: twice as large on the printer's 254.
+  std::vector<std::string> asked;
+  PrintQJVConfig(file, [&](const std::string& f) {
+    asked.push_back(f);
+    TerminalPicture pic;
+    pic.dpiX = pic.dpiY = 127;
+    pic.image.width = 1000;
+    pic.image.height = 100;
+    pic.image.pixels.assign(1000 * 100, 0xFF000000u);
+    return pic;
+  });
+  core::PrintEndPage();
+  core::PrintEndJob();
+  EXPECT_EQ(asked, std::vector<std::string>{file});
+  ASSERT_FALSE(rec->pages.empty());
+  const auto& images = rec->pages[0].images;
+  const core::PrintMetrics& m = core::PrintGetMetrics();
+  const int strip = (m.rightEdge - m.leftMargin) / 2;  // picture pixels per strip
+  ASSERT_GT(strip, 0);
+  ASSERT_EQ(static_cast<int>(images.size()), (1000 + strip - 1) / strip);
+  for (std::size_t i = 0; i < images.size(); ++i) {
+    const zvktest::RecordedImage& im = images[i];
+    EXPECT_EQ(im.sx, static_cast<int>(i) * strip);
+    EXPECT_EQ(im.sw, std::min(strip, 1000 - im.sx));
+    EXPECT_EQ(im.width, 2 * im.sw);
+    EXPECT_EQ(im.height, 200);
+    EXPECT_EQ(im.left, m.leftMargin);
+    EXPECT_EQ(im.top, images[0].top + static_cast<int>(i) * 200);
+  }
+  // The module table follows below the last strip.
+  const auto& texts = rec->pages[0].texts;
+  auto header = std::find_if(texts.begin(), texts.end(), [](const zvktest::RecordedText& t) {
+    return t.text.rfind("Module", 0) == 0 && t.text.find("Comment") != std::string::npos;
+  });
+  ASSERT_NE(header, texts.end());
+  EXPECT_GE(header->y, images.back().top + 200);
+}
+
 }  // namespace

@@ -33,6 +33,7 @@
 #include "remoteio/catalog.h"
 #include "remoteio/printout.h"
 #include "remoteio/project_defaults.h"
+#include "remoteioui/terminal_picture.h"
 #include "core/records.h"
 #include "core/runtime.h"
 #include "core/tools.h"
@@ -258,7 +259,7 @@ void CZVKApp::InstallPrintServices() {
     o.findModule = editors::ModuleFinderFor(p);
     return o;
   };
-  s.printQjvConfig = [](const std::string& file) { rio::PrintQJVConfig(file); };
+  s.printQjvConfig = [](const std::string& file) { rio::PrintQJVConfig(file, rioui::DrawQJVTerminalFromFile); };
   s.printLadderProgram = [](const std::string& path) { PrintLadderProgram(path); };
   // The make before the cross reference reports its end to a target of its own.
   s.startMake = [](std::function<void()> done) {

@@ -10,6 +10,7 @@
 #include "core/projects.h"
 #include "core/settings.h"
 #include "core/util.h"
+#include "plat/text.h"
 
 #include "app.h"
 #include "main_frame.h"
@@ -134,6 +135,14 @@ void CZVKApp::InstallOnlineWindows() {
   commands_.On(cmd::kTerminal, [this](unsigned) { OpenDocumentFile("OnlineTerminal"); }, always);
   commands_.On(cmd::kControlPanel, [this](unsigned) { OpenDocumentFile("OnlineControlPanel"); }, always);
   commands_.On(cmd::kLogout, [this](unsigned) { CloseOnlineWindows(false); }, always);
+  // The remote-I/O configuration of a QXWX project, switched online.
+  commands_.On(cmd::kOnlineIoConfig,
+               [this](unsigned) {
+                 if (CDocument* d = OpenDocumentFile("IOConfig")) d->OnCommand(cmd::kOnline);
+               },
+               [](platui::CmdUI& ui) {
+                 ui.Enable(core::IsProjectOpen() && plat::EqualNoCase(core::GetProject().GetTarget(), "QXWX"));
+               });
   commands_.On(cmd::kWebBrowser, [this](unsigned) { OpenDocumentFile("OnlineBrowser"); },
                [this](platui::CmdUI& ui) { ui.Enable(IsTcpConnection(settings_.GetCIConnection())); });
   // One breakpoints window; a second use brings it to the top.

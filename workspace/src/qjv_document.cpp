@@ -10,8 +10,14 @@
 #include "project_print_dlg.h"
 #include "remoteio/link.h"
 #include "remoteioui/commands.h"
+#include "panelui/views.h"
+#include "qjv_frame.h"
+#include "remoteio/frame_state.h"
+#include "remoteioui/frame.h"
 #include "remoteioui/konf_view.h"
+#include "remoteioui/online_view.h"
 #include "remoteioui/property_sheet.h"
+#include "stl_frame_model.h"
 #include "ws_strings.h"
 
 namespace ws {
@@ -42,23 +48,53 @@ bool CQJVDoc::SaveModified() {
 
 QWidget* CQJVDoc::CreateView() {
   if (QWidget* v = app_.CreateViewFor(*this)) return v;
-  auto* view = new rioui::CQJVKonfView(model_);
-  auto* bar = dynamic_cast<rioui::CQJVCatalogBar*>(CatalogBar());
-  view->SetCatalogBar(bar);
-  view->onChanged = [this] {
+  rioui::FrameEnvironment env;
+  env.link = &rio::CQJVLink::Instance();
+  env.mainWindow = app_.MainWindowHandle();
+  env.connection = [this] { return app_.Settings().GetCIConnection(); };
+  env.onlineTitle = [this](const std::string& t) {
+    return StlOnlineTitle(t, Str(str::kOnlineTitle), app_.Settings().GetCIConnection());
+  };
+  env.canClose = [this] { return SaveModified(); };
+  env.reload = [this] {
+    if (path_.empty()) model_.Reset();
+    else model_.Open(path_);
+  };
+  env.refresh = [this] { OnCommand(cmd::kRefresh); };
+  env.windowState = [this] {
+    auto* f = dynamic_cast<CQJVChildFrame*>(frame_);
+    return f ? f->WindowState() : rio::FrameState::WindowState{};
+  };
+  env.modeChanged = [this] {
     if (frame_) frame_->UpdateTitle();
   };
-  view->onProperties = [this] { OnCommand(rioui::kPropertiesCommand); };
+  env.commands.enabled = [this](unsigned id) { return app_.Router().Query(id).enabled; };
+  env.commands.run = [this](unsigned id) { app_.Router().Execute(id); };
+  // Enter or a double click in the list or the online view: the selected module's sheet.
+  env.properties = [this](int) { OnCommand(rioui::kPropertiesCommand); };
+  int interval = 0;
+  rio::FrameState::InitRefreshInterval(app_.Settings().GetOnlineRefreshInterval(interval) && interval > 0
+                                           ? static_cast<unsigned>(interval)
+                                           : 1000u);
+  auto* view = new rioui::CQJVFrameView(model_, dynamic_cast<rioui::CQJVCatalogBar*>(CatalogBar()), std::move(env));
   return view;
 }
 
 CChildFrame* CQJVDoc::CreateFrame(QWidget* view) {
-  CChildFrame* f = CDocument::CreateFrame(view);
-  // The configuration window shows the catalogue when it becomes the active one.
-  QObject::connect(f, &QMdiSubWindow::aboutToActivate, f, [this] {
-    if (QDockWidget* bar = CatalogBar(); bar && !model_.IsOnline()) bar->show();
-  });
-  return f;
+  auto* fv = dynamic_cast<rioui::CQJVFrameView*>(view);
+  if (!fv) return CDocument::CreateFrame(view);
+  return new CQJVChildFrame(this, fv);
+}
+
+int CQJVDoc::SelectedSlot() const {
+  if (auto* v = dynamic_cast<rioui::CQJVKonfView*>(View())) return v->SelectedSlot();
+  if (auto* v = dynamic_cast<rioui::CQJVOnlineView*>(View())) return v->SelectedSlot();
+  return -1;
+}
+
+rioui::CQJVFrameView* CQJVDoc::FrameView() const {
+  auto* f = dynamic_cast<CQJVChildFrame*>(frame_);
+  return f ? f->FrameView() : nullptr;
 }
 
 QDockWidget* CQJVDoc::CatalogBar() const {
@@ -67,7 +103,8 @@ QDockWidget* CQJVDoc::CatalogBar() const {
 }
 
 void CQJVDoc::Refresh() {
-  if (auto* v = dynamic_cast<rioui::CQJVKonfView*>(View())) v->Refill();
+  if (rioui::CQJVFrameView* fv = FrameView()) fv->UpdateViews();
+  else if (auto* v = dynamic_cast<rioui::CQJVKonfView*>(View())) v->Refill();
 }
 
 void CQJVDoc::Changed() {
@@ -111,15 +148,34 @@ bool CQJVDoc::OnCommand(unsigned id) {
       if (!model_.IsOnline() && SaveModified()) PrintProject("QJVConfig");
       return true;
     case rioui::kCatalogCommand:
-      if (QDockWidget* bar = CatalogBar(); bar && !model_.IsOnline()) bar->setVisible(!bar->isVisible());
+      if (model_.IsOnline()) return true;
+      if (rioui::CQJVFrameView* fv = FrameView()) fv->ToggleCatalog();
+      else if (QDockWidget* bar = CatalogBar()) bar->setVisible(!bar->isVisible());
       return true;
+    case cmd::kOnline:
+      if (rioui::CQJVFrameView* fv = FrameView()) fv->GoOnline();
+      return true;
+    case cmd::kEditor:
+      if (rioui::CQJVFrameView* fv = FrameView())
+        fv->GoOffline(app_.Frame() && frame_ && app_.Frame()->ActiveDocument() == this);
+      return true;
+    case kTrace:
+      if (rioui::CQJVFrameView* fv = FrameView()) fv->OpenTrace();
+      return true;
+    case kUpdateSpeed: {
+      if (!model_.IsOnline()) return true;
+      panelui::CUpdateSpeedDlg d(static_cast<int>(rio::FrameState::RefreshInterval()), &app_.Settings(), parent);
+      if (d.exec() == QDialog::Accepted && d.Interval() > 0)
+        rio::FrameState::SetRefreshInterval(static_cast<unsigned>(d.Interval()));
+      return true;
+    }
     case rioui::kSystemSettingsCommand:
       rioui::OpenSystemSettings(parent, model_, &link);
       Changed();
       return true;
     case rioui::kPropertiesCommand:
-      if (auto* v = dynamic_cast<rioui::CQJVKonfView*>(View()); v && model_.GetModule(v->SelectedSlot())) {
-        rioui::OpenModuleProperties(parent, model_, v->SelectedSlot(), &link);
+      if (const int slot = SelectedSlot(); model_.GetModule(slot)) {
+        rioui::OpenModuleProperties(parent, model_, slot, &link);
         Changed();
       }
       return true;
@@ -137,11 +193,7 @@ bool CQJVDoc::OnUpdateCommand(platui::CmdUI& ui) {
     case kCheck: ui.Enable(!online); return true;
     case kDefaultSettings:
     case rioui::kSystemSettingsCommand: ui.Enable(true); return true;
-    case rioui::kPropertiesCommand: {
-      auto* v = dynamic_cast<rioui::CQJVKonfView*>(View());
-      ui.Enable(v && model_.GetModule(v->SelectedSlot()));
-      return true;
-    }
+    case rioui::kPropertiesCommand: ui.Enable(model_.GetModule(SelectedSlot()) != nullptr); return true;
     case cmd::kOnlineRefresh:
     case cmd::kRefresh: ui.Enable(online); return true;
     case cmd::kSave: ui.Enable(online || model_.IsModified()); return true;
@@ -152,6 +204,16 @@ bool CQJVDoc::OnUpdateCommand(platui::CmdUI& ui) {
       ui.SetCheck(bar && bar->isVisible());
       return true;
     }
+    case cmd::kOnline:
+      ui.Enable(FrameView() != nullptr);
+      ui.SetCheck(online);
+      return true;
+    case cmd::kEditor:
+      ui.Enable(FrameView() != nullptr);
+      ui.SetCheck(!online);
+      return true;
+    case kTrace:
+    case kUpdateSpeed: ui.Enable(online && FrameView() != nullptr); return true;
     default: return false;
   }
 }

@@ -6,6 +6,10 @@
 #include "document.h"
 #include "remoteio/document.h"
 
+namespace rioui {
+class CQJVFrameView;
+}
+
 namespace ws {
 
 class CQJVDoc : public CDocument {
@@ -24,9 +28,14 @@ class CQJVDoc : public CDocument {
   void Refresh() override;
 
   // Command ids of the configuration's menus.
-  static constexpr unsigned kDefaultSettings = 34032, kCompare = 40011, kCheck = 40012;
+  static constexpr unsigned kDefaultSettings = 34032, kCompare = 40011, kCheck = 40012, kTrace = 40009,
+                            kUpdateSpeed = 32860;
 
  private:
+  // The window's splitter, when the document has its own window.
+  rioui::CQJVFrameView* FrameView() const;
+  // The selected slot of the list or the online view; -1 for none.
+  int SelectedSlot() const;
   // After a change: the modified mark and the views.
   void Changed();
   QDockWidget* CatalogBar() const;

@@ -57,6 +57,8 @@ TEST_F(WorkspaceTest, DisabledMenuCommandsAreNamedInTheReadme) {
       "Edit > Undo", "Edit > Redo", "Edit > Cut", "Edit > Copy", "Edit > Paste", "Edit > Delete",
       "Edit > Find Next", "View > Catalog", "View > Properties", "Insert > Driver...", "Insert > IO Module...", "Program > Save",
       "Program > Send Mail", "Extras > (External Tools)", "Online > Web Browser",
+      // the remote-I/O configuration is a QXWX project's, and Demo's controller is a QXW
+      "Online > IO Configuration",
       // the online display's commands, with no display open
       "Online > Refresh", "Online > Signed", "Online > Unsigned", "Online > Hexadecimal", "Online > Goto ...",
       "Online > Change Update Speed..."};

@@ -17,9 +17,15 @@ struct RecordedText {
 struct RecordedLine {
   int x1, y1, x2, y2;
 };
+struct RecordedImage {
+  int left, top, width, height;  // on the page
+  int sx, sy, sw, sh;            // the part of the picture
+  int pictureWidth, pictureHeight;
+};
 struct RecordedPage {
   std::vector<RecordedText> texts;
   std::vector<RecordedLine> lines;
+  std::vector<RecordedImage> images;
 };
 
 class RecordingPrinter : public plat::PrintDevice {
@@ -92,6 +98,11 @@ class RecordingPrinter : public plat::PrintDevice {
     if (!rec->pages.empty()) rec->pages.back().lines.push_back({x1, y1, x2, y2});
   }
   void Rectangle(int, int, int, int) override {}
+  void DrawImage(int left, int top, int width, int height, const plat::PrintImage& image, int sx, int sy, int sw,
+                 int sh) override {
+    if (!rec->pages.empty())
+      rec->pages.back().images.push_back({left, top, width, height, sx, sy, sw, sh, image.width, image.height});
+  }
 };
 
 }  // namespace zvktest

@@ -2,8 +2,10 @@
 // area, text in the ANSI code page, one font at a time. The Qt backend (platui/printer.h) prints
 // to a printer or a PDF file; tests record the calls.
 #pragma once
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace plat {
 
@@ -28,6 +30,12 @@ struct PrintTextMetrics {
   int aveCharWidth = 0, maxCharWidth = 0, overhang = 0, weight = 0, pitchAndFamily = 0;
 };
 
+// A picture for the printer: 0xAARRGGBB pixels, row by row from the top.
+struct PrintImage {
+  int width = 0, height = 0;
+  std::vector<std::uint32_t> pixels;
+};
+
 class PrintDevice {
  public:
   virtual ~PrintDevice() = default;
@@ -50,6 +58,9 @@ class PrintDevice {
   virtual void TextOut(int x, int y, std::string_view text) = 0;
   virtual void Line(int x1, int y1, int x2, int y2) = 0;
   virtual void Rectangle(int left, int top, int right, int bottom) = 0;
+  // The part (sx, sy, sw, sh) of a picture stretched into the rectangle at (left, top).
+  virtual void DrawImage(int left, int top, int width, int height, const PrintImage& image, int sx, int sy, int sw,
+                         int sh) = 0;
 };
 
 }  // namespace plat

@@ -8,16 +8,9 @@
 #include "platui/widgets.h"
 #include "remoteio/catalog.h"
 #include "remoteioui/konf_view.h"
+#include "remoteioui/terminal_picture.h"
 
 namespace rioui {
-namespace {
-
-std::pair<int, int> Anchor(const rio::CQJVModule* m) {
-  auto a = m ? rio::GetModuleAnchor(m->catIndex) : rio::GetCatalogAnchor();
-  return a ? *a : std::pair<int, int>{0, 0};
-}
-
-}  // namespace
 
 CQJVGraphView::CQJVGraphView(rio::CQJVKonfDoc& doc, QWidget* parent)
     : QWidget(parent), doc_(doc), model_(doc), layout_(rio::ReadGridStep()) {
@@ -50,40 +43,12 @@ void CQJVGraphView::paintEvent(QPaintEvent*) {
   rio::PixRect bounds = layout_.SlotArea();
   const int ox = layout_.OriginX(), oy = layout_.OriginY();
   // The terminal body, anchored at the picture's origin.
-  platui::CDib body;
-  if (std::string path = rio::ModuleBitmapPath(nullptr); !path.empty() && body.LoadFile(path)) {
-    auto [ax, ay] = Anchor(nullptr);
-    body.Draw(p, ox - ax, oy - ay);
-    bounds = bounds.United({-ax, -ay, body.Width() - ax, body.Height() - ay});
-  }
+  if (rio::PixRect body = DrawTerminalBody(p, ox, oy); !body.Empty()) bounds = bounds.United(body);
   for (int s = 0; s < rio::kSlots; ++s) {
     const rio::CQJVModule* m = doc_.GetModule(s);
     if (!m) continue;
     const int sx = s * std::max(step.x, 0), sy = s * std::max(step.y, 0);
-    rio::PixRect drawn;
-    platui::CDib dib;
-    if (std::string path = rio::ModuleBitmapPath(m); !path.empty() && dib.LoadFile(path)) {
-      auto [ax, ay] = Anchor(m);
-      dib.Draw(p, sx + ox - ax, sy + oy - ay);
-      drawn = {sx - ax, sy - ay, sx - ax + dib.Width(), sy - ay + dib.Height()};
-    } else {
-      // The box spans the picture's extent across the layout axis; an empty one is three steps.
-      int x0 = horizontal ? sx : bounds.left, y0 = horizontal ? bounds.top : sy;
-      int w = horizontal ? step.x : bounds.Width(), h = horizontal ? bounds.Height() : step.y;
-      if (w <= 0) w = 3 * step.y;
-      if (h <= 0) h = 3 * step.x;
-      drawn = {x0, y0, x0 + w, y0 + h};
-      const QRect box(drawn.left + ox, drawn.top + oy, w, h);
-      p.fillRect(box, QColor(0xC0, 0xC0, 0xC0));
-      p.setPen(Qt::black);
-      p.drawRect(box.adjusted(0, 0, -1, -1));
-      QFont f = platui::GetDefaultGuiFont();
-      p.setFont(f);
-      const QRect inner = box.adjusted(1, 5, -1, -5);
-      const QString text = QFontMetrics(f).elidedText(QString::fromStdString(rio::ModuleBoxText(*m)), Qt::ElideRight,
-                                                      inner.width() * std::max(1, inner.height() / QFontMetrics(f).height()));
-      p.drawText(inner, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, text);
-    }
+    const rio::PixRect drawn = DrawTerminalModule(p, *m, sx, sy, bounds, step, ox, oy);
     // Only the extent across the layout axis widens the picture.
     if (horizontal) {
       bounds.top = std::min(bounds.top, drawn.top);

@@ -1,0 +1,54 @@
+// The online view: the terminal's modules with their diagnosis, a thin Qt list over the
+// document's records that the frame's periodic refresh keeps current.
+#pragma once
+#include <QMenu>
+#include <QTreeWidget>
+#include <functional>
+
+#include "platui/commands.h"
+#include "remoteio/online_texts.h"
+#include "remoteio/online_view.h"
+
+namespace rioui {
+
+// The configuration's context menus: "QJV Editor" offline, "QJV Online" online. Each entry is
+// enabled as asked and runs its command through run.
+struct ContextCommands {
+  std::function<bool(unsigned id)> enabled;
+  std::function<void(unsigned id)> run;
+};
+QMenu* NewContextMenu(bool online, const ContextCommands& commands, QWidget* parent);
+
+// A state image of a diagnosis: 1 no fault, 2 to 4 by the code's range; null for 0.
+QIcon StateIcon(int image);
+
+class CQJVOnlineView : public QTreeWidget, public platui::CommandTarget {
+ public:
+  static constexpr unsigned kProperties = 32842;
+
+  CQJVOnlineView(rio::CQJVKonfDoc& doc, QWidget* parent = nullptr);
+  // An error text the catalogue lacks is asked of the terminal through this, once per code.
+  void SetErrorQuery(rio::DiagnosisTexts::Query ask) { texts_ = rio::DiagnosisTexts(std::move(ask)); }
+  // The initial update: 48 rows, none selected.
+  void Refill();
+  // After the diagnosis changed.
+  void UpdateTexts();
+  int SelectedSlot() const;
+
+  // Properties of a slot; the context menu's other commands go to the frame.
+  std::function<void(int slot)> onProperties;
+  ContextCommands commands;
+
+  bool OnCommand(unsigned id) override;
+  bool OnUpdateCommand(platui::CmdUI& ui) override;
+
+ protected:
+  void keyPressEvent(QKeyEvent* e) override;
+  void contextMenuEvent(QContextMenuEvent* e) override;
+
+ private:
+  rio::CQJVKonfDoc& doc_;
+  rio::DiagnosisTexts texts_;
+};
+
+}  // namespace rioui

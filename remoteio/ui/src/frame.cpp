@@ -1,0 +1,206 @@
+#include "remoteioui/frame.h"
+
+#include <QMenu>
+
+#include "remoteio/hidden_upload.h"
+#include "remoteio/link.h"
+#include "remoteioui/commands.h"
+#include "remoteioui/graph_view.h"
+#include "remoteioui/konf_view.h"
+#include "remoteioui/online_view.h"
+
+namespace rioui {
+namespace {
+
+// Module and channel diagnosis of every slot.
+constexpr std::uint32_t kRefreshBits = 1u << 1;
+
+}  // namespace
+
+namespace {
+// The bar remembers that a configuration hid it, for every configuration window.
+constexpr char kHiddenByConfig[] = "zvkHiddenByConfig";
+}  // namespace
+
+CQJVFrameView::CQJVFrameView(rio::CQJVKonfDoc& doc, CQJVCatalogBar* bar, FrameEnvironment env, QWidget* parent)
+    : QSplitter(Qt::Vertical, parent), doc_(doc), bar_(bar), env_(std::move(env)), state_(doc, *this, barState_) {
+  graph_ = new CQJVGraphView(doc_);
+  graph_->SetCatalogBar(bar_);
+  graph_->onChanged = [this] {
+    if (konf_) konf_->Refill();
+    if (env_.modeChanged) env_.modeChanged();
+  };
+  addWidget(graph_);
+  graph_->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(graph_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+    std::unique_ptr<QMenu> menu(NewContextMenu(this));
+    menu->exec(graph_->mapToGlobal(at));
+  });
+  ShowOnlineView(false);
+  setSizes({180, 100});
+  hwnd_ = plat::CreateWindowTarget([this](const plat::Message& m) { return OnMessage(m); });
+}
+
+CQJVFrameView::~CQJVFrameView() {
+  CloseTrace();
+  timer_.Stop();
+  refresh_.reset();
+  plat::DestroyWindowTarget(hwnd_);
+}
+
+void CQJVFrameView::SyncBar() {
+  if (!bar_) return;
+  barState_.visible = !bar_->isHidden();
+  // A bar no configuration has shown yet counts as hidden by them.
+  const QVariant mark = bar_->property(kHiddenByConfig);
+  barState_.hiddenByConfig = mark.isValid() ? mark.toBool() : true;
+}
+
+void CQJVFrameView::KeepBar() {
+  if (bar_) bar_->setProperty(kHiddenByConfig, barState_.hiddenByConfig);
+}
+
+bool CQJVFrameView::GoOnline() {
+  SyncBar();
+  const bool on = state_.GoOnline();
+  KeepBar();
+  if (on && env_.modeChanged) env_.modeChanged();
+  return on;
+}
+
+void CQJVFrameView::GoOffline(bool activeChild) {
+  SyncBar();
+  const bool was = state_.Online();
+  state_.GoOffline(activeChild);
+  KeepBar();
+  if (was && env_.modeChanged) env_.modeChanged();
+}
+
+void CQJVFrameView::Activate(bool active) {
+  SyncBar();
+  state_.OnActivate(active);
+  KeepBar();
+}
+
+void CQJVFrameView::ToggleCatalog() {
+  SyncBar();
+  state_.ToggleCatalog();
+  KeepBar();
+}
+
+void CQJVFrameView::UpdateViews() {
+  graph_->update();
+  if (konf_) konf_->Refill();
+  if (online_) online_->UpdateTexts();
+}
+
+QMenu* CQJVFrameView::NewContextMenu(QWidget* parent) {
+  return rioui::NewContextMenu(doc_.IsOnline(), env_.commands, parent);
+}
+
+void CQJVFrameView::OpenTrace() {
+  if (doc_.IsOnline()) CQJVTraceDlg::Open(doc_, env_, window());
+}
+
+bool CQJVFrameView::CanCloseFrame() { return !env_.canClose || env_.canClose(); }
+
+int CQJVFrameView::Connect() {
+  return env_.link ? env_.link->Connect(env_.mainWindow, env_.connection ? env_.connection() : std::string()) : 2;
+}
+
+int CQJVFrameView::Login() { return env_.link ? env_.link->StartLogin(env_.mainWindow, 0, 5) : -1; }
+
+void CQJVFrameView::Disconnect() {
+  if (env_.link) env_.link->Disconnect();
+}
+
+void CQJVFrameView::ShowOnlineView(bool online) {
+  QWidget* focus = focusWidget();
+  const bool lowerHadFocus = focus && count() > 1 && widget(1)->isAncestorOf(focus);
+  QList<int> sizes = this->sizes();
+  delete konf_;
+  delete online_;
+  konf_ = nullptr;
+  online_ = nullptr;
+  QWidget* lower = nullptr;
+  if (online) {
+    online_ = new CQJVOnlineView(doc_);
+    online_->SetErrorQuery([this](int error) {
+      auto r = env_.link ? RunUpload(this, *env_.link, 1u << 15, -1, 0, error) : std::nullopt;
+      return r ? r->errorText : std::string();
+    });
+    online_->onProperties = [this](int slot) {
+      if (env_.properties) env_.properties(slot);
+    };
+    online_->commands = env_.commands;
+    lower = online_;
+  } else {
+    konf_ = new CQJVKonfView(doc_);
+    konf_->SetCatalogBar(bar_);
+    konf_->onChanged = [this] {
+      graph_->update();
+      if (env_.modeChanged) env_.modeChanged();
+    };
+    konf_->onProperties = [this] {
+      if (env_.properties && konf_) env_.properties(konf_->SelectedSlot());
+    };
+    konf_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(konf_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+      std::unique_ptr<QMenu> menu(NewContextMenu(this));
+      menu->exec(konf_->viewport()->mapToGlobal(at));
+    });
+    lower = konf_;
+  }
+  addWidget(lower);
+  if (sizes.size() == 2) setSizes(sizes);
+  if (lowerHadFocus || !focus) lower->setFocus();
+}
+
+void CQJVFrameView::ReloadDocument() {
+  if (env_.reload) env_.reload();
+  UpdateViews();
+}
+
+void CQJVFrameView::SendRefresh() {
+  if (env_.refresh) env_.refresh();
+  UpdateViews();
+}
+
+void CQJVFrameView::ArmTimer(unsigned intervalMs) { timer_.StartForWindow(intervalMs, hwnd_, 0); }
+
+void CQJVFrameView::StopTimer() { timer_.Stop(); }
+
+bool CQJVFrameView::StartRefreshUpload() {
+  if (!env_.link) return false;
+  refresh_ = std::make_unique<rio::HiddenUpload>(*env_.link, hwnd_, kRefreshBits, 48);
+  if (refresh_->Start()) return true;
+  refresh_.reset();
+  return false;
+}
+
+void CQJVFrameView::CloseTrace() { CQJVTraceDlg::CloseInstance(); }
+
+void CQJVFrameView::ShowCatalogBar(bool show) {
+  if (bar_) bar_->setVisible(show);
+}
+
+plat::LRESULT CQJVFrameView::OnMessage(const plat::Message& m) {
+  if (m.msg == CDeltaTimer::TimerMessage()) {
+    rio::FrameState::WindowState w;
+    if (env_.windowState) w = env_.windowState();
+    state_.OnTimer(m.wParam, w);
+    return 0;
+  }
+  if (env_.link && static_cast<int>(m.msg) == env_.link->ReplyMessage()) {
+    if (!refresh_) {
+      rio::DropReply(m.wParam, static_cast<long>(m.lParam));
+    } else if (refresh_->OnReply(m.wParam, static_cast<long>(m.lParam))) {
+      std::unique_ptr<rio::HiddenUpload> done = std::move(refresh_);
+      state_.OnRefreshComplete(done->Succeeded(), done->Result().modules);
+      if (done->Succeeded()) UpdateViews();
+    }
+  }
+  return 0;
+}
+
+}  // namespace rioui
