@@ -29,7 +29,7 @@ class QjvOnlineTest : public WorkspaceTest {
     WorkspaceTest::SetUp();
     sim::Options o;
     o.pace = false;
-    sim_ = std::make_unique<onlinetest::Sim>(203, o);
+    sim_ = std::make_unique<onlinetest::Sim>(231, o);
     ASSERT_TRUE(sim_->started) << sim_->error;
     auto terminal = sim::rio::TerminalOf(*sim_->controller);
     ASSERT_TRUE(terminal);
