@@ -324,6 +324,31 @@ std::optional<std::uint32_t> ParamValue(const std::uint8_t* bytes, int size, con
   return l.width == 32 ? v : v & ((1u << l.width) - 1);
 }
 
+bool SetParamValue(std::uint8_t* bytes, int size, const ParamLine& l, std::uint32_t value) {
+  if (l.byteOffset < 0 || l.width <= 0) return false;
+  if (l.width == 32 || l.width == 16 || l.width == 8) {
+    int n = l.width / 8;
+    if (l.byteOffset + n > size) return false;
+    for (int i = 0; i < n; ++i) bytes[l.byteOffset + i] = static_cast<std::uint8_t>(value >> (8 * i));
+    return true;
+  }
+  if (l.bitOffset < 0 || l.width > 32 || l.bitOffset + l.width > 32) return false;
+  int n = (l.bitOffset + l.width + 7) / 8;
+  if (l.byteOffset + n > size) return false;
+  std::uint32_t word = 0;
+  for (int i = n - 1; i >= 0; --i) word = (word << 8) | bytes[l.byteOffset + i];
+  const std::uint32_t mask = (l.width == 32 ? 0xFFFFFFFFu : (1u << l.width) - 1) << l.bitOffset;
+  word = (word & ~mask) | ((value << l.bitOffset) & mask);
+  for (int i = 0; i < n; ++i) bytes[l.byteOffset + i] = static_cast<std::uint8_t>(word >> (8 * i));
+  return true;
+}
+
+std::uint32_t MaskByRange(ParamKind kind, int param, std::uint32_t value) {
+  if (auto r = ParseRange(GetParamRange(kind, param), true); r && r->min != 0)
+    value &= static_cast<std::uint32_t>(r->min);
+  return value;
+}
+
 std::string FormatParamValue(ParamKind kind, int param, int format, std::uint32_t value, int width) {
   if (format <= 0) format = 4;
   switch (format) {

@@ -243,4 +243,9 @@ ModulePtr ParseClipboardText(const std::string& text) {
   return m;
 }
 
+bool SameModule(const CQJVModule& a, const CQJVModule& b) {
+  return a.code == b.code && a.inputs == b.inputs && a.outputs == b.outputs && a.inputWidth == b.inputWidth &&
+         a.outputWidth == b.outputWidth;
+}
+
 }  // namespace rio

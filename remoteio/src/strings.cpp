@@ -79,6 +79,19 @@ const std::map<unsigned, std::string>& English() {
       {kStrEnterPercent, "Geben Sie bitte einen Prozent-Wert ein (Format nn%)."},
       {kStrOn, "ON"},
       {kStrOff, "OFF"},
+      {kStrChannel, "Channel"},
+      {kStrDiagnosis, "Diagnosis"},
+      {kStrNoChannelDiagnosis, "No channel specific diagnostic information available."},
+      {kStrUploadDiffers, "Upload not possible.\nActual and nominal configuration for module #%d differ."},
+      {kStrDownloadDiffers, "Download not possible.\nActual and nominal configuration for module #%d differ."},
+      {kStrNoOutputs, "The module does not have any outputs."},
+      {kStrOutputs, "Outputs"},
+      {kStrForce, "Force"},
+      {kStrNoChannels, "The module does not have any inputs or outputs."},
+      {kStrInputs, "Inputs"},
+      {kStrParameter, "Parameter"},
+      {kStrValue, "Value"},
+      {kStrNoInformation, "No information available."},
   };
   return t;
 }

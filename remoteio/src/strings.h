@@ -66,6 +66,20 @@ enum : unsigned {
   kStrEnterPercent = 7101,
   kStrOn = 7005,
   kStrOff = 7006,
+  // The channel, diagnosis and system pages.
+  kStrChannel = 4014,
+  kStrDiagnosis = 4015,
+  kStrNoChannelDiagnosis = 4016,
+  kStrUploadDiffers = 4017,
+  kStrDownloadDiffers = 4019,
+  kStrNoOutputs = 4028,
+  kStrOutputs = 4029,
+  kStrForce = 4030,
+  kStrNoChannels = 4031,
+  kStrInputs = 4032,
+  kStrParameter = 4035,
+  kStrValue = 4036,
+  kStrNoInformation = 4037,
 };
 
 std::string Text(unsigned id);

@@ -90,6 +90,13 @@ bool LearnParamValueText(int param, unsigned value, const std::string& text);
 
 // The value of a parameter field in a byte image of size bytes; nullopt when it lies outside.
 std::optional<std::uint32_t> ParamValue(const std::uint8_t* bytes, int size, const ParamLine& line);
+// Writes a value into the field of a byte image: whole little-endian numbers for widths 8, 16 and
+// 32, else the bits of the 32-bit word at the byte offset, the others kept. False when the field
+// lies outside.
+bool SetParamValue(std::uint8_t* bytes, int size, const ParamLine& line, std::uint32_t value);
+// A text-list value as it is looked up: ANDed with the middle number of the parameter's Range
+// when that is not 0.
+std::uint32_t MaskByRange(ParamKind kind, int param, std::uint32_t value);
 // The display of a value by format code; kind and param name the text list (formats 32 and 64).
 std::string FormatParamValue(ParamKind kind, int param, int format, std::uint32_t value, int width);
 
