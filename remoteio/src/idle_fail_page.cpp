@@ -72,6 +72,7 @@ std::optional<ChannelEdit> BeginChannelEdit(const QJVChannel& c, std::uint32_t v
   }
 }
 
+std::string ChannelPageBase::ChannelHeader() { return Text(kStrChannel); }
 std::string ChannelPageBase::Label(const QJVChannel& c) const { return ChannelLabel(c.id); }
 
 void ChannelPageBase::Toggle(QJVChannel& c) {
@@ -214,11 +215,11 @@ bool IdleFailPage::Apply(PageTerminal* terminal) {
         return false;
       }
     }
-    if (mode_ >= 0) (fail ? doc_.failMode : doc_.idleMode) = mode_;
   } else {
     StorePairs();
   }
   if (mode_ >= 0) {
+    (fail ? doc_.failMode : doc_.idleMode) = mode_;
     const int shift = fail ? 0 : 4;
     doc_.sysParams[2] = static_cast<std::uint8_t>((doc_.sysParams[2] & ~(3 << shift)) | (mode_ << shift));
   }

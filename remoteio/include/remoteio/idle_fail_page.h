@@ -48,6 +48,7 @@ class ChannelPageBase {
   virtual bool Flag(const QJVChannel& c) const = 0;
   virtual std::uint32_t Value(const QJVChannel& c) const = 0;
 
+  static std::string ChannelHeader();            // "Channel"
   std::string Label(const QJVChannel& c) const;  // "O%d" or "I%d"
   ChannelCell Cell(const QJVChannel& c) const { return ChannelValueCell(c, Value(c)); }
   // 4 with the flag set, 5 without (the checked and unchecked boxes).
