@@ -1,5 +1,6 @@
 #include "remoteio/catalog.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -8,6 +9,7 @@
 #include <core/services.h>
 #include <plat/files.h>
 #include <plat/ini.h>
+#include <plat/text.h>
 
 #include "remoteio/module.h"
 #include "strings.h"
@@ -280,6 +282,28 @@ std::string GetValueText(ParamKind kind, int param, unsigned value) {
   return {};
 }
 
+std::vector<unsigned> GetValueTextValues(ParamKind kind, int param) {
+  std::string section = ParamSection(kind, param);
+  std::string path, list;
+  if (auto n = Int(Lang(section, "PrmText"))) {
+    path = P().language, list = Key("PrmText%d", *n);
+  } else if (kind == ParamKind::Module) {
+    if (auto l = Int(Learned(section, "PrmText"))) path = P().learned, list = Key("PrmText%d", *l);
+  }
+  std::vector<unsigned> out;
+  if (path.empty()) return out;
+  for (const std::string& key : plat::GetProfileKeys(path, list)) {
+    unsigned v = 0;
+    char close = 0, tail = 0;
+    if (plat::StartsWithNoCase(key, "Text(") && std::isdigit(static_cast<unsigned char>(key[5])) &&
+        std::sscanf(key.c_str() + 5, "%u%c%c", &v, &close, &tail) == 2 && close == ')')
+      out.push_back(v);
+  }
+  std::sort(out.begin(), out.end());
+  out.erase(std::unique(out.begin(), out.end()), out.end());
+  return out;
+}
+
 std::optional<Range> ParseRange(const std::string& text, bool isSigned) {
   Range r;
   if (isSigned) {
@@ -322,25 +346,6 @@ std::optional<std::uint32_t> ParamValue(const std::uint8_t* bytes, int size, con
   if (l.byteOffset + n > size) return std::nullopt;
   std::uint32_t v = le(n) >> l.bitOffset;
   return l.width == 32 ? v : v & ((1u << l.width) - 1);
-}
-
-bool SetParamValue(std::uint8_t* bytes, int size, const ParamLine& l, std::uint32_t value) {
-  if (l.byteOffset < 0 || l.width <= 0) return false;
-  if (l.width == 32 || l.width == 16 || l.width == 8) {
-    int n = l.width / 8;
-    if (l.byteOffset + n > size) return false;
-    for (int i = 0; i < n; ++i) bytes[l.byteOffset + i] = static_cast<std::uint8_t>(value >> (8 * i));
-    return true;
-  }
-  if (l.bitOffset < 0 || l.width > 32 || l.bitOffset + l.width > 32) return false;
-  int n = (l.bitOffset + l.width + 7) / 8;
-  if (l.byteOffset + n > size) return false;
-  std::uint32_t word = 0;
-  for (int i = n - 1; i >= 0; --i) word = (word << 8) | bytes[l.byteOffset + i];
-  const std::uint32_t mask = (l.width == 32 ? 0xFFFFFFFFu : (1u << l.width) - 1) << l.bitOffset;
-  word = (word & ~mask) | ((value << l.bitOffset) & mask);
-  for (int i = 0; i < n; ++i) bytes[l.byteOffset + i] = static_cast<std::uint8_t>(word >> (8 * i));
-  return true;
 }
 
 std::uint32_t MaskByRange(ParamKind kind, int param, std::uint32_t value) {

@@ -14,11 +14,6 @@ bool Known(int format) {
   }
 }
 
-bool SameGeometry(const CQJVModule& a, const CQJVModule& b) {
-  return a.inputs == b.inputs && a.outputs == b.outputs && a.inputWidth == b.inputWidth &&
-         a.outputWidth == b.outputWidth;
-}
-
 bool SystemDiffers(const CQJVKonfDoc& doc, const ActualConfiguration& actual) {
   std::size_t n = 0;
   for (const ParamLine& l : actual.sysParamLines) {

@@ -115,6 +115,23 @@ bool KonfListModel::BeginEdit(int slot, int column) const {
   }
 }
 
+std::optional<std::string> CheckStartText(const CQJVKonfDoc& doc, int slot, bool iw, const std::string& text,
+                                          int& start) {
+  const CQJVModule* m = doc.GetModule(slot);
+  const int words = m ? (iw ? m->iwWords : m->owWords) : 0;
+  CellCheck v = CheckCell(kCellSigned, text, {});
+  if (!v.ok) return v.message;
+  if (v.value < 0 || v.value > kWords - words)
+    return FillText(Text(kStrIntegerBetween), "0", std::to_string(kWords - words));
+  const int s = static_cast<int>(v.value);
+  auto find = [&](int after) { return iw ? doc.FindIWCollision(after, s, words) : doc.FindOWCollision(after, s, words); };
+  Collision c = find(-1);
+  if (c.slot == slot) c = find(slot);
+  if (c.slot >= 0) return core::Format(Text(iw ? kStrIWEditCollision : kStrOWEditCollision).c_str(), c.slot);
+  start = s;
+  return std::nullopt;
+}
+
 std::optional<std::string> KonfListModel::EndEdit(int slot, int column, const std::string& text, bool modified) {
   CQJVModule* m = doc_.GetModule(slot);
   if (!m || !BeginEdit(slot, column)) return std::nullopt;
@@ -125,19 +142,8 @@ std::optional<std::string> KonfListModel::EndEdit(int slot, int column, const st
       m->comment = CleanComment(text);
     } else {
       const bool iw = column == kColIW;
-      const int words = iw ? m->iwWords : m->owWords;
-      CellCheck v = CheckCell(kCellSigned, text, {});
-      if (!v.ok) return v.message;
-      if (v.value < 0 || v.value > kWords - words)
-        return FillText(Text(kStrIntegerBetween), "0", std::to_string(kWords - words));
-      const int start = static_cast<int>(v.value);
-      auto find = [&](int after) {
-        return iw ? doc_.FindIWCollision(after, start, words) : doc_.FindOWCollision(after, start, words);
-      };
-      Collision c = find(-1);
-      if (c.slot == slot) c = find(slot);
-      if (c.slot >= 0)
-        return core::Format(Text(iw ? kStrIWEditCollision : kStrOWEditCollision).c_str(), c.slot);
+      int start = 0;
+      if (auto refused = CheckStartText(doc_, slot, iw, text, start)) return refused;
       (iw ? m->iwStart : m->owStart) = start;
     }
   }

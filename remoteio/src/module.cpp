@@ -123,6 +123,11 @@ void ComputeIOWords(CQJVModule& m) {
   m.owWords = (m.outputs * m.outputWidth + 15) / 16;
 }
 
+bool SameGeometry(const CQJVModule& a, const CQJVModule& b) {
+  return a.inputs == b.inputs && a.outputs == b.outputs && a.inputWidth == b.inputWidth &&
+         a.outputWidth == b.outputWidth;
+}
+
 void BuildChannelTable(CQJVModule& m) {
   m.channels.clear();
   m.channels.reserve(static_cast<std::size_t>(m.inputs + m.outputs));
@@ -243,9 +248,6 @@ ModulePtr ParseClipboardText(const std::string& text) {
   return m;
 }
 
-bool SameModule(const CQJVModule& a, const CQJVModule& b) {
-  return a.code == b.code && a.inputs == b.inputs && a.outputs == b.outputs && a.inputWidth == b.inputWidth &&
-         a.outputWidth == b.outputWidth;
-}
+bool SameModule(const CQJVModule& a, const CQJVModule& b) { return a.code == b.code && SameGeometry(a, b); }
 
 }  // namespace rio

@@ -4,14 +4,12 @@
 
 #include <cstring>
 
+#include "remoteio/param_page.h"
 #include "strings.h"
 
 namespace rio {
 
 namespace {
-
-// The drop-down of a text list looks at no more values than a byte holds.
-constexpr std::uint32_t kListValues = 256;
 
 std::uint32_t FieldMax(const ParamLine& l) { return l.width >= 32 ? 0xFFFFFFFFu : (1u << l.width) - 1; }
 
@@ -92,9 +90,8 @@ std::optional<TraceEdit> TracePage::BeginEdit(const ParamLine& l) const {
       // Only values that share a bit with the range's mask (all without one), and 0.
       const std::uint32_t mask = MaskByRange(ParamKind::Trace, l.param, 0xFFFFFFFFu);
       const std::uint32_t current = MaskByRange(ParamKind::Trace, l.param, *v);
-      const std::uint32_t last = FieldMax(l) < kListValues - 1 ? FieldMax(l) : kListValues - 1;
-      for (std::uint32_t x = 0; x <= last; ++x) {
-        if (x != 0 && (x & mask) == 0) continue;
+      for (std::uint32_t x : GetValueTextValues(ParamKind::Trace, l.param)) {
+        if (x > FieldMax(l) || (x != 0 && (x & mask) == 0)) continue;
         std::string t = GetValueText(ParamKind::Trace, l.param, x);
         if (t.empty() || t == "#") continue;
         if (x == current) e.index = static_cast<int>(e.entries.size());

@@ -11,6 +11,7 @@
 #include "remoteio/link.h"
 #include "remoteioui/commands.h"
 #include "remoteioui/konf_view.h"
+#include "remoteioui/property_sheet.h"
 #include "ws_strings.h"
 
 namespace ws {
@@ -47,6 +48,7 @@ QWidget* CQJVDoc::CreateView() {
   view->onChanged = [this] {
     if (frame_) frame_->UpdateTitle();
   };
+  view->onProperties = [this] { OnCommand(rioui::kPropertiesCommand); };
   return view;
 }
 
@@ -111,6 +113,16 @@ bool CQJVDoc::OnCommand(unsigned id) {
     case rioui::kCatalogCommand:
       if (QDockWidget* bar = CatalogBar(); bar && !model_.IsOnline()) bar->setVisible(!bar->isVisible());
       return true;
+    case rioui::kSystemSettingsCommand:
+      rioui::OpenSystemSettings(parent, model_, &link);
+      Changed();
+      return true;
+    case rioui::kPropertiesCommand:
+      if (auto* v = dynamic_cast<rioui::CQJVKonfView*>(View()); v && model_.GetModule(v->SelectedSlot())) {
+        rioui::OpenModuleProperties(parent, model_, v->SelectedSlot(), &link);
+        Changed();
+      }
+      return true;
     default: return false;
   }
 }
@@ -123,7 +135,13 @@ bool CQJVDoc::OnUpdateCommand(platui::CmdUI& ui) {
     case cmd::kPrintDirect:
     case kCompare:
     case kCheck: ui.Enable(!online); return true;
-    case kDefaultSettings: ui.Enable(true); return true;
+    case kDefaultSettings:
+    case rioui::kSystemSettingsCommand: ui.Enable(true); return true;
+    case rioui::kPropertiesCommand: {
+      auto* v = dynamic_cast<rioui::CQJVKonfView*>(View());
+      ui.Enable(v && model_.GetModule(v->SelectedSlot()));
+      return true;
+    }
     case cmd::kOnlineRefresh:
     case cmd::kRefresh: ui.Enable(online); return true;
     case cmd::kSave: ui.Enable(online || model_.IsModified()); return true;

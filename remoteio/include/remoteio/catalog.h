@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace rio {
 
@@ -74,6 +75,9 @@ std::string GetParamOwnName(ParamKind kind, int param);
 std::string GetParamRange(ParamKind kind, int param);
 int GetParamFormat(ParamKind kind, int param);  // -1 when absent
 std::string GetValueText(ParamKind kind, int param, unsigned value);
+// The values that have a key in the parameter's value-text list (the file GetValueText reads),
+// ascending.
+std::vector<unsigned> GetValueTextValues(ParamKind kind, int param);
 struct Range {
   long long def = 0, min = 0, max = 0;
 };
@@ -90,10 +94,6 @@ bool LearnParamValueText(int param, unsigned value, const std::string& text);
 
 // The value of a parameter field in a byte image of size bytes; nullopt when it lies outside.
 std::optional<std::uint32_t> ParamValue(const std::uint8_t* bytes, int size, const ParamLine& line);
-// Writes a value into the field of a byte image: whole little-endian numbers for widths 8, 16 and
-// 32, else the bits of the 32-bit word at the byte offset, the others kept. False when the field
-// lies outside.
-bool SetParamValue(std::uint8_t* bytes, int size, const ParamLine& line, std::uint32_t value);
 // A text-list value as it is looked up: ANDed with the middle number of the parameter's Range
 // when that is not 0.
 std::uint32_t MaskByRange(ParamKind kind, int param, std::uint32_t value);

@@ -25,6 +25,11 @@ std::string CatalogItemText(int index);
 // Columns of the list: slot, type, IW, OW, comment.
 enum KonfColumn { kColModule = 0, kColType, kColIW, kColOW, kColComment, kKonfColumns };
 
+// A start word typed for the IW (or OW) range of the module in a slot: a whole number from 0 to
+// 256 less its words whose range meets no other module's. The message when refused.
+std::optional<std::string> CheckStartText(const CQJVKonfDoc& doc, int slot, bool iw, const std::string& text,
+                                          int& start);
+
 class KonfListModel {
  public:
   explicit KonfListModel(CQJVKonfDoc& doc) : doc_(doc) {}

@@ -64,6 +64,8 @@ ModulePtr NewModuleByCode(int code, int inputs, int inputWidth, int outputs, int
 ModulePtr CloneModule(const CQJVModule& m);
 void ComputeIOWords(CQJVModule& m);
 void BuildChannelTable(CQJVModule& m);
+// Equal channel counts and widths.
+bool SameGeometry(const CQJVModule& a, const CQJVModule& b);
 
 // The same module for the pages that write to the terminal: code, channel counts and widths.
 bool SameModule(const CQJVModule& a, const CQJVModule& b);

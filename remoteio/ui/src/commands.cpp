@@ -3,6 +3,7 @@
 #include "plat/resources.h"
 #include "remoteio/catalog.h"
 #include "remoteio/commands.h"
+#include "remoteio/download.h"
 #include "remoteio/link.h"
 #include "remoteioui/dialogs.h"
 
@@ -14,12 +15,12 @@ std::function<void(QDialog&)>& Hook() {
   return hook;
 }
 
-int Run(QDialog& dlg) {
+}  // namespace
+
+int RunDialog(QDialog& dlg) {
   if (Hook()) Hook()(dlg);
   return dlg.exec();
 }
-
-}  // namespace
 
 void SetDialogHook(std::function<void(QDialog&)> hook) { Hook() = std::move(hook); }
 
@@ -36,13 +37,26 @@ std::optional<rio::UploadResult> RunUpload(QWidget* parent, rio::CQJVLink& link,
                         return up;
                       },
                       parent);
-  if (Run(dlg) != 1 || !seq->Done()) return std::nullopt;
+  if (RunDialog(dlg) != 1 || !seq->Done()) return std::nullopt;
   return std::move(seq->result);
+}
+
+bool RunDownload(QWidget* parent, rio::CQJVLink& link, const std::function<void(rio::DownloadSequence&)>& fill) {
+  rio::DownloadSequence* seq = nullptr;
+  CQJVProgressDlg dlg(rio::ProgressModel::Kind::Download, true, link,
+                      [&](rio::CommandPort& port, rio::StepOutput& out) {
+                        auto down = std::make_unique<rio::DownloadSequence>(port, out);
+                        fill(*down);
+                        seq = down.get();
+                        return down;
+                      },
+                      parent);
+  return RunDialog(dlg) == 1 && seq->Done();
 }
 
 bool DefaultSettings(QWidget* parent, rio::CQJVKonfDoc& doc) {
   CDefaultSettingsDlg dlg(parent);
-  if (Run(dlg) != QDialog::Accepted) return false;
+  if (RunDialog(dlg) != QDialog::Accepted) return false;
   doc.DefaultSettings(dlg.Choice());
   return true;
 }
@@ -82,7 +96,7 @@ bool Compare(QWidget* parent, rio::CQJVLink& link, plat::HWND mainWindow, const 
       auto texts = RunUpload(&dlg, link, 1u << 14, -1, param);
       return texts ? texts->paramText : std::string();
     };
-    changed = Run(dlg) == 1 && doc.IsModified();
+    changed = RunDialog(dlg) == 1 && doc.IsModified();
   }
   link.Disconnect();
   return changed;

@@ -199,6 +199,19 @@ void CQJVKonfView::mousePressEvent(QMouseEvent* e) {
   if (again && e->button() == Qt::LeftButton) OpenEdit(slot, column);
 }
 
+void CQJVKonfView::mouseDoubleClickEvent(QMouseEvent* e) {
+  // The click before it may have opened an edit of the cell; an unchanged one goes quietly.
+  if (editor_ && editor_->text() == editStart_) {
+    QLineEdit* ed = editor_;
+    editor_ = nullptr;
+    editSlot_ = editColumn_ = -1;
+    ed->hide();
+    ed->deleteLater();
+  }
+  if (!editor_ && doc_.GetModule(SlotAt(e->position().toPoint())) && onProperties) onProperties();
+  e->accept();
+}
+
 void CQJVKonfView::startDrag(Qt::DropActions) {
   const int slot = SelectedSlot();
   if (editor_ || !doc_.GetModule(slot)) return;
@@ -247,6 +260,10 @@ void CQJVKonfView::dropEvent(QDropEvent* e) {
 void CQJVKonfView::keyPressEvent(QKeyEvent* e) {
   if (e->key() == Qt::Key_Delete) {
     OnCommand(kDelete);
+    return;
+  }
+  if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && !editor_) {
+    if (doc_.GetModule(SelectedSlot()) && onProperties) onProperties();
     return;
   }
   if (e->key() == Qt::Key_Insert && bar_) {

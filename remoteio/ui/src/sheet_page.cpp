@@ -18,11 +18,15 @@ void RegisterSheetPages() {
   // Each page's own registration function is called here.
 }
 
-void RegisterSheetPage(rio::SheetPage kind, SheetPageFactory factory) { Factories()[kind] = std::move(factory); }
+SheetPageFactory RegisterSheetPage(rio::SheetPage kind, SheetPageFactory factory) {
+  SheetPageFactory& slot = Factories()[kind];
+  std::swap(slot, factory);
+  return factory;
+}
 
 CQJVSheetPage* CreateSheetPage(rio::SheetPage kind, const SheetContext& context, QWidget* parent) {
   auto it = Factories().find(kind);
-  return it == Factories().end() ? nullptr : it->second(context, parent);
+  return it == Factories().end() || !it->second ? nullptr : it->second(context, parent);
 }
 
 }  // namespace rioui

@@ -14,6 +14,7 @@
 
 namespace rio {
 class CQJVLink;
+class DownloadSequence;
 }
 
 namespace rioui {
@@ -21,10 +22,17 @@ namespace rioui {
 // Called with every dialog of these commands before it runs (tests answer them there).
 void SetDialogHook(std::function<void(QDialog&)> hook);
 
+// Runs a dialog of these commands through the hook; its result.
+int RunDialog(QDialog& dlg);
+
 // The upload in its progress window, closing itself; nothing unless it ended with OK. The
 // parameter number is that of the parameter text read (bit 14).
 std::optional<rio::UploadResult> RunUpload(QWidget* parent, rio::CQJVLink& link, std::uint32_t flags, int slot,
                                           int paramNumber = 0);
+
+// The download in its progress window, closing itself; fill selects what it writes. True when
+// it ended with OK.
+bool RunDownload(QWidget* parent, rio::CQJVLink& link, const std::function<void(rio::DownloadSequence&)>& fill);
 
 // Default Settings...: true when the configuration was reset.
 bool DefaultSettings(QWidget* parent, rio::CQJVKonfDoc& doc);

@@ -48,6 +48,8 @@ class CQJVKonfView : public QTreeWidget, public platui::CommandTarget {
   void Refill();
   // Told after every change the view made.
   std::function<void()> onChanged;
+  // Enter or a double click on a row holding a module: its properties.
+  std::function<void()> onProperties;
 
   int SelectedSlot() const;
   void SelectSlot(int slot);
@@ -62,6 +64,7 @@ class CQJVKonfView : public QTreeWidget, public platui::CommandTarget {
 
  protected:
   void mousePressEvent(QMouseEvent* e) override;
+  void mouseDoubleClickEvent(QMouseEvent* e) override;
   void startDrag(Qt::DropActions actions) override;
   void dragEnterEvent(QDragEnterEvent* e) override;
   void dragMoveEvent(QDragMoveEvent* e) override;

@@ -25,9 +25,14 @@ struct SheetContext {
   int masterIndex = -1;
 };
 
+class CQJVPropertySheet;
+
 class CQJVSheetPage : public QWidget {
  public:
   using QWidget::QWidget;
+  // Builds the page from the document: when the sheet takes the page, and again after a change
+  // of the module's geometry. A page with nothing to show ends the sheet with -1 here.
+  virtual void OnInitDialog() {}
   // The tab's text.
   virtual QString Title() const = 0;
   // Shown: a page that reads the terminal does it here.
@@ -40,12 +45,23 @@ class CQJVSheetPage : public QWidget {
   // The sheet's Refresh button (command 1013): enabled per page.
   virtual bool CanRefresh() const { return false; }
   virtual void OnRefresh() {}
+
+  // The sheet the page is in (nullptr before it is added).
+  CQJVPropertySheet* Sheet() const { return sheet_; }
+  // The page's changed state, which enables the sheet's Apply button.
+  void SetModified(bool changed);
+  bool IsModified() const { return modified_; }
+
+ private:
+  friend class CQJVPropertySheet;
+  CQJVPropertySheet* sheet_ = nullptr;
+  bool modified_ = false;
 };
 
 using SheetPageFactory = std::function<CQJVSheetPage*(const SheetContext&, QWidget* parent)>;
 
-// One factory per page kind; a later registration replaces an earlier one.
-void RegisterSheetPage(rio::SheetPage kind, SheetPageFactory factory);
+// One factory per page kind; a later registration replaces an earlier one, which is given back.
+SheetPageFactory RegisterSheetPage(rio::SheetPage kind, SheetPageFactory factory);
 // Registers every page this library has (once; later calls do nothing). The sheet calls it
 // before it asks for pages.
 void RegisterSheetPages();
