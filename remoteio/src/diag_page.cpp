@@ -115,10 +115,10 @@ std::vector<std::array<int, 5>> SystemDataPage::Rows() const {
 }
 
 namespace {
-// A configuration line as the terminal gives it: number, byte offset, bit offset, width.
+// A configuration line as the upload keeps it: number, -1, byte offset, bit offset, width.
 ParamLine LineOf(const std::array<int, 5>& l) {
   ParamLine p;
-  p.param = l[0], p.byteOffset = l[1], p.bitOffset = l[2], p.width = l[3];
+  p.param = l[0], p.byteOffset = l[2], p.bitOffset = l[3], p.width = l[4];
   return p;
 }
 }  // namespace

@@ -97,7 +97,7 @@ TEST_F(DiagPageTest, AnotherModuleOrAFailedReadKeepsTheDiagnosis) {
 }
 
 TEST_F(DiagPageTest, SystemDataReadsTheLinesOnceAndShowsAtMost31) {
-  for (int n = 0; n < 33; ++n) lines.push_back({1, n % 16, 0, 8, 0});
+  for (int n = 0; n < 33; ++n) lines.push_back({1, -1, n % 16, 0, 8});
   info[0] = 0x2a;
   SystemDataPage page(doc, &terminal);
   ASSERT_TRUE(page.Read());
@@ -117,8 +117,8 @@ TEST_F(DiagPageTest, SystemDataValuesByFormat) {
                 "[ParamC3]\nFormat=32\nPrmText=3\n[ParamS3]\nRange=0 6-0\n[ParamC4]\nFormat=32\nPrmText=3\n"
                 "[PrmText1]\nText(0)=A\n[PrmText3]\nText(4)=four\nText(5)=five\n[ParamC5]\nText=Count\nFormat=2\n");
   ASSERT_TRUE(InitQJVCatalog(root, "QJV", "GB"));
-  doc.sysConfigLines = {{1, 0, 0, 8, 0}, {2, 0, 0, 32, 0}, {3, 1, 0, 8, 0}, {4, 1, 0, 8, 0}, {5, 15, 0, 8, 0},
-                        {5, 15, 0, 16, 0}};
+  doc.sysConfigLines = {{1, -1, 0, 0, 8}, {2, -1, 0, 0, 32}, {3, -1, 1, 0, 8}, {4, -1, 1, 0, 8}, {5, -1, 15, 0, 8},
+                        {5, -1, 15, 0, 16}};
   doc.sysInfo[0] = 1, doc.sysInfo[1] = 5, doc.sysInfo[15] = 200;
   SystemDataPage page(doc, &terminal);
   auto rows = page.Rows();

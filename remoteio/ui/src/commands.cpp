@@ -25,7 +25,7 @@ int RunDialog(QDialog& dlg) {
 void SetDialogHook(std::function<void(QDialog&)> hook) { Hook() = std::move(hook); }
 
 std::optional<rio::UploadResult> RunUpload(QWidget* parent, rio::CQJVLink& link, std::uint32_t flags, int slot,
-                                          int paramNumber) {
+                                          int paramNumber, int errorNumber) {
   rio::UploadSequence* seq = nullptr;
   CQJVProgressDlg dlg(rio::ProgressModel::Kind::Upload, true, link,
                       [&](rio::CommandPort& port, rio::StepOutput& out) {
@@ -33,6 +33,7 @@ std::optional<rio::UploadResult> RunUpload(QWidget* parent, rio::CQJVLink& link,
                         up->flags = flags;
                         up->slot = slot;
                         up->paramNumber = paramNumber;
+                        up->errorNumber = errorNumber;
                         seq = up.get();
                         return up;
                       },

@@ -2,6 +2,8 @@
 
 #include <map>
 
+#include "channel_page.h"
+
 namespace rioui {
 
 namespace {
@@ -16,6 +18,10 @@ void RegisterSheetPages() {
   if (done) return;
   done = true;
   // Each page's own registration function is called here.
+  RegisterIdleFailPages();
+  RegisterForcePage();
+  RegisterDiagPages();
+  RegisterTracePage();
 }
 
 SheetPageFactory RegisterSheetPage(rio::SheetPage kind, SheetPageFactory factory) {

@@ -26,9 +26,9 @@ void SetDialogHook(std::function<void(QDialog&)> hook);
 int RunDialog(QDialog& dlg);
 
 // The upload in its progress window, closing itself; nothing unless it ended with OK. The
-// parameter number is that of the parameter text read (bit 14).
+// parameter and error numbers are those of the texts read (bits 14 and 15).
 std::optional<rio::UploadResult> RunUpload(QWidget* parent, rio::CQJVLink& link, std::uint32_t flags, int slot,
-                                          int paramNumber = 0);
+                                          int paramNumber = 0, int errorNumber = 0);
 
 // The download in its progress window, closing itself; fill selects what it writes. True when
 // it ended with OK.
