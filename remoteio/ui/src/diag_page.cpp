@@ -106,11 +106,12 @@ class CQJVDiagPage : public CQJVSheetPage, public CEditListOwner {
     layout->addLayout(row);
   }
   QString Title() const override { return QStringLiteral("Diagnosis"); }
-  void OnInitDialog() override { Fill(); }
+  // Filled only once the terminal was asked: showing a code may ask it for the code's text.
   void OnSetActive() override {
     if (!read_) {
       read_ = true;
-      OnRefresh();
+      model_.Read();
+      Fill();
     }
   }
   bool CanRefresh() const override { return true; }
@@ -254,11 +255,11 @@ class CQJVTestPage : public CQJVSheetPage {
     layout->addLayout(row);
   }
   QString Title() const override { return QStringLiteral("System Status"); }
-  void OnInitDialog() override { Show(); }
   void OnSetActive() override {
     if (!read_) {
       read_ = true;
-      OnRefresh();
+      model_.Read();
+      Show();
     }
   }
   bool CanRefresh() const override { return true; }

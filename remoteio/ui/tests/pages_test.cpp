@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QTimer>
 
 #include <memory>
 
@@ -16,7 +17,10 @@
 #include "project_sandbox.h"
 #include "platui/widgets.h"
 #include "remoteio/link.h"
+#include "remoteioui/commands.h"
 #include "remoteioui/edit_list.h"
+#include "remoteioui/property_sheet.h"
+#include "remoteioui/trace_opener.h"
 #include "remoteioui/sheet_page.h"
 #include "rioui_fixture.h"
 #include "sim/rio_terminal.h"
@@ -32,12 +36,21 @@ class RioPages : public riouitest::RioDialogs {
   void SetUp() override {
     RioDialogs::SetUp();
     rioui::RegisterSheetPages();
+    // A read or write that fails keeps its window open for the user: in a test that is a fault,
+    // and the window goes after a while.
+    rioui::SetDialogHook([](QDialog& d) {
+      QTimer::singleShot(20000, &d, [&d] {
+        ADD_FAILURE() << "a progress window stayed open";
+        d.reject();
+      });
+    });
     // Slot 0 the bus node, slot 1 four 1-bit outputs, as nominal and in the terminal.
     doc.SetModule(0, rio::NewModuleByCode(208, 1, 8, 1, 8));
     doc.SetModule(1, rio::NewModuleByCode(20, 0, 0, 4, 1));
   }
   void TearDown() override {
     page.reset();
+    rioui::SetDialogHook({});
     link.Disconnect();
     if (owner) plat::DestroyWindowTarget(owner);
     sim_.reset();
@@ -146,6 +159,30 @@ class RioPages : public riouitest::RioDialogs {
  private:
   std::unique_ptr<onlinetest::Sim> sim_;
 };
+
+TEST_F(RioPages, TheSheetsTakeThesePagesFromTheRegistry) {
+  doc.SetOnline(true);
+  doc.menu.diagnosis = doc.menu.force = doc.menu.idle = doc.menu.failSafe = doc.menu.sysData = true;
+  rioui::SheetContext ctx;
+  ctx.doc = &doc, ctx.slot = 1, ctx.online = true, ctx.link = &link;
+  auto titles = [](const rioui::CQJVPropertySheet& sheet) {
+    QStringList t;
+    for (int i = 0; i < sheet.PageCount(); ++i) t << sheet.Page(i)->Title();
+    return t;
+  };
+  auto plan = rio::ModuleSheet(doc, 1);
+  ASSERT_TRUE(plan);
+  auto sheet = rioui::BuildSheet(*plan, ctx, nullptr);
+  for (const char* title : {"Diagnosis", "Force Mode", "Idle Mode", "Fail Safe"})
+    EXPECT_TRUE(titles(*sheet).contains(title)) << title << " in " << titles(*sheet).join(",").toStdString();
+  EXPECT_LT(titles(*sheet).indexOf("Force Mode"), titles(*sheet).indexOf("Fail Safe"));
+
+  ctx.slot = -1;
+  sheet = rioui::BuildSheet(rio::SystemSheet(doc), ctx, nullptr);
+  for (const char* title : {"System Data", "Trace Parameters", "System Status"})
+    EXPECT_TRUE(titles(*sheet).contains(title)) << title;
+  EXPECT_LT(titles(*sheet).indexOf("System Data"), titles(*sheet).indexOf("System Status"));
+}
 
 TEST_F(RioPages, FailSafeOfflineEditsTheDocumentAndTheProjectSection) {
   doc.sysParams[2] = 0x21;
@@ -287,6 +324,7 @@ TEST_F(RioPages, DiagnosisOfAModuleShown) {
   EXPECT_EQ(Value("O2"), "5 - Short circuit");
   EXPECT_EQ(Value("O3"), "9 - Overload");
   EXPECT_EQ(doc.GetModule(1)->diagnosis[1], 5);
+  riouitest::RioDialogs::Shot(*page, "rio-diagnosis-page.png");
 
   // Refresh after the fault went: the list shows its empty text.
   {
@@ -307,10 +345,16 @@ TEST_F(RioPages, SystemStatusAndSystemData) {
     terminal->info = {0x2a};
     terminal->configLines = {{1, 0, 0, 8}};
   }
+  rio::CQJVKonfDoc* traced = nullptr;
+  rioui::SetTraceWindowOpener([&](rio::CQJVKonfDoc& d) { traced = &d; });
   ASSERT_TRUE(Open(SheetPage::SystemStatus, -1, true));
   EXPECT_EQ(Control<QLineEdit>(page.get(), 1018)->text(), "5 - Short circuit (Module #1)");
   for (int k = 0; k < 8; ++k)
     EXPECT_EQ(Control<QCheckBox>(page.get(), 1000 + k)->isEnabled(), k == 1 || k == 5) << k;
+  Control<QPushButton>(page.get(), 1012)->click();  // Trace: the window for this document
+  EXPECT_EQ(traced, &doc);
+  rioui::SetTraceWindowOpener({});
+  riouitest::RioDialogs::Shot(*page, "rio-system-status-page.png");
 
   ASSERT_TRUE(Open(SheetPage::SystemData, -1, true));
   ASSERT_EQ(List()->RowCount(), 1);
