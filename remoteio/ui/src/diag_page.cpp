@@ -289,12 +289,15 @@ class CQJVTestPage : public CQJVSheetPage {
 
 void RegisterDiagPages() {
   RegisterSheetPage(rio::SheetPage::Diagnosis, [](const SheetContext& ctx, QWidget* parent) -> CQJVSheetPage* {
+    if (!ctx.doc) return nullptr;  // made by the document only
     return new CQJVDiagPage(ctx, parent);
   });
   RegisterSheetPage(rio::SheetPage::SystemData, [](const SheetContext& ctx, QWidget* parent) -> CQJVSheetPage* {
+    if (!ctx.doc) return nullptr;  // made by the document only
     return new CQJVInfoPage(ctx, parent);
   });
   RegisterSheetPage(rio::SheetPage::SystemStatus, [](const SheetContext& ctx, QWidget* parent) -> CQJVSheetPage* {
+    if (!ctx.doc) return nullptr;  // made by the document only
     return new CQJVTestPage(ctx, parent);
   });
 }

@@ -89,6 +89,7 @@ class CQJVForcePage : public ChannelTableView {
 
 void RegisterForcePage() {
   RegisterSheetPage(rio::SheetPage::ForceMode, [](const SheetContext& ctx, QWidget* parent) -> CQJVSheetPage* {
+    if (!ctx.doc) return nullptr;  // made by the document only
     return new CQJVForcePage(ctx, parent);
   });
 }

@@ -94,9 +94,11 @@ class CQJVIdleFailPage : public ChannelTableView {
 
 void RegisterIdleFailPages() {
   RegisterSheetPage(rio::SheetPage::IdleMode, [](const SheetContext& ctx, QWidget* parent) -> CQJVSheetPage* {
+    if (!ctx.doc) return nullptr;  // made by the document only
     return new CQJVIdleFailPage(ctx, rio::OutputTable::Idle, parent);
   });
   RegisterSheetPage(rio::SheetPage::FailSafe, [](const SheetContext& ctx, QWidget* parent) -> CQJVSheetPage* {
+    if (!ctx.doc) return nullptr;  // made by the document only
     return new CQJVIdleFailPage(ctx, rio::OutputTable::Fail, parent);
   });
 }

@@ -6,6 +6,7 @@
 #include "channel_page.h"
 #include "platui/widgets.h"
 #include "remoteio/trace_page.h"
+#include "remoteioui/property_sheet.h"
 
 namespace rioui {
 namespace {
@@ -15,7 +16,8 @@ class CQJVTracePage : public CQJVSheetPage, public CEditListOwner {
   static constexpr int kIdDefaults = 1004;
 
   CQJVTracePage(const SheetContext& ctx, QWidget* parent)
-      : CQJVSheetPage(parent), terminal_(this, ctx.link), model_(*ctx.doc, ctx.online) {
+      : CQJVSheetPage(parent), terminal_(this, ctx.link) {
+    if (ctx.doc) model_.emplace(*ctx.doc, ctx.online);
     list_ = PageList(Q(rio::TracePage::ParameterHeader()), Q(rio::TracePage::ValueHeader()),
                      Q(rio::TracePage::EmptyText()));
     list_->SetOwner(this);
@@ -28,7 +30,8 @@ class CQJVTracePage : public CQJVSheetPage, public CEditListOwner {
     row->addStretch(1);
     layout->addLayout(row);
     connect(defaults_, &QPushButton::clicked, this, [this] {
-      model_.Defaults();
+      if (!model_) return;
+      model_->Defaults();
       SetModified(true);
       list_->RedrawRow(nullptr);
       list_->SelectRow(0);
@@ -37,8 +40,14 @@ class CQJVTracePage : public CQJVSheetPage, public CEditListOwner {
 
   QString Title() const override { return QStringLiteral("Trace Parameters"); }
   void OnInitDialog() override {
+    // Without a document there is nothing to edit: the sheet ends.
+    if (!model_) {
+      if (Sheet()) Sheet()->EndSheet(-1);
+      defaults_->setEnabled(false);
+      return;
+    }
     list_->DeleteAllNodes();
-    for (std::size_t i = 0; i < model_.Lines().size(); ++i) {
+    for (std::size_t i = 0; i < model_->Lines().size(); ++i) {
       rio::EditListItem item;
       item.textCallback = true;
       item.image = 6;
@@ -53,18 +62,20 @@ class CQJVTracePage : public CQJVSheetPage, public CEditListOwner {
     }
   }
   bool OnApply() override {
-    if (!model_.Apply(&terminal_)) return false;
+    if (!model_) return true;
+    if (!model_->Apply(&terminal_)) return false;
     SetModified(false);
     return true;
   }
   void OnCancel() override {
-    model_.Cancel();
+    if (!model_) return;
+    model_->Cancel();
     SetModified(false);
     list_->RedrawRow(nullptr);
   }
-  bool CanRefresh() const override { return model_.Online(); }
+  bool CanRefresh() const override { return model_ && model_->Online(); }
   void OnRefresh() override {
-    if (!model_.Read(terminal_)) return;
+    if (!model_ || !model_->Read(terminal_)) return;
     SetModified(false);
     list_->RedrawRow(nullptr);
   }
@@ -72,14 +83,14 @@ class CQJVTracePage : public CQJVSheetPage, public CEditListOwner {
   std::string CellText(rio::EditListNode& node, int column) override {
     const rio::ParamLine* l = Line(node);
     if (!l) return {};
-    if (column == 0) return model_.Name(*l);
-    auto e = model_.BeginEdit(*l);
+    if (column == 0) return model_->Name(*l);
+    auto e = model_->BeginEdit(*l);
     node.cellType = e ? e->type : rio::kCellNone;
-    return model_.ValueText(*l);
+    return model_->ValueText(*l);
   }
   bool BeginEdit(rio::EditListNode& node, rio::CellValues& v) override {
     const rio::ParamLine* l = Line(node);
-    auto e = l ? model_.BeginEdit(*l) : std::nullopt;
+    auto e = l ? model_->BeginEdit(*l) : std::nullopt;
     if (!e) return false;
     switch (e->type) {
       case rio::kCellCombo:
@@ -103,24 +114,24 @@ class CQJVTracePage : public CQJVSheetPage, public CEditListOwner {
   bool EndEdit(rio::EditListNode& node, const std::optional<std::string>& text, const rio::CellValues& v) override {
     if (!text) return true;
     const rio::ParamLine* l = Line(node);
-    auto e = l ? model_.BeginEdit(*l) : std::nullopt;
+    auto e = l ? model_->BeginEdit(*l) : std::nullopt;
     if (!e) return false;
     const long long value = e->type == rio::kCellCombo    ? v.listIndex
                             : e->type == rio::kCellIp     ? static_cast<long long>(v.ip)
                             : e->type == rio::kCellSigned ? v.signedValue
                                                           : static_cast<long long>(v.unsignedValue);
-    if (!model_.EndEdit(*l, value)) return false;
+    if (!model_->EndEdit(*l, value)) return false;
     SetModified(true);
     return true;
   }
 
  private:
   const rio::ParamLine* Line(const rio::EditListNode& node) const {
-    return node.data < model_.Lines().size() ? &model_.Lines()[node.data] : nullptr;
+    return model_ && node.data < model_->Lines().size() ? &model_->Lines()[node.data] : nullptr;
   }
 
   DialogTerminal terminal_;
-  rio::TracePage model_;
+  std::optional<rio::TracePage> model_;
   CEditListCtrl* list_;
   QPushButton* defaults_;
 };

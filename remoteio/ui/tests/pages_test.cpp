@@ -184,6 +184,15 @@ TEST_F(RioPages, TheSheetsTakeThesePagesFromTheRegistry) {
   EXPECT_LT(titles(*sheet).indexOf("System Data"), titles(*sheet).indexOf("System Status"));
 }
 
+TEST_F(RioPages, TraceParametersWithoutADocumentEndTheSheet) {
+  rioui::SheetContext ctx;
+  rio::SheetPlan plan;
+  plan.pages = {SheetPage::TraceParameters};
+  auto sheet = rioui::BuildSheet(plan, ctx, nullptr);
+  ASSERT_EQ(sheet->PageCount(), 1);
+  EXPECT_EQ(sheet->exec(), -1);
+}
+
 TEST_F(RioPages, FailSafeOfflineEditsTheDocumentAndTheProjectSection) {
   doc.sysParams[2] = 0x21;
   ASSERT_TRUE(Open(SheetPage::FailSafe, 1, false));
@@ -282,6 +291,8 @@ TEST_F(RioPages, ForceAnOutputAndReadItBack) {
   ASSERT_NE(edit, nullptr);
   Type(edit, "201");
   ASSERT_TRUE(List()->EndEdit());
+  ClickBox(0);  // Inputs collapsed: the outputs move up and still take their clicks
+  EXPECT_EQ(List()->RowCount(), 3);
   ClickBox(Row("O0"));
   mode->click();
   ASSERT_TRUE(page->OnApply()) << onlinetest::Joined(boxes);
