@@ -260,6 +260,18 @@ void ParamPageModel::ApplyOffline() {
   changed = false;
 }
 
+std::string ParamPageModel::Title() const { return IsSystem() ? Text(kStrSystemParameters) : "Parameters"; }
+std::string ParamPageModel::FolderText(bool inputs) { return Text(inputs ? kStrInputs : kStrOutputs); }
+std::string ParamPageModel::ColumnText(int column) { return Text(column == 0 ? kStrParameter : kStrValue); }
+std::string ParamPageModel::EmptyText() const { return Text(IsSystem() ? kStrNoSysParams : kStrNoModuleParams); }
+std::string ParamPageModel::DiffersText(bool upload) const {
+  return core::Format(Text(upload ? kStrUploadDiffers : kStrDownloadDiffers).c_str(), slot_);
+}
+bool ParamPageModel::Matches(const CQJVModule* actual) const {
+  const CQJVModule* m = Module();
+  return m && actual && m->code == actual->code && SameGeometry(*m, *actual);
+}
+
 // ---- bit-code dialog ----
 
 std::vector<BitRow> BitcodeRows(const ParamLine& line, std::uint32_t value, int slot) {

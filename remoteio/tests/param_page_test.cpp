@@ -312,6 +312,29 @@ TEST_F(ParamCatalog, ModulePageStartsCommentAndVariants) {
   EXPECT_FALSE(ModulePageModel(doc, 7, false).Load());
 }
 
+TEST_F(ParamCatalog, AVariantWithoutRoomLeavesTheModuleAsItWas) {
+  // The IW area full but for the module's one word at 255.
+  CQJVKonfDoc doc;
+  for (int k = 0; k < 4; ++k) {
+    ModulePtr big = NewModuleByCode(130, k < 3 ? 64 : 63, 16, 0, 0);
+    ASSERT_TRUE(big);
+    big->iwStart = 64 * k;
+    doc.SetModule(k, std::move(big));
+  }
+  ModulePtr pm = NewCatalogModule(1);
+  pm->iwStart = 255, pm->owStart = 0, pm->variant = 1;
+  doc.SetModule(4, std::move(pm));
+  ModulePageModel page(doc, 4, false);
+  ASSERT_TRUE(page.Load());
+  EXPECT_FALSE(page.ChangeVariant(1));
+  EXPECT_EQ(boxes, (std::vector<std::string>{"Cannot insert module, no free IW available."}));
+  const CQJVModule* m = doc.GetModule(4);
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(m->variant, 1);
+  EXPECT_EQ(m->inputs, 2);
+  EXPECT_EQ(m->iwStart, 255);
+}
+
 TEST_F(ParamCatalog, ModulePageOnlineShowsTheTerminalsTexts) {
   CQJVKonfDoc doc;
   ModulePtr m = NewModuleByCode(99, 1, 8, 0, 0);

@@ -1,6 +1,7 @@
 // The remote-I/O configuration window of a project: its document on the project file and the
 // configuration's commands through the command router.
 #include <QDialog>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QTimer>
 #include <cstdio>
@@ -18,6 +19,7 @@
 #include "qjv_document.h"
 #include "remoteioui/commands.h"
 #include "remoteioui/konf_view.h"
+#include "remoteioui/property_sheet.h"
 
 namespace wstest {
 namespace {
@@ -60,6 +62,27 @@ TEST_F(QjvDocumentTest, OpensTheProjectFilesSection) {
   EXPECT_FALSE(doc->IsModified());
   // The same window again is the same document.
   EXPECT_EQ(app_->OpenDocumentFile("QJVConfig"), doc);
+}
+
+TEST_F(QjvDocumentTest, SystemSettingsAndPropertiesOpenTheSheets) {
+  EXPECT_TRUE(Enabled(rioui::kSystemSettingsCommand));
+  auto* view = dynamic_cast<rioui::CQJVKonfView*>(doc->View());
+  ASSERT_NE(view, nullptr);
+  view->SelectSlot(5);  // empty
+  EXPECT_FALSE(Enabled(rioui::kPropertiesCommand));
+  view->SelectSlot(1);
+  EXPECT_TRUE(Enabled(rioui::kPropertiesCommand));
+  std::vector<QString> captions;
+  rioui::SetDialogHook([&](QDialog& d) {
+    captions.push_back(d.windowTitle());
+    QTimer::singleShot(0, &d, [&d] { d.reject(); });
+  });
+  app_->Router().Execute(rioui::kSystemSettingsCommand);
+  app_->Router().Execute(rioui::kPropertiesCommand);
+  // Enter in the list is the command Properties.
+  QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+  QApplication::sendEvent(view, &enter);
+  EXPECT_EQ(captions, (std::vector<QString>{"QJV System Settings", "Module #1", "Module #1"}));
 }
 
 TEST_F(QjvDocumentTest, CommandsOfflineFollowTheirRules) {

@@ -67,6 +67,16 @@ class ParamPageModel {
   std::uint8_t* Working() { return work_; }
   const std::uint8_t* DefaultBytes() const { return defaults_; }
 
+  // The page's texts: its title, the folders, the columns, the empty list, and the refusal of an
+  // upload or download to a different module.
+  std::string Title() const;
+  static std::string FolderText(bool inputs);
+  static std::string ColumnText(int column);
+  std::string EmptyText() const;
+  std::string DiffersText(bool upload) const;
+  // The terminal's module fits the nominal one: the same code, counts and widths.
+  bool Matches(const CQJVModule* actual) const;
+
   bool changed = false;
 
  private:

@@ -58,6 +58,13 @@ class TreeDelegate : public QStyledItemDelegate {
     }
     QStyledItemDelegate::paint(p, o, index);
   }
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QSize s = QStyledItemDelegate::sizeHint(option, index);
+    if (index.column() == 0)
+      s.rwidth() += index.data(Qt::UserRole + 2).toInt() * kIndent +
+                    (index.data(Qt::UserRole + 3).toInt() != 0 ? kStateSize + 4 : 0);
+    return s;
+  }
 };
 
 }  // namespace
@@ -116,13 +123,17 @@ CEditListCtrl::CEditListCtrl(QWidget* parent) : QTreeWidget(parent) {
     ShowCellEditor(true);
   });
   connect(header(), &QHeaderView::sectionResized, this, [this] {
-    if (!syncing_) ShowCellEditor(true);
+    if (!syncing_ && !dragging_) ShowCellEditor(true);
   });
+  header()->viewport()->installEventFilter(this);
 }
 
 CEditListCtrl::~CEditListCtrl() {
+  // The rows go with the base class, after the nodes: nothing may ask for them then.
   syncing_ = true;
   CloseEditor();
+  disconnect(this, nullptr, this, nullptr);
+  disconnect(header(), nullptr, this, nullptr);
 }
 
 rio::EditListNode* CEditListCtrl::InsertNode(const rio::EditListItem& item, rio::EditListNode* parent,
@@ -229,7 +240,11 @@ void CEditListCtrl::SelectRow(int row) {
     return;
   }
   setFocus();
-  if (currentItem() == item && item->isSelected()) return;
+  if (currentItem() == item && item->isSelected()) {
+    // Selected while its cell could not be seen: the editor comes now.
+    if (editingRow_ < 0) ShowCellEditor(true);
+    return;
+  }
   setCurrentItem(item);
   item->setSelected(true);
 }
@@ -550,6 +565,18 @@ void CEditListCtrl::ActivateEditor() {
 bool CEditListCtrl::eventFilter(QObject* o, QEvent* e) {
   QWidget* w = qobject_cast<QWidget*>(o);
   if (!w) return QTreeWidget::eventFilter(o, e);
+  if (w == header()->viewport()) {
+    // A drag of a column divider ends the open edit first; a refused value refuses the drag.
+    if (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonDblClick) {
+      if (editingRow_ >= 0 && !EndEdit()) return true;
+      dragging_ = true;
+      CloseEditor();
+    } else if (e->type() == QEvent::MouseButtonRelease && dragging_) {
+      dragging_ = false;
+      QTimer::singleShot(0, this, [this] { ShowCellEditor(true); });
+    }
+    return false;
+  }
   if (e->type() == QEvent::FocusOut) {
     if (w == edit_ || w == ip_ || w == listBox_) {
       // A refused value takes the focus back after the change of focus is done.
@@ -622,7 +649,7 @@ void CEditListCtrl::paintEvent(QPaintEvent* e) {
 
 void CEditListCtrl::resizeEvent(QResizeEvent* e) {
   QTreeWidget::resizeEvent(e);
-  if (!syncing_ && editingRow_ >= 0) ShowCellEditor(true);
+  if (!syncing_ && GetSelectedNode()) ShowCellEditor(true);
 }
 
 void CEditListCtrl::scrollContentsBy(int dx, int dy) {

@@ -34,6 +34,8 @@ CQJVPropertySheet::CQJVPropertySheet(const QString& caption, QWidget* parent, in
   apply_ = button("&Apply", kIdApply);
   refresh_ = button("Refresh", kIdRefresh);
   ok_->setDefault(true);
+  // As wide as OK, at the tab control's left edge.
+  refresh_->setFixedWidth(ok_->sizeHint().width());
   refresh_->hide();
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(tabs_, 1);
@@ -53,6 +55,7 @@ CQJVPropertySheet::CQJVPropertySheet(const QString& caption, QWidget* parent, in
   });
   connect(tabs_, &QTabWidget::currentChanged, this, [this](int i) { OnCurrentChanged(i); });
   // The pages decide at idle moments whether Refresh can be used.
+  resize(540, 440);
   idle_ = new QTimer(this);
   idle_->setInterval(250);
   connect(idle_, &QTimer::timeout, this, [this] { UpdateButtons(); });

@@ -3,6 +3,7 @@
 #include <map>
 
 #include "channel_page.h"
+#include "remoteioui/pages.h"
 
 namespace rioui {
 
@@ -18,6 +19,7 @@ void RegisterSheetPages() {
   if (done) return;
   done = true;
   // Each page's own registration function is called here.
+  RegisterModulePages();
   RegisterIdleFailPages();
   RegisterForcePage();
   RegisterDiagPages();

@@ -4,10 +4,13 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollBar>
 
 #include <map>
 
@@ -284,6 +287,51 @@ TEST_F(RioEditList, ListCheckButtonAddressAndTextCells) {
   list.SelectRow(list.FindRow(text));
   EXPECT_EQ(Control(&list, rioui::CEditListCtrl::kIdEdit), nullptr);
   EXPECT_EQ(list.EditingRow(), -1);
+}
+
+TEST_F(RioEditList, TheEditorFollowsItsCellWhenTheListScrolls) {
+  std::vector<EditListNode*> nodes;
+  for (int i = 0; i < 40; ++i) nodes.push_back(Add("n", C(rio::kCellUnsigned, i)));
+  list.SelectRow(1);
+  auto* edit = Control<QLineEdit>(&list, rioui::CEditListCtrl::kIdEdit);
+  ASSERT_NE(edit, nullptr);
+  const int before = edit->geometry().center().y();
+  // A typed value ends with the scroll; a refused one keeps the list where it is.
+  Type(edit, "7");
+  list.verticalScrollBar()->setValue(1);
+  EXPECT_EQ(owner.cells[nodes[1]].value, 7);
+  edit = Control<QLineEdit>(&list, rioui::CEditListCtrl::kIdEdit);
+  ASSERT_NE(edit, nullptr);
+  EXPECT_LT(edit->geometry().center().y(), before);  // moved up with its row
+  // Scrolled out of sight: no editor until the row can be seen again.
+  list.scrollToItem(list.topLevelItem(39));
+  EXPECT_EQ(Control(&list, rioui::CEditListCtrl::kIdEdit), nullptr);
+  list.scrollToItem(list.topLevelItem(0));
+  EXPECT_NE(Control(&list, rioui::CEditListCtrl::kIdEdit), nullptr);
+}
+
+TEST_F(RioEditList, AColumnDragEndsTheEditOrIsRefusedWithIt) {
+  EditListNode* hex = Add("hex", C(rio::kCellHex, 1, 0, 255));
+  list.SelectRow(0);
+  auto* edit = Control<QLineEdit>(&list, rioui::CEditListCtrl::kIdEdit);
+  ASSERT_NE(edit, nullptr);
+  auto press = [&](QEvent::Type type) {
+    const QPoint at(list.columnWidth(0) - 1, list.header()->height() / 2);
+    QMouseEvent e(type, at, list.header()->viewport()->mapToGlobal(at), Qt::LeftButton,
+                  type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(list.header()->viewport(), &e);
+  };
+  Type(edit, "bad");
+  press(QEvent::MouseButtonPress);
+  EXPECT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(Control<QLineEdit>(&list, rioui::CEditListCtrl::kIdEdit), edit);  // refused: the editor stays
+  Type(edit, "$2");
+  press(QEvent::MouseButtonPress);
+  EXPECT_EQ(owner.cells[hex].value, 2);
+  EXPECT_EQ(Control(&list, rioui::CEditListCtrl::kIdEdit), nullptr);  // closed while the divider moves
+  press(QEvent::MouseButtonRelease);
+  QApplication::processEvents();
+  EXPECT_NE(Control(&list, rioui::CEditListCtrl::kIdEdit), nullptr);
 }
 
 TEST_F(RioEditList, TreeRowsFoldersAndTheEmptyText) {

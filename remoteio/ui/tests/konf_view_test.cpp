@@ -3,6 +3,7 @@
 #include "remoteioui/konf_view.h"
 
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMimeData>
@@ -64,6 +65,29 @@ TEST_F(RioKonfView, TheBarListsTheCatalogueAndAsksForInsertion) {
   EXPECT_EQ(inserts, 1);
   Key(tree, Qt::Key_Escape);
   EXPECT_EQ(hides, 1);
+}
+
+TEST_F(RioKonfView, EnterAndADoubleClickAskForAModulesProperties) {
+  rio::CQJVKonfDoc doc;
+  doc.SetModule(2, rio::NewCatalogModule(1));
+  rioui::CQJVKonfView view(doc);
+  view.resize(600, 400);
+  view.show();
+  int asked = 0;
+  view.onProperties = [&] { ++asked; };
+  view.SelectSlot(3);  // empty
+  Key(&view, Qt::Key_Return);
+  EXPECT_EQ(asked, 0);
+  view.SelectSlot(2);
+  Key(&view, Qt::Key_Return);
+  EXPECT_EQ(asked, 1);
+  const QPoint at = view.visualItemRect(view.topLevelItem(2)).center();
+  QMouseEvent twice(QEvent::MouseButtonDblClick, at, view.viewport()->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                    Qt::NoModifier);
+  QApplication::sendEvent(view.viewport(), &twice);
+  EXPECT_EQ(asked, 2);
+  EXPECT_EQ(view.Editor(), nullptr);
+  EXPECT_FALSE(doc.IsModified());
 }
 
 TEST_F(RioKonfView, InsertDropMoveCopyEditAndSave) {

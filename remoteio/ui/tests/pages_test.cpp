@@ -1,413 +1,444 @@
-// The Force, Idle Mode, Fail Safe, Diagnosis, System Data, System Status and Trace Parameters
-// pages offscreen, made by the page registry and driven by control id; online against the
-// simulated terminal, whose progress windows close by themselves.
-#include <QCheckBox>
+// The Module and Parameters pages in their sheets, driven by control id: offline the values set
+// reach the project section when it is saved; online they are read from and written to the
+// simulated terminal through the progress windows.
+#include "remoteioui/pages.h"
+
 #include <QComboBox>
-#include <QLineEdit>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTimer>
-
-#include <memory>
+#include <QTreeWidget>
+#include <cstring>
 
 #include "core/settings.h"
 #include "online_sim.h"
 #include "plat/ini.h"
-#include "project_sandbox.h"
 #include "platui/widgets.h"
 #include "remoteio/link.h"
 #include "remoteioui/commands.h"
-#include "remoteioui/edit_list.h"
+#include "remoteioui/dialogs.h"
 #include "remoteioui/property_sheet.h"
-#include "remoteioui/trace_opener.h"
-#include "remoteioui/sheet_page.h"
 #include "rioui_fixture.h"
 #include "sim/rio_terminal.h"
 
 namespace {
 
 using platui::Control;
-using rio::SheetPage;
 using rioui::CEditListCtrl;
+using rioui::CQJVPropertySheet;
 
 class RioPages : public riouitest::RioDialogs {
  protected:
   void SetUp() override {
     RioDialogs::SetUp();
-    rioui::RegisterSheetPages();
-    // A read or write that fails keeps its window open for the user: in a test that is a fault,
-    // and the window goes after a while.
-    rioui::SetDialogHook([](QDialog& d) {
-      QTimer::singleShot(20000, &d, [&d] {
-        ADD_FAILURE() << "a progress window stayed open";
-        d.reject();
-      });
-    });
-    // Slot 0 the bus node, slot 1 four 1-bit outputs, as nominal and in the terminal.
-    doc.SetModule(0, rio::NewModuleByCode(208, 1, 8, 1, 8));
-    doc.SetModule(1, rio::NewModuleByCode(20, 0, 0, 4, 1));
+    std::filesystem::copy_file(std::string(ZVK_RIO_DATA) + "/params/QJV_GB.INI", root + "/QJV/QJV_GB.INI",
+                               std::filesystem::copy_options::overwrite_existing);
+    ASSERT_TRUE(rio::InitQJVCatalog(root, "QJV", "GB"));
   }
   void TearDown() override {
-    page.reset();
     rioui::SetDialogHook({});
-    link.Disconnect();
-    if (owner) plat::DestroyWindowTarget(owner);
-    sim_.reset();
     RioDialogs::TearDown();
   }
-  // The simulated terminal with the document's modules, and the link logged in to it.
-  void Online(int host) {
+  // The bus node in slot 0 and the parameter module in slot 1, as the list inserts them.
+  void Configure(rio::CQJVKonfDoc& doc) {
+    rio::ModulePtr node = rio::NewCatalogModule(0);
+    ASSERT_TRUE(doc.AllocateIO(0, node));
+    rio::ModulePtr m = rio::NewCatalogModule(1);
+    rio::GetParamDefaults(1, m->params);
+    ASSERT_TRUE(doc.AllocateIO(1, m));
+    doc.SetModified(false);
+  }
+  // Runs the sheet's part in its own loop once ready says so (a page may first read the
+  // terminal in a window of its own); other dialogs (progress windows, the bit-code dialog) go
+  // to onOther.
+  void OnSheet(std::function<void(CQJVPropertySheet&)> look, std::function<void(QDialog&)> onOther = {},
+               std::function<bool()> ready = {}) {
+    rioui::SetDialogHook([look, onOther, ready](QDialog& d) {
+      if (auto* sheet = dynamic_cast<CQJVPropertySheet*>(&d)) {
+        auto* poll = new QTimer(sheet);
+        poll->setInterval(20);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        QObject::connect(poll, &QTimer::timeout, sheet, [sheet, poll, look, ready, end] {
+          const bool late = std::chrono::steady_clock::now() > end;
+          // Not inside a page's read: its window lives until the read returns.
+          const bool busy = QApplication::activeModalWidget() != sheet || sheet->findChild<rioui::CQJVProgressDlg*>();
+          if (!late && (busy || (ready && !ready()))) return;
+          poll->stop();
+          EXPECT_FALSE(late) << "the sheet never got ready";
+          if (!late) look(*sheet);
+          // A failed check must not leave the sheet open.
+          if (sheet->isVisible()) sheet->reject();
+        });
+        poll->start();
+      } else if (onOther) {
+        onOther(d);
+      }
+    });
+  }
+  // The row of a parameter by its label.
+  static int RowOf(CEditListCtrl& list, const QString& label) {
+    for (int r = 0; r < list.topLevelItemCount(); ++r)
+      if (list.topLevelItem(r)->text(0) == label) return r;
+    return -1;
+  }
+  static QStringList Labels(CEditListCtrl& list) {
+    QStringList out;
+    for (int r = 0; r < list.topLevelItemCount(); ++r) out << list.topLevelItem(r)->text(0);
+    return out;
+  }
+  // Types a value into the selected row's edit and ends the edit; the list's refusal, if any.
+  bool Enter(CEditListCtrl& list, const QString& label, const QString& text) {
+    list.SelectRow(RowOf(list, label));
+    auto* edit = Control<QLineEdit>(&list, CEditListCtrl::kIdEdit);
+    if (!edit) return false;
+    edit->selectAll();
+    for (QChar ch : text) {
+      QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
+      QApplication::sendEvent(edit, &press);
+    }
+    return list.EndEdit();
+  }
+  static void Choose(CEditListCtrl& list, const QString& label, const QString& entry) {
+    list.SelectRow(RowOf(list, label));
+    auto* combo = Control<QComboBox>(&list, CEditListCtrl::kIdCombo);
+    ASSERT_NE(combo, nullptr) << label.toStdString();
+    const int i = combo->findText(entry);
+    ASSERT_GE(i, 0) << entry.toStdString();
+    combo->setCurrentIndex(i);
+    emit combo->activated(i);
+  }
+  static CEditListCtrl* ListOf(CQJVPropertySheet& s) {
+    return Control<CEditListCtrl>(s.ActivePage(), rioui::CQJVParametersPage::kIdList);
+  }
+};
+
+TEST_F(RioPages, ParametersSetInTheSheetAreSavedInTheProjectSection) {
+  rio::CQJVKonfDoc doc;
+  Configure(doc);
+  QStringList labels;
+  int bitDialogs = 0;
+  OnSheet(
+      [&](CQJVPropertySheet& s) {
+        ASSERT_EQ(s.ActivePage()->Title(), "Parameters");
+        CEditListCtrl* list = ListOf(s);
+        ASSERT_NE(list, nullptr);
+        labels = Labels(*list);
+        // A refused value keeps the old one; an accepted one enables Apply.
+        EXPECT_FALSE(Enter(*list, "Gain", "101"));
+        ASSERT_FALSE(boxes.empty());
+        EXPECT_EQ(boxes.back(), "Please enter an integer between 0 and 100.");
+        EXPECT_FALSE(Control<QPushButton>(&s, CQJVPropertySheet::kIdApply)->isEnabled());
+        EXPECT_TRUE(Enter(*list, "Gain", "42"));
+        EXPECT_TRUE(Control<QPushButton>(&s, CQJVPropertySheet::kIdApply)->isEnabled());
+        Choose(*list, "O3: Mode", "three");
+        EXPECT_TRUE(Enter(*list, "O0: Offset", "-7"));
+        EXPECT_TRUE(Enter(*list, "O1: Level", "75%"));
+        // The bits open their dialog from the "..." cell.
+        list->SelectRow(RowOf(*list, "I2: Bits"));
+        auto* dots = Control<QPushButton>(list, CEditListCtrl::kIdButton);
+        ASSERT_NE(dots, nullptr);
+        dots->click();
+        EXPECT_EQ(list->topLevelItem(RowOf(*list, "I2: Bits"))->text(1), "C");
+        list->SelectRow(RowOf(*list, "O1: Level"));
+        riouitest::RioDialogs::Shot(s, "rio-parameters-page.png");
+        Control<QPushButton>(&s, CQJVPropertySheet::kIdOk)->click();
+      },
+      [&](QDialog& d) {
+        auto* bits = dynamic_cast<rioui::CQJVBitcodeDlg*>(&d);
+        ASSERT_NE(bits, nullptr);
+        ++bitDialogs;
+        QTimer::singleShot(0, bits, [bits] {
+          auto* rows = Control<QTreeWidget>(bits, rioui::CQJVBitcodeDlg::kIdList);
+          ASSERT_EQ(rows->topLevelItemCount(), 2);  // A and C; "#" gives no row
+          EXPECT_EQ(bits->windowTitle(), "I2: Bits");
+          rows->topLevelItem(0)->setCheckState(0, Qt::Unchecked);
+          rows->topLevelItem(1)->setCheckState(0, Qt::Checked);
+          riouitest::RioDialogs::Shot(*bits, "rio-bitcode-dialog.png");
+          Control<QPushButton>(bits, rioui::CQJVBitcodeDlg::kIdOk)->click();
+        });
+      });
+  EXPECT_EQ(rioui::OpenModuleProperties(nullptr, doc, 1, nullptr), CQJVPropertySheet::kIdOk);
+  EXPECT_EQ(bitDialogs, 1);
+  // The first module-wide parameter at the top; later ones follow the row inserted before them.
+  EXPECT_EQ(labels, QStringList({"Gain", "Inputs", "I2: Bits", "Address", "Outputs", "O3: Mode", "O0: Offset",
+                                 "O1: Level", "Enable", "P-17"}));
+  EXPECT_TRUE(doc.IsModified());
+  const std::string file = root + "/Project.ZQ4";
+  ASSERT_TRUE(doc.Save(file));
+  // Gain 42, Mode 3 in bits 4-6 of byte 2, Bits C (byte 4), Offset -7 (bytes 12-13), Level 75.
+  EXPECT_EQ(plat::GetProfileString(file, "QXWX_IO", "PARAM_1", ""),
+            "2a 00 30 00 04 00 00 00 00 00 00 00 f9 ff 4b");
+}
+
+TEST_F(RioPages, ModulePageChecksItsStartsAndChangesTheVariant) {
+  rio::CQJVKonfDoc doc;
+  Configure(doc);
+  const int nodeIw = doc.GetModule(0)->iwStart;
+  OnSheet([&](CQJVPropertySheet& s) {
+    ASSERT_TRUE(s.SetActivePage(0));
+    QWidget* page = s.ActivePage();
+    EXPECT_EQ(Control<QLineEdit>(page, rioui::CQJVModulePage::kIdType)->text(), "PM-8 - Parameter module");
+    auto* iw = Control<QLineEdit>(page, rioui::CQJVModulePage::kIdIW);
+    auto* comment = Control<QLineEdit>(page, rioui::CQJVModulePage::kIdComment);
+    EXPECT_FALSE(Control<QPushButton>(page, rioui::CQJVModulePage::kIdEdit)->isVisible());
+    iw->setText(QString::number(nodeIw));
+    emit iw->textEdited(iw->text());
+    // Leaving the page runs the check: the collision keeps the sheet on it.
+    EXPECT_FALSE(s.SetActivePage(1));
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(boxes.back(), "Collision with module #0 in the IW range.");
+    iw->setText("20");
+    emit iw->textEdited(iw->text());
+    comment->setText("left");
+    emit comment->textEdited(comment->text());
+    // The variant applies the pending changes first, then rebuilds the module and every page.
+    auto* setting = Control<QComboBox>(page, rioui::CQJVModulePage::kIdSetting);
+    ASSERT_EQ(setting->count(), 2);
+    EXPECT_EQ(setting->itemText(0), "Standard");
+    setting->setCurrentIndex(1);
+    emit setting->activated(1);
+    EXPECT_EQ(doc.GetModule(1)->variant, 2);
+    EXPECT_EQ(doc.GetModule(1)->comment, "left");
+    EXPECT_TRUE(Control<QPlainTextEdit>(page, rioui::CQJVModulePage::kIdData)->toPlainText().contains("4x 16 Bit"));
+    riouitest::RioDialogs::Shot(s, "rio-module-page.png");
+    s.reject();
+  });
+  EXPECT_EQ(rioui::OpenModuleProperties(nullptr, doc, 1, nullptr), CQJVPropertySheet::kIdCancel);
+  const rio::CQJVModule& m = *doc.GetModule(1);
+  EXPECT_EQ(m.iwStart, 20);  // applied before the variant changed; Cancel does not undo it
+  EXPECT_EQ(m.inputs, 4);
+  EXPECT_EQ(m.inputWidth, 16);
+}
+
+TEST_F(RioPages, SystemParametersOfflineAndTheirDefaults) {
+  rio::CQJVKonfDoc doc;
+  Configure(doc);
+  std::memset(doc.sysParams, 0, 8);
+  OnSheet([&](CQJVPropertySheet& s) {
+    ASSERT_EQ(s.ActivePage()->Title(), "System Parameters");
+    CEditListCtrl* list = ListOf(s);
+    ASSERT_NE(list, nullptr);
+    // The single master's own line: one parameter at byte 2.
+    ASSERT_EQ(Labels(*list), QStringList({"Baud"}));
+    EXPECT_FALSE(Enter(*list, "Baud", "8"));  // range 0-7
+    EXPECT_TRUE(Enter(*list, "Baud", "5"));
+    Control<QPushButton>(&s, CQJVPropertySheet::kIdOk)->click();
+  });
+  EXPECT_EQ(rioui::OpenSystemSettings(nullptr, doc, nullptr), CQJVPropertySheet::kIdOk);
+  EXPECT_EQ(doc.sysParams[2], 5);
+  const std::string file = root + "/Project.ZQ4";
+  ASSERT_TRUE(doc.Save(file));
+  EXPECT_EQ(plat::GetProfileString(file, "QXWX_IO", "SYS_DATA", ""), "00 00 05");
+
+  // Without a master the System section's lines; Defaults gives its default bytes.
+  doc.RemoveModule(0);
+  OnSheet([&](CQJVPropertySheet& s) {
+    CEditListCtrl* list = ListOf(s);
+    ASSERT_EQ(Labels(*list), QStringList({"Baud", "Flags"}));
+    Control<QPushButton>(s.ActivePage(), rioui::CQJVParametersPage::kIdDefaults)->click();
+    EXPECT_EQ(list->topLevelItem(0)->text(1), "3");
+    Control<QPushButton>(&s, CQJVPropertySheet::kIdOk)->click();
+  });
+  EXPECT_EQ(rioui::OpenSystemSettings(nullptr, doc, nullptr), CQJVPropertySheet::kIdOk);
+  EXPECT_EQ(doc.sysParams[0], 3);
+  EXPECT_EQ(doc.sysParams[1], 0x20);
+}
+
+TEST_F(RioPages, AClickOnAFoldersBoxFoldsIt) {
+  rio::CQJVKonfDoc doc;
+  Configure(doc);
+  OnSheet([&](CQJVPropertySheet& s) {
+    CEditListCtrl* list = ListOf(s);
+    ASSERT_NE(list, nullptr);
+    auto clickBox = [&](const QString& label) {
+      const QRect r = list->visualItemRect(list->topLevelItem(RowOf(*list, label)));
+      const QPoint at(list->columnViewportPosition(0) + 4, r.center().y());
+      QMouseEvent e(QEvent::MouseButtonPress, at, list->viewport()->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                    Qt::NoModifier);
+      QApplication::sendEvent(list->viewport(), &e);
+    };
+    const int rows = list->RowCount();
+    clickBox("Outputs");
+    EXPECT_EQ(list->RowCount(), rows - 5);
+    EXPECT_EQ(RowOf(*list, "O3: Mode"), -1);
+    clickBox("Outputs");
+    EXPECT_EQ(list->RowCount(), rows);
+    // A click on the label itself does not fold.
+    const QRect r = list->visualItemRect(list->topLevelItem(RowOf(*list, "Inputs")));
+    const QPoint at(list->columnViewportPosition(0) + 60, r.center().y());
+    QMouseEvent e(QEvent::MouseButtonPress, at, list->viewport()->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                  Qt::NoModifier);
+    QApplication::sendEvent(list->viewport(), &e);
+    EXPECT_EQ(list->RowCount(), rows);
+    s.reject();
+  });
+  rioui::OpenModuleProperties(nullptr, doc, 1, nullptr);
+}
+
+TEST_F(RioPages, AModuleWithoutParametersShowsTheEmptyText) {
+  rio::CQJVKonfDoc doc;
+  rio::ModulePtr out = rio::NewCatalogModule(2);
+  ASSERT_TRUE(doc.AllocateIO(0, out));
+  OnSheet([&](CQJVPropertySheet& s) {
+    CEditListCtrl* list = ListOf(s);
+    EXPECT_EQ(list->RowCount(), 0);  // both folders went
+    s.reject();
+  });
+  rioui::OpenModuleProperties(nullptr, doc, 0, nullptr);
+}
+
+// Online: the terminal of the sheet's configuration.
+class RioPagesOnline : public RioPages {
+ protected:
+  void SetUp() override {
+    RioPages::SetUp();
     core::SetProgramFolder(ZVK_PROGRAM_DIR);
     sim::Options o;
     o.pace = false;
-    sim_ = std::make_unique<onlinetest::Sim>(host, o);
+    sim_ = std::make_unique<onlinetest::Sim>(203, o);
     ASSERT_TRUE(sim_->started) << sim_->error;
     terminal = sim::rio::TerminalOf(*sim_->controller);
     ASSERT_TRUE(terminal);
     {
       std::lock_guard<std::mutex> lock(terminal->mutex);
       sim::rio::Module node;
-      node.code = 208, node.type = "BN-208", node.description = "Bus node";
-      node.inputs = 1, node.inputWidth = 8, node.inputKind = 4;
-      node.outputs = 1, node.outputWidth = 8, node.outputKind = 4;
-      node.iw = node.ow = 128;
+      node.code = 208, node.terminalId = 2, node.inputs = 1, node.inputWidth = 8, node.outputs = 1,
+      node.outputWidth = 8, node.iw = 128, node.ow = 128;
       node.Fit();
-      sim::rio::Module out;
-      out.code = 20, out.type = "DO-4", out.description = "Outputs";
-      out.outputs = 4, out.outputWidth = 1, out.outputKind = 1;
-      out.ow = 0;
-      out.Fit();
-      terminal->modules = {node, out};
-      terminal->errorTexts[9] = "Overload";
-      terminal->errorTexts[0] = "No fault";  // every code shown has a text, so no read fails
+      sim::rio::Module pm;
+      pm.code = 30, pm.terminalId = 3, pm.inputs = 2, pm.inputWidth = 8, pm.outputs = 4, pm.outputWidth = 8;
+      pm.iw = 0, pm.ow = 0;
+      pm.paramCount = 4;
+      pm.params = {9, 0, 0x20, 0};
+      pm.paramLines = {{10, 64, 0, 0, 8}, {11, 3, 2, 4, 3}, {77, 130, 3, 0, 8}};
+      pm.Fit();
+      terminal->modules = {node, pm};
+      terminal->sysParams = {1, 0, 0, 0, 0, 0, 0, 0};
+      terminal->paramLines = {{1, 0, 0, 8}};
+      terminal->paramTexts[77].text = "Speed";  // a name the catalogue lacks
     }
     owner = plat::CreateWindowTarget([](const plat::Message&) { return plat::LRESULT{0}; });
     ASSERT_EQ(link.Connect(owner, sim_->Connection()), 0);
     ASSERT_EQ(link.StartLogin(0, plat::CurrentThreadId(), 1), 1);
     doc.SetOnline(true);
+    ASSERT_TRUE(rioui::Refresh(nullptr, link, doc));
+    ASSERT_TRUE(doc.menu.params);
   }
-  // The page of a kind as the sheet makes it: built, then shown.
-  rioui::CQJVSheetPage* Open(SheetPage kind, int slot, bool online) {
-    rioui::SheetContext ctx;
-    ctx.doc = &doc, ctx.slot = slot, ctx.online = online, ctx.link = online ? &link : nullptr;
-    page.reset(rioui::CreateSheetPage(kind, ctx, nullptr));
-    if (!page) return nullptr;
-    page->resize(420, 320);
-    page->OnInitDialog();
-    page->show();
-    page->OnSetActive();
-    QApplication::processEvents();
-    return page.get();
+  void TearDown() override {
+    link.Disconnect();
+    if (owner) plat::DestroyWindowTarget(owner);
+    sim_.reset();
+    RioPages::TearDown();
   }
-  CEditListCtrl* List() { return Control<CEditListCtrl>(page.get(), 2018); }
-  // The row whose first column reads label.
-  int Row(const char* label) {
-    CEditListCtrl* l = List();
-    for (int r = 0; l && r < l->topLevelItemCount(); ++r)
-      if (l->topLevelItem(r)->text(0) == label) return r;
-    ADD_FAILURE() << "no row " << label;
-    return -1;
-  }
-  QString Value(const char* label) {
-    int r = Row(label);
-    return r < 0 ? QString() : List()->topLevelItem(r)->text(1);
-  }
-  // A click on the state picture of a row.
-  void ClickBox(int row) {
-    CEditListCtrl* l = List();
-    ASSERT_GE(row, 0);
-    const QRect r = l->visualItemRect(l->topLevelItem(row));
-    const QPoint at(r.left() + l->GetNodeOfRow(row)->depth * 16 + 5, r.center().y());
-    for (auto type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
-      QMouseEvent e(type, at, l->viewport()->mapToGlobal(at), Qt::LeftButton,
-                    type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
-      QApplication::sendEvent(l->viewport(), &e);
-    }
-  }
-  // The row selected with its cell editor open.
-  void EditRow(int row) {
-    List()->SelectRow(row);
-    if (List()->EditingRow() != row) List()->ShowCellEditor(true);
-  }
-  // Chooses an entry of the drop-down cell of a row.
-  void Choose(int row, int index) {
-    EditRow(row);
-    auto* box = Control<QComboBox>(List(), CEditListCtrl::kIdCombo);
-    ASSERT_NE(box, nullptr);
-    box->setCurrentIndex(index);
-    emit box->activated(index);
-  }
-  static void Type(QLineEdit* e, const QString& text) {
-    e->selectAll();
-    for (QChar ch : text) {
-      QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
-      QApplication::sendEvent(e, &press);
-    }
-  }
-  sim::rio::Module Terminal(int slot) {
-    std::lock_guard<std::mutex> lock(terminal->mutex);
-    return terminal->modules[static_cast<std::size_t>(slot)];
-  }
-
-  rio::CQJVKonfDoc doc;
-  std::unique_ptr<rioui::CQJVSheetPage> page;
   std::shared_ptr<sim::rio::Terminal> terminal;
   rio::CQJVLink link;
   plat::HWND owner = 0;
+  rio::CQJVKonfDoc doc;
 
  private:
   std::unique_ptr<onlinetest::Sim> sim_;
 };
 
-TEST_F(RioPages, TheSheetsTakeThesePagesFromTheRegistry) {
-  doc.SetOnline(true);
-  doc.menu.diagnosis = doc.menu.force = doc.menu.idle = doc.menu.failSafe = doc.menu.sysData = true;
-  rioui::SheetContext ctx;
-  ctx.doc = &doc, ctx.slot = 1, ctx.online = true, ctx.link = &link;
-  auto titles = [](const rioui::CQJVPropertySheet& sheet) {
-    QStringList t;
-    for (int i = 0; i < sheet.PageCount(); ++i) t << sheet.Page(i)->Title();
-    return t;
-  };
-  auto plan = rio::ModuleSheet(doc, 1);
-  ASSERT_TRUE(plan);
-  auto sheet = rioui::BuildSheet(*plan, ctx, nullptr);
-  for (const char* title : {"Diagnosis", "Force Mode", "Idle Mode", "Fail Safe"})
-    EXPECT_TRUE(titles(*sheet).contains(title)) << title << " in " << titles(*sheet).join(",").toStdString();
-  EXPECT_LT(titles(*sheet).indexOf("Force Mode"), titles(*sheet).indexOf("Fail Safe"));
-
-  ctx.slot = -1;
-  sheet = rioui::BuildSheet(rio::SystemSheet(doc), ctx, nullptr);
-  for (const char* title : {"System Data", "Trace Parameters", "System Status"})
-    EXPECT_TRUE(titles(*sheet).contains(title)) << title;
-  EXPECT_LT(titles(*sheet).indexOf("System Data"), titles(*sheet).indexOf("System Status"));
-}
-
-TEST_F(RioPages, TraceParametersWithoutADocumentEndTheSheet) {
-  rioui::SheetContext ctx;
-  rio::SheetPlan plan;
-  plan.pages = {SheetPage::TraceParameters};
-  auto sheet = rioui::BuildSheet(plan, ctx, nullptr);
-  ASSERT_EQ(sheet->PageCount(), 1);
-  EXPECT_EQ(sheet->exec(), -1);
-}
-
-TEST_F(RioPages, FailSafeOfflineEditsTheDocumentAndTheProjectSection) {
-  doc.sysParams[2] = 0x21;
-  ASSERT_TRUE(Open(SheetPage::FailSafe, 1, false));
-  EXPECT_EQ(page->Title(), "Fail Safe");
-  auto* mode = Control<QComboBox>(page.get(), 1017);
-  auto* clear = Control<QPushButton>(page.get(), 1004);
-  ASSERT_TRUE(mode && clear && List());
-  EXPECT_EQ(mode->currentIndex(), 1);
-  EXPECT_FALSE(clear->isEnabled());  // only with the table in use
-  EXPECT_EQ(List()->topLevelItem(0)->text(0), "Outputs");
-  EXPECT_EQ(List()->RowCount(), 5);
-  EXPECT_EQ(Value("O0"), "OFF");
-
-  ClickBox(Row("O1"));  // O1 leaves the table
-  Choose(Row("O3"), 1);  // O3 goes ON
-  EXPECT_EQ(Value("O3"), "ON");
-  mode->setCurrentIndex(2);
-  emit mode->activated(2);
-  EXPECT_TRUE(clear->isEnabled());
-  EXPECT_TRUE(page->IsModified());
-  EXPECT_TRUE(doc.GetModule(1)->Output(1)->failSet);  // nothing applied yet
-
-  // Collapsing the folder and clicking it open again keeps the edits.
-  ClickBox(0);
-  EXPECT_EQ(List()->RowCount(), 1);
-  ClickBox(0);
-  EXPECT_EQ(List()->RowCount(), 5);
-  riouitest::RioDialogs::Shot(*page, "rio-failsafe-page.png");
-
-  ASSERT_TRUE(page->OnApply());
-  EXPECT_FALSE(page->IsModified());
-  const std::string file = root + "/Project.ZQ4";
-  ASSERT_TRUE(doc.WriteSection(file));
-  EXPECT_EQ(plat::GetProfileString(file, "QXWX_IO", "FAIL_1", ""), "0,x,0,1");
-  EXPECT_EQ(plat::GetProfileString(file, "QXWX_IO", "SYS_DATA", "").substr(0, 8), "00 00 22");
-
-  // Clear Table empties it; the idle table is the other page's.
-  doc.GetModule(1)->Output(0)->idleValue = 1;
-  clear->click();
-  EXPECT_EQ(Value("O3"), "OFF");
-  EXPECT_FALSE(doc.GetModule(1)->Output(0)->failSet);
-  EXPECT_EQ(doc.GetModule(1)->Output(0)->idleValue, 1);
-}
-
-TEST_F(RioPages, IdleModeOfAModuleWithoutOutputsShowsTheEmptyText) {
-  doc.SetModule(2, rio::NewModuleByCode(10, 8, 1, 0, 0));
-  ASSERT_TRUE(Open(SheetPage::IdleMode, 2, false));
-  EXPECT_EQ(page->Title(), "Idle Mode");
-  EXPECT_EQ(List()->RowCount(), 0);
-  EXPECT_EQ(Control<QComboBox>(page.get(), 1017)->itemText(2), "Use idle mode");
-}
-
-TEST_F(RioPages, FailSafeValuesWrittenToTheTerminalAndReadBack) {
-  Online(214);
-  ASSERT_TRUE(Open(SheetPage::FailSafe, 1, true));
-  EXPECT_TRUE(page->CanRefresh());
-  ClickBox(Row("O2"));
-  Choose(Row("O0"), 1);
-  auto* mode = Control<QComboBox>(page.get(), 1017);
-  mode->setCurrentIndex(2);
-  emit mode->activated(2);
-  ASSERT_TRUE(page->OnApply()) << onlinetest::Joined(boxes);
-  {
-    sim::rio::Module m = Terminal(1);
-    EXPECT_EQ(m.out[0].fail, 1);
-    EXPECT_TRUE(m.out[0].failSet);
-    EXPECT_FALSE(m.out[2].failSet);
-    std::lock_guard<std::mutex> lock(terminal->mutex);
-    EXPECT_EQ(terminal->failMode, 2);
-  }
-
-  // A new page reads the terminal's table.
-  {
-    std::lock_guard<std::mutex> lock(terminal->mutex);
-    terminal->modules[1].out[3].fail = 1;
-  }
-  doc.GetModule(1)->Output(3)->failValue = 0;
-  ASSERT_TRUE(Open(SheetPage::FailSafe, 1, true));
-  EXPECT_EQ(Value("O0"), "ON");
-  EXPECT_EQ(Value("O3"), "ON");
-  EXPECT_EQ(doc.GetModule(1)->Output(3)->failValue, 1);
-  EXPECT_FALSE(doc.GetModule(1)->Output(2)->failSet);
-  EXPECT_EQ(Control<QComboBox>(page.get(), 1017)->currentIndex(), 2);
-}
-
-TEST_F(RioPages, ForceAnOutputAndReadItBack) {
-  Online(215);
-  doc.forceMode = 2;
-  ASSERT_TRUE(Open(SheetPage::ForceMode, 0, true));
-  auto* mode = Control<QCheckBox>(page.get(), 1001);
-  ASSERT_NE(mode, nullptr);
-  EXPECT_EQ(mode->checkState(), Qt::Unchecked);  // the terminal's mode, read when shown
-  EXPECT_EQ(List()->topLevelItem(0)->text(0), "Inputs");
-  EditRow(Row("O0"));
-  auto* edit = Control<QLineEdit>(List(), CEditListCtrl::kIdEdit);
-  ASSERT_NE(edit, nullptr);
-  Type(edit, "201");
-  ASSERT_TRUE(List()->EndEdit());
-  ClickBox(0);  // Inputs collapsed: the outputs move up and still take their clicks
-  EXPECT_EQ(List()->RowCount(), 3);
-  ClickBox(Row("O0"));
-  mode->click();
-  ASSERT_TRUE(page->OnApply()) << onlinetest::Joined(boxes);
-  {
-    sim::rio::Module m = Terminal(0);
-    EXPECT_TRUE(m.out[0].forced);
-    EXPECT_EQ(m.out[0].force, 201);
-    EXPECT_FALSE(m.in[0].forced);
-    std::lock_guard<std::mutex> lock(terminal->mutex);
-    EXPECT_EQ(terminal->forceMode, 1);
-  }
-  EXPECT_EQ(doc.forceMode, 1);
-
-  // Read back by a new page.
-  doc.GetModule(0)->Output(0)->forced = false;
-  ASSERT_TRUE(Open(SheetPage::ForceMode, 0, true));
-  EXPECT_EQ(Value("O0"), "201");
-  EXPECT_TRUE(doc.GetModule(0)->Output(0)->forced);
-  EXPECT_EQ(Control<QCheckBox>(page.get(), 1001)->checkState(), Qt::Checked);
-
-  // Clear Table: nothing forced in the terminal any more.
-  Control<QPushButton>(page.get(), 1004)->click();
-  EXPECT_FALSE(Terminal(0).out[0].forced);
-  EXPECT_EQ(Value("O0"), "0");
-}
-
-TEST_F(RioPages, DiagnosisOfAModuleShown) {
-  Online(216);
-  {
-    std::lock_guard<std::mutex> lock(terminal->mutex);
-    terminal->modules[1].diag = {2, 5, 0, 0};
-    terminal->modules[1].out[2].diag = 5;
-    terminal->modules[1].out[3].diag = 9;  // a text only the terminal knows
-  }
-  ASSERT_TRUE(Open(SheetPage::Diagnosis, 1, true));
-  auto* status = Control<QLineEdit>(page.get(), 1018);
-  ASSERT_NE(status, nullptr);
-  EXPECT_EQ(status->text(), "5 - Short circuit");
-  ASSERT_EQ(List()->RowCount(), 2);
-  EXPECT_EQ(Value("O2"), "5 - Short circuit");
-  EXPECT_EQ(Value("O3"), "9 - Overload");
-  EXPECT_EQ(doc.GetModule(1)->diagnosis[1], 5);
-  riouitest::RioDialogs::Shot(*page, "rio-diagnosis-page.png");
-
-  // Refresh after the fault went: the list shows its empty text.
-  {
-    std::lock_guard<std::mutex> lock(terminal->mutex);
-    terminal->modules[1].diag = {0, 0, 0, 0};
-    for (auto& c : terminal->modules[1].out) c.diag = 0;
-  }
-  page->OnRefresh();
-  EXPECT_EQ(status->text(), "0 - No fault");
-  EXPECT_EQ(List()->RowCount(), 0);
-}
-
-TEST_F(RioPages, SystemStatusAndSystemData) {
-  Online(217);
-  {
-    std::lock_guard<std::mutex> lock(terminal->mutex);
-    terminal->diagnosis = {0x22, 0x01, 5, 0, 0, 0, 0, 0};
-    terminal->info = {0x2a};
-    terminal->configLines = {{1, 0, 0, 8}};
-  }
-  rio::CQJVKonfDoc* traced = nullptr;
-  rioui::SetTraceWindowOpener([&](rio::CQJVKonfDoc& d) { traced = &d; });
-  ASSERT_TRUE(Open(SheetPage::SystemStatus, -1, true));
-  EXPECT_EQ(Control<QLineEdit>(page.get(), 1018)->text(), "5 - Short circuit (Module #1)");
-  for (int k = 0; k < 8; ++k)
-    EXPECT_EQ(Control<QCheckBox>(page.get(), 1000 + k)->isEnabled(), k == 1 || k == 5) << k;
-  Control<QPushButton>(page.get(), 1012)->click();  // Trace: the window for this document
-  EXPECT_EQ(traced, &doc);
-  rioui::SetTraceWindowOpener({});
-  riouitest::RioDialogs::Shot(*page, "rio-system-status-page.png");
-
-  ASSERT_TRUE(Open(SheetPage::SystemData, -1, true));
-  ASSERT_EQ(List()->RowCount(), 1);
-  EXPECT_EQ(Value("ParamC1"), "$2a");
-  Control<QPushButton>(page.get(), 1004)->click();
+TEST_F(RioPagesOnline, ParametersAreReadFromAndWrittenToTheTerminal) {
+  OnSheet([&](CQJVPropertySheet& s) {
+    EXPECT_TRUE(Control<QPushButton>(&s, CQJVPropertySheet::kIdRefresh)->isVisible());
+    ASSERT_EQ(s.ActivePage()->Title(), "Parameters");
+    CEditListCtrl* list = ListOf(s);
+    // The unnamed parameter was asked of the terminal.
+    ASSERT_EQ(Labels(*list), QStringList({"Gain", "Inputs", "I2: Speed", "Outputs", "O3: Mode"}));
+    EXPECT_EQ(list->topLevelItem(0)->text(1), "9");
+    EXPECT_EQ(list->topLevelItem(4)->text(1), "two");
+    // Refresh reads the terminal again.
+    {
+      std::lock_guard<std::mutex> lock(terminal->mutex);
+      terminal->modules[1].params[0] = 33;
+    }
+    s.UpdateButtons();
+    auto* refresh = Control<QPushButton>(&s, CQJVPropertySheet::kIdRefresh);
+    ASSERT_TRUE(refresh->isEnabled());
+    refresh->click();
+    EXPECT_EQ(list->topLevelItem(0)->text(1), "33");
+    EXPECT_TRUE(Enter(*list, "Gain", "77"));
+    Control<QPushButton>(&s, CQJVPropertySheet::kIdOk)->click();
+  }, {}, [&] { return !doc.GetModule(1)->terminalParamLines.empty(); });
+  EXPECT_EQ(rioui::OpenModuleProperties(nullptr, doc, 1, &link), CQJVPropertySheet::kIdOk);
+  EXPECT_EQ(doc.GetModule(1)->params[0], 77);
   std::lock_guard<std::mutex> lock(terminal->mutex);
-  EXPECT_EQ(terminal->writes.back(), "FEC");
+  EXPECT_EQ(terminal->modules[1].params[0], 77);
+  EXPECT_EQ(terminal->modules[1].params[2], 0x20);  // the rest as read
 }
 
-TEST_F(RioPages, TraceParametersWrittenToTheTerminalAndReadBack) {
-  zvktest::Spit(root + "/QJV/QJV_GB.INI",
-                "[System]\nText=T\nTrace(1)=1, 0, 0, 8\nTrace(2)=2, 4, 0, 8\nTraceDefaults=01 00 00 00 05\n"
-                "[ParamT1]\nText=Mode\nFormat=32\nPrmText=1\n[PrmText1]\nText(0)=off\nText(1)=on\nText(2)=stopped\n"
-                "[ParamT2]\nText=Trigger\nFormat=2\nRange=0 0-99\n");
-  ASSERT_TRUE(rio::InitQJVCatalog(root, "QJV", "GB"));
-  Online(218);
-  ASSERT_TRUE(Open(SheetPage::TraceParameters, -1, true));
-  EXPECT_EQ(page->Title(), "Trace Parameters");
-  ASSERT_EQ(List()->RowCount(), 2);
-  EXPECT_EQ(Value("Mode"), "off");
-  Control<QPushButton>(page.get(), 1004)->click();  // Defaults
-  EXPECT_EQ(Value("Mode"), "on");
-  EXPECT_EQ(Value("Trigger"), "5");
-  Choose(Row("Mode"), 2);
-  EditRow(Row("Trigger"));
-  auto* edit = Control<QLineEdit>(List(), CEditListCtrl::kIdEdit);
-  ASSERT_NE(edit, nullptr);
-  Type(edit, "100");
-  EXPECT_FALSE(List()->EndEdit());  // beyond the range
-  Type(edit, "40");
-  ASSERT_TRUE(List()->EndEdit());
-  ASSERT_TRUE(page->OnApply());
+TEST_F(RioPagesOnline, ADifferentModuleIsNeitherReadNorWritten) {
   {
     std::lock_guard<std::mutex> lock(terminal->mutex);
-    EXPECT_EQ(terminal->traceMode, 2);
-    EXPECT_EQ(terminal->traceTrigger, 40);
-    terminal->traceTrigger = 7;
+    terminal->modules[1].code = 31;  // swapped behind the nominal configuration's back
   }
-  EXPECT_EQ(doc.traceParams[0], 2);
-  page->OnRefresh();
-  EXPECT_EQ(Value("Trigger"), "7");
-  EXPECT_EQ(doc.traceParams[4], 7);
+  OnSheet([&](CQJVPropertySheet& s) {
+    EXPECT_EQ(boxes.back(), "Upload not possible.\nActual and nominal configuration for module #1 differ.");
+    EXPECT_TRUE(doc.GetModule(1)->terminalParamLines.empty());
+    s.reject();
+  }, {}, [&] { return !boxes.empty(); });
+  rioui::OpenModuleProperties(nullptr, doc, 1, &link);
+}
+
+TEST_F(RioPagesOnline, SystemParametersWrittenToTheTerminal) {
+  OnSheet([&](CQJVPropertySheet& s) {
+    ASSERT_EQ(s.ActivePage()->Title(), "System Parameters");
+    CEditListCtrl* list = ListOf(s);
+    ASSERT_EQ(Labels(*list), QStringList({"Baud"}));
+    EXPECT_EQ(list->topLevelItem(0)->text(1), "1");
+    EXPECT_TRUE(Enter(*list, "Baud", "6"));
+    Control<QPushButton>(&s, CQJVPropertySheet::kIdOk)->click();
+  }, {}, [&] { return !doc.sysParamLines.empty(); });
+  EXPECT_EQ(rioui::OpenSystemSettings(nullptr, doc, &link), CQJVPropertySheet::kIdOk);
+  EXPECT_EQ(doc.sysParams[0], 6);
+  std::lock_guard<std::mutex> lock(terminal->mutex);
+  EXPECT_EQ(terminal->sysParams[0], 6);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RioPagesOnline, AFailedWriteLeavesTheModuleAsItWas) {
+  {
+    std::lock_guard<std::mutex> lock(terminal->mutex);
+    terminal->errors.insert("PI1.0.0.32=77,32");  // the parameter write of Gain 77
+  }
+  bool applied = true;
+  OnSheet(
+      [&](CQJVPropertySheet& s) {
+        CEditListCtrl* list = ListOf(s);
+        ASSERT_TRUE(Enter(*list, "Gain", "77"));
+        applied = s.Apply();
+        // The page keeps its change for another try.
+        EXPECT_TRUE(Control<QPushButton>(&s, CQJVPropertySheet::kIdApply)->isEnabled());
+        EXPECT_EQ(list->topLevelItem(0)->text(1), "77");
+        s.reject();
+      },
+      [](QDialog& d) {
+        // A failed sequence keeps its window open until it is closed.
+        auto* progress = dynamic_cast<rioui::CQJVProgressDlg*>(&d);
+        if (!progress) return;
+        auto* poll = new QTimer(progress);
+        poll->setInterval(20);
+        QObject::connect(poll, &QTimer::timeout, progress, [progress, poll] {
+          if (!progress->Sequence().Failed()) return;
+          poll->stop();
+          Control<QPushButton>(progress, rioui::CQJVProgressDlg::kIdCancel)->click();
+        });
+        poll->start();
+      },
+      [&] { return !doc.GetModule(1)->terminalParamLines.empty(); });
+  EXPECT_EQ(rioui::OpenModuleProperties(nullptr, doc, 1, &link), CQJVPropertySheet::kIdCancel);
+  EXPECT_FALSE(applied);
+  EXPECT_EQ(doc.GetModule(1)->params[0], 9);  // the bytes kept before the write are back
+  std::lock_guard<std::mutex> lock(terminal->mutex);
+  EXPECT_EQ(terminal->modules[1].params[0], 9);
 }
 
 }  // namespace

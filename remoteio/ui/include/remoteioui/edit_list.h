@@ -111,6 +111,7 @@ class CEditListCtrl : public QTreeWidget {
   int editingRow_ = -1;
   bool syncing_ = false;
   bool ending_ = false;
+  bool dragging_ = false;  // a column divider is being dragged
   QString emptyText_;
   QLineEdit* edit_ = nullptr;
   CellSpinButton* spin_ = nullptr;
