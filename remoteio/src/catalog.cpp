@@ -348,6 +348,12 @@ std::optional<std::uint32_t> ParamValue(const std::uint8_t* bytes, int size, con
   return l.width == 32 ? v : v & ((1u << l.width) - 1);
 }
 
+std::uint32_t MaskByRange(ParamKind kind, int param, std::uint32_t value) {
+  if (auto r = ParseRange(GetParamRange(kind, param), true); r && r->min != 0)
+    value &= static_cast<std::uint32_t>(r->min);
+  return value;
+}
+
 std::string FormatParamValue(ParamKind kind, int param, int format, std::uint32_t value, int width) {
   if (format <= 0) format = 4;
   switch (format) {

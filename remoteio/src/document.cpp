@@ -148,10 +148,7 @@ void CQJVKonfDoc::TakeUploadedDiagnosis(std::array<ModulePtr, kSlots>& uploaded)
   for (int n = 0; n < kSlots; ++n) {
     CQJVModule* nominal = GetModule(n);
     const CQJVModule* actual = uploaded[static_cast<std::size_t>(n)].get();
-    if (!nominal || !actual || nominal->code != actual->code || nominal->inputs != actual->inputs ||
-        nominal->outputs != actual->outputs || nominal->inputWidth != actual->inputWidth ||
-        nominal->outputWidth != actual->outputWidth)
-      continue;
+    if (!nominal || !actual || !SameModule(*nominal, *actual)) continue;
     if (std::memcmp(nominal->diagnosis, actual->diagnosis, sizeof nominal->diagnosis) != 0) {
       std::memcpy(nominal->diagnosis, actual->diagnosis, sizeof nominal->diagnosis);
       changed = true;

@@ -248,4 +248,6 @@ ModulePtr ParseClipboardText(const std::string& text) {
   return m;
 }
 
+bool SameModule(const CQJVModule& a, const CQJVModule& b) { return a.code == b.code && SameGeometry(a, b); }
+
 }  // namespace rio

@@ -42,11 +42,7 @@ std::string Value(ParamKind kind, const ParamLine& l, const std::uint8_t* bytes,
   if (!v) return {};
   int format = GetParamFormat(kind, l.param);
   if (format <= 0) format = 4;
-  std::uint32_t value = *v;
-  if (format == 32) {
-    if (auto r = ParseRange(GetParamRange(kind, l.param), true); r && r->min != 0)
-      value &= static_cast<std::uint32_t>(r->min);
-  }
+  std::uint32_t value = format == 32 ? MaskByRange(kind, l.param, *v) : *v;
   return FormatParamValue(kind, l.param, format, value, l.width);
 }
 

@@ -94,6 +94,13 @@ const std::map<unsigned, std::string>& English() {
       {kStrDataSerial, "Serial number: \t%X\r\n"},
       {kStrDataRevision, "Revision: \t%u\r\n"},
       {kStrSystemParameters, "System Parameters"},
+      {kStrChannel, "Channel"},
+      {kStrDiagnosis, "Diagnosis"},
+      {kStrNoChannelDiagnosis, "No channel specific diagnostic information available."},
+      {kStrNoOutputs, "The module does not have any outputs."},
+      {kStrForce, "Force"},
+      {kStrNoChannels, "The module does not have any inputs or outputs."},
+      {kStrNoInformation, "No information available."},
   };
   return t;
 }

@@ -81,6 +81,14 @@ enum : unsigned {
   kStrDataSerial = 4065,
   kStrDataRevision = 4066,
   kStrSystemParameters = 4073,
+  // The channel, diagnosis and system pages.
+  kStrChannel = 4014,
+  kStrDiagnosis = 4015,
+  kStrNoChannelDiagnosis = 4016,
+  kStrNoOutputs = 4028,
+  kStrForce = 4030,
+  kStrNoChannels = 4031,
+  kStrNoInformation = 4037,
 };
 
 std::string Text(unsigned id);

@@ -94,6 +94,9 @@ bool LearnParamValueText(int param, unsigned value, const std::string& text);
 
 // The value of a parameter field in a byte image of size bytes; nullopt when it lies outside.
 std::optional<std::uint32_t> ParamValue(const std::uint8_t* bytes, int size, const ParamLine& line);
+// A text-list value as it is looked up: ANDed with the middle number of the parameter's Range
+// when that is not 0.
+std::uint32_t MaskByRange(ParamKind kind, int param, std::uint32_t value);
 // The display of a value by format code; kind and param name the text list (formats 32 and 64).
 std::string FormatParamValue(ParamKind kind, int param, int format, std::uint32_t value, int width);
 

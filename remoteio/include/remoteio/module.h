@@ -67,6 +67,9 @@ void BuildChannelTable(CQJVModule& m);
 // Equal channel counts and widths.
 bool SameGeometry(const CQJVModule& a, const CQJVModule& b);
 
+// The same module for the pages that write to the terminal: code, channel counts and widths.
+bool SameModule(const CQJVModule& a, const CQJVModule& b);
+
 // A comment as a record may hold it: double quotes and control characters dropped, cut to 31.
 std::string CleanComment(std::string_view text);
 

@@ -19,9 +19,10 @@ class DiagnosisTexts {
   std::string Text(const CQJVModule& m);
   // 0 for error 0, 3 for 1-127, 4 for 128-199, 2 for 200-255.
   static int StateImage(const CQJVModule& m);
+  // The catalogue's text of an error number, else the terminal's (asked once), else "?".
+  std::string ErrorText(int error);
 
  private:
-  std::string ErrorText(int error);
   Query ask_;
   std::map<int, std::string> asked_;  // for the online session
 };

@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "channel_page.h"
 #include "remoteioui/pages.h"
 
 namespace rioui {
@@ -19,6 +20,10 @@ void RegisterSheetPages() {
   done = true;
   // Each page's own registration function is called here.
   RegisterModulePages();
+  RegisterIdleFailPages();
+  RegisterForcePage();
+  RegisterDiagPages();
+  RegisterTracePage();
 }
 
 SheetPageFactory RegisterSheetPage(rio::SheetPage kind, SheetPageFactory factory) {
