@@ -2,6 +2,12 @@
 // running a project of ladder and statement-list programs, and the online commands.
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+
 #include <chrono>
 #include <functional>
 #include <string>
@@ -11,12 +17,15 @@
 #include "editors/operand.h"
 #include "ladder/element.h"
 #include "ladder/host.h"
+#include "ladder/list_window.h"
+#include "ladder/metrics.h"
 #include "ladder/network.h"
 #include "ldonline/ladder_online.h"
 #include "online_sim.h"
 #include "onlinedisplay/modify.h"
 #include "plat/messages.h"
 #include "plat/resources.h"
+#include "qt_painter.h"
 #include "sim/controller.h"
 #include "timer/delta_timer.h"
 
@@ -111,6 +120,39 @@ TEST(LadderOnlineItems, ConstantsAndUnknownSymbolsWithoutAController) {
   EXPECT_FALSE(v.ModifyEnabled());
 }
 
+QGuiApplication& App() {
+  static int argc = 1;
+  static char arg0[] = "ladder_online_tests";
+  static char* argv[] = {arg0, nullptr};
+  static QGuiApplication app(argc, argv);
+  return app;
+}
+
+// The program's networks as the online view draws them, on Qt's painter.
+QImage Picture(ladder::NetworkList& list, ladder::Colour flowColour) {
+  App();
+  QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+  font.setPixelSize(13);
+  ladderview::QtFontMetrics metrics(font);
+  ladder::LDInitMetrics(metrics);
+  const int u = ladder::LDSetScale(ladder::LibraryMetrics().baseUnit, 100);
+  QImage image(700, 260, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  QPainter qp(&image);
+  qp.setFont(font);
+  ladderview::QtPainter dc(qp);
+  ladder::PenStack pens;
+  ladder::LayoutContext lc{dc, u, 1, false, 1, ladder::LibraryMetrics().numberColumn, 600};
+  lc.flow = &pens;
+  lc.flowColour = flowColour;
+  ladder::NetworkListWindow window(&list);
+  window.ResetHeights(lc);
+  window.SetViewportHeight(image.height());
+  window.Paint(lc, "");
+  qp.end();
+  return image;
+}
+
 class LadderOnlineSim : public onlinetest::MadeProject {
  protected:
   static void SetUpTestSuite() { ASSERT_TRUE(DeltaTimerStart()); }
@@ -198,6 +240,19 @@ TEST_F(LadderOnlineSim, CoilFollowsAnInputSetInTheController) {
   ASSERT_TRUE(Cycles(v));
   EXPECT_EQ(ContactAt(0, 0).monitor->GetValueText(), "ON");
   EXPECT_EQ(RungAt(1).coils.At(0)->monitor->GetValueText(), "ON");
+  {
+    // The picture: power through E2.0 and the negated E2.1 to the coil, in the flow colour.
+    const ladder::Colour flow = 0xFF0000;  // blue as 0xBBGGRR
+    const QImage shot = Picture(list, flow);
+    int blue = 0;
+    for (int y = 0; y < shot.height(); ++y)
+      for (int x = 0; x < shot.width(); ++x)
+        if (shot.pixelColor(x, y) == QColor(0, 0, 255)) ++blue;
+    EXPECT_GT(blue, 100) << "wires and backgrounds in the flow colour";
+    const QString dir = ZVK_ARTIFACT_DIR;
+    QDir().mkpath(dir);
+    EXPECT_TRUE(shot.save(dir + "/ladder-online.png"));
+  }
 
   // Toggle of the negated contact's input from the view: the coil drops.
   v.Select(ContactAt(0, 1).monitor);
