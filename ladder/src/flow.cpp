@@ -55,6 +55,37 @@ Pen ElementFlow(const Element* e, Pen incoming) {
   return incoming;
 }
 
+void ForgetMonitorItems(CoilList& coils) {
+  for (size_t i = 0; i < coils.Size(); ++i)
+    if (Coil* c = coils.At(i)) c->monitor = nullptr;
+}
+
+void ForgetMonitorItems(Element* e) {
+  if (!e) return;
+  if (e->IsContact()) {
+    static_cast<Contact&>(*e).monitor = nullptr;
+  } else if (e->IsBox()) {
+    auto& box = static_cast<Box&>(*e);
+    for (ElementPtr& pin : box.Pins()) ForgetMonitorItems(pin.get());
+    ForgetMonitorItems(box.Outputs());
+  } else if (e->Kind() == kKindSerial || e->Kind() == kKindParallel) {
+    for (ElementPtr& c : static_cast<Group&>(*e).children) ForgetMonitorItems(c.get());
+  } else if (e->Kind() == kKindRung) {
+    auto& rung = static_cast<Rung&>(*e);
+    ForgetMonitorItems(rung.input.get());
+    for (ElementPtr& f : rung.further) ForgetMonitorItems(f.get());
+    ForgetMonitorItems(rung.coils);
+  } else if (e->Kind() == kKindAssign) {
+    auto& a = static_cast<Assign&>(*e);
+    ForgetMonitorItems(a.inner.get());
+    ForgetMonitorItems(a.coils);
+  } else if (e->Kind() == kKindJump) {
+    ForgetMonitorItems(static_cast<Jump&>(*e).inner.get());
+  } else if (e->Kind() == kKindReturn) {
+    ForgetMonitorItems(static_cast<Return&>(*e).inner.get());
+  }
+}
+
 bool DrawInsertMark(Painter& dc, const DragState& drag, const void* network, int x, int y) {
   if (drag.phase != 2 || network != drag.network) return false;
   const Rect mark{x - 4, y - 7, x + 4, y + 7};

@@ -98,6 +98,34 @@ TEST(Flow, PenStackDepths) {
   EXPECT_EQ(s.Depth(), -1);
 }
 
+TEST(Flow, LeavingMonitorModeForgetsEveryItem) {
+  // A rung of contacts in groups, a coil, and an assignment with a box and its own coil.
+  Rung rung;
+  auto parallel = std::make_unique<Parallel>();
+  parallel->children.push_back(std::make_unique<Contact>("E1.0"));
+  auto serial = std::make_unique<Serial>();
+  serial->children.push_back(std::make_unique<Contact>("E1.1"));
+  serial->children.push_back(std::make_unique<Contact>("E1.2"));
+  parallel->children.push_back(std::move(serial));
+  rung.input = std::move(parallel);
+  rung.coils.Add("A1.0");
+  auto assign = std::make_unique<Assign>();
+  assign->inner = std::make_unique<Box>("+");
+  assign->coils.Add("R1");
+  rung.further.push_back(std::move(assign));
+  WatchList list;
+  rung.RegisterMonitor(list, DefaultHost());
+  ASSERT_EQ(list.GetSize(), 5);
+  ForgetMonitorItems(&rung);
+  list.Clear();
+  const auto& p = static_cast<const Parallel&>(*rung.input);
+  EXPECT_EQ(static_cast<const Contact&>(*p.children[0]).monitor, nullptr);
+  const auto& s = static_cast<const Serial&>(*p.children[1]);
+  EXPECT_EQ(static_cast<const Contact&>(*s.children[1]).monitor, nullptr);
+  EXPECT_EQ(rung.coils.At(0)->monitor, nullptr);
+  EXPECT_EQ(static_cast<const Assign&>(*rung.further[0]).coils.At(0)->monitor, nullptr);
+}
+
 TEST(Flow, InsertMarks) {
   RecordingPainter dc;
   int network = 0, other = 0;

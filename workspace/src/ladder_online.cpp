@@ -47,6 +47,9 @@ const ladder::WatchItem* ItemOf(const ladder::Hit& hit) {
   }
   return nullptr;
 }
+void Forget(ladder::NetworkList& list) {
+  for (int i = 0; i < list.GetSize(); ++i) ladder::ForgetMonitorItems(list.GetAt(i)->root.get());
+}
 }  // namespace
 
 LadderOnlineMode::LadderOnlineMode(CLadderView& view, CLadderDoc& doc) : view_(view), doc_(doc) {}
@@ -77,6 +80,7 @@ bool LadderOnlineMode::GoOnline() {
   const std::string project = core::IsProjectOpen() ? core::GetProject().GetName() : std::string();
   if (!model_->Open({project, core::GetFileLocalTime(doc_.Path())})) {
     model_.reset();
+    Forget(doc_.Core().Working());
     items_.Clear();
     view_.viewport()->update();
     return false;
@@ -91,8 +95,9 @@ void LadderOnlineMode::GoOffline() {
   view_.viewport()->removeEventFilter(this);
   model_.reset();
   // The elements keep no pointer into a list that is gone.
-  items_.Clear();
+  Forget(doc_.Core().Working());
   doc_.Core().Working().RegisterMonitor(nullptr, doc_.Core().host());
+  items_.Clear();
   state_.clear();
   view_.viewport()->update();
 }

@@ -34,6 +34,11 @@ Pen ContactFlow(const Contact& c, Pen incoming);
 // branch is unknown. Boxes give the normal pen.
 Pen ElementFlow(const Element* e, Pen incoming);
 
+// Leaving monitor mode: the element and everything below it forget their monitor items, so
+// that none points into a list that is gone.
+void ForgetMonitorItems(Element* e);
+void ForgetMonitorItems(CoilList& coils);
+
 // What is being dragged and where the mouse is.
 struct DragState {
   const Element* element = nullptr;

@@ -251,7 +251,7 @@ TEST_F(LadderOnlineSim, CoilFollowsAnInputSetInTheController) {
     EXPECT_GT(blue, 100) << "wires and backgrounds in the flow colour";
     const QString dir = ZVK_ARTIFACT_DIR;
     QDir().mkpath(dir);
-    EXPECT_TRUE(shot.save(dir + "/ladder-online.png"));
+    EXPECT_TRUE(shot.save(dir + "/ladder-online-rungs.png"));
   }
 
   // Toggle of the negated contact's input from the view: the coil drops.
