@@ -11,9 +11,15 @@ bool Contains(const Rect& r, int x, int y) {
 
 // --- operand ---------------------------------------------------------------------------------
 
+namespace {
+bool IsWordItem(const WatchItem* item) { return item && item->Type() && item->Type()->GetId() == 3; }
+}  // namespace
+
 int OperandWidth(Operand& op, const LayoutContext& lc) {
   int w = lc.dc.TextWidth(op.Text());
   if (w < 2) w = lc.unit;
+  // Online a word leaves room for its value.
+  if (lc.flow && IsWordItem(op.monitor)) w += 4 * lc.unit;
   op.rect.left = op.rect.right - w;
   return w + 1;
 }
@@ -21,7 +27,8 @@ int OperandWidth(Operand& op, const LayoutContext& lc) {
 void DrawOperand(Operand& op, const LayoutContext& lc, int xRight, int yTop) {
   int w = OperandWidth(op, lc) - 1;
   op.rect = {xRight - w, yTop, xRight, yTop + lc.unit};
-  lc.dc.Text(op.rect, op.Text(), Align::kRight, kBlack);
+  if (lc.flow && op.monitor) lc.dc.Text(op.rect, op.Text() + "=" + op.monitor->GetValueText(), Align::kRight, kBlack);
+  else lc.dc.Text(op.rect, op.Text(), Align::kRight, kBlack);
 }
 
 bool HitOperand(const Operand& op, int x, int y, Hit& hit) {
