@@ -10,6 +10,7 @@
 #include "core/project.h"
 #include "core/util.h"
 #include "displayui/online_view.h"
+#include "editors/project_glue.h"
 #include "ids.h"
 #include "ladder/options.h"
 #include "ladder_editor.h"
@@ -70,15 +71,17 @@ bool LadderOnlineMode::GoOnline() {
   CZVKApp& app = GetApp();
   int interval = core::kDefaultRefreshInterval;
   app.Settings().GetOnlineRefreshInterval(interval);
+  const core::CProject* project = core::IsProjectOpen() ? &core::GetProject() : nullptr;
   model_ = std::make_unique<ldonline::LadderOnline>(*this, app.MainWindowHandle(), app.Settings().GetCIConnection(),
-                                                    doc_.Path(), items_, interval, doc_.Core().host());
+                                                    doc_.Path(), items_, interval, doc_.Core().host(),
+                                                    editors::GetAllocList(project));
   state_.clear();
   error_.clear();
   mode_.clear();
   flowColour_ = static_cast<ladder::Colour>(
       ladder::LDReadInt(core::App().settingsFile(), nullptr, "ColorMonitor", 0xFF0000));
-  const std::string project = core::IsProjectOpen() ? core::GetProject().GetName() : std::string();
-  if (!model_->Open({project, core::GetFileLocalTime(doc_.Path())})) {
+  const std::string name = project ? project->GetName() : std::string();
+  if (!model_->Open({name, core::GetFileLocalTime(doc_.Path())})) {
     model_.reset();
     Forget(doc_.Core().Working());
     items_.Clear();

@@ -8,7 +8,8 @@
 
 namespace ldonline {
 
-stlview::OnlineLine ItemLine(const ladder::WatchItem& item, const ladder::Host& host, const stlview::ModuleId& module) {
+stlview::OnlineLine ItemLine(const ladder::WatchItem& item, const ladder::Host& host, const stlview::ModuleId& module,
+                             const editors::CAllocList* allocList) {
   stlview::OnlineLine l;
   const std::string& text = item.GetOperand().Text();
   l.display = text;
@@ -17,7 +18,11 @@ stlview::OnlineLine ItemLine(const ladder::WatchItem& item, const ladder::Host& 
     return l;
   }
   std::string absolute, internal;
-  if (!host.ResolveOperand(text, absolute) || !host.IsAbsoluteOperand(absolute, internal)) return l;
+  if (!host.ResolveOperand(text, absolute) || !host.IsAbsoluteOperand(absolute, internal)) {
+    const editors::AllocEntry* entry = allocList && !text.empty() ? allocList->FindSymbol(text) : nullptr;
+    if (!entry) return l;
+    internal = entry->operand;
+  }
   editors::ParsedOperand p;
   if (!editors::ParseOperand(internal, &p, editors::kInternal)) return l;
   l.kind = p.kind;
@@ -50,12 +55,12 @@ class LadderOnline::Relay : public stlview::StlOnlineHost {
 
 LadderOnline::LadderOnline(Host& host, plat::HWND owner, const std::string& connection, const std::string& fileName,
                            ladder::WatchList& items, int settingsInterval, const ladder::Host& ladderHost,
-                           DeltaTimerService* timers)
+                           const editors::CAllocList* allocList, DeltaTimerService* timers)
     : host_(host), items_(items), relay_(std::make_unique<Relay>(*this, host)) {
   const stlview::ModuleId module = stlview::ModuleFromFileName(fileName).value_or(stlview::ModuleId{});
   std::vector<stlview::OnlineLine> lines;
   for (int i = 0; i < items_.GetSize(); ++i) {
-    lines.push_back(ItemLine(*items_.GetAt(i), ladderHost, module));
+    lines.push_back(ItemLine(*items_.GetAt(i), ladderHost, module, allocList));
     const stlview::OnlineLine& l = lines.back();
     unknown_.push_back(l.kind < 0 && !l.display.empty());
   }

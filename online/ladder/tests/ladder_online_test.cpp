@@ -60,6 +60,13 @@ TEST(LadderOnlineItems, ReadCommandsOfTheItems) {
     const stlview::OnlineLine l = ldonline::ItemLine(*item, ladder::DefaultHost(), {c.module, 20});
     EXPECT_EQ(l.readCommand, c.command) << c.operand << " in " << c.module;
   }
+  // A symbol of the allocation list reads its operand; an unlisted one stays without command.
+  editors::CAllocList list(editors::kEnglish);
+  list.Add(editors::MakeAllocEntry("A1.0", "Motor_An", "", editors::kEnglish));
+  const auto listed = ladder::LDCreateWatchItem(ladder::LDCreateType(0), "motor_an");
+  EXPECT_EQ(ldonline::ItemLine(*listed, ladder::DefaultHost(), {'P', 20}, &list).readCommand, "DA1.0");
+  const auto unlisted = ladder::LDCreateWatchItem(ladder::LDCreateType(0), "Pump");
+  EXPECT_EQ(ldonline::ItemLine(*unlisted, ladder::DefaultHost(), {'P', 20}, &list).readCommand, "");
 }
 
 struct Host : ldonline::Host {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "editors/alloclist.h"
 #include "ladder/host.h"
 #include "ladder/pou.h"
 #include "stlview/stl_online.h"
@@ -16,8 +17,10 @@ using Host = stlview::StlOnlineHost;
 using OpenProject = stlview::OpenProject;
 
 // A monitor item as the controller reads it: kind, internal operand and read command. A symbol
-// the host does not resolve, or a text that is no operand, has no command.
-stlview::OnlineLine ItemLine(const ladder::WatchItem& item, const ladder::Host& host, const stlview::ModuleId& module);
+// is looked up in the allocation list (when there is one) unless the host resolves it; one found
+// in neither, or a text that is no operand, has no command.
+stlview::OnlineLine ItemLine(const ladder::WatchItem& item, const ladder::Host& host, const stlview::ModuleId& module,
+                             const editors::CAllocList* allocList = nullptr);
 
 inline constexpr const char* kUnknownOperand = " Unknown operand ";
 
@@ -26,7 +29,7 @@ class LadderOnline {
   // items is the editor window's monitor list, registered before; it outlives the view.
   LadderOnline(Host& host, plat::HWND owner, const std::string& connection, const std::string& fileName,
                ladder::WatchList& items, int settingsInterval, const ladder::Host& ladderHost = ladder::DefaultHost(),
-               DeltaTimerService* timers = nullptr);
+               const editors::CAllocList* allocList = nullptr, DeltaTimerService* timers = nullptr);
   ~LadderOnline();
   LadderOnline(const LadderOnline&) = delete;
   LadderOnline& operator=(const LadderOnline&) = delete;
