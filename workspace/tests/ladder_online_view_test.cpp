@@ -94,12 +94,21 @@ TEST_F(LadderOnlineViewTest, CoilFollowsTheControllerInTheWindow) {
   Pump();
   auto& r = app_->Router();
   ASSERT_TRUE(r.Query(ws::cmd::kOnline).enabled);
+  // An unsaved change: Cancel on the save question keeps editing; No shows the stored program.
+  auto* ladderDoc = static_cast<ws::CLadderDoc*>(doc);
+  static_cast<Rung&>(*ladderDoc->Core().Working().GetAt(0)->root).coils.Add(Display("A2.7"));
+  ladderDoc->Core().SetModified(true);
+  boxes_.answers = {plat::IDCANCEL};
+  ASSERT_TRUE(r.Execute(ws::cmd::kOnline));
+  EXPECT_FALSE(view->Online().IsOnline());
+  boxes_.answers = {plat::IDNO};
   ASSERT_TRUE(r.Execute(ws::cmd::kOnline));
   ASSERT_TRUE(view->Online().IsOnline()) << (boxes_.texts.empty() ? "" : boxes_.texts.back());
   EXPECT_TRUE(r.Query(ws::cmd::kOnline).checked);
   EXPECT_FALSE(r.Query(ws::cmd::kDelete).enabled) << "no edits online";
 
-  auto& rung = static_cast<Rung&>(*static_cast<ws::CLadderDoc*>(doc)->Core().Working().GetAt(0)->root);
+  auto& rung = static_cast<Rung&>(*ladderDoc->Core().Working().GetAt(0)->root);
+  EXPECT_EQ(rung.coils.Size(), 1u) << "the program as stored";
   const WatchItem* coil = rung.coils.At(0)->monitor;
   ASSERT_NE(coil, nullptr);
   auto paintUntil = [&](const std::string& text) {
