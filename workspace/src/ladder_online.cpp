@@ -222,8 +222,8 @@ bool LadderOnlineMode::OnCommand(unsigned id) {
     case kUnsigned: m.SetFormat(stlview::kUnsigned); break;
     case kHex: m.SetFormat(stlview::kHex); break;
     case kUpdateSpeed: {
-      panelui::CUpdateSpeedDlg dlg(stlview::StlOnlineView::RefreshInterval(), &GetApp().Settings(), &view_);
-      if (dlg.exec() == QDialog::Accepted && dlg.Interval() > 0) stlview::StlOnlineView::SetRefreshInterval(dlg.Interval());
+      panelui::CUpdateSpeedDlg dlg(ldonline::LadderOnline::RefreshInterval(), &GetApp().Settings(), &view_);
+      if (dlg.exec() == QDialog::Accepted && dlg.Interval() > 0) ldonline::LadderOnline::SetRefreshInterval(dlg.Interval());
       break;
     }
     default: return false;

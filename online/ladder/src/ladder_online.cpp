@@ -8,6 +8,13 @@
 
 namespace ldonline {
 
+namespace {
+int g_refreshInterval = -1;  // one for all ladder views; -1 until the first takes the setting
+}  // namespace
+
+int LadderOnline::RefreshInterval() { return g_refreshInterval > 0 ? g_refreshInterval : 1000; }
+void LadderOnline::SetRefreshInterval(int ms) { g_refreshInterval = ms; }
+
 stlview::OnlineLine ItemLine(const ladder::WatchItem& item, const ladder::Host& host, const stlview::ModuleId& module,
                              const editors::CAllocList* allocList) {
   stlview::OnlineLine l;
@@ -65,7 +72,7 @@ LadderOnline::LadderOnline(Host& host, plat::HWND owner, const std::string& conn
     unknown_.push_back(l.kind < 0 && !l.display.empty());
   }
   poll_ = std::make_unique<stlview::StlOnlineView>(*relay_, owner, connection, fileName, std::move(lines),
-                                                   settingsInterval, timers);
+                                                   settingsInterval, &g_refreshInterval, timers);
   SetVisible(items_.GetFirstVisible(), items_.GetEndVisible());
 }
 

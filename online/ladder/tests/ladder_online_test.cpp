@@ -125,6 +125,11 @@ TEST(LadderOnlineItems, ConstantsAndUnknownSymbolsWithoutAController) {
   EXPECT_FALSE(v.ToggleEnabled());
   v.Select(nullptr);
   EXPECT_FALSE(v.ModifyEnabled());
+  // Change Update Speed of a ladder view leaves the statement-list views' interval alone.
+  stlview::StlOnlineView::SetRefreshInterval(777);
+  ldonline::LadderOnline::SetRefreshInterval(55);
+  EXPECT_EQ(v.Poll().Interval(), 55);
+  EXPECT_EQ(stlview::StlOnlineView::RefreshInterval(), 777);
 }
 
 QGuiApplication& App() {
@@ -166,7 +171,7 @@ class LadderOnlineSim : public onlinetest::MadeProject {
   static void TearDownTestSuite() { DeltaTimerStop(); }
   void SetUp() override {
     MadeProject::SetUp();
-    stlview::StlOnlineView::SetRefreshInterval(30);
+    ldonline::LadderOnline::SetRefreshInterval(30);
     panel::BreakpointTable().fill({});
     panel::BreakpointPollOwner() = 0;
   }

@@ -210,15 +210,18 @@ StlOnlineView::StlOnlineView(StlOnlineHost& host, plat::HWND owner, const std::s
 
 StlOnlineView::StlOnlineView(StlOnlineHost& host, plat::HWND owner, const std::string& connection,
                              const std::string& fileName, std::vector<OnlineLine> lines, int settingsInterval,
-                             DeltaTimerService* timers)
-    : host_(host), timer_(timers), lines_(std::move(lines)), showSteps_(false) {
+                             int* interval, DeltaTimerService* timers)
+    : host_(host), timer_(timers), lines_(std::move(lines)), showSteps_(false), interval_(interval) {
   if (auto m = ModuleFromFileName(fileName)) module_ = *m;
   Init(owner, connection, fileName, settingsInterval, timers);
 }
 
+int StlOnlineView::Interval() const { return *interval_ > 0 ? *interval_ : kDefaultInterval; }
+
 void StlOnlineView::Init(plat::HWND owner, const std::string& connection, const std::string&, int settingsInterval,
                          DeltaTimerService* timers) {
-  if (g_refreshInterval <= 0) g_refreshInterval = settingsInterval > 0 ? settingsInterval : kDefaultInterval;
+  if (!interval_) interval_ = &g_refreshInterval;
+  if (*interval_ <= 0) *interval_ = settingsInterval > 0 ? settingsInterval : kDefaultInterval;
   window_ = plat::CreateWindowTarget([this](const plat::Message& m) { return OnMessage(m); });
   link_ = std::make_unique<CInterfaceCI>(owner, connection);
   replyMsg_ = link_->CIWindowMsg();
@@ -263,7 +266,7 @@ bool StlOnlineView::Open(const OpenProject& project) {
   currentLine_ = -1;
   pending_.clear();
   opened_ = true;
-  timer_.StartForWindow(static_cast<std::uint32_t>(RefreshInterval()), window_, 0);
+  timer_.StartForWindow(static_cast<std::uint32_t>(Interval()), window_, 0);
   state_ = kStart;
   ++cycles_;
   Enter(kProgramState);
@@ -281,7 +284,7 @@ plat::LRESULT StlOnlineView::OnMessage(const plat::Message& m) {
 }
 
 void StlOnlineView::OnTimer() {
-  timer_.StartForWindow(static_cast<std::uint32_t>(RefreshInterval()), window_, 0);
+  timer_.StartForWindow(static_cast<std::uint32_t>(Interval()), window_, 0);
   if (!opened_ || host_.Covered()) return;
   if (module_.IsProgram()) {
     bool each = false, single = false;

@@ -61,6 +61,10 @@ class LadderOnline {
   bool StopChecked() const { return StatusText() == stlview::StlOnlineView::kInactive; }
   bool BreakChecked() const { return StatusText() == "Stopped" || StatusText() == "Breakpoint"; }
 
+  // The refresh interval of all ladder views, apart from the statement-list views'.
+  static int RefreshInterval();
+  static void SetRefreshInterval(int ms);
+
  private:
   class Relay;
   int IndexOf(const ladder::WatchItem* item) const;

@@ -97,9 +97,11 @@ class StlOnlineView {
                 std::string_view text, int settingsInterval, DeltaTimerService* timers = nullptr,
                 const editors::StlOptions& options = editors::DefaultStlOptions());
   // Lines built by the caller (one per monitored operand, no steps): the view polls them
-  // and shows no step in the frame.
+  // and shows no step in the frame. interval is the refresh interval its kind of views shares
+  // (null: the statement-list views'), taken from the settings while not above 0.
   StlOnlineView(StlOnlineHost& host, plat::HWND owner, const std::string& connection, const std::string& fileName,
-                std::vector<OnlineLine> lines, int settingsInterval, DeltaTimerService* timers = nullptr);
+                std::vector<OnlineLine> lines, int settingsInterval, int* interval,
+                DeltaTimerService* timers = nullptr);
   ~StlOnlineView();
   StlOnlineView(const StlOnlineView&) = delete;
   StlOnlineView& operator=(const StlOnlineView&) = delete;
@@ -168,6 +170,8 @@ class StlOnlineView {
   int FindHit() const { return findHit_; }
 
   static int RefreshInterval();
+  // The interval this view's timer is started with.
+  int Interval() const;
   static void SetRefreshInterval(int ms);
   static constexpr const char* kInactive = "Inactive";
 
@@ -205,6 +209,7 @@ class StlOnlineView {
   std::string pending_;
   std::deque<std::string> queued_;
   bool showSteps_ = true;
+  int* interval_ = nullptr;
   unsigned cycles_ = 0;
   bool ownsBreakpointPoll_ = false;
   int findHit_ = -1, findStart_ = -1;
