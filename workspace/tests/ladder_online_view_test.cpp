@@ -142,6 +142,10 @@ TEST_F(LadderOnlineViewTest, CoilFollowsTheControllerInTheWindow) {
   ASSERT_TRUE(r.Execute(32867));
   ASSERT_TRUE(paintUntil("OFF")) << coil->GetValueText();
   EXPECT_EQ(s.controller->Execute(sim::Transport::Udp, "DE2.0").text, "=0");
+  // A double click on a bit toggles it.
+  const auto& second = static_cast<const Contact&>(*static_cast<const Group&>(*rung.input).children[1]);
+  QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, QPoint(second.body.left + 2, second.body.top + 2));
+  ASSERT_TRUE(PumpUntil([&] { return s.controller->Execute(sim::Transport::Udp, "DE2.1").text == "=1"; }));
 
   // Back to editing: no items, the editing commands again.
   ASSERT_TRUE(r.Execute(ws::cmd::kEditor));
