@@ -944,6 +944,33 @@ void CoilList::RegisterMonitor(WatchList& list, const Host& host) {
   }
 }
 
+void Operand::RegisterMonitor(WatchList& list, const Host& host) {
+  std::string absolute;
+  const bool word = host.ResolveOperand(text_, absolute) && absolute.size() > 1 && absolute[1] == 'W';
+  auto item = LDCreateWatchItem(LDCreateType(word ? 3 : 0), text_);
+  monitor = item.get();
+  list.Add(std::move(item));
+}
+
+void Box::RegisterMonitor(WatchList& list, const Host& host) {
+  if (name_ == "INDEXOF") return;
+  for (WatchItem*& m : monitors) m = nullptr;
+  if (IsCompare()) {
+    for (size_t i = 0; i < 3 && i < pins_.size(); ++i) {
+      const Element* pin = pins_[i].get();
+      const std::string text = pin && pin->IsOperand() ? static_cast<const Operand&>(*pin).Text() : std::string();
+      // Compared as words of the operands' width.
+      auto item = LDCreateWatchItem(LDCreateType(3), text);
+      monitors[i] = item.get();
+      list.Add(std::move(item));
+    }
+    // The item of pin 0 stays in the list but leaves its slot.
+    monitors[0] = nullptr;
+  }
+  if (Kind() == kKindModuleBox || IsCompare()) outputs_.RegisterMonitor(list, host);
+  for (ElementPtr& pin : pins_) Register(pin.get(), list, host);
+}
+
 void Contact::RegisterMonitor(WatchList& list, const Host& host) {
   auto item = LDCreateWatchItem(LDCreateType(0), operand_);
   monitor = item.get();

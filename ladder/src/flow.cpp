@@ -31,11 +31,43 @@ Pen ContactFlow(const Contact& c, Pen incoming) {
   return nonZero != c.IsNegated() ? incoming : Pen::kNormal;
 }
 
+namespace {
+// A monitored word as a signed number of its width.
+bool WordOf(const WatchItem* item, long& value) {
+  if (!item) return false;
+  bool valid = false;
+  const std::vector<uint8_t>* v = item->GetValue(&valid, nullptr);
+  if (!valid || !v || v->empty()) return false;
+  if (v->size() >= 2) value = static_cast<int16_t>((*v)[0] | ((*v)[1] << 8));
+  else value = static_cast<int8_t>((*v)[0]);
+  return true;
+}
+}  // namespace
+
+Pen BoxFlow(const Box& box, Pen incoming) {
+  // Instruction and function boxes carry no power of their own.
+  if (box.Kind() != kKindModuleBox && !box.IsCompare()) return Pen::kNormal;
+  if (incoming == Pen::kNormal) return Pen::kNormal;
+  const bool neutral = box.Pins().empty() || box.Pins()[0] != nullptr;
+  if (neutral || !box.IsCompare() || !box.monitors[1] || !box.monitors[2]) return Pen::kUnknown;
+  long a = 0, b = 0;
+  if (!WordOf(box.monitors[1], a) || !WordOf(box.monitors[2], b)) return Pen::kUnknown;
+  const std::string& n = box.Name();
+  bool holds;
+  if (n == ">" || n == "GT") holds = a > b;
+  else if (n == ">=" || n == "GE") holds = a >= b;
+  else if (n == "<" || n == "LT") holds = a < b;
+  else if (n == "<=" || n == "LE") holds = a <= b;
+  else if (n == "=" || n == "EQ") holds = a == b;
+  else if (n == "<>" || n == "NE") holds = a != b;
+  else return Pen::kUnknown;
+  return holds ? incoming : Pen::kNormal;
+}
+
 Pen ElementFlow(const Element* e, Pen incoming) {
   if (!e) return incoming;
   if (e->IsContact()) return ContactFlow(static_cast<const Contact&>(*e), incoming);
-  // Boxes register no monitor items of their own yet: they pass no power.
-  if (e->IsBox()) return Pen::kNormal;
+  if (e->IsBox()) return BoxFlow(static_cast<const Box&>(*e), incoming);
   if (e->Kind() == kKindSerial) {
     Pen p = incoming;
     for (const ElementPtr& c : static_cast<const Group&>(*e).children)
@@ -53,6 +85,40 @@ Pen ElementFlow(const Element* e, Pen incoming) {
     return unknown ? Pen::kUnknown : Pen::kNormal;
   }
   return incoming;
+}
+
+void ForgetMonitorItems(CoilList& coils) {
+  for (size_t i = 0; i < coils.Size(); ++i)
+    if (Coil* c = coils.At(i)) c->monitor = nullptr;
+}
+
+void ForgetMonitorItems(Element* e) {
+  if (!e) return;
+  if (e->IsContact()) {
+    static_cast<Contact&>(*e).monitor = nullptr;
+  } else if (e->IsOperand()) {
+    static_cast<Operand&>(*e).monitor = nullptr;
+  } else if (e->IsBox()) {
+    auto& box = static_cast<Box&>(*e);
+    for (WatchItem*& m : box.monitors) m = nullptr;
+    for (ElementPtr& pin : box.Pins()) ForgetMonitorItems(pin.get());
+    ForgetMonitorItems(box.Outputs());
+  } else if (e->Kind() == kKindSerial || e->Kind() == kKindParallel) {
+    for (ElementPtr& c : static_cast<Group&>(*e).children) ForgetMonitorItems(c.get());
+  } else if (e->Kind() == kKindRung) {
+    auto& rung = static_cast<Rung&>(*e);
+    ForgetMonitorItems(rung.input.get());
+    for (ElementPtr& f : rung.further) ForgetMonitorItems(f.get());
+    ForgetMonitorItems(rung.coils);
+  } else if (e->Kind() == kKindAssign) {
+    auto& a = static_cast<Assign&>(*e);
+    ForgetMonitorItems(a.inner.get());
+    ForgetMonitorItems(a.coils);
+  } else if (e->Kind() == kKindJump) {
+    ForgetMonitorItems(static_cast<Jump&>(*e).inner.get());
+  } else if (e->Kind() == kKindReturn) {
+    ForgetMonitorItems(static_cast<Return&>(*e).inner.get());
+  }
 }
 
 bool DrawInsertMark(Painter& dc, const DragState& drag, const void* network, int x, int y) {

@@ -11,9 +11,15 @@ bool Contains(const Rect& r, int x, int y) {
 
 // --- operand ---------------------------------------------------------------------------------
 
+namespace {
+bool IsWordItem(const WatchItem* item) { return item && item->Type() && item->Type()->GetId() == 3; }
+}  // namespace
+
 int OperandWidth(Operand& op, const LayoutContext& lc) {
   int w = lc.dc.TextWidth(op.Text());
   if (w < 2) w = lc.unit;
+  // Online a word leaves room for its value.
+  if (lc.flow && IsWordItem(op.monitor)) w += 4 * lc.unit;
   op.rect.left = op.rect.right - w;
   return w + 1;
 }
@@ -21,7 +27,8 @@ int OperandWidth(Operand& op, const LayoutContext& lc) {
 void DrawOperand(Operand& op, const LayoutContext& lc, int xRight, int yTop) {
   int w = OperandWidth(op, lc) - 1;
   op.rect = {xRight - w, yTop, xRight, yTop + lc.unit};
-  lc.dc.Text(op.rect, op.Text(), Align::kRight, kBlack);
+  if (lc.flow && op.monitor) lc.dc.Text(op.rect, op.Text() + "=" + op.monitor->GetValueText(), Align::kRight, kBlack);
+  else lc.dc.Text(op.rect, op.Text(), Align::kRight, kBlack);
 }
 
 bool HitOperand(const Operand& op, int x, int y, Hit& hit) {
@@ -284,6 +291,38 @@ int ContactWidth(const Contact& c, const LayoutContext& lc) {
   return step * (lc.dc.TextWidth(c.Operand()) / step + 1);
 }
 
+void UsePen(const LayoutContext& lc, Pen pen) {
+  if (!lc.flow || pen == Pen::kNormal) {
+    lc.dc.SetPen(kBlack);
+    lc.dc.SetPenWidth(1);
+    return;
+  }
+  lc.dc.SetPen(pen == Pen::kFlow ? lc.flowColour : lc.unknownColour);
+  lc.dc.SetPenWidth(2);
+}
+
+Pen TopPen(const LayoutContext& lc) { return lc.flow ? lc.flow->Top() : Pen::kNormal; }
+
+Pen DrawOperandText(const LayoutContext& lc, const Rect& r, std::string_view text, const WatchItem* item,
+                    bool negated, Align align) {
+  Painter& dc = lc.dc;
+  if (!lc.flow || !item) {
+    dc.Text(r, text, align, kBlack);
+    return Pen::kNormal;
+  }
+  bool valid = false;
+  item->GetValue(&valid, nullptr);
+  const bool word = item->Type() && item->Type()->GetId() == 3;
+  const Pen pen = !valid ? Pen::kUnknown : word ? Pen::kNormal : OperandPen(item, negated);
+  const Colour back = pen == Pen::kUnknown ? 0x7F7F7F : pen == Pen::kFlow ? lc.flowColour : 0xFFFFFF;
+  Rect inside = SymbolRect(r, lc.unit, false);
+  inside = {inside.left + 7, inside.top + 3, inside.right - 7, inside.bottom - 3};
+  if (inside.right > inside.left && inside.bottom > inside.top) dc.Fill(inside, back);
+  const std::string shown = std::string(text) + "=" + item->GetValueText();
+  dc.Text(r, shown, align, kBlack);
+  return pen;
+}
+
 void DrawContact(Contact& c, const LayoutContext& lc, int x, int y) {
   const int u = lc.unit, r = lc.rowsPerContact;
   const int w = ContactWidth(c, lc);
@@ -309,12 +348,16 @@ void DrawContact(Contact& c, const LayoutContext& lc, int x, int y) {
     dc.Fill(c.commentRect, kCommentBack);
     dc.Text(c.commentRect, c.Comment(), Align::kLeft, kGreen);
   }
-  dc.Text(c.body, c.Operand(), Align::kCentre, kBlack);
+  DrawOperandText(lc, c.body, c.Operand(), c.monitor, c.IsNegated(), Align::kCentre);
   const int row = y + (r + 1) * u;
   const int leftBar = cell.left + 2 * u, rightBar = cell.right - 2 * u;
-  dc.SetPen(kBlack);
+  // Online the wire into the contact has the incoming power, the wire out what passes.
+  const Pen in = TopPen(lc);
+  UsePen(lc, in);
   dc.Line({cell.left, row}, {leftBar, row});
+  UsePen(lc, lc.flow ? ContactFlow(c, in) : Pen::kNormal);
   dc.Line({x, row}, {rightBar, row});
+  UsePen(lc, Pen::kNormal);
   dc.Fill({leftBar, row - u / 2, leftBar + 2, row + u / 2 + 1}, kBlack);
   dc.Fill({rightBar, row - u / 2, rightBar + 2, row + u / 2 + 1}, kBlack);
   if (c.IsNegated())

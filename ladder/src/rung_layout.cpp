@@ -149,17 +149,27 @@ void DrawGroup(Group& g, const LayoutContext& lc, int x, int y) {
   const int width = GroupWidth(g, lc);
   Painter& dc = lc.dc;
   if (g.Kind() == kKindSerial) {
+    // Online each child passes on what leaves it: the stack's top is the power coming in.
+    const int depth = lc.flow ? lc.flow->Depth() : 0;
     auto drawChild = [&](Element* c, const LayoutContext& cl, int pos, int top) {
       const int w = InnerWidth(c, cl);
+      const Pen in = TopPen(lc);
       if (c->IsBox()) {
         DrawInner(c, cl, pos + w, top + r * u - h);
         const int row = top + (r + 1) * u;
+        if (lc.flow) lc.flow->Push(ElementFlow(c, in));
+        UsePen(lc, TopPen(lc));
         if (c->IsNegated()) Circle(dc, pos + w, row, h);
         else dc.Line({pos + w, row}, {pos + w + h, row});
         return w + h;
       }
       DrawInner(c, cl, pos + w, top);
+      if (lc.flow) lc.flow->Push(ElementFlow(c, in));
       return w;
+    };
+    auto restore = [&] {
+      if (lc.flow) lc.flow->SetDepth(depth);
+      UsePen(lc, Pen::kNormal);
     };
     const int left = x - width;
     SerialPlan plan;
@@ -168,9 +178,10 @@ void DrawGroup(Group& g, const LayoutContext& lc, int x, int y) {
       int pos = left;
       for (ElementPtr& c : g.children)
         if (c) pos += drawChild(c.get(), natural, pos, y);
-      return;
+      return restore();
     }
     const int firstLevel = y + (r + 1) * u;
+    UsePen(lc, TopPen(lc));
     dc.Line({left, firstLevel}, {left + u, firstLevel});
     int rowTop = y, row = 0, end = left + u;
     for (const Placed& p : plan.items) {
@@ -179,6 +190,7 @@ void DrawGroup(Group& g, const LayoutContext& lc, int x, int y) {
         const int level = rowTop + (r + 1) * u;
         const int nextTop = rowTop + plan.rowHeights[row] * u;
         const int nextLevel = nextTop + (r + 1) * u;
+        UsePen(lc, TopPen(lc));
         dc.Line({end, level}, {x - h, level});
         WireWithArrow(dc, {x - h, level}, {x - h, nextTop});
         WireWithArrow(dc, {x - h, nextTop}, {left + u, nextTop});
@@ -189,27 +201,37 @@ void DrawGroup(Group& g, const LayoutContext& lc, int x, int y) {
       end = left + p.x + drawChild(p.e, WithLimit(lc, p.limit), left + p.x, rowTop);
     }
     const int lastLevel = rowTop + (r + 1) * u;
+    UsePen(lc, TopPen(lc));
     dc.Line({end, lastLevel}, {x, lastLevel});
     if (lastLevel != firstLevel) dc.Line({x, lastLevel}, {x, firstLevel});
-    return;
+    return restore();
   }
+  // Every branch starts with the power coming in; the wire after it has what it passes.
+  const Pen in = TopPen(lc);
+  const int depth = lc.flow ? lc.flow->Depth() : 0;
   const int left = x - width;
   int top = y, firstRow = -1, lastRow = -1;
   for (ElementPtr& c : g.children) {
     if (!c) continue;
     const int w = InnerWidth(c.get(), lc);
     const int drop = c->Kind() == kKindModuleBox ? r * u - h : 0;
+    if (lc.flow) lc.flow->SetDepth(depth);
     DrawInner(c.get(), lc, left + w, top + drop);
     const int row = top + (r + 1) * u;
     if (firstRow < 0) firstRow = row;
     lastRow = row;
+    UsePen(lc, lc.flow ? ElementFlow(c.get(), in) : Pen::kNormal);
     dc.Line({left + w, row}, {x, row});
     top += InnerHeight(c.get(), lc) * u;
   }
+  if (lc.flow) lc.flow->SetDepth(depth);
   if (firstRow >= 0 && lastRow > firstRow) {
+    UsePen(lc, in);
     dc.Line({left, firstRow}, {left, lastRow});
+    UsePen(lc, lc.flow ? ElementFlow(&g, in) : Pen::kNormal);
     dc.Line({x, lastRow}, {x, firstRow});
   }
+  UsePen(lc, Pen::kNormal);
 }
 
 // --- assignment ------------------------------------------------------------------------------
@@ -327,6 +349,11 @@ void DrawRung(Rung& rung, const LayoutContext& lc, int x, int top) {
   const int bottom = top + RungHeight(rung, lc) * u;
   const int leftRail = lc.numberColumn + u, bus = x - 5 * u - c;
   const int row = top + (r + 1) * u;
+  // Online power leaves the left rail; what reaches the coil bus feeds every coil.
+  if (lc.flow) {
+    lc.flow->Clear();
+    lc.flow->Push(Pen::kFlow);
+  }
   dc.SetPen(kBlack);
   dc.Fill({x, top, x + 2, bottom}, kBlack);
   if (rung.input) {
@@ -334,11 +361,15 @@ void DrawRung(Rung& rung, const LayoutContext& lc, int x, int top) {
     const int treeWidth = InnerWidth(rung.input.get(), tree);
     const int treeRight = leftRail + treeWidth;
     DrawInner(rung.input.get(), tree, treeRight, rung.input->IsBox() ? top + r * u - h : top);
+    if (lc.flow) lc.flow->Push(ElementFlow(rung.input.get(), Pen::kFlow));
+    UsePen(lc, TopPen(lc));
     dc.Line({treeRight, row}, {bus, row});
   } else {
+    UsePen(lc, TopPen(lc));
     dc.Line({leftRail, row}, {bus, row});
   }
-  dc.Fill({leftRail, top, leftRail + 2, bottom}, kBlack);
+  const Pen output = TopPen(lc);
+  dc.Fill({leftRail, top, leftRail + 2, bottom}, lc.flow ? lc.flowColour : kBlack);
   rung.body = {x - 10 * u - c, top + r * u + h, bus, row + h};
 
   int prevRow = -1;
@@ -348,6 +379,7 @@ void DrawRung(Rung& rung, const LayoutContext& lc, int x, int top) {
     const int cellTop = top + static_cast<int>(i) * (r + 2) * u + u / 4;
     const Rect cell{bus, cellTop, x - c, cellTop + r * u};
     const int coilRow = cellTop - u / 4 + (r + 1) * u;
+    UsePen(lc, output);
     if (prevRow >= 0) dc.Line({bus, coilRow}, {bus, prevRow});
     prevRow = coilRow;
     if (IsArrowCoil(*coil)) {
@@ -361,6 +393,7 @@ void DrawRung(Rung& rung, const LayoutContext& lc, int x, int top) {
         arrowX += h;
       }
       dc.Line({bus, coilRow}, {arrowX, coilRow});
+      UsePen(lc, Pen::kNormal);
       if (isReturn) {
         dc.Polygon({{arrowX + h, coilRow - h}, {arrowX, coilRow}, {arrowX + h, coilRow + h}});
         arrowX += h;
@@ -383,7 +416,8 @@ void DrawRung(Rung& rung, const LayoutContext& lc, int x, int top) {
     w = std::max(w, u);
     coil->rect = {mid - w / 2, cell.top, mid - w / 2 + w, cell.bottom};
     coil->commentRect = {};
-    dc.Text(coil->rect, coil->Operand(), Align::kCentre, kBlack);
+    DrawOperandText(lc, coil->rect, coil->Operand(), coil->monitor, false, Align::kCentre);
+    UsePen(lc, Pen::kNormal);
     const int lb = cell.left + 2 * u, rb = cell.right - 2 * u;
     dc.Fill({lb, coilRow - h, lb + 2, coilRow + h + 1}, kBlack);
     dc.Fill({rb - 2, coilRow - h, rb, coilRow + h + 1}, kBlack);
@@ -398,11 +432,14 @@ void DrawRung(Rung& rung, const LayoutContext& lc, int x, int top) {
       dc.Text({lb + 2, coilRow - h, rb - 2, coilRow + h}, letter, Align::kCentre, kBlack);
     else if (coil->IsNegated())
       dc.Line({lb + 4, coilRow + h - 2}, {rb - 4, coilRow - h + 2});
+    UsePen(lc, output);
     dc.Line({bus, coilRow}, {lb, coilRow});
     dc.Line({x, coilRow}, {rb, coilRow});
+    UsePen(lc, Pen::kNormal);
   }
 
   int y = rung.coils.Size() > 0 ? top + static_cast<int>(rung.coils.Size()) * (r + 2) * u : row;
+  UsePen(lc, Pen::kNormal);
   int lastConnection = -1;
   for (ElementPtr& e : rung.further) {
     if (!e) continue;

@@ -98,6 +98,84 @@ TEST(Flow, PenStackDepths) {
   EXPECT_EQ(s.Depth(), -1);
 }
 
+TEST(Flow, LeavingMonitorModeForgetsEveryItem) {
+  // A rung of contacts in groups, a coil, and an assignment with a box and its own coil.
+  Rung rung;
+  auto parallel = std::make_unique<Parallel>();
+  parallel->children.push_back(std::make_unique<Contact>("E1.0"));
+  auto serial = std::make_unique<Serial>();
+  serial->children.push_back(std::make_unique<Contact>("E1.1"));
+  serial->children.push_back(std::make_unique<Contact>("E1.2"));
+  parallel->children.push_back(std::move(serial));
+  rung.input = std::move(parallel);
+  rung.coils.Add("A1.0");
+  auto assign = std::make_unique<Assign>();
+  assign->inner = std::make_unique<Box>("+");
+  assign->coils.Add("R1");
+  rung.further.push_back(std::move(assign));
+  WatchList list;
+  rung.RegisterMonitor(list, DefaultHost());
+  ASSERT_EQ(list.GetSize(), 5);
+  ForgetMonitorItems(&rung);
+  list.Clear();
+  const auto& p = static_cast<const Parallel&>(*rung.input);
+  EXPECT_EQ(static_cast<const Contact&>(*p.children[0]).monitor, nullptr);
+  const auto& s = static_cast<const Serial&>(*p.children[1]);
+  EXPECT_EQ(static_cast<const Contact&>(*s.children[1]).monitor, nullptr);
+  EXPECT_EQ(rung.coils.At(0)->monitor, nullptr);
+  EXPECT_EQ(static_cast<const Assign&>(*rung.further[0]).coils.At(0)->monitor, nullptr);
+}
+
+TEST(Flow, CompareBoxesPassPowerWhileTheirComparisonHolds) {
+  // R1 > R2 with an empty pin 0: the box's own items for pins 1 and 2, and each pin's.
+  auto compare = [](const char* name, bool withPin0) {
+    Box box(name);
+    box.Pins().push_back(withPin0 ? std::make_unique<Operand>("I0.0") : nullptr);
+    box.Pins().push_back(std::make_unique<Operand>("R1"));
+    box.Pins().push_back(std::make_unique<Operand>("R2"));
+    return box;
+  };
+  {
+    Box box = compare(">", false);
+    WatchList list;
+    box.RegisterMonitor(list, DefaultHost());
+    EXPECT_EQ(list.GetSize(), 5);
+    EXPECT_EQ(box.monitors[0], nullptr) << "pin 0's item leaves its slot";
+    ASSERT_NE(box.monitors[1], nullptr);
+    EXPECT_EQ(box.monitors[1]->GetOperand().Text(), "R1");
+    EXPECT_NE(static_cast<const Operand&>(*box.Pins()[2]).monitor, nullptr);
+    ForgetMonitorItems(&box);
+    EXPECT_EQ(box.monitors[1], nullptr);
+    EXPECT_EQ(static_cast<const Operand&>(*box.Pins()[2]).monitor, nullptr);
+  }
+  struct Case {
+    const char* name;
+    int a, b;  // -1 for a value not read
+    bool pin0;
+    Pen in, out;
+  };
+  const Case cases[] = {
+      {">", 5, 3, false, Pen::kFlow, Pen::kFlow},       {">", 3, 5, false, Pen::kFlow, Pen::kNormal},
+      {"<=", 3, 3, false, Pen::kFlow, Pen::kFlow},      {"<>", 3, 3, false, Pen::kFlow, Pen::kNormal},
+      {"<", 0xFFFF, 1, false, Pen::kFlow, Pen::kFlow},  // signed: -1 < 1
+      {"=", 2, 2, false, Pen::kNormal, Pen::kNormal},   // no power comes in
+      {">", -1, 3, false, Pen::kFlow, Pen::kUnknown},   {">", 5, 3, true, Pen::kFlow, Pen::kUnknown},
+  };
+  for (const Case& c : cases) {
+    Box box = compare(c.name, c.pin0);
+    WatchList list;
+    box.RegisterMonitor(list, DefaultHost());
+    for (auto [slot, v] : {std::pair{1, c.a}, std::pair{2, c.b}}) {
+      if (v < 0) continue;
+      const uint8_t bytes[2] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8)};
+      box.monitors[slot]->SetValue(bytes, true);
+    }
+    EXPECT_EQ(ElementFlow(&box, c.in), c.out) << c.name << " " << c.a << " " << c.b;
+  }
+  Box add("+");
+  EXPECT_EQ(ElementFlow(&add, Pen::kFlow), Pen::kNormal) << "an instruction box passes no power";
+}
+
 TEST(Flow, InsertMarks) {
   RecordingPainter dc;
   int network = 0, other = 0;

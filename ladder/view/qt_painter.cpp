@@ -25,7 +25,7 @@ int QtPainter::TextWidth(std::string_view text) const {
 void QtPainter::SetPen(ladder::Colour colour) { pen_ = ToQColor(colour); }
 
 void QtPainter::Line(ladder::Point from, ladder::Point to) {
-  p_.setPen(pen_);
+  p_.setPen(QPen(pen_, width_));
   p_.drawLine(from.x, from.y, to.x, to.y);
 }
 

@@ -17,6 +17,7 @@ class QtPainter : public ladder::Painter {
   explicit QtPainter(QPainter& p) : p_(p), metrics_(p.font()) {}
   int TextWidth(std::string_view text) const override;
   void SetPen(ladder::Colour colour) override;
+  void SetPenWidth(int width) override { width_ = width; }
   void Line(ladder::Point from, ladder::Point to) override;
   void Frame(const ladder::Rect& r) override;
   void Fill(const ladder::Rect& r, ladder::Colour colour) override;
@@ -31,6 +32,7 @@ class QtPainter : public ladder::Painter {
   // A layout measures each text several times; the font's shaping is the costly part.
   mutable std::unordered_map<std::string, int> widths_;
   QColor pen_ = Qt::black;
+  int width_ = 1;
 };
 
 // The editor font's metrics for the drawing units.

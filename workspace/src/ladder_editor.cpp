@@ -1,4 +1,5 @@
 #include "ladder_editor.h"
+#include "ladder_online.h"
 
 #include <QFontDatabase>
 #include <QImage>
@@ -137,8 +138,11 @@ CLadderView::CLadderView(CLadderDoc& doc, QWidget* parent)
   window_.Options().minCommentRows = o.minCommentSize;
   window_.Options().maxCommentRows = o.maxCommentSize;
   window_.Options().networkBreaks = o.networkBreaks;
+  online_ = std::make_unique<LadderOnlineMode>(*this, doc);
   Reload();
 }
+
+CLadderView::~CLadderView() = default;
 
 int CLadderView::LineWidth() const {
   return std::max(viewport()->width() - unit_ - numberColumn_, 20 * unit_);
@@ -177,6 +181,7 @@ void CLadderView::paintEvent(QPaintEvent*) {
   qp.setFont(font_);
   ladderview::QtPainter dc(qp);
   ladder::LayoutContext lc{dc, unit_, 1, false, 1, numberColumn_, LineWidth()};
+  online_->Prepare(lc);
   window_.Paint(lc, doc_.Core().host().LabelText());
 }
 
@@ -389,6 +394,7 @@ void CLadderView::OnFindReplace(const FindReplaceRequest& request) {
 }
 
 bool CLadderView::OnCommand(unsigned id) {
+  if (online_->OnCommand(id)) return true;
   if (id == cmd::kFind || id == cmd::kReplace) {
     if (CMainFrame* f = GetApp().Frame()) f->ShowFindReplace(id == cmd::kFind);
     return true;
@@ -400,6 +406,7 @@ bool CLadderView::OnCommand(unsigned id) {
 }
 
 bool CLadderView::OnUpdateCommand(platui::CmdUI& ui) {
+  if (online_->OnUpdateCommand(ui)) return true;
   if (ui.id == cmd::kFind || ui.id == cmd::kReplace) {
     ui.Enable(true);
     return true;

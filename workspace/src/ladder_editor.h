@@ -24,6 +24,7 @@ struct ModuleEntry;
 namespace ws {
 
 class CLadderView;
+class LadderOnlineMode;
 
 class CLadderDoc : public CDocument {
  public:
@@ -53,6 +54,8 @@ class CLadderView : public QAbstractScrollArea,
                     public FindReplaceTarget {
  public:
   CLadderView(CLadderDoc& doc, QWidget* parent = nullptr);
+  ~CLadderView() override;
+  LadderOnlineMode& Online() { return *online_; }
   ladder::NetworkListWindow& Window() { return window_; }
   ladder::LadderEditor& Editor() { return editor_; }
   // A command of the editor (ladder numbers), measured with the view's font.
@@ -100,6 +103,8 @@ class CLadderView : public QAbstractScrollArea,
   bool jumpLabel_ = false;
   ladder::TextField found_;
   bool hasFound_ = false;
+  friend class LadderOnlineMode;
+  std::unique_ptr<LadderOnlineMode> online_;
 };
 
 }  // namespace ws

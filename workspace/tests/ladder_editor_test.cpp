@@ -15,6 +15,7 @@
 #include "main_frame.h"
 #include "ladder/document.h"
 #include "ladder_editor.h"
+#include "ladder_online.h"
 
 namespace wstest {
 namespace {
@@ -320,6 +321,34 @@ TEST_F(LadderEditorTest, PictureOfTheEditor) {
   EXPECT_GT(w.Top(5), view->viewport()->height());
   std::filesystem::create_directories(ZVK_ARTIFACT_DIR);
   ASSERT_TRUE(shot.save(QString::fromStdString(std::string(ZVK_ARTIFACT_DIR) + "/ladder-editor.png")));
+}
+
+}  // namespace
+}  // namespace wstest
+
+namespace wstest {
+namespace {
+
+// While editing the ladder view offers Online and refuses the online commands; the editing
+// commands stay with the editor.
+TEST_F(LadderEditorTest, OnlineCommandsWaitForTheOnlineMode) {
+  ws::CLadderView* view = Open();
+  ASSERT_NE(view, nullptr);
+  Pump();
+  auto& r = app_->Router();
+  EXPECT_TRUE(r.Query(ws::cmd::kOnline).enabled);
+  EXPECT_FALSE(r.Query(ws::cmd::kOnline).checked);
+  EXPECT_TRUE(r.Query(ws::cmd::kEditor).checked);
+  for (unsigned id : {32861u, 32862u, 32863u, 32860u})
+    EXPECT_FALSE(r.Query(id).enabled) << id;
+  EXPECT_TRUE(r.Query(32868u).enabled) << "Goto is always there";
+  EXPECT_FALSE(view->Online().IsOnline());
+  EXPECT_TRUE(view->Online().OnCommand(ws::cmd::kEditor)) << "leaving while editing does nothing";
+  EXPECT_FALSE(view->Online().IsOnline());
+  ladder::RecordingPainter dc;
+  ladder::LayoutContext lc{dc, 1};
+  view->Online().Prepare(lc);
+  EXPECT_EQ(lc.flow, nullptr) << "no flow pens while editing";
 }
 
 }  // namespace

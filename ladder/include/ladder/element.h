@@ -236,7 +236,9 @@ class Operand : public Element {
   bool HasContent() const override { return false; }
   const std::string& Text() const { return text_; }
   void SetText(std::string t) { text_ = std::move(t); }
+  void RegisterMonitor(WatchList& list, const Host& host) override;
   Rect rect;  // the text box of the last drawing
+  WatchItem* monitor = nullptr;  // owned by the window's monitor list
 
  private:
   std::string text_;
@@ -277,7 +279,10 @@ class Box : public Element {
   const ElementList& Pins() const { return pins_; }
   CoilList& Outputs() { return outputs_; }
   const CoilList& Outputs() const { return outputs_; }
+  // A compare box monitors its pins 0 to 2; other function blocks their output records.
+  void RegisterMonitor(WatchList& list, const Host& host) override;
   Rect body;  // the frame of the last drawing, the name in its first row
+  WatchItem* monitors[3] = {};  // compare box: the items of pins 0 to 2
 
  private:
   bool ReadOld(ReadContext& ctx);

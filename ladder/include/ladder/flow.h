@@ -30,9 +30,18 @@ class PenStack {
 Pen OperandPen(const WatchItem* item, bool negated);
 // The pen leaving a contact, given the pen coming in: power passes only where it comes in.
 Pen ContactFlow(const Contact& c, Pen incoming);
+// A box: a compare box with valid values of pins 1 and 2 passes the power coming in while its
+// comparison holds (signed words); with pin 0 present, without those values, or as another
+// function block the power is unknown; instruction and function boxes pass none.
+Pen BoxFlow(const Box& box, Pen incoming);
 // Serial: each child in turn; parallel: flow when any branch flows, else unknown when any
-// branch is unknown. Boxes give the normal pen.
+// branch is unknown.
 Pen ElementFlow(const Element* e, Pen incoming);
+
+// Leaving monitor mode: the element and everything below it forget their monitor items, so
+// that none points into a list that is gone.
+void ForgetMonitorItems(Element* e);
+void ForgetMonitorItems(CoilList& coils);
 
 // What is being dragged and where the mouse is.
 struct DragState {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "ladder/element.h"
+#include "ladder/flow.h"
 #include "ladder/painter.h"
 
 namespace ladder {
@@ -19,7 +20,20 @@ struct LayoutContext {
   int lineWidth = 0;        // the width a rung is widened to
   bool networkBreaks = false;  // long serial rows of the input tree wrap at the line width
   int limit = 0;            // the room a serial group may take before it wraps; 0 none
+  // Online: the stack of power-flow pens; operands show their monitored values while set.
+  PenStack* flow = nullptr;
+  Colour flowColour = 0xFF0000;     // ColorMonitor
+  Colour unknownColour = 0xC0C0C0;  // ColorNumbers
 };
+
+// Puts the pen of a power flow on the painter: 2 px in its colour online, else the black pen.
+void UsePen(const LayoutContext& lc, Pen pen);
+// The pen on top of the flow stack; the normal pen while editing.
+Pen TopPen(const LayoutContext& lc);
+// An operand's text, with its value and the background of its state while monitored; the pen
+// of the operand's own value (normal while editing or without an item).
+Pen DrawOperandText(const LayoutContext& lc, const Rect& r, std::string_view text, const WatchItem* item,
+                    bool negated, Align align);
 
 inline constexpr int kPartName = 0xFFFF;
 

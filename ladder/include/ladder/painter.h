@@ -27,6 +27,8 @@ class Painter {
   virtual ~Painter() = default;
   virtual int TextWidth(std::string_view text) const = 0;
   virtual void SetPen(Colour colour) = 0;
+  // Lines after this are drawn this many pixels wide (1 unless set).
+  virtual void SetPenWidth(int width) {}
   virtual void Line(Point from, Point to) = 0;
   virtual void Frame(const Rect& r) = 0;
   virtual void Fill(const Rect& r, Colour colour) = 0;

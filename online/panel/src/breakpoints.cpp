@@ -95,6 +95,20 @@ bool ReadBreakpointList(std::string_view reply, std::array<Breakpoint, kBreakpoi
   return true;
 }
 
+std::vector<std::string> BreakpointDeleteCommands(const std::array<Breakpoint, kBreakpointSlots>& table, int program,
+                                                  std::size_t maxLength) {
+  std::vector<std::string> commands;
+  for (const Breakpoint& b : table) {
+    if (b.flags == 0) break;
+    if (b.program != program) continue;
+    const std::string part = "BRD" + std::to_string(b.program) + "," + std::to_string(b.step) + "," +
+                             std::to_string(b.flags);
+    if (!commands.empty() && commands.back().size() + 1 + part.size() <= maxLength) commands.back() += ";" + part;
+    else commands.push_back(part);
+  }
+  return commands;
+}
+
 std::string BreakpointTypeText(int flags, bool hideTemporary) {
   static const struct {
     int bit;

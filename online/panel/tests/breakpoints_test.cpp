@@ -88,6 +88,28 @@ TEST(BreakpointEditor, BoxesFollowTheStepAndTheFlags) {
   }
 }
 
+TEST(BreakpointList, RemovalSplitsRatherThanCuts) {
+  using Table = std::array<panel::Breakpoint, panel::kBreakpointSlots>;
+  Table t{};
+  EXPECT_TRUE(panel::BreakpointDeleteCommands(t, 7, 255).empty());
+  t[0] = {7, 3, 2};
+  t[1] = {8, 1, 1};
+  t[2] = {7, 5, 0x201};
+  EXPECT_EQ(panel::BreakpointDeleteCommands(t, 7, 255), (std::vector<std::string>{"BRD7,3,2;BRD7,5,513"}));
+  // Sixteen entries with steps as wide as a controller may report: every part whole, none
+  // longer than the limit, all sixteen removed.
+  for (std::size_t i = 0; i < t.size(); ++i) t[i] = {7, 2000000000 + static_cast<int>(i), 0xFFFF};
+  const auto commands = panel::BreakpointDeleteCommands(t, 7, 255);
+  ASSERT_GT(commands.size(), 1u);
+  std::string joined;
+  for (const std::string& c : commands) {
+    EXPECT_LE(c.size(), 255u);
+    joined += (joined.empty() ? "" : ";") + c;
+  }
+  for (std::size_t i = 0; i < t.size(); ++i)
+    EXPECT_NE(joined.find("BRD7," + std::to_string(2000000000 + i) + ",65535"), std::string::npos) << i;
+}
+
 TEST(BreakpointList, Reading) {
   using Table = std::array<panel::Breakpoint, panel::kBreakpointSlots>;
   Table t{};

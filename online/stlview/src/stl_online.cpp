@@ -60,6 +60,31 @@ std::optional<ModuleId> ModuleFromFileName(std::string_view fileName) {
   return m;
 }
 
+std::string ReadCommand(int kind, std::string_view internal, const ModuleId& module) {
+  editors::ParsedOperand p;
+  editors::ParseOperand(std::string(internal), &p, editors::kInternal);
+  switch (kind) {
+    case -1:
+    case editors::kCfmCall:
+    case editors::kCmpCall:
+    case editors::kConstant:
+      return {};
+    case editors::kInitialFlag:
+      return module.IsProgram() ? "DS" + std::to_string(module.number) : std::string();
+    case editors::kProgramStatus:
+      return "DP" + std::to_string(p.n1);
+    case editors::kFunctionUnit:
+      if (p.n1 >= 32 && p.n1 <= 38)
+        return module.IsProgram() ? "DO" + std::to_string(module.number) + "." + std::to_string(p.n1) : std::string();
+      return "D" + std::string(internal);
+    case editors::kErrorWord:
+    case editors::kErrorBit:
+      return "DF";
+    default:
+      return "D" + std::string(internal);
+  }
+}
+
 std::vector<OnlineLine> BuildLines(std::string_view text, const ModuleId& module, std::vector<int>& steps,
                                    const editors::StlOptions& opt) {
   std::vector<OnlineLine> lines;
@@ -80,34 +105,7 @@ std::vector<OnlineLine> BuildLines(std::string_view text, const ModuleId& module
     l.jumpTarget = info.jumpLabel;
     l.stepLabel = info.stepLabel;
     l.display = out.substr(0, 255);
-    const editors::ParsedOperand p = Parsed(l);
-    switch (l.kind) {
-      case -1:
-      case editors::kCfmCall:
-      case editors::kCmpCall:
-      case editors::kConstant:
-        break;
-      case editors::kInitialFlag:
-        if (module.IsProgram()) l.readCommand = "DS" + std::to_string(module.number);
-        break;
-      case editors::kProgramStatus:
-        l.readCommand = "DP" + std::to_string(p.n1);
-        break;
-      case editors::kFunctionUnit:
-        if (p.n1 >= 32 && p.n1 <= 38) {
-          if (module.IsProgram()) l.readCommand = "DO" + std::to_string(module.number) + "." + std::to_string(p.n1);
-        } else {
-          l.readCommand = "D" + l.operand;
-        }
-        break;
-      case editors::kErrorWord:
-      case editors::kErrorBit:
-        l.readCommand = "DF";
-        break;
-      default:
-        l.readCommand = "D" + l.operand;
-        break;
-    }
+    l.readCommand = ReadCommand(l.kind, l.operand, module);
     lines.push_back(std::move(l));
   }
   auto annotate = [](OnlineLine& l, int step) {
@@ -161,9 +159,10 @@ void ShowValue(OnlineLine& line, std::string_view answer, int format) {
       break;
     case editors::kProgramStatus:
     case editors::kProgram: {
-      long at = 0;
-      const bool got = NumberAt(answer, 5, at);
-      line.value = line.kind == editors::kProgramStatus ? (got && at == 3) : (got && at != 0);
+      // The state is the reply's second field, whatever the width of the first.
+      const ProgramState st = ParseProgramState(answer, false);
+      const bool got = st.status >= 0;
+      line.value = line.kind == editors::kProgramStatus ? (got && st.status == 3) : (got && st.status != 0);
       std::snprintf(buf, sizeof buf, "%s", line.value ? "ON" : "OFF");
       break;
     }
@@ -204,9 +203,25 @@ StlOnlineView::StlOnlineView(StlOnlineHost& host, plat::HWND owner, const std::s
                              const std::string& fileName, std::string_view text, int settingsInterval,
                              DeltaTimerService* timers, const editors::StlOptions& options)
     : host_(host), timer_(timers) {
-  if (g_refreshInterval <= 0) g_refreshInterval = settingsInterval > 0 ? settingsInterval : kDefaultInterval;
   if (auto m = ModuleFromFileName(fileName)) module_ = *m;
   lines_ = BuildLines(text, module_, steps_, options);
+  Init(owner, connection, fileName, settingsInterval, timers);
+}
+
+StlOnlineView::StlOnlineView(StlOnlineHost& host, plat::HWND owner, const std::string& connection,
+                             const std::string& fileName, std::vector<OnlineLine> lines, int settingsInterval,
+                             int* interval, DeltaTimerService* timers)
+    : host_(host), timer_(timers), lines_(std::move(lines)), showSteps_(false), interval_(interval) {
+  if (auto m = ModuleFromFileName(fileName)) module_ = *m;
+  Init(owner, connection, fileName, settingsInterval, timers);
+}
+
+int StlOnlineView::Interval() const { return *interval_ > 0 ? *interval_ : kDefaultInterval; }
+
+void StlOnlineView::Init(plat::HWND owner, const std::string& connection, const std::string&, int settingsInterval,
+                         DeltaTimerService* timers) {
+  if (!interval_) interval_ = &g_refreshInterval;
+  if (*interval_ <= 0) *interval_ = settingsInterval > 0 ? settingsInterval : kDefaultInterval;
   window_ = plat::CreateWindowTarget([this](const plat::Message& m) { return OnMessage(m); });
   link_ = std::make_unique<CInterfaceCI>(owner, connection);
   replyMsg_ = link_->CIWindowMsg();
@@ -251,7 +266,7 @@ bool StlOnlineView::Open(const OpenProject& project) {
   currentLine_ = -1;
   pending_.clear();
   opened_ = true;
-  timer_.StartForWindow(static_cast<std::uint32_t>(RefreshInterval()), window_, 0);
+  timer_.StartForWindow(static_cast<std::uint32_t>(Interval()), window_, 0);
   state_ = kStart;
   ++cycles_;
   Enter(kProgramState);
@@ -269,7 +284,7 @@ plat::LRESULT StlOnlineView::OnMessage(const plat::Message& m) {
 }
 
 void StlOnlineView::OnTimer() {
-  timer_.StartForWindow(static_cast<std::uint32_t>(RefreshInterval()), window_, 0);
+  timer_.StartForWindow(static_cast<std::uint32_t>(Interval()), window_, 0);
   if (!opened_ || host_.Covered()) return;
   if (module_.IsProgram()) {
     bool each = false, single = false;
@@ -308,6 +323,7 @@ void StlOnlineView::Enter(State s) {
       if (!Send(pending_)) {
         host_.Message(panel::kNotReady, plat::MB_OK | plat::MB_ICONSTOP);
         pending_.clear();
+        queued_.clear();
         return Enter(kProgramState);
       }
       return;
@@ -381,7 +397,7 @@ void StlOnlineView::ReadState(const std::string& text) {
   }
   host_.SetStatusText(status_);
   SetCurrentStep(st.step);
-  if (st.status != 0 && st.step != -1 && st.step != 0) {
+  if (showSteps_ && st.status != 0 && st.step != -1 && st.step != 0) {
     const bool known = st.step <= static_cast<int>(steps_.size());
     const std::string label = known ? lines_[steps_[st.step - 1]].stepLabel : std::string("<unknown>");
     host_.SetStepText(core::Format("Step:  '%s'  (%d)", label.c_str(), st.step));
@@ -427,6 +443,12 @@ void StlOnlineView::OnReply(panel::ReplyKind kind, const std::string& text) {
       if (error) host_.Message(panel::kAccessError, plat::MB_OK | plat::MB_ICONSTOP);
       else if (!answer) host_.Message(panel::kTimedOut, plat::MB_OK | plat::MB_ICONSTOP);
       pending_.clear();
+      // The rest of a split request follows with the next cycles, unless a part failed.
+      if (!answer) queued_.clear();
+      if (!queued_.empty()) {
+        pending_ = std::move(queued_.front());
+        queued_.pop_front();
+      }
       return Enter(kProgramState);
     case kProgramState:
       if (answer) {
@@ -763,15 +785,12 @@ bool StlOnlineView::RemoveBreakpointsEnabled() const {
 
 void StlOnlineView::RemoveBreakpoints() {
   if (!RemoveBreakpointsEnabled()) return;
-  // Sixteen entries of the largest numbers fit the 255 characters of a request.
-  std::string request;
-  for (const panel::Breakpoint& b : panel::BreakpointTable()) {
-    if (b.flags == 0) break;
-    if (b.program != module_.number) continue;
-    if (!request.empty()) request += ';';
-    request += core::Format("BRD%d,%d,%d", b.program, b.step, b.flags);
-  }
-  QueueRequest(request);
+  // The controller's numbers may be wider than the dialog allows: a removal that does not fit
+  // one request goes out in several, never cut.
+  std::vector<std::string> requests =
+      panel::BreakpointDeleteCommands(panel::BreakpointTable(), module_.number, kMaxRequest);
+  if (requests.empty() || !QueueRequest(requests.front())) return;
+  queued_.assign(std::make_move_iterator(requests.begin() + 1), std::make_move_iterator(requests.end()));
 }
 
 void StlOnlineView::RunOneCycle() {
@@ -789,6 +808,7 @@ void StlOnlineView::ClearForceTable() {
   if (!ForcePossible()) return;
   if (host_.Message(kClearForce, plat::MB_YESNO | plat::MB_ICONQUESTION) != plat::IDYES) return;
   pending_.clear();
+  queued_.clear();
   QueueRequest("YF");
 }
 

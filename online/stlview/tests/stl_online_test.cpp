@@ -94,6 +94,10 @@ TEST(StlOnlineValues, CellTextsByKindAndFormat) {
       {editors::kProgramStatus, "=7,0,3,2,0,0", stlview::kUnsigned, "ON", 1},
       {editors::kProgramStatus, "=7,0,2,2,0,0", stlview::kUnsigned, "OFF", 0},
       {editors::kProgram, "=7,0,2,2,0,0", stlview::kUnsigned, "ON", 1},
+      // The state is the second field also behind a first one of two digits.
+      {editors::kProgramStatus, "=12,0,3,0,0,0", stlview::kUnsigned, "ON", 1},
+      {editors::kProgram, "=12,0,0,0,0,0", stlview::kUnsigned, "OFF", 0},
+      {editors::kProgram, "=12,0,2,0,0,0", stlview::kUnsigned, "ON", 1},
       {editors::kErrorWord, "=34,2,0,", stlview::kUnsigned, "34", 34},
       {editors::kOutput, "=1", stlview::kUnsigned, "ON", 1},
       {editors::kInput, "=0", stlview::kUnsigned, "OFF", 0},

@@ -41,6 +41,11 @@ plat::HWND& BreakpointPollOwner();
 // Reads a "BRL" answer into the table; false (the table unchanged) when it does not read.
 bool ReadBreakpointList(std::string_view reply, std::array<Breakpoint, kBreakpointSlots>& table);
 
+// The removal of a program's breakpoints: "BRD%d,%d,%d" per entry, joined by ";" into as few
+// commands of at most maxLength characters as they fit; none when the program has none.
+std::vector<std::string> BreakpointDeleteCommands(const std::array<Breakpoint, kBreakpointSlots>& table, int program,
+                                                  std::size_t maxLength);
+
 // The "Type" column: the names of the set flags joined by ", ", the temporary ones unless hidden.
 std::string BreakpointTypeText(int flags, bool hideTemporary);
 

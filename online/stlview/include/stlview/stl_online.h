@@ -3,6 +3,7 @@
 // breakpoints, error, the visible values) and the requests of the online commands. Replies and
 // timer events come to a window target of the view on the thread that made it.
 #pragma once
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -38,6 +39,10 @@ struct ModuleId {
   bool IsProgram() const { return letter == 'P'; }
 };
 std::optional<ModuleId> ModuleFromFileName(std::string_view fileName);
+
+// The command that reads an operand of a kind (internal notation) in a module; empty when it
+// has none (calls, constants, the module's own units and initial flag outside a program).
+std::string ReadCommand(int kind, std::string_view internal, const ModuleId& module);
 
 // The lines of a module text in the display notation with their read commands and step numbers;
 // steps gets the line index of each step (step n at n - 1).
@@ -91,6 +96,12 @@ class StlOnlineView {
   StlOnlineView(StlOnlineHost& host, plat::HWND owner, const std::string& connection, const std::string& fileName,
                 std::string_view text, int settingsInterval, DeltaTimerService* timers = nullptr,
                 const editors::StlOptions& options = editors::DefaultStlOptions());
+  // Lines built by the caller (one per monitored operand, no steps): the view polls them
+  // and shows no step in the frame. interval is the refresh interval its kind of views shares
+  // (null: the statement-list views'), taken from the settings while not above 0.
+  StlOnlineView(StlOnlineHost& host, plat::HWND owner, const std::string& connection, const std::string& fileName,
+                std::vector<OnlineLine> lines, int settingsInterval, int* interval,
+                DeltaTimerService* timers = nullptr);
   ~StlOnlineView();
   StlOnlineView(const StlOnlineView&) = delete;
   StlOnlineView& operator=(const StlOnlineView&) = delete;
@@ -104,6 +115,8 @@ class StlOnlineView {
   int PollState() const { return state_; }
   unsigned Cycles() const { return cycles_; }
   const std::string& Pending() const { return pending_; }
+  // Requests that follow the pending one, one a cycle (a removal too long for one request).
+  const std::deque<std::string>& Queued() const { return queued_; }
   int CurrentStep() const { return currentStep_; }
   int CurrentLine() const { return currentLine_; }
   const std::string& StatusText() const { return status_; }
@@ -157,6 +170,8 @@ class StlOnlineView {
   int FindHit() const { return findHit_; }
 
   static int RefreshInterval();
+  // The interval this view's timer is started with.
+  int Interval() const;
   static void SetRefreshInterval(int ms);
   static constexpr const char* kInactive = "Inactive";
 
@@ -172,6 +187,8 @@ class StlOnlineView {
   void SetCurrentStep(int step);
   std::string Fmt(const char* format) const;
   void Login();
+  void Init(plat::HWND owner, const std::string& connection, const std::string& fileName, int settingsInterval,
+            DeltaTimerService* timers);
 
   StlOnlineHost& host_;
   std::unique_ptr<CInterfaceCI> link_;
@@ -190,6 +207,9 @@ class StlOnlineView {
   int forceTable_ = -1;
   int format_ = kUnsigned;
   std::string pending_;
+  std::deque<std::string> queued_;
+  bool showSteps_ = true;
+  int* interval_ = nullptr;
   unsigned cycles_ = 0;
   bool ownsBreakpointPoll_ = false;
   int findHit_ = -1, findStart_ = -1;

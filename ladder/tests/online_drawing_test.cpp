@@ -1,0 +1,186 @@
+// A rung drawn online: every wire in the pen of the power it carries, operands with their
+// monitored values and the background of their state.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+
+#include "ladder/layout.h"
+
+using namespace ladder;
+
+namespace {
+
+constexpr Colour kFlowColour = 0x00FF00, kUnknownColour = 0xAAAAAA;
+constexpr int kUnit = 20, kRow = 2 * kUnit;  // the connection row of a rung at the top
+
+// Keeps the lines with the pen they were drawn in, and the texts and fills.
+class PenPainter : public Painter {
+ public:
+  int TextWidth(std::string_view text) const override { return static_cast<int>(text.size()) * 7; }
+  void SetPen(Colour colour) override { pen_ = colour; }
+  void SetPenWidth(int width) override { width_ = width; }
+  void Line(Point from, Point to) override { lines.push_back({from, to, pen_, width_}); }
+  void Frame(const Rect&) override {}
+  void Fill(const Rect& r, Colour colour) override { fills.push_back({r, colour}); }
+  void Ellipse(const Rect&) override {}
+  void Polygon(const std::vector<Point>&) override {}
+  void Text(const Rect&, std::string_view text, Align, Colour) override { texts.emplace_back(text); }
+
+  struct Drawn {
+    Point from, to;
+    Colour pen;
+    int width;
+  };
+  std::vector<Drawn> lines;
+  std::vector<std::pair<Rect, Colour>> fills;
+  std::vector<std::string> texts;
+  // The pens of the wires on a row wholly left (or right) of x.
+  std::vector<Colour> PensOnRow(int y, int x, bool left) const {
+    std::vector<Colour> pens;
+    for (const Drawn& d : lines) {
+      if (d.from.y != y || d.to.y != y) continue;
+      if (left ? std::max(d.from.x, d.to.x) <= x : std::min(d.from.x, d.to.x) >= x) pens.push_back(d.pen);
+    }
+    return pens;
+  }
+  bool Filled(Colour c) const {
+    return std::any_of(fills.begin(), fills.end(), [c](const auto& f) { return f.second == c; });
+  }
+
+ private:
+  Colour pen_ = kBlack;
+  int width_ = 1;
+};
+
+struct Items {
+  std::vector<std::unique_ptr<WatchItem>> all;
+  // value -1: not read yet
+  WatchItem* Watch(const std::string& operand, int value) {
+    auto item = LDCreateWatchItem(LDCreateType(0), operand);
+    if (value >= 0) {
+      const uint8_t v = static_cast<uint8_t>(value);
+      item->SetValue(&v, true);
+      item->SetValueText(value ? "ON" : "OFF");
+    }
+    all.push_back(std::move(item));
+    return all.back().get();
+  }
+  std::unique_ptr<Contact> Make(const std::string& operand, int value, bool negated = false) {
+    auto c = std::make_unique<Contact>(operand);
+    c->SetNegated(negated);
+    c->monitor = Watch(operand, value);
+    return c;
+  }
+};
+
+// Rung: a series of two contacts (the second negated) before the coil A2.0.
+struct SeriesRung {
+  SeriesRung(int first, int second) {
+    auto series = std::make_unique<Serial>();
+    series->children.push_back(items.Make("E2.0", first));
+    series->children.push_back(items.Make("E2.1", second, true));
+    rung.input = std::move(series);
+    rung.coils.Add("A2.0").monitor = items.Watch("A2.0", 0);
+  }
+  const Contact& At(int i) const {
+    return static_cast<const Contact&>(*static_cast<const Group&>(*rung.input).children[static_cast<size_t>(i)]);
+  }
+  Items items;
+  Rung rung;
+};
+
+int Mid(const Contact& c) { return (c.body.left + c.body.right) / 2; }
+
+void Draw(Rung& rung, PenPainter& dc, PenStack* pens) {
+  LayoutContext lc{dc, kUnit, 1, false, 1, 40, 600};
+  lc.flow = pens;
+  lc.flowColour = kFlowColour;
+  lc.unknownColour = kUnknownColour;
+  DrawRung(rung, lc, 41 + RungWidth(rung, lc), 0);
+}
+
+std::vector<Colour> All(std::size_t n, Colour c) { return std::vector<Colour>(n, c); }
+
+TEST(OnlineDrawing, SeriesWiresCarryThePowerThatReachesThem) {
+  struct Case {
+    int first, second;   // E2.0 and E2.1 (negated); -1 not read
+    Colour afterFirst;   // the wires between the contacts
+    Colour afterSecond;  // the wires from the second contact to the coil
+  };
+  const Case cases[] = {
+      {1, 0, kFlowColour, kFlowColour},
+      {1, 1, kFlowColour, kBlack},
+      {0, 0, kBlack, kBlack},
+      {-1, 0, kUnknownColour, kUnknownColour},
+      {1, -1, kFlowColour, kUnknownColour},
+  };
+  for (const Case& c : cases) {
+    SeriesRung r(c.first, c.second);
+    PenPainter dc;
+    PenStack pens;
+    Draw(r.rung, dc, &pens);
+    const std::string what = std::to_string(c.first) + "," + std::to_string(c.second);
+    const auto before = dc.PensOnRow(kRow, Mid(r.At(0)), true);
+    ASSERT_FALSE(before.empty()) << what;
+    EXPECT_EQ(before, All(before.size(), kFlowColour)) << "power leaves the left rail " << what;
+    std::vector<Colour> between;
+    for (const auto& d : dc.lines)
+      if (d.from.y == kRow && d.to.y == kRow && std::min(d.from.x, d.to.x) >= Mid(r.At(0)) &&
+          std::max(d.from.x, d.to.x) <= Mid(r.At(1)))
+        between.push_back(d.pen);
+    ASSERT_FALSE(between.empty()) << what;
+    EXPECT_EQ(between, All(between.size(), c.afterFirst)) << what;
+    const auto after = dc.PensOnRow(kRow, Mid(r.At(1)), false);
+    ASSERT_FALSE(after.empty()) << what;
+    EXPECT_EQ(after, All(after.size(), c.afterSecond)) << "up to the coil and the right rail " << what;
+    EXPECT_TRUE(dc.Filled(kFlowColour)) << "the left rail";
+  }
+}
+
+TEST(OnlineDrawing, ParallelBranchesJoinIntoTheirStrongestPower) {
+  Items items;
+  Rung rung;
+  auto parallel = std::make_unique<Parallel>();
+  parallel->children.push_back(items.Make("E1.0", 0));
+  parallel->children.push_back(items.Make("E1.1", 1));
+  const Contact& off = static_cast<const Contact&>(*parallel->children[0]);
+  rung.input = std::move(parallel);
+  rung.coils.Add("A1.0");
+  PenPainter dc;
+  PenStack pens;
+  Draw(rung, dc, &pens);
+  // The upper branch carries nothing past its contact, the coil gets the lower branch's power.
+  const auto upper = dc.PensOnRow(kRow, Mid(off), false);
+  ASSERT_GE(upper.size(), 2u);
+  EXPECT_EQ(upper.front(), kBlack);
+  EXPECT_EQ(upper.back(), kFlowColour) << "the wire to the coil";
+  EXPECT_EQ(pens.Depth(), 1) << "the rail's power and what reached the coil bus";
+}
+
+TEST(OnlineDrawing, OperandsShowTheirValuesOnlineOnly) {
+  SeriesRung online(1, -1);
+  PenPainter dc;
+  PenStack pens;
+  Draw(online.rung, dc, &pens);
+  for (const char* t : {"E2.0=ON", "E2.1=", "A2.0=OFF"})
+    EXPECT_NE(std::find(dc.texts.begin(), dc.texts.end(), t), dc.texts.end()) << t;
+  EXPECT_TRUE(dc.Filled(0x7F7F7F)) << "a value not read yet";
+  EXPECT_TRUE(dc.Filled(0xFFFFFF)) << "the coil's OFF";
+  for (const auto& d : dc.lines) {
+    EXPECT_EQ(d.width, d.pen == kBlack ? 1 : 2);
+  }
+
+  SeriesRung editing(1, -1);
+  PenPainter plain;
+  Draw(editing.rung, plain, nullptr);
+  for (const char* t : {"E2.0", "E2.1", "A2.0"})
+    EXPECT_NE(std::find(plain.texts.begin(), plain.texts.end(), t), plain.texts.end()) << t;
+  for (const auto& d : plain.lines) {
+    EXPECT_EQ(d.pen, kBlack);
+    EXPECT_EQ(d.width, 1);
+  }
+  EXPECT_FALSE(plain.Filled(kFlowColour));
+}
+
+}  // namespace
