@@ -125,7 +125,13 @@ TEST_F(QjvOnlineTest, OnlineAndEditorThroughTheMenu) {
     if (auto* sheet = dynamic_cast<rioui::CQJVPropertySheet*>(&d)) {
       ++sheets;
       EXPECT_GT(sheet->PageCount(), 0);
-      QTimer::singleShot(0, sheet, [sheet] { sheet->reject(); });
+      // The sheet reads the terminal in a progress window of its own while it opens: close it
+      // only once it is the window the user works in.
+      auto* timer = new QTimer(sheet);
+      QObject::connect(timer, &QTimer::timeout, sheet, [sheet] {
+        if (QApplication::activeModalWidget() == sheet) sheet->reject();
+      });
+      timer->start(10);
     }
   });
   QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
