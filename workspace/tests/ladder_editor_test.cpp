@@ -6,6 +6,7 @@
 #include <QWheelEvent>
 #include <QScrollBar>
 #include <QTest>
+#include <algorithm>
 #include <filesystem>
 
 #include "find_replace.h"
@@ -311,14 +312,18 @@ TEST_F(LadderEditorTest, PictureOfTheEditor) {
   view->Reload();
   QImage shot = view->grab().toImage();
   ASSERT_FALSE(shot.isNull());
-  // The second network's number cell is drawn in its colour, below its number.
+  // Every network in view after the first (the selected one) has its number cell drawn in its
+  // colour, below its number; how many fit depends on the font's height.
   const auto& w = view->Window();
-  EXPECT_EQ(shot.pixelColor(view->viewport()->x() + 10,
-                            view->viewport()->y() + w.Top(1) + w.Height(1) / 2),
-            QColor(0xC0, 0xC0, 0xC0));
-  // The window shows the first five networks.
-  EXPECT_LT(w.Top(4), view->viewport()->height());
-  EXPECT_GT(w.Top(5), view->viewport()->height());
+  const int height = view->viewport()->height();
+  int inView = 1;
+  for (; inView < w.Count() && w.Top(inView) < height; ++inView) {
+    const int y = w.Top(inView) + std::min(w.Height(inView), height - w.Top(inView)) / 2;
+    EXPECT_EQ(shot.pixelColor(view->viewport()->x() + 10, view->viewport()->y() + y),
+              QColor(0xC0, 0xC0, 0xC0))
+        << "network " << inView + 1;
+  }
+  EXPECT_GE(inView, 4);
   std::filesystem::create_directories(ZVK_ARTIFACT_DIR);
   ASSERT_TRUE(shot.save(QString::fromStdString(std::string(ZVK_ARTIFACT_DIR) + "/ladder-editor.png")));
 }
