@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMdiSubWindow>
+#include <QPushButton>
 #include <QToolBar>
 #include <QTimer>
 
@@ -11,6 +12,7 @@
 #include "ids.h"
 #include "online_sim.h"
 #include "plat/ini.h"
+#include "platui/widgets.h"
 #include "qjv_document.h"
 #include "qjv_frame.h"
 #include "remoteioui/commands.h"
@@ -121,15 +123,21 @@ TEST_F(QjvOnlineTest, OnlineAndEditorThroughTheMenu) {
   auto* online = dynamic_cast<rioui::CQJVOnlineView*>(doc->View());
   online->setCurrentItem(online->topLevelItem(0));
   int sheets = 0;
+  bool traceButton = false;
   rioui::SetDialogHook([&](QDialog& d) {
     if (auto* sheet = dynamic_cast<rioui::CQJVPropertySheet*>(&d)) {
       ++sheets;
       EXPECT_GT(sheet->PageCount(), 0);
       // The sheet reads the terminal in a progress window of its own while it opens: close it
       // only once it is the window the user works in.
+      // Its Trace button (the terminal's System Status page) ends it and opens the trace window.
       auto* timer = new QTimer(sheet);
-      QObject::connect(timer, &QTimer::timeout, sheet, [sheet] {
-        if (QApplication::activeModalWidget() == sheet) sheet->reject();
+      QObject::connect(timer, &QTimer::timeout, sheet, [sheet, &traceButton] {
+        if (QApplication::activeModalWidget() != sheet) return;
+        auto* trace = platui::Control<QPushButton>(sheet, 1012);
+        traceButton = trace && trace->isEnabled();
+        if (traceButton) trace->click();
+        else sheet->reject();
       });
       timer->start(10);
     }
@@ -138,6 +146,8 @@ TEST_F(QjvOnlineTest, OnlineAndEditorThroughTheMenu) {
   QApplication::sendEvent(online, &enter);
   rioui::SetDialogHook({});
   EXPECT_EQ(sheets, 1);
+  EXPECT_TRUE(traceButton);
+  EXPECT_NE(rioui::CQJVTraceDlg::Instance(), nullptr);
 
   // Diagnosis-Trace opens the one trace window.
   ASSERT_TRUE(app_->Router().Query(ws::CQJVDoc::kTrace).enabled);

@@ -1,6 +1,7 @@
 #include "remoteioui/frame.h"
 
 #include <QMenu>
+#include <vector>
 
 #include "remoteio/hidden_upload.h"
 #include "remoteio/link.h"
@@ -8,6 +9,7 @@
 #include "remoteioui/graph_view.h"
 #include "remoteioui/konf_view.h"
 #include "remoteioui/online_view.h"
+#include "remoteioui/trace_opener.h"
 
 namespace rioui {
 namespace {
@@ -20,6 +22,13 @@ constexpr std::uint32_t kRefreshBits = 1u << 1;
 namespace {
 // The bar remembers that a configuration hid it, for every configuration window.
 constexpr char kHiddenByConfig[] = "zvkHiddenByConfig";
+
+// The open configuration windows: the Trace button of a sheet opens the trace window of the
+// window that shows its document.
+std::vector<CQJVFrameView*>& Frames() {
+  static std::vector<CQJVFrameView*> frames;
+  return frames;
+}
 }  // namespace
 
 CQJVFrameView::CQJVFrameView(rio::CQJVKonfDoc& doc, CQJVCatalogBar* bar, FrameEnvironment env, QWidget* parent)
@@ -39,9 +48,17 @@ CQJVFrameView::CQJVFrameView(rio::CQJVKonfDoc& doc, CQJVCatalogBar* bar, FrameEn
   ShowOnlineView(false);
   setSizes({180, 100});
   hwnd_ = plat::CreateWindowTarget([this](const plat::Message& m) { return OnMessage(m); });
+  Frames().push_back(this);
+  if (!TraceWindowOpener())
+    SetTraceWindowOpener([](rio::CQJVKonfDoc& d) {
+      for (CQJVFrameView* f : Frames())
+        if (&f->doc_ == &d) return f->OpenTrace();
+    });
 }
 
 CQJVFrameView::~CQJVFrameView() {
+  std::erase(Frames(), this);
+  if (Frames().empty()) SetTraceWindowOpener({});
   CloseTrace();
   timer_.Stop();
   refresh_.reset();
