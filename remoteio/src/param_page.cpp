@@ -269,7 +269,7 @@ std::string ParamPageModel::DiffersText(bool upload) const {
 }
 bool ParamPageModel::Matches(const CQJVModule* actual) const {
   const CQJVModule* m = Module();
-  return m && actual && m->code == actual->code && SameGeometry(*m, *actual);
+  return m && actual && SameModule(*m, *actual);
 }
 
 // ---- bit-code dialog ----
