@@ -1,6 +1,7 @@
 #include "ladder/pou.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cctype>
 
 #include "editors/operand.h"
@@ -92,12 +93,14 @@ WatchItem::WatchItem(const WatchItem& o)
 std::unique_ptr<WatchItem> LDCreateWatchItem(std::unique_ptr<DataType> type,
                                              std::string_view operand) {
   auto item = std::make_unique<WatchItem>(std::move(type), operand);
-  if (!operand.empty() && operand[0] == 'K') {
+  // K and a signed number is a constant; a symbol that starts with K ("KESSEL") is read.
+  if (operand.size() > 1 && operand[0] == 'K') {
+    std::string_view rest = operand.substr(1);
+    if (rest[0] == '+') rest.remove_prefix(1);
     int32_t v = 0;
-    for (size_t i = 1; i < operand.size() && std::isdigit(static_cast<unsigned char>(operand[i]));
-         ++i)
-      v = v * 10 + (operand[i] - '0');
-    item->MakeConstant(v);
+    const auto [end, ec] = std::from_chars(rest.data(), rest.data() + rest.size(), v);
+    if (ec == std::errc() && end == rest.data() + rest.size())
+      item->MakeConstant(v);
   }
   return item;
 }

@@ -65,6 +65,23 @@ TEST(WatchItems, ConstantsValuesAndTheVisibleRange) {
   k->SetValue(other, true);
   EXPECT_EQ((*k->GetValue(nullptr, nullptr))[0], 5);
 
+  // Only K and a signed number is a constant: symbols that start with K are read.
+  const struct {
+    const char* operand;
+    bool constant;
+    int value;
+  } kinds[] = {{"K-7", true, -7}, {"K+3", true, 3}, {"KESSEL", false, 0}, {"K", false, 0},
+               {"K12X", false, 0}, {"K--1", false, 0}};
+  for (const auto& c : kinds) {
+    auto item = LDCreateWatchItem(LDCreateType(3), c.operand);
+    EXPECT_EQ((item->Flags() & WatchItem::kConstant) != 0, c.constant) << c.operand;
+    if (c.constant) {
+      const auto* bytes = item->GetValue(nullptr, nullptr);
+      ASSERT_NE(bytes, nullptr) << c.operand;
+      EXPECT_EQ(static_cast<int16_t>((*bytes)[0] | (*bytes)[1] << 8), c.value) << c.operand;
+    }
+  }
+
   auto w = LDCreateWatchItem(LDCreateType(3), "FW1");
   EXPECT_EQ(w->Flags(), 0x20);
   uint8_t v[2] = {1, 2};
