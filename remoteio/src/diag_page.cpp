@@ -172,8 +172,8 @@ std::string SystemStatusPage::StatusText() {
   } else {
     t = GetErrorText(c);
   }
-  // The module byte is masked with 0x2F, as the terminal reports it.
-  const std::string module = core::Format(rio::Text(kStrModuleCaption).c_str(), bytes_[1] & 0x2F);
+  // The module number is the byte's low six bits (slots 0 to 47); the two above are not its own.
+  const std::string module = core::Format(rio::Text(kStrModuleCaption).c_str(), bytes_[1] & 0x3F);
   return core::Format("%d - %s (%s)", c, t.c_str(), module.c_str());
 }
 

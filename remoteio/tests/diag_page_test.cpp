@@ -148,14 +148,14 @@ TEST_F(DiagPageTest, SystemStatusTextAndBoxes) {
   ASSERT_TRUE(page.Read());
   EXPECT_EQ(terminal.uploads[0].flags, 1u << 5);
   EXPECT_EQ(doc.sysDiagnosis[0], 0x82);
-  EXPECT_EQ(page.StatusText(), "5 - Short circuit (Module #0)");
+  EXPECT_EQ(page.StatusText(), "5 - Short circuit (Module #16)");  // slots 16 to 31 keep bit 4
   EXPECT_TRUE(page.BoxLit(1));
   EXPECT_TRUE(page.BoxLit(7));
   EXPECT_FALSE(page.BoxLit(0));
   EXPECT_EQ(page.StatusPicture(), 2);
 
-  // A text only the terminal knows is quoted.
-  sysDiag[1] = 0x23, sysDiag[2] = 40;
+  // A text only the terminal knows is quoted; the two high bits are no part of the number.
+  sysDiag[1] = 0xE3, sysDiag[2] = 40;
   texts[40] = "Valve stuck";
   ASSERT_TRUE(page.Read());
   EXPECT_EQ(page.StatusText(), "40 - \"Valve stuck\" (Module #35)");
