@@ -627,7 +627,11 @@ bool RungExecute(Rung& rung, int command, const Selection& sel, Clipboard& clip,
       clip.insertName.clear();
       if (!e) return false;
       e->SetStandalone(true);
-      const std::string name = static_cast<Box&>(*e).Name();
+      // A timer, counter or module is a call from the start, with its instance to be typed,
+      // as in the input tree: else it is stored as a plain box until the program is read again.
+      auto& box = static_cast<Box&>(*e);
+      box.ApplyText(box.Name(), host);
+      const std::string name = box.Name();
       if (host.PouOutputCount(name) != 0) e = LDCreateElement(kCmdAssign, std::move(e), {});
       clip.select = e.get();
       clip.selectCoil = nullptr;

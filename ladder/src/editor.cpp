@@ -1,5 +1,7 @@
 #include "ladder/editor.h"
 
+#include "ladder/flow.h"
+
 #include <algorithm>
 #include <cctype>
 #include <functional>
@@ -267,6 +269,10 @@ bool LadderEditor::NetworkExecute(int command) {
 
 bool LadderEditor::Execute(int command, const LayoutContext& lc) {
   NetworkList& list = doc_.Working();
+  // What an insert asks to select is valid only after that insert: an undo may delete it.
+  clip_.select = nullptr;
+  clip_.selectCoil = nullptr;
+  clip_.editSelected = false;
   if (command == kCmdUndo || command == kCmdRedo) {
     if (!CanExecute(command)) return false;
     if (command == kCmdUndo) doc_.Undo().Undo();
@@ -367,6 +373,81 @@ bool LadderEditor::ApplyText(const std::string& text, const LayoutContext& lc) {
   window_.ResetHeight(elementNetwork_, lc);
   doc_.SetModified(true);
   hit_.text = text;
+  return true;
+}
+
+namespace {
+void MoveSlots(Clipboard& from, Clipboard& to) {
+  to.pin = std::move(from.pin);
+  to.tree = std::move(from.tree);
+  to.element = std::move(from.element);
+  to.coil = std::move(from.coil);
+  to.assign = std::move(from.assign);
+}
+}  // namespace
+
+bool LadderEditor::DragDrop(int fromNetwork, const Hit& from, int toNetwork, const Hit& to,
+                            bool copy, const LayoutContext& lc) {
+  NetworkList& list = doc_.Working();
+  Network* source = list.GetAt(fromNetwork);
+  Network* target = list.GetAt(toNetwork);
+  if (!source || !target || !from.element || !to.element || from.hasText) return false;
+  DragState drag{from.element, from.part, 2, source, 0, 0, copy};
+  if (!LDMayDropAt(drag, *to.element, target, to.part)) return false;
+  clip_.select = nullptr;
+  clip_.selectCoil = nullptr;
+  clip_.editSelected = false;
+  Clipboard saved;
+  MoveSlots(clip_, saved);
+  bool done = false;
+  SelectElement(fromNetwork, from);
+  const bool copied = ElementCanExecute(kCmdCopy) && ElementExecute(kCmdCopy);
+  SelectElement(toNetwork, to);
+  if (copied && ElementCanExecute(kCmdPasteWindow)) {
+    Open("Drag&Drop");
+    if (from.element->Kind() == kKindRung) {
+      // A coil: taken out of its list first, so that its number is still its own; a target
+      // behind it in the same list moves up by one.
+      Hit at = to;
+      if (!copy) {
+        SelectElement(fromNetwork, from);
+        ElementExecute(kCmdDeleteWindow);
+        if (toNetwork == fromNetwork && to.element == from.element && to.part > from.part) --at.part;
+      }
+      SelectElement(toNetwork, at);
+      done = ElementExecute(kCmdPasteWindow);
+    } else {
+      // Elements of a tree are found by themselves: the paste puts a copy in, then the source
+      // leaves its place.
+      done = ElementExecute(kCmdPasteWindow);
+      if (done && !copy) {
+        SelectElement(fromNetwork, from);
+        ElementExecute(kCmdDeleteWindow);
+      }
+    }
+    if (!done) doc_.Undo().Undo();  // whatever the step holds goes back
+  }
+  clip_.Clear();
+  MoveSlots(saved, clip_);
+  element_ = nullptr;
+  if (!done) return false;
+  list.GetAt(fromNetwork)->Normalize();
+  list.GetAt(toNetwork)->Normalize();
+  Finish(lc, true);
+  return true;
+}
+
+bool LadderEditor::ApplyNetworkText(int network, int part, const std::string& text,
+                                    const LayoutContext& lc) {
+  Network* net = doc_.Working().GetAt(network);
+  if (!net || (part != 0 && part != 1)) return false;
+  const std::string value = part == 0 ? text.substr(0, 9) : text;
+  if ((part == 0 ? net->label : net->comment) == value) return false;
+  Open("Ändern");
+  net = doc_.Working().GetForChange(network);
+  (part == 0 ? net->label : net->comment) = value;
+  window_.ResetHeights(lc);
+  doc_.SetModified(true);
   return true;
 }
 

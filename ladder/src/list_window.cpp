@@ -211,6 +211,23 @@ bool NetworkListWindow::HitTest(const LayoutContext& lc, int x, int y, int& netw
   hit = Hit{};
   const Network& n = *list_->GetAt(network);
   if (const Rung* rung = RungOf(n)) HitRung(*rung, lc, x, y, hit);
+  if (hit.element) return true;
+  // The label in the first row, the comment in the rows below it.
+  const int u = lc.unit, nc = lc.numberColumn;
+  const int d = RungOf(n) ? u : 0;
+  const int top = Top(network) - scrollY_;
+  const int comments = CommentRowsOf(n, options_);
+  if (x > nc + d && x < nc + d + 20 * u + 2 && y >= top && y < top + u) {
+    hit.part = 0;
+    hit.hasText = true;
+    hit.text = n.label;
+    hit.rect = {nc + d + 1, top, nc + d + 20 * u + 2, top + u};
+  } else if (comments > 0 && x > nc + d && y >= top + u && y < top + (comments + 1) * u) {
+    hit.part = 1;
+    hit.hasText = true;
+    hit.text = n.comment;
+    hit.rect = {nc + d + 1, top + u, INT_MAX / 2, top + (comments + 1) * u};
+  }
   return true;
 }
 

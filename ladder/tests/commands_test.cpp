@@ -596,6 +596,20 @@ TEST(Commands, RungCommands) {
     EXPECT_TRUE(clip.editSelected);
     EXPECT_EQ(RungText(*rung), c.text) << c.command;
   }
+  // A timer after the coils is a call with its instance at once, as it is read back.
+  {
+    auto rung = TwoContacts();
+    Clipboard clip;
+    clip.insertName = "Timer";
+    ASSERT_TRUE(RungExecute(*rung, kCmdOutputBox, {0, false}, clip, pou));
+    ASSERT_EQ(rung->further.size(), 1u);
+    const Element* e = rung->further[0].get();
+    if (e->Kind() == kKindAssign) e = static_cast<const Assign&>(*e).inner.get();
+    ASSERT_TRUE(e && e->IsBox());
+    EXPECT_TRUE(static_cast<const Box&>(*e).IsModuleCall());
+    EXPECT_EQ(static_cast<const Box&>(*e).Instance(), "???");
+    EXPECT_NE(RungText(*rung).find("s:???;"), std::string::npos) << RungText(*rung);
+  }
   // On an empty rung a new contact becomes the tree.
   Rung empty;
   Clipboard clip;

@@ -1,7 +1,12 @@
 #include "ladder_editor.h"
 #include "ladder_online.h"
 
+#include <QClipboard>
+#include <QComboBox>
+#include <QContextMenuEvent>
 #include <QFontDatabase>
+#include <QGuiApplication>
+#include <QMenu>
 #include <QImage>
 #include <QKeyEvent>
 #include <QPainter>
@@ -15,11 +20,20 @@
 #include "editors/stl_document.h"
 #include "ids.h"
 #include "jobs/jobs.h"
+#include "core/util.h"
+#include "core/module_commands.h"
+#include "editors/operand.h"
+#include "ladder/edit_support.h"
 #include "ladder/edit_text.h"
 #include "ladder/metrics.h"
 #include "ladder/options.h"
+#include "alloc_operand_dlg.h"
+#include "ladder_frame.h"
 #include "ladder_tooltip.h"
 #include "main_frame.h"
+#include "menu_data.h"
+#include "module_dialogs_model.h"
+#include "module_save_as.h"
 #include "message_box.h"
 #include "message_window.h"
 #include "plat/files.h"
@@ -54,15 +68,38 @@ bool CLadderDoc::Load(const std::string& path) {
 
 bool CLadderDoc::Save(const std::string& path) {
   std::string error;
+  if (view_) view_->EndEdit(true);
+  // Save As to another module takes the old module's side files along (not its .OUT, which
+  // the save writes, nor its objects).
+  if (const core::ModuleEntry* m = Module(); m && core::IsProjectOpen()) {
+    const auto slash = path.find_last_of('/');
+    const core::ModuleEntry* target =
+        core::GetProject().FindModuleByFile(slash == std::string::npos ? path : path.substr(slash + 1));
+    if (target && target != m) {
+      const std::string source = plat::ResolvePathCase(core::GetProject().GetModuleSourcePath(*m));
+      for (const char* ext : {".XREF", ".LOG", ".MFU", ".BMP"}) {
+        const std::string from = plat::ResolvePathCase(core::ReplaceExtension(source, ext));
+        if (plat::StatFile(from)) core::CopyFileKeepTime(core::ReplaceExtension(path, ext), from);
+      }
+    }
+  }
   if (!core_.Save(path, &error)) {
     DoMessageBox(Str(str::kFailedToSaveDocument), plat::MB_OK | plat::MB_ICONEXCLAMATION);
     return false;
   }
+  path_ = path;
   if (frame_) frame_->UpdateTitle();
   return true;
 }
 
-bool CLadderDoc::SaveToPath() { return !path_.empty() && Save(path_); }
+bool CLadderDoc::SaveToPath() { return path_.empty() ? SaveAs() : Save(path_); }
+
+bool CLadderDoc::SaveAs() {
+  return SaveModuleAs(Module(), core::kLangLdr, app_.ModuleDialogs(),
+                      [this](const std::string& path) { return Save(path); }) != nullptr;
+}
+
+CChildFrame* CLadderDoc::CreateFrame(QWidget* view) { return new CLDREditorFrame(this, view); }
 
 bool CLadderDoc::SaveModified() {
   if (!IsModified()) return true;
@@ -86,6 +123,24 @@ QWidget* CLadderDoc::CreateView() {
 bool CLadderDoc::OnCommand(unsigned id) {
   if (id == cmd::kSave) {
     SaveToPath();
+    return true;
+  }
+  if (id == cmd::kSaveAs) {
+    SaveAs();
+    return true;
+  }
+  if (id == cmd::kViewProperties) {
+    if (core::ModuleEntry* m = Module()) core::ShowModuleProperties(m, app_.ModuleDialogs());
+    return true;
+  }
+  if (id == cmd::kRefresh) {
+    if (path_.empty()) return true;
+    if (IsModified() &&
+        DoMessageBox(Str(str::kDocModified), plat::MB_YESNO | plat::MB_ICONQUESTION) != plat::IDYES)
+      return true;
+    if (view_) view_->EndEdit(false);
+    core_.SetModified(false);
+    Load(path_);
     return true;
   }
   if (id == cmd::kCompile) {
@@ -114,6 +169,19 @@ bool CLadderDoc::OnUpdateCommand(platui::CmdUI& ui) {
     ui.Enable(IsModified());
     return true;
   }
+  if (ui.id == cmd::kSaveAs) {
+    // It changes the module list, which a running make reads.
+    ui.Enable(RuleProjectOpen(app_.State()) && RuleNoMake(app_.State()));
+    return true;
+  }
+  if (ui.id == cmd::kViewProperties) {
+    ui.Enable(Module() != nullptr);
+    return true;
+  }
+  if (ui.id == cmd::kRefresh) {
+    ui.Enable(!path_.empty());
+    return true;
+  }
   if (ui.id == cmd::kCompile) {
     ui.Enable(!path_.empty() && RuleBuildIdle(app_.State()));
     return true;
@@ -139,6 +207,9 @@ CLadderView::CLadderView(CLadderDoc& doc, QWidget* parent)
   window_.Options().maxCommentRows = o.maxCommentSize;
   window_.Options().networkBreaks = o.networkBreaks;
   online_ = std::make_unique<LadderOnlineMode>(*this, doc);
+  setMouseTracking(false);
+  // Line and page steps are the scroller's own; the bar only shows where the list stands.
+  connect(verticalScrollBar(), &QScrollBar::actionTriggered, this, [this](int a) { OnScrollAction(a); });
   Reload();
 }
 
@@ -168,11 +239,33 @@ void CLadderView::Reload() {
 }
 
 void CLadderView::SyncScrollBar() {
+  // The list may be far taller than a bar's range: the bar runs 0 to 1024 over it.
+  scroller_.SetRange(0, std::max(window_.MaxScroll(), window_.ScrollY()));
+  scroller_.SetPos(window_.ScrollY());
   QScrollBar* bar = verticalScrollBar();
-  bar->setRange(0, window_.MaxScroll());
-  bar->setPageStep(std::max(window_.ViewportHeight(), 1));
-  bar->setSingleStep(unit_);
-  bar->setValue(window_.ScrollY());
+  const QSignalBlocker block(bar);
+  bar->setRange(0, scroller_.BarMax());
+  bar->setPageStep(64);
+  bar->setSingleStep(1);
+  bar->setValue(scroller_.BarPos());
+}
+
+void CLadderView::OnScrollAction(int action) {
+  int code;
+  switch (action) {
+    case QAbstractSlider::SliderSingleStepAdd: code = ladder::Scroller::kLineDown; break;
+    case QAbstractSlider::SliderSingleStepSub: code = ladder::Scroller::kLineUp; break;
+    case QAbstractSlider::SliderPageStepAdd: code = ladder::Scroller::kPageDown; break;
+    case QAbstractSlider::SliderPageStepSub: code = ladder::Scroller::kPageUp; break;
+    default: return;  // the thumb: its position maps onto the list
+  }
+  EndEdit(true);
+  scroller_.Scroll(code, 0, unit_, false, viewport()->height());
+  window_.ScrollTo(scroller_.Pos());
+  // The bar's move that follows is this step, not a thumb position to map.
+  if (scroller_.BarPos() != verticalScrollBar()->value()) pendingScroll_ = scroller_.Pos();
+  verticalScrollBar()->setSliderPosition(scroller_.BarPos());
+  viewport()->update();
 }
 
 void CLadderView::paintEvent(QPaintEvent*) {
@@ -197,6 +290,7 @@ void CLadderView::SetZoom(int percent) {
   unit_ = ladder::LDSetScale(base, zoom);
   EndEdit(true);
   Reload();
+  ShowZoom();
 }
 
 void CLadderView::wheelEvent(QWheelEvent* e) {
@@ -212,7 +306,13 @@ void CLadderView::wheelEvent(QWheelEvent* e) {
 }
 
 void CLadderView::scrollContentsBy(int, int) {
-  window_.ScrollTo(verticalScrollBar()->value());
+  if (pendingScroll_ >= 0) {
+    window_.ScrollTo(pendingScroll_);
+    pendingScroll_ = -1;
+  } else {
+    scroller_.Scroll(ladder::Scroller::kThumb, verticalScrollBar()->value(), unit_, false, viewport()->height());
+    window_.ScrollTo(scroller_.Pos());
+  }
   viewport()->update();
 }
 
@@ -236,18 +336,93 @@ void CLadderView::BeginEdit(const ladder::Hit& hit) {
   }
   if (jumpLabel_) edit_->setMaxLength(9);
   connect(edit_, &QLineEdit::returnPressed, this, [this] { EndEdit(true); });
+  edit_->installEventFilter(this);
+  // What is edited, for whoever asks the edit (Insert > Operand takes an operand into it).
+  ladder::EditWindows().Register(edit_, 0x50C00, -1);
+  edit_->show();
+  edit_->setFocus();
+}
+
+void CLadderView::BeginNetworkEdit(int network, const ladder::Hit& hit) {
+  EndEdit(true);
+  editor_.ClearElement();
+  window_.Select(network, false);
+  editNetwork_ = network;
+  editPart_ = hit.part;
+  const int width = std::max(viewport()->width() - hit.rect.left, 4 * unit_);
+  if (hit.part == 1) {
+    // The comment keeps Return for its lines and scrolls both ways.
+    comment_ = new QPlainTextEdit(viewport());
+    comment_->setFont(font_);
+    comment_->setFrameShape(QFrame::NoFrame);
+    comment_->setLineWrapMode(QPlainTextEdit::NoWrap);
+    comment_->setTabStopDistance(4 * comment_->fontMetrics().averageCharWidth());
+    QPalette pal = comment_->palette();
+    pal.setColor(QPalette::Text, QColor(0x7F, 0x7F, 0x7F));
+    pal.setColor(QPalette::Base, Qt::white);
+    comment_->setPalette(pal);
+    comment_->setGeometry(hit.rect.left, hit.rect.top, width,
+                          std::max(hit.rect.bottom - hit.rect.top + 2 * unit_, 3 * unit_));
+    QString text = QString::fromStdString(hit.text);
+    text.replace("\r\n", "\n");
+    comment_->setPlainText(text);
+    comment_->selectAll();  // a placeholder is typed over
+    comment_->installEventFilter(this);
+    comment_->show();
+    comment_->setFocus();
+    return;
+  }
+  edit_ = new QLineEdit(viewport());
+  edit_->setFont(font_);
+  edit_->setFrame(false);
+  edit_->setMaxLength(9);  // a label
+  edit_->setGeometry(hit.rect.left, hit.rect.top, hit.rect.right - hit.rect.left, hit.rect.bottom - hit.rect.top + 2);
+  edit_->setText(QString::fromStdString(hit.text));
+  edit_->selectAll();
+  jumpLabel_ = true;
+  connect(edit_, &QLineEdit::returnPressed, this, [this] { EndEdit(true); });
+  edit_->installEventFilter(this);
+  ladder::EditWindows().Register(edit_, 0x50C00, -1);
   edit_->show();
   edit_->setFocus();
 }
 
 void CLadderView::EndEdit(bool take) {
+  if (comment_) {
+    QPlainTextEdit* c = comment_;
+    comment_ = nullptr;
+    const int net = editNetwork_;
+    editNetwork_ = -1;
+    if (take && c->document()->isModified()) {
+      // Lines are stored with carriage return and line feed.
+      std::string text = c->toPlainText().toStdString();
+      std::string stored;
+      for (char ch : text) stored += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
+      Measure([&](const ladder::LayoutContext& lc) { editor_.ApplyNetworkText(net, 1, stored, lc); });
+      if (CChildFrame* f = doc_.Frame()) f->UpdateTitle();
+    }
+    c->hide();
+    c->deleteLater();
+    setFocus();
+    SyncScrollBar();
+    viewport()->update();
+    return;
+  }
   if (!edit_) return;
   QLineEdit* e = edit_;
   edit_ = nullptr;
+  ladder::EditWindows().Unregister(e);
+  const int net = editNetwork_;
+  editNetwork_ = -1;
   if (take && e->isModified()) {
-    const std::string prefix = doc_.Core().host().Language() == "GB" ? "V" : "K";
-    const std::string text = ladder::NormalizeTypedText(e->text().toStdString(), prefix, jumpLabel_);
-    Measure([&](const ladder::LayoutContext& lc) { editor_.ApplyText(text, lc); });
+    if (net >= 0) {
+      // A network's label, as typed.
+      Measure([&](const ladder::LayoutContext& lc) { editor_.ApplyNetworkText(net, 0, e->text().toStdString(), lc); });
+    } else {
+      const std::string prefix = doc_.Core().host().Language() == "GB" ? "V" : "K";
+      const std::string text = ladder::NormalizeTypedText(e->text().toStdString(), prefix, jumpLabel_);
+      Measure([&](const ladder::LayoutContext& lc) { editor_.ApplyText(text, lc); });
+    }
     if (CChildFrame* f = doc_.Frame()) f->UpdateTitle();
   }
   e->hide();
@@ -257,9 +432,43 @@ void CLadderView::EndEdit(bool take) {
   viewport()->update();
 }
 
+bool CLadderView::eventFilter(QObject* watched, QEvent* e) {
+  if (e->type() == QEvent::KeyPress && (watched == edit_ || watched == comment_)) {
+    auto* k = static_cast<QKeyEvent*>(e);
+    if (k->key() == Qt::Key_Escape) {
+      // Leaves the field; what was typed stays.
+      EndEdit(true);
+      return true;
+    }
+    if (watched == comment_ && (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) &&
+        (k->modifiers() & Qt::ControlModifier)) {
+      comment_->insertPlainText("\n");
+      return true;
+    }
+  }
+  return QAbstractScrollArea::eventFilter(watched, e);
+}
+
 void CLadderView::EditInserted() {
   const ladder::Clipboard& clip = editor_.clipboard();
   if (!clip.editSelected) return;
+  if (clip.select && clip.select->IsBox()) {
+    // A call's instance is typed first, a plain box's name.
+    const auto& box = static_cast<const ladder::Box&>(*clip.select);
+    if (!box.IsModuleCall()) return;
+    viewport()->repaint();
+    ladder::Hit hit;
+    hit.element = &box;
+    hit.hasText = true;
+    hit.part = box.IsModuleCall() ? -1 : 0;
+    hit.text = box.IsModuleCall() ? box.Instance() : box.Name();
+    hit.rect = box.body;
+    hit.rect.bottom = std::min(hit.rect.bottom, hit.rect.top + unit_);
+    if (box.IsModuleCall()) hit.rect = {box.body.left, box.body.top - unit_, box.body.right, box.body.top};
+    editor_.SelectElement(window_.Current(), hit);
+    BeginEdit(hit);
+    return;
+  }
   viewport()->repaint();  // places the new element
   const int net = window_.Current();
   ladder::Hit hit;
@@ -309,15 +518,98 @@ void CLadderView::mousePressEvent(QMouseEvent* e) {
   // The element rectangles are those of the last paint, in viewport coordinates.
   Measure([&](const ladder::LayoutContext& lc) { found = window_.HitTest(lc, p.x(), p.y(), net, hit); });
   EndEdit(true);
+  drag_ = 0;
+  const bool left = e->button() == Qt::LeftButton;
   if (found && hit.element && !(e->modifiers() & Qt::ShiftModifier)) {
     editor_.SelectElement(net, hit);
-    if (hit.hasText) BeginEdit(hit);
+    if (hit.hasText && left) BeginEdit(hit);
+    // An element (not a text, not the rung itself) may be dragged off.
+    const bool rungBody = hit.element->Kind() == ladder::kKindRung && hit.part == 0;
+    if (left && !hit.hasText && !rungBody) {
+      drag_ = 1;
+      pressAt_ = p;
+      dragNetwork_ = net;
+      dragHit_ = hit;
+    }
+  } else if (found && hit.hasText && left && !(e->modifiers() & Qt::ShiftModifier)) {
+    BeginNetworkEdit(net, hit);
   } else if (found) {
     editor_.ClearElement();
     window_.Select(net, e->modifiers() & Qt::ShiftModifier);
   }
   SyncScrollBar();
   viewport()->update();
+}
+
+void CLadderView::mouseMoveEvent(QMouseEvent* e) {
+  const QPoint d = e->position().toPoint() - pressAt_;
+  if (drag_ == 1 && d.x() * d.x() + d.y() * d.y() > 16) {
+    drag_ = 2;
+    viewport()->setCursor(Qt::DragMoveCursor);
+  }
+  QAbstractScrollArea::mouseMoveEvent(e);
+}
+
+void CLadderView::mouseReleaseEvent(QMouseEvent* e) {
+  const int state = drag_;
+  drag_ = 0;
+  viewport()->unsetCursor();
+  if (state != 2 || e->button() != Qt::LeftButton) {
+    QAbstractScrollArea::mouseReleaseEvent(e);
+    return;
+  }
+  const QPoint p = e->position().toPoint();
+  int net = -1;
+  ladder::Hit target;
+  bool found = false;
+  Measure([&](const ladder::LayoutContext& lc) { found = window_.HitTest(lc, p.x(), p.y(), net, target); });
+  bool moved = false;
+  // Ctrl copies, else the element moves.
+  if (found && target.element) {
+    const bool copy = e->modifiers() & Qt::ControlModifier;
+    Measure([&](const ladder::LayoutContext& lc) {
+      moved = editor_.DragDrop(dragNetwork_, dragHit_, net, target, copy, lc);
+    });
+  }
+  if (moved)
+    if (CChildFrame* f = doc_.Frame()) f->UpdateTitle();
+  SyncScrollBar();
+  viewport()->update();
+}
+
+QMenu* CLadderView::ContextMenu() {
+  if (online_->IsOnline()) return online_->ContextMenu();
+  if (!menu_) {
+    // The editing commands of the window, through the normal command road.
+    menu_ = new QMenu(this);
+    CMainFrame* main = GetApp().Frame();
+    auto add = [&](unsigned id, const char* text) {
+      QAction* a = main ? main->Actions().Action(id, text) : new QAction(text, menu_);
+      menu_->addAction(a);
+    };
+    add(cmd::kCut, "Cu&t");
+    add(cmd::kCopy, "&Copy");
+    add(cmd::kPaste, "&Paste");
+    add(cmd::kDelete, "&Delete");
+    menu_->addSeparator();
+    add(46560, "Contact");
+    add(46561, "Parallel Contact");
+    add(46562, "Coil");
+    add(46569, "Jump");
+    add(46645, "Negate");
+    add(46568, "Set/Reset/Dec/Inc");
+    menu_->addSeparator();
+    add(46630, "Rung (before)");
+    add(46631, "Rung (after)");
+    add(46643, "Comment");
+  }
+  if (CMainFrame* main = GetApp().Frame()) main->Actions().Update();
+  return menu_;
+}
+
+void CLadderView::contextMenuEvent(QContextMenuEvent* e) {
+  if (online_->IsOnline()) return;  // the online mode shows its own
+  ContextMenu()->popup(e->globalPos());
 }
 
 bool CLadderView::Run(int command) {
@@ -348,12 +640,84 @@ int LadderCommandFor(unsigned id) {
     case ladder::kCmdComment: return ladder::kCmdComment;
     case ladder::kCmdContact: case ladder::kCmdParallelContact: case ladder::kCmdCoil:
     case ladder::kCmdBox: case ladder::kCmdJumpCoil: case ladder::kCmdNegate:
-    case ladder::kCmdSetReset:
+    case ladder::kCmdSetReset: case ladder::kCmdPasteAfter: case ladder::kCmdPasteBelow:
+    case ladder::kCmdPasteAbove:
       return static_cast<int>(id);
     default: return 0;
   }
 }
+// The compare boxes of Insert > LDR Element > Compare Box.
+const char* CompareName(unsigned id) {
+  switch (id) {
+    case 32951: return "<";
+    case 32952: return ">";
+    case 32953: return "=";
+    case 32954: return "<>";
+    case 32955: return "<=";
+    case 32956: return ">=";
+    default: return nullptr;
+  }
+}
+
+// The multi-bit operations offered: the statement-list operations and the four arithmetic ones.
+bool IsMultiBit(unsigned id) {
+  return (id >= 32924 && id <= 32927) || (id >= 32935 && id <= 32943) || (id >= 32947 && id <= 32950);
+}
+
+std::string MultiBitName(unsigned id, int notation) {
+  switch (id) {
+    case 32947: return "*";
+    case 32948: return "/";
+    case 32949: return "+";
+    case 32950: return "-";
+    default: return StlCommandText(id, notation, false);
+  }
+}
 }  // namespace
+
+bool CLadderView::InsertBox(const std::string& name, int command) {
+  editor_.clipboard().SetInsertName(name);
+  if (!Run(command)) return false;
+  EditInserted();
+  return true;
+}
+
+bool CLadderView::EditCommand(unsigned id) {
+  // The in-place editor's own text: undo, clipboard and delete as the edit window does them.
+  QLineEdit* e = edit_;
+  if (!e) return false;
+  int c;
+  switch (id) {
+    case cmd::kUndo: c = ladder::kEditUndo; break;
+    case cmd::kRedo: c = ladder::kEditRedo; break;
+    case cmd::kCut: c = ladder::kEditCut; break;
+    case cmd::kCopy: c = ladder::kEditCopy; break;
+    case cmd::kPaste: c = ladder::kEditPaste; break;
+    case cmd::kDelete: c = ladder::kEditDelete; break;
+    default: return false;
+  }
+  if (c == ladder::kEditUndo || c == ladder::kEditRedo) {
+    e->undo();
+    return true;
+  }
+  ladder::EditText text(e->text().toStdString());
+  const int start = e->hasSelectedText() ? e->selectionStart() : e->cursorPosition();
+  const int end = e->hasSelectedText() ? start + static_cast<int>(e->selectedText().size()) : start;
+  text.SetSel(static_cast<size_t>(start), static_cast<size_t>(end));
+  std::string clip = QGuiApplication::clipboard()->text().toStdString();
+  ladder::EditCommandContext ctx;
+  ctx.clipboard = &clip;
+  ctx.window = e;
+  ladder::EditCommand(text, c, nullptr, ctx);
+  if (c == ladder::kEditCut || c == ladder::kEditCopy) QGuiApplication::clipboard()->setText(QString::fromStdString(clip));
+  if (c != ladder::kEditCopy) {
+    e->setText(QString::fromStdString(text.Text()));
+    e->setModified(true);
+    e->setSelection(static_cast<int>(text.SelStart()), static_cast<int>(text.SelEnd() - text.SelStart()));
+    if (text.SelStart() == text.SelEnd()) e->setCursorPosition(static_cast<int>(text.SelStart()));
+  }
+  return true;
+}
 
 void CLadderView::OnFindReplace(const FindReplaceRequest& request) {
   if (request.action == FindAction::kTerminate) return;
@@ -399,16 +763,101 @@ bool CLadderView::OnCommand(unsigned id) {
     if (CMainFrame* f = GetApp().Frame()) f->ShowFindReplace(id == cmd::kFind);
     return true;
   }
+  if (EditCommand(id)) return true;
+  if (id == cmd::kZoom) {
+    // The zoom box's text, "150 %" or a number; any other keeps the zoom, which it shows again.
+    if (CMainFrame* f = GetApp().Frame(); f && f->ZoomBox())
+      SetZoom(ladder::LDZoomFromText(f->ZoomBox()->currentText().toStdString(), Zoom()));
+    ShowZoom();
+    return true;
+  }
+  if (id == 34021 || id == 34022) return InsertBox(id == 34021 ? "Counter" : "Timer", ladder::kCmdOutputBox), true;
+  if (const char* name = CompareName(id)) return InsertBox(name, ladder::kCmdBox), true;
+  if (IsMultiBit(id)) return InsertBox(MultiBitName(id, GetApp().Notation()), ladder::kCmdOutputBox), true;
+  if (id == 32825) {
+    // Insert > Module Call: a CMP or CFM of the project, by its operand.
+    ModuleOpenConfig c;
+    c.caption = "Select Module";
+    c.modulesOnly = true;
+    core::ModuleEntry* m = nullptr;
+    if (!GetApp().PickModule(c, m) || !m || m->kind == core::kKindProgram) return true;
+    const int notation = GetApp().Notation() == 2 ? 2 : 1;
+    const std::string prefix(editors::OperandPrefix(notation, m->kind == core::kKindCmp ? editors::kCmpCall
+                                                                                           : editors::kCfmCall));
+    InsertBox(prefix + std::to_string(m->number), ladder::kCmdOutputBox);
+    return true;
+  }
+  if (id == 32826) {
+    // Insert > Operand: the allocation list's operand into the open edit.
+    if (!edit_ || !(ladder::EditWindows().Flags(edit_) & ladder::kEditOperandInsert)) return true;
+    std::string op = edit_->text().left(127).toStdString();
+    if (PickOperand(this, op)) {
+      edit_->setText(QString::fromStdString(op));
+      edit_->setModified(true);
+      edit_->setFocus();
+    }
+    return true;
+  }
   const int c = LadderCommandFor(id);
   if (!c) return false;
-  if (Run(c)) EditInserted();
+  if (Run(c)) {
+    EditInserted();
+    if (c == ladder::kCmdComment) {
+      // The comment, placeholder or not, is typed at once.
+      viewport()->repaint();
+      const int net = window_.Anchor();
+      if (const ladder::Network* n = doc_.Core().Working().GetAt(net)) {
+        ladder::Hit hit;
+        hit.part = 1;
+        hit.hasText = true;
+        hit.text = n->comment;
+        const int top = window_.Top(net) - window_.ScrollY();
+        hit.rect = {numberColumn_ + unit_ + 1, top + unit_, viewport()->width(), top + 2 * unit_};
+        BeginNetworkEdit(net, hit);
+      }
+    }
+  }
   return true;
+}
+
+void CLadderView::OnlineChanged() {
+  if (auto* f = dynamic_cast<CLDREditorFrame*>(doc_.Frame())) f->SyncOnline();
+}
+
+void CLadderView::ShowZoom() {
+  CMainFrame* f = GetApp().Frame();
+  if (!f || !f->ZoomBox()) return;
+  char text[16];
+  std::snprintf(text, sizeof text, "%u %%", static_cast<unsigned>(Zoom()));
+  f->ZoomBox()->setEditText(QString::fromLatin1(text));
 }
 
 bool CLadderView::OnUpdateCommand(platui::CmdUI& ui) {
   if (online_->OnUpdateCommand(ui)) return true;
   if (ui.id == cmd::kFind || ui.id == cmd::kReplace) {
     ui.Enable(true);
+    return true;
+  }
+  if (edit_ && (ui.id == cmd::kUndo || ui.id == cmd::kCut || ui.id == cmd::kCopy || ui.id == cmd::kPaste ||
+                ui.id == cmd::kDelete || ui.id == cmd::kRedo)) {
+    ui.Enable(ui.id != cmd::kRedo);
+    return true;
+  }
+  if (ui.id == 34021 || ui.id == 34022 || IsMultiBit(ui.id) || ui.id == 32825) {
+    ui.Enable(editor_.CanExecute(ladder::kCmdOutputBox));
+    return true;
+  }
+  if (CompareName(ui.id)) {
+    ui.Enable(editor_.CanExecute(ladder::kCmdBox));
+    return true;
+  }
+  if (ui.id >= 32916 && ui.id <= 32946) {
+    // Statement-list instructions without a box form.
+    ui.Enable(false);
+    return true;
+  }
+  if (ui.id == 32826) {
+    ui.Enable(edit_ && (ladder::EditWindows().Flags(edit_) & ladder::kEditOperandInsert));
     return true;
   }
   const int c = LadderCommandFor(ui.id);

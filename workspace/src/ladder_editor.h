@@ -5,6 +5,7 @@
 #include <QAbstractScrollArea>
 #include <QFont>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <memory>
 
 #include <functional>
@@ -15,6 +16,7 @@
 #include "ladder/editor.h"
 #include "ladder/list_window.h"
 #include "ladder/pou_list.h"
+#include "ladder/scroller.h"
 #include "platui/commands.h"
 
 namespace core {
@@ -38,12 +40,14 @@ class CLadderDoc : public CDocument {
   bool Save(const std::string& path) override;
   bool SaveModified() override;
   QWidget* CreateView() override;
+  CChildFrame* CreateFrame(QWidget* view) override;
   bool OnCommand(unsigned id) override;
   bool OnUpdateCommand(platui::CmdUI& ui) override;
 
  private:
   core::ModuleEntry* Module() const;
   bool SaveToPath();
+  bool SaveAs();
   ladder::PouHost host_;  // box names resolved through the POU descriptions
   ladder::LadderDocument core_;
   CLadderView* view_ = nullptr;
@@ -73,14 +77,27 @@ class CLadderView : public QAbstractScrollArea,
   int Zoom() const { return doc_.Core().Working().GetZoom(); }
   // The in-place editor over the selected text, while one is open.
   QLineEdit* InPlaceEditor() const { return edit_; }
+  // The multi-line editor of a network comment, while one is open.
+  QPlainTextEdit* CommentEditor() const { return comment_; }
   // Takes the edited text over (numbers in their constant and time forms) and closes it.
   void EndEdit(bool take);
+  // The online mode's texts changed: the frame's info line and title follow.
+  void OnlineChanged();
+  // The main tool bar's zoom box shows this window's zoom.
+  void ShowZoom();
+  const ladder::Scroller& VerticalScroller() const { return scroller_; }
+  // The context menu of the editor (the online one while online).
+  QMenu* ContextMenu();
 
  protected:
   void paintEvent(QPaintEvent* e) override;
   void resizeEvent(QResizeEvent* e) override;
   void keyPressEvent(QKeyEvent* e) override;
   void mousePressEvent(QMouseEvent* e) override;
+  void mouseMoveEvent(QMouseEvent* e) override;
+  void mouseReleaseEvent(QMouseEvent* e) override;
+  void contextMenuEvent(QContextMenuEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
   // Ctrl and the wheel zoom; the plain wheel scrolls three lines a notch.
   void wheelEvent(QWheelEvent* e) override;
   void scrollContentsBy(int dx, int dy) override;
@@ -91,6 +108,13 @@ class CLadderView : public QAbstractScrollArea,
   // Calls f with a layout context that measures in the view's font.
   void Measure(const std::function<void(const ladder::LayoutContext&)>& f);
   void BeginEdit(const ladder::Hit& hit);
+  // A network's label or comment, with the network selected.
+  void BeginNetworkEdit(int network, const ladder::Hit& hit);
+  // Runs an insert of a box named name (46563 or 46571).
+  bool InsertBox(const std::string& name, int command);
+  // Edit commands while the in-place editor is open go to its text.
+  bool EditCommand(unsigned id);
+  void OnScrollAction(int action);
   // After an insert command: the text of the new element or coil, to be typed at once.
   void EditInserted();
   CLadderDoc& doc_;
@@ -100,7 +124,18 @@ class CLadderView : public QAbstractScrollArea,
   ladder::NetworkListWindow window_;
   ladder::LadderEditor editor_;
   QLineEdit* edit_ = nullptr;
+  QPlainTextEdit* comment_ = nullptr;
+  int editNetwork_ = -1;  // a label or comment being edited: its network
+  int editPart_ = 0;
   bool jumpLabel_ = false;
+  ladder::Scroller scroller_;
+  int pendingScroll_ = -1;  // a line or page step already taken by the scroller
+  // Drag and drop: 1 armed by a press on an element, 2 dragging.
+  int drag_ = 0;
+  QPoint pressAt_;
+  int dragNetwork_ = -1;
+  ladder::Hit dragHit_;
+  QMenu* menu_ = nullptr;
   ladder::TextField found_;
   bool hasFound_ = false;
   friend class LadderOnlineMode;

@@ -90,6 +90,7 @@ bool LadderOnlineMode::GoOnline() {
   }
   view_.viewport()->installEventFilter(this);
   view_.viewport()->update();
+  Notify();
   return true;
 }
 
@@ -102,7 +103,10 @@ void LadderOnlineMode::GoOffline() {
   doc_.Core().Working().RegisterMonitor(nullptr, doc_.Core().host());
   items_.Clear();
   state_.clear();
+  error_.clear();
+  mode_.clear();
   view_.viewport()->update();
+  Notify();
 }
 
 void LadderOnlineMode::Prepare(ladder::LayoutContext& lc) {
@@ -134,6 +138,8 @@ bool LadderOnlineMode::Covered() {
 }
 
 void LadderOnlineMode::Changed() { view_.viewport()->update(); }
+
+void LadderOnlineMode::Notify() { view_.OnlineChanged(); }
 
 void LadderOnlineMode::SwitchToEditor() {
   QTimer::singleShot(0, this, [this] { GoOffline(); });

@@ -53,9 +53,9 @@ class LadderOnlineMode : public QObject, public ldonline::Host {
   void Changed() override;
   void SwitchToEditor() override;
   void SetStepText(const std::string&) override {}
-  void SetStatusText(const std::string& t) override { state_ = t; }
-  void SetModeText(const std::string& t) override { mode_ = t; }
-  void SetErrorText(const std::string& t) override { error_ = t; }
+  void SetStatusText(const std::string& t) override { state_ = t; Notify(); }
+  void SetModeText(const std::string& t) override { mode_ = t; Notify(); }
+  void SetErrorText(const std::string& t) override { error_ = t; Notify(); }
   bool EditBreakpoint(panel::BreakpointEditor& editor) override;
 
  protected:
@@ -65,6 +65,8 @@ class LadderOnlineMode : public QObject, public ldonline::Host {
 
  private:
   void SelectAt(const QPoint& p);
+  // The frame's info line and title follow the texts.
+  void Notify();
   onlinedisplay::ModifyDialogs& Dialogs();
   void Goto();
 

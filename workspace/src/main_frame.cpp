@@ -104,6 +104,12 @@ void CMainFrame::resizeEvent(QResizeEvent* e) {
 
 void CMainFrame::OnChildActivated() {
   CDocument* d = ActiveDocument();
+  // The zoom box serves the active ladder window.
+  if (zoom_) {
+    auto* ladder = d ? dynamic_cast<CLadderView*>(d->View()) : nullptr;
+    zoom_->setEnabled(ladder != nullptr);
+    if (ladder) ladder->ShowZoom();
+  }
   if (d && d->Template() == kTplStl) {
     // A program shown online keeps the bar as it is.
     if (dynamic_cast<CSTLEditor*>(d->View())) ShowMarkedStlShortcuts();

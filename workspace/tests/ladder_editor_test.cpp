@@ -106,7 +106,10 @@ TEST_F(LadderEditorTest, ALadderModuleOpensAndSaves) {
   EXPECT_EQ(w.StatusText(), "Rung 8 of 8");
   app_->Frame()->OnIdle();
   EXPECT_EQ(app_->Frame()->LinePaneText(), "Rung 8 of 8");
-  EXPECT_EQ(view->verticalScrollBar()->value(), w.ScrollY());
+  // The bar runs 0 to 1024 over the list, whatever its height.
+  EXPECT_EQ(view->verticalScrollBar()->maximum(), 1024);
+  EXPECT_EQ(view->verticalScrollBar()->value(),
+            static_cast<int>(int64_t(w.ScrollY()) * 1024 / view->VerticalScroller().Max()));
 
   // An edit, then Save: both files on disk, the document no longer modified.
   auto* doc = static_cast<ws::CLadderDoc*>(doc_);
@@ -163,13 +166,16 @@ TEST_F(LadderEditorTest, MouseAndEditCommands) {
   auto& w = view->Window();
   auto* doc = static_cast<ws::CLadderDoc*>(doc_);
 
-  // A click on the contact STOP selects it; Delete takes it out of the rung.
+  // A click on the contact STOP's symbol selects it; Delete takes it out of the rung. (A click
+  // on its operand opens the in-place editor, which then takes the edit commands.)
   const auto& rung = static_cast<const Rung&>(*doc->Core().Working().GetAt(0)->root);
   const auto& serial = static_cast<const Serial&>(*rung.input);
   const auto& stop = static_cast<const Contact&>(*serial.children[1]);
   ASSERT_EQ(stop.Operand(), "STOP");
+  const Rect symbol = SymbolRect(stop.body, view->Unit(), false);
   QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
-                    QPoint(stop.body.left + 2, stop.body.top + 2));
+                    QPoint((symbol.left + symbol.right) / 2, (symbol.top + symbol.bottom) / 2));
+  EXPECT_EQ(view->InPlaceEditor(), nullptr);
   ASSERT_EQ(view->Editor().SelectedElement(), &stop);
   EXPECT_TRUE(app_->Router().Execute(ws::cmd::kDelete));
   EXPECT_TRUE(doc->IsModified());
@@ -295,7 +301,8 @@ TEST_F(LadderEditorTest, WheelZoomsWithCtrlAndScrollsWithout) {
   };
   wheel(-120, Qt::NoModifier);  // down three lines
   EXPECT_EQ(w.ScrollY(), 3 * unit);
-  EXPECT_EQ(view->verticalScrollBar()->value(), w.ScrollY());
+  EXPECT_EQ(view->verticalScrollBar()->value(),
+            static_cast<int>(int64_t(w.ScrollY()) * 1024 / view->VerticalScroller().Max()));
   wheel(120, Qt::ControlModifier);
   EXPECT_GT(view->Zoom(), 100);
   EXPECT_GT(view->Unit(), unit);
@@ -307,7 +314,7 @@ TEST_F(LadderEditorTest, WheelZoomsWithCtrlAndScrollsWithout) {
 TEST_F(LadderEditorTest, PictureOfTheEditor) {
   ws::CLadderView* view = Open();
   ASSERT_NE(view, nullptr);
-  doc_->Frame()->resize(900, 640);
+  doc_->Frame()->resize(900, 560);
   Pump();
   view->Reload();
   QImage shot = view->grab().toImage();

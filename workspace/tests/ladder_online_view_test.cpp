@@ -10,6 +10,8 @@
 #include "ids.h"
 #include "ladder/document.h"
 #include "ladder_editor.h"
+#include "ladder_frame.h"
+#include <QToolBar>
 #include "ladder_online.h"
 #include "make/make.h"
 #include "online_sim.h"
@@ -139,6 +141,18 @@ TEST_F(LadderOnlineViewTest, CoilFollowsTheControllerInTheWindow) {
   std::filesystem::create_directories(ZVK_ARTIFACT_DIR);
   ASSERT_TRUE(shot.save(QString::fromStdString(std::string(ZVK_ARTIFACT_DIR) + "/ladder-online.png")));
 
+  // The frame's info line shows the program's state; the title carries the online mark with
+  // the link's connection text.
+  auto* frame = dynamic_cast<ws::CLDREditorFrame*>(doc->Frame());
+  ASSERT_NE(frame, nullptr);
+  ASSERT_TRUE(PumpUntil([&] { return frame->FieldText(ws::CLDREditorFrame::kFieldState) == "Active"; }));
+  EXPECT_TRUE(frame->InfoLine()->isVisibleTo(frame));
+  EXPECT_FALSE(frame->FieldShown(ws::CLDREditorFrame::kFieldError)) << "no controller error";
+  const std::string title = frame->windowTitle().toStdString();
+  EXPECT_NE(title.find(" - [ONLINE TCPIP " + s.controller->GetOptions().udpAddress + "]"), std::string::npos) << title;
+  ASSERT_TRUE(frame->grab().toImage().save(
+      QString::fromStdString(std::string(ZVK_ARTIFACT_DIR) + "/ladder-editor-online-line.png")));
+
   ASSERT_TRUE(r.Execute(32867));
   ASSERT_TRUE(paintUntil("OFF")) << coil->GetValueText();
   EXPECT_EQ(s.controller->Execute(sim::Transport::Udp, "DE2.0").text, "=0");
@@ -152,6 +166,8 @@ TEST_F(LadderOnlineViewTest, CoilFollowsTheControllerInTheWindow) {
   EXPECT_FALSE(view->Online().IsOnline());
   EXPECT_EQ(rung.coils.At(0)->monitor, nullptr);
   EXPECT_TRUE(r.Query(ws::cmd::kEditor).checked);
+  EXPECT_FALSE(frame->InfoLine()->isVisibleTo(frame)) << "the info line only online";
+  EXPECT_EQ(frame->windowTitle().toStdString().find("[ONLINE"), std::string::npos);
 }
 
 }  // namespace

@@ -87,6 +87,13 @@ class LadderEditor {
   bool ReplaceField(const SearchRequest& request, const TextField& at, const LayoutContext& lc);
   // A text typed for the selected operand of a contact or coil.
   bool ApplyText(const std::string& text, const LayoutContext& lc);
+  // Drag and drop: the element hit at from goes (with copy, a copy of it goes) where a paste at
+  // the element hit at to puts it, in one "Drag&Drop" step. False, with nothing changed and no
+  // step, when the target takes no such element. The clipboard stays as it was.
+  bool DragDrop(int fromNetwork, const Hit& from, int toNetwork, const Hit& to, bool copy,
+                const LayoutContext& lc);
+  // A text typed for a network's label (part 0, at most 9 characters) or comment (part 1).
+  bool ApplyNetworkText(int network, int part, const std::string& text, const LayoutContext& lc);
 
  private:
   bool ElementCanExecute(int command) const;

@@ -71,7 +71,8 @@ class NetworkListWindow {
   // Draws the networks that meet the viewport, the list's y shifted by the scroll position,
   // and frames the number cells of the selected networks.
   void Paint(const LayoutContext& lc, const std::string& labelPlaceholder);
-  // The network and element under a point of the viewport.
+  // The network and element under a point of the viewport; off the elements, the network's
+  // label (part 0) or comment rows (part 1) as a text without element.
   bool HitTest(const LayoutContext& lc, int x, int y, int& network, Hit& hit) const;
 
  private:
