@@ -276,6 +276,36 @@ void CLadderView::paintEvent(QPaintEvent*) {
   ladder::LayoutContext lc{dc, unit_, 1, false, 1, numberColumn_, LineWidth()};
   online_->Prepare(lc);
   window_.Paint(lc, doc_.Core().host().LabelText());
+  if (!edit_ && !comment_) DrawElementSelection(lc, qp);
+}
+
+void CLadderView::DrawElementSelection(const ladder::LayoutContext& lc, QPainter& qp) {
+  const ladder::Element* e = editor_.SelectedElement();
+  const int net = window_.Current();
+  if (!e || net < 0 || net >= window_.Count()) return;
+  const ladder::Hit& sel = editor_.SelectedHit();
+  auto same = [&](const ladder::Hit& h) {
+    return h.element == e && h.part == sel.part && h.hasText == sel.hasText && h.slot == sel.slot;
+  };
+  // The element's place comes from this paint: look where it was last, then over its network.
+  auto at = [&](int x, int y, ladder::Hit& h) {
+    int n = -1;
+    return window_.HitTest(lc, x, y, n, h) && n == net && same(h);
+  };
+  ladder::Hit h;
+  const ladder::Rect& last = hasSelectionRect_ ? selectionRect_ : sel.rect;
+  bool found = at((last.left + last.right) / 2, (last.top + last.bottom) / 2, h);
+  const int top = std::max(window_.Top(net) - window_.ScrollY(), 0);
+  const int bottom = std::min(window_.Top(net + 1) - window_.ScrollY(), viewport()->height());
+  const int step = std::max(2, unit_ / 2);
+  for (int y = top; !found && y < bottom; y += step)
+    for (int x = numberColumn_; !found && x < LineWidth() + numberColumn_; x += step) found = at(x, y, h);
+  hasSelectionRect_ = found;
+  if (!found) return;
+  selectionRect_ = h.rect;
+  qp.setPen(QPen(Qt::black, 1, Qt::DotLine));
+  qp.setBrush(Qt::NoBrush);
+  qp.drawRect(h.rect.left, h.rect.top, h.rect.right - h.rect.left - 1, h.rect.bottom - h.rect.top - 1);
 }
 
 void CLadderView::resizeEvent(QResizeEvent* e) {

@@ -10,6 +10,8 @@
 
 #include <functional>
 
+class QPainter;
+
 #include "document.h"
 #include "find_replace.h"
 #include "ladder/document.h"
@@ -104,6 +106,8 @@ class CLadderView : public QAbstractScrollArea,
 
  private:
   int LineWidth() const;
+  // A dotted frame around the selected element's part, where this paint placed it.
+  void DrawElementSelection(const ladder::LayoutContext& lc, QPainter& qp);
   void SyncScrollBar();
   // Calls f with a layout context that measures in the view's font.
   void Measure(const std::function<void(const ladder::LayoutContext&)>& f);
@@ -123,6 +127,8 @@ class CLadderView : public QAbstractScrollArea,
   int numberColumn_ = 0;
   ladder::NetworkListWindow window_;
   ladder::LadderEditor editor_;
+  ladder::Rect selectionRect_;
+  bool hasSelectionRect_ = false;
   QLineEdit* edit_ = nullptr;
   QPlainTextEdit* comment_ = nullptr;
   int editNetwork_ = -1;  // a label or comment being edited: its network

@@ -156,6 +156,59 @@ TEST_F(LadderEditorTest, CompileMakesTheObjectOfTheSavedProgram) {
   EXPECT_TRUE(std::filesystem::exists(folder + "/" + base + ".QXW2.OBJ")) << folder << "/" << base;
 }
 
+// The selected element's part is framed where the paint puts it: around STOP's symbol after a
+// click, and still around it after a contact is inserted before it moves it to the right.
+TEST_F(LadderEditorTest, TheSelectedElementIsFramed) {
+  ws::CLadderView* view = Open();
+  ASSERT_NE(view, nullptr);
+  doc_->Frame()->resize(900, 640);
+  Pump();
+  view->Reload();
+  view->grab();
+  auto* doc = static_cast<ws::CLadderDoc*>(doc_);
+  const auto& rung = static_cast<const Rung&>(*doc->Core().Working().GetAt(0)->root);
+  const auto& stop = static_cast<const Contact&>(*static_cast<const Serial&>(*rung.input).children[1]);
+  // Dark pixels along the top edge of a rectangle of the viewport.
+  auto darkOnTop = [&](const Rect& r) {
+    const QImage shot = view->viewport()->grab().toImage();
+    int dark = 0;
+    for (int x = r.left; x < r.right; ++x) dark += qGray(shot.pixel(x, r.top)) < 100;
+    return dark;
+  };
+  const Rect before = SymbolRect(stop.body, view->Unit(), false);
+  const int plain = darkOnTop(before);
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                    QPoint((before.left + before.right) / 2, (before.top + before.bottom) / 2));
+  ASSERT_EQ(view->Editor().SelectedElement(), &stop);
+  EXPECT_GT(darkOnTop(before), plain + (before.right - before.left) / 4) << "a dotted frame";
+
+  // A contact inserted after the first moves STOP to the right; selected again, it is framed
+  // at its new place.
+  const auto& first = static_cast<const Serial&>(*rung.input).children[0];
+  view->grab();
+  const Rect firstSymbol = SymbolRect(static_cast<const Contact&>(*first).body, view->Unit(), false);
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                    QPoint((firstSymbol.left + firstSymbol.right) / 2, (firstSymbol.top + firstSymbol.bottom) / 2));
+  ASSERT_TRUE(app_->Router().Execute(46560));
+  if (QLineEdit* edit = view->InPlaceEditor()) {
+    QTest::keyClicks(edit, "EXTRA");
+    QTest::keyClick(edit, Qt::Key_Return);
+  }
+  ASSERT_EQ(view->InPlaceEditor(), nullptr);
+  view->grab();
+  const Rect after = SymbolRect(stop.body, view->Unit(), false);
+  ASSERT_GT(after.left, before.left);
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                    QPoint((after.left + after.right) / 2, (after.top + after.bottom) / 2));
+  ASSERT_EQ(view->Editor().SelectedElement(), &stop);
+  view->Window().ScrollTo(0);
+  EXPECT_GT(darkOnTop(after), (after.right - after.left) / 4);
+  // While a text is edited in place no element is framed.
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint(stop.body.left + 2, stop.body.top + 2));
+  ASSERT_NE(view->InPlaceEditor(), nullptr);
+  EXPECT_LT(darkOnTop(after), (after.right - after.left) / 4);
+}
+
 TEST_F(LadderEditorTest, MouseAndEditCommands) {
   ws::CLadderView* view = Open();
   ASSERT_NE(view, nullptr);
