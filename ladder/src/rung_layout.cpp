@@ -446,10 +446,10 @@ void DrawRung(Rung& rung, const LayoutContext& lc, int x, int top) {
     const int w = InnerWidth(e.get(), lc);
     // A box with the enable row is drawn a row higher and a module call has its instance
     // above it: keep either within the element's rows.
+    // A module call with the enable row needs both rows above its frame.
     const Element* inner = e->IsAssign() ? static_cast<const Assign&>(*e).inner.get() : e.get();
-    const bool raised = inner && inner->IsBox() &&
-                        (inner->IsStandalone() || inner->Kind() == kKindModuleBox);
-    const int drawY = y + (raised ? u : 0);
+    const bool box = inner && inner->IsBox();
+    const int drawY = y + (box && inner->IsStandalone() ? u : 0) + (box && inner->Kind() == kKindModuleBox ? u : 0);
     DrawInner(e.get(), lc, bus + h + w, drawY, true);
     lastConnection = drawY + u + h;
     dc.Line({bus, lastConnection}, {bus + h, lastConnection});

@@ -114,6 +114,8 @@ TEST_F(LadderSessionTest, AProgramMadeInTheWindowIsSavedAsTheGoldenFiles) {
   ASSERT_TRUE(inner && inner->IsBox());
   const auto& timer = static_cast<const Box&>(*inner);
   EXPECT_TRUE(timer.IsModuleCall()) << "a call at once, not only after reading the file again";
+  // Its instance row stands below the coil above it.
+  EXPECT_GE(timer.body.top - u, SymbolRect(RungAt(0).coils.At(0)->rect, u, false).bottom);
   Click(view, {timer.body.left + 2, timer.body.top - 2});
   ASSERT_TRUE(Type(view, "T1"));
   // Its first input, typed as a time: the number takes the time form.
