@@ -274,7 +274,12 @@ TEST_P(WindowSim, DownloadsKeepTheOldControllerFileWhenTheyFailAndRefuseNamesTha
   EXPECT_NE(host.shown[0].find("a;b.txt"), std::string::npos);
   EXPECT_FALSE(Row("a;b.txt"));
 
-  // A stopped transfer of a new file: what it began is deleted.
+  // A stopped transfer of a new file: what it began is deleted. Each answer comes a little
+  // later, so that no transfer can end before the Stop reaches it.
+  sim::Faults slow;
+  slow.delay = 1ms;
+  slow.tftpDelay = 1ms;
+  s->controller->SetFaults(slow);
   host.shown.clear();
   const std::string big(GetParam() == Link::Udp ? 400000 : 5000, 'y');
   Write(pc / "big.bin", big);
@@ -300,6 +305,7 @@ TEST_P(WindowSim, DownloadsKeepTheOldControllerFileWhenTheyFailAndRefuseNamesTha
   ASSERT_TRUE(Settle());
   host.onChanged = nullptr;
   ASSERT_TRUE(stopped);
+  s->controller->SetFaults({});
   EXPECT_EQ(Read(s->Drive("C/DN/KEEP.TXT")), "old copy");
 }
 
