@@ -150,6 +150,9 @@ TEST_F(LadderOnlineViewTest, CoilFollowsTheControllerInTheWindow) {
   EXPECT_FALSE(frame->FieldShown(ws::CLDREditorFrame::kFieldError)) << "no controller error";
   const std::string title = frame->windowTitle().toStdString();
   EXPECT_NE(title.find(" - [ONLINE TCPIP " + s.controller->GetOptions().udpAddress + "]"), std::string::npos) << title;
+  // The bar's buttons are the main window's commands: STOP while the program runs.
+  app_->Frame()->Actions().Update();
+  EXPECT_TRUE(app_->Frame()->Actions().Action(34011, "STOP Program")->isEnabled());
   ASSERT_TRUE(frame->grab().toImage().save(
       QString::fromStdString(std::string(ZVK_ARTIFACT_DIR) + "/ladder-editor-online-line.png")));
 
