@@ -54,6 +54,10 @@ class CMainFrame : public QMainWindow, public platui::CommandTarget {
   platui::MdiTabBar* Tabs() const { return tabs_; }
   platui::ButtonPad* LdrShortcuts() const { return ldrBar_; }
   QDockWidget* LdrShortcutsBar() const { return ldrDock_; }
+  bool LdrShortcutsMarked() const { return ldrTempHidden_; }
+  // The same for the LDR Shortcuts bar of a ladder frame.
+  void HideLdrShortcutsForNow();
+  void ShowMarkedLdrShortcuts();
   // Puts the shortcut bars where the settings say (start-up), and their records for the save.
   void RestoreShortcutBars();
   // Shows a shortcut bar, at its restored place when it floats and was not shown since.
@@ -125,7 +129,7 @@ class CMainFrame : public QMainWindow, public platui::CommandTarget {
   platui::ButtonPad* ldrBar_ = nullptr;
   QDockWidget* stlDock_ = nullptr;
   QDockWidget* ldrDock_ = nullptr;
-  // The temporarily-hidden mark of the LDR Shortcuts bar; its frame is not in this program yet.
+  // The temporarily-hidden mark of the LDR Shortcuts bar.
   bool ldrTempHidden_ = true;
   std::optional<QPoint> stlPlace_, ldrPlace_;
   QDockWidget* catalog_ = nullptr;
