@@ -1001,7 +1001,25 @@ void CLadderView::OnFindReplace(const FindReplaceRequest& request) {
 bool CLadderView::OnCommand(unsigned id) {
   if (online_->OnCommand(id)) return true;
   if (id == cmd::kFind || id == cmd::kReplace) {
-    if (CMainFrame* f = GetApp().Frame()) f->ShowFindReplace(id == cmd::kFind);
+    CMainFrame* f = GetApp().Frame();
+    if (!f) return true;
+    // Find starts with the operand being edited, when it is one line.
+    if (id == cmd::kFind && edit_ && editNetwork_ < 0) {
+      const std::string text = edit_->text().left(127).toStdString();
+      if (!text.empty() && text.find_first_of("\r\n") == std::string::npos) f->PresetFindText(text);
+    }
+    f->ShowFindReplace(id == cmd::kFind);
+    return true;
+  }
+  if (id == cmd::kFindNext) {
+    // The find dialog's text and options, searching on.
+    if (CMainFrame* f = GetApp().Frame(); f && !f->FindState().LastFind().empty()) {
+      FindReplaceRequest r;
+      r.action = FindAction::kFindNext;
+      r.findWhat = f->FindState().LastFind();
+      r.flags = f->FindState().Flags();
+      OnFindReplace(r);
+    }
     return true;
   }
   if (EditCommand(id)) return true;
@@ -1077,6 +1095,11 @@ bool CLadderView::OnUpdateCommand(platui::CmdUI& ui) {
   if (online_->OnUpdateCommand(ui)) return true;
   if (ui.id == cmd::kFind || ui.id == cmd::kReplace) {
     ui.Enable(true);
+    return true;
+  }
+  if (ui.id == cmd::kFindNext) {
+    CMainFrame* f = GetApp().Frame();
+    ui.Enable(f && !f->FindState().LastFind().empty());
     return true;
   }
   if (edit_ && (ui.id == cmd::kUndo || ui.id == cmd::kCut || ui.id == cmd::kCopy || ui.id == cmd::kPaste ||

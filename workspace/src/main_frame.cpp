@@ -210,6 +210,14 @@ void CMainFrame::ShowFindReplace(bool findOnly) {
   findDlg_->activateWindow();
 }
 
+void CMainFrame::PresetFindText(const std::string& text) {
+  FindReplaceRequest r;
+  r.action = FindAction::kFindNext;  // keeps the replacement text
+  r.findWhat = text;
+  r.flags = find_.Flags();
+  find_.Remember(r);
+}
+
 void CMainFrame::OnFindReplaceNotify(const FindReplaceRequest& request) {
   if (!find_.Notify(request)) {
     findDlg_ = nullptr;

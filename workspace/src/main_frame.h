@@ -95,6 +95,8 @@ class CMainFrame : public QMainWindow, public platui::CommandTarget {
   // Its notification: the active view searches, the frame keeps texts and options.
   void OnFindReplaceNotify(const FindReplaceRequest& request);
   const FindReplaceState& FindState() const { return find_; }
+  // The text the next find dialog starts with and Find Next looks for; the options stay.
+  void PresetFindText(const std::string& text);
   CFindReplaceDialog* FindDialog() const { return findDlg_.data(); }
 
   bool OnCommand(unsigned id) override;

@@ -669,3 +669,40 @@ TEST_F(LadderEditorTest, TheDropTargetIsShownWhileDragging) {
 
 }  // namespace
 }  // namespace wstest
+
+namespace wstest {
+namespace {
+
+// Find starts with the operand being edited; Find Next (F3) searches on with the dialog's text.
+TEST_F(LadderEditorTest, FindTakesTheEditedOperandAndFindNextSearchesOn) {
+  ws::CLadderView* view = Open();
+  ASSERT_NE(view, nullptr);
+  doc_->Frame()->resize(900, 640);
+  Pump();
+  view->Reload();
+  view->grab();
+  auto& r = app_->Router();
+  EXPECT_FALSE(r.Query(ws::cmd::kFindNext).enabled) << "nothing to find yet";
+  auto* doc = static_cast<ws::CLadderDoc*>(doc_);
+  const auto& rung = static_cast<const Rung&>(*doc->Core().Working().GetAt(1)->root);
+  const auto& motor = static_cast<const Contact&>(*static_cast<const Serial&>(*rung.input).children[0]);
+  ASSERT_EQ(motor.Operand(), "MOTOR");
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                    QPoint((motor.body.left + motor.body.right) / 2, (motor.body.top + motor.body.bottom) / 2));
+  ASSERT_NE(view->InPlaceEditor(), nullptr);
+  ASSERT_TRUE(r.Execute(ws::cmd::kFind));
+  EXPECT_EQ(app_->Frame()->FindState().LastFind(), "MOTOR");
+  ASSERT_NE(app_->Frame()->FindDialog(), nullptr);
+  app_->Frame()->FindDialog()->reject();
+  EXPECT_TRUE(r.Query(ws::cmd::kFindNext).enabled);
+  // F3 from there: some other field holding MOTOR, opened in place with it selected.
+  boxes_.texts.clear();
+  ASSERT_TRUE(r.Execute(ws::cmd::kFindNext));
+  EXPECT_TRUE(boxes_.texts.empty());
+  const bool shown = (view->InPlaceEditor() && view->InPlaceEditor()->selectedText().toUpper() == "MOTOR") ||
+                     (view->CommentEditor() && view->CommentEditor()->textCursor().selectedText().toUpper() == "MOTOR");
+  EXPECT_TRUE(shown);
+}
+
+}  // namespace
+}  // namespace wstest
