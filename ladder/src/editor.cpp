@@ -267,6 +267,15 @@ bool LadderEditor::NetworkExecute(int command) {
   }
 }
 
+namespace {
+// A rung wider than the window can scroll to. (A rung narrower than the line is widened to it
+// and fits whatever the line.)
+bool TooWideRung(Network& net, const LayoutContext& lc) {
+  Rung* rung = net.root && net.root->Kind() == kKindRung ? static_cast<Rung*>(net.root.get()) : nullptr;
+  return rung && RungWidth(*rung, lc) > kMaxRungUnits * lc.unit && rung->overlong;
+}
+}  // namespace
+
 bool LadderEditor::Execute(int command, const LayoutContext& lc) {
   NetworkList& list = doc_.Working();
   // What an insert asks to select is valid only after that insert: an undo may delete it.
@@ -324,10 +333,7 @@ bool LadderEditor::Execute(int command, const LayoutContext& lc) {
     Network* net = list.GetAt(changed);
     net->Normalize();
     // A rung wider than the window can scroll to is not kept: the change is undone.
-    // (A rung narrower than the line is widened to it and fits whatever the line.)
-    Rung* rung = net->root && net->root->Kind() == kKindRung ? static_cast<Rung*>(net->root.get())
-                                                             : nullptr;
-    if (rung && RungWidth(*rung, lc) > kMaxRungUnits * lc.unit && rung->overlong) {
+    if (TooWideRung(*net, lc)) {
       doc_.Undo().Undo();
       tooWide_ = true;
       Finish(lc, true);
@@ -391,6 +397,7 @@ bool LadderEditor::DragDrop(int fromNetwork, const Hit& from, int toNetwork, con
   NetworkList& list = doc_.Working();
   Network* source = list.GetAt(fromNetwork);
   Network* target = list.GetAt(toNetwork);
+  tooWide_ = false;
   if (!source || !target || !from.element || !to.element || from.hasText) return false;
   DragState drag{from.element, from.part, 2, source, 0, 0, copy};
   if (!LDMayDropAt(drag, *to.element, target, to.part)) return false;
@@ -433,6 +440,13 @@ bool LadderEditor::DragDrop(int fromNetwork, const Hit& from, int toNetwork, con
   if (!done) return false;
   list.GetAt(fromNetwork)->Normalize();
   list.GetAt(toNetwork)->Normalize();
+  // A drop that widens the target beyond the window's scroll range is not kept either.
+  if (TooWideRung(*list.GetAt(toNetwork), lc)) {
+    doc_.Undo().Undo();
+    tooWide_ = true;
+    Finish(lc, true);
+    return false;
+  }
   Finish(lc, true);
   return true;
 }

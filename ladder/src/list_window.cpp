@@ -231,4 +231,44 @@ bool NetworkListWindow::HitTest(const LayoutContext& lc, int x, int y, int& netw
   return true;
 }
 
+void NetworkListWindow::CellRects(const LayoutContext& lc, int network, RectList& cells,
+                                  bool readOnly) const {
+  if (!list_ || network < 0 || network >= Count()) return;
+  const Network& n = *list_->GetAt(network);
+  const int u = lc.unit, nc = lc.numberColumn;
+  const int d = RungOf(n) ? u : 0;
+  const int top = Top(network) - scrollY_;
+  if (!readOnly) {
+    cells.AddRect({nc + d + 1, top, nc + d + 20 * u + 2, top + u});
+    const int comments = CommentRowsOf(n, options_);
+    // The comment runs to the window's edge: its cell ends at the line, so that its centre
+    // is a place in view.
+    if (!n.comment.empty() && comments > 0)
+      cells.AddRect({nc + d + 1, top + u, std::max(nc + lc.lineWidth, nc + d + 2), top + (comments + 1) * u});
+  }
+  if (const Rung* rung = RungOf(n)) AddUpdateRects(rung, lc, cells, readOnly);
+  else AddUpdateRects(n.root.get(), lc, cells, readOnly);
+}
+
+bool CellMovePoint(const RectList& cells, const Rect& ref, int command, int& x, int& y) {
+  const Rect inner{ref.left + 1, ref.top + 1, ref.right - 1, ref.bottom - 1};
+  const Rect* to = nullptr;
+  switch (command) {
+    case kCmdCellUp: to = cells.FindAboveRect(inner); break;
+    case kCmdCellDown: to = cells.FindBelowRect(inner); break;
+    case kCmdCellLeft: to = cells.FindLeftRect(inner); break;
+    case kCmdCellRight: to = cells.FindRightRect(inner); break;
+    case kCmdLeaveElement: {
+      x = 0;
+      y = (ref.top + ref.bottom) / 2;
+      return true;
+    }
+    default: return false;
+  }
+  const Rect& r = to ? *to : ref;
+  x = (r.left + r.right) / 2;
+  y = (r.top + r.bottom) / 2;
+  return true;
+}
+
 }  // namespace ladder

@@ -489,4 +489,94 @@ bool HitRung(const Rung& rung, const LayoutContext& lc, int x, int y, Hit& hit) 
   return HitInner(rung.input.get(), lc, x, y, hit);
 }
 
+// --- cell rectangles -------------------------------------------------------------------------
+
+namespace {
+void AddNonEmpty(RectList& list, const Rect& r) {
+  if (r.right > r.left && r.bottom > r.top) list.AddRect(r);
+}
+
+void AddCoilRects(const CoilList& coils, const LayoutContext& lc, RectList& list, bool symbolsOnly,
+                  bool symbols) {
+  for (size_t i = 0; i < coils.Size(); ++i) {
+    const Coil* c = coils.At(i);
+    if (!c) continue;
+    if (symbols) AddNonEmpty(list, SymbolRect(c->rect, lc.unit, IsArrowCoil(*c)));
+    if (symbolsOnly) continue;
+    AddNonEmpty(list, c->rect);
+    if (lc.comments) AddNonEmpty(list, c->commentRect);
+  }
+}
+}  // namespace
+
+void AddUpdateRects(const Element* e, const LayoutContext& lc, RectList& list, bool symbolsOnly) {
+  if (!e) return;
+  const int u = lc.unit;
+  if (e->IsBox()) {
+    const auto& box = static_cast<const Box&>(*e);
+    const Rect& b = box.body;
+    if (!symbolsOnly) {
+      AddNonEmpty(list, {b.left, b.top, b.right, b.top + u});
+      if (box.Kind() == kKindModuleBox) AddNonEmpty(list, {b.left, b.top - u, b.right, b.top});
+    }
+    AddNonEmpty(list, {b.left, b.top + u, b.right, b.bottom});
+    const int first = box.IsStandalone() ? 1 : 0;
+    for (size_t i = 0; i < box.Pins().size(); ++i) {
+      const int rowTop = b.top + (static_cast<int>(i) + 1 + first) * u;
+      AddNonEmpty(list, {b.left - u / 2, rowTop, b.left, rowTop + u});
+      AddUpdateRects(box.Pins()[i].get(), lc, list, symbolsOnly);
+    }
+    return;
+  }
+  switch (e->Kind()) {
+    case kKindOperand:
+      if (!symbolsOnly) AddNonEmpty(list, static_cast<const Operand&>(*e).rect);
+      break;
+    case kKindContact: {
+      const auto& c = static_cast<const Contact&>(*e);
+      if (!symbolsOnly) {
+        AddNonEmpty(list, c.body);
+        if (lc.comments) AddNonEmpty(list, c.commentRect);
+      }
+      AddNonEmpty(list, SymbolRect(c.body, u, false));
+      break;
+    }
+    case kKindSerial:
+    case kKindParallel:
+      for (const ElementPtr& child : static_cast<const Group&>(*e).children)
+        AddUpdateRects(child.get(), lc, list, symbolsOnly);
+      break;
+    case kKindAssign: {
+      const auto& a = static_cast<const Assign&>(*e);
+      AddNonEmpty(list, a.junction);
+      AddCoilRects(a.coils, lc, list, symbolsOnly, false);
+      AddUpdateRects(a.inner.get(), lc, list, symbolsOnly);
+      break;
+    }
+    case kKindJump: {
+      const auto& j = static_cast<const Jump&>(*e);
+      if (!symbolsOnly) AddNonEmpty(list, j.labelRect);
+      AddNonEmpty(list, j.junction);
+      AddUpdateRects(j.inner.get(), lc, list, symbolsOnly);
+      break;
+    }
+    case kKindReturn: {
+      const auto& r = static_cast<const Return&>(*e);
+      AddNonEmpty(list, r.junction);
+      AddUpdateRects(r.inner.get(), lc, list, symbolsOnly);
+      break;
+    }
+    case kKindRung: {
+      const auto& rung = static_cast<const Rung&>(*e);
+      AddNonEmpty(list, rung.body);
+      AddCoilRects(rung.coils, lc, list, symbolsOnly, true);
+      for (const ElementPtr& f : rung.further) AddUpdateRects(f.get(), lc, list, symbolsOnly);
+      AddUpdateRects(rung.input.get(), lc, list, symbolsOnly);
+      break;
+    }
+    default:
+      break;
+  }
+}
+
 }  // namespace ladder

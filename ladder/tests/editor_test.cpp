@@ -319,6 +319,44 @@ TEST(Editor, AChangeThatMakesTheRungTooWideIsUndone) {
   EXPECT_FALSE(wide.editor_.TooWide());
 }
 
+// A drop is measured like every other change: onto a rung that is as wide as the window
+// scrolls it is undone at once; onto a short rung it is kept.
+TEST(Editor, ADropThatMakesTheRungTooWideIsUndone) {
+  for (const bool full : {false, true}) {
+    SCOPED_TRACE(full ? "full rung" : "short rung");
+    Session s;
+    s.OnRung(0, kCmdContact);
+    s.Type(0, "A");
+    for (int i = 0; full && i < 60; ++i) {
+      s.editor_.SelectElement(0, Hit{s.RungAt(0), 0, false, {}, {}, -1});
+      if (!s.editor_.Execute(kCmdContact, s.lc_)) break;
+    }
+    s.editor_.ClearElement();
+    s.window_.Select(0, false);
+    ASSERT_TRUE(s.editor_.Execute(kCmdRungAfter, s.lc_));
+    s.OnRung(1, kCmdContact);
+    s.Type(1, "X");
+    const std::string before = s.Text();
+    const Element* x = s.RungAt(1)->input.get();
+    const Element* target = s.RungAt(0)->input.get();
+    if (target->Kind() == kKindSerial) target = static_cast<const Group&>(*target).children[0].get();
+    ASSERT_TRUE(x && x->IsContact() && target && target->IsContact());
+    const bool dropped = s.editor_.DragDrop(1, Hit{x, 0, false, {}, {}, -1}, 0,
+                                            Hit{target, 0, false, {}, {}, -1}, true, s.lc_);
+    EXPECT_EQ(dropped, !full);
+    EXPECT_EQ(s.editor_.TooWide(), full);
+    if (!full) {
+      EXPECT_NE(s.Text(), before);
+      continue;
+    }
+    EXPECT_EQ(s.Text(), before) << "nothing of the drop is left";
+    EXPECT_LE(RungWidth(*s.RungAt(0), s.lc_), kMaxRungUnits * s.lc_.unit);
+    // The next undo takes back the typing before the drop, not the drop.
+    ASSERT_TRUE(s.editor_.Execute(kCmdUndo, s.lc_));
+    EXPECT_EQ(s.Text().find(":X;"), std::string::npos) << s.Text();
+  }
+}
+
 TEST(Editor, CommentCommandGivesAnEmptyNetworkThePlaceholder) {
   Session s;
   const int before = s.window_.Height(0);

@@ -126,3 +126,80 @@ TEST(ListWindow, PaintDrawsOnlyTheNetworksInView) {
   EXPECT_EQ(net, 9);
   EXPECT_EQ(hit.element, &rung);
 }
+
+namespace {
+ElementPtr Serial2(const char* a, const char* b) {
+  auto s = std::make_unique<Serial>();
+  s->children.push_back(std::make_unique<Contact>(a));
+  s->children.push_back(std::make_unique<Contact>(b));
+  return s;
+}
+Rect Centred(const Rect& r) { return {(r.left + r.right) / 2, (r.top + r.bottom) / 2, 0, 0}; }
+}  // namespace
+
+// The cell moves of the keys, on a painted network "A B -> LAMP" with a label and a comment:
+// each goes to the nearest place on its side, and stays when there is none.
+TEST(ListWindow, CellMovesGoToTheNearestPlaceOnTheirSide) {
+  RecordingPainter dc;
+  LayoutContext lc{dc, kU, 1, false, 1, 37, 600};
+  NetworkList list;
+  auto rung = std::make_unique<Rung>();
+  rung->input = Serial2("A", "B");
+  rung->coils.Add("LAMP");
+  auto net = std::make_unique<Network>(std::move(rung), "Lamp while A and B");
+  net->label = "L1";
+  list.Add(net);
+  NetworkListWindow w(&list);
+  w.ResetHeights(lc);
+  w.SetViewportHeight(400);
+  w.Paint(lc, "<Label>");
+  const auto& r = static_cast<const Rung&>(*list.GetAt(0)->root);
+  const auto& s = static_cast<const Serial&>(*r.input);
+  const auto& a = static_cast<const Contact&>(*s.children[0]);
+  const auto& b = static_cast<const Contact&>(*s.children[1]);
+  const Coil& lamp = *r.coils.At(0);
+  RectList cells;
+  w.CellRects(lc, 0, cells, false);
+  const Rect label{lc.numberColumn + kU + 1, 0, lc.numberColumn + 21 * kU + 2, kU};
+  const Rect aSym = SymbolRect(a.body, kU, false), bSym = SymbolRect(b.body, kU, false);
+  const struct {
+    const char* what;
+    Rect from;
+    int command;
+    Rect to;  // the place whose centre is clicked
+  } cases[] = {
+      {"right of A's operand", a.body, kCmdCellRight, b.body},
+      {"left of B's operand", b.body, kCmdCellLeft, a.body},
+      {"below A's operand: its symbol", a.body, kCmdCellDown, aSym},
+      {"above B's symbol: its operand", bSym, kCmdCellUp, b.body},
+      {"right of B's operand: the coil's", b.body, kCmdCellRight, lamp.rect},
+      {"right of the coil: nothing, it stays", lamp.rect, kCmdCellRight, lamp.rect},
+      {"right of the number column: the label", {0, 0, lc.numberColumn, w.Height(0)}, kCmdCellRight, label},
+  };
+  for (const auto& c : cases) {
+    int x = -1, y = -1;
+    ASSERT_TRUE(CellMovePoint(cells, c.from, c.command, x, y)) << c.what;
+    EXPECT_EQ((Rect{x, y, 0, 0}), Centred(c.to)) << c.what;
+    int network = -1;
+    Hit hit;
+    ASSERT_TRUE(w.HitTest(lc, x, y, network, hit)) << c.what;
+    EXPECT_EQ(hit.rect, c.to) << c.what << ": the click finds the place";
+  }
+  // Leaving the element clicks the number column, where no element is.
+  int x = -1, y = -1, network = -1;
+  ASSERT_TRUE(CellMovePoint(cells, b.body, kCmdLeaveElement, x, y));
+  EXPECT_EQ(x, 0);
+  Hit hit;
+  ASSERT_TRUE(w.HitTest(lc, x, y, network, hit));
+  EXPECT_EQ(hit.element, nullptr);
+  EXPECT_FALSE(hit.hasText);
+  EXPECT_FALSE(CellMovePoint(cells, b.body, 45051, x, y));
+  // Read-only (online): no texts, so the operands are not among the cells.
+  RectList symbols;
+  w.CellRects(lc, 0, symbols, true);
+  for (int i = 0; i < symbols.GetSize(); ++i) {
+    EXPECT_NE(*symbols.GetRect(i), a.body);
+    EXPECT_NE(*symbols.GetRect(i), label);
+  }
+  EXPECT_LT(symbols.GetSize(), cells.GetSize());
+}

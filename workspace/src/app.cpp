@@ -596,6 +596,9 @@ void CZVKApp::PreferencesCommand() {
     if (sheet.stlShortcutsHide == 1 && !(active && dynamic_cast<CSTLEditor*>(active->View())))
       frame_->HideStlShortcutsForNow();
     if (sheet.stlShortcutsHide == 0) frame_->ShowMarkedStlShortcuts();
+    auto* ladder = active ? dynamic_cast<CLadderView*>(active->View()) : nullptr;
+    if (sheet.ldrShortcutsHide == 1 && !(ladder && !ladder->ShowsOnline())) frame_->HideLdrShortcutsForNow();
+    if (sheet.ldrShortcutsHide == 0) frame_->ShowMarkedLdrShortcuts();
   }
   // One follow-up: the first that applies.
   if (sheet.exitNow) {

@@ -24,6 +24,7 @@
 #include "core/module_commands.h"
 #include "editors/operand.h"
 #include "ladder/edit_support.h"
+#include "ladder/flow.h"
 #include "ladder/edit_text.h"
 #include "ladder/metrics.h"
 #include "ladder/options.h"
@@ -215,6 +216,8 @@ CLadderView::CLadderView(CLadderDoc& doc, QWidget* parent)
 
 CLadderView::~CLadderView() = default;
 
+bool CLadderView::ShowsOnline() const { return online_ && online_->IsOnline(); }
+
 int CLadderView::LineWidth() const {
   return std::max(viewport()->width() - unit_ - numberColumn_, 20 * unit_);
 }
@@ -275,8 +278,16 @@ void CLadderView::paintEvent(QPaintEvent*) {
   ladderview::QtPainter dc(qp);
   ladder::LayoutContext lc{dc, unit_, 1, false, 1, numberColumn_, LineWidth()};
   online_->Prepare(lc);
-  window_.Paint(lc, doc_.Core().host().LabelText());
+  // The placeholder invites typing a label: online nothing can be typed.
+  window_.Paint(lc, ShowsOnline() ? std::string() : doc_.Core().host().LabelText());
   if (!edit_ && !comment_) DrawElementSelection(lc, qp);
+  if (DropAccepted()) {
+    // The place a release would drop the element at.
+    const ladder::Rect& r = dropHit_.rect;
+    qp.setPen(QPen(QColor(0x00, 0xFF, 0x00), 2));
+    qp.setBrush(Qt::NoBrush);
+    qp.drawRect(r.left, r.top, r.right - r.left - 1, r.bottom - r.top - 1);
+  }
 }
 
 void CLadderView::DrawElementSelection(const ladder::LayoutContext& lc, QPainter& qp) {
@@ -379,6 +390,7 @@ void CLadderView::BeginNetworkEdit(int network, const ladder::Hit& hit) {
   window_.Select(network, false);
   editNetwork_ = network;
   editPart_ = hit.part;
+  editRect_ = hit.rect;
   const int width = std::max(viewport()->width() - hit.rect.left, 4 * unit_);
   if (hit.part == 1) {
     // The comment keeps Return for its lines and scrolls both ways.
@@ -462,20 +474,55 @@ void CLadderView::EndEdit(bool take) {
   viewport()->update();
 }
 
-bool CLadderView::eventFilter(QObject* watched, QEvent* e) {
-  if (e->type() == QEvent::KeyPress && (watched == edit_ || watched == comment_)) {
-    auto* k = static_cast<QKeyEvent*>(e);
-    if (k->key() == Qt::Key_Escape) {
-      // Leaves the field; what was typed stays.
-      EndEdit(true);
-      return true;
+bool CLadderView::EditorKey(QObject* editor, QKeyEvent* k) {
+  const bool shift = k->modifiers() & Qt::ShiftModifier;
+  const bool ctrl = k->modifiers() & Qt::ControlModifier;
+  auto* line = qobject_cast<QLineEdit*>(editor);
+  auto* comment = qobject_cast<QPlainTextEdit*>(editor);
+  switch (k->key()) {
+    case Qt::Key_Tab: return CellCommand(shift ? ladder::kCmdCellLeft : ladder::kCmdCellRight, false), true;
+    case Qt::Key_Backtab: return CellCommand(ladder::kCmdCellLeft, false), true;
+    case Qt::Key_Escape: return CellCommand(ladder::kCmdLeaveElement, false), true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      if (comment) {
+        // The comment keeps Return for its lines.
+        if (ctrl) comment->insertPlainText("\n");
+        return ctrl;
+      }
+      if (ctrl) return false;  // the line edit ends the edit
+      return CellCommand(ladder::kCmdCellDown, false), true;
+    case Qt::Key_Left: {
+      const int caret = line ? line->cursorPosition() : comment->textCursor().position();
+      if (caret != 0) return false;
+      return CellCommand(ladder::kCmdCellLeft, shift), true;
     }
-    if (watched == comment_ && (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) &&
-        (k->modifiers() & Qt::ControlModifier)) {
-      comment_->insertPlainText("\n");
-      return true;
+    case Qt::Key_Right: {
+      int end, length;
+      if (line) {
+        end = line->hasSelectedText() ? line->selectionEnd() : line->cursorPosition();
+        length = static_cast<int>(line->text().size());
+      } else {
+        end = comment->textCursor().selectionEnd();
+        length = comment->document()->characterCount() - 1;
+      }
+      if (end != length) return false;
+      return CellCommand(ladder::kCmdCellRight, shift), true;
     }
+    case Qt::Key_Up:
+      if (comment && comment->textCursor().blockNumber() != 0) return false;
+      return CellCommand(ladder::kCmdCellUp, shift), true;
+    case Qt::Key_Down:
+      if (comment && comment->textCursor().blockNumber() != comment->document()->blockCount() - 1) return false;
+      return CellCommand(ladder::kCmdCellDown, shift), true;
+    default:
+      return false;
   }
+}
+
+bool CLadderView::eventFilter(QObject* watched, QEvent* e) {
+  if (e->type() == QEvent::KeyPress && watched && (watched == edit_ || watched == comment_))
+    if (EditorKey(watched, static_cast<QKeyEvent*>(e))) return true;
   return QAbstractScrollArea::eventFilter(watched, e);
 }
 
@@ -525,23 +572,55 @@ void CLadderView::EditInserted() {
 
 void CLadderView::keyPressEvent(QKeyEvent* e) {
   using ladder::NavKey;
+  const bool shift = e->modifiers() & Qt::ShiftModifier;
+  // A network alone, or a rung as a whole, is selected at the network level.
+  const ladder::Element* el = editor_.SelectedElement();
+  const ladder::Hit& sel = editor_.SelectedHit();
+  const bool elementLevel = el && (sel.hasText || el->Kind() != ladder::kKindRung || sel.part != 0);
+  int cell = 0;
   NavKey key;
   switch (e->key()) {
-    case Qt::Key_Up: key = NavKey::kUp; break;
-    case Qt::Key_Down: key = NavKey::kDown; break;
+    case Qt::Key_Tab: cell = shift ? ladder::kCmdCellLeft : ladder::kCmdCellRight; break;
+    case Qt::Key_Backtab: cell = ladder::kCmdCellLeft; break;
+    case Qt::Key_Left: cell = ladder::kCmdCellLeft; break;
+    case Qt::Key_Right: cell = ladder::kCmdCellRight; break;
+    case Qt::Key_Escape:
+      if (online_->IsOnline()) return;
+      CellCommand(ladder::kCmdLeaveElement, false);
+      window_.MakeVisible(window_.Current());
+      SyncScrollBar();
+      viewport()->update();
+      return;
+    case Qt::Key_Up:
+      if (elementLevel) cell = ladder::kCmdCellUp;
+      key = NavKey::kUp;
+      break;
+    case Qt::Key_Down:
+      if (elementLevel) cell = ladder::kCmdCellDown;
+      key = NavKey::kDown;
+      break;
     case Qt::Key_PageUp: key = NavKey::kPageUp; break;
     case Qt::Key_PageDown: key = NavKey::kPageDown; break;
     case Qt::Key_Home: key = NavKey::kHome; break;
     case Qt::Key_End: key = NavKey::kEnd; break;
     default: QAbstractScrollArea::keyPressEvent(e); return;
   }
-  window_.Key(key, e->modifiers() & Qt::ShiftModifier);
+  if (cell) {
+    // Shift+Tab is the move to the left, not a range.
+    const bool tab = e->key() == Qt::Key_Tab || e->key() == Qt::Key_Backtab;
+    CellCommand(cell, shift && !tab);
+    return;
+  }
+  window_.Key(key, shift);
   SyncScrollBar();
   viewport()->update();
 }
 
 void CLadderView::mousePressEvent(QMouseEvent* e) {
-  const QPoint p = e->position().toPoint();
+  Press(e->position().toPoint(), e->modifiers(), e->button() == Qt::LeftButton, true);
+}
+
+void CLadderView::Press(QPoint p, Qt::KeyboardModifiers mods, bool left, bool arm) {
   int net = -1;
   ladder::Hit hit;
   bool found = false;
@@ -549,26 +628,50 @@ void CLadderView::mousePressEvent(QMouseEvent* e) {
   Measure([&](const ladder::LayoutContext& lc) { found = window_.HitTest(lc, p.x(), p.y(), net, hit); });
   EndEdit(true);
   drag_ = 0;
-  const bool left = e->button() == Qt::LeftButton;
-  if (found && hit.element && !(e->modifiers() & Qt::ShiftModifier)) {
+  const bool shift = mods & Qt::ShiftModifier;
+  if (found && hit.element && !shift) {
     editor_.SelectElement(net, hit);
     if (hit.hasText && left) BeginEdit(hit);
     // An element (not a text, not the rung itself) may be dragged off.
     const bool rungBody = hit.element->Kind() == ladder::kKindRung && hit.part == 0;
-    if (left && !hit.hasText && !rungBody) {
+    if (arm && left && !hit.hasText && !rungBody) {
       drag_ = 1;
       pressAt_ = p;
       dragNetwork_ = net;
       dragHit_ = hit;
     }
-  } else if (found && hit.hasText && left && !(e->modifiers() & Qt::ShiftModifier)) {
+  } else if (found && hit.hasText && left && !shift) {
     BeginNetworkEdit(net, hit);
   } else if (found) {
     editor_.ClearElement();
-    window_.Select(net, e->modifiers() & Qt::ShiftModifier);
+    window_.Select(net, shift);
   }
   SyncScrollBar();
   viewport()->update();
+}
+
+bool CLadderView::CellCommand(int command, bool shift) {
+  if (online_->IsOnline()) return false;
+  const int net = window_.Current();
+  if (net < 0 || net >= window_.Count()) return false;
+  const bool networkText = editNetwork_ >= 0;
+  ladder::Rect ref = editRect_;
+  // The typed text is taken first; the paint then puts the cells where they now are.
+  EndEdit(true);
+  viewport()->repaint();
+  if (!networkText) {
+    const int top = window_.Top(net) - window_.ScrollY();
+    if (editor_.SelectedElement()) ref = hasSelectionRect_ ? selectionRect_ : editor_.SelectedHit().rect;
+    else ref = {0, top, numberColumn_, top + window_.Height(net)};
+  }
+  ref.right = std::min(ref.right, std::max(viewport()->width(), ref.left + 1));
+  ladder::RectList cells;
+  Measure([&](const ladder::LayoutContext& lc) { window_.CellRects(lc, net, cells, false); });
+  int x = 0, y = 0;
+  if (!ladder::CellMovePoint(cells, ref, command, x, y)) return false;
+  // A click made by a key starts no drag.
+  Press(QPoint(x, y), shift ? Qt::ShiftModifier : Qt::NoModifier, true, false);
+  return true;
 }
 
 void CLadderView::mouseMoveEvent(QMouseEvent* e) {
@@ -577,12 +680,35 @@ void CLadderView::mouseMoveEvent(QMouseEvent* e) {
     drag_ = 2;
     viewport()->setCursor(Qt::DragMoveCursor);
   }
+  if (drag_ == 2) TrackDrop(e->position().toPoint(), e->modifiers() & Qt::ControlModifier);
   QAbstractScrollArea::mouseMoveEvent(e);
+}
+
+void CLadderView::TrackDrop(QPoint p, bool copy) {
+  int net = -1;
+  ladder::Hit hit;
+  bool found = false;
+  Measure([&](const ladder::LayoutContext& lc) { found = window_.HitTest(lc, p.x(), p.y(), net, hit); });
+  const int before = dropNetwork_;
+  const ladder::Rect was = dropHit_.rect;
+  const bool wasOk = dropOk_;
+  dropNetwork_ = found ? net : -1;
+  dropHit_ = found ? hit : ladder::Hit{};
+  dropOk_ = false;
+  if (found && hit.element && !hit.hasText) {
+    const ladder::NetworkList& list = doc_.Core().Working();
+    ladder::DragState state{dragHit_.element, dragHit_.part, 2, list.GetAt(dragNetwork_),
+                            p.x(), p.y(), copy};
+    dropOk_ = ladder::LDMayDropAt(state, *hit.element, list.GetAt(net), hit.part);
+  }
+  if (before != dropNetwork_ || wasOk != dropOk_ || !(was == dropHit_.rect)) viewport()->update();
 }
 
 void CLadderView::mouseReleaseEvent(QMouseEvent* e) {
   const int state = drag_;
   drag_ = 0;
+  dropNetwork_ = -1;
+  dropOk_ = false;
   viewport()->unsetCursor();
   if (state != 2 || e->button() != Qt::LeftButton) {
     QAbstractScrollArea::mouseReleaseEvent(e);
@@ -600,6 +726,8 @@ void CLadderView::mouseReleaseEvent(QMouseEvent* e) {
     Measure([&](const ladder::LayoutContext& lc) {
       moved = editor_.DragDrop(dragNetwork_, dragHit_, net, target, copy, lc);
     });
+    // Like any other change that makes the rung too wide: undone, and said so.
+    if (!moved && editor_.TooWide()) DoMessageBox("nMessageId = 34071", plat::MB_OK | plat::MB_ICONSTOP);
   }
   if (moved)
     if (CChildFrame* f = doc_.Frame()) f->UpdateTitle();
@@ -749,15 +877,99 @@ bool CLadderView::EditCommand(unsigned id) {
   return true;
 }
 
+bool CLadderView::ReplaceInEditor(const ladder::SearchRequest& r) {
+  if (!edit_ && !comment_) return false;
+  ladder::EditText text;
+  if (edit_) {
+    text = ladder::EditText(edit_->text().toStdString());
+    const int start = edit_->hasSelectedText() ? edit_->selectionStart() : edit_->cursorPosition();
+    text.SetSel(static_cast<size_t>(start), static_cast<size_t>(start + edit_->selectedText().size()));
+  } else {
+    const QTextCursor c = comment_->textCursor();
+    text = ladder::EditText(comment_->toPlainText().toStdString());
+    text.SetSel(static_cast<size_t>(c.selectionStart()), static_cast<size_t>(c.selectionEnd()));
+  }
+  if (!ladder::SelectionMatches(text, r)) return false;
+  text.ReplaceSel(r.replace);
+  if (edit_) {
+    edit_->setText(QString::fromStdString(text.Text()));
+    edit_->setModified(true);
+  } else {
+    comment_->setPlainText(QString::fromStdString(text.Text()));
+    comment_->document()->setModified(true);
+  }
+  return true;
+}
+
+bool CLadderView::LocatePart(int network, const ladder::Element* e, int part, ladder::Hit& hit) {
+  bool found = false;
+  Measure([&](const ladder::LayoutContext& lc) {
+    ladder::RectList cells;
+    window_.CellRects(lc, network, cells, false);
+    for (int i = 0; i < cells.GetSize() && !found; ++i) {
+      const ladder::Rect& r = *cells.GetRect(i);
+      int net = -1;
+      ladder::Hit h;
+      if (window_.HitTest(lc, (r.left + r.right) / 2, (r.top + r.bottom) / 2, net, h) && net == network &&
+          h.element == e && h.part == part && h.hasText) {
+        hit = h;
+        found = true;
+      }
+    }
+  });
+  return found;
+}
+
+void CLadderView::ShowFound(const ladder::TextField& at, const ladder::SearchRequest& r) {
+  window_.Select(at.network, false);
+  window_.MakeVisible(at.network);
+  SyncScrollBar();
+  viewport()->repaint();  // the cells where the network now stands
+  ladder::Hit hit;
+  if (!LocatePart(at.network, at.element, at.part, hit)) {
+    // A place that cannot be opened is still shown as the selection.
+    if (at.element) editor_.SelectElement(at.network, ladder::Hit{at.element, at.part, true, at.text, {}, -1});
+    else editor_.ClearElement();
+    return;
+  }
+  if (at.element) {
+    editor_.SelectElement(at.network, hit);
+    BeginEdit(hit);
+  } else {
+    BeginNetworkEdit(at.network, hit);
+  }
+  // The occurrence: the edit's own search from the start of its text.
+  ladder::SearchRequest first = r;
+  first.flags = (r.flags & (ladder::SearchRequest::kMatchCase | ladder::SearchRequest::kWholeWord)) |
+                ladder::SearchRequest::kDown;
+  ladder::EditCommandContext ctx;
+  if (edit_) {
+    ladder::EditText text(edit_->text().toStdString());
+    if (ladder::EditCommand(text, ladder::kEditFind, &first, ctx) == 1)
+      edit_->setSelection(static_cast<int>(text.SelStart()), static_cast<int>(text.SelEnd() - text.SelStart()));
+  } else if (comment_) {
+    ladder::EditText text(comment_->toPlainText().toStdString());
+    if (ladder::EditCommand(text, ladder::kEditFind, &first, ctx) == 1) {
+      QTextCursor c = comment_->textCursor();
+      c.setPosition(static_cast<int>(text.SelStart()));
+      c.setPosition(static_cast<int>(text.SelEnd()), QTextCursor::KeepAnchor);
+      comment_->setTextCursor(c);
+    }
+  }
+}
+
 void CLadderView::OnFindReplace(const FindReplaceRequest& request) {
   if (request.action == FindAction::kTerminate) return;
-  EndEdit(true);
   ladder::SearchRequest r;
   r.find = request.findWhat;
   r.replace = request.replaceWith;
   if (request.flags.down) r.flags |= ladder::SearchRequest::kDown;
   if (request.flags.matchCase) r.flags |= ladder::SearchRequest::kMatchCase;
   if (request.flags.wholeWord) r.flags |= ladder::SearchRequest::kWholeWord;
+  // A replace takes the occurrence the open editor shows; with none shown it finds one first.
+  const bool editorOpen = edit_ || comment_;
+  const bool replaced = request.action == FindAction::kReplace && ReplaceInEditor(r);
+  EndEdit(true);
   char text[400];
   if (request.action == FindAction::kReplaceAll) {
     int count = 0;
@@ -766,7 +978,8 @@ void CLadderView::OnFindReplace(const FindReplaceRequest& request) {
     std::snprintf(text, sizeof text, "%d occurrences of '%s' replaced", count, r.find.c_str());
     DoMessageBox(text, plat::MB_OK | plat::MB_ICONINFORMATION);
   } else {
-    if (request.action == FindAction::kReplace && hasFound_)
+    // A field found earlier that could not be opened in place is replaced as a whole.
+    if (request.action == FindAction::kReplace && !replaced && !editorOpen && hasFound_)
       Measure([&](const ladder::LayoutContext& lc) { editor_.ReplaceField(r, found_, lc); });
     // From the last hit, else from the selected network.
     ladder::TextField at = hasFound_ ? found_ : ladder::TextField{window_.Current(), -1, nullptr, 0, {}};
@@ -774,9 +987,7 @@ void CLadderView::OnFindReplace(const FindReplaceRequest& request) {
     hasFound_ = editor_.FindNext(r, at);
     if (hasFound_) {
       found_ = at;
-      window_.Select(at.network, false);
-      if (at.element) editor_.SelectElement(at.network, ladder::Hit{at.element, at.part, true, at.text, {}, -1});
-      else editor_.ClearElement();
+      ShowFound(at, r);
     } else {
       std::snprintf(text, sizeof text, "'%s' not found", r.find.c_str());
       DoMessageBox(text, plat::MB_OK | plat::MB_ICONINFORMATION);
@@ -790,7 +1001,25 @@ void CLadderView::OnFindReplace(const FindReplaceRequest& request) {
 bool CLadderView::OnCommand(unsigned id) {
   if (online_->OnCommand(id)) return true;
   if (id == cmd::kFind || id == cmd::kReplace) {
-    if (CMainFrame* f = GetApp().Frame()) f->ShowFindReplace(id == cmd::kFind);
+    CMainFrame* f = GetApp().Frame();
+    if (!f) return true;
+    // Find starts with the operand being edited, when it is one line.
+    if (id == cmd::kFind && edit_ && editNetwork_ < 0) {
+      const std::string text = edit_->text().left(127).toStdString();
+      if (!text.empty() && text.find_first_of("\r\n") == std::string::npos) f->PresetFindText(text);
+    }
+    f->ShowFindReplace(id == cmd::kFind);
+    return true;
+  }
+  if (id == cmd::kFindNext) {
+    // The find dialog's text and options, searching on.
+    if (CMainFrame* f = GetApp().Frame(); f && !f->FindState().LastFind().empty()) {
+      FindReplaceRequest r;
+      r.action = FindAction::kFindNext;
+      r.findWhat = f->FindState().LastFind();
+      r.flags = f->FindState().Flags();
+      OnFindReplace(r);
+    }
     return true;
   }
   if (EditCommand(id)) return true;
@@ -866,6 +1095,11 @@ bool CLadderView::OnUpdateCommand(platui::CmdUI& ui) {
   if (online_->OnUpdateCommand(ui)) return true;
   if (ui.id == cmd::kFind || ui.id == cmd::kReplace) {
     ui.Enable(true);
+    return true;
+  }
+  if (ui.id == cmd::kFindNext) {
+    CMainFrame* f = GetApp().Frame();
+    ui.Enable(f && !f->FindState().LastFind().empty());
     return true;
   }
   if (edit_ && (ui.id == cmd::kUndo || ui.id == cmd::kCut || ui.id == cmd::kCopy || ui.id == cmd::kPaste ||

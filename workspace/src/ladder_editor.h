@@ -62,6 +62,7 @@ class CLadderView : public QAbstractScrollArea,
   CLadderView(CLadderDoc& doc, QWidget* parent = nullptr);
   ~CLadderView() override;
   LadderOnlineMode& Online() { return *online_; }
+  bool ShowsOnline() const;
   ladder::NetworkListWindow& Window() { return window_; }
   ladder::LadderEditor& Editor() { return editor_; }
   // A command of the editor (ladder numbers), measured with the view's font.
@@ -88,8 +89,15 @@ class CLadderView : public QAbstractScrollArea,
   // The main tool bar's zoom box shows this window's zoom.
   void ShowZoom();
   const ladder::Scroller& VerticalScroller() const { return scroller_; }
+  // A move between the cells of the current network (12010 to 12014): what an open edit holds
+  // is taken over, then the nearest place on that side is clicked.
+  bool CellCommand(int command, bool shift);
   // The context menu of the editor (the online one while online).
   QMenu* ContextMenu();
+  // While an element is dragged: the network under the mouse (-1 outside the list) and
+  // whether the place there takes the element (it is then framed in the drop colour).
+  int DropNetwork() const { return drag_ == 2 ? dropNetwork_ : -1; }
+  bool DropAccepted() const { return drag_ == 2 && dropOk_; }
 
  protected:
   void paintEvent(QPaintEvent* e) override;
@@ -103,6 +111,8 @@ class CLadderView : public QAbstractScrollArea,
   // Ctrl and the wheel zoom; the plain wheel scrolls three lines a notch.
   void wheelEvent(QWheelEvent* e) override;
   void scrollContentsBy(int dx, int dy) override;
+  // Tab and Shift+Tab move between the cells, not the focus.
+  bool focusNextPrevChild(bool) override { return false; }
 
  private:
   int LineWidth() const;
@@ -112,12 +122,24 @@ class CLadderView : public QAbstractScrollArea,
   // Calls f with a layout context that measures in the view's font.
   void Measure(const std::function<void(const ladder::LayoutContext&)>& f);
   void BeginEdit(const ladder::Hit& hit);
+  // A click of the left (or other) button at a point of the viewport; arm lets it start a drag.
+  void Press(QPoint p, Qt::KeyboardModifiers mods, bool left, bool arm);
+  // The keys of an open in-place editor that move to another cell; true when consumed.
+  bool EditorKey(QObject* editor, QKeyEvent* k);
   // A network's label or comment, with the network selected.
   void BeginNetworkEdit(int network, const ladder::Hit& hit);
   // Runs an insert of a box named name (46563 or 46571).
   bool InsertBox(const std::string& name, int command);
   // Edit commands while the in-place editor is open go to its text.
   bool EditCommand(unsigned id);
+  // Replace: the open in-place editor's selection, when it is the find text, becomes the
+  // replacement; false when there is no such selection (the request then finds first).
+  bool ReplaceInEditor(const ladder::SearchRequest& r);
+  // The field a search found, opened in place with the first occurrence selected.
+  void ShowFound(const ladder::TextField& at, const ladder::SearchRequest& r);
+  // The place of an element's part (or of the network's label or comment) in the viewport,
+  // from the last paint.
+  bool LocatePart(int network, const ladder::Element* e, int part, ladder::Hit& hit);
   void OnScrollAction(int action);
   // After an insert command: the text of the new element or coil, to be typed at once.
   void EditInserted();
@@ -133,6 +155,7 @@ class CLadderView : public QAbstractScrollArea,
   QPlainTextEdit* comment_ = nullptr;
   int editNetwork_ = -1;  // a label or comment being edited: its network
   int editPart_ = 0;
+  ladder::Rect editRect_;  // the label or comment field being edited
   bool jumpLabel_ = false;
   ladder::Scroller scroller_;
   int pendingScroll_ = -1;  // a line or page step already taken by the scroller
@@ -141,6 +164,11 @@ class CLadderView : public QAbstractScrollArea,
   QPoint pressAt_;
   int dragNetwork_ = -1;
   ladder::Hit dragHit_;
+  int dropNetwork_ = -1;
+  ladder::Hit dropHit_;
+  bool dropOk_ = false;
+  // Follows the mouse while dragging: the target network and place.
+  void TrackDrop(QPoint p, bool copy);
   QMenu* menu_ = nullptr;
   ladder::TextField found_;
   bool hasFound_ = false;

@@ -1,6 +1,7 @@
 #include "ladder_frame.h"
 
 #include <QLabel>
+#include <QMdiArea>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -106,6 +107,19 @@ void CLDREditorFrame::SyncOnline() {
     Set(kFieldStep, {});
   }
   if (bar_->isVisibleTo(this) != online) bar_->setVisible(online);
+  if (online != online_) {
+    online_ = online;
+    // The LDR bar serves editing: online it goes when the preference says so, and comes back
+    // when this window edits again.
+    CZVKApp& app = GetApp();
+    if (CMainFrame* main = app.Frame()) {
+      if (online) {
+        if (app.Settings().GetLdrHideShortcutBar() != 0) main->HideLdrShortcutsForNow();
+      } else if (main->Mdi()->activeSubWindow() == this) {
+        main->ShowMarkedLdrShortcuts();
+      }
+    }
+  }
   UpdateTitle();
 }
 

@@ -47,6 +47,7 @@ class CLDREditorFrame : public CChildFrame {
   QAction* modeBand_ = nullptr;
   QAction* errorBand_ = nullptr;
   QAction* stateBand_ = nullptr;
+  bool online_ = false;  // as last synchronised: the LDR bar follows its changes
 };
 
 }  // namespace ws

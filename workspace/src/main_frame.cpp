@@ -116,6 +116,22 @@ void CMainFrame::OnChildActivated() {
   } else if (app_.Settings().GetStlHideShortcutBar() != 0) {
     HideStlShortcutsForNow();
   }
+  // The LDR bar follows a ladder window that edits.
+  auto* ladder = d ? dynamic_cast<CLadderView*>(d->View()) : nullptr;
+  if (ladder && !ladder->ShowsOnline()) ShowMarkedLdrShortcuts();
+  else if (app_.Settings().GetLdrHideShortcutBar() != 0) HideLdrShortcutsForNow();
+}
+
+void CMainFrame::HideLdrShortcutsForNow() {
+  if (!ldrDock_->isVisible()) return;
+  ldrDock_->hide();
+  ldrTempHidden_ = true;
+}
+
+void CMainFrame::ShowMarkedLdrShortcuts() {
+  if (ldrDock_->isVisible() || !ldrTempHidden_) return;
+  ShowShortcutBar(ldrDock_);
+  ldrTempHidden_ = false;
 }
 
 void CMainFrame::HideStlShortcutsForNow() {
@@ -194,6 +210,14 @@ void CMainFrame::ShowFindReplace(bool findOnly) {
   findDlg_->activateWindow();
 }
 
+void CMainFrame::PresetFindText(const std::string& text) {
+  FindReplaceRequest r;
+  r.action = FindAction::kFindNext;  // keeps the replacement text
+  r.findWhat = text;
+  r.flags = find_.Flags();
+  find_.Remember(r);
+}
+
 void CMainFrame::OnFindReplaceNotify(const FindReplaceRequest& request) {
   if (!find_.Notify(request)) {
     findDlg_ = nullptr;
@@ -232,14 +256,26 @@ void CMainFrame::BuildCommands() {
                  ui.Enable(true);
                  ui.SetCheck(statusBar()->isVisible());
                });
+  // The shortcut bar of the active editor: STL or LDR.
+  auto ldrActive = [this] {
+    CDocument* d = ActiveDocument();
+    return d && dynamic_cast<CLadderView*>(d->View()) != nullptr;
+  };
   commands_.On(cmd::kViewShortcuts,
-               [this](unsigned) {
-                 stlTempHidden_ = false;
-                 if (stlDock_->isVisible()) stlDock_->hide();
-                 else ShowShortcutBar(stlDock_);
+               [this, ldrActive](unsigned) {
+                 const bool ldr = ldrActive();
+                 (ldr ? ldrTempHidden_ : stlTempHidden_) = false;
+                 QDockWidget* dock = ldr ? ldrDock_ : stlDock_;
+                 if (dock->isVisible()) dock->hide();
+                 else ShowShortcutBar(dock);
                },
-               [this](platui::CmdUI& ui) {
+               [this, ldrActive](platui::CmdUI& ui) {
                  CDocument* d = ActiveDocument();
+                 if (ldrActive()) {
+                   ui.Enable(!static_cast<CLadderView*>(d->View())->ShowsOnline());
+                   ui.SetCheck(ldrDock_->isVisible());
+                   return;
+                 }
                  ui.Enable(d && d->Template() == kTplStl && dynamic_cast<CSTLEditor*>(d->View()));
                  ui.SetCheck(stlDock_->isVisible());
                });

@@ -54,6 +54,10 @@ class CMainFrame : public QMainWindow, public platui::CommandTarget {
   platui::MdiTabBar* Tabs() const { return tabs_; }
   platui::ButtonPad* LdrShortcuts() const { return ldrBar_; }
   QDockWidget* LdrShortcutsBar() const { return ldrDock_; }
+  bool LdrShortcutsMarked() const { return ldrTempHidden_; }
+  // The same for the LDR Shortcuts bar of a ladder frame.
+  void HideLdrShortcutsForNow();
+  void ShowMarkedLdrShortcuts();
   // Puts the shortcut bars where the settings say (start-up), and their records for the save.
   void RestoreShortcutBars();
   // Shows a shortcut bar, at its restored place when it floats and was not shown since.
@@ -91,6 +95,8 @@ class CMainFrame : public QMainWindow, public platui::CommandTarget {
   // Its notification: the active view searches, the frame keeps texts and options.
   void OnFindReplaceNotify(const FindReplaceRequest& request);
   const FindReplaceState& FindState() const { return find_; }
+  // The text the next find dialog starts with and Find Next looks for; the options stay.
+  void PresetFindText(const std::string& text);
   CFindReplaceDialog* FindDialog() const { return findDlg_.data(); }
 
   bool OnCommand(unsigned id) override;
@@ -125,7 +131,7 @@ class CMainFrame : public QMainWindow, public platui::CommandTarget {
   platui::ButtonPad* ldrBar_ = nullptr;
   QDockWidget* stlDock_ = nullptr;
   QDockWidget* ldrDock_ = nullptr;
-  // The temporarily-hidden mark of the LDR Shortcuts bar; its frame is not in this program yet.
+  // The temporarily-hidden mark of the LDR Shortcuts bar.
   bool ldrTempHidden_ = true;
   std::optional<QPoint> stlPlace_, ldrPlace_;
   QDockWidget* catalog_ = nullptr;

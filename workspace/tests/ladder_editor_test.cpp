@@ -2,7 +2,11 @@
 // selection, a save writes the program and its letter-code text, and a picture of the window
 // with a real program goes to the artifacts.
 #include <QApplication>
+#include <QDockWidget>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPlainTextEdit>
 #include <QWheelEvent>
 #include <QScrollBar>
 #include <QTest>
@@ -414,6 +418,290 @@ TEST_F(LadderEditorTest, OnlineCommandsWaitForTheOnlineMode) {
   ladder::LayoutContext lc{dc, 1};
   view->Online().Prepare(lc);
   EXPECT_EQ(lc.flow, nullptr) << "no flow pens while editing";
+}
+
+}  // namespace
+}  // namespace wstest
+
+namespace wstest {
+namespace {
+
+// The keys move between the cells of a network, taking what was typed along: Tab and
+// Shift+Tab right and left, Return down (to the contact's symbol below its operand), the
+// arrows at the ends of the text, Escape out of the element to the network.
+TEST_F(LadderEditorTest, KeysMoveBetweenTheCells) {
+  ws::CLadderView* view = Open();
+  ASSERT_NE(view, nullptr);
+  doc_->Frame()->resize(900, 640);
+  Pump();
+  view->Reload();
+  view->grab();
+  auto* doc = static_cast<ws::CLadderDoc*>(doc_);
+  const auto& rung = static_cast<const Rung&>(*doc->Core().Working().GetAt(0)->root);
+  const auto& serial = static_cast<const Serial&>(*rung.input);
+  const auto& start = static_cast<const Contact&>(*static_cast<const Parallel&>(*serial.children[0]).children[0]);
+  const auto& stop = static_cast<const Contact&>(*serial.children[1]);
+  auto centre = [](const Rect& r) { return QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2); };
+  auto editing = [&]() -> std::string {
+    QLineEdit* e = view->InPlaceEditor();
+    return e ? e->text().toStdString() : std::string("(none)");
+  };
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, centre(start.body));
+  ASSERT_EQ(editing(), "START");
+
+  // Typed, then Tab: the text is taken, the operand to the right is edited.
+  QTest::keyClicks(view->InPlaceEditor(), "BEGIN");
+  QTest::keyClick(view->InPlaceEditor(), Qt::Key_Tab);
+  EXPECT_EQ(start.Operand(), "BEGIN");
+  EXPECT_EQ(editing(), "STOP");
+  EXPECT_EQ(view->Editor().SelectedElement(), &stop);
+  QTest::keyClick(view->InPlaceEditor(), Qt::Key_Backtab);
+  EXPECT_EQ(editing(), "BEGIN");
+
+  // Return: the cell below the operand is the contact's symbol; the element stays selected.
+  QTest::keyClick(view->InPlaceEditor(), Qt::Key_Return);
+  EXPECT_EQ(editing(), "(none)");
+  EXPECT_EQ(view->Editor().SelectedElement(), &start);
+  EXPECT_FALSE(view->Editor().SelectedHit().hasText);
+  // The window's arrows on an element: Up back to its operand.
+  QTest::keyClick(view, Qt::Key_Up);
+  EXPECT_EQ(editing(), "BEGIN");
+
+  // Left moves only from the text's start, Right only from its end (all of it is selected at
+  // first, so Right moves at once).
+  QTest::keyClick(view->InPlaceEditor(), Qt::Key_End);
+  QTest::keyClick(view->InPlaceEditor(), Qt::Key_Left);
+  EXPECT_EQ(editing(), "BEGIN") << "the caret moved inside the text";
+  QTest::keyClick(view->InPlaceEditor(), Qt::Key_Home);
+  QTest::keyClick(view->InPlaceEditor(), Qt::Key_Right);
+  EXPECT_EQ(editing(), "BEGIN");
+  QTest::keyClick(view->InPlaceEditor(), Qt::Key_End);
+  QTest::keyClick(view->InPlaceEditor(), Qt::Key_Right);
+  EXPECT_EQ(editing(), "STOP");
+  QTest::keyClick(view->InPlaceEditor(), Qt::Key_Home);
+  QTest::keyClick(view->InPlaceEditor(), Qt::Key_Left);
+  EXPECT_EQ(editing(), "BEGIN");
+
+  // Escape: out of the element, the typed text kept, the network selected as a whole.
+  QTest::keyClicks(view->InPlaceEditor(), "GO");
+  QTest::keyClick(view->InPlaceEditor(), Qt::Key_Escape);
+  EXPECT_EQ(editing(), "(none)");
+  EXPECT_EQ(start.Operand(), "GO");
+  EXPECT_EQ(view->Editor().SelectedElement(), nullptr);
+  EXPECT_EQ(view->Window().Current(), 0);
+  // At the network level Tab goes into the network: its first cell, the label.
+  QTest::keyClick(view, Qt::Key_Tab);
+  EXPECT_EQ(editing(), "MOTOR") << "the network's label";
+  EXPECT_EQ(view->Editor().SelectedElement(), nullptr);
+  // Each move is one undo step of its own typing: undo takes GO back to BEGIN.
+  QTest::keyClick(view->InPlaceEditor(), Qt::Key_Escape);
+  ASSERT_TRUE(app_->Router().Execute(ws::cmd::kUndo));
+  EXPECT_EQ(static_cast<const Contact&>(*static_cast<const Parallel&>(
+                *static_cast<const Serial&>(*static_cast<const Rung&>(*doc->Core().Working().GetAt(0)->root).input)
+                     .children[0]).children[0]).Operand(),
+            "BEGIN");
+}
+
+}  // namespace
+}  // namespace wstest
+
+namespace wstest {
+namespace {
+
+// Find opens the field it finds in place with the occurrence selected; Replace replaces that
+// occurrence in the editor, and when the editor shows something else it finds first.
+TEST_F(LadderEditorTest, FindAndReplaceWorkInTheOpenEditor) {
+  ws::CLadderView* view = Open();
+  ASSERT_NE(view, nullptr);
+  doc_->Frame()->resize(900, 640);
+  Pump();
+  view->Reload();
+  view->grab();
+  auto* doc = static_cast<ws::CLadderDoc*>(doc_);
+  auto request = [](ws::FindAction a, const char* what, const char* with = "") {
+    ws::FindReplaceRequest r;
+    r.action = a;
+    r.findWhat = what;
+    r.replaceWith = with;
+    r.flags.down = true;
+    return r;
+  };
+  auto lineSelection = [&]() -> std::string {
+    QLineEdit* e = view->InPlaceEditor();
+    return e ? e->selectedText().toStdString() : std::string("(none)");
+  };
+  const auto& rung = static_cast<const Rung&>(*doc->Core().Working().GetAt(0)->root);
+  const auto& serial = static_cast<const Serial&>(*rung.input);
+  const auto& start = static_cast<const Contact&>(*static_cast<const Parallel&>(*serial.children[0]).children[0]);
+  const auto& stop = static_cast<const Contact&>(*serial.children[1]);
+
+  // The editor shows START: Replace of MOTOR finds first, replacing nothing: the label.
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                    QPoint((start.body.left + start.body.right) / 2, (start.body.top + start.body.bottom) / 2));
+  ASSERT_NE(view->InPlaceEditor(), nullptr);
+  boxes_.texts.clear();
+  view->OnFindReplace(request(ws::FindAction::kReplace, "MOTOR", "DRIVE"));
+  EXPECT_FALSE(doc->IsModified());
+  EXPECT_EQ(lineSelection(), "MOTOR") << "the label, opened in place";
+  EXPECT_EQ(view->Editor().SelectedElement(), nullptr);
+  // Replace now: the label takes it, and the next occurrence is shown: the comment's "Motor".
+  view->OnFindReplace(request(ws::FindAction::kReplace, "MOTOR", "DRIVE"));
+  EXPECT_EQ(doc->Core().Working().GetAt(0)->label, "DRIVE");
+  ASSERT_NE(view->CommentEditor(), nullptr);
+  EXPECT_EQ(view->CommentEditor()->textCursor().selectedText().toStdString(), "Motor");
+  // Match case: the comment is passed over; the coil's MOTOR (a rung's coils come before its
+  // contacts) is opened next.
+  ws::FindReplaceRequest exact = request(ws::FindAction::kFindNext, "MOTOR");
+  exact.flags.matchCase = true;
+  view->OnFindReplace(exact);
+  EXPECT_EQ(doc->Core().Working().GetAt(0)->comment, "Motor on until stopped") << "a find changes nothing";
+  EXPECT_EQ(lineSelection(), "MOTOR");
+  ASSERT_NE(view->Editor().SelectedElement(), nullptr);
+  EXPECT_EQ(view->Editor().SelectedElement()->Kind(), kKindRung);
+  EXPECT_EQ(view->Editor().SelectedHit().part, 1);
+
+  // A find from a part of a text selects only the occurrence: TOP in STOP.
+  view->OnFindReplace(request(ws::FindAction::kFindNext, "TOP"));
+  ASSERT_EQ(view->Editor().SelectedElement(), &stop);
+  ASSERT_NE(view->InPlaceEditor(), nullptr);
+  EXPECT_EQ(view->InPlaceEditor()->selectionStart(), 1);
+  EXPECT_EQ(lineSelection(), "TOP");
+  view->OnFindReplace(request(ws::FindAction::kReplace, "TOP", "OP"));
+  EXPECT_EQ(static_cast<const Contact&>(
+                *static_cast<const Serial&>(*static_cast<const Rung&>(*doc->Core().Working().GetAt(0)->root).input)
+                     .children[1]).Operand(),
+            "SOP");
+  EXPECT_TRUE(boxes_.texts.empty() || boxes_.texts.back() == "'TOP' not found");
+}
+
+}  // namespace
+}  // namespace wstest
+
+namespace wstest {
+namespace {
+
+// The LDR shortcut bar follows the active ladder window: another window hides it with the mark
+// (the preference hides it by default), the ladder window again shows it; View > Shortcuts
+// toggles it and drops the mark, so a bar the user closed stays closed.
+TEST_F(LadderEditorTest, TheLdrShortcutBarFollowsTheActiveLadderWindow) {
+  ws::CLadderView* view = Open();
+  ASSERT_NE(view, nullptr);
+  ws::CMainFrame* f = app_->Frame();
+  QDockWidget* bar = f->LdrShortcutsBar();
+  Pump();
+  EXPECT_TRUE(bar->isVisible());
+  EXPECT_FALSE(f->LdrShortcutsMarked());
+  EXPECT_TRUE(app_->Router().Query(ws::cmd::kViewShortcuts).enabled);
+  EXPECT_TRUE(app_->Router().Query(ws::cmd::kViewShortcuts).checked);
+  QMdiSubWindow* ladder = f->Mdi()->activeSubWindow();
+  ASSERT_NE(ladder, nullptr);
+
+  ws::CDocument* stl = app_->OpenDocumentFile(NewStl(0, 5, 0, "Other")->fileName);
+  ASSERT_NE(stl, nullptr);
+  Pump();
+  EXPECT_FALSE(bar->isVisible());
+  EXPECT_TRUE(f->LdrShortcutsMarked());
+  f->Mdi()->setActiveSubWindow(ladder);
+  Pump();
+  EXPECT_TRUE(bar->isVisible());
+  EXPECT_FALSE(f->LdrShortcutsMarked());
+
+  // The user closes it: it stays closed across the switches.
+  ASSERT_TRUE(app_->Router().Execute(ws::cmd::kViewShortcuts));
+  EXPECT_FALSE(bar->isVisible());
+  EXPECT_FALSE(app_->Router().Query(ws::cmd::kViewShortcuts).checked);
+  f->Mdi()->activateNextSubWindow();
+  Pump();
+  f->Mdi()->setActiveSubWindow(ladder);
+  Pump();
+  EXPECT_FALSE(bar->isVisible());
+  ASSERT_TRUE(app_->Router().Execute(ws::cmd::kViewShortcuts));
+  EXPECT_TRUE(bar->isVisible());
+}
+
+// While an element is dragged the place under the mouse that takes it is framed in the drop
+// colour; a place that refuses it is not, and outside the networks there is no target.
+TEST_F(LadderEditorTest, TheDropTargetIsShownWhileDragging) {
+  ws::CLadderView* view = Open();
+  ASSERT_NE(view, nullptr);
+  doc_->Frame()->resize(900, 640);
+  Pump();
+  view->Reload();
+  view->grab();
+  auto* doc = static_cast<ws::CLadderDoc*>(doc_);
+  auto contactOf = [&](int net, int i) -> const Contact& {
+    const auto& rung = static_cast<const Rung&>(*doc->Core().Working().GetAt(net)->root);
+    return static_cast<const Contact&>(*static_cast<const Serial&>(*rung.input).children[static_cast<size_t>(i)]);
+  };
+  auto symbolCentre = [&](const Contact& c) {
+    const Rect r = SymbolRect(c.body, view->Unit(), false);
+    return QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  };
+  auto green = [&] {
+    const QImage shot = view->viewport()->grab().toImage();
+    int n = 0;
+    for (int y = 0; y < shot.height(); ++y)
+      for (int x = 0; x < shot.width(); ++x) n += shot.pixelColor(x, y) == QColor(0, 0xFF, 0);
+    return n;
+  };
+  // SENSOR of the third network onto MOTOR of the fourth.
+  const QPoint from = symbolCentre(contactOf(2, 0));
+  const QPoint onto = symbolCentre(contactOf(3, 1));
+  QTest::mousePress(view->viewport(), Qt::LeftButton, {}, from);
+  QTest::mouseMove(view->viewport(), from + QPoint(2, 1));
+  EXPECT_EQ(view->DropNetwork(), -1) << "no drag within 4 units";
+  QTest::mouseMove(view->viewport(), onto);
+  EXPECT_EQ(view->DropNetwork(), 3);
+  EXPECT_TRUE(view->DropAccepted());
+  EXPECT_GT(green(), 10);
+  std::filesystem::create_directories(ZVK_ARTIFACT_DIR);
+  view->viewport()->grab().save(QString::fromStdString(std::string(ZVK_ARTIFACT_DIR) + "/ladder-drop-target.png"));
+  // The rung's own square takes coils and boxes, not a contact.
+  const auto& rung3 = static_cast<const Rung&>(*doc->Core().Working().GetAt(3)->root);
+  QTest::mouseMove(view->viewport(), QPoint(rung3.body.left + 2, rung3.body.top + 2));
+  EXPECT_EQ(view->DropNetwork(), 3);
+  EXPECT_FALSE(view->DropAccepted());
+  EXPECT_EQ(green(), 0);
+  QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, QPoint(rung3.body.left + 2, rung3.body.top + 2));
+  EXPECT_EQ(view->DropNetwork(), -1);
+  EXPECT_FALSE(doc->IsModified()) << "a refused drop changes nothing";
+}
+
+}  // namespace
+}  // namespace wstest
+
+namespace wstest {
+namespace {
+
+// Find starts with the operand being edited; Find Next (F3) searches on with the dialog's text.
+TEST_F(LadderEditorTest, FindTakesTheEditedOperandAndFindNextSearchesOn) {
+  ws::CLadderView* view = Open();
+  ASSERT_NE(view, nullptr);
+  doc_->Frame()->resize(900, 640);
+  Pump();
+  view->Reload();
+  view->grab();
+  auto& r = app_->Router();
+  EXPECT_FALSE(r.Query(ws::cmd::kFindNext).enabled) << "nothing to find yet";
+  auto* doc = static_cast<ws::CLadderDoc*>(doc_);
+  const auto& rung = static_cast<const Rung&>(*doc->Core().Working().GetAt(1)->root);
+  const auto& motor = static_cast<const Contact&>(*static_cast<const Serial&>(*rung.input).children[0]);
+  ASSERT_EQ(motor.Operand(), "MOTOR");
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                    QPoint((motor.body.left + motor.body.right) / 2, (motor.body.top + motor.body.bottom) / 2));
+  ASSERT_NE(view->InPlaceEditor(), nullptr);
+  ASSERT_TRUE(r.Execute(ws::cmd::kFind));
+  EXPECT_EQ(app_->Frame()->FindState().LastFind(), "MOTOR");
+  ASSERT_NE(app_->Frame()->FindDialog(), nullptr);
+  app_->Frame()->FindDialog()->reject();
+  EXPECT_TRUE(r.Query(ws::cmd::kFindNext).enabled);
+  // F3 from there: some other field holding MOTOR, opened in place with it selected.
+  boxes_.texts.clear();
+  ASSERT_TRUE(r.Execute(ws::cmd::kFindNext));
+  EXPECT_TRUE(boxes_.texts.empty());
+  const bool shown = (view->InPlaceEditor() && view->InPlaceEditor()->selectedText().toUpper() == "MOTOR") ||
+                     (view->CommentEditor() && view->CommentEditor()->textCursor().selectedText().toUpper() == "MOTOR");
+  EXPECT_TRUE(shown);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "fixture.h"
 #include "ids.h"
 #include "ladder/document.h"
+#include "ladder/metrics.h"
 #include "ladder_editor.h"
 #include "ladder_frame.h"
 #include <QToolBar>
@@ -137,6 +138,20 @@ TEST_F(LadderOnlineViewTest, CoilFollowsTheControllerInTheWindow) {
   ASSERT_NE(toggle, nullptr);
   EXPECT_TRUE(toggle->isEnabled());
 
+  // The first network has no label: online its field stays empty, no placeholder to type over.
+  ASSERT_TRUE(ladderDoc->Core().Working().GetAt(0)->label.empty());
+  const int u = view->Unit();
+  const int labelLeft = LibraryMetrics().numberColumn + u + 1;
+  auto labelInk = [&] {
+    const QImage field = view->viewport()->grab().toImage();
+    const int top = view->Window().Top(0) - view->Window().ScrollY();
+    int dark = 0;
+    for (int y = std::max(top, 0); y < top + u; ++y)
+      for (int x = labelLeft; x < labelLeft + 8 * u && x < field.width(); ++x) dark += qGray(field.pixel(x, y)) < 128;
+    return dark;
+  };
+  EXPECT_EQ(labelInk(), 0);
+
   QImage shot = view->grab().toImage();
   std::filesystem::create_directories(ZVK_ARTIFACT_DIR);
   ASSERT_TRUE(shot.save(QString::fromStdString(std::string(ZVK_ARTIFACT_DIR) + "/ladder-online.png")));
@@ -170,6 +185,7 @@ TEST_F(LadderOnlineViewTest, CoilFollowsTheControllerInTheWindow) {
   EXPECT_EQ(rung.coils.At(0)->monitor, nullptr);
   EXPECT_TRUE(r.Query(ws::cmd::kEditor).checked);
   EXPECT_FALSE(frame->InfoLine()->isVisibleTo(frame)) << "the info line only online";
+  EXPECT_GT(labelInk(), 0) << "editing, the empty label shows the placeholder";
   EXPECT_EQ(frame->windowTitle().toStdString().find("[ONLINE"), std::string::npos);
 }
 

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QTest>
 #include <cstdlib>
 #include <filesystem>
@@ -45,13 +46,14 @@ class LadderSessionTest : public WorkspaceTest {
   }
   static QPoint Inside(const Rect& r) { return {r.left + 2, r.top + 2}; }
   static QPoint Centre(const Rect& r) { return {(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
-  // The in-place editor opened by the last step takes the text and Return.
+  // The in-place editor opened by the last step takes the text and Return, which closes it and
+  // moves to the cell below (an editor of its own when that cell is a text).
   bool Type(ws::CLadderView* view, const char* text) {
-    QLineEdit* edit = view->InPlaceEditor();
+    QPointer<QLineEdit> edit = view->InPlaceEditor();
     if (!edit) return false;
     QTest::keyClicks(edit, text);
     QTest::keyClick(edit, Qt::Key_Return);
-    return view->InPlaceEditor() == nullptr;
+    return !edit || (!edit->isVisible() && view->InPlaceEditor() != edit);
   }
   std::string Text() {
     MemoryStream out;
@@ -128,6 +130,10 @@ TEST_F(LadderSessionTest, AProgramMadeInTheWindowIsSavedAsTheGoldenFiles) {
   ASSERT_NE(Text().find("sT1\r\nm"), std::string::npos) << Text();
   ASSERT_NE(Text().find("2.50"), std::string::npos) << Text();
 
+  // Return went on to the cell below, which may be a text open in place: Escape leaves it, so
+  // that the edit commands are the window's again.
+  if (QLineEdit* below = view->InPlaceEditor()) QTest::keyClick(below, Qt::Key_Escape);
+  ASSERT_EQ(view->InPlaceEditor(), nullptr);
   // Undo of the typed preset, then redo; no editor opens on an element an earlier command
   // inserted.
   const std::string built = Text();

@@ -111,4 +111,8 @@ int InnerWidth(Element* e, const LayoutContext& lc);
 void DrawInner(Element* e, const LayoutContext& lc, int xRight, int yTop, bool flag = false);
 bool HitInner(const Element* e, const LayoutContext& lc, int x, int y, Hit& hit);
 
+// The rectangles of an element's clickable parts from its last drawing, for the moves between
+// cells: its symbols always, its texts unless symbolsOnly (nothing can be typed then).
+void AddUpdateRects(const Element* e, const LayoutContext& lc, RectList& list, bool symbolsOnly);
+
 }  // namespace ladder

@@ -31,6 +31,20 @@ void DrawNetwork(Network& n, int index, const LayoutContext& lc, const WindowOpt
 
 enum class NavKey { kUp, kDown, kPageUp, kPageDown, kHome, kEnd };
 
+// The moves between the cells of a network: to the nearest place above, below, left or right
+// of the reference, or out of the element to the network's number cell.
+enum CellCommand : int {
+  kCmdCellUp = 12010,
+  kCmdCellDown = 12011,
+  kCmdCellLeft = 12012,
+  kCmdCellRight = 12013,
+  kCmdLeaveElement = 12014,
+};
+// Where the move clicks: the centre of the nearest rectangle on that side of the reference
+// (shrunk by one pixel on every side), or of the reference itself when there is none; the
+// number column (x = 0) for leaving the element. False for any other command.
+bool CellMovePoint(const RectList& cells, const Rect& ref, int command, int& x, int& y);
+
 class NetworkListWindow {
  public:
   explicit NetworkListWindow(NetworkList* list = nullptr, WindowOptions o = {})
@@ -74,6 +88,9 @@ class NetworkListWindow {
   // The network and element under a point of the viewport; off the elements, the network's
   // label (part 0) or comment rows (part 1) as a text without element.
   bool HitTest(const LayoutContext& lc, int x, int y, int& network, Hit& hit) const;
+  // The clickable places of a network in the viewport, from the last paint: unless readOnly
+  // its label and its comment when it has one, then its elements' parts.
+  void CellRects(const LayoutContext& lc, int network, RectList& cells, bool readOnly) const;
 
  private:
   NetworkList* list_;
