@@ -601,8 +601,28 @@ void CLadderView::keyPressEvent(QKeyEvent* e) {
       break;
     case Qt::Key_PageUp: key = NavKey::kPageUp; break;
     case Qt::Key_PageDown: key = NavKey::kPageDown; break;
-    case Qt::Key_Home: key = NavKey::kHome; break;
-    case Qt::Key_End: key = NavKey::kEnd; break;
+    case Qt::Key_Home:
+    case Qt::Key_End:
+      if (e->modifiers() & Qt::ControlModifier) {
+        // Ctrl+Home and Ctrl+End scroll to the top and the end of the list.
+        window_.ScrollTo(e->key() == Qt::Key_Home ? 0 : window_.MaxScroll());
+      } else {
+        // End leaves the element. Home then takes the first cell of the element's row: the
+        // element's rectangle collapsed to the network's left edge is the reference.
+        const bool row = editor_.SelectedElement() != nullptr;
+        ladder::Rect at = hasSelectionRect_ ? selectionRect_ : editor_.SelectedHit().rect;
+        const int scrolled = window_.ScrollY();
+        CellCommand(ladder::kCmdLeaveElement, false);
+        window_.MakeVisible(window_.Current());
+        if (e->key() == Qt::Key_Home) {
+          const int dy = scrolled - window_.ScrollY();
+          at = {0, at.top + dy, 1, at.bottom + dy};
+          CellCommand(ladder::kCmdCellRight, false, row ? &at : nullptr);
+        }
+      }
+      SyncScrollBar();
+      viewport()->update();
+      return;
     default: QAbstractScrollArea::keyPressEvent(e); return;
   }
   if (cell) {
@@ -650,7 +670,7 @@ void CLadderView::Press(QPoint p, Qt::KeyboardModifiers mods, bool left, bool ar
   viewport()->update();
 }
 
-bool CLadderView::CellCommand(int command, bool shift) {
+bool CLadderView::CellCommand(int command, bool shift, const ladder::Rect* reference) {
   if (online_->IsOnline()) return false;
   const int net = window_.Current();
   if (net < 0 || net >= window_.Count()) return false;
@@ -664,6 +684,7 @@ bool CLadderView::CellCommand(int command, bool shift) {
     if (editor_.SelectedElement()) ref = hasSelectionRect_ ? selectionRect_ : editor_.SelectedHit().rect;
     else ref = {0, top, numberColumn_, top + window_.Height(net)};
   }
+  if (reference) ref = *reference;
   ref.right = std::min(ref.right, std::max(viewport()->width(), ref.left + 1));
   ladder::RectList cells;
   Measure([&](const ladder::LayoutContext& lc) { window_.CellRects(lc, net, cells, false); });

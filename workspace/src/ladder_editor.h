@@ -91,7 +91,7 @@ class CLadderView : public QAbstractScrollArea,
   const ladder::Scroller& VerticalScroller() const { return scroller_; }
   // A move between the cells of the current network (12010 to 12014): what an open edit holds
   // is taken over, then the nearest place on that side is clicked.
-  bool CellCommand(int command, bool shift);
+  bool CellCommand(int command, bool shift, const ladder::Rect* reference = nullptr);
   // The context menu of the editor (the online one while online).
   QMenu* ContextMenu();
   // While an element is dragged: the network under the mouse (-1 outside the list) and

@@ -106,7 +106,7 @@ TEST_F(LadderEditorTest, ALadderModuleOpensAndSaves) {
   QTest::keyClick(view, Qt::Key_Down, Qt::ShiftModifier);
   EXPECT_EQ(w.Current(), 2);
   EXPECT_EQ(w.Anchor(), 1);
-  QTest::keyClick(view, Qt::Key_End);
+  for (int i = 0; i < 10 && w.Current() < 7; ++i) QTest::keyClick(view, Qt::Key_Down);
   EXPECT_EQ(w.StatusText(), "Rung 8 of 8");
   app_->Frame()->OnIdle();
   EXPECT_EQ(app_->Frame()->LinePaneText(), "Rung 8 of 8");
@@ -211,6 +211,50 @@ TEST_F(LadderEditorTest, TheSelectedElementIsFramed) {
   QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint(stop.body.left + 2, stop.body.top + 2));
   ASSERT_NE(view->InPlaceEditor(), nullptr);
   EXPECT_LT(darkOnTop(after), (after.right - after.left) / 4);
+}
+
+// Home takes the first cell of the current network, End leaves the element for its network;
+// with Ctrl they scroll to the top and the end of the list and leave the selection alone.
+TEST_F(LadderEditorTest, HomeEndAndTheirCtrlForms) {
+  ws::CLadderView* view = Open();
+  ASSERT_NE(view, nullptr);
+  doc_->Frame()->resize(900, 400);
+  Pump();
+  view->Reload();
+  view->grab();
+  auto* doc = static_cast<ws::CLadderDoc*>(doc_);
+  auto& w = view->Window();
+  const auto& rung = static_cast<const Rung&>(*doc->Core().Working().GetAt(0)->root);
+  const auto& serial = static_cast<const Serial&>(*rung.input);
+  const auto& stop = static_cast<const Contact&>(*serial.children[1]);
+  const Rect symbol = SymbolRect(stop.body, view->Unit(), false);
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                    QPoint((symbol.left + symbol.right) / 2, (symbol.top + symbol.bottom) / 2));
+  ASSERT_EQ(view->Editor().SelectedElement(), &stop);
+
+  view->setFocus();
+  QTest::keyClick(view, Qt::Key_End);
+  EXPECT_EQ(view->Editor().SelectedElement(), nullptr) << "the network alone";
+  EXPECT_EQ(w.Current(), 0);
+
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                    QPoint((symbol.left + symbol.right) / 2, (symbol.top + symbol.bottom) / 2));
+  ASSERT_EQ(view->Editor().SelectedElement(), &stop);
+  QTest::keyClick(view, Qt::Key_Home);
+  EXPECT_EQ(w.Current(), 0);
+  // The first cell of STOP's row: the contact START at the left rail.
+  const Element* first = view->Editor().SelectedElement();
+  ASSERT_NE(first, nullptr);
+  ASSERT_EQ(first->Kind(), kKindContact);
+  EXPECT_EQ(static_cast<const Contact*>(first)->Operand(), "START");
+  EXPECT_EQ(view->InPlaceEditor(), nullptr);
+
+  QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
+  EXPECT_EQ(w.ScrollY(), w.MaxScroll());
+  EXPECT_GT(w.ScrollY(), 0);
+  EXPECT_EQ(w.Current(), 0) << "a scroll, not a move";
+  QTest::keyClick(view, Qt::Key_Home, Qt::ControlModifier);
+  EXPECT_EQ(w.ScrollY(), 0);
 }
 
 TEST_F(LadderEditorTest, MouseAndEditCommands) {
