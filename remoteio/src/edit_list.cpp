@@ -147,6 +147,18 @@ CellLimits CellValues::Limits(int cellType) const {
   }
 }
 
+void CellValues::SetNumber(int cellType, long long value, const CellLimits& limits) {
+  if (cellType == kCellSigned) {
+    signedValue = static_cast<int>(value);
+    signedMin = static_cast<int>(limits.min);
+    signedMax = static_cast<int>(limits.max);
+  } else {
+    unsignedValue = static_cast<std::uint32_t>(value);
+    unsignedMin = static_cast<std::uint32_t>(limits.min);
+    unsignedMax = static_cast<std::uint32_t>(limits.max);
+  }
+}
+
 void CellValues::ClearForType(int cellType) {
   switch (cellType) {
     case kCellText: maxText = 0; break;

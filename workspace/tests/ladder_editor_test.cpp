@@ -87,6 +87,16 @@ class LadderEditorTest : public WorkspaceTest {
     doc_ = app_->OpenDocumentFile(module_->fileName);
     return doc_ ? dynamic_cast<ws::CLadderView*>(doc_->View()) : nullptr;
   }
+  // Opened in a frame of that size and painted once, which places the elements.
+  ws::CLadderView* OpenSized(int width, int height) {
+    ws::CLadderView* view = Open();
+    if (!view) return nullptr;
+    doc_->Frame()->resize(width, height);
+    Pump();
+    view->Reload();
+    view->grab();
+    return view;
+  }
   core::ModuleEntry* module_ = nullptr;
   ws::CDocument* doc_ = nullptr;
   std::string path_;
@@ -163,12 +173,8 @@ TEST_F(LadderEditorTest, CompileMakesTheObjectOfTheSavedProgram) {
 // The selected element's part is framed where the paint puts it: around STOP's symbol after a
 // click, and still around it after a contact is inserted before it moves it to the right.
 TEST_F(LadderEditorTest, TheSelectedElementIsFramed) {
-  ws::CLadderView* view = Open();
+  ws::CLadderView* view = OpenSized(900, 640);
   ASSERT_NE(view, nullptr);
-  doc_->Frame()->resize(900, 640);
-  Pump();
-  view->Reload();
-  view->grab();
   auto* doc = static_cast<ws::CLadderDoc*>(doc_);
   const auto& rung = static_cast<const Rung&>(*doc->Core().Working().GetAt(0)->root);
   const auto& stop = static_cast<const Contact&>(*static_cast<const Serial&>(*rung.input).children[1]);
@@ -216,12 +222,8 @@ TEST_F(LadderEditorTest, TheSelectedElementIsFramed) {
 // Home takes the first cell of the current network, End leaves the element for its network;
 // with Ctrl they scroll to the top and the end of the list and leave the selection alone.
 TEST_F(LadderEditorTest, HomeEndAndTheirCtrlForms) {
-  ws::CLadderView* view = Open();
+  ws::CLadderView* view = OpenSized(900, 400);
   ASSERT_NE(view, nullptr);
-  doc_->Frame()->resize(900, 400);
-  Pump();
-  view->Reload();
-  view->grab();
   auto* doc = static_cast<ws::CLadderDoc*>(doc_);
   auto& w = view->Window();
   const auto& rung = static_cast<const Rung&>(*doc->Core().Working().GetAt(0)->root);
@@ -258,12 +260,8 @@ TEST_F(LadderEditorTest, HomeEndAndTheirCtrlForms) {
 }
 
 TEST_F(LadderEditorTest, MouseAndEditCommands) {
-  ws::CLadderView* view = Open();
+  ws::CLadderView* view = OpenSized(900, 640);
   ASSERT_NE(view, nullptr);
-  doc_->Frame()->resize(900, 640);
-  Pump();
-  view->Reload();
-  view->grab();  // a paint places the elements
   auto& w = view->Window();
   auto* doc = static_cast<ws::CLadderDoc*>(doc_);
 
@@ -474,12 +472,8 @@ namespace {
 // Shift+Tab right and left, Return down (to the contact's symbol below its operand), the
 // arrows at the ends of the text, Escape out of the element to the network.
 TEST_F(LadderEditorTest, KeysMoveBetweenTheCells) {
-  ws::CLadderView* view = Open();
+  ws::CLadderView* view = OpenSized(900, 640);
   ASSERT_NE(view, nullptr);
-  doc_->Frame()->resize(900, 640);
-  Pump();
-  view->Reload();
-  view->grab();
   auto* doc = static_cast<ws::CLadderDoc*>(doc_);
   const auto& rung = static_cast<const Rung&>(*doc->Core().Working().GetAt(0)->root);
   const auto& serial = static_cast<const Serial&>(*rung.input);
@@ -555,12 +549,8 @@ namespace {
 // Find opens the field it finds in place with the occurrence selected; Replace replaces that
 // occurrence in the editor, and when the editor shows something else it finds first.
 TEST_F(LadderEditorTest, FindAndReplaceWorkInTheOpenEditor) {
-  ws::CLadderView* view = Open();
+  ws::CLadderView* view = OpenSized(900, 640);
   ASSERT_NE(view, nullptr);
-  doc_->Frame()->resize(900, 640);
-  Pump();
-  view->Reload();
-  view->grab();
   auto* doc = static_cast<ws::CLadderDoc*>(doc_);
   auto request = [](ws::FindAction a, const char* what, const char* with = "") {
     ws::FindReplaceRequest r;
@@ -666,12 +656,8 @@ TEST_F(LadderEditorTest, TheLdrShortcutBarFollowsTheActiveLadderWindow) {
 // While an element is dragged the place under the mouse that takes it is framed in the drop
 // colour; a place that refuses it is not, and outside the networks there is no target.
 TEST_F(LadderEditorTest, TheDropTargetIsShownWhileDragging) {
-  ws::CLadderView* view = Open();
+  ws::CLadderView* view = OpenSized(900, 640);
   ASSERT_NE(view, nullptr);
-  doc_->Frame()->resize(900, 640);
-  Pump();
-  view->Reload();
-  view->grab();
   auto* doc = static_cast<ws::CLadderDoc*>(doc_);
   auto contactOf = [&](int net, int i) -> const Contact& {
     const auto& rung = static_cast<const Rung&>(*doc->Core().Working().GetAt(net)->root);
@@ -719,12 +705,8 @@ namespace {
 
 // Find starts with the operand being edited; Find Next (F3) searches on with the dialog's text.
 TEST_F(LadderEditorTest, FindTakesTheEditedOperandAndFindNextSearchesOn) {
-  ws::CLadderView* view = Open();
+  ws::CLadderView* view = OpenSized(900, 640);
   ASSERT_NE(view, nullptr);
-  doc_->Frame()->resize(900, 640);
-  Pump();
-  view->Reload();
-  view->grab();
   auto& r = app_->Router();
   EXPECT_FALSE(r.Query(ws::cmd::kFindNext).enabled) << "nothing to find yet";
   auto* doc = static_cast<ws::CLadderDoc*>(doc_);

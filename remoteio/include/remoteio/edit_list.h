@@ -92,6 +92,8 @@ struct CellValues {
   std::uint32_t ip = 0;  // first field in the most significant byte
 
   CellLimits Limits(int cellType) const;
+  // A number cell's start: signed cells take the signed fields, every other the unsigned ones.
+  void SetNumber(int cellType, long long value, const CellLimits& limits);
   // Every number and list value back to its starting state, as a new edit begins.
   void ClearForType(int cellType);
 };

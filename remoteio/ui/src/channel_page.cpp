@@ -148,15 +148,7 @@ bool ChannelTableView::BeginEdit(rio::EditListNode& node, rio::CellValues& v) {
         v.entries.push_back({e->entries[i], static_cast<long long>(i)});
       v.listIndex = static_cast<int>(e->value);
       break;
-    case rio::kCellSigned:
-      v.signedValue = static_cast<int>(e->value);
-      v.signedMin = static_cast<int>(e->limits.min);
-      v.signedMax = static_cast<int>(e->limits.max);
-      break;
-    default:
-      v.unsignedValue = static_cast<std::uint32_t>(e->value);
-      v.unsignedMin = static_cast<std::uint32_t>(e->limits.min);
-      v.unsignedMax = static_cast<std::uint32_t>(e->limits.max);
+    default: v.SetNumber(e->type, e->value, e->limits);
   }
   return true;
 }

@@ -99,15 +99,7 @@ class CQJVTracePage : public CQJVSheetPage, public CEditListOwner {
         v.listIndex = e->index;
         break;
       case rio::kCellIp: v.ip = e->address; break;
-      case rio::kCellSigned:
-        v.signedValue = static_cast<int>(e->value);
-        v.signedMin = static_cast<int>(e->limits.min);
-        v.signedMax = static_cast<int>(e->limits.max);
-        break;
-      default:
-        v.unsignedValue = static_cast<std::uint32_t>(e->value);
-        v.unsignedMin = static_cast<std::uint32_t>(e->limits.min);
-        v.unsignedMax = static_cast<std::uint32_t>(e->limits.max);
+      default: v.SetNumber(e->type, e->value, e->limits);
     }
     return true;
   }
