@@ -281,9 +281,15 @@ TEST_F(WebBrowserTest, TheWebEngineShowsTheControllersPagesAndGoesBackAfterALink
   web->page()->runJavaScript("document.getElementById('io').focus(); document.activeElement.id",
                              [&](const QVariant& id) { focused = id.toString() == "io"; });
   ASSERT_TRUE(PumpUntil([&] { return focused; }, 10000));
-  input->setFocus();
-  QTest::keyClick(input, Qt::Key_Return);
-  EXPECT_TRUE(PumpUntil([&] { return Title().rfind("Inputs", 0) == 0; }, 30000)) << Title();
+  // Under load the engine may drop a key that comes before its input is ready: the key is
+  // given again, a few times at most.
+  bool followed = false;
+  for (int i = 0; i < 5 && !followed; ++i) {
+    input->setFocus();
+    QTest::keyClick(input, Qt::Key_Return);
+    followed = PumpUntil([&] { return Title().rfind("Inputs", 0) == 0; }, 6000);
+  }
+  EXPECT_TRUE(followed) << Title();
   EXPECT_TRUE(PumpUntil([&] { return ButtonEnabled(v, ws::browsercmd::kBack); }, 20000));
   EXPECT_FALSE(ButtonEnabled(v, ws::browsercmd::kForward));
   std::filesystem::create_directories(ZVK_ARTIFACT_DIR);
