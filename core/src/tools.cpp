@@ -254,8 +254,14 @@ std::string UnreplacedMacro(const std::string& text, bool restricted) {
     std::string probe = word;
     if (!ExpandMacros(probe, restricted)) return word;
   }
-  if (text.find("<<<") != std::string::npos) return "<<<";
-  if (text.find(">>>") != std::string::npos) return ">>>";
+  // Every whole word is known: look for a marker outside them.
+  std::string rest = text;
+  for (std::size_t end; (end = rest.find(">>>")) != std::string::npos;) {
+    const std::size_t at = rest.rfind("<<<", end);
+    if (at == std::string::npos) return ">>>";
+    rest.erase(at, end + 3 - at);
+  }
+  if (rest.find("<<<") != std::string::npos) return "<<<";
   return {};
 }
 

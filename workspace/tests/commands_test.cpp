@@ -18,6 +18,7 @@
 #include "message_window.h"
 #include "platui/filedialog.h"
 #include "rules.h"
+#include "ws_strings.h"
 
 namespace wstest {
 namespace {
@@ -186,7 +187,9 @@ TEST_F(CommandsTest, WebAddressesSayWhyTheyDidNotOpen) {
       boxes_.texts.clear();
       const std::string url = open();
       ASSERT_FALSE(url.empty());
-      if (c.opener) EXPECT_EQ(ReadFile(root_ + "/opened"), url + "\n");
+      if (c.opener) {
+        EXPECT_EQ(ReadFile(root_ + "/opened"), url + "\n");
+      }
       if (!*c.why) {
         EXPECT_TRUE(boxes_.texts.empty()) << url;
         continue;
