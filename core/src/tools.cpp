@@ -238,10 +238,6 @@ std::string QuoteWord(const std::string& w) {
   return q + "\"";
 }
 
-}  // namespace
-
-namespace {
-
 // The first macro word of text that the expansion cannot replace ("<<<NOPE>>>", or a link macro
 // where only the basic set is allowed); a stray "<<<" or ">>>" when no whole word is to blame.
 std::string UnreplacedMacro(const std::string& text, bool restricted) {
