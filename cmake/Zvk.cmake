@@ -71,10 +71,25 @@ endfunction()
 # A libFuzzer target with its seed corpus in corpus/<name>/ beside it. Each runs as a CTest test
 # of the fuzz preset for ZVK_FUZZ_SECONDS on a scratch copy of the corpus.
 set(ZVK_FUZZ_SECONDS 20 CACHE STRING "How long each fuzz target runs as a test")
+
+# The test's time limit: the fuzzing time plus room for the start-up on the corpus, the final pass
+# and a machine loaded with every target at once; never below the suite's usual 300 seconds.
+function(zvk_fuzz_timeout out seconds)
+  if(NOT seconds MATCHES "^[0-9]+$" OR seconds EQUAL 0)
+    message(FATAL_ERROR "ZVK_FUZZ_SECONDS must be a whole number of seconds above 0, not '${seconds}'")
+  endif()
+  math(EXPR limit "${seconds} + ${seconds} / 4 + 180")
+  if(limit LESS 300)
+    set(limit 300)
+  endif()
+  set(${out} ${limit} PARENT_SCOPE)
+endfunction()
+
 function(zvk_fuzz name)
   if(NOT ZVK_FUZZ)
     return()
   endif()
+  zvk_fuzz_timeout(limit "${ZVK_FUZZ_SECONDS}")
   cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE ${A_LIBS})
@@ -89,7 +104,7 @@ function(zvk_fuzz name)
       ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
       $<TARGET_FILE:${name}> -max_total_time=${ZVK_FUZZ_SECONDS} -rss_limit_mb=2048 -timeout=10
       -print_final_stats=1 -artifact_prefix=${work}/ ${work}/corpus ${seeds})
-  set_tests_properties(fuzz.${name} PROPERTIES LABELS fuzz TIMEOUT 300
+  set_tests_properties(fuzz.${name} PROPERTIES LABELS fuzz TIMEOUT ${limit}
     FIXTURES_REQUIRED fuzzwork.${name})
   add_test(NAME fuzz.${name}.setup
     COMMAND ${CMAKE_COMMAND} -E make_directory ${work}/corpus)

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 
 #include <plat/files.h>
 #include <plat/ini.h>
@@ -237,6 +238,29 @@ std::string QuoteWord(const std::string& w) {
   return q + "\"";
 }
 
+// The first macro word of text that the expansion cannot replace ("<<<NOPE>>>", or a link macro
+// where only the basic set is allowed); a stray "<<<" or ">>>" when no whole word is to blame.
+std::string UnreplacedMacro(const std::string& text, bool restricted) {
+  for (std::size_t at = text.find("<<<"); at != std::string::npos; at = text.find("<<<", at + 1)) {
+    const std::size_t end = text.find(">>>", at + 3);
+    if (end == std::string::npos) break;
+    std::string word = text.substr(at, end + 3 - at);
+    const std::size_t inner = word.rfind("<<<");  // "<<<<<<X>>>": the innermost opening
+    word.erase(0, inner);
+    std::string probe = word;
+    if (!ExpandMacros(probe, restricted)) return word;
+  }
+  // Every whole word is known: look for a marker outside them.
+  std::string rest = text;
+  for (std::size_t end; (end = rest.find(">>>")) != std::string::npos;) {
+    const std::size_t at = rest.rfind("<<<", end);
+    if (at == std::string::npos) return ">>>";
+    rest.erase(at, end + 3 - at);
+  }
+  if (rest.find("<<<") != std::string::npos) return "<<<";
+  return {};
+}
+
 }  // namespace
 
 int RunTool(const ToolEntry& tool) {
@@ -246,7 +270,20 @@ int RunTool(const ToolEntry& tool) {
       return 170;
     }
   }
-  std::vector<std::string> argv = BuildToolCommand(tool);
+  std::string failed;
+  std::vector<std::string> argv = BuildToolCommand(tool, &failed);
+  if (!failed.empty()) {
+    // A program would get the macro word as text, or a path cut short: it is not started.
+    std::string program = tool.program;
+    const bool inProgram = !ExpandMacros(program, true);
+    const std::string macro = UnreplacedMacro(inProgram ? tool.program : failed, inProgram);
+    std::string text = CannotExecuteText(tool.program, tool.parameters, EINVAL);
+    text += macro.empty() ? "\n\nA replaced macro makes the text longer than " + std::to_string(kMaxExpandedText) +
+                                " characters."
+                          : "\n\nThe macro " + macro + " cannot be replaced.";
+    App().messageBox(text, kMbOk | kMbIconStop);
+    return EINVAL;
+  }
   // Each expanded word travels quoted, so the program sees exactly these arguments.
   std::string params;
   for (std::size_t i = 1; i < argv.size(); ++i) {

@@ -1,5 +1,11 @@
 // Macro expansion and the external tools of the program settings.
 #include "core/tools.h"
+
+#include <cerrno>
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
 #include "fixtures/project/project_fixture.h"
 
 namespace core::testing {
@@ -222,6 +228,49 @@ TEST_F(ToolsTest, RunToolReportsExitCodesAndStartErrors) {
   EXPECT_NE(code, 0);
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].rfind("Cannot execute Command:  \"", 0), 0u) << boxes[0];
+}
+
+// A macro that cannot be replaced keeps the tool from starting; the box names the macro.
+TEST_F(ToolsTest, UnknownMacroRefusesTheStartNamingIt) {
+  const std::string mark = root + "/started";
+  struct Case {
+    const char* program;
+    const char* parameters;
+    const char* named;  // in the box
+  } const cases[] = {
+      {"touch", "<<<NOPE>>>", "The macro <<<NOPE>>> cannot be replaced."},
+      {"touch", "<<<ZVKDIR>>>/x \"a <<<nope>>> b\"", "The macro <<<nope>>> cannot be replaced."},
+      {"touch", "<<<com_port>>>", "The macro <<<com_port>>> cannot be replaced."},
+      {"<<<COM_PORT>>>/touch", "x", "The macro <<<COM_PORT>>> cannot be replaced."},  // not in a program's set
+      {"touch", "x>>>", "The macro >>> cannot be replaced."},
+      {"touch", "<<<ZVKDIR>>><<<ZVKDIR>>><<<ZVKDIR>>><<<ZVKDIR>>><<<ZVKDIR>>><<<ZVKDIR>>><<<ZVKDIR>>><<<ZVKDIR>>>"
+                "<<<ZVKDIR>>><<<ZVKDIR>>><<<ZVKDIR>>><<<ZVKDIR>>><<<ZVKDIR>>><<<ZVKDIR>>><<<ZVKDIR>>><<<ZVKDIR>>>",
+       "longer than 259 characters"},
+  };
+  for (const Case& c : cases) {
+    for (const std::uint32_t flags : {0u, unsigned{kToolWait}}) {
+      ToolEntry t;
+      t.program = c.program;
+      t.parameters = std::string(c.parameters) + " " + mark;
+      t.flags = flags;
+      boxes.clear();
+      EXPECT_EQ(RunTool(t), EINVAL) << c.parameters;
+      ASSERT_EQ(boxes.size(), 1u) << c.parameters;
+      EXPECT_EQ(boxes[0].rfind("Cannot execute Command:  \"" + t.program + " " + t.parameters + "\", Error 22", 0), 0u)
+          << boxes[0];
+      EXPECT_NE(boxes[0].find(c.named), std::string::npos) << boxes[0];
+      std::this_thread::sleep_for(std::chrono::milliseconds(flags ? 0 : 50));
+      EXPECT_FALSE(std::filesystem::exists(mark)) << "started: " << c.parameters;
+    }
+  }
+  // Known macros alone start it.
+  ToolEntry ok;
+  ok.program = "touch";
+  ok.parameters = mark;
+  ok.flags = kToolWait;
+  boxes.clear();
+  EXPECT_EQ(RunTool(ok), 0) << Boxes();
+  EXPECT_TRUE(std::filesystem::exists(mark));
 }
 
 }  // namespace

@@ -218,7 +218,11 @@ TEST_F(ZoneTest, DateTextsOfLocalTimes) {
 // The short form is English in every locale; the long form takes the locale's names.
 TEST_F(ZoneTest, DateTextsInAnotherLocale) {
   std::string out;
-  if (zvktest::Shell("command -v localedef", &out) != 0) GTEST_SKIP() << "no localedef to make a German locale";
+  // localedef needs the German locale source and the UTF-8 charmap (plain or gzipped) beside the binary.
+  if (zvktest::Shell("command -v localedef && test -f /usr/share/i18n/locales/de_DE && "
+                     "{ test -f /usr/share/i18n/charmaps/UTF-8 || test -f /usr/share/i18n/charmaps/UTF-8.gz; }",
+                     &out) != 0)
+    GTEST_SKIP() << "no localedef or no German locale source to make a German locale";
   ASSERT_EQ(zvktest::Shell("localedef -i de_DE -f UTF-8 " + zvktest::Quote(dir.file("de_DE.UTF-8")), &out), 0) << out;
   ::setenv("LOCPATH", dir.path().c_str(), 1);
   const std::string saved = std::setlocale(LC_TIME, nullptr);

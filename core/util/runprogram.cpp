@@ -20,8 +20,7 @@ namespace {
 std::atomic<RunProgramHost*> g_host{nullptr};
 
 std::string CannotExecute(const std::string& program, const std::string& parameters, int code) {
-  return detail::FormatText(detail::CoreString(detail::kStrCannotExecute),
-                            {program, parameters, std::to_string(code)});
+  return CannotExecuteText(program, parameters, code);
 }
 
 // errno of a start that cannot work, found before the main window is minimised; 0 when the
@@ -117,6 +116,11 @@ bool Run(int& exitCode, std::string& errorText, const std::vector<std::string>& 
 }
 
 }  // namespace
+
+std::string CannotExecuteText(const std::string& program, const std::string& parameters, int code) {
+  return detail::FormatText(detail::CoreString(detail::kStrCannotExecute),
+                            {program, parameters, std::to_string(code)});
+}
 
 void SetRunProgramHost(RunProgramHost* host) { g_host.store(host); }
 

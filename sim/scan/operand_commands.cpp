@@ -124,7 +124,8 @@ Reply Read(ScanImpl& s, std::string_view args) {
   }
   if (op->area == "TS") {
     char buf[48];
-    std::snprintf(buf, sizeof buf, "=$%02X,%u,%u,0", k.ReadByte(at), k.ReadWord(static_cast<std::uint16_t>(at + 2)),
+    const unsigned flags = k.ReadByte(at) | k.TimerModeBits(static_cast<int>(op->number));
+    std::snprintf(buf, sizeof buf, "=$%02X,%u,%u,0", flags, k.ReadWord(static_cast<std::uint16_t>(at + 2)),
                   k.ReadWord(static_cast<std::uint16_t>(at + 4)));
     return Reply::Ok(buf);
   }

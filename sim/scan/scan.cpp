@@ -169,7 +169,8 @@ std::string ScanImpl::ProgramText(int n) const {
 }
 
 std::string ScanImpl::ErrorText() const {
-  const int err = error_ ? error_ : kernel_->ReadWord(image::kErrorWord);
+  // The error word is signed, as "MF=-1" writes it and the pages read it ("%d").
+  const int err = error_ ? error_ : static_cast<std::int16_t>(kernel_->ReadWord(image::kErrorWord));
   char buf[48];
   std::snprintf(buf, sizeof buf, "=%d,%d,%d,", err, error_ ? errorProgram_ : 0, error_ ? errorStep_ : 0);
   return buf;

@@ -43,6 +43,14 @@ bool Controller::Start(std::string* error) {
     // A controller comes with its kernel.
     if (!model_.drives.AddMissing(DeliveredFiles(model_.identity.platform, model_.KernelVersionText())))
       return fail("cannot write the delivered files in " + options_.drivesRoot.string());
+    // Power-on is a boot: the run file on the drives is loaded (and started when it says so),
+    // so that "L?" and "R" agree from the first command on. Not a received command: no log entry.
+    std::size_t prefix = 0;
+    if (const Handler boot = commands_.Find("L_BOOT", &prefix)) {
+      const std::string_view command = "L_BOOT";
+      Request request{*this, model_, Transport::Udp, command, command.substr(prefix)};
+      boot(request);
+    }
   }
   std::string why;
   if (!options_.udpAddress.empty()) {

@@ -173,6 +173,11 @@ bool Drives::Fits(char letter, std::uint64_t extra) const {
   return capacity == 0 || UsedBytes(letter) + extra <= capacity;
 }
 
+void TakeModeOf(const fs::path& replaced, int fd) {
+  struct stat st {};
+  if (::stat(replaced.c_str(), &st) == 0) ::fchmod(fd, st.st_mode & 07777);
+}
+
 bool OpenFile::Open(const fs::path& path, const fs::path& shadowFolder) {
   Close();
   fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
@@ -205,6 +210,7 @@ bool OpenFile::MakeShadow() {
   shadowFd_ = ::mkstemp(name.data());
   if (shadowFd_ < 0) return false;
   shadowPath_ = name;
+  TakeModeOf(path_, shadowFd_);
   char buf[4096];
   off_t at = 0;
   for (;;) {

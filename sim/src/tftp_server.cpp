@@ -283,6 +283,7 @@ void TftpServer::OnRequest(int fd, const sockaddr_in& from, const std::string& p
     t->tempPath = incoming / (std::to_string(Key(from)) + ".part");
     t->file = ::open(t->tempPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (t->file < 0) t->tempPath.clear();
+    else TakeModeOf(t->finalPath, t->file);
   }
   if (t->file < 0) {
     SendError(t->fd, from, 2, "Access violation");

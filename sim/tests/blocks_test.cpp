@@ -1,8 +1,10 @@
 // Binary blocks on a pty: "FO" opens a file, "%W"/"%L" write it, "%P" positions, "%R" reads.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 #include "raw_client.h"
 
@@ -52,7 +54,7 @@ struct BlockSim : SimFixture {
     o.pace = false;
     return o;
   }
-  BlockSim() : SimFixture(Make()) {
+  explicit BlockSim(sim::Options o = Make()) : SimFixture(std::move(o)) {
     if (started) opened = port.Open(controller->PtySlavePath(), 9600);
   }
   // Sends the frame with its CR and returns exactly `answer` bytes.
@@ -168,6 +170,61 @@ TEST(SimBlocks, OpenOutsideTheDrivesIsRefused) {
     EXPECT_EQ(s.Command(bad), bad + "\r\n\aFile not found" + kPrompt);
   }
   EXPECT_FALSE(std::filesystem::exists(s.drives.parent_path() / "escape"));
+}
+
+// What the PC writes gets one mode whichever way it came: a new file 0644 less the umask, a file
+// written over another that one's mode.
+TEST(SimBlocks, SerialBlocksAndTftpGiveWrittenFilesTheSameMode) {
+  sim::Options o = BlockSim::Make();
+  o.udpAddress = Loopback(48);
+  BlockSim s(o);
+  ASSERT_TRUE(s.started) << s.error;
+  ASSERT_TRUE(s.opened);
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  auto modeOf = [](const std::filesystem::path& p) {
+    struct stat st {};
+    return ::stat(p.c_str(), &st) == 0 ? static_cast<int>(st.st_mode & 07777) : -1;
+  };
+  auto bySerial = [&](const std::string& name, const std::string& data) {
+    EXPECT_EQ(s.Command("FOB:\\" + name), "FOB:\\" + name + kPrompt);
+    EXPECT_EQ(s.Frame(LastFrame(0, data)), kAck);
+    EXPECT_EQ(s.Command("FC"), "FC" + kPrompt);
+  };
+  auto byTftp = [&](const std::string& name, const std::string& data) {
+    UdpClient c(Loopback(48));
+    ASSERT_TRUE(c.Send(std::string{'\0', '\2'} + "B:\\" + name + '\0' + "octet" + '\0', 69));
+    std::string p;
+    std::uint16_t port = 0;
+    ASSERT_TRUE(c.Receive(p, 2000ms, &port));
+    ASSERT_EQ(p, std::string("\0\4\0\0", 4));
+    ASSERT_TRUE(c.Send(std::string("\0\3\0\1", 4) + data, port));
+    ASSERT_TRUE(c.Receive(p, 2000ms));
+    ASSERT_EQ(p, std::string("\0\4\0\1", 4));
+  };
+  struct Case {
+    const char* name;
+    bool tftp;
+    int before;  // -1: no file there yet
+  };
+  const Case cases[] = {
+      {"NEWS.BIN", false, -1}, {"NEWT.BIN", true, -1},   {"OLDS.BIN", false, 0640},
+      {"OLDT.BIN", true, 0640}, {"ODDS.BIN", false, 0604}, {"ODDT.BIN", true, 0604},
+  };
+  for (const Case& c : cases) {
+    const std::filesystem::path host = s.drives / "B" / c.name;
+    if (c.before >= 0) {
+      std::ofstream(host, std::ios::binary) << "older";
+      ASSERT_EQ(::chmod(host.c_str(), static_cast<mode_t>(c.before)), 0);
+    }
+    const std::string data = std::string("new ") + c.name;
+    if (c.tftp) byTftp(c.name, data);
+    else bySerial(c.name, data);
+    // The server renames on the last block, right after its ACK.
+    for (int i = 0; i < 100 && ReadHostFile(host) != data; ++i) std::this_thread::sleep_for(10ms);
+    EXPECT_EQ(ReadHostFile(host), data) << c.name;
+    EXPECT_EQ(modeOf(host), c.before >= 0 ? c.before : static_cast<int>(0644 & ~mask)) << c.name;
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // client. Hosts 30-49 of the
 // test block.
 #include <gtest/gtest.h>
+#include <netdb.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -345,6 +346,14 @@ TEST(SimTftp, DebianClientFetchesAndSends) {
   if (!fs::exists("/usr/bin/tftp")) GTEST_SKIP() << "tftp-hpa is not installed (scripts/install-deps.sh)";
   SimFixture f(TftpOnly(37, false));
   ASSERT_TRUE(f.started) << f.error;
+  // tftp-hpa resolves "host:file" with AI_ADDRCONFIG, which finds no IPv4 host where the only
+  // IPv4 addresses are loopback ones (a bare network namespace): names with a drive cannot be sent.
+  addrinfo hints{}, *found = nullptr;
+  hints.ai_family = AF_INET;
+  hints.ai_flags = AI_ADDRCONFIG;
+  if (::getaddrinfo(Loopback(37).c_str(), nullptr, &hints, &found) != 0)
+    GTEST_SKIP() << "no IPv4 address but loopback ones: tftp-hpa cannot name a host with a file";
+  ::freeaddrinfo(found);
   const fs::path work = TempFolder("tftp-client");
   for (std::size_t size : {0u, 512u, 70000u}) {
     const std::string content = Bytes(size);

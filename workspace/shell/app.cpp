@@ -205,6 +205,11 @@ class QtModuleDialogs : public core::ModuleDialogs {
 
 CZVKApp& GetApp() { return *g_app; }
 
+void OpenWebAddress(const std::string& url) {
+  const plat::ShellResult r = plat::ShellOpenUrl(url);
+  if (r.error != plat::ShellError::kNone) Box(DocOpenFailureText(r, url), plat::MB_OK | plat::MB_ICONSTOP);
+}
+
 CZVKApp::CZVKApp() {
   g_app = this;
   RegisterWorkspaceStrings();
@@ -1146,7 +1151,7 @@ void CZVKApp::BuildCommands() {
   for (unsigned id : {cmd::kInternet1, cmd::kInternet2, cmd::kInternet3})
     commands_.On(id, [](unsigned c) {
       const std::string address = Str(c);
-      if (!address.empty()) plat::ShellOpenUrl(address);
+      if (!address.empty()) OpenWebAddress(address);
     }, always);
   commands_.On(cmd::kTipOfDay, [this](unsigned) {
     CTipDlg dlg(frame_.get(), OpenProgramTips());

@@ -218,5 +218,8 @@ class CZVKApp : public platui::CommandTarget, public MessageWindowHost {
 
 
 CZVKApp& GetApp();
+// Opens a web address in the desktop's browser; when that fails (no opener on the search path,
+// none for web pages) a box says why, as for the project documentation.
+void OpenWebAddress(const std::string& url);
 // The allocation list of the open project, null when none is open.
 }  // namespace ws

@@ -10,7 +10,6 @@
 #include "app.h"
 #include "ids.h"
 #include "main_frame.h"
-#include "plat/shell.h"
 #include "web_browser_model.h"
 #include "ws_strings.h"
 
@@ -119,7 +118,7 @@ void CLogoButton::leaveEvent(QEvent* e) {
 }
 
 void CLogoButton::mousePressEvent(QMouseEvent* e) {
-  if (e->button() == Qt::LeftButton && !text().isEmpty()) plat::ShellOpenUrl(text().toStdString());
+  if (e->button() == Qt::LeftButton && !text().isEmpty()) OpenWebAddress(text().toStdString());
   QAbstractButton::mousePressEvent(e);
 }
 

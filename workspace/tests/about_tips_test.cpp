@@ -5,6 +5,9 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <fstream>
+#include <string>
+#include <vector>
 
 #include "about_tips.h"
 #include "fixture.h"
@@ -78,6 +81,31 @@ TEST_F(AboutTipsTest, TipDialogsShowTheTipsInTurnAndKeepTheStartUpChoice) {
     ws::CTipDlg dlg(nullptr, ws::OpenProgramTips());
     EXPECT_EQ(dlg.TipText()->text().toStdString(), "Tips file does not exist in the prescribed directory");
     EXPECT_FALSE(dlg.NextButton()->isEnabled());
+  }
+  QDir::setCurrent(old);
+}
+
+// The program folder is the current folder of an ordinary start: the tips shipped there show in
+// turn, each a whole line of the file, the comment left out.
+TEST_F(AboutTipsTest, TheShippedTipsShowInTurnFromTheProgramFolder) {
+  ASSERT_TRUE(Start());
+  std::ifstream in(std::string(ZVK_PROGRAM_DIR) + "/tips.txt");
+  ASSERT_TRUE(in) << "no tips.txt in " << ZVK_PROGRAM_DIR;
+  std::vector<std::string> tips;
+  for (std::string line; std::getline(in, line);) {
+    EXPECT_LT(line.size(), 998u) << line;
+    if (!line.empty() && line[0] != ' ' && line[0] != '\t' && line[0] != ';') tips.push_back(line);
+  }
+  ASSERT_GE(tips.size(), 5u);
+  const QString old = QDir::currentPath();
+  ASSERT_TRUE(QDir::setCurrent(QStringLiteral(ZVK_PROGRAM_DIR)));
+  {
+    ws::CTipDlg dlg(nullptr, ws::OpenProgramTips());
+    EXPECT_TRUE(dlg.NextButton()->isEnabled());
+    for (std::size_t i = 0; i <= tips.size(); ++i) {
+      EXPECT_EQ(dlg.TipText()->text().toStdString(), tips[i % tips.size()]) << i;
+      dlg.NextButton()->click();
+    }
   }
   QDir::setCurrent(old);
 }

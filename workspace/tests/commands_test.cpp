@@ -8,12 +8,17 @@
 #include <atomic>
 #include <thread>
 
+#include <QTest>
+
 #include "document.h"
 #include "fixture.h"
+#include "logo_button.h"
+#include "main_frame.h"
 #include "ids.h"
 #include "message_window.h"
 #include "platui/filedialog.h"
 #include "rules.h"
+#include "ws_strings.h"
 
 namespace wstest {
 namespace {
@@ -140,6 +145,58 @@ TEST_F(CommandsTest, ProjectDocumentationReportsEachFailureWithItsOwnText) {
     want.replace(want.find("%s"), 2, e.doc);
     EXPECT_EQ(boxes_.texts[0], want);
     EXPECT_FALSE(std::filesystem::exists(root_ + "/opened")) << "the opener never saw " << e.doc;
+  }
+}
+
+// The web addresses of Help > Internet and of the logo button open through the desktop's opener;
+// without one on the search path, or when it fails, a box says why.
+TEST_F(CommandsTest, WebAddressesSayWhyTheyDidNotOpen) {
+  ASSERT_TRUE(Start());
+  ASSERT_NE(app_->Frame()->Logo(), nullptr);
+  PathGuard path(Bin());
+  const std::function<std::string()> openers[] = {
+      [&] {
+        app_->Router().Execute(ws::cmd::kInternet1);
+        return ws::Str(ws::cmd::kInternet1);
+      },
+      [&] {
+        app_->Router().Execute(ws::cmd::kInternet3);
+        return ws::Str(ws::cmd::kInternet3);
+      },
+      [&] {
+        ws::CLogoButton* logo = app_->Frame()->Logo();
+        QTest::mouseClick(logo, Qt::LeftButton);
+        return logo->text().toStdString();
+      },
+  };
+  struct Case {
+    bool opener;
+    int exitCode;
+    const char* why;  // empty: opened, no box
+  } const cases[] = {
+      {true, 0, ""},
+      {false, 0, "There is no application associated with \nthe given file name extension."},
+      {true, 3, "There is no application associated with \nthe given file name extension."},
+      {true, 4, "The file name association \nis incomplete or invalid."},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove(Bin() + "/xdg-open");
+    if (c.opener) StandIn("xdg-open", "echo \"$@\" > " + root_ + "/opened", c.exitCode);
+    for (const auto& open : openers) {
+      std::filesystem::remove(root_ + "/opened");
+      boxes_.texts.clear();
+      const std::string url = open();
+      ASSERT_FALSE(url.empty());
+      if (c.opener) {
+        EXPECT_EQ(ReadFile(root_ + "/opened"), url + "\n");
+      }
+      if (!*c.why) {
+        EXPECT_TRUE(boxes_.texts.empty()) << url;
+        continue;
+      }
+      ASSERT_EQ(boxes_.texts.size(), 1u) << url;
+      EXPECT_EQ(boxes_.texts[0], "'" + url + "'\n\n" + c.why);
+    }
   }
 }
 

@@ -36,10 +36,12 @@ std::vector<int> GetToolOrder();
 void SetToolOrder(const std::vector<int>& numbers);
 
 // The argument vector of a tool: the program, then the parameter words, each expanded on its
-// own, so values can neither add nor split arguments. Empty when a macro stays unreplaced.
+// own, so values can neither add nor split arguments. A text whose macros cannot all be replaced
+// stays as written; the first such text goes to *failedText.
 std::vector<std::string> BuildToolCommand(const ToolEntry& tool, std::string* failedText = nullptr);
 // Runs the tool; returns its exit code, 259 when not waited for, 170 when the online windows
-// could not be closed, else the start error.
+// could not be closed, EINVAL (not started, with a box naming the macro) when a macro cannot be
+// replaced, else the start error.
 int RunTool(const ToolEntry& tool);
 
 // Items of the Extras menu.

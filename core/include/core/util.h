@@ -129,6 +129,9 @@ void SetRunProgramHost(RunProgramHost* host);
 inline constexpr int kStillActive = 259;        // exit code reported when not waiting
 inline constexpr int kCloseRefused = 1003;      // the project close for the wait was refused
 
+// The text of a start failure: "Cannot execute Command:", the program and parameters, the code.
+std::string CannotExecuteText(const std::string& program, const std::string& parameters, int code);
+
 // Starts program (or, without one, the first word of parameters) with the parameters split into
 // an argument vector; no shell. Not waiting: exit code 259. Waiting: keeps the calling thread's
 // events pumped (plat::PumpEvents) until the program ends, then gives its exit code; a project

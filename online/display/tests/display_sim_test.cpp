@@ -217,6 +217,14 @@ TEST_F(DisplaySim, CountersTimersAndProgramsOfTheScan) {
   d.ModifySelected();
   ASSERT_TRUE(Shows(7, "2.50", 1));
   EXPECT_EQ(Run("DTV7"), "=250");
+  // The mode cell names the kind of each timer's start; "*" while the start mark stands.
+  EXPECT_TRUE(Shows(4, "TP", 2)) << Cell(4, 2);
+  ASSERT_EQ(Run("MTV8=100"), " ");
+  ASSERT_EQ(Run("MTE8=1"), " ");
+  ASSERT_EQ(Run("MTV9=100"), " ");
+  ASSERT_EQ(Run("MTA9=1"), " ");
+  EXPECT_TRUE(Shows(8, "TON*", 2)) << Cell(8, 2);
+  EXPECT_TRUE(Shows(9, "TOFF*", 2)) << Cell(9, 2);
   // Programs: status and step; the list halts one.
   d.ActivatePage(Index("Programs"));
   ASSERT_TRUE(Shows(7, "2")) << Cell(7);

@@ -113,6 +113,10 @@ class Drives {
   std::filesystem::path root_;
 };
 
+// A file written in place of another takes that one's mode; a new one keeps the mode it was
+// made with (0644 less the umask), whichever transport wrote it.
+void TakeModeOf(const std::filesystem::path& replaced, int fd);
+
 // The one file the binary blocks and text lines read and write ("FO" opens it, "FC" closes it).
 // Opened with a shadow folder, writes go to a copy there that takes the file's place only when
 // the last block ends it (Truncate): a transfer that stops half-way leaves the file as it was.

@@ -561,6 +561,12 @@ void Kernel::TimerService(std::uint16_t mode, int t) {
   if (ReadWord(static_cast<std::uint16_t>(base + 4)) == 0) Expire(t);
 }
 
+std::uint16_t Kernel::TimerModeBits(int t) const {
+  if (t < 0 || t > 255) return 0;
+  // The start modes carry the kind in their high byte (0x0101 on delay, 0x0201 off delay).
+  return static_cast<std::uint16_t>(timers_[static_cast<std::size_t>(t)].mode & 0x0300);
+}
+
 void Kernel::Expire(int t) {
   std::uint16_t base = static_cast<std::uint16_t>(kTimerCells + 10 * t);
   timers_[static_cast<std::size_t>(t)].active = false;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <fstream>
 #include <thread>
 
@@ -203,6 +204,49 @@ TEST_F(Scan, TimersCountTheScanClock) {
   EXPECT_EQ(Ok("DZ2"), "=1=10=4,");
 }
 
+// "DTS" carries the kind of the timer's last start in bits 8-9 (0 pulse, 1 on delay, 2 off
+// delay) beside the status byte, as the Timers page reads it.
+TEST_F(Scan, TimerStatusCarriesTheModeOfItsStart) {
+  LoadAndRun({Module('P', 0, Join({kEntry, kExit}))});
+  struct Case {
+    const char* start;
+    int timer;
+    const char* status;
+  };
+  const Case cases[] = {
+      {nullptr, 9, "=$00,5,0,0"},     // never started: pulse, off
+      {"MT%d=1", 3, "=$01,5,5,0"},    // pulse: the bit at once
+      {"MTE%d=1", 4, "=$102,5,5,0"},  // on delay: the start mark, the bit when it runs out
+      {"MTA%d=1", 5, "=$202,5,5,0"},  // off delay
+  };
+  char command[32];
+  for (const Case& c : cases) {
+    std::snprintf(command, sizeof command, "MTV%d=5", c.timer);
+    EXPECT_EQ(Ok(command), " ");
+    if (c.start) {
+      std::snprintf(command, sizeof command, c.start, c.timer);
+      EXPECT_EQ(Ok(command), " ");
+    }
+    std::snprintf(command, sizeof command, "DTS%d", c.timer);
+    EXPECT_EQ(Ok(command), c.status) << c.timer;
+  }
+  // The kind stays when the timer runs out or is reset.
+  scan->Step(6);
+  EXPECT_EQ(Ok("DTS4"), "=$103,5,0,0");
+  EXPECT_EQ(Ok("MT5=0"), " ");
+  EXPECT_EQ(Ok("DTS5"), "=$200,5,0,0");
+}
+
+// The error word is signed: what "MF=" writes reads back the same from "DF".
+TEST_F(Scan, ErrorWordReadsBackSigned) {
+  LoadAndRun({Module('P', 0, Join({kEntry, kExit}))});
+  for (const char* v : {"-1", "-32768", "1", "32767", "$FFFE"}) {
+    EXPECT_EQ(Ok(std::string("MF=") + v), " ") << v;
+    const std::string expected = std::string(v) == "$FFFE" ? "-2" : v;
+    EXPECT_EQ(Ok("DF"), "=" + expected + ",0,0,") << v;
+  }
+}
+
 TEST_F(Scan, ForcedInputsHoldAgainstWritesUntilReleased) {
   LoadAndRun({Module('P', 0, Join({kEntry, kCopyInputs, kExit}))});
   EXPECT_EQ(Ok("MEF0.1=1"), " ");
@@ -265,6 +309,39 @@ TEST_F(Scan, OperandCommandsRefuseWhatIsNoOperand) {
   EXPECT_EQ(Ok("DR255"), "=65535");
   EXPECT_EQ(Ok("MM9999.15=1"), " ");
   EXPECT_EQ(Ok("DMW9999"), "=32768");
+}
+
+// Power-on is a boot: a run file on the drives is the loaded project from the first command on,
+// so "L?" and "R" agree; without one the controller has nothing to run.
+TEST(ScanPowerOn, TheRunFileOnTheDrivesIsLoadedAtStart) {
+  for (const bool withRunFile : {true, false}) {
+    sim::Options o;
+    o.extensions["scan.cycle"] = "0";
+    o.identity.project = "Demo";
+    o.drivesRoot = simtest::TempFolder("poweron");
+    fs::create_directories(o.drivesRoot / "B");
+    if (withRunFile)
+      std::ofstream(o.drivesRoot / "B/PROJECT.RUN", std::ios::binary) << RunFile({Module('P', 0, Join({kEntry, kCount, kExit}))});
+    {
+      sim::Controller c(o);
+      ASSERT_TRUE(c.Start());
+      const sim::Reply who = c.Execute(sim::Transport::Udp, "L?");
+      const sim::Reply run = c.Execute(sim::Transport::Udp, "R");
+      EXPECT_EQ(c.CommandLog(), (std::vector<std::string>{"L?", "R"})) << "the boot is no received command";
+      if (withRunFile) {
+        EXPECT_NE(who.text.find(",SCAN,B:\\PROJECT.RUN,"), std::string::npos) << who.text;
+        EXPECT_EQ(run.kind, sim::Reply::Kind::Text) << run.text;
+        sim::Scan::Of(c)->Step(2);
+        EXPECT_EQ(c.Execute(sim::Transport::Udp, "DMW0").text, "=2");
+      } else {
+        EXPECT_NE(who.text.find(",Demo,"), std::string::npos) << who.text;
+        EXPECT_EQ(run.kind, sim::Reply::Kind::Error);
+        EXPECT_EQ(run.text, "No project loaded");
+      }
+    }
+    std::error_code ec;
+    fs::remove_all(o.drivesRoot, ec);
+  }
 }
 
 // The scan in its own thread: a command never sees a program's call half done.

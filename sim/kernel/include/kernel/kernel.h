@@ -105,6 +105,8 @@ class Kernel {
   void ResumeProgram(int n);
   // The timer service as a module calls it (mode, timer number).
   void TimerService(std::uint16_t mode, int timer);
+  // The kind of the timer's last start, as bits 8-9 of its status word: 0 pulse, 1 on delay, 2 off delay.
+  std::uint16_t TimerModeBits(int timer) const;
   const ProgramState& Program(int n) const { return programs_[static_cast<std::size_t>(n & 63)]; }
 
   // Runs a call of nothing, so that the emulator's first run, which sets it up, is not a
