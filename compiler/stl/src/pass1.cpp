@@ -154,6 +154,12 @@ class Pass1::Impl {
     depth_ = 0;
     wordMode_ = false;
   }
+  // The error at a token that cannot stand here; it goes with the skipped text.
+  void Refuse(int n) {
+    Error(n, &cur_);
+    Advance();
+    Skip();
+  }
 
   // ---- reporting ----
   void Report(int line, const std::string& message);
@@ -173,15 +179,15 @@ class Pass1::Impl {
   }
 
   // ---- sentences ----
+  void StepLabel();
   void IfSentence();
-  void ThenPart();
-  void OthrwPart();
-  void ExecPart();
+  void Part(bool othrw);
+  void Nop(bool othrwMayFollow, int error);
+  void Actions();
   void LoadStatement();
   // ladder programs
   void RunNetworks();
   void IfNetwork();
-  void NetworkActions();
   void Coil();
   void BracketedLoad();
   bool Condition();
@@ -677,7 +683,7 @@ int Pass1::Impl::RunB() {
   } else if (cur_.cls == kEnd) {
     ErrorText(kTxtProgramEmpty, cur_.line);
   } else if (cur_.cls != kStep && cur_.cls != kIf && cur_.cls != kThen && cur_.cls != kOthrw) {
-    ExecPart();
+    Actions();
     if (cur_.cls != kEnd) Error(29, &cur_);
     CheckDepth();
   } else {
@@ -690,21 +696,10 @@ int Pass1::Impl::RunB() {
         case kStep:
           if (cfm_) ErrorText(kTxtNoStepsInCfm, cur_.line);
           if (stepProgram) {
-            ++stepCounter_;
-            out_.Line(cur_.line);
-            out_.Operand("#" + std::to_string(stepCounter_));
-            Advance();
-            if (cur_.cls == kStep) {
-              Error(1, &cur_);
-              Skip();
-            } else if (cur_.cls == kEnd) {
-              ErrorText(kTxtUnexpectedEof, cur_.line);
-            }
+            StepLabel();
             thenAllowed = true;
           } else {
-            Error(22, &cur_);
-            Advance();
-            Skip();
+            Refuse(22);
           }
           break;
         case kIf:
@@ -722,16 +717,14 @@ int Pass1::Impl::RunB() {
             thenProgram = true;
           }
           thenAllowed = false;
-          ThenPart();
+          Part(false);
           if (cur_.cls != kStep && cur_.cls != kIf && cur_.cls != kEnd) {
             Error(27, &cur_);
             SkipPast();
           }
           break;
         default:
-          Error(13, &cur_);
-          Advance();
-          Skip();
+          Refuse(13);
           break;
       }
       CheckDepth();
@@ -741,6 +734,27 @@ int Pass1::Impl::RunB() {
   out_.Line(lines_ + 1);  // every source line ends with a line break
   int_ = out_.text();
   return errors_;
+}
+
+// A step label (a ladder network's label) numbered in its order; a label that ends the text
+// is an error.
+void Pass1::Impl::StepLabel() {
+  ++stepCounter_;
+  out_.Line(cur_.line);
+  out_.Operand("#" + std::to_string(stepCounter_));
+  Advance();
+  if (cur_.cls == kStep) {
+    Error(1, &cur_);
+    Skip();
+  } else if (cur_.cls == kEnd) {
+    // A ladder label names no line of the letter-code text: no line, no log entry.
+    if (opt_.ladder) {
+      sink_->Message(CompilerText(kTxtUnexpectedEof), true);
+      ++errors_;
+    } else {
+      ErrorText(kTxtUnexpectedEof, cur_.line);
+    }
+  }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -754,32 +768,20 @@ void Pass1::Impl::RunNetworks() {
   while (cur_.cls != kEnd) {
     switch (cur_.cls) {
       case kStep:
-        ++stepCounter_;
-        out_.Line(cur_.line);
-        out_.Operand("#" + std::to_string(stepCounter_));
-        Advance();
-        if (cur_.cls == kStep) {
-          Error(1, &cur_);
-          Skip();
-        } else if (cur_.cls == kEnd) {
-          // a label as the last thing of the text: no line, no log entry
-          sink_->Message(CompilerText(kTxtUnexpectedEof), true);
-          ++errors_;
-        }
+        StepLabel();
         break;
       case kIf:
         IfNetwork();
         break;
       default:
-        Error(13, &cur_);
-        Advance();
-        Skip();
+        Refuse(13);
         break;
     }
     CheckDepth();
   }
 }
 
+// Unlike a sentence's IF, a network has no THEN: its actions follow the condition.
 void Pass1::Impl::IfNetwork() {
   Take();  // IF
   if (cur_.cls == kNop) {
@@ -789,124 +791,10 @@ void Pass1::Impl::IfNetwork() {
     if (!Expression()) return;
     if (Type() == kWordExpr) Error(9, &cur_);
   }
-  NetworkActions();
+  Actions();
   if (cur_.cls != kStep && cur_.cls != kIf && cur_.cls != kEnd) {
     Error(26, &cur_);
     SkipPast();
-  }
-}
-
-void Pass1::Impl::NetworkActions() {
-  auto atEnd = [&] { return cur_.cls == kStep || cur_.cls == kIf || cur_.cls == kEnd; };
-  if (cur_.cls == kNop) {
-    Take();
-    if (!atEnd()) {
-      Error(26, &cur_);
-      SkipPast();
-    }
-    return;
-  }
-  if (atEnd() || cur_.cls == kOthrw) {
-    ErrorText(kTxtEmptySentencePart, cur_.line);
-    return;
-  }
-  while (!atEnd()) {
-    switch (cur_.cls) {
-      case kCall:
-        Take();
-        while (cur_.cls == kWith) {
-          Take();
-          if (cur_.cls == kWord || cur_.cls == kString) {
-            Take();
-          } else {
-            Error(7, &cur_);
-            Skip();
-            break;
-          }
-        }
-        break;
-      case kJmp:
-        Take();
-        if (cur_.cls == kStepRef) {
-          Take();
-          return;  // a jump ends the network
-        }
-        Error(8, &cur_);
-        Skip();
-        break;
-      case kSet: {
-        Take();
-        if (!KindIn(cur_, kSetBits)) {
-          Error(7, &cur_);
-          Skip();
-          break;
-        }
-        bool timer = KindIn(cur_, kTimers);
-        bool counter = KindIn(cur_, {kCounter});
-        Take();
-        if (timer && cur_.cls == kWith) {
-          timeMode_ = true;
-          Take();
-          if (cur_.cls == kTimeConst) {
-            if (!ValidTime(cur_.text)) {
-              ErrorText(kTxtInvalidTime, cur_.line);
-              Skip();
-            } else {
-              Take();
-            }
-          } else if (cur_.cls == kWord) {
-            Take();
-          } else {
-            Error(7, &cur_);
-            Skip();
-          }
-        } else if (counter && cur_.cls == kWith) {
-          Take();
-          if (cur_.cls == kWord || cur_.cls == kString) {
-            Take();  // the counter's preset
-          } else {
-            Error(7, &cur_);
-            Skip();
-          }
-        }
-        break;
-      }
-      case kReset:
-        Take();
-        if (KindIn(cur_, kResetBits)) {
-          Take();
-        } else {
-          Error(7, &cur_);
-          Skip();
-        }
-        break;
-      case kInc:
-      case kDec:
-        Take();
-        if (KindIn(cur_, kIncDec)) {
-          Take();
-        } else {
-          Error(17, &cur_);
-          Skip();
-        }
-        break;
-      case kTo:
-        Coil();
-        break;
-      case kLoad:
-        Take();
-        BracketedLoad();
-        break;
-      case kThen:
-        Error(12, &cur_);
-        Advance();
-        Skip();
-        break;
-      default:
-        Error(24, &cur_);
-        SkipPast();
-        break;
-    }
   }
 }
 
@@ -965,12 +853,12 @@ void Pass1::Impl::IfSentence() {
     // After an error the THEN part is still checked when the skip stopped at it.
     if (cur_.cls != kThen) return;
   }
-  ThenPart();
+  Part(false);
   switch (cur_.cls) {
     case kStep: case kIf: case kEnd:
       return;
     case kOthrw:
-      OthrwPart();
+      Part(true);
       return;
     default:
       Error(26, &cur_);
@@ -979,37 +867,38 @@ void Pass1::Impl::IfSentence() {
   }
 }
 
-void Pass1::Impl::ThenPart() {
-  Take();  // THEN
+// THEN or OTHRW and its part. After a NOP only the end of the sentence may follow; a THEN part
+// may still be followed by its OTHRW.
+void Pass1::Impl::Part(bool othrw) {
+  Take();  // THEN or OTHRW
   if (cur_.cls == kNop) {
-    Take();
-    if (cur_.cls != kStep && cur_.cls != kIf && cur_.cls != kOthrw && cur_.cls != kEnd) {
-      Error(26, &cur_);
-      SkipPast();
-    }
+    Nop(!othrw, othrw ? 27 : 26);
     return;
   }
-  ExecPart();
+  Actions();
 }
 
-void Pass1::Impl::OthrwPart() {
-  Take();  // OTHRW
-  if (cur_.cls == kNop) {
-    Take();
-    if (cur_.cls != kStep && cur_.cls != kIf && cur_.cls != kEnd) {
-      Error(27, &cur_);
-      SkipPast();
-    }
-    return;
+void Pass1::Impl::Nop(bool othrwMayFollow, int error) {
+  Take();  // NOP
+  const bool end = cur_.cls == kStep || cur_.cls == kIf || cur_.cls == kEnd || (othrwMayFollow && cur_.cls == kOthrw);
+  if (!end) {
+    Error(error, &cur_);
+    SkipPast();
   }
-  ExecPart();
 }
 
-void Pass1::Impl::ExecPart() {
+// The actions of a THEN or OTHRW part, or of a ladder network. A network knows no OTHRW; it has
+// coils, a bracketed LOAD and counters set with their preset, which a sentence has not.
+void Pass1::Impl::Actions() {
+  const bool ladder = opt_.ladder;
   auto atEnd = [&] {
-    return cur_.cls == kStep || cur_.cls == kIf || cur_.cls == kOthrw || cur_.cls == kEnd;
+    return cur_.cls == kStep || cur_.cls == kIf || cur_.cls == kEnd || (!ladder && cur_.cls == kOthrw);
   };
-  if (atEnd()) {
+  if (ladder && cur_.cls == kNop) {
+    Nop(false, 26);
+    return;
+  }
+  if (atEnd() || cur_.cls == kOthrw) {
     ErrorText(kTxtEmptySentencePart, cur_.line);
     return;
   }
@@ -1037,33 +926,43 @@ void Pass1::Impl::ExecPart() {
         Error(8, &cur_);
         Skip();
         break;
-      case kSet:
+      case kSet: {
         Take();
-        if (KindIn(cur_, kSetBits)) {
-          bool timer = KindIn(cur_, kTimers);
-          Take();
-          if (timer && cur_.cls == kWith) {
-            timeMode_ = true;
-            Take();
-            if (cur_.cls == kTimeConst) {
-              if (!ValidTime(cur_.text)) {
-                ErrorText(kTxtInvalidTime, cur_.line);
-                Skip();
-              } else {
-                Take();
-              }
-            } else if (cur_.cls == kWord) {
-              Take();  // the preset operand
-            } else {
-              Error(7, &cur_);
-              Skip();
-            }
-          }
-        } else {
+        if (!KindIn(cur_, kSetBits)) {
           Error(7, &cur_);
           Skip();
+          break;
+        }
+        const bool timer = KindIn(cur_, kTimers);
+        const bool counter = ladder && KindIn(cur_, {kCounter});
+        Take();
+        if (timer && cur_.cls == kWith) {
+          timeMode_ = true;
+          Take();
+          if (cur_.cls == kTimeConst) {
+            if (!ValidTime(cur_.text)) {
+              ErrorText(kTxtInvalidTime, cur_.line);
+              Skip();
+            } else {
+              Take();
+            }
+          } else if (cur_.cls == kWord) {
+            Take();  // the preset operand
+          } else {
+            Error(7, &cur_);
+            Skip();
+          }
+        } else if (counter && cur_.cls == kWith) {
+          Take();
+          if (cur_.cls == kWord || cur_.cls == kString) {
+            Take();  // the counter's preset
+          } else {
+            Error(7, &cur_);
+            Skip();
+          }
         }
         break;
+      }
       case kReset:
         Take();
         if (KindIn(cur_, kResetBits)) {
@@ -1072,10 +971,6 @@ void Pass1::Impl::ExecPart() {
           Error(7, &cur_);
           Skip();
         }
-        break;
-      case kLoad:
-        Take();
-        LoadStatement();
         break;
       case kInc:
       case kDec:
@@ -1087,14 +982,26 @@ void Pass1::Impl::ExecPart() {
           Skip();
         }
         break;
-      case kThen:
-        Error(12, &cur_);
-        Advance();
-        Skip();
+      case kLoad:
+        Take();
+        if (ladder)
+          BracketedLoad();
+        else
+          LoadStatement();
         break;
+      case kThen:
+        Refuse(12);
+        break;
+      case kTo:
+        if (ladder) {
+          Coil();
+          break;
+        }
+        [[fallthrough]];
       default:
+        // Inside a sentence part cur_ is never THEN or OTHRW here, so this skips as Skip() does.
         Error(24, &cur_);
-        Skip();
+        SkipPast();
         break;
     }
   }
