@@ -2,10 +2,13 @@
 
 #include <array>
 #include <cstring>
+#include <optional>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
 #include "editors/operand.h"
+#include "il/charset.h"
 #include "il/il.h"
 #include "stl/fieldbus.h"
 #include "stl/texts.h"
@@ -34,12 +37,13 @@ struct Token {
   int line = 0;
 };
 
-bool IsOperandStart(char c) { return std::strchr("@AEFMOPRSTXYZ", c) != nullptr && c != 0; }
+constexpr il::CharSet IsOperandStart("@AEFMOPRSTXYZ");
+constexpr il::CharSet kOperandSecond("$+-AESVW["), kOperandRest(".XY[]");
 bool IsOperandSecond(char c) {
-  return (c >= '0' && c <= '9') || (c != 0 && std::strchr("$+-AESVW[", c) != nullptr);
+  return (c >= '0' && c <= '9') || kOperandSecond(c);
 }
 bool IsOperandRest(char c) {
-  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c != 0 && std::strchr(".XY[]", c) != nullptr);
+  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || kOperandRest(c);
 }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -129,6 +133,8 @@ class Pass1::Impl {
   Token Scan();
   void Classify(Token& t);
   void ClassifyOperand(Token& t, bool counterWord);
+  // The operand a text names, or null; pass 1 meets the same operands again and again.
+  const ParsedOperand* Parse(const std::string& text);
   void CheckFieldbus(Token& t);
   void Advance() {
     cur_ = Scan();
@@ -246,6 +252,7 @@ class Pass1::Impl {
 
   il::Writer out_;
   std::unordered_set<std::string> ilChecked_;  // operand texts the writer has accepted
+  std::unordered_map<std::string, std::optional<ParsedOperand>> parsed_;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -394,9 +401,20 @@ Token Pass1::Impl::Scan() {
   return t;
 }
 
+const ParsedOperand* Pass1::Impl::Parse(const std::string& text) {
+  auto it = parsed_.find(text);
+  if (it == parsed_.end()) {
+    ParsedOperand op;
+    const bool ok = editors::ParseOperand(text, &op, opt_.notation) == 1;
+    it = parsed_.emplace(text, ok ? std::optional<ParsedOperand>(std::move(op)) : std::nullopt).first;
+  }
+  return it->second ? &*it->second : nullptr;
+}
+
 void Pass1::Impl::ClassifyOperand(Token& t, bool counterWord) {
-  ParsedOperand op;
-  if (editors::ParseOperand(t.text, &op, opt_.notation) != 1) return;
+  const ParsedOperand* parsed = Parse(t.text);
+  if (!parsed) return;
+  ParsedOperand op = *parsed;
   switch (op.kind) {
     case kCfmCall:
     case kCmpCall:
@@ -501,10 +519,9 @@ void Pass1::Impl::Classify(Token& t) {
       } else if (t.text[0] == 'z') {
         if (t.text.size() == 2 && t.text[1] >= '0' && t.text[1] <= '8') t.cls = kWordFn;
       } else if (t.text[0] == 'g' || t.text[0] == 'c') {
-        ParsedOperand op;
-        if (editors::ParseOperand(t.text, &op, opt_.notation) == 1) {
+        if (const ParsedOperand* op = Parse(t.text)) {
           t.cls = kCall;
-          t.op = std::move(op);
+          t.op = *op;
         }
       }
       break;
@@ -561,11 +578,12 @@ void Pass1::Impl::Emit(const Token& t) {
       // Every operand that reaches here scans as one token of the intermediate language;
       // one that does not would make the back end fail far from its line.
       {
-        std::string text = t.addr ? "@" + std::to_string(t.op.n1) : t.text;
+        const std::string address = t.addr ? "@" + std::to_string(t.op.n1) : std::string();
+        const std::string& text = t.addr ? address : t.text;
         if (ilChecked_.count(text)) {
           out_.Verbatim(text);
         } else if (out_.Operand(text)) {
-          ilChecked_.insert(std::move(text));
+          ilChecked_.insert(text);
         } else {
           ErrorText(kTxtUnknownOperand, t.line, t.text);
         }
