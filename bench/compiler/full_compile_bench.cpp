@@ -8,6 +8,7 @@
 
 #include "backend/backend.h"
 #include "stl/pass1.h"
+#include "../process_cpu.h"
 
 namespace {
 
@@ -48,7 +49,9 @@ void BM_FullCompile2500Sentences(benchmark::State& state) {
   args.moduleFileName = "CZ0P01V1.AWL";
   args.projectFolder = dir;
   backend::CompileStats stats;
+  double cpu = 0;
   for (auto _ : state) {
+    const double before = bench::ProcessCpuMs();
     stl::Pass1 p(source, o, &sink);
     if (p.RunA() || p.RunB()) {
       state.SkipWithError("pass 1 failed");
@@ -59,7 +62,9 @@ void BM_FullCompile2500Sentences(benchmark::State& state) {
       state.SkipWithError("back end failed");
       break;
     }
+    cpu += bench::ProcessCpuMs() - before;
   }
+  state.counters["process_cpu_ms"] = benchmark::Counter(cpu, benchmark::Counter::kAvgIterations);
   state.counters["code_bytes"] = stats.codeSize;
   state.counters["sentences"] = 2500;
   std::filesystem::remove_all(dir);

@@ -18,6 +18,7 @@
 #include "plat/resources.h"
 #include "plat/serial.h"
 #include "sim/controller.h"
+#include "../process_cpu.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -136,8 +137,11 @@ void BM_Download64ModulesUdp(benchmark::State& state) {
     state.SkipWithError("login failed");
     return;
   }
+  const double cpu0 = bench::ProcessCpuMs();
   for (auto _ : state)
     if (!b.Download(state, ci)) break;
+  state.counters["process_cpu_ms"] =
+      benchmark::Counter(bench::ProcessCpuMs() - cpu0, benchmark::Counter::kAvgIterations);
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * b.bytes));
   state.counters["bytes"] = static_cast<double>(b.bytes);
   controller.Stop();
@@ -165,9 +169,13 @@ void BM_Download64ModulesSerial115200(benchmark::State& state) {
       return;
     }
     const auto t0 = std::chrono::steady_clock::now();
+    const double cpu0 = bench::ProcessCpuMs();
     for (auto _ : state)
       if (!b.Download(state, ci)) break;
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    // The simulated controller runs in this process too: its share is in the figure.
+    state.counters["process_cpu_ms"] =
+        benchmark::Counter(bench::ProcessCpuMs() - cpu0, benchmark::Counter::kAvgIterations);
     const double lineSeconds = static_cast<double>(b.bytes) * 10.0 / kBaud * static_cast<double>(state.iterations());
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * b.bytes));
     state.counters["bytes"] = static_cast<double>(b.bytes);

@@ -1,7 +1,6 @@
 // The make of a 64- and a 256-module project: from clean (every module compiled) and with one module touched.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -9,6 +8,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include <plat/files.h>
 
@@ -18,6 +18,7 @@
 #include "core/projects.h"
 #include "core/services.h"
 #include "core/util.h"
+#include "../process_cpu.h"
 
 namespace {
 
@@ -76,14 +77,6 @@ struct BenchProject {
   }
 };
 
-// CPU time of the whole process (the make and the compiler run on threads of their own), so a
-// figure can be told apart from time spent waiting for a busy machine.
-double ProcessCpuMs() {
-  rusage u{};
-  ::getrusage(RUSAGE_SELF, &u);
-  return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
-}
-
 // One project is open at a time; a benchmark of another size replaces it.
 BenchProject& Project(int count) {
   static std::unique_ptr<BenchProject> p;
@@ -98,9 +91,9 @@ void BM_MakeClean(benchmark::State& state) {
   BenchProject& p = Project(static_cast<int>(state.range(0)));
   double cpu = 0;
   for (auto _ : state) {
-    const double before = ProcessCpuMs();
+    const double before = bench::ProcessCpuMs();
     p.Make(1);
-    cpu += ProcessCpuMs() - before;
+    cpu += bench::ProcessCpuMs() - before;
     if (p.lastErrors) state.SkipWithError("the make counted errors");
   }
   state.counters["modules"] = static_cast<double>(p.modules);
@@ -112,21 +105,25 @@ void BM_MakeOneTouched(benchmark::State& state) {
   BenchProject& p = Project(static_cast<int>(state.range(0)));
   p.Make(0);
   const std::string src = p.folder + "/" + core::GetProject().GetModule(17)->fileName;
+  // Sources two minutes old, objects one: as after a make, nothing else is touched.
+  const std::time_t start = core::GetLocalTimeNow();
+  for (int m = 0; m < p.modules; ++m) {
+    const core::ModuleEntry& e = *core::GetProject().GetModule(m);
+    core::SetFileLocalTime(core::GetProject().GetModuleSourcePath(e), start - 120);
+    core::SetFileLocalTime(core::GetProject().GetModuleObjPath(e, "QXW"), start - 60);
+  }
+  // The make trusts what it knows of an object only once the file has been left alone a while.
+  std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+  p.Make(0);
   double cpu = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    // Sources two minutes old, objects one, the one source newer.
-    const std::time_t now = core::GetLocalTimeNow();
-    for (int m = 0; m < p.modules; ++m) {
-      const core::ModuleEntry& e = *core::GetProject().GetModule(m);
-      core::SetFileLocalTime(core::GetProject().GetModuleSourcePath(e), now - 120);
-      core::SetFileLocalTime(core::GetProject().GetModuleObjPath(e, "QXW"), now - 60);
-    }
-    core::SetFileLocalTime(src, now - 10);
+    // The one source saved again: newer than the object its last compile wrote.
+    core::SetFileLocalTime(src, core::GetLocalTimeNow() + 10);
     state.ResumeTiming();
-    const double before = ProcessCpuMs();
+    const double before = bench::ProcessCpuMs();
     p.Make(0);
-    cpu += ProcessCpuMs() - before;
+    cpu += bench::ProcessCpuMs() - before;
     if (p.lastErrors) state.SkipWithError("the make counted errors");
     if (make::GetMakeState().run.Failed()) state.SkipWithError("run file write failed");
   }

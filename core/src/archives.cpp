@@ -3,8 +3,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <map>
+#include <unordered_map>
 
 #include <minizip/zip.h>
 #include <zlib.h>
@@ -43,9 +47,29 @@ std::optional<TransferValue> SplitTransferValue(const std::string& v) {
   return t;
 }
 
+// The values of one section as GetProfileString reads them, looked up without case.
+class SectionValues {
+ public:
+  SectionValues(const std::string& file, std::string_view section) {
+    for (auto& [key, value] : plat::GetProfileSectionValues(file, section))
+      values_.emplace(Upper(key), std::move(value));
+  }
+  std::string Get(const std::string& key, const char* def) const {
+    const auto it = values_.find(Upper(key));
+    return it == values_.end() ? std::string(def) : it->second;
+  }
+
+ private:
+  static std::string Upper(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+  }
+  std::unordered_map<std::string, std::string> values_;
+};
+
 }  // namespace
 
-bool OpenArchiveEntry(void* archive, const std::string& entryName, const std::string& path) {
+bool OpenArchiveEntry(void* archive, const std::string& entryName, const std::string& path, int level) {
   zip_fileinfo info{};
   std::uint32_t dos = 0;
   ZipDateTime zt;
@@ -58,16 +82,16 @@ bool OpenArchiveEntry(void* archive, const std::string& entryName, const std::st
   info.tmz_date.tm_year = zt.year;
   info.dosDate = dos;
   return zipOpenNewFileInZip(archive, entryName.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
-                             Z_DEFAULT_COMPRESSION) == ZIP_OK;
+                             level) == ZIP_OK;
 }
 
-bool AddFileToArchive(void* archive, const std::string& path) {
+bool AddFileToArchive(void* archive, const std::string& path, int level) {
   const std::size_t cut = path.find_last_of("/\\");
   const std::string entry = cut == std::string::npos ? path : path.substr(cut + 1);
   // A file that cannot be read is a failure: an empty entry would pass for the file.
   auto data = plat::ReadFile(path);
   if (entry.empty() || !data) return false;
-  if (!OpenArchiveEntry(archive, entry, path)) {
+  if (!OpenArchiveEntry(archive, entry, path, level)) {
     ErrorBox("ERROR: Could not write Project.ZIP.\r\n");
     return false;
   }
@@ -92,8 +116,12 @@ bool WritePackedProject(const std::string& projectFile, const std::string& archi
   if (complete) {
     const std::string ini = plat::JoinPath(folder, "Project.ini");
     ::unlink(ini.c_str());
-    auto get = [&](const char* section, const std::string& key, const char* def = "") {
-      return plat::GetProfileString(projectFile, section, key, def);
+    // Each section is read once: hundreds of keys are asked for, and the file grows with the modules.
+    std::map<std::string, SectionValues, std::less<>> sections;
+    auto get = [&](const std::string& section, const std::string& key, const char* def = "") {
+      auto it = sections.find(section);
+      if (it == sections.end()) it = sections.emplace(section, SectionValues(projectFile, section)).first;
+      return it->second.Get(key, def);
     };
     Lines project = {{"PACKED", MakeCreationText("???")},
                      {"CREATED", get("PROJECT", "CREATED", "???")},
@@ -123,7 +151,8 @@ bool WritePackedProject(const std::string& projectFile, const std::string& archi
         std::string v = get("DOWNLOAD", Format(family, i));
         if (v.empty()) break;
         auto t = SplitTransferValue(v);
-        if (!t || !AddFileToArchive(zf, t->local)) {
+        // The packed project is written after every make: its largest files go in at the fastest level.
+        if (!t || !AddFileToArchive(zf, t->local, Z_BEST_SPEED)) {
           complete = false;
           break;
         }
@@ -132,15 +161,30 @@ bool WritePackedProject(const std::string& projectFile, const std::string& archi
     const std::string target = project[2].second;
     Lines settings;
     for (const char* k : {"KERNEL_COM_PORT", "DOWNLOAD_STOP_PROGRAMS"}) {
-      std::string v = get((target + "_SETTINGS").c_str(), k);
+      std::string v = get(target + "_SETTINGS", k);
       if (!v.empty()) settings.emplace_back(k, v);
     }
-    bool iniOk = plat::WriteProfileSection(ini, "PROJECT", project) &&
-                 plat::WriteProfileSection(ini, "PREFERENCES", prefs) &&
-                 plat::WriteProfileSection(ini, "ONLINE", online) &&
-                 plat::WriteProfileSection(ini, "DOWNLOAD", download);
-    if (iniOk && !settings.empty() && !target.empty())
-      iniOk = plat::WriteProfileSection(ini, target + "_SETTINGS", settings);
+    // The file is new: each section's text is what writing it alone would give, and the sections
+    // follow one another. One write instead of one per section.
+    std::vector<std::pair<std::string, const Lines*>> parts = {
+        {"PROJECT", &project}, {"PREFERENCES", &prefs}, {"ONLINE", &online}, {"DOWNLOAD", &download}};
+    if (!settings.empty() && !target.empty()) parts.emplace_back(target + "_SETTINGS", &settings);
+    std::string iniText;
+    bool iniOk = true;
+    for (const auto& [section, lines] : parts) {
+      const std::optional<std::string> text = plat::ProfileTextWithSection(ini, section, *lines);
+      if (!text) {
+        iniOk = false;
+        break;
+      }
+      iniText += *text;
+    }
+    // A scratch file, removed once it is in the archive: written plainly, not replaced atomically.
+    if (iniOk) {
+      std::FILE* f = std::fopen(ini.c_str(), "wb");
+      iniOk = f && std::fwrite(iniText.data(), 1, iniText.size(), f) == iniText.size();
+      if (f && std::fclose(f) != 0) iniOk = false;
+    }
     if (!AddFileToArchive(zf, plat::InDir(folder, "C.bel"))) complete = false;
     if (!iniOk || !AddFileToArchive(zf, ini)) complete = false;
     ::unlink(ini.c_str());

@@ -134,6 +134,7 @@ void LinkModules(MakeState& s, core::CProject& project, std::time_t belTime) {
     const std::string objName = base + "." + s.target + ".OBJ";
     const std::string objPath = s.InProject(objName);
     const std::string ext = ExtOf(file);
+    bool objectFound = true;
     if (!strcasecmp(ext.c_str(), ".imp")) {
       const std::string imp = s.InProject(file);
       s.sideFiles.push_back(imp);
@@ -146,6 +147,7 @@ void LinkModules(MakeState& s, core::CProject& project, std::time_t belTime) {
       const std::string src = s.InProject(file);
       s.sideFiles.push_back(src);
       const std::time_t objTime = LocalTimeOrZero(objPath);
+      objectFound = objTime != 0;
       if (s.buildAll || belTime >= objTime + 3 || LocalTimeOrZero(src) >= objTime + 3) {
         const bool stl = !strcasecmp(ext.c_str(), ".awl");
         if (!(stl ? jobs::StartStlCompiler(s.projectFolder, base) : jobs::StartLdrCompiler(s.projectFolder, base))) {
@@ -162,7 +164,9 @@ void LinkModules(MakeState& s, core::CProject& project, std::time_t belTime) {
       s.Error("ERROR: " + file + " is not a known module type\r\n");
       continue;
     }
-    const int err = LinkModule(plat::BaseName(objPath));
+    // An object the compile has just created is looked up again: the compiler chose its spelling.
+    const int err =
+        objectFound ? LinkModule(plat::BaseName(objPath), objPath) : LinkModule(plat::BaseName(objPath));
     if (err) {
       std::string text;
       if (core::LookupLinkerOrKernelError(1, static_cast<std::uint32_t>(err), text))

@@ -15,6 +15,8 @@ bool RunFileWriter::Create(const std::string& path) {
   failed_ = false;
   pending_ = false;
   file_ = std::fopen(path.c_str(), "w+b");
+  // The records of a whole project go out in a few large writes.
+  if (file_) std::setvbuf(file_, nullptr, _IOFBF, 256 * 1024);
   return file_ != nullptr;
 }
 

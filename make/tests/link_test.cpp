@@ -2,6 +2,12 @@
 // blocks and the fieldbus table.
 // Object specs name only the fields a case changes.
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <thread>
+
 #include "make_fixture.h"
 #include "object_builder.h"
 
@@ -116,6 +122,52 @@ TEST_F(LinkTest, TrailingBlocksAndFieldbus) {
   std::string obj = MakeObject({.fieldbus = {{5, 1, 1, 1}}});
   Spit(Path("CZ0P05V1.QXW.OBJ"), obj.substr(0, obj.size() - 2));
   EXPECT_EQ(make::LinkModule("CZ0P05V1.QXW.OBJ"), make::kLinkShortObject);
+}
+
+// Every make links every object again. One linked before gives the same records and tables; one
+// written again in place, with the same size and modification time, is read again.
+TEST_F(LinkTest, ObjectsLinkedAgainAndRewrittenInPlace) {
+  make::MakeState& s = make::GetMakeState();
+  const std::string name = "CZ0P01V1.QXW.OBJ", path = Path(name);
+  auto relink = [&] {
+    s.Clear();
+    s.projectFolder = folder;
+    s.fieldbusLoaded = true;
+    if (!s.run.Create(Path("Project.RUN"))) ADD_FAILURE() << "no run file";
+    return make::LinkModule(name);
+  };
+  // Use flags in the first word, in the last bytes past the last whole word, and a program.
+  Spit(path, MakeObject({.programsUsed = {4}, .cmpCalls = {7}, .mapWords = {0, make::kUseMapSize - 2},
+                         .fieldbus = {{3, 1, 4, 2}}}));
+  // Read at once after it was written, and once it has settled.
+  ASSERT_EQ(relink(), make::kLinkOk);
+  const std::vector<std::uint8_t> map = s.useMap;
+  const std::string records = Records();
+  std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    ASSERT_EQ(relink(), make::kLinkOk);
+    EXPECT_EQ(s.useMap, map);
+    EXPECT_EQ(s.useMap[make::kUseMapSize - 1], 0x80);
+    EXPECT_EQ(s.cmpCalled[7], 1);
+    EXPECT_EQ(s.fieldbus[3], (std::array<std::uint8_t, 4>{3, 1, 4, 2}));
+    EXPECT_EQ(Records(), records);
+  }
+  struct stat st {};
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  Spit(path, MakeObject({.programsUsed = {9}, .cmpCalls = {8}, .mapWords = {8, make::kUseMapSize - 2},
+                         .fieldbus = {{5, 1, 4, 2}}}));
+  const timespec times[2] = {st.st_atim, st.st_mtim};
+  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+  ASSERT_EQ(relink(), make::kLinkOk);
+  EXPECT_EQ(s.useMap[make::kUseMapProgramFlags + 8], 0);
+  EXPECT_EQ(s.useMap[make::kUseMapProgramFlags + 18], 1);
+  EXPECT_EQ(s.useMap[1], 0) << "the first word's flag went with the old object";
+  EXPECT_EQ(s.useMap[9], 0x80);
+  EXPECT_EQ(s.cmpCalled[7], 0);
+  EXPECT_EQ(s.cmpCalled[8], 1);
+  EXPECT_EQ(s.fieldbus[5][0], 5);
+  EXPECT_EQ(s.fieldbus[3][0], 0);
 }
 
 TEST_F(MakeTest, MakeReportsMissingProgramsAndCmps) {

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "il/charset.h"
+
 namespace backend {
 namespace {
 
@@ -98,7 +100,10 @@ class Parser {
     return network;
   }
 
-  static bool IsNetworkActionStart(int c) { return c && std::strchr("cgbrsjilq", c) != nullptr; }
+  static bool IsNetworkActionStart(int c) {
+    static constexpr il::CharSet kStarts("cgbrsjilq");
+    return c >= 0 && c < 256 && kStarts(static_cast<char>(c));
+  }
 
   NodePtr NetworkAction() {
     int code = Peek().code;
@@ -160,7 +165,7 @@ class Parser {
   il::Token Take() {
     Peek();
     pending_ = false;
-    return tok_;
+    return std::move(tok_);  // the next Peek scans a new one
   }
   void Expect(int code) {
     if (Peek().code != code) throw SyntaxError{};
@@ -170,7 +175,10 @@ class Parser {
     if (hooks_.unit) hooks_.unit(std::move(unit));
   }
 
-  static bool IsActionStart(int c) { return c && std::strchr("cgbrsjil", c) != nullptr; }
+  static bool IsActionStart(int c) {
+    static constexpr il::CharSet kStarts("cgbrsjil");
+    return c >= 0 && c < 256 && kStarts(static_cast<char>(c));
+  }
 
   NodePtr Sentence() {
     Expect('w');

@@ -1,5 +1,7 @@
+#include "il/charset.h"
 #include "il/il.h"
 
+#include <array>
 #include <cctype>
 #include <cstring>
 
@@ -49,16 +51,47 @@ constexpr Pattern kPatterns[] = {
     {"9", Shape::kNumber},
 };
 
-bool IsHex(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
+constexpr int MostPatternsOfOneFirst() {
+  int most = 0;
+  for (int c = 0; c < 128; ++c) {
+    int n = 0;
+    for (const Pattern& p : kPatterns) n += p.text[0] == '9' ? (c >= '0' && c <= '9') : p.text[0] == c;
+    most = n > most ? n : most;
+  }
+  return most;
+}
+
+// The patterns that can start with each character, in table order: most characters start none.
+struct Candidates {
+  const Pattern* list[MostPatternsOfOneFirst()];
+  int count = 0;
+};
+const std::array<Candidates, 128>& PatternsByFirst() {
+  static const std::array<Candidates, 128> table = [] {
+    std::array<Candidates, 128> t{};
+    for (const Pattern& p : kPatterns) {
+      for (int c = 0; c < 128; ++c) {
+        const bool starts = p.text[0] == '9' ? (c >= '0' && c <= '9') : p.text[0] == c;
+        if (starts) t[static_cast<std::size_t>(c)].list[t[static_cast<std::size_t>(c)].count++] = &p;
+      }
+    }
+    return t;
+  }();
+  return table;
+}
+
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsHex(char c) { return IsDigit(c) || ((c | 0x20) >= 'a' && (c | 0x20) <= 'f'); }
 
 std::size_t Match(const char* pat, std::string_view s) {
   std::size_t i = 0;
   for (const char* p = pat; *p; ++p) {
     if (*p == '9' || *p == 'h') {
-      bool (*cls)(char) = *p == '9' ? IsDigit : IsHex;
       std::size_t start = i;
-      while (i < s.size() && cls(s[i])) ++i;
+      if (*p == '9')
+        while (i < s.size() && IsDigit(s[i])) ++i;
+      else
+        while (i < s.size() && IsHex(s[i])) ++i;
       if (i == start) return 0;
     } else {
       if (i >= s.size() || s[i] != *p) return 0;
@@ -72,8 +105,8 @@ std::size_t Match(const char* pat, std::string_view s) {
 int Numbers(std::string_view s, std::int64_t out[3], bool hex = false) {
   int n = 0;
   std::size_t i = 0;
+  auto cls = [hex](char c) { return hex ? IsHex(c) : IsDigit(c); };
   while (i < s.size() && n < 3) {
-    bool (*cls)(char) = hex ? IsHex : IsDigit;
     if (!cls(s[i])) {
       ++i;
       continue;
@@ -89,7 +122,7 @@ int Numbers(std::string_view s, std::int64_t out[3], bool hex = false) {
   return n;
 }
 
-bool IsCharToken(char c) { return std::strchr("()*+,-/abcdfgijlmnoqrsuvwx", c) != nullptr && c; }
+constexpr CharSet IsCharToken("()*+,-/abcdfgijlmnoqrsuvwx");
 
 }  // namespace
 
@@ -141,12 +174,12 @@ Token Scanner::Next() {
     // Longest pattern match.
     std::size_t best = 0;
     const Pattern* bestPat = nullptr;
-    for (const Pattern& p : kPatterns) {
-      if (p.text[0] == '9' ? !IsDigit(c) : p.text[0] != c) continue;  // cannot start here
-      std::size_t n = Match(p.text, rest);
+    const Candidates& candidates = PatternsByFirst()[uc];
+    for (int i = 0; i < candidates.count; ++i) {
+      std::size_t n = Match(candidates.list[i]->text, rest);
       if (n > best) {
         best = n;
-        bestPat = &p;
+        bestPat = candidates.list[i];
       }
     }
     // Relations and word functions.

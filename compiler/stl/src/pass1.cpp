@@ -2,10 +2,13 @@
 
 #include <array>
 #include <cstring>
+#include <optional>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
 #include "editors/operand.h"
+#include "il/charset.h"
 #include "il/il.h"
 #include "stl/fieldbus.h"
 #include "stl/texts.h"
@@ -34,12 +37,13 @@ struct Token {
   int line = 0;
 };
 
-bool IsOperandStart(char c) { return std::strchr("@AEFMOPRSTXYZ", c) != nullptr && c != 0; }
+constexpr il::CharSet IsOperandStart("@AEFMOPRSTXYZ");
+constexpr il::CharSet kOperandSecond("$+-AESVW["), kOperandRest(".XY[]");
 bool IsOperandSecond(char c) {
-  return (c >= '0' && c <= '9') || (c != 0 && std::strchr("$+-AESVW[", c) != nullptr);
+  return (c >= '0' && c <= '9') || kOperandSecond(c);
 }
 bool IsOperandRest(char c) {
-  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c != 0 && std::strchr(".XY[]", c) != nullptr);
+  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || kOperandRest(c);
 }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -129,6 +133,8 @@ class Pass1::Impl {
   Token Scan();
   void Classify(Token& t);
   void ClassifyOperand(Token& t, bool counterWord);
+  // The operand a text names, or null; pass 1 meets the same operands again and again.
+  const ParsedOperand* Parse(const std::string& text);
   void CheckFieldbus(Token& t);
   void Advance() {
     cur_ = Scan();
@@ -154,6 +160,12 @@ class Pass1::Impl {
     depth_ = 0;
     wordMode_ = false;
   }
+  // The error at a token that cannot stand here; it goes with the skipped text.
+  void Refuse(int n) {
+    Error(n, &cur_);
+    Advance();
+    Skip();
+  }
 
   // ---- reporting ----
   void Report(int line, const std::string& message);
@@ -173,15 +185,15 @@ class Pass1::Impl {
   }
 
   // ---- sentences ----
+  void StepLabel();
   void IfSentence();
-  void ThenPart();
-  void OthrwPart();
-  void ExecPart();
+  void Part(bool othrw);
+  void Nop(bool othrwMayFollow, int error);
+  void Actions();
   void LoadStatement();
   // ladder programs
   void RunNetworks();
   void IfNetwork();
-  void NetworkActions();
   void Coil();
   void BracketedLoad();
   bool Condition();
@@ -240,6 +252,7 @@ class Pass1::Impl {
 
   il::Writer out_;
   std::unordered_set<std::string> ilChecked_;  // operand texts the writer has accepted
+  std::unordered_map<std::string, std::optional<ParsedOperand>> parsed_;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -388,9 +401,20 @@ Token Pass1::Impl::Scan() {
   return t;
 }
 
+const ParsedOperand* Pass1::Impl::Parse(const std::string& text) {
+  auto it = parsed_.find(text);
+  if (it == parsed_.end()) {
+    ParsedOperand op;
+    const bool ok = editors::ParseOperand(text, &op, opt_.notation) == 1;
+    it = parsed_.emplace(text, ok ? std::optional<ParsedOperand>(std::move(op)) : std::nullopt).first;
+  }
+  return it->second ? &*it->second : nullptr;
+}
+
 void Pass1::Impl::ClassifyOperand(Token& t, bool counterWord) {
-  ParsedOperand op;
-  if (editors::ParseOperand(t.text, &op, opt_.notation) != 1) return;
+  const ParsedOperand* parsed = Parse(t.text);
+  if (!parsed) return;
+  ParsedOperand op = *parsed;
   switch (op.kind) {
     case kCfmCall:
     case kCmpCall:
@@ -495,10 +519,9 @@ void Pass1::Impl::Classify(Token& t) {
       } else if (t.text[0] == 'z') {
         if (t.text.size() == 2 && t.text[1] >= '0' && t.text[1] <= '8') t.cls = kWordFn;
       } else if (t.text[0] == 'g' || t.text[0] == 'c') {
-        ParsedOperand op;
-        if (editors::ParseOperand(t.text, &op, opt_.notation) == 1) {
+        if (const ParsedOperand* op = Parse(t.text)) {
           t.cls = kCall;
-          t.op = std::move(op);
+          t.op = *op;
         }
       }
       break;
@@ -555,11 +578,12 @@ void Pass1::Impl::Emit(const Token& t) {
       // Every operand that reaches here scans as one token of the intermediate language;
       // one that does not would make the back end fail far from its line.
       {
-        std::string text = t.addr ? "@" + std::to_string(t.op.n1) : t.text;
+        const std::string address = t.addr ? "@" + std::to_string(t.op.n1) : std::string();
+        const std::string& text = t.addr ? address : t.text;
         if (ilChecked_.count(text)) {
           out_.Verbatim(text);
         } else if (out_.Operand(text)) {
-          ilChecked_.insert(std::move(text));
+          ilChecked_.insert(text);
         } else {
           ErrorText(kTxtUnknownOperand, t.line, t.text);
         }
@@ -677,7 +701,7 @@ int Pass1::Impl::RunB() {
   } else if (cur_.cls == kEnd) {
     ErrorText(kTxtProgramEmpty, cur_.line);
   } else if (cur_.cls != kStep && cur_.cls != kIf && cur_.cls != kThen && cur_.cls != kOthrw) {
-    ExecPart();
+    Actions();
     if (cur_.cls != kEnd) Error(29, &cur_);
     CheckDepth();
   } else {
@@ -690,21 +714,10 @@ int Pass1::Impl::RunB() {
         case kStep:
           if (cfm_) ErrorText(kTxtNoStepsInCfm, cur_.line);
           if (stepProgram) {
-            ++stepCounter_;
-            out_.Line(cur_.line);
-            out_.Operand("#" + std::to_string(stepCounter_));
-            Advance();
-            if (cur_.cls == kStep) {
-              Error(1, &cur_);
-              Skip();
-            } else if (cur_.cls == kEnd) {
-              ErrorText(kTxtUnexpectedEof, cur_.line);
-            }
+            StepLabel();
             thenAllowed = true;
           } else {
-            Error(22, &cur_);
-            Advance();
-            Skip();
+            Refuse(22);
           }
           break;
         case kIf:
@@ -722,16 +735,14 @@ int Pass1::Impl::RunB() {
             thenProgram = true;
           }
           thenAllowed = false;
-          ThenPart();
+          Part(false);
           if (cur_.cls != kStep && cur_.cls != kIf && cur_.cls != kEnd) {
             Error(27, &cur_);
             SkipPast();
           }
           break;
         default:
-          Error(13, &cur_);
-          Advance();
-          Skip();
+          Refuse(13);
           break;
       }
       CheckDepth();
@@ -741,6 +752,27 @@ int Pass1::Impl::RunB() {
   out_.Line(lines_ + 1);  // every source line ends with a line break
   int_ = out_.text();
   return errors_;
+}
+
+// A step label (a ladder network's label) numbered in its order; a label that ends the text
+// is an error.
+void Pass1::Impl::StepLabel() {
+  ++stepCounter_;
+  out_.Line(cur_.line);
+  out_.Operand("#" + std::to_string(stepCounter_));
+  Advance();
+  if (cur_.cls == kStep) {
+    Error(1, &cur_);
+    Skip();
+  } else if (cur_.cls == kEnd) {
+    // A ladder label names no line of the letter-code text: no line, no log entry.
+    if (opt_.ladder) {
+      sink_->Message(CompilerText(kTxtUnexpectedEof), true);
+      ++errors_;
+    } else {
+      ErrorText(kTxtUnexpectedEof, cur_.line);
+    }
+  }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -754,32 +786,20 @@ void Pass1::Impl::RunNetworks() {
   while (cur_.cls != kEnd) {
     switch (cur_.cls) {
       case kStep:
-        ++stepCounter_;
-        out_.Line(cur_.line);
-        out_.Operand("#" + std::to_string(stepCounter_));
-        Advance();
-        if (cur_.cls == kStep) {
-          Error(1, &cur_);
-          Skip();
-        } else if (cur_.cls == kEnd) {
-          // a label as the last thing of the text: no line, no log entry
-          sink_->Message(CompilerText(kTxtUnexpectedEof), true);
-          ++errors_;
-        }
+        StepLabel();
         break;
       case kIf:
         IfNetwork();
         break;
       default:
-        Error(13, &cur_);
-        Advance();
-        Skip();
+        Refuse(13);
         break;
     }
     CheckDepth();
   }
 }
 
+// Unlike a sentence's IF, a network has no THEN: its actions follow the condition.
 void Pass1::Impl::IfNetwork() {
   Take();  // IF
   if (cur_.cls == kNop) {
@@ -789,124 +809,10 @@ void Pass1::Impl::IfNetwork() {
     if (!Expression()) return;
     if (Type() == kWordExpr) Error(9, &cur_);
   }
-  NetworkActions();
+  Actions();
   if (cur_.cls != kStep && cur_.cls != kIf && cur_.cls != kEnd) {
     Error(26, &cur_);
     SkipPast();
-  }
-}
-
-void Pass1::Impl::NetworkActions() {
-  auto atEnd = [&] { return cur_.cls == kStep || cur_.cls == kIf || cur_.cls == kEnd; };
-  if (cur_.cls == kNop) {
-    Take();
-    if (!atEnd()) {
-      Error(26, &cur_);
-      SkipPast();
-    }
-    return;
-  }
-  if (atEnd() || cur_.cls == kOthrw) {
-    ErrorText(kTxtEmptySentencePart, cur_.line);
-    return;
-  }
-  while (!atEnd()) {
-    switch (cur_.cls) {
-      case kCall:
-        Take();
-        while (cur_.cls == kWith) {
-          Take();
-          if (cur_.cls == kWord || cur_.cls == kString) {
-            Take();
-          } else {
-            Error(7, &cur_);
-            Skip();
-            break;
-          }
-        }
-        break;
-      case kJmp:
-        Take();
-        if (cur_.cls == kStepRef) {
-          Take();
-          return;  // a jump ends the network
-        }
-        Error(8, &cur_);
-        Skip();
-        break;
-      case kSet: {
-        Take();
-        if (!KindIn(cur_, kSetBits)) {
-          Error(7, &cur_);
-          Skip();
-          break;
-        }
-        bool timer = KindIn(cur_, kTimers);
-        bool counter = KindIn(cur_, {kCounter});
-        Take();
-        if (timer && cur_.cls == kWith) {
-          timeMode_ = true;
-          Take();
-          if (cur_.cls == kTimeConst) {
-            if (!ValidTime(cur_.text)) {
-              ErrorText(kTxtInvalidTime, cur_.line);
-              Skip();
-            } else {
-              Take();
-            }
-          } else if (cur_.cls == kWord) {
-            Take();
-          } else {
-            Error(7, &cur_);
-            Skip();
-          }
-        } else if (counter && cur_.cls == kWith) {
-          Take();
-          if (cur_.cls == kWord || cur_.cls == kString) {
-            Take();  // the counter's preset
-          } else {
-            Error(7, &cur_);
-            Skip();
-          }
-        }
-        break;
-      }
-      case kReset:
-        Take();
-        if (KindIn(cur_, kResetBits)) {
-          Take();
-        } else {
-          Error(7, &cur_);
-          Skip();
-        }
-        break;
-      case kInc:
-      case kDec:
-        Take();
-        if (KindIn(cur_, kIncDec)) {
-          Take();
-        } else {
-          Error(17, &cur_);
-          Skip();
-        }
-        break;
-      case kTo:
-        Coil();
-        break;
-      case kLoad:
-        Take();
-        BracketedLoad();
-        break;
-      case kThen:
-        Error(12, &cur_);
-        Advance();
-        Skip();
-        break;
-      default:
-        Error(24, &cur_);
-        SkipPast();
-        break;
-    }
   }
 }
 
@@ -965,12 +871,12 @@ void Pass1::Impl::IfSentence() {
     // After an error the THEN part is still checked when the skip stopped at it.
     if (cur_.cls != kThen) return;
   }
-  ThenPart();
+  Part(false);
   switch (cur_.cls) {
     case kStep: case kIf: case kEnd:
       return;
     case kOthrw:
-      OthrwPart();
+      Part(true);
       return;
     default:
       Error(26, &cur_);
@@ -979,37 +885,38 @@ void Pass1::Impl::IfSentence() {
   }
 }
 
-void Pass1::Impl::ThenPart() {
-  Take();  // THEN
+// THEN or OTHRW and its part. After a NOP only the end of the sentence may follow; a THEN part
+// may still be followed by its OTHRW.
+void Pass1::Impl::Part(bool othrw) {
+  Take();  // THEN or OTHRW
   if (cur_.cls == kNop) {
-    Take();
-    if (cur_.cls != kStep && cur_.cls != kIf && cur_.cls != kOthrw && cur_.cls != kEnd) {
-      Error(26, &cur_);
-      SkipPast();
-    }
+    Nop(!othrw, othrw ? 27 : 26);
     return;
   }
-  ExecPart();
+  Actions();
 }
 
-void Pass1::Impl::OthrwPart() {
-  Take();  // OTHRW
-  if (cur_.cls == kNop) {
-    Take();
-    if (cur_.cls != kStep && cur_.cls != kIf && cur_.cls != kEnd) {
-      Error(27, &cur_);
-      SkipPast();
-    }
-    return;
+void Pass1::Impl::Nop(bool othrwMayFollow, int error) {
+  Take();  // NOP
+  const bool end = cur_.cls == kStep || cur_.cls == kIf || cur_.cls == kEnd || (othrwMayFollow && cur_.cls == kOthrw);
+  if (!end) {
+    Error(error, &cur_);
+    SkipPast();
   }
-  ExecPart();
 }
 
-void Pass1::Impl::ExecPart() {
+// The actions of a THEN or OTHRW part, or of a ladder network. A network knows no OTHRW; it has
+// coils, a bracketed LOAD and counters set with their preset, which a sentence has not.
+void Pass1::Impl::Actions() {
+  const bool ladder = opt_.ladder;
   auto atEnd = [&] {
-    return cur_.cls == kStep || cur_.cls == kIf || cur_.cls == kOthrw || cur_.cls == kEnd;
+    return cur_.cls == kStep || cur_.cls == kIf || cur_.cls == kEnd || (!ladder && cur_.cls == kOthrw);
   };
-  if (atEnd()) {
+  if (ladder && cur_.cls == kNop) {
+    Nop(false, 26);
+    return;
+  }
+  if (atEnd() || cur_.cls == kOthrw) {
     ErrorText(kTxtEmptySentencePart, cur_.line);
     return;
   }
@@ -1037,33 +944,43 @@ void Pass1::Impl::ExecPart() {
         Error(8, &cur_);
         Skip();
         break;
-      case kSet:
+      case kSet: {
         Take();
-        if (KindIn(cur_, kSetBits)) {
-          bool timer = KindIn(cur_, kTimers);
-          Take();
-          if (timer && cur_.cls == kWith) {
-            timeMode_ = true;
-            Take();
-            if (cur_.cls == kTimeConst) {
-              if (!ValidTime(cur_.text)) {
-                ErrorText(kTxtInvalidTime, cur_.line);
-                Skip();
-              } else {
-                Take();
-              }
-            } else if (cur_.cls == kWord) {
-              Take();  // the preset operand
-            } else {
-              Error(7, &cur_);
-              Skip();
-            }
-          }
-        } else {
+        if (!KindIn(cur_, kSetBits)) {
           Error(7, &cur_);
           Skip();
+          break;
+        }
+        const bool timer = KindIn(cur_, kTimers);
+        const bool counter = ladder && KindIn(cur_, {kCounter});
+        Take();
+        if (timer && cur_.cls == kWith) {
+          timeMode_ = true;
+          Take();
+          if (cur_.cls == kTimeConst) {
+            if (!ValidTime(cur_.text)) {
+              ErrorText(kTxtInvalidTime, cur_.line);
+              Skip();
+            } else {
+              Take();
+            }
+          } else if (cur_.cls == kWord) {
+            Take();  // the preset operand
+          } else {
+            Error(7, &cur_);
+            Skip();
+          }
+        } else if (counter && cur_.cls == kWith) {
+          Take();
+          if (cur_.cls == kWord || cur_.cls == kString) {
+            Take();  // the counter's preset
+          } else {
+            Error(7, &cur_);
+            Skip();
+          }
         }
         break;
+      }
       case kReset:
         Take();
         if (KindIn(cur_, kResetBits)) {
@@ -1072,10 +989,6 @@ void Pass1::Impl::ExecPart() {
           Error(7, &cur_);
           Skip();
         }
-        break;
-      case kLoad:
-        Take();
-        LoadStatement();
         break;
       case kInc:
       case kDec:
@@ -1087,14 +1000,26 @@ void Pass1::Impl::ExecPart() {
           Skip();
         }
         break;
-      case kThen:
-        Error(12, &cur_);
-        Advance();
-        Skip();
+      case kLoad:
+        Take();
+        if (ladder)
+          BracketedLoad();
+        else
+          LoadStatement();
         break;
+      case kThen:
+        Refuse(12);
+        break;
+      case kTo:
+        if (ladder) {
+          Coil();
+          break;
+        }
+        [[fallthrough]];
       default:
+        // Inside a sentence part cur_ is never THEN or OTHRW here, so this skips as Skip() does.
         Error(24, &cur_);
-        Skip();
+        SkipPast();
         break;
     }
   }

@@ -18,12 +18,12 @@ bool UnpackProjectArchive(std::string_view name, const std::string& archive, boo
                           bool withFolders = false);
 
 // Opens a new entry of an open minizip archive for the file at path: its DOS date and time,
-// deflated at the default level, no extra field or comment.
-bool OpenArchiveEntry(void* archive, const std::string& entryName, const std::string& path);
+// deflated at zlib's level (-1: the default), no extra field or comment.
+bool OpenArchiveEntry(void* archive, const std::string& entryName, const std::string& path, int level = -1);
 
 // Stores one file of an open minizip archive under its bare name, with its DOS date and time,
 // deflated. A file that cannot be read is a failure and leaves no entry.
-bool AddFileToArchive(void* archive, const std::string& path);
+bool AddFileToArchive(void* archive, const std::string& path, int level = -1);
 
 // The packed project archive of a project file named Project.ZQ4: the transfer files of its download
 // list, the allocation list and Project.ini with the settings the controller's copy needs. Its

@@ -122,6 +122,8 @@ void WaitForMake();
 
 // Steps of the make, for the thread and for tests that drive one step on a prepared state.
 int LinkModule(const std::string& objectName);
+// The same for the object at path (the make has resolved its name already).
+int LinkModule(const std::string& objectName, const std::string& path);
 // The number range of a module kind letter (P, B, F): 0 or the link error.
 int ModuleNumberError(char letter, int number);
 // The checks of a module object's header: 0 with its language and size (header and code), or the

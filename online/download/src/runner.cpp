@@ -1,5 +1,7 @@
 #include "download/runner.h"
 
+#include <algorithm>
+#include <chrono>
 #include <future>
 
 #include "core/util.h"
@@ -45,6 +47,12 @@ class ThreadPort : public SequencePort {
   }
   std::time_t Now() override { return core::GetLocalTimeNow(); }
 
+  // How long the worker may wait for a message: at most bound, and not past the timer.
+  std::chrono::milliseconds WaitBound(std::chrono::milliseconds bound) const {
+    if (!timerSet_) return bound;
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(timerDue_ - std::chrono::steady_clock::now());
+    return std::clamp(left, std::chrono::milliseconds(0), bound);
+  }
   bool TimerDue() {
     if (!timerSet_ || std::chrono::steady_clock::now() < timerDue_) return false;
     timerSet_ = false;
@@ -112,11 +120,9 @@ void SequenceRunner::Run(SequenceSetup setup, CInterfaceCI* ci, TransferEngine* 
       continue;
     }
     if (port.TimerDue()) seq.OnTimer();
+    // A reply wakes the worker at once; a cancel and the timer are looked at every 25 ms at most.
     plat::Message m;
-    if (!plat::PeekMessage(m)) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(25));
-      continue;
-    }
+    if (!plat::GetMessage(m, port.WaitBound(std::chrono::milliseconds(25)))) continue;
     if (m.hwnd != 0) {
       plat::DispatchMessage(m);
       continue;
