@@ -43,6 +43,9 @@ TEST_F(OnlineMenu, FileTransferOpensTheBrowserAndLogoutClosesIt) {
   ASSERT_TRUE(PumpUntil([&] { return view->Model().Idle() && view->folders->count() > 0; }, 10000));
   EXPECT_EQ(view->folders->currentText(), "B:\\");
   EXPECT_FALSE(view->IsTransferRunning());
+  // The frame carries the online mark with the link.
+  EXPECT_EQ(docs[0]->Frame()->windowTitle().toStdString(),
+            "ZVK File Transfer - [ONLINE TCPIP " + s.controller->GetOptions().udpAddress + "]");
   ASSERT_TRUE(app_->Router().Execute(ws::cmd::kLogout));
   Pump();
   EXPECT_TRUE(app_->Documents(ws::kTplFileTransfer).empty());
