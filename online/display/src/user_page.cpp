@@ -1,6 +1,5 @@
 #include "onlinedisplay/user_page.h"
 
-#include <cstdarg>
 #include <cstdio>
 
 #include "core/project.h"
@@ -8,6 +7,7 @@
 #include "editors/alloclist.h"
 #include "editors/operand.h"
 #include "editors/project_glue.h"
+#include "pages_internal.h"
 #include "plat/resources.h"
 
 namespace onlinedisplay {
@@ -18,16 +18,6 @@ using namespace editors;
 
 bool WordBits(int kind) { return kind == kFlagWord || kind == kInputWord || kind == kOutputWord; }
 char BitLetter(int kind) { return kind == kFlagWord ? 'M' : kind == kInputWord ? 'E' : 'A'; }
-
-std::string Printf(const char* f, ...) __attribute__((format(printf, 1, 2)));
-std::string Printf(const char* f, ...) {
-  char buf[320];
-  va_list a;
-  va_start(a, f);
-  std::vsnprintf(buf, sizeof buf, f, a);
-  va_end(a);
-  return buf;
-}
 
 }  // namespace
 
@@ -90,13 +80,7 @@ std::string UserPage::GetQuery(int item) {
   return "D" + u.internal;
 }
 
-void UserPage::ShowText(int item, std::string_view text) {
-  const int r = item - first_;
-  if (r < 0 || r >= 10) return;
-  Row& row = rows_[static_cast<std::size_t>(r)];
-  row.cells[0] = {std::string(text), false};
-  ClearBits(row, false);
-}
+void UserPage::ShowText(int item, std::string_view text) { ShowTextOverBits(item, text); }
 
 void UserPage::OnAnswer(int item, std::string_view reply) {
   const auto* s = SlotOfRow(item - first_);

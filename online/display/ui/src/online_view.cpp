@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QButtonGroup>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QDialogButtonBox>
@@ -19,6 +20,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QStyle>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 #include <QToolTip>
@@ -32,6 +35,7 @@
 #include "onlinedisplay/user_page.h"
 #include "editors/operand.h"
 #include "panel/small_dialogs.h"
+#include "panelui/goto_dialog.h"
 #include "panelui/views.h"
 #include "plat/resources.h"
 #include "platui/widgets.h"
@@ -91,6 +95,12 @@ class ValueCell : public QWidget {
     }
   }
   const std::string& Text() const { return text_; }
+  // Wide enough for the longest text of the poll cycle; a string cell for a line of text.
+  QSize sizeHint() const override {
+    const QFontMetrics fm(font());
+    const int text = left_ ? fm.horizontalAdvance(QString(40, QLatin1Char('x'))) : fm.horizontalAdvance("<access error>");
+    return QSize(std::max(minimumWidth(), text + 14), std::max(minimumHeight(), fm.height() + 8));
+  }
 
  protected:
   void paintEvent(QPaintEvent*) override {
@@ -451,8 +461,35 @@ COnlineView::COnlineView(onlinedisplay::ModifyDialogs* dialogs, QWidget* parent)
 }
 
 COnlineView::~COnlineView() {
-  if (initialised_) onlinedisplay::StoreOnlineTab(sheet_->currentIndex());
+  StoreTab();
   ci_.reset();
+}
+
+// Once, while the project is still open: the frame closes before the project does at the exit.
+void COnlineView::StoreTab() {
+  if (!initialised_ || tabStored_) return;
+  tabStored_ = true;
+  onlinedisplay::StoreOnlineTab(sheet_->currentIndex());
+}
+
+void COnlineView::closeEvent(QCloseEvent* e) {
+  StoreTab();
+  QWidget::closeEvent(e);
+}
+
+QSize COnlineView::sizeHint() const {
+  // The sheet's own hint cuts a long tab row; the tab bar's is the whole row.
+  const QSize sheet = sheet_->sizeHint();
+  const int frame = sheet_->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, sheet_);
+  return QSize(std::max(sheet.width(), sheet_->tabBar()->sizeHint().width() + 2 * frame + 4), sheet.height());
+}
+
+void COnlineView::FitFrame() {
+  QMdiSubWindow* sub = qobject_cast<QMdiSubWindow*>(parentWidget());
+  if (!sub || sub->isMaximized() || sub->isMinimized()) return;
+  QSize size = sub->sizeHint();
+  if (QMdiArea* area = sub->mdiArea()) size = size.boundedTo(area->viewport()->size());
+  sub->resize(size);
 }
 
 onlinedisplay::OnlineDisplay* COnlineView::Model() { return ci_ ? &ci_->Display() : nullptr; }
@@ -477,6 +514,7 @@ bool COnlineView::InitialUpdate() {
   QSignalBlocker block(sheet_);
   sheet_->setCurrentIndex(ci_->Display().ActivePage());
   Refresh();
+  FitFrame();
   return true;
 }
 
@@ -506,23 +544,8 @@ bool COnlineView::OnCommand(unsigned id) {
     case kGoto: {
       if (!m.GotoEnabled()) return true;
       const onlinedisplay::Scroll& s = m.PageAt(m.ActivePage()).ScrollBar();
-      QDialog d(this);
-      d.setWindowTitle("Goto");
-      auto* edit = new QLineEdit(QString::number(s.pos));
-      platui::SetControlId(edit, 1062);
-      auto* l = new QVBoxLayout(&d);
-      l->addWidget(new QLabel(QString("Operand number (%1 to %2):").arg(s.min).arg(s.max)));
-      l->addWidget(edit);
-      l->addWidget(Buttons(&d, "OK"));
-      while (d.exec() == QDialog::Accepted) {
-        bool ok = false;
-        const int n = edit->text().trimmed().toInt(&ok);
-        if (const auto v = ok ? panel::AcceptGotoNumber(n, s.min, s.max) : std::nullopt) {
-          m.Goto(panel::GotoScrollPosition(*v, s.Limit()));
-          break;
-        }
-        Box(panel::GotoRangeText(s.min, s.max), plat::MB_OK | plat::MB_ICONEXCLAMATION);
-      }
+      panelui::CGotoDlg d(m.GotoLabel(), s.pos, s.min, s.max, this);
+      if (d.exec() == QDialog::Accepted) m.Goto(d.Number());
       return true;
     }
     case kRefresh: case kRefreshKey: m.Refresh(); return true;
