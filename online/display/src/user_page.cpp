@@ -148,6 +148,15 @@ void UserPage::ModifyValue(int r) {
   auto refuse = [this](bool force) {
     owner_.Message(force ? kInvalidForceValue : kInvalidValue, plat::MB_OK | plat::MB_ICONEXCLAMATION);
   };
+  // The bit dialog with the cell's state; inputs and outputs may also force and release.
+  BitDialog bit;
+  auto askBit = [&](bool io) {
+    bit.operand = u.display;
+    bit.oldValue = cell;
+    bit.choice = EqualsNoCase(cell, kOff) ? 1 : 0;
+    bit.forceAllowed = io && owner_.CanForceOperands();
+    return owner_.Dialogs().Bit(bit) && bit.choice >= 0 && (io || bit.choice <= 1);
+  };
   switch (u.kind) {
     case kCounterWord: case kCounterPreselect: case kRegister: case kFunctionUnit: case kFlagWord:
     case kErrorWord: case kErrorBit: case kInputWord: case kOutputWord: {
@@ -174,36 +183,21 @@ void UserPage::ModifyValue(int r) {
       return;
     }
     case kProgramStatus: case kProgram: {
-      BitDialog d;
-      d.operand = u.display;
-      d.oldValue = cell;
-      d.choice = EqualsNoCase(cell, kOff) ? 1 : 0;
-      if (!owner_.Dialogs().Bit(d) || d.choice < 0 || d.choice > 1) return;
-      const char* f = d.choice == 1 ? "RP%d" : u.kind == kProgramStatus ? "BP%d" : "SP%d";
+      if (!askBit(false)) return;
+      const char* f = bit.choice == 1 ? "RP%d" : u.kind == kProgramStatus ? "BP%d" : "SP%d";
       owner_.QueueModify(Printf(f, u.n1));
       return;
     }
     case kInput: case kOutput: {
-      BitDialog d;
-      d.operand = u.display;
-      d.oldValue = cell;
-      d.choice = EqualsNoCase(cell, kOff) ? 1 : 0;
-      d.forceAllowed = owner_.CanForceOperands();
-      if (!owner_.Dialogs().Bit(d) || d.choice < 0) return;
+      if (!askBit(true)) return;
       const char letter = u.kind == kInput ? 'E' : 'A';
-      if (d.choice == 2) return void(owner_.QueueModify(Printf("M%cF%d.%d=N", letter, u.n1, u.n2)));
-      owner_.QueueModify(Printf(d.force ? "M%cF%d.%d=%d" : "M%c%d.%d=%d", letter, u.n1, u.n2, d.choice));
+      if (bit.choice == 2) return void(owner_.QueueModify(Printf("M%cF%d.%d=N", letter, u.n1, u.n2)));
+      owner_.QueueModify(Printf(bit.force ? "M%cF%d.%d=%d" : "M%c%d.%d=%d", letter, u.n1, u.n2, bit.choice));
       return;
     }
-    case kCounter: case kTimerOn: case kTimerOff: case kTimer: case kInitialFlag: case kFlag: {
-      BitDialog d;
-      d.operand = u.display;
-      d.oldValue = cell;
-      d.choice = EqualsNoCase(cell, kOff) ? 1 : 0;
-      if (!owner_.Dialogs().Bit(d) || d.choice < 0 || d.choice > 1) return;
-      owner_.QueueModify("M" + u.internal + "=" + std::to_string(d.choice));
+    case kCounter: case kTimerOn: case kTimerOff: case kTimer: case kInitialFlag: case kFlag:
+      if (askBit(false)) owner_.QueueModify("M" + u.internal + "=" + std::to_string(bit.choice));
       return;
-    }
     default:
       return;
   }

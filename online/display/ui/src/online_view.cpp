@@ -70,6 +70,37 @@ QDialogButtonBox* Buttons(QDialog* d, const char* ok) {
   return b;
 }
 
+// Three choices 1044, 1007 and 1069 in a row; checked is the one preset (-1 none).
+QGroupBox* Choices(QWidget* parent, const char* title, std::array<const char*, 3> names, int checked,
+                   QRadioButton* out[3]) {
+  auto* group = new QGroupBox(title, parent);
+  auto* row = new QHBoxLayout(group);
+  const int ids[3] = {1044, 1007, 1069};
+  for (int i = 0; i < 3; ++i) {
+    out[i] = new QRadioButton(names[static_cast<std::size_t>(i)]);
+    platui::SetControlId(out[i], ids[i]);
+    out[i]->setChecked(checked == i);
+    row->addWidget(out[i]);
+  }
+  return group;
+}
+
+// "Modify", "Force" (1067) and "Cancel"; Force accepts with the force flag set.
+QDialogButtonBox* ModifyButtons(QDialog* d, bool& forceFlag, QPushButton*& modify, QPushButton*& force) {
+  auto* b = new QDialogButtonBox;
+  modify = b->addButton("Modify", QDialogButtonBox::AcceptRole);
+  force = b->addButton("Force", QDialogButtonBox::ActionRole);
+  platui::SetControlId(force, 1067);
+  b->addButton(QDialogButtonBox::Cancel);
+  QObject::connect(b, &QDialogButtonBox::accepted, d, &QDialog::accept);
+  QObject::connect(b, &QDialogButtonBox::rejected, d, &QDialog::reject);
+  QObject::connect(force, &QPushButton::clicked, d, [d, &forceFlag] {
+    forceFlag = true;
+    d->accept();
+  });
+  return b;
+}
+
 QFormLayout* Head(const char* first, const std::string& a, const char* second, const std::string& b) {
   auto* f = new QFormLayout;
   f->addRow(first, Static(a, 1042));
@@ -222,32 +253,11 @@ std::unique_ptr<onlinedisplay::ModifyDialogs> MakeScreenDialogs(QWidget* parent)
 
 CModifyBitDlg::CModifyBitDlg(onlinedisplay::BitDialog& d, QWidget* parent) : QDialog(parent), d_(d) {
   setWindowTitle("Modify Bit");
-  off = new QRadioButton("OFF");
-  on = new QRadioButton("ON");
-  release = new QRadioButton("N");
-  platui::SetControlId(off, 1044);
-  platui::SetControlId(on, 1007);
-  platui::SetControlId(release, 1069);
-  auto* group = new QGroupBox("New Value:");
-  auto* gl = new QHBoxLayout(group);
-  for (QRadioButton* b : {off, on, release}) {
-    gl->addWidget(b);
-    connect(b, &QRadioButton::clicked, this, [this] { Update(); });
-  }
-  if (d.choice == 0) off->setChecked(true);
-  if (d.choice == 1) on->setChecked(true);
-  if (d.choice == 2) release->setChecked(true);
-  auto* buttons = new QDialogButtonBox;
-  modify = buttons->addButton("Modify", QDialogButtonBox::AcceptRole);
-  force = buttons->addButton("Force", QDialogButtonBox::ActionRole);
-  platui::SetControlId(force, 1067);
-  buttons->addButton(QDialogButtonBox::Cancel);
-  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-  connect(force, &QPushButton::clicked, this, [this] {
-    d_.force = true;
-    accept();
-  });
+  QRadioButton* b[3];
+  QGroupBox* group = Choices(this, "New Value:", {"OFF", "ON", "N"}, d.choice, b);
+  off = b[0], on = b[1], release = b[2];
+  for (QRadioButton* r : b) connect(r, &QRadioButton::clicked, this, [this] { Update(); });
+  QDialogButtonBox* buttons = ModifyButtons(this, d_.force, modify, force);
   force->setEnabled(d.ForceEnabled());
   release->setEnabled(d.ReleaseEnabled());
   auto* l = new QVBoxLayout(this);
@@ -272,17 +282,7 @@ CModifyOperandDlg::CModifyOperandDlg(onlinedisplay::OperandDialog& d, QWidget* p
   edit = new QLineEdit(Q(d.newValue));
   platui::SetControlId(edit, 1041);
   hint = Static("Enter 'N' to unforce the operand.", 1068);
-  auto* buttons = new QDialogButtonBox;
-  modify = buttons->addButton("Modify", QDialogButtonBox::AcceptRole);
-  force = buttons->addButton("Force", QDialogButtonBox::ActionRole);
-  platui::SetControlId(force, 1067);
-  buttons->addButton(QDialogButtonBox::Cancel);
-  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-  connect(force, &QPushButton::clicked, this, [this] {
-    d_.force = true;
-    accept();
-  });
+  QDialogButtonBox* buttons = ModifyButtons(this, d_.force, modify, force);
   force->setEnabled(d.ForceEnabled());
   hint->setEnabled(d.HintEnabled());
   auto* f = Head("Operand:", d.operand, "Old Value:", d.oldValue);
@@ -301,16 +301,7 @@ void CModifyOperandDlg::accept() {
 
 CModifyProgramDlg::CModifyProgramDlg(onlinedisplay::ProgramDialog& d, QWidget* parent) : QDialog(parent), d_(d) {
   setWindowTitle("Modify Program");
-  auto* group = new QGroupBox("Action:");
-  auto* gl = new QHBoxLayout(group);
-  const char* names[3] = {"STOP", "BREAK", "RUN"};
-  const int ids[3] = {1044, 1007, 1069};
-  for (int i = 0; i < 3; ++i) {
-    actions[i] = new QRadioButton(names[i]);
-    platui::SetControlId(actions[i], ids[i]);
-    actions[i]->setChecked(d.action == i);
-    gl->addWidget(actions[i]);
-  }
+  QGroupBox* group = Choices(this, "Action:", {"STOP", "BREAK", "RUN"}, d.action, actions);
   auto* l = new QVBoxLayout(this);
   l->addLayout(Head("Program:", d.program, "Status:", d.status));
   l->addWidget(group);
@@ -326,17 +317,8 @@ void CModifyProgramDlg::accept() {
 
 CModifyTimerDlg::CModifyTimerDlg(onlinedisplay::TimerDialog& d, QWidget* parent) : QDialog(parent), d_(d) {
   setWindowTitle("Modify Timer");
-  auto* group = new QGroupBox("New Mode:");
-  auto* gl = new QHBoxLayout(group);
-  const char* names[3] = {"T", "TON", "TOFF"};
-  const int ids[3] = {1044, 1007, 1069};
-  for (int i = 0; i < 3; ++i) {
-    modes[i] = new QRadioButton(names[i]);
-    platui::SetControlId(modes[i], ids[i]);
-    modes[i]->setChecked(d.mode == i);
-    connect(modes[i], &QRadioButton::clicked, this, [this] { Update(); });
-    gl->addWidget(modes[i]);
-  }
+  QGroupBox* group = Choices(this, "New Mode:", {"T", "TON", "TOFF"}, d.mode, modes);
+  for (QRadioButton* r : modes) connect(r, &QRadioButton::clicked, this, [this] { Update(); });
   auto* buttons = new QDialogButtonBox;
   start = buttons->addButton("Start", QDialogButtonBox::AcceptRole);
   stop = buttons->addButton("Stop", QDialogButtonBox::ActionRole);
