@@ -18,6 +18,7 @@
 #include "ids.h"
 #include "main_frame.h"
 #include "online_sim.h"
+#include "workspace_link.h"
 #include "plat/ini.h"
 #include "platui/widgets.h"
 
@@ -28,11 +29,8 @@ TEST_F(WorkspaceTest, OnlineDisplaysOpenFromTheMenuAndAreListedByTheirPage) {
   onlinetest::Sim s(152);
   ASSERT_TRUE(s.started) << s.error;
   ASSERT_EQ(s.controller->Execute(sim::Transport::Udp, "MAW7=77").text, " ");
-  std::filesystem::copy_file(std::string(ZVK_PROGRAM_DIR) + "/Kobalink.so", prog_ + "/Kobalink.so");
-  plat::WriteProfileString(ini_, "PREFERENCES", "CI_METHOD", "1");
-  plat::WriteProfileString(ini_, "PREFERENCES", "IP_CI_ADDRESS", s.controller->GetOptions().udpAddress);
-  std::filesystem::copy(std::string(ZVK_SAMPLES_DIR) + "/Demo", projects_ + "/Demo",
-                        std::filesystem::copy_options::recursive);
+  onlinetest::LinkProgram(s, prog_, ini_);
+  onlinetest::CopyDemo(projects_);
   ASSERT_TRUE(Start());
   ASSERT_TRUE(app_->OpenProject("Demo"));
   for (int i = 0; i < 2; ++i) ASSERT_TRUE(app_->Router().Execute(ws::cmd::kOnlineDisplay));
@@ -76,11 +74,8 @@ TEST_F(WorkspaceTest, OnlineDisplaysOpenFromTheMenuAndAreListedByTheirPage) {
 TEST_F(WorkspaceTest, ADisplayWindowFitsItsSheetAndKeepsItsTabAtTheExit) {
   onlinetest::Sim s(153);
   ASSERT_TRUE(s.started) << s.error;
-  std::filesystem::copy_file(std::string(ZVK_PROGRAM_DIR) + "/Kobalink.so", prog_ + "/Kobalink.so");
-  plat::WriteProfileString(ini_, "PREFERENCES", "CI_METHOD", "1");
-  plat::WriteProfileString(ini_, "PREFERENCES", "IP_CI_ADDRESS", s.controller->GetOptions().udpAddress);
-  std::filesystem::copy(std::string(ZVK_SAMPLES_DIR) + "/Demo", projects_ + "/Demo",
-                        std::filesystem::copy_options::recursive);
+  onlinetest::LinkProgram(s, prog_, ini_);
+  onlinetest::CopyDemo(projects_);
   ASSERT_TRUE(Start());
   app_->Frame()->resize(1024, 720);
   ASSERT_TRUE(app_->OpenProject("Demo"));

@@ -72,6 +72,14 @@ class FileWindowView : public ::testing::Test {
   fs::path pc;
 };
 
+// A QXW2 whose TFTP answers come from a port of their own, as tftpd-hpa's do.
+sim::Options Controller() {
+  sim::Options o;
+  o.identity.platform = "QXW2";
+  o.tftpFromNewPort = true;
+  return o;
+}
+
 QStringList Names(QTreeWidget* t) {
   QStringList n;
   for (int i = 0; i < t->topLevelItemCount(); ++i) n << t->topLevelItem(i)->text(0);
@@ -79,10 +87,7 @@ QStringList Names(QTreeWidget* t) {
 }
 
 TEST_F(FileWindowView, BrowsesTheControllerByControlIdAndMovesFiles) {
-  sim::Options o;
-  o.identity.platform = "QXW2";
-  o.tftpFromNewPort = true;
-  onlinetest::Sim s(162, o);
+  onlinetest::Sim s(162, Controller());
   ASSERT_TRUE(s.started) << s.error;
   onlinetest::Write(s.Drive("C/DATA/MEASURE.CSV"), "1;2;3\n");
   onlinetest::Write(s.Drive("C/DATA/LOG.TXT"), std::string(1234, 'l'));
@@ -176,10 +181,7 @@ TEST_F(FileWindowView, BrowsesTheControllerByControlIdAndMovesFiles) {
 // A PC folder dropped from the desktop onto the drive that holds the project's start file: the
 // folder transfer makes a controller folder of its name; the start file of the drive stays.
 TEST_F(FileWindowView, ADroppedFolderBecomesANewControllerFolder) {
-  sim::Options o;
-  o.identity.platform = "QXW2";
-  o.tftpFromNewPort = true;
-  onlinetest::Sim s(164, o);
+  onlinetest::Sim s(164, Controller());
   ASSERT_TRUE(s.started) << s.error;
   onlinetest::Write(s.Drive("B/STARTUP.BAT"), "project");
   onlinetest::Write(pc / "kit/STARTUP.BAT", "kit");
@@ -214,10 +216,7 @@ TEST_F(FileWindowView, ADroppedFolderBecomesANewControllerFolder) {
 }
 
 TEST_F(FileWindowView, TheFolderTransferDialogEndsWithOkAfterItsRun) {
-  sim::Options o;
-  o.identity.platform = "QXW2";
-  o.tftpFromNewPort = true;
-  onlinetest::Sim s(163, o);
+  onlinetest::Sim s(163, Controller());
   ASSERT_TRUE(s.started) << s.error;
   filewindowui::SetContext({owner, [&] { return s.Connection(); }});
   onlinetest::Write(pc / "tree/Measurement.data.txt", "m");

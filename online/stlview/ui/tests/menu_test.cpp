@@ -11,6 +11,7 @@
 #include "ids.h"
 #include "main_frame.h"
 #include "online_sim.h"
+#include "workspace_link.h"
 #include "stlviewui/stl_view.h"
 
 namespace wstest {
@@ -19,11 +20,8 @@ namespace {
 TEST_F(WorkspaceTest, TheOnlineStatementListViewDisablesSaveSaveAsAndCompile) {
   onlinetest::Sim s(154);
   ASSERT_TRUE(s.started) << s.error;
-  std::filesystem::copy_file(std::string(ZVK_PROGRAM_DIR) + "/Kobalink.so", prog_ + "/Kobalink.so");
-  plat::WriteProfileString(ini_, "PREFERENCES", "CI_METHOD", "1");
-  plat::WriteProfileString(ini_, "PREFERENCES", "IP_CI_ADDRESS", s.controller->GetOptions().udpAddress);
-  std::filesystem::copy(std::string(ZVK_SAMPLES_DIR) + "/Demo", projects_ + "/Demo",
-                        std::filesystem::copy_options::recursive);
+  onlinetest::LinkProgram(s, prog_, ini_);
+  onlinetest::CopyDemo(projects_);
   ASSERT_TRUE(Start());
   ASSERT_TRUE(app_->OpenProject("Demo"));
   ws::CDocument* doc = app_->OpenModule("CZ0P01V0.awl");
