@@ -193,7 +193,7 @@ TEST_F(OnlineViewTest, PagesShowTheControllerAndSendTheirModifies) {
     const int before = view.Model()->PageAt(view.Model()->ActivePage()).ScrollBar().pos;
     std::string label, preset;
     QTimer::singleShot(0, &view, [&] {
-      auto* d = qobject_cast<panelui::CGotoDlg*>(QApplication::activeModalWidget());
+      auto* d = dynamic_cast<panelui::CGotoDlg*>(QApplication::activeModalWidget());
       if (!d) return;
       label = d->label->text().toStdString();
       preset = d->edit->text().toStdString();

@@ -24,7 +24,7 @@ TEST_F(WorkspaceTest, TheOnlineStatementListViewDisablesSaveSaveAsAndCompile) {
   onlinetest::CopyDemo(projects_);
   ASSERT_TRUE(Start());
   ASSERT_TRUE(app_->OpenProject("Demo"));
-  ws::CDocument* doc = app_->OpenModule("CZ0P01V0.awl");
+  ws::CDocument* doc = app_->OpenDocumentFile("CZ0P01V0.awl");
   ASSERT_NE(doc, nullptr);
   app_->Frame()->Mdi()->setActiveSubWindow(doc->Frame());
   Pump();
