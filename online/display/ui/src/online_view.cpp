@@ -108,6 +108,16 @@ QFormLayout* Head(const char* first, const std::string& a, const char* second, c
   return f;
 }
 
+// Operand and old value over the new value's edit (1041), then Modify and Cancel.
+void NewValueLayout(QDialog* d, const std::string& operand, const std::string& oldValue, QLineEdit* edit) {
+  platui::SetControlId(edit, 1041);
+  auto* f = Head("Operand:", operand, "Old Value:", oldValue);
+  f->addRow("New Value:", edit);
+  auto* l = new QVBoxLayout(d);
+  l->addLayout(f);
+  l->addWidget(Buttons(d, "Modify"));
+}
+
 // A value cell drawn as a sunken field; a double click modifies it.
 class ValueCell : public QWidget {
  public:
@@ -352,12 +362,7 @@ void CModifyTimerDlg::accept() {
 CModifyTimerWordDlg::CModifyTimerWordDlg(onlinedisplay::TimerWordDialog& d, QWidget* parent) : QDialog(parent), d_(d) {
   setWindowTitle("Modify Timer");
   edit = new QLineEdit(Q(d.newValue));
-  platui::SetControlId(edit, 1041);
-  auto* f = Head("Operand:", d.operand, "Old Value:", d.oldValue);
-  f->addRow("New Value:", edit);
-  auto* l = new QVBoxLayout(this);
-  l->addLayout(f);
-  l->addWidget(Buttons(this, "Modify"));
+  NewValueLayout(this, d.operand, d.oldValue, edit);
 }
 
 void CModifyTimerWordDlg::accept() {
@@ -376,12 +381,7 @@ CModifyStringDlg::CModifyStringDlg(onlinedisplay::StringDialog& d, QWidget* pare
   d_.Exchanged();
   edit = new QLineEdit(Q(d.newValue));
   edit->setMaxLength(static_cast<int>(onlinedisplay::kMaxStringValue));
-  platui::SetControlId(edit, 1041);
-  auto* f = Head("Operand:", d.operand, "Old Value:", d.oldValue);
-  f->addRow("New Value:", edit);
-  auto* l = new QVBoxLayout(this);
-  l->addLayout(f);
-  l->addWidget(Buttons(this, "Modify"));
+  NewValueLayout(this, d.operand, d.oldValue, edit);
 }
 
 void CModifyStringDlg::accept() {
