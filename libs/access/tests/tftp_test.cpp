@@ -88,7 +88,10 @@ class TftpServer {
     }
     return false;
   }
-  void Freeze() { kill(pid, SIGSTOP); }
+  // Never kill(-1): a server that did not start would stop every process of the user.
+  void Freeze() {
+    if (pid > 0) kill(pid, SIGSTOP);
+  }
   void Stop() {
     if (pid > 0) {
       kill(pid, SIGKILL);
