@@ -59,6 +59,15 @@ class CSTLOnlineView : public stlviewui::CSTLView, public FindReplaceTarget, pub
     return false;
   }
   bool OnUpdateCommand(platui::CmdUI& ui) override {
+    // The online view shows the program as the controller runs it: nothing to save, compile,
+    // print or describe here.
+    switch (ui.id) {
+      case cmd::kSave: case cmd::kSaveAs: case cmd::kCompile: case cmd::kPrint: case cmd::kPrintDirect:
+      case cmd::kViewProperties:
+        ui.Enable(false);
+        return true;
+      default: break;
+    }
     if (ui.id != cmd::kFind && ui.id != cmd::kFindNext) return false;
     QMenu* m = ContextMenu();
     QAction* a = m->findChild<QAction*>(QString::number(ui.id));
@@ -120,9 +129,12 @@ void CZVKApp::InstallOnlineWindows() {
     });
     return view;
   });
-  SetViewFactory(kTplFileTransfer, [this](CDocument&) -> QWidget* {
+  // The frame shows the view's title, which carries the online mark.
+  SetViewFactory(kTplFileTransfer, [this](CDocument& doc) -> QWidget* {
     filewindowui::SetContext({onlineOwner_, [this] { return settings_.GetCIConnection(); }});
-    return new filewindowui::CFileTransferView;
+    auto* view = new filewindowui::CFileTransferView;
+    doc.SetTitle(view->windowTitle().toStdString());
+    return view;
   });
   auto always = [](platui::CmdUI& ui) { ui.Enable(true); };
   commands_.On(cmd::kFileTransfer, [this](unsigned) { OpenDocumentFile("OnlineFileTransfer"); }, always);

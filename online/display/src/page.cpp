@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdarg>
 #include <cstdio>
 
 #include "core/util.h"
 #include "editors/operand.h"
+#include "pages_internal.h"
 
 namespace onlinedisplay {
 
@@ -114,6 +116,23 @@ void Page::SetBits(Row& r, std::uint16_t value, int from) {
 
 void Page::ClearBits(Row& r, bool enabled) {
   for (Box& b : r.bits) b = {false, enabled};
+}
+
+void Page::ShowTextOverBits(int item, std::string_view text) {
+  const int r = item - first_;
+  if (r < 0 || r >= static_cast<int>(rows_.size())) return;
+  Row& row = rows_[static_cast<std::size_t>(r)];
+  row.cells[0] = {std::string(text), false};
+  ClearBits(row, false);
+}
+
+std::string Printf(const char* f, ...) {
+  char buf[320];
+  va_list a;
+  va_start(a, f);
+  std::vsnprintf(buf, sizeof buf, f, a);
+  va_end(a);
+  return buf;
 }
 
 std::string Page::Prefix(int kind) const { return std::string(editors::OperandPrefix(owner_.Notation(), kind)); }

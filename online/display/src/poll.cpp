@@ -250,6 +250,13 @@ void OnlineDisplay::ToggleForceTable() {
   QueueModify(forceTable_ == 0 ? "!49FE=1" : "!49FE=0");
 }
 
+std::string OnlineDisplay::GotoLabel() const {
+  const Page& p = PageAt(active_);
+  if (p.Rows().empty()) return {};
+  const std::string& label = p.Rows().front().label;
+  return label.substr(0, label.find_first_of("0123456789"));
+}
+
 bool OnlineDisplay::GotoEnabled() const {
   const Page& p = PageAt(active_);
   if (p.Caption() == "Tarvo Fieldbus" || p.Caption() == "User defined") return false;
@@ -274,8 +281,8 @@ std::vector<std::unique_ptr<Page>> MakePages(PageOwner& owner) {
   v.push_back(std::make_unique<WordPage>(owner, kOutputs));
   v.push_back(std::make_unique<TarvobusPage>(owner));
   v.push_back(std::make_unique<WordPage>(owner, kFlagWords));
-  v.push_back(std::make_unique<TimersPage>(owner));
-  v.push_back(std::make_unique<CountersPage>(owner));
+  v.push_back(std::make_unique<StatusPage>(owner, true));
+  v.push_back(std::make_unique<StatusPage>(owner, false));
   v.push_back(std::make_unique<WordPage>(owner, kRegisters));
   v.push_back(std::make_unique<ProgramsPage>(owner));
   v.push_back(std::make_unique<StringsPage>(owner));

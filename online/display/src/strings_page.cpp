@@ -107,21 +107,15 @@ bool StringSendable(std::string_view bytes, bool serial) {
   return true;
 }
 
-StringsPage::StringsPage(PageOwner& owner) : Page(owner, "Strings", "StringsPg", 10, Scroll{0, 255, 10, 0}) {}
+StringsPage::StringsPage(PageOwner& owner)
+    : ListedPage(owner, "Strings", "StringsPg", Scroll{0, 255, 10, 0},
+                 {{2, "Communication timed out while listing the available strings", plat::MB_ICONSTOP},
+                  {4, "Frequent communication errors while listing the available strings.", plat::MB_ICONSTOP},
+                  {5, "CI - Interface not ready.", plat::MB_ICONSTOP},
+                  {6, "No String driver available on the controller.", plat::MB_ICONINFORMATION},
+                  {7, "There are no strings in the controller.", plat::MB_ICONINFORMATION}}) {}
 
 std::string StringsPage::LabelOf(int row) const { return "#" + std::to_string(first_ + row); }
-
-void StringsPage::OnActivate() {
-  if (made_) return;
-  made_ = true;
-  OnRefresh();
-}
-
-void StringsPage::OnRefresh() {
-  if (state_ != -1) return;
-  state_ = 0;
-  Step(100);
-}
 
 std::string StringsPage::GetQuery(int item) { return item < count_ ? "!3D" + std::to_string(item) : std::string(); }
 
@@ -164,23 +158,10 @@ int StringsPage::SelectableControl(int control) const {
   return control >= kValue && control < kValue + 10 ? control : -1;
 }
 
-void StringsPage::TryUsed(int code) {
-  if (--tries_ > 0) return Step(101);
-  Step(102, code);
-}
-
-void StringsPage::OnOwnReply(int event, std::string_view reply) {
-  if (!open_) return;
-  open_ = false;
-  if (state_ == 254) {
-    if (event == 4) owner_.Login();
-    state_ = 255;
-    return Step(100);
-  }
+void StringsPage::OnListReply(int event, std::string_view text) {
   if (state_ != 1) return;
   switch (event) {
     case 0: {
-      const std::string_view text = ReplyText(reply);
       std::int32_t n = 0;
       const std::size_t end = text.size() > 8 ? 8 + core::ParseNumber(n, text.substr(8)) : std::string_view::npos;
       if (end < text.size() && text[end] == ',') {
@@ -195,64 +176,20 @@ void StringsPage::OnOwnReply(int event, std::string_view reply) {
       return TryUsed(4);
     }
     case 1: return TryUsed(6);
-    default:
-      if (event == 4 && tries_ <= 1) owner_.Login();
-      return TryUsed(2);
+    default: return TryUsed(2, event == 4);
   }
 }
 
-void StringsPage::Step(int event, int code) {
-  switch (state_) {
-    case 0:
-      if (event == 100) {
-        state_ = 1;
-        Step(100);
-      }
-      return;
-    case 1:
-      switch (event) {
-        case 100:
-          tries_ = 3;
-          [[fallthrough]];
-        case 101:
-          count_ = 0;
-          if (!owner_.SendForPage(*this, "!3S")) return Step(102, 5);
-          open_ = true;
-          return;
-        case 102:
-          state_ = 254;
-          return Step(100, code);
-        default:
-          return;
-      }
-    case 254:
-      if (event == 100) {
-        static const struct {
-          int code;
-          const char* text;
-          unsigned icon;
-        } kReports[] = {{2, "Communication timed out while listing the available strings", plat::MB_ICONSTOP},
-                        {4, "Frequent communication errors while listing the available strings.", plat::MB_ICONSTOP},
-                        {5, "CI - Interface not ready.", plat::MB_ICONSTOP},
-                        {6, "No String driver available on the controller.", plat::MB_ICONINFORMATION},
-                        {7, "There are no strings in the controller.", plat::MB_ICONINFORMATION}};
-        for (const auto& r : kReports)
-          if (r.code == code) owner_.Message(r.text, plat::MB_OK | r.icon);
-        if (open_) return;
-        state_ = 255;
-        return Step(100);
-      }
-      return;
-    case 255:
-      if (event == 100) {
-        scroll_.max = std::max(count_ - 1, 0);
-        SetFirst(scroll_.pos);
-        state_ = -1;
-      }
-      return;
-    default:
-      return;
+void StringsPage::ListStep(int event, int) {
+  if (state_ == 0) {
+    if (event != 100) return;
+    state_ = 1;
+    return Step(100);
   }
+  if (event == 100) tries_ = 3;
+  if (event != 100 && event != 101) return;
+  count_ = 0;
+  Send("!3S");
 }
 
 }  // namespace onlinedisplay

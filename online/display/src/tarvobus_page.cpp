@@ -12,12 +12,6 @@ namespace onlinedisplay {
 
 namespace {
 
-std::string Printf3(const char* f, int a, int b, int c) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, f, a, b, c);
-  return buf;
-}
-
 // The number after the reply's first character; false when anything follows it.
 bool SoleNumber(std::string_view text, std::int32_t& n) {
   if (text.empty()) return false;
@@ -27,7 +21,16 @@ bool SoleNumber(std::string_view text, std::int32_t& n) {
 
 }  // namespace
 
-TarvobusPage::TarvobusPage(PageOwner& owner) : Page(owner, "Tarvo Fieldbus", "TarvobusPg", 10, Scroll{0, 0, 10, 0}) {}
+TarvobusPage::TarvobusPage(PageOwner& owner)
+    : ListedPage(owner, "Tarvo Fieldbus", "TarvobusPg", Scroll{0, 0, 10, 0},
+                 {{1, "Access error while listing the available slaves.", plat::MB_ICONSTOP},
+                  {2, "Communication timed out while listing the available slaves.", plat::MB_ICONSTOP},
+                  {4, "Frequent communication errors while listing the available slaves.", plat::MB_ICONSTOP},
+                  {5, "CI - Interface not ready.", plat::MB_ICONSTOP},
+                  {6, "No Tarvo Fieldbus running on the controller.", plat::MB_ICONINFORMATION},
+                  {7, "There are no slaves on the bus.", plat::MB_ICONINFORMATION},
+                  {8, "The initialisation of the fieldbus slave list has failed \nor no slaves found.",
+                   plat::MB_ICONEXCLAMATION}}) {}
 
 const TarvobusEntry* TarvobusPage::EntryOfRow(int row) const {
   const int e = first_ + row;
@@ -44,13 +47,7 @@ std::string TarvobusPage::GetQuery(int item) {
   return e ? "D" + e->internal : std::string();
 }
 
-void TarvobusPage::ShowText(int item, std::string_view text) {
-  const int r = item - first_;
-  if (r < 0 || r >= 10) return;
-  Row& row = rows_[static_cast<std::size_t>(r)];
-  row.cells[0] = {std::string(text), false};
-  ClearBits(row, false);
-}
+void TarvobusPage::ShowText(int item, std::string_view text) { ShowTextOverBits(item, text); }
 
 void TarvobusPage::OnAnswer(int item, std::string_view reply) {
   const TarvobusEntry* e = EntryOfRow(item - first_);
@@ -92,7 +89,7 @@ void TarvobusPage::OnModify(int control) {
   const int b = 15 - bit->second;
   BitDialog d;
   d.operand = std::string(editors::OperandPrefix(owner_.Notation(), e->input ? editors::kInput : editors::kOutput)) +
-              Printf3("%d.%d.%d", e->slave, e->index, b);
+              Printf("%d.%d.%d", e->slave, e->index, b);
   d.oldValue = box.checked ? kOn : kOff;
   d.choice = box.checked ? 0 : 1;
   if (!owner_.Dialogs().Bit(d) || d.choice < 0 || d.choice > 1) return;
@@ -130,26 +127,13 @@ std::string TarvobusPage::TooltipOperand(int control) const {
   const auto bit = BitOf(control);
   const TarvobusEntry* e = bit ? EntryOfRow(bit->first) : nullptr;
   if (!e) return {};
-  return Printf3(e->input ? "E%d.%d.%d" : "A%d.%d.%d", e->slave, e->index, 15 - bit->second);
-}
-
-void TarvobusPage::OnActivate() {
-  if (made_) return;
-  made_ = true;
-  OnRefresh();
-}
-
-void TarvobusPage::OnRefresh() {
-  if (state_ != -1) return;
-  state_ = 0;
-  Step(100, 0);
+  return Printf(e->input ? "E%d.%d.%d" : "A%d.%d.%d", e->slave, e->index, 15 - bit->second);
 }
 
 void TarvobusPage::OnScan(bool assign) {
   if (state_ != -1) return;
   if (owner_.Message(kFieldbusReset, plat::MB_OKCANCEL | plat::MB_ICONEXCLAMATION) != plat::IDOK) return;
-  state_ = 0;
-  Step(100, assign ? 1 : -1);
+  Start(assign ? 1 : -1);
 }
 
 void TarvobusPage::AddEntries(int slave, int type, int inputs, int outputs) {
@@ -171,21 +155,7 @@ void TarvobusPage::AddEntries(int slave, int type, int inputs, int outputs) {
   }
 }
 
-void TarvobusPage::TryUsed(int code, bool deadLink) {
-  if (--tries_ > 0) return Step(101);
-  if (deadLink) owner_.Login();
-  Step(102, code);
-}
-
-void TarvobusPage::OnOwnReply(int event, std::string_view reply) {
-  if (!open_) return;
-  open_ = false;
-  if (state_ == 254) {
-    if (event == 4) owner_.Login();
-    state_ = 255;
-    return Step(100);
-  }
-  const std::string_view text = ReplyText(reply);
+void TarvobusPage::OnListReply(int event, std::string_view text) {
   const bool dead = event == 4;
   switch (state_) {
     case 1:
@@ -224,59 +194,20 @@ void TarvobusPage::OnOwnReply(int event, std::string_view reply) {
   }
 }
 
-void TarvobusPage::Step(int event, int arg) {
-  if (event == 102 && state_ >= 1 && state_ <= 4) {
-    state_ = 254;
-    return Step(100, arg);
+// State 0 starts the list (arg 1 takes the nominal configuration, -1 rescans); 1 counts the
+// slaves, 2 reads one slave after the other, 3 and 4 reset the bus first.
+void TarvobusPage::ListStep(int event, int arg) {
+  if (state_ == 0) {
+    entries_.clear();
+    state_ = arg == 1 ? 4 : arg == -1 ? 3 : 1;
+    return Step(100);
   }
-  switch (state_) {
-    case 0:
-      entries_.clear();
-      state_ = arg == 1 ? 4 : arg == -1 ? 3 : 1;
-      return Step(100);
-    case 1:
-    case 2:
-    case 3:
-    case 4: {
-      if (event == 100) tries_ = 3;
-      if (event != 100 && event != 101) return;
-      if (state_ == 1) slaves_ = 0;
-      static const char* const kCommands[5] = {nullptr, "!0FC", "!0FN", "!0FI", "!0FA"};
-      if (!owner_.SendForPage(*this, kCommands[state_])) return Step(102, 5);
-      open_ = true;
-      return;
-    }
-    case 254:
-      if (event == 100) {
-        static const struct {
-          int code;
-          const char* text;
-          unsigned icon;
-        } kReports[] = {
-            {1, "Access error while listing the available slaves.", plat::MB_ICONSTOP},
-            {2, "Communication timed out while listing the available slaves.", plat::MB_ICONSTOP},
-            {4, "Frequent communication errors while listing the available slaves.", plat::MB_ICONSTOP},
-            {5, "CI - Interface not ready.", plat::MB_ICONSTOP},
-            {6, "No Tarvo Fieldbus running on the controller.", plat::MB_ICONINFORMATION},
-            {7, "There are no slaves on the bus.", plat::MB_ICONINFORMATION},
-            {8, "The initialisation of the fieldbus slave list has failed \nor no slaves found.", plat::MB_ICONEXCLAMATION}};
-        for (const auto& r : kReports)
-          if (r.code == arg) owner_.Message(r.text, plat::MB_OK | r.icon);
-        if (open_) return;
-        state_ = 255;
-        return Step(100);
-      }
-      return;
-    case 255:
-      if (event == 100) {
-        scroll_.max = std::max(static_cast<int>(entries_.size()) - 1, 0);
-        SetFirst(scroll_.pos);
-        state_ = -1;
-      }
-      return;
-    default:
-      return;
-  }
+  if (state_ > 4) return;
+  if (event == 100) tries_ = 3;
+  if (event != 100 && event != 101) return;
+  if (state_ == 1) slaves_ = 0;
+  static const char* const kCommands[5] = {nullptr, "!0FC", "!0FN", "!0FI", "!0FA"};
+  Send(kCommands[state_]);
 }
 
 }  // namespace onlinedisplay

@@ -1,6 +1,5 @@
 #include "onlinedisplay/user_page.h"
 
-#include <cstdarg>
 #include <cstdio>
 
 #include "core/project.h"
@@ -8,6 +7,7 @@
 #include "editors/alloclist.h"
 #include "editors/operand.h"
 #include "editors/project_glue.h"
+#include "pages_internal.h"
 #include "plat/resources.h"
 
 namespace onlinedisplay {
@@ -18,16 +18,6 @@ using namespace editors;
 
 bool WordBits(int kind) { return kind == kFlagWord || kind == kInputWord || kind == kOutputWord; }
 char BitLetter(int kind) { return kind == kFlagWord ? 'M' : kind == kInputWord ? 'E' : 'A'; }
-
-std::string Printf(const char* f, ...) __attribute__((format(printf, 1, 2)));
-std::string Printf(const char* f, ...) {
-  char buf[320];
-  va_list a;
-  va_start(a, f);
-  std::vsnprintf(buf, sizeof buf, f, a);
-  va_end(a);
-  return buf;
-}
 
 }  // namespace
 
@@ -90,13 +80,7 @@ std::string UserPage::GetQuery(int item) {
   return "D" + u.internal;
 }
 
-void UserPage::ShowText(int item, std::string_view text) {
-  const int r = item - first_;
-  if (r < 0 || r >= 10) return;
-  Row& row = rows_[static_cast<std::size_t>(r)];
-  row.cells[0] = {std::string(text), false};
-  ClearBits(row, false);
-}
+void UserPage::ShowText(int item, std::string_view text) { ShowTextOverBits(item, text); }
 
 void UserPage::OnAnswer(int item, std::string_view reply) {
   const auto* s = SlotOfRow(item - first_);
@@ -164,6 +148,15 @@ void UserPage::ModifyValue(int r) {
   auto refuse = [this](bool force) {
     owner_.Message(force ? kInvalidForceValue : kInvalidValue, plat::MB_OK | plat::MB_ICONEXCLAMATION);
   };
+  // The bit dialog with the cell's state; inputs and outputs may also force and release.
+  BitDialog bit;
+  auto askBit = [&](bool io) {
+    bit.operand = u.display;
+    bit.oldValue = cell;
+    bit.choice = EqualsNoCase(cell, kOff) ? 1 : 0;
+    bit.forceAllowed = io && owner_.CanForceOperands();
+    return owner_.Dialogs().Bit(bit) && bit.choice >= 0 && (io || bit.choice <= 1);
+  };
   switch (u.kind) {
     case kCounterWord: case kCounterPreselect: case kRegister: case kFunctionUnit: case kFlagWord:
     case kErrorWord: case kErrorBit: case kInputWord: case kOutputWord: {
@@ -190,36 +183,21 @@ void UserPage::ModifyValue(int r) {
       return;
     }
     case kProgramStatus: case kProgram: {
-      BitDialog d;
-      d.operand = u.display;
-      d.oldValue = cell;
-      d.choice = EqualsNoCase(cell, kOff) ? 1 : 0;
-      if (!owner_.Dialogs().Bit(d) || d.choice < 0 || d.choice > 1) return;
-      const char* f = d.choice == 1 ? "RP%d" : u.kind == kProgramStatus ? "BP%d" : "SP%d";
+      if (!askBit(false)) return;
+      const char* f = bit.choice == 1 ? "RP%d" : u.kind == kProgramStatus ? "BP%d" : "SP%d";
       owner_.QueueModify(Printf(f, u.n1));
       return;
     }
     case kInput: case kOutput: {
-      BitDialog d;
-      d.operand = u.display;
-      d.oldValue = cell;
-      d.choice = EqualsNoCase(cell, kOff) ? 1 : 0;
-      d.forceAllowed = owner_.CanForceOperands();
-      if (!owner_.Dialogs().Bit(d) || d.choice < 0) return;
+      if (!askBit(true)) return;
       const char letter = u.kind == kInput ? 'E' : 'A';
-      if (d.choice == 2) return void(owner_.QueueModify(Printf("M%cF%d.%d=N", letter, u.n1, u.n2)));
-      owner_.QueueModify(Printf(d.force ? "M%cF%d.%d=%d" : "M%c%d.%d=%d", letter, u.n1, u.n2, d.choice));
+      if (bit.choice == 2) return void(owner_.QueueModify(Printf("M%cF%d.%d=N", letter, u.n1, u.n2)));
+      owner_.QueueModify(Printf(bit.force ? "M%cF%d.%d=%d" : "M%c%d.%d=%d", letter, u.n1, u.n2, bit.choice));
       return;
     }
-    case kCounter: case kTimerOn: case kTimerOff: case kTimer: case kInitialFlag: case kFlag: {
-      BitDialog d;
-      d.operand = u.display;
-      d.oldValue = cell;
-      d.choice = EqualsNoCase(cell, kOff) ? 1 : 0;
-      if (!owner_.Dialogs().Bit(d) || d.choice < 0 || d.choice > 1) return;
-      owner_.QueueModify("M" + u.internal + "=" + std::to_string(d.choice));
+    case kCounter: case kTimerOn: case kTimerOff: case kTimer: case kInitialFlag: case kFlag:
+      if (askBit(false)) owner_.QueueModify("M" + u.internal + "=" + std::to_string(bit.choice));
       return;
-    }
     default:
       return;
   }

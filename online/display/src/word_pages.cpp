@@ -9,22 +9,6 @@
 
 namespace onlinedisplay {
 
-namespace {
-
-std::string Fmt(const char* f, int a) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, f, a);
-  return buf;
-}
-
-std::string Fmt(const char* f, int a, int b) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, f, a, b);
-  return buf;
-}
-
-}  // namespace
-
 WordPage::WordPage(PageOwner& owner, const WordPageKind& k)
     : Page(owner, k.caption, k.key, k.registers ? 30 : 10, Scroll{0, k.rangeMax, k.registers ? 30 : 10, 0}), k_(k) {}
 
@@ -36,7 +20,7 @@ void WordPage::SetFirst(int first) {
 std::string WordPage::LabelOf(int row) const { return Prefix(k_.labelKind) + std::to_string(first_ + row); }
 
 std::string WordPage::GetQuery(int item) {
-  return Fmt(k_.read, item == first_ ? first_ : first_ + 15);
+  return Printf(k_.read, item == first_ ? first_ : first_ + 15);
 }
 
 int WordPage::FieldsPerItem() const { return k_.registers ? 15 : 10; }
@@ -127,9 +111,9 @@ int WordPage::SelectableControl(int control) const {
 }
 
 std::string WordPage::TooltipOperand(int control) const {
-  if (control >= kValue && control < kValue + static_cast<int>(rows_.size())) return Fmt(k_.tipWord, first_ + control - kValue);
+  if (control >= kValue && control < kValue + static_cast<int>(rows_.size())) return Printf(k_.tipWord, first_ + control - kValue);
   if (k_.registers) return {};
-  if (const auto bit = BitOf(control)) return Fmt(k_.tipBit, first_ + bit->first, 15 - bit->second);
+  if (const auto bit = BitOf(control)) return Printf(k_.tipBit, first_ + bit->first, 15 - bit->second);
   return {};
 }
 

@@ -52,19 +52,12 @@ std::uint64_t SizeOf(const std::string& path) {
   return ec ? 0 : n;
 }
 
-// A file beside the chosen one that the upload fills; it takes the chosen name only when whole.
-std::string TempBeside(const std::string& path) {
-  std::string pattern = path + ".zvk-XXXXXX";
-  const int fd = ::mkstemp(pattern.data());
-  if (fd < 0) return {};
-  ::close(fd);
-  return pattern;
-}
-
 }  // namespace
 
 std::optional<std::string> DownloadTarget(const std::string& folder, const std::string& pcFile) {
-  const std::string name = fs::path(pcFile).filename().string();
+  std::string path = pcFile;
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  const std::string name = fs::path(path).filename().string();
   if (name.empty()) return std::nullopt;
   for (unsigned char c : name)
     if (c < 0x20 || c == 0x7F || c == ';') return std::nullopt;
@@ -83,7 +76,6 @@ FileWindow::~FileWindow() {
   if (op_ == Op::Upload || op_ == Op::Download) {
     FtpStopTransfer();
     for (int i = 0; i < 400 && FtpIsRunning(); ++i) ::usleep(10000);
-    if (!tempFile_.empty()) ::unlink(tempFile_.c_str());
   }
   plat::DestroyWindowTarget(window_);
   link_.reset();
@@ -245,9 +237,16 @@ void FileWindow::Drop(const std::vector<std::string>& paths) {
 }
 
 void FileWindow::NextDownload() {
+  // A folder becomes a folder of its own name in the shown one, never mixed into it.
   while (pcCursor_ < pcFiles_.size() && IsFolder(pcFiles_[pcCursor_])) {
     const std::string folder = pcFiles_[pcCursor_++];
-    host_.TransferFolder(folder, folder_);
+    const auto target = DownloadTarget(folder_, folder);
+    if (!target) {
+      host_.Show("'" + folder + "'\n\nThis name cannot be used on the controller.");
+      pcFiles_.clear();
+      return StartListing(folder_);
+    }
+    host_.TransferFolder(folder, *target);
   }
   if (pcCursor_ >= pcFiles_.size()) {
     pcFiles_.clear();
@@ -310,10 +309,8 @@ void FileWindow::NextUpload() {
   g_saveFolder = fs::path(*chosen).parent_path().string();
   pcFile_ = *chosen;
   controllerFile_ = ControllerPath(folder_, item.name);
-  tempFile_ = TempBeside(pcFile_);
-  const int started = tempFile_.empty() ? kFtpNoDestination
-                                        : FtpStartTransfer(link_.get(), tempFile_, controllerFile_, window_,
-                                                           kUploadCookie, 1, 0);
+  // The engine writes beside the chosen file and puts the new one in its place only when whole.
+  const int started = FtpStartTransfer(link_.get(), pcFile_, controllerFile_, window_, kUploadCookie, 1, 0);
   if (started != kFtpComplete) return OnComplete(started);
   StartProgress("Uploading  '%s'", item.name, item.info.size);
 }
@@ -341,12 +338,8 @@ void FileWindow::OnComplete(int result) {
   progressShown_ = false;
   percent_ = 0;
   if (op_ == Op::Upload) {
-    const std::string temp = std::move(tempFile_);
-    tempFile_.clear();
-    if (result == kFtpComplete && std::rename(temp.c_str(), pcFile_.c_str()) != 0) result = kFtpNoDestination;
     if (result == kFtpComplete) return NextUpload();
-    // The chosen file, when one stood there, keeps its old content.
-    if (!temp.empty()) ::unlink(temp.c_str());
+    // The chosen file, when one stood there, keeps its old content: nothing is deleted.
     ShowTransferError(result);
     uploads_.clear();
     op_ = Op::Idle;

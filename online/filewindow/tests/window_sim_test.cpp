@@ -11,6 +11,7 @@
 
 #include "filewindow/folder_run.h"
 #include "filewindow/window.h"
+#include "jobs/jobs.h"
 #include "online_sim.h"
 #include "plat/resources.h"
 #include "plat/serial.h"
@@ -170,11 +171,18 @@ TEST_P(WindowSim, ATreeOf200FilesGoesByTheFolderTransferAndComesBackFileByFile) 
   w->Drop({(pc / "out").string()});
   ASSERT_TRUE(Settle(300s));
   ASSERT_EQ(host.folderResult, 0);
-  ASSERT_EQ(host.folderRuns, std::vector<std::string>{(pc / "out").string() + " > C:\\TREE"});
+  // The dropped folder becomes a folder of its name in the shown one.
+  ASSERT_EQ(host.folderRuns, std::vector<std::string>{(pc / "out").string() + " > c:\\tree\\out"});
   ASSERT_TRUE(host.shown.empty()) << host.shown.front();
+  const auto out = Row("out");
+  ASSERT_TRUE(out && w->Items()[*out].folder);
+  ASSERT_EQ(w->Items().size(), 1u) << "nothing of the folder's content beside it";
+  w->Select({*out});
+  w->UploadSelection();
+  ASSERT_TRUE(Settle());
 
   // Down the levels: each folder opens from the list, its files go to the PC.
-  std::string folder = "C:\\TREE", rel;
+  std::string folder = "C:\\TREE\\OUT", rel;
   std::map<std::string, std::time_t> listed;
   for (int level = 0; level < 5; ++level) {
     const auto sub = Row("lvl" + std::to_string(level));
@@ -389,6 +397,76 @@ TEST_P(WindowSim, AFailedUploadLeavesTheChosenPcFileAsItWas) {
   std::size_t count = 0;
   for (const auto& e : fs::directory_iterator(pc)) count += e.is_regular_file();
   EXPECT_EQ(count, 1u);
+}
+
+// A folder dropped onto the drive that holds the project's start file comes as a folder of its
+// own: the shown folder's file of the same name stays as it was.
+TEST_P(WindowSim, ADroppedFolderBecomesANewControllerFolderBesideTheShownFiles) {
+  Write(s->Drive("B/STARTUP.BAT"), "project");
+  Write(pc / "kit" / "STARTUP.BAT", "kit");
+  Write(pc / "kit" / "sub" / "a.txt", "a");
+  Open();
+  ASSERT_EQ(w->FolderText(), "B:\\");
+  w->Drop({(pc / "kit").string() + "/"});
+  ASSERT_TRUE(Settle());
+  ASSERT_EQ(host.folderResult, 0);
+  EXPECT_EQ(host.folderRuns, std::vector<std::string>{(pc / "kit").string() + "/ > b:\\kit"});
+  EXPECT_EQ(Read(s->Drive("B/STARTUP.BAT")), "project");
+  EXPECT_EQ(Read(s->Drive("B/KIT/STARTUP.BAT")), "kit");
+  EXPECT_EQ(Read(s->Drive("B/KIT/SUB/A.TXT")), "a");
+  const auto kit = Row("kit");
+  ASSERT_TRUE(kit && w->Items()[*kit].folder) << "the listing shows the new folder";
+}
+
+// A fetched file is an ordinary file of the user's: an overwritten one keeps its mode, a new one
+// gets the umask's; the message window names the file the user chose.
+TEST_P(WindowSim, AFetchedFileKeepsItsModeAndTheLogNamesTheChosenFile) {
+  std::vector<std::string> lines;
+  const unsigned lineMsg = plat::RegisterWindowMessage("ZVK4MessageWindowMsg");
+  const plat::HWND log = plat::CreateWindowTarget([&](const plat::Message& m) -> plat::LRESULT {
+    if (m.msg != lineMsg) return 0;
+    const auto atom = static_cast<plat::Atom>(m.wParam & 0xFFFF);
+    lines.push_back(plat::GetAtomName(atom).value_or(""));
+    plat::DeleteAtom(atom);
+    return 0;
+  });
+  jobs::SetMessageWindowTarget(log);
+  Write(s->Drive("C/MD/OLD.TXT"), "fresh old");
+  Write(s->Drive("C/MD/NEW.TXT"), "fresh new");
+  Write(pc / "old.txt", "stale");
+  ASSERT_EQ(::chmod((pc / "old.txt").c_str(), 0640), 0);
+  const mode_t mask = ::umask(022);
+  Open();
+  Go("C:\\MD");
+  const struct {
+    const char* row;
+    const char* file;
+    const char* bytes;
+    unsigned mode;
+  } cases[] = {{"OLD.TXT", "old.txt", "fresh old", 0640}, {"NEW.TXT", "new.txt", "fresh new", 0644}};
+  for (const auto& c : cases) {
+    const std::string chosen = (pc / c.file).string();
+    host.saves.push_back(chosen);
+    lines.clear();
+    w->Select({*Row(c.row)});
+    w->UploadSelection();
+    ASSERT_TRUE(Settle());
+    plat::PumpPending();
+    EXPECT_TRUE(host.shown.empty()) << host.shown.front();
+    EXPECT_EQ(Read(pc / c.file), c.bytes);
+    struct stat st {};
+    ASSERT_EQ(::stat(chosen.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, c.mode) << c.file;
+    ASSERT_FALSE(lines.empty()) << c.file;
+    EXPECT_NE(lines[0].find("to   " + chosen + "\r\n"), std::string::npos) << lines[0];
+    EXPECT_EQ(lines[0].find(".zvk-"), std::string::npos) << lines[0];
+  }
+  ::umask(mask);
+  jobs::SetMessageWindowTarget(0);
+  plat::DestroyWindowTarget(log);
+  std::size_t count = 0;
+  for (const auto& e : fs::directory_iterator(pc)) count += e.is_regular_file();
+  EXPECT_EQ(count, 2u) << "no temporary file is left";
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, WindowSim, ::testing::Values(Link::Udp, Link::Pty),

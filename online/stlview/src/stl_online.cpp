@@ -236,7 +236,10 @@ StlOnlineView::~StlOnlineView() {
 }
 
 bool StlOnlineView::Open(const OpenProject& project) {
+  // Nothing of an earlier session stays in the frame while the questions below are open.
   host_.SetStepText("");
+  host_.SetStatusText("");
+  host_.SetModeText("");
   if (link_->StartLogin(window_, 0, 1) != 1) {
     host_.SwitchToEditor();
     return false;

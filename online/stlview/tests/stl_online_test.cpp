@@ -124,6 +124,7 @@ TEST(StlOnlineValues, ProgramStateReadsItsNumbers) {
 struct Host : stlview::StlOnlineHost {
   int Message(const std::string& text, unsigned flags) override {
     messages.push_back(text);
+    if (onMessage) onMessage();
     return answer ? answer : plat::MessageBoxDefault(flags);
   }
   bool Covered() override { return false; }
@@ -144,6 +145,7 @@ struct Host : stlview::StlOnlineHost {
   bool switched = false;
   std::string step, status, mode, error;
   std::function<void(panel::BreakpointEditor&)> edit;
+  std::function<void()> onMessage;
 };
 
 // Find works on the lines alone: a view that is not online.
@@ -354,10 +356,17 @@ TEST_F(StlOnlineSim, AnotherProjectOrANewerSourceAsksBeforeGoingOnline) {
   const std::string file = sources[7];
   {
     StlOnlineView v(host, 1, s.Connection(), file, onlinetest::Read(file), 1000);
+    // What the frame still shows of the last time online is gone before the question.
+    host.step = "Step:  'RUN'  (2)";
+    host.status = "Inactive";
+    host.mode = "Run Single";
+    std::string shownAtQuestion = "unset";
+    host.onMessage = [&] { shownAtQuestion = host.step + host.status + host.mode; };
     EXPECT_FALSE(v.Open({"Demo", 0}));
     EXPECT_TRUE(host.switched);
     ASSERT_EQ(host.messages.size(), 1u);
     EXPECT_EQ(host.messages[0], "There is a different project or no project at all active in the controller!");
+    EXPECT_EQ(shownAtQuestion, "");
   }
   s.controller->WithModel([](sim::Model& m) { m.identity.project = "Demo"; });
   host = Host();

@@ -151,6 +151,9 @@ class Page {
   static void SetCell(Cell& c, const std::string& text);
   static void SetBits(Row& r, std::uint16_t value, int from = 0);
   static void ClearBits(Row& r, bool enabled);
+  // A row of one value and its bits that cannot be read: the text in the value cell, greyed,
+  // with its bits.
+  void ShowTextOverBits(int item, std::string_view text);
   std::string Prefix(int kind) const;
 
   std::string caption_, key_;

@@ -80,6 +80,8 @@ class OnlineDisplay : public PageOwner {
   void Scrolled(ScrollCode code, int thumb = 0);
   // Goto: the thumb position clamped to the limit.
   void Goto(int number);
+  // The goto dialog's label: the first row's label up to its first digit (the operand prefix).
+  std::string GotoLabel() const;
 
   // Commands of the view.
   void SetDisplayMode(int mode);

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QButtonGroup>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QDialogButtonBox>
@@ -19,6 +20,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QStyle>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 #include <QToolTip>
@@ -32,6 +35,7 @@
 #include "onlinedisplay/user_page.h"
 #include "editors/operand.h"
 #include "panel/small_dialogs.h"
+#include "panelui/goto_dialog.h"
 #include "panelui/views.h"
 #include "plat/resources.h"
 #include "platui/widgets.h"
@@ -66,11 +70,52 @@ QDialogButtonBox* Buttons(QDialog* d, const char* ok) {
   return b;
 }
 
+// Three choices 1044, 1007 and 1069 in a row; checked is the one preset (-1 none).
+QGroupBox* Choices(QWidget* parent, const char* title, std::array<const char*, 3> names, int checked,
+                   QRadioButton* out[3]) {
+  auto* group = new QGroupBox(title, parent);
+  auto* row = new QHBoxLayout(group);
+  const int ids[3] = {1044, 1007, 1069};
+  for (int i = 0; i < 3; ++i) {
+    out[i] = new QRadioButton(names[static_cast<std::size_t>(i)]);
+    platui::SetControlId(out[i], ids[i]);
+    out[i]->setChecked(checked == i);
+    row->addWidget(out[i]);
+  }
+  return group;
+}
+
+// "Modify", "Force" (1067) and "Cancel"; Force accepts with the force flag set.
+QDialogButtonBox* ModifyButtons(QDialog* d, bool& forceFlag, QPushButton*& modify, QPushButton*& force) {
+  auto* b = new QDialogButtonBox;
+  modify = b->addButton("Modify", QDialogButtonBox::AcceptRole);
+  force = b->addButton("Force", QDialogButtonBox::ActionRole);
+  platui::SetControlId(force, 1067);
+  b->addButton(QDialogButtonBox::Cancel);
+  QObject::connect(b, &QDialogButtonBox::accepted, d, &QDialog::accept);
+  QObject::connect(b, &QDialogButtonBox::rejected, d, &QDialog::reject);
+  QObject::connect(force, &QPushButton::clicked, d, [d, &forceFlag] {
+    forceFlag = true;
+    d->accept();
+  });
+  return b;
+}
+
 QFormLayout* Head(const char* first, const std::string& a, const char* second, const std::string& b) {
   auto* f = new QFormLayout;
   f->addRow(first, Static(a, 1042));
   f->addRow(second, Static(b, 1040));
   return f;
+}
+
+// Operand and old value over the new value's edit (1041), then Modify and Cancel.
+void NewValueLayout(QDialog* d, const std::string& operand, const std::string& oldValue, QLineEdit* edit) {
+  platui::SetControlId(edit, 1041);
+  auto* f = Head("Operand:", operand, "Old Value:", oldValue);
+  f->addRow("New Value:", edit);
+  auto* l = new QVBoxLayout(d);
+  l->addLayout(f);
+  l->addWidget(Buttons(d, "Modify"));
 }
 
 // A value cell drawn as a sunken field; a double click modifies it.
@@ -91,6 +136,12 @@ class ValueCell : public QWidget {
     }
   }
   const std::string& Text() const { return text_; }
+  // Wide enough for the longest text of the poll cycle; a string cell for a line of text.
+  QSize sizeHint() const override {
+    const QFontMetrics fm(font());
+    const int text = left_ ? fm.horizontalAdvance(QString(40, QLatin1Char('x'))) : fm.horizontalAdvance("<access error>");
+    return QSize(std::max(minimumWidth(), text + 14), std::max(minimumHeight(), fm.height() + 8));
+  }
 
  protected:
   void paintEvent(QPaintEvent*) override {
@@ -212,32 +263,11 @@ std::unique_ptr<onlinedisplay::ModifyDialogs> MakeScreenDialogs(QWidget* parent)
 
 CModifyBitDlg::CModifyBitDlg(onlinedisplay::BitDialog& d, QWidget* parent) : QDialog(parent), d_(d) {
   setWindowTitle("Modify Bit");
-  off = new QRadioButton("OFF");
-  on = new QRadioButton("ON");
-  release = new QRadioButton("N");
-  platui::SetControlId(off, 1044);
-  platui::SetControlId(on, 1007);
-  platui::SetControlId(release, 1069);
-  auto* group = new QGroupBox("New Value:");
-  auto* gl = new QHBoxLayout(group);
-  for (QRadioButton* b : {off, on, release}) {
-    gl->addWidget(b);
-    connect(b, &QRadioButton::clicked, this, [this] { Update(); });
-  }
-  if (d.choice == 0) off->setChecked(true);
-  if (d.choice == 1) on->setChecked(true);
-  if (d.choice == 2) release->setChecked(true);
-  auto* buttons = new QDialogButtonBox;
-  modify = buttons->addButton("Modify", QDialogButtonBox::AcceptRole);
-  force = buttons->addButton("Force", QDialogButtonBox::ActionRole);
-  platui::SetControlId(force, 1067);
-  buttons->addButton(QDialogButtonBox::Cancel);
-  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-  connect(force, &QPushButton::clicked, this, [this] {
-    d_.force = true;
-    accept();
-  });
+  QRadioButton* b[3];
+  QGroupBox* group = Choices(this, "New Value:", {"OFF", "ON", "N"}, d.choice, b);
+  off = b[0], on = b[1], release = b[2];
+  for (QRadioButton* r : b) connect(r, &QRadioButton::clicked, this, [this] { Update(); });
+  QDialogButtonBox* buttons = ModifyButtons(this, d_.force, modify, force);
   force->setEnabled(d.ForceEnabled());
   release->setEnabled(d.ReleaseEnabled());
   auto* l = new QVBoxLayout(this);
@@ -262,17 +292,7 @@ CModifyOperandDlg::CModifyOperandDlg(onlinedisplay::OperandDialog& d, QWidget* p
   edit = new QLineEdit(Q(d.newValue));
   platui::SetControlId(edit, 1041);
   hint = Static("Enter 'N' to unforce the operand.", 1068);
-  auto* buttons = new QDialogButtonBox;
-  modify = buttons->addButton("Modify", QDialogButtonBox::AcceptRole);
-  force = buttons->addButton("Force", QDialogButtonBox::ActionRole);
-  platui::SetControlId(force, 1067);
-  buttons->addButton(QDialogButtonBox::Cancel);
-  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-  connect(force, &QPushButton::clicked, this, [this] {
-    d_.force = true;
-    accept();
-  });
+  QDialogButtonBox* buttons = ModifyButtons(this, d_.force, modify, force);
   force->setEnabled(d.ForceEnabled());
   hint->setEnabled(d.HintEnabled());
   auto* f = Head("Operand:", d.operand, "Old Value:", d.oldValue);
@@ -291,16 +311,7 @@ void CModifyOperandDlg::accept() {
 
 CModifyProgramDlg::CModifyProgramDlg(onlinedisplay::ProgramDialog& d, QWidget* parent) : QDialog(parent), d_(d) {
   setWindowTitle("Modify Program");
-  auto* group = new QGroupBox("Action:");
-  auto* gl = new QHBoxLayout(group);
-  const char* names[3] = {"STOP", "BREAK", "RUN"};
-  const int ids[3] = {1044, 1007, 1069};
-  for (int i = 0; i < 3; ++i) {
-    actions[i] = new QRadioButton(names[i]);
-    platui::SetControlId(actions[i], ids[i]);
-    actions[i]->setChecked(d.action == i);
-    gl->addWidget(actions[i]);
-  }
+  QGroupBox* group = Choices(this, "Action:", {"STOP", "BREAK", "RUN"}, d.action, actions);
   auto* l = new QVBoxLayout(this);
   l->addLayout(Head("Program:", d.program, "Status:", d.status));
   l->addWidget(group);
@@ -316,17 +327,8 @@ void CModifyProgramDlg::accept() {
 
 CModifyTimerDlg::CModifyTimerDlg(onlinedisplay::TimerDialog& d, QWidget* parent) : QDialog(parent), d_(d) {
   setWindowTitle("Modify Timer");
-  auto* group = new QGroupBox("New Mode:");
-  auto* gl = new QHBoxLayout(group);
-  const char* names[3] = {"T", "TON", "TOFF"};
-  const int ids[3] = {1044, 1007, 1069};
-  for (int i = 0; i < 3; ++i) {
-    modes[i] = new QRadioButton(names[i]);
-    platui::SetControlId(modes[i], ids[i]);
-    modes[i]->setChecked(d.mode == i);
-    connect(modes[i], &QRadioButton::clicked, this, [this] { Update(); });
-    gl->addWidget(modes[i]);
-  }
+  QGroupBox* group = Choices(this, "New Mode:", {"T", "TON", "TOFF"}, d.mode, modes);
+  for (QRadioButton* r : modes) connect(r, &QRadioButton::clicked, this, [this] { Update(); });
   auto* buttons = new QDialogButtonBox;
   start = buttons->addButton("Start", QDialogButtonBox::AcceptRole);
   stop = buttons->addButton("Stop", QDialogButtonBox::ActionRole);
@@ -360,12 +362,7 @@ void CModifyTimerDlg::accept() {
 CModifyTimerWordDlg::CModifyTimerWordDlg(onlinedisplay::TimerWordDialog& d, QWidget* parent) : QDialog(parent), d_(d) {
   setWindowTitle("Modify Timer");
   edit = new QLineEdit(Q(d.newValue));
-  platui::SetControlId(edit, 1041);
-  auto* f = Head("Operand:", d.operand, "Old Value:", d.oldValue);
-  f->addRow("New Value:", edit);
-  auto* l = new QVBoxLayout(this);
-  l->addLayout(f);
-  l->addWidget(Buttons(this, "Modify"));
+  NewValueLayout(this, d.operand, d.oldValue, edit);
 }
 
 void CModifyTimerWordDlg::accept() {
@@ -384,12 +381,7 @@ CModifyStringDlg::CModifyStringDlg(onlinedisplay::StringDialog& d, QWidget* pare
   d_.Exchanged();
   edit = new QLineEdit(Q(d.newValue));
   edit->setMaxLength(static_cast<int>(onlinedisplay::kMaxStringValue));
-  platui::SetControlId(edit, 1041);
-  auto* f = Head("Operand:", d.operand, "Old Value:", d.oldValue);
-  f->addRow("New Value:", edit);
-  auto* l = new QVBoxLayout(this);
-  l->addLayout(f);
-  l->addWidget(Buttons(this, "Modify"));
+  NewValueLayout(this, d.operand, d.oldValue, edit);
 }
 
 void CModifyStringDlg::accept() {
@@ -451,8 +443,35 @@ COnlineView::COnlineView(onlinedisplay::ModifyDialogs* dialogs, QWidget* parent)
 }
 
 COnlineView::~COnlineView() {
-  if (initialised_) onlinedisplay::StoreOnlineTab(sheet_->currentIndex());
+  StoreTab();
   ci_.reset();
+}
+
+// Once, while the project is still open: the frame closes before the project does at the exit.
+void COnlineView::StoreTab() {
+  if (!initialised_ || tabStored_) return;
+  tabStored_ = true;
+  onlinedisplay::StoreOnlineTab(sheet_->currentIndex());
+}
+
+void COnlineView::closeEvent(QCloseEvent* e) {
+  StoreTab();
+  QWidget::closeEvent(e);
+}
+
+QSize COnlineView::sizeHint() const {
+  // The sheet's own hint cuts a long tab row; the tab bar's is the whole row.
+  const QSize sheet = sheet_->sizeHint();
+  const int frame = sheet_->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, sheet_);
+  return QSize(std::max(sheet.width(), sheet_->tabBar()->sizeHint().width() + 2 * frame + 4), sheet.height());
+}
+
+void COnlineView::FitFrame() {
+  QMdiSubWindow* sub = qobject_cast<QMdiSubWindow*>(parentWidget());
+  if (!sub || sub->isMaximized() || sub->isMinimized()) return;
+  QSize size = sub->sizeHint();
+  if (QMdiArea* area = sub->mdiArea()) size = size.boundedTo(area->viewport()->size());
+  sub->resize(size);
 }
 
 onlinedisplay::OnlineDisplay* COnlineView::Model() { return ci_ ? &ci_->Display() : nullptr; }
@@ -477,6 +496,7 @@ bool COnlineView::InitialUpdate() {
   QSignalBlocker block(sheet_);
   sheet_->setCurrentIndex(ci_->Display().ActivePage());
   Refresh();
+  FitFrame();
   return true;
 }
 
@@ -506,23 +526,8 @@ bool COnlineView::OnCommand(unsigned id) {
     case kGoto: {
       if (!m.GotoEnabled()) return true;
       const onlinedisplay::Scroll& s = m.PageAt(m.ActivePage()).ScrollBar();
-      QDialog d(this);
-      d.setWindowTitle("Goto");
-      auto* edit = new QLineEdit(QString::number(s.pos));
-      platui::SetControlId(edit, 1062);
-      auto* l = new QVBoxLayout(&d);
-      l->addWidget(new QLabel(QString("Operand number (%1 to %2):").arg(s.min).arg(s.max)));
-      l->addWidget(edit);
-      l->addWidget(Buttons(&d, "OK"));
-      while (d.exec() == QDialog::Accepted) {
-        bool ok = false;
-        const int n = edit->text().trimmed().toInt(&ok);
-        if (const auto v = ok ? panel::AcceptGotoNumber(n, s.min, s.max) : std::nullopt) {
-          m.Goto(panel::GotoScrollPosition(*v, s.Limit()));
-          break;
-        }
-        Box(panel::GotoRangeText(s.min, s.max), plat::MB_OK | plat::MB_ICONEXCLAMATION);
-      }
+      panelui::CGotoDlg d(m.GotoLabel(), s.pos, s.min, s.max, this);
+      if (d.exec() == QDialog::Accepted) m.Goto(d.Number());
       return true;
     }
     case kRefresh: case kRefreshKey: m.Refresh(); return true;

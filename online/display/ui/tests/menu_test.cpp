@@ -5,7 +5,9 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QMdiSubWindow>
 #include <QMenu>
+#include <QTabBar>
 #include <QTabWidget>
 
 #include "app.h"
@@ -16,6 +18,9 @@
 #include "ids.h"
 #include "main_frame.h"
 #include "online_sim.h"
+#include "workspace_link.h"
+#include "plat/ini.h"
+#include "platui/widgets.h"
 
 namespace wstest {
 namespace {
@@ -24,11 +29,8 @@ TEST_F(WorkspaceTest, OnlineDisplaysOpenFromTheMenuAndAreListedByTheirPage) {
   onlinetest::Sim s(152);
   ASSERT_TRUE(s.started) << s.error;
   ASSERT_EQ(s.controller->Execute(sim::Transport::Udp, "MAW7=77").text, " ");
-  std::filesystem::copy_file(std::string(ZVK_PROGRAM_DIR) + "/Kobalink.so", prog_ + "/Kobalink.so");
-  plat::WriteProfileString(ini_, "PREFERENCES", "CI_METHOD", "1");
-  plat::WriteProfileString(ini_, "PREFERENCES", "IP_CI_ADDRESS", s.controller->GetOptions().udpAddress);
-  std::filesystem::copy(std::string(ZVK_SAMPLES_DIR) + "/Demo", projects_ + "/Demo",
-                        std::filesystem::copy_options::recursive);
+  onlinetest::LinkProgram(s, prog_, ini_);
+  onlinetest::CopyDemo(projects_);
   ASSERT_TRUE(Start());
   ASSERT_TRUE(app_->OpenProject("Demo"));
   for (int i = 0; i < 2; ++i) ASSERT_TRUE(app_->Router().Execute(ws::cmd::kOnlineDisplay));
@@ -65,6 +67,43 @@ TEST_F(WorkspaceTest, OnlineDisplaysOpenFromTheMenuAndAreListedByTheirPage) {
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_TRUE(app_->Documents(ws::kTplOnlineDisplay).empty());
   EXPECT_EQ(core::GetProject().GetString("PREFERENCES", "ONLINETAB", ""), "4");
+}
+
+// A display that is not maximised stands in its frame whole: every tab of the row, each cell at
+// its width. Open at the program's end, it leaves its tab in the project as a Logout does.
+TEST_F(WorkspaceTest, ADisplayWindowFitsItsSheetAndKeepsItsTabAtTheExit) {
+  onlinetest::Sim s(153);
+  ASSERT_TRUE(s.started) << s.error;
+  onlinetest::LinkProgram(s, prog_, ini_);
+  onlinetest::CopyDemo(projects_);
+  ASSERT_TRUE(Start());
+  app_->Frame()->resize(1024, 720);
+  ASSERT_TRUE(app_->OpenProject("Demo"));
+  ASSERT_TRUE(app_->Router().Execute(ws::cmd::kOnlineDisplay));
+  auto docs = app_->Documents(ws::kTplOnlineDisplay);
+  ASSERT_EQ(docs.size(), 1u);
+  auto* view = dynamic_cast<displayui::COnlineView*>(docs[0]->View());
+  ASSERT_NE(view, nullptr);
+  ASSERT_TRUE(PumpUntil([&] { return view->Model()->CyclesDone() >= 2; }, 10000));
+  Pump();
+  QMdiSubWindow* frame = docs[0]->Frame();
+  ASSERT_FALSE(frame->isMaximized());
+  QTabBar* tabs = view->Sheet()->tabBar();
+  const int last = tabs->count() - 1;
+  EXPECT_LE(tabs->tabRect(last).right(), tabs->width()) << "the last tab is cut";
+  EXPECT_GE(view->width(), tabs->sizeHint().width());
+  for (int i = 0; i <= last; ++i) EXPECT_TRUE(tabs->tabRect(i).isValid()) << i;
+  // A value cell holds the longest text of the cycle.
+  QWidget* cell = platui::Control(view->PageWidget(0), onlinedisplay::kValue);
+  ASSERT_NE(cell, nullptr);
+  EXPECT_GE(cell->width(), cell->fontMetrics().horizontalAdvance("<access error>")) << cell->width();
+  std::filesystem::create_directories(ZVK_ARTIFACT_DIR);
+  EXPECT_TRUE(app_->Frame()->grab().save(QString(ZVK_ARTIFACT_DIR) + "/online-display-window.png"));
+
+  view->Sheet()->setCurrentIndex(6);
+  Pump();
+  Stop();
+  EXPECT_EQ(plat::GetProfileString(ProjectFile("Demo"), "PREFERENCES", "ONLINETAB", ""), "6");
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -20,6 +21,7 @@
 #include "fakes.h"
 #include "onlinedisplay/ci_display.h"
 #include "online_sim.h"
+#include "panelui/goto_dialog.h"
 #include "panelui/views.h"
 #include "plat/messages.h"
 #include "plat/resources.h"
@@ -175,6 +177,38 @@ TEST_F(OnlineViewTest, PagesShowTheControllerAndSendTheirModifies) {
   view.OnUpdateCommand(ui);
   EXPECT_FALSE(ui.enabled);
   EXPECT_TRUE(boxes.empty()) << boxes.front();
+
+  // Goto on a page that scrolls: the goto dialog with the page's operand prefix and first row;
+  // a number past the last full screen scrolls to the last full screen.
+  const struct {
+    const char* page;
+    const char* label;
+    const char* typed;
+    int first;
+  } gotos[] = {{"Flag Words", "FW", "200", 200}, {"Counters", "C", "300", -1}, {"Counters", "C", "255", 246},
+               {"Registers", "R", "7", 7}};
+  for (const auto& g : gotos) {
+    sheet->setCurrentIndex(Tab(sheet, g.page));
+    QApplication::processEvents();
+    const int before = view.Model()->PageAt(view.Model()->ActivePage()).ScrollBar().pos;
+    std::string label, preset;
+    QTimer::singleShot(0, &view, [&] {
+      auto* d = dynamic_cast<panelui::CGotoDlg*>(QApplication::activeModalWidget());
+      if (!d) return;
+      label = d->label->text().toStdString();
+      preset = d->edit->text().toStdString();
+      d->edit->setText(g.typed);
+      d->accept();
+      // Out of the range: the dialog stays open after its message.
+      if (d->isVisible()) d->reject();
+    });
+    ASSERT_TRUE(view.OnCommand(32868));
+    EXPECT_EQ(label, g.label) << g.page;
+    EXPECT_EQ(preset, std::to_string(before)) << g.page;
+    const int first = view.Model()->PageAt(view.Model()->ActivePage()).ScrollBar().pos;
+    EXPECT_EQ(first, g.first < 0 ? before : g.first) << g.page << " " << g.typed;
+  }
+  EXPECT_EQ(boxes.size(), 1u) << "the range message of the number past the range";
 }
 
 TEST_F(OnlineViewTest, TheDialogsEnableTheirButtonsByTheirRules) {

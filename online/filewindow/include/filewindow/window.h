@@ -130,7 +130,7 @@ class FileWindow : private CommandPort, private RequestView {
   std::size_t pcCursor_ = 0;
   std::vector<Item> uploads_;
   std::size_t uploadCursor_ = 0;
-  std::string pcFile_, controllerFile_, tempFile_;
+  std::string pcFile_, controllerFile_;
   bool replacing_ = false;
 };
 

@@ -15,6 +15,7 @@
 #include "fixture.h"
 #include "ids.h"
 #include "online_sim.h"
+#include "workspace_link.h"
 #include "project_dialogs_model.h"
 
 namespace wstest {
@@ -22,11 +23,7 @@ namespace {
 
 class OnlineMenu : public WorkspaceTest {
  protected:
-  void Link(onlinetest::Sim& s) {
-    std::filesystem::copy_file(std::string(ZVK_PROGRAM_DIR) + "/Kobalink.so", prog_ + "/Kobalink.so");
-    plat::WriteProfileString(ini_, "PREFERENCES", "CI_METHOD", "1");
-    plat::WriteProfileString(ini_, "PREFERENCES", "IP_CI_ADDRESS", s.controller->GetOptions().udpAddress);
-  }
+  void Link(onlinetest::Sim& s) { onlinetest::LinkProgram(s, prog_, ini_); }
 };
 
 TEST_F(OnlineMenu, FileTransferOpensTheBrowserAndLogoutClosesIt) {
@@ -43,6 +40,9 @@ TEST_F(OnlineMenu, FileTransferOpensTheBrowserAndLogoutClosesIt) {
   ASSERT_TRUE(PumpUntil([&] { return view->Model().Idle() && view->folders->count() > 0; }, 10000));
   EXPECT_EQ(view->folders->currentText(), "B:\\");
   EXPECT_FALSE(view->IsTransferRunning());
+  // The frame carries the online mark with the link.
+  EXPECT_EQ(docs[0]->Frame()->windowTitle().toStdString(),
+            "ZVK File Transfer - [ONLINE TCPIP " + s.controller->GetOptions().udpAddress + "]");
   ASSERT_TRUE(app_->Router().Execute(ws::cmd::kLogout));
   Pump();
   EXPECT_TRUE(app_->Documents(ws::kTplFileTransfer).empty());

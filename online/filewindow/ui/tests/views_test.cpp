@@ -4,6 +4,10 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
 #include <QHeaderView>
 #include <QPushButton>
 #include <QLabel>
@@ -68,6 +72,14 @@ class FileWindowView : public ::testing::Test {
   fs::path pc;
 };
 
+// A QXW2 whose TFTP answers come from a port of their own, as tftpd-hpa's do.
+sim::Options Controller() {
+  sim::Options o;
+  o.identity.platform = "QXW2";
+  o.tftpFromNewPort = true;
+  return o;
+}
+
 QStringList Names(QTreeWidget* t) {
   QStringList n;
   for (int i = 0; i < t->topLevelItemCount(); ++i) n << t->topLevelItem(i)->text(0);
@@ -75,10 +87,7 @@ QStringList Names(QTreeWidget* t) {
 }
 
 TEST_F(FileWindowView, BrowsesTheControllerByControlIdAndMovesFiles) {
-  sim::Options o;
-  o.identity.platform = "QXW2";
-  o.tftpFromNewPort = true;
-  onlinetest::Sim s(162, o);
+  onlinetest::Sim s(162, Controller());
   ASSERT_TRUE(s.started) << s.error;
   onlinetest::Write(s.Drive("C/DATA/MEASURE.CSV"), "1;2;3\n");
   onlinetest::Write(s.Drive("C/DATA/LOG.TXT"), std::string(1234, 'l'));
@@ -169,11 +178,45 @@ TEST_F(FileWindowView, BrowsesTheControllerByControlIdAndMovesFiles) {
   EXPECT_TRUE(w.grab().save(QString(ZVK_ARTIFACT_DIR) + "/file-transfer.png"));
 }
 
+// A PC folder dropped from the desktop onto the drive that holds the project's start file: the
+// folder transfer makes a controller folder of its name; the start file of the drive stays.
+TEST_F(FileWindowView, ADroppedFolderBecomesANewControllerFolder) {
+  onlinetest::Sim s(164, Controller());
+  ASSERT_TRUE(s.started) << s.error;
+  onlinetest::Write(s.Drive("B/STARTUP.BAT"), "project");
+  onlinetest::Write(pc / "kit/STARTUP.BAT", "kit");
+  onlinetest::Write(pc / "kit/doc/readme.txt", "r");
+  filewindowui::SetContext({owner, [&] { return s.Connection(); }});
+  filewindowui::CFileTransferView w;
+  w.resize(620, 300);
+  w.show();
+  auto* folders = Control<QComboBox>(&w, filewindowui::kIdFolders);
+  auto* items = Control<QTreeWidget>(&w, filewindowui::kIdItems);
+  ASSERT_TRUE(Until([&] { return w.Model().Idle() && folders->count() > 0; }));
+  ASSERT_EQ(folders->currentText(), "B:\\");
+  QMimeData mime;
+  mime.setUrls({QUrl::fromLocalFile(QString::fromStdString((pc / "kit").string()))});
+  const QPointF at(items->geometry().center());
+  QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(&w, &enter);
+  EXPECT_TRUE(enter.isAccepted());
+  // The folder transfer's dialog runs modally inside the drop and ends by itself.
+  QDropEvent drop(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(&w, &drop);
+  ASSERT_TRUE(Until([&] { return w.Model().Idle() && Names(items).contains("KIT"); }))
+      << Names(items).join(",").toStdString() << " / " << onlinetest::Joined(boxes);
+  EXPECT_TRUE(boxes.empty()) << boxes.front();
+  EXPECT_EQ(onlinetest::Read(s.Drive("B/STARTUP.BAT")), "project");
+  EXPECT_EQ(onlinetest::Read(s.Drive("B/KIT/STARTUP.BAT")), "kit");
+  EXPECT_EQ(onlinetest::Read(s.Drive("B/KIT/DOC/README.TXT")), "r");
+  for (int i = 0; i < items->topLevelItemCount(); ++i)
+    items->topLevelItem(i)->setSelected(items->topLevelItem(i)->text(0) == "KIT");
+  fs::create_directories(ZVK_ARTIFACT_DIR);
+  EXPECT_TRUE(w.grab().save(QString(ZVK_ARTIFACT_DIR) + "/file-transfer-drop.png"));
+}
+
 TEST_F(FileWindowView, TheFolderTransferDialogEndsWithOkAfterItsRun) {
-  sim::Options o;
-  o.identity.platform = "QXW2";
-  o.tftpFromNewPort = true;
-  onlinetest::Sim s(163, o);
+  onlinetest::Sim s(163, Controller());
   ASSERT_TRUE(s.started) << s.error;
   filewindowui::SetContext({owner, [&] { return s.Connection(); }});
   onlinetest::Write(pc / "tree/Measurement.data.txt", "m");

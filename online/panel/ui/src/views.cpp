@@ -369,6 +369,8 @@ CTerminal::CTerminal(QWidget* parent) : QWidget(parent), host_(std::make_unique<
   command = new QComboBox;
   command->setEditable(true);
   command->setInsertPolicy(QComboBox::NoInsert);
+  // What was typed is sent: no completion from the history, and only an exact match selects.
+  command->setCompleter(nullptr);
   command->setMinimumWidth(260);
   send = new QPushButton("Send");
   send->setDefault(true);

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -150,6 +151,7 @@ TEST_F(OnlineViews, TheTerminalShowsTheSession) {
   EXPECT_EQ(view.command->count(), 4);
   Shot(view, "terminal.png");
 
+
   // Edit > Copy and Cut only with a selection; Cut leaves the read-only output as it is.
   platui::CmdUI copy, cut, del;
   copy.id = panelui::kCmdEditCopy;
@@ -182,6 +184,31 @@ TEST_F(OnlineViews, TheTerminalShowsTheSession) {
   ASSERT_TRUE(Until([&] { return view.output->toPlainText().endsWith("=0"); }));
   view.clear->click();
   EXPECT_TRUE(view.output->toPlainText().isEmpty());
+
+  // Typed at the keyboard, the beginning of a history entry goes as typed, not completed.
+  const struct {
+    const char* typed;
+    const char* sent;
+  } typedCases[] = {{"L", "L"}, {"lb", "lb"}, {"LB", "LB"}};
+  for (const auto& t : typedCases) {
+    QLineEdit* edit = view.command->lineEdit();
+    edit->setFocus();
+    edit->selectAll();
+    QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+    QApplication::sendEvent(edit, &del);
+    for (const char* c = t.typed; *c; ++c) {
+      QKeyEvent key(QEvent::KeyPress, QChar(*c).toUpper().unicode(), Qt::NoModifier, QString(QChar(*c)));
+      QApplication::sendEvent(edit, &key);
+    }
+    const QString before = view.output->toPlainText();
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(edit, &enter);
+    ASSERT_TRUE(Until([&] { return view.output->toPlainText() != before; })) << t.typed;
+    ASSERT_FALSE(view.Model().History().empty());
+    EXPECT_EQ(view.Model().History()[static_cast<std::size_t>(view.Model().SelectedHistory())], t.sent);
+    EXPECT_EQ(view.command->currentText(), t.sent);
+  }
+  EXPECT_EQ(view.command->count(), 6) << "the exact match kept its one entry";
 }
 
 TEST_F(OnlineViews, GotoTakesOnlyANumberOfItsRange) {

@@ -4,7 +4,6 @@
 #include <QContextMenuEvent>
 #include <QFontDatabase>
 #include <QHelpEvent>
-#include <QInputDialog>
 #include <QMenu>
 #include <QPainter>
 #include <QScrollBar>
@@ -15,6 +14,7 @@
 #include "plat/resources.h"
 #include "displayui/online_view.h"
 #include "panelui/breakpoints_view.h"
+#include "panelui/goto_dialog.h"
 
 namespace stlviewui {
 
@@ -298,10 +298,9 @@ void CSTLView::OpenFind() {
 void CSTLView::GotoStep() {
   const int n = static_cast<int>(model_->Steps().size());
   if (n == 0) return;
-  bool ok = false;
   const int preset = std::clamp(model_->CurrentStep(), 1, n);
-  const int step = QInputDialog::getInt(this, "Step", "Step", preset, 1, n, 1, &ok);
-  if (ok) verticalScrollBar()->setValue(model_->Steps()[step - 1]);
+  panelui::CGotoDlg dlg("Step", preset, 1, n, this);
+  if (dlg.exec() == QDialog::Accepted) verticalScrollBar()->setValue(model_->Steps()[dlg.Number() - 1]);
 }
 
 QMenu* CSTLView::ContextMenu() {

@@ -116,12 +116,18 @@ class COnlineView : public QWidget, public platui::CommandTarget {
 
   bool OnCommand(unsigned id) override;
   bool OnUpdateCommand(platui::CmdUI& ui) override;
+  // The whole sheet: every tab of the row and every page at its natural size.
+  QSize sizeHint() const override;
+  // A frame that is not maximised takes the view's whole size (within the area it stands in).
+  void FitFrame();
 
  protected:
   void showEvent(QShowEvent* e) override;
+  void closeEvent(QCloseEvent* e) override;
 
  private:
   friend class ViewHost;
+  void StoreTab();
   std::unique_ptr<ViewHost> host_;
   std::unique_ptr<onlinedisplay::ModifyDialogs> screenDialogs_;
   onlinedisplay::ModifyDialogs* dialogs_;
@@ -129,6 +135,7 @@ class COnlineView : public QWidget, public platui::CommandTarget {
   QTabWidget* sheet_ = nullptr;
   std::vector<COnlinePg*> pages_;
   bool initialised_ = false;
+  bool tabStored_ = false;
 };
 
 // A page on screen.
