@@ -264,9 +264,15 @@ class Box : public Element {
   const std::string* GetName() const override { return &name_; }
   bool Refresh(const Host& host) override;
 
-  // Takes over a name: operator boxes get their least number of pins; a POU type the host
-  // knows decides whether the box is a module call.
+  // Takes over a name and fits the box to it: an operator box gets its operator's number of
+  // pins, a box with a POU description one pin per input and, as a function block, one output
+  // record per output after the first. 2 when pins or records changed, else 1.
   int ApplyText(std::string name, const Host& host);
+  // The POU description of the name, or none.
+  const PouDescription* GetPou(const Host& host) const { return host.FindPou(name_); }
+  // A function-block box shows and edits its instance above the frame, except when its
+  // description is a program (compare boxes and module calls).
+  bool ShowsInstance(const Host& host) const;
   bool IsCompare() const;
   bool IsTimerOrCounter(const Host& host) const;
   bool IsModuleCall() const { return moduleCall_; }

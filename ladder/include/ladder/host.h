@@ -12,6 +12,7 @@ class CAllocList;
 namespace ladder {
 
 enum class PouType { kUnknown, kFunction, kFunctionBlock, kProgram };
+struct PouDescription;
 
 class Host {
  public:
@@ -26,6 +27,12 @@ class Host {
   virtual std::string BoxInternalName(std::string_view display) const;
   // The header of the POU description of a box name; kUnknown when the library has none.
   virtual PouType PouTypeOf(std::string_view name) const;
+  // The POU description of a box name, or none. Here the built-in boxes (compare boxes, timer
+  // and counter); a host with a description list adds the project's modules and the default.
+  virtual const PouDescription* FindPou(std::string_view name) const;
+  // Whether an operand text names something the program can use: after any leading "@", an
+  // absolute operand, a symbol of the allocation list, or a number with a final "s" or "S".
+  virtual bool IsValidOperand(std::string_view text) const;
   // The number of outputs (in-outs counted) of a box name's POU; -1 without a description.
   virtual int PouOutputCount(std::string_view name) const { return -1; }
   // The text a new jump coil shows until its label is typed.
@@ -55,6 +62,10 @@ class Host {
 };
 
 const Host& DefaultHost();
+
+// Whether a typed operand text survives the ladder file and the letter-code text unchanged: no
+// ";" (it ends a symbol there), no line break and no other control character.
+bool IsStorableOperandText(std::string_view text);
 
 // Stored notation of operand texts in the ladder file and the letter-code text.
 std::string OperandToStored(std::string_view display, const Host& host);
