@@ -276,7 +276,14 @@ void DrawAssign(Assign& a, const LayoutContext& lc, int xRight, int yTop, bool f
   dc.Line({from, junctionMid}, {flag ? a.junction.right + h + 2 : colLeft - h, junctionMid});
   if (a.inner) {
     const int top = a.junction.top - u + (a.inner->IsOperand() ? u : 0);
-    DrawInner(a.inner.get(), lc, a.junction.left - (a.inner->IsNegated() ? h : 0), top);
+    const int innerRight = a.junction.left - (a.inner->IsNegated() ? h : 0);
+    DrawInner(a.inner.get(), lc, innerRight, top);
+    // A function block's further outputs stand between its body and the junction: its own
+    // output crosses their column.
+    if (a.inner->IsBox() && BoxOutputColumn(static_cast<const Box&>(*a.inner), lc) > 0) {
+      dc.SetPen(kBlack);
+      dc.Line({static_cast<const Box&>(*a.inner).body.right, junctionMid}, {innerRight, junctionMid});
+    }
   }
 }
 
