@@ -1,6 +1,7 @@
 #include "ladder/host.h"
 
 #include "core/project.h"
+#include "core/services.h"
 #include "editors/alloclist.h"
 #include "editors/operand.h"
 #include "editors/project_glue.h"
@@ -29,6 +30,36 @@ bool Host::InternalToDisplay(std::string_view internal, std::string& display) co
   if (d.empty()) return false;
   display = std::move(d);
   return true;
+}
+
+const core::ModuleEntry* Host::FindModuleOf(std::string_view operand) const {
+  if (!core::IsProjectOpen()) return nullptr;
+  const std::string internal = editors::OperandToInternalString(operand, Notation());
+  editors::ParsedOperand p;
+  if (internal.empty() || !editors::ParseOperand(internal, &p, Notation())) return nullptr;
+  if (p.kind != editors::kCfmCall && p.kind != editors::kCmpCall) return nullptr;
+  const int kind = p.kind == editors::kCfmCall ? core::kKindCfm : core::kKindCmp;
+  const core::ModuleEntry* last = nullptr;
+  for (int version = 1; version <= 9; ++version) {
+    const core::ModuleEntry* m = core::GetProject().FindModule(-1, kind, p.n1, version);
+    if (!m) continue;
+    if (m->selected) return m;
+    last = m;
+  }
+  return last;
+}
+
+bool Host::ModuleFile(std::string_view operand, std::string& mfuPath, std::string& comment) const {
+  const core::ModuleEntry* m = FindModuleOf(operand);
+  if (!m) return false;
+  mfuPath = core::GetProject().GetModuleMfuPath(*m);
+  comment = m->comment;
+  return true;
+}
+
+std::string Host::Language() const {
+  std::string code = core::App().language ? core::App().language() : std::string();
+  return code.empty() ? "GB" : code;
 }
 
 const editors::CAllocList* Host::AllocList() const {

@@ -271,8 +271,8 @@ std::string TempBeside(const std::string& path) {
 
 bool SaveLadderFile(NetworkList& list, const std::string& path, const Host& host,
                     std::string* error) {
-  auto fail = [&](const char* what) {
-    if (error) *error = std::string(what) + ": " + path;
+  auto fail = [&](const char* what, const std::string& file) {
+    if (error) *error = std::string(what) + ": " + file;
     return false;
   };
   std::string outPath = OutNameFor(path);
@@ -280,7 +280,7 @@ bool SaveLadderFile(NetworkList& list, const std::string& path, const Host& host
   if (kopTmp.empty() || outTmp.empty()) {
     if (!kopTmp.empty()) ::unlink(kopTmp.c_str());
     if (!outTmp.empty()) ::unlink(outTmp.c_str());
-    return fail("The ladder file cannot be created");
+    return fail("The ladder file cannot be created", kopTmp.empty() ? path : outPath);
   }
   bool ok;
   {
@@ -294,17 +294,33 @@ bool SaveLadderFile(NetworkList& list, const std::string& path, const Host& host
   if (!ok) {
     ::unlink(kopTmp.c_str());
     ::unlink(outTmp.c_str());
-    return fail("The ladder file cannot be written");
+    return fail("The ladder file cannot be written", path);
+  }
+  // The pair is replaced as one: the old ladder file stays reachable under a second name until
+  // the letter-code text is in place too, so that a failure leaves both old.
+  std::string kopOld;
+  if (::access(path.c_str(), F_OK) == 0) {
+    kopOld = path + ".old";
+    ::unlink(kopOld.c_str());
+    if (::link(path.c_str(), kopOld.c_str()) != 0) {
+      ::unlink(kopTmp.c_str());
+      ::unlink(outTmp.c_str());
+      return fail("The ladder file cannot be replaced", path);
+    }
   }
   if (::rename(kopTmp.c_str(), path.c_str()) != 0) {
     ::unlink(kopTmp.c_str());
     ::unlink(outTmp.c_str());
-    return fail("The ladder file cannot be replaced");
+    if (!kopOld.empty()) ::unlink(kopOld.c_str());
+    return fail("The ladder file cannot be replaced", path);
   }
   if (::rename(outTmp.c_str(), outPath.c_str()) != 0) {
     ::unlink(outTmp.c_str());
-    return fail("The letter-code text cannot be replaced");
+    if (kopOld.empty()) ::unlink(path.c_str());
+    else ::rename(kopOld.c_str(), path.c_str());
+    return fail("The letter-code text cannot be replaced", outPath);
   }
+  if (!kopOld.empty()) ::unlink(kopOld.c_str());
   return true;
 }
 

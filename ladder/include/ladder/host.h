@@ -8,6 +8,9 @@
 namespace editors {
 class CAllocList;
 }
+namespace core {
+struct ModuleEntry;
+}
 
 namespace ladder {
 
@@ -40,12 +43,13 @@ class Host {
   // The text a new network comment starts with.
   virtual std::string CommentText() const { return "Comment"; }
   virtual int Notation() const;
-  // A CFM or CMP operand naming a module of the project: its description file (.MFU) and
+  // A CFM or CMP operand naming a module of the open project: its description file (.MFU) and
   // comment. Without a project there are none.
   virtual bool ModuleFile(std::string_view operand, std::string& mfuPath,
-                          std::string& comment) const {
-    return false;
-  }
+                          std::string& comment) const;
+  // The module of the open project a CFM or CMP operand (current notation) names: of the
+  // versions 1 to 9 the first marked for download, else the last there is; none otherwise.
+  const core::ModuleEntry* FindModuleOf(std::string_view operand) const;
   // The absolute operand (display form) an operand text stands for: itself when absolute,
   // else the allocation list's operand of the symbol; false when there is none.
   virtual bool ResolveOperand(std::string_view text, std::string& absolute) const;
@@ -54,8 +58,8 @@ class Host {
   // The allocation entry of an operand text: its symbol for an absolute operand, its operand
   // (display form) for a symbol, and its comment; false without an entry.
   bool LookupOperand(std::string_view text, std::string& other, std::string& comment) const;
-  // The language code of the user interface ("GB" in English).
-  virtual std::string Language() const { return "GB"; }
+  // The language code of the user interface ("GB" in English): the application's.
+  virtual std::string Language() const;
   // One help line of a module's parameters: the first (i = 0) carries the heading.
   virtual std::string InputParamText(int i, std::string_view text) const;
   virtual std::string OutputParamText(int i, std::string_view text) const;
