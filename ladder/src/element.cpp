@@ -550,6 +550,24 @@ bool Box::ShowsInstance(const Host& host) const {
 
 bool Box::Refresh(const Host& host) {
   ApplyText(name_, host);
+  for (auto& p : pins_)
+    if (p) p->Refresh(host);
+  SetOwner(Owner());
+  return true;
+}
+
+bool Assign::Refresh(const Host& host) { return !inner || inner->Refresh(host); }
+bool Jump::Refresh(const Host& host) { return !inner || inner->Refresh(host); }
+bool Return::Refresh(const Host& host) { return !inner || inner->Refresh(host); }
+bool Rung::Refresh(const Host& host) {
+  if (input) input->Refresh(host);
+  for (auto& e : further)
+    if (e) e->Refresh(host);
+  return true;
+}
+bool Group::Refresh(const Host& host) {
+  for (auto& c : children)
+    if (c) c->Refresh(host);
   return true;
 }
 

@@ -134,6 +134,16 @@ std::unique_ptr<NetworkList> NetworkList::Clone(UndoStack* stack) const {
   return copy;
 }
 
+void NetworkList::Refresh(const Host& host) {
+  for (int i = 0; i < GetSize(); ++i) {
+    Network* n = GetAt(i);
+    if (!n || !n->root) continue;
+    n->root->Refresh(host);
+    n->Normalize();
+    n->bodyRows = -1;
+  }
+}
+
 void NetworkList::SetOwner(intptr_t owner) {
   owner_ = owner;
   for (int i = 0; i < GetSize(); ++i) GetAt(i)->SetOwner(owner);

@@ -3,7 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "editors/operand.h"
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "editors/alloclist.h"
+#include "ladder/completion.h"
 #include "ladder/element.h"
+#include "ladder/network.h"
 #include "ladder/pou_list.h"
 #include "project_sandbox.h"
 
@@ -72,4 +79,73 @@ TEST_F(WithProject, TheLanguageIsTheApplications) {
   EXPECT_EQ(Host().Language(), "GB");
   zvktest::Spit(prog + "/ZVK.INI", "[PREFERENCES]\r\nLANGUAGE=D\r\n");
   EXPECT_EQ(Host().Language(), "D");
+}
+
+TEST(Completion, OperandsAndSymbolsTakeTheListsForm) {
+  editors::SetDisplayNotation(editors::kEnglish);
+  const auto dir = std::filesystem::temp_directory_path() / ("ladder_complete_" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  editors::CAllocList list(editors::kEnglish);
+  list.SetFileName((dir / "C.BEL").string());
+  list.Add(editors::MakeAllocEntry("A1.0", "LAMP", "the lamp", editors::kEnglish));
+  const Host host;
+  int offers = 0;
+  editors::AllocField asked = editors::kFieldNone;
+  const editors::StlDeclare declare = [&](editors::AllocTexts& t, editors::AllocField focus,
+                                          const editors::AllocCheck*) {
+    ++offers;
+    asked = focus;
+    if (t.symbol.empty()) t.symbol = "NEWSYM";
+    if (t.display.empty()) t.display = "O1.1";
+    return true;
+  };
+  // An operand typed in lower case is shown in its display form; a known symbol as listed.
+  EXPECT_EQ(CompleteOperand("i1.0", host, &list, false, declare).text, "I1.0");
+  EXPECT_EQ(CompleteOperand("lamp", host, &list, true, declare).text, "LAMP");
+  EXPECT_EQ(offers, 0);
+  // Without automatic allocation a new symbol stays as typed and nothing is added.
+  Completion c = CompleteOperand("PUMP", host, &list, false, declare);
+  EXPECT_EQ(c.text, "PUMP");
+  EXPECT_FALSE(c.listChanged);
+  EXPECT_EQ(list.GetCount(), 1u);
+  // A constant is never offered.
+  EXPECT_EQ(CompleteOperand("V10", host, &list, true, declare).text, "V10");
+  EXPECT_EQ(offers, 0);
+  // With it a new symbol is offered with the focus on the operand, added and saved.
+  c = CompleteOperand("PUMP", host, &list, true, declare);
+  EXPECT_TRUE(c.listChanged);
+  EXPECT_FALSE(c.saveFailed);
+  EXPECT_EQ(asked, editors::kFieldOperand);
+  EXPECT_EQ(c.text, "PUMP");
+  ASSERT_TRUE(list.FindSymbol("PUMP"));
+  EXPECT_TRUE(std::filesystem::exists(dir / "C.BEL"));
+  // A new operand is offered with the focus on its symbol.
+  c = CompleteOperand("I2.0", host, &list, true, declare);
+  EXPECT_EQ(asked, editors::kFieldSymbol);
+  EXPECT_EQ(c.text, "I2.0");
+  EXPECT_EQ(offers, 2);
+  std::filesystem::remove_all(dir);
+}
+
+TEST_F(WithProject, RefreshingAfterAModuleWentRefitsItsBoxes) {
+  core::ModuleEntry& m = Add(core::kKindCmp, 5, 1, false, "Mixer");
+  zvktest::Spit(core::GetProject().GetModuleMfuPath(m), "[MODULE]\r\nFU32_GB=Speed\r\nFO32_GB=Run\r\n");
+  PouHost host;
+  NetworkList list;
+  auto rung = std::make_unique<Rung>();
+  auto a = std::make_unique<Assign>();
+  auto box = std::make_unique<Box>("CMP5");
+  box->ApplyText("CMP5", host);
+  const Box* shown = box.get();
+  a->inner = std::move(box);
+  rung->further.push_back(std::move(a));
+  auto net = std::make_unique<Network>(std::move(rung));
+  list.Add(net);
+  EXPECT_EQ(shown->Pins().size(), 1u);
+  // The module leaves the project: its boxes get the seven inputs and outputs of any name.
+  core::GetProject().RemoveModule(&m);
+  host.Descriptions().Refresh();
+  list.Refresh(host);
+  EXPECT_EQ(shown->Pins().size(), 7u);
+  EXPECT_EQ(shown->Outputs().Size(), 6u);
 }

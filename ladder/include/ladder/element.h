@@ -186,6 +186,7 @@ class Element {
   virtual bool IsStandalone() const { return false; }
   virtual void Number(int& counter) { number = counter++; }
   virtual const std::string* GetName() const { return nullptr; }
+  // Re-resolves the boxes in and below the element against the host's POU descriptions.
   virtual bool Refresh(const Host& host) { return true; }
   // Creates the element's monitor items for online display in the window's list.
   virtual void RegisterMonitor(WatchList& list, const Host& host) {}
@@ -314,6 +315,7 @@ class Assign : public Element {
   void EmitText(TextSink& sink) const override;
   bool IsAssign() const override { return true; }
   void Normalize() override;
+  bool Refresh(const Host& host) override;
   void SetOwner(intptr_t owner) override;
   ElementPtr inner;
   CoilList coils;
@@ -330,6 +332,7 @@ class Jump : public Element {
   ElementPtr Clone() const override { return std::make_unique<Jump>(*this); }
   bool UsesOperand(const SearchRequest& request) const override;
   void RegisterMonitor(WatchList& list, const Host& host) override;
+  bool Refresh(const Host& host) override;
   void SetOwner(intptr_t owner) override;
   std::string label;
   ElementPtr inner;
@@ -346,6 +349,7 @@ class Return : public Element {
   ElementPtr Clone() const override { return std::make_unique<Return>(*this); }
   bool UsesOperand(const SearchRequest& request) const override;
   void RegisterMonitor(WatchList& list, const Host& host) override;
+  bool Refresh(const Host& host) override;
   void SetOwner(intptr_t owner) override;
   ElementPtr inner;
   Rect junction;  // of the last drawing, kept one unit right
@@ -364,6 +368,7 @@ class Rung : public Element {
   void EmitText(TextSink& sink) const override;
   bool HasContent() const override;
   void Normalize() override;
+  bool Refresh(const Host& host) override;
   void SetOwner(intptr_t owner) override;
   ElementPtr input;     // the contacts, or none
   ElementList further;  // assignments and boxes after the input tree
@@ -384,6 +389,7 @@ class Group : public Element {
   void RegisterMonitor(WatchList& list, const Host& host) override;
   bool HasContent() const override { return false; }
   void Normalize() override;
+  bool Refresh(const Host& host) override;
   void SetOwner(intptr_t owner) override;
   ElementList children;
 
