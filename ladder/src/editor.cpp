@@ -317,8 +317,8 @@ bool LadderEditor::Execute(int command, const LayoutContext& lc) {
   bool done;
   int changed = -1;
   if (element_) {
-    // Copy changes nothing and needs no undo step.
-    const bool copy = command == kCmdCopy;
+    // Copy and help change nothing and need no undo step.
+    const bool copy = command == kCmdCopy || command == kCmdElementHelp;
     if (!ElementCanExecute(command)) return false;
     if (!copy) Open("Ändern");
     done = ElementExecute(command);

@@ -13,6 +13,20 @@ bool Contains(const Rect& r, int x, int y) {
   return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
 }
 
+bool IsOperandField(const Hit& hit) {
+  const Element* e = hit.element;
+  if (!e || !hit.hasText) return false;
+  if (e->IsOperand()) return true;
+  if (e->IsContact()) return hit.part == 0;
+  if (e->IsAssign()) return hit.part > 0;
+  if (e->IsBox()) return hit.part == -1 || hit.part <= -2;
+  if (e->Kind() == kKindRung && hit.part > 0) {
+    const Coil* c = static_cast<const Rung&>(*e).coils.At(static_cast<size_t>(hit.part - 1));
+    return c && !c->HasFlags(Coil::kJump | Coil::kReturn);
+  }
+  return false;
+}
+
 // --- operand ---------------------------------------------------------------------------------
 
 namespace {

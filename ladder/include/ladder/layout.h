@@ -55,6 +55,10 @@ struct Hit {
 };
 
 bool Contains(const Rect& r, int x, int y);
+// Whether the hit's text is an operand, completed against the allocation list when typed: a
+// contact's or coil's operand, an operand pin, an assignment's target, a box's instance or
+// output record. Box names, jump labels and comments are not.
+bool IsOperandField(const Hit& hit);
 
 // Operand.
 int OperandWidth(Operand& op, const LayoutContext& lc);
