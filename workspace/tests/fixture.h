@@ -20,7 +20,7 @@
 #include "core/services.h"
 #include "main_frame.h"
 #include "project_dialogs_model.h"
-#include "stl_editor.h"
+#include "editorsui/stl_editor.h"
 #include "plat/ini.h"
 #include "plat/messages.h"
 #include "plat/process.h"

@@ -42,7 +42,7 @@
 #include "plat/files.h"
 #include "project_print_dlg.h"
 #include "rules.h"
-#include "stl_editor.h"
+#include "editorsui/stl_editor.h"
 #include "plat/resources.h"
 #include "qt_painter.h"
 #include "ws_strings.h"
