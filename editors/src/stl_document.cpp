@@ -120,20 +120,30 @@ StlReformat ReformatStlLine(std::string_view line, const StlOptions& opt, bool a
     } else {
       continue;
     }
-    bool ok = false;
-    AllocCheck check;
-    for (const AllocCheck* failed = nullptr; declare(t, focus, failed); failed = &check) {
-      check = CheckAllocTexts(*list, t, list->Notation());
-      if ((ok = check.ok())) break;
-    }
-    if (!ok) continue;
-    std::string op;
-    if (!OperandToInternal(t.display, op, list->Notation())) op = t.display;
-    list->Add(MakeAllocEntry(op, t.symbol, t.comment, list->Notation()));
+    bool saveFailed = false;
+    if (!DeclareAllocEntry(*list, t, focus, declare, saveFailed)) continue;
     r.listChanged = true;
-    if (list->Save() != 1) r.saveFailed = true;
+    if (saveFailed) r.saveFailed = true;
   }
   return r;
+}
+
+bool DeclareAllocEntry(CAllocList& list, AllocTexts& t, AllocField focus, const StlDeclare& declare,
+                       bool& saveFailed) {
+  saveFailed = false;
+  if (!declare) return false;
+  bool ok = false;
+  AllocCheck check;
+  for (const AllocCheck* failed = nullptr; declare(t, focus, failed); failed = &check) {
+    check = CheckAllocTexts(list, t, list.Notation());
+    if ((ok = check.ok())) break;
+  }
+  if (!ok) return false;
+  std::string op;
+  if (!OperandToInternal(t.display, op, list.Notation())) op = t.display;
+  list.Add(MakeAllocEntry(op, t.symbol, t.comment, list.Notation()));
+  if (list.Save() != 1) saveFailed = true;
+  return true;
 }
 
 bool StlLineNamesEntry(const StlLineInfo& info, const AllocEntry& e) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "ladder/iec.h"
+#include "ladder/pou_list.h"
 
 namespace ladder {
 
@@ -11,14 +12,20 @@ void Clipboard::SetInsertName(std::string_view text) {
   insertName = std::string(text.substr(0, 79));
 }
 
-ElementPtr LDCreateElement(int command, ElementPtr input, std::string name) {
+ElementPtr LDCreateElement(int command, ElementPtr input, std::string name, const Host& host) {
   if (name.empty()) name = "???";
   switch (command) {
     case kCmdInsertBox: {
       auto box = std::make_unique<Box>(name);
       box->Pins().push_back(std::move(input));
-      if (IECStartsWithOperator(name)) box->ApplyText(name, DefaultHost());
-      else box->Pins().push_back(std::make_unique<Operand>("???"));
+      if (const PouDescription* d = box->GetPou(host); d && d->table) {
+        while (box->Pins().size() < static_cast<size_t>(d->table->InputCount()))
+          box->Pins().push_back(std::make_unique<Operand>("???"));
+      } else if (IECStartsWithOperator(name)) {
+        box->ApplyText(name, host);
+      } else {
+        box->Pins().push_back(std::make_unique<Operand>("???"));
+      }
       return box;
     }
     case kCmdAssign: {
@@ -67,7 +74,7 @@ ElementPtr PastePart(const Clipboard& clip) {
 
 // A new box of the insert name for the input tree, its pin 0 left empty.
 ElementPtr TreeBox(Clipboard& clip, const Host& host) {
-  ElementPtr e = LDCreateElement(kCmdInsertBox, nullptr, clip.insertName);
+  ElementPtr e = LDCreateElement(kCmdInsertBox, nullptr, clip.insertName, host);
   auto& box = static_cast<Box&>(*e);
   box.ApplyText(box.Name(), host);
   if (box.IsModuleCall() && box.Instance().empty()) box.SetInstance("???");
@@ -623,7 +630,7 @@ bool RungExecute(Rung& rung, int command, const Selection& sel, Clipboard& clip,
       return true;
     }
     case kCmdOutputBox: {
-      ElementPtr e = LDCreateElement(kCmdInsertBox, Unknown(), clip.insertName);
+      ElementPtr e = LDCreateElement(kCmdInsertBox, Unknown(), clip.insertName, host);
       clip.insertName.clear();
       if (!e) return false;
       e->SetStandalone(true);

@@ -1,6 +1,7 @@
 #include "ladder/editor.h"
 
 #include "ladder/flow.h"
+#include "ladder/iec.h"
 
 #include <algorithm>
 #include <cctype>
@@ -316,8 +317,8 @@ bool LadderEditor::Execute(int command, const LayoutContext& lc) {
   bool done;
   int changed = -1;
   if (element_) {
-    // Copy changes nothing and needs no undo step.
-    const bool copy = command == kCmdCopy;
+    // Copy and help change nothing and need no undo step.
+    const bool copy = command == kCmdCopy || command == kCmdElementHelp;
     if (!ElementCanExecute(command)) return false;
     if (!copy) Open("Ändern");
     done = ElementExecute(command);
@@ -346,13 +347,27 @@ bool LadderEditor::Execute(int command, const LayoutContext& lc) {
 }
 
 bool LadderEditor::ApplyText(const std::string& text, const LayoutContext& lc) {
+  refusal_.clear();
   Network* net = doc_.Working().GetAt(elementNetwork_);
   if (!net || !element_ || !hit_.hasText) return false;
+  // A ";" or a line break would end a symbol or a line of the letter-code text early.
+  if (!IsStorableOperandText(text)) {
+    refusal_ = "Invalid address: " + text;
+    return false;
+  }
+  const bool boxName = element_->IsBox() && (hit_.part == kPartName || hit_.part == 0);
+  if (boxName) {
+    // A compare box takes a compare name or an operator; another name brings the old back.
+    const auto& box = static_cast<const Box&>(*element_);
+    if (text.empty() || (box.IsCompare() && !Box(text).IsCompare() && !IECStartsWithOperator(text)))
+      return false;
+  }
   Open("Ändern");
   net = doc_.Working().GetForChange(elementNetwork_);
+  ElementPlace place = FindPlace(net->root, element_);
+  auto coilAt = [](CoilList& list, int index) { return index >= 0 ? list.At(static_cast<size_t>(index)) : nullptr; };
   bool applied = false;
   if (element_->IsContact() && hit_.part == 0) {
-    ElementPlace place = FindPlace(net->root, element_);
     if (place.slot) {
       static_cast<Contact&>(**place.slot).SetOperand(text);
       applied = true;
@@ -362,20 +377,36 @@ bool LadderEditor::ApplyText(const std::string& text, const LayoutContext& lc) {
       c->SetOperand(text);
       applied = true;
     }
-  } else if (element_->IsBox() && hit_.part == -1) {
-    ElementPlace place = FindPlace(net->root, element_);
+  } else if (element_->IsAssign() && hit_.part > 0) {
     if (place.slot) {
-      static_cast<Box&>(**place.slot).SetInstance(text);
+      if (Coil* c = coilAt(static_cast<Assign&>(**place.slot).coils, hit_.part - 1)) {
+        c->SetOperand(text);
+        applied = true;
+      }
+    }
+  } else if (element_->IsBox() && place.slot) {
+    auto& box = static_cast<Box&>(**place.slot);
+    if (hit_.part == -1) {
+      box.SetInstance(text);
+      applied = true;
+    } else if (hit_.part <= -2) {
+      if (Coil* c = coilAt(box.Outputs(), -(hit_.part + 2))) {
+        c->SetOperand(text);
+        applied = true;
+      }
+    } else if (boxName) {
+      box.ApplyText(text, doc_.host());
+      box.SetOwner(net->root ? net->root->Owner() : -1);
       applied = true;
     }
   } else if (element_->IsOperand()) {
-    ElementPlace place = FindPlace(net->root, element_);
     if (place.slot) {
       static_cast<Operand&>(**place.slot).SetText(text);
       applied = true;
     }
   }
   if (!applied) return false;
+  if (boxName) net->Normalize();
   window_.ResetHeight(elementNetwork_, lc);
   doc_.SetModified(true);
   hit_.text = text;

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "ladder/iec.h"
+#include "ladder/pou_list.h"
 
 namespace ladder {
 namespace {
@@ -138,16 +139,34 @@ void TextSink::Line(std::string_view text) {
   if (stream_.WriteLine(text) != static_cast<int32_t>(text.size() + 2)) ok = false;
 }
 
-// Comment delimiters inside a comment would end it early on reading and turn the rest into
-// the operand; a blank between the two characters keeps the text readable and the file sound.
-static std::string DefuseDelimiters(std::string_view comment) {
+// A delimiter that pairs with no other would end the comment early or leave it open on
+// reading; a blank between its two characters defuses it. Comments nest, so delimiters that
+// pair up stay as typed. The pairing is the scanner's: left to right, "(*" before "*)".
+static std::string DefuseUnbalanced(std::string_view comment) {
+  std::vector<size_t> open, lone;
+  for (size_t i = 0; i + 1 < comment.size();) {
+    if (comment[i] == '(' && comment[i + 1] == '*') {
+      open.push_back(i);
+      i += 2;
+    } else if (comment[i] == '*' && comment[i + 1] == ')') {
+      if (open.empty()) lone.push_back(i);
+      else open.pop_back();
+      i += 2;
+    } else {
+      ++i;
+    }
+  }
+  lone.insert(lone.end(), open.begin(), open.end());
+  std::sort(lone.begin(), lone.end());
   std::string out;
-  out.reserve(comment.size());
+  out.reserve(comment.size() + lone.size());
+  size_t next = 0;
   for (size_t i = 0; i < comment.size(); ++i) {
     out += comment[i];
-    if (i + 1 < comment.size() && ((comment[i] == '(' && comment[i + 1] == '*') ||
-                                   (comment[i] == '*' && comment[i + 1] == ')')))
+    if (next < lone.size() && lone[next] == i) {
       out += ' ';
+      ++next;
+    }
   }
   return out;
 }
@@ -156,11 +175,17 @@ std::string CommentedOperandToStored(std::string_view comment, std::string_view 
                                      const Host& host) {
   std::string op = OperandToStored(operand, host);
   if (comment.empty()) return op;
-  size_t room = op.size() + 4 < 255 ? 255 - 4 - op.size() : 0;
+  const size_t room = op.size() + 4 < 255 ? 255 - 4 - op.size() : 0;
   if (room == 0) return op;
-  std::string safe = DefuseDelimiters(comment).substr(0, room);
-  // A cut must not leave a '(' or '*' that pairs with the closing "*)".
-  while (!safe.empty() && (safe.back() == '(' || safe.back() == '*')) safe.pop_back();
+  // A cut may split a pair: the cut text is balanced again, and cut further while the
+  // defusing makes it longer than the room.
+  std::string safe;
+  for (size_t keep = std::min(comment.size(), room);; --keep) {
+    safe = DefuseUnbalanced(comment.substr(0, keep));
+    // A final "(" or "*" would pair with the closing "*)".
+    while (!safe.empty() && (safe.back() == '(' || safe.back() == '*')) safe.pop_back();
+    if (safe.size() <= room || keep == 0) break;
+  }
   return "(*" + safe + "*)" + op;
 }
 
@@ -442,6 +467,36 @@ void Box::SetOwner(intptr_t owner) {
     if (p) p->SetOwner(owner);
 }
 
+namespace {
+// Appends "???" pins or destroys pins from the end until there are n.
+bool FitPins(ElementList& pins, size_t n) {
+  bool changed = false;
+  while (pins.size() < n) {
+    pins.push_back(std::make_unique<Operand>("???"));
+    changed = true;
+  }
+  if (pins.size() > n) {
+    pins.resize(n);
+    changed = true;
+  }
+  return changed;
+}
+
+// The same for the output records after a function block's first output.
+bool FitOutputs(CoilList& outputs, size_t n) {
+  bool changed = false;
+  while (outputs.Size() < n) {
+    outputs.Add(std::string());
+    changed = true;
+  }
+  while (outputs.Size() > n) {
+    outputs.Take(outputs.Size() - 1);
+    changed = true;
+  }
+  return changed;
+}
+}  // namespace
+
 int Box::ApplyText(std::string name, const Host& host) {
   name_ = std::move(name);
   IecScanner scan(name_);
@@ -458,20 +513,61 @@ int Box::ApplyText(std::string name, const Host& host) {
     }
     return changed ? 2 : 1;
   }
-  switch (host.PouTypeOf(name_)) {
-    case PouType::kFunction: moduleCall_ = false; break;
-    case PouType::kFunctionBlock:
-    case PouType::kProgram:
-      moduleCall_ = true;
-      if (instance_.empty()) instance_ = "???";
-      break;
-    case PouType::kUnknown: break;  // no description: the box stays what it was read as
+  const PouDescription* d = GetPou(host);
+  if (!d || !d->table) {
+    // A host without descriptions still tells a function from a function block.
+    switch (host.PouTypeOf(name_)) {
+      case PouType::kFunction: moduleCall_ = false; break;
+      case PouType::kFunctionBlock:
+      case PouType::kProgram:
+        moduleCall_ = true;
+        if (instance_.empty()) instance_ = "???";
+        break;
+      case PouType::kUnknown: break;  // no description: the box stays what it was read as
+    }
+    return 1;
   }
-  return 1;
+  const PouType type = d->Type();
+  if (type != PouType::kFunction && type != PouType::kFunctionBlock && type != PouType::kProgram)
+    return 1;
+  bool changed = FitPins(pins_, static_cast<size_t>(d->table->InputCount()));
+  if (type == PouType::kFunction) {
+    moduleCall_ = false;
+    return changed ? 2 : 1;
+  }
+  moduleCall_ = true;
+  const int outputs = d->table->OutputCount();
+  changed = FitOutputs(outputs_, outputs > 1 ? static_cast<size_t>(outputs - 1) : 0) || changed;
+  if (instance_.empty()) instance_ = "???";
+  return changed ? 2 : 1;
+}
+
+bool Box::ShowsInstance(const Host& host) const {
+  if (Kind() != kKindModuleBox) return false;
+  const PouDescription* d = GetPou(host);
+  return !d || d->KindText() != "PRG";
 }
 
 bool Box::Refresh(const Host& host) {
   ApplyText(name_, host);
+  for (auto& p : pins_)
+    if (p) p->Refresh(host);
+  SetOwner(Owner());
+  return true;
+}
+
+bool Assign::Refresh(const Host& host) { return !inner || inner->Refresh(host); }
+bool Jump::Refresh(const Host& host) { return !inner || inner->Refresh(host); }
+bool Return::Refresh(const Host& host) { return !inner || inner->Refresh(host); }
+bool Rung::Refresh(const Host& host) {
+  if (input) input->Refresh(host);
+  for (auto& e : further)
+    if (e) e->Refresh(host);
+  return true;
+}
+bool Group::Refresh(const Host& host) {
+  for (auto& c : children)
+    if (c) c->Refresh(host);
   return true;
 }
 

@@ -1,10 +1,13 @@
 #include "ladder/host.h"
 
 #include "core/project.h"
+#include "core/services.h"
 #include "editors/alloclist.h"
 #include "editors/operand.h"
 #include "editors/project_glue.h"
 #include "editors/stl_notation.h"
+#include "ladder/iec.h"
+#include "ladder/pou_list.h"
 
 namespace ladder {
 namespace {
@@ -27,6 +30,36 @@ bool Host::InternalToDisplay(std::string_view internal, std::string& display) co
   if (d.empty()) return false;
   display = std::move(d);
   return true;
+}
+
+const core::ModuleEntry* Host::FindModuleOf(std::string_view operand) const {
+  if (!core::IsProjectOpen()) return nullptr;
+  const std::string internal = editors::OperandToInternalString(operand, Notation());
+  editors::ParsedOperand p;
+  if (internal.empty() || !editors::ParseOperand(internal, &p, Notation())) return nullptr;
+  if (p.kind != editors::kCfmCall && p.kind != editors::kCmpCall) return nullptr;
+  const int kind = p.kind == editors::kCfmCall ? core::kKindCfm : core::kKindCmp;
+  const core::ModuleEntry* last = nullptr;
+  for (int version = 1; version <= 9; ++version) {
+    const core::ModuleEntry* m = core::GetProject().FindModule(-1, kind, p.n1, version);
+    if (!m) continue;
+    if (m->selected) return m;
+    last = m;
+  }
+  return last;
+}
+
+bool Host::ModuleFile(std::string_view operand, std::string& mfuPath, std::string& comment) const {
+  const core::ModuleEntry* m = FindModuleOf(operand);
+  if (!m) return false;
+  mfuPath = core::GetProject().GetModuleMfuPath(*m);
+  comment = m->comment;
+  return true;
+}
+
+std::string Host::Language() const {
+  std::string code = core::App().language ? core::App().language() : std::string();
+  return code.empty() ? "GB" : code;
 }
 
 const editors::CAllocList* Host::AllocList() const {
@@ -81,6 +114,32 @@ PouType Host::PouTypeOf(std::string_view name) const {
   return PouType::kUnknown;
 }
 
+const PouDescription* Host::FindPou(std::string_view name) const {
+  static const PouDescriptionList builtIns(DefaultHost());
+  return builtIns.FindBuiltIn(name);
+}
+
+bool Host::IsValidOperand(std::string_view text) const {
+  while (!text.empty() && text.front() == '@') text.remove_prefix(1);
+  if (text.empty()) return false;
+  std::string internal;
+  if (IsAbsoluteOperand(text, internal)) return true;
+  if (const editors::CAllocList* list = AllocList(); list && list->FindSymbol(text)) return true;
+  // A number and the seconds letter: a time the letter code takes as it is.
+  const std::string copy(text);
+  IecScanner scan(copy);
+  const int cls = scan.NextToken();
+  if (cls != kTokInteger && cls != kTokReal) return false;
+  const std::string_view rest = std::string_view(copy).substr(std::min(scan.GetCursor(), copy.size()));
+  return rest == "s" || rest == "S";
+}
+
+bool IsStorableOperandText(std::string_view text) {
+  for (char c : text)
+    if (c == ';' || static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return false;
+  return true;
+}
+
 static std::string ParamText(std::string_view heading, int i, std::string_view text) {
   std::string line = " FU" + std::to_string(32 + i) + " - " + std::string(text) + "\r\n";
   return i == 0 ? "\r\n" + std::string(heading) + ":\r\n" + line : line;
@@ -100,6 +159,8 @@ const Host& DefaultHost() {
 }
 
 std::string OperandToStored(std::string_view display, const Host& host) {
+  // An empty operand stays empty: ":;" would be a symbol without a name.
+  if (display.empty()) return {};
   std::string out;
   if (!display.empty() && display[0] == '@') {
     out = "&";

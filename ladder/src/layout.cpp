@@ -3,10 +3,28 @@
 #include <algorithm>
 #include <cstring>
 
+#include "ladder/bitmap.h"
+#include "ladder/metrics.h"
+#include "ladder/pou_list.h"
+
 namespace ladder {
 
 bool Contains(const Rect& r, int x, int y) {
   return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
+}
+
+bool IsOperandField(const Hit& hit) {
+  const Element* e = hit.element;
+  if (!e || !hit.hasText) return false;
+  if (e->IsOperand()) return true;
+  if (e->IsContact()) return hit.part == 0;
+  if (e->IsAssign()) return hit.part > 0;
+  if (e->IsBox()) return hit.part == -1 || hit.part <= -2;
+  if (e->Kind() == kKindRung && hit.part > 0) {
+    const Coil* c = static_cast<const Rung&>(*e).coils.At(static_cast<size_t>(hit.part - 1));
+    return c && !c->HasFlags(Coil::kJump | Coil::kReturn);
+  }
+  return false;
 }
 
 // --- operand ---------------------------------------------------------------------------------
@@ -28,7 +46,7 @@ void DrawOperand(Operand& op, const LayoutContext& lc, int xRight, int yTop) {
   int w = OperandWidth(op, lc) - 1;
   op.rect = {xRight - w, yTop, xRight, yTop + lc.unit};
   if (lc.flow && op.monitor) lc.dc.Text(op.rect, op.Text() + "=" + op.monitor->GetValueText(), Align::kRight, kBlack);
-  else lc.dc.Text(op.rect, op.Text(), Align::kRight, kBlack);
+  else lc.dc.Text(op.rect, op.Text(), Align::kRight, OperandColour(lc, op.Text()));
 }
 
 bool HitOperand(const Operand& op, int x, int y, Hit& hit) {
@@ -126,7 +144,55 @@ int Circle(Painter& dc, int x, int yMid, int d) {
   dc.Ellipse({x, yMid - d / 2, x + d, yMid - d / 2 + d});
   return d;
 }
+
+// What a box's drawing takes from its POU description.
+struct BoxInfo {
+  const PouDescription* pou = nullptr;
+  const VarTable* table = nullptr;
+  bool block = false;     // a function-block box
+  bool instance = false;  // its instance text stands above the frame
+  const Bitmap* picture = nullptr;
+};
+
+BoxInfo InfoOf(const Box& box, const LayoutContext& lc, const VarTable* description) {
+  BoxInfo i;
+  i.pou = lc.host ? box.GetPou(*lc.host) : nullptr;
+  i.table = description ? description : i.pou ? i.pou->table.get() : nullptr;
+  i.block = box.Kind() == kKindModuleBox;
+  i.instance = i.block && (!lc.host || box.ShowsInstance(*lc.host));
+  if (i.block && i.pou && i.pou->picture) i.picture = i.pou->picture.get();
+  return i;
+}
+
+int FrameRows(const Box& box, const BoxInfo& info, const LayoutContext& lc) {
+  int rows = BoxFrameRows(box);
+  if (info.picture && lc.unit > 0)
+    while (rows * lc.unit < PictureExtent(info.picture->height, lc) + lc.unit) ++rows;
+  return rows;
+}
+
+// The top of pin row i and of output record k (below the name, one lower with the enable row).
+int PinRowTop(const Box& box, int top, int i, int u) { return top + (i + 1 + (box.IsStandalone() ? 1 : 0)) * u; }
+int OutputRowTop(const Box& box, int top, int k, int u) { return PinRowTop(box, top, k + 1, u); }
 }  // namespace
+
+Colour OperandColour(const LayoutContext& lc, std::string_view text) {
+  return lc.host && !lc.host->IsValidOperand(text) ? kRed : kBlack;
+}
+
+int PictureExtent(int pixels, const LayoutContext& lc) {
+  const int base = LibraryMetrics().baseUnit;
+  const int reference = base > 0 ? base + 1 : lc.unit;
+  return reference > 0 ? pixels * lc.unit / reference : pixels;
+}
+
+int BoxOutputColumn(const Box& box, const LayoutContext& lc) {
+  if (box.Kind() != kKindModuleBox || box.Outputs().Size() == 0) return 0;
+  int widest = lc.unit;
+  for (size_t k = 0; k < box.Outputs().Size(); ++k)
+    if (const Coil* c = box.Outputs().At(k)) widest = std::max(widest, lc.dc.TextWidth(c->Operand()));
+  return lc.unit + widest;
+}
 
 int BoxHeight(const Box& box, const LayoutContext& lc) {
   const int n = static_cast<int>(box.Pins().size());
@@ -141,6 +207,9 @@ int BoxHeight(const Box& box, const LayoutContext& lc) {
   rows = std::max(rows, p0 ? n + r + 2 : n + 2);
   if (e) rows += 1;
   if (box.Kind() == kKindModuleBox) {
+    const BoxInfo info = InfoOf(box, lc, nullptr);
+    if (info.picture && lc.unit > 0)
+      while (rows * lc.unit < PictureExtent(info.picture->height, lc) + 2 * lc.unit) ++rows;
     rows = std::max(rows, static_cast<int>(box.Outputs().Size()) + r + 2);
     if (e) rows += 1;
   }
@@ -149,17 +218,21 @@ int BoxHeight(const Box& box, const LayoutContext& lc) {
 
 int BoxBodyWidth(const Box& box, const LayoutContext& lc, const VarTable* description) {
   const int u = lc.unit;
-  if (!description) {
+  const BoxInfo info = InfoOf(box, lc, description);
+  if (!info.table) {
     if (box.Name().size() < 4) return 3 * u;
     return lc.dc.TextWidth(box.Name()) + 6;
   }
   int widest = 0;
-  for (int i = 0; i < description->InputCount(); ++i)
-    widest = std::max(widest, lc.dc.TextWidth(description->GetInput(i)->Name()));
-  for (int i = 0; i < description->OutputCount(); ++i)
-    widest = std::max(widest, lc.dc.TextWidth(description->GetOutput(i)->Name()));
+  for (int i = 0; i < info.table->InputCount(); ++i)
+    widest = std::max(widest, lc.dc.TextWidth(info.table->GetInput(i)->Name()));
+  for (int i = 0; i < info.table->OutputCount(); ++i)
+    widest = std::max(widest, lc.dc.TextWidth(info.table->GetOutput(i)->Name()));
   int w = std::max({lc.dc.TextWidth(box.Name()) + u, u + 2 * widest, 3 * u});
-  if (box.Kind() == kKindModuleBox) w = std::max(w, lc.dc.TextWidth(box.Instance()));
+  if (info.block) {
+    if (info.instance) w = std::max(w, lc.dc.TextWidth(box.Instance()));
+    if (info.picture) w += PictureExtent(info.picture->width, lc);
+  }
   return w;
 }
 
@@ -178,7 +251,7 @@ int BoxWidth(Box& box, const LayoutContext& lc, const VarTable* description) {
   }
   int width = BoxBodyWidth(box, lc, description) + nested + u * nestedCount + u / 2 + operands;
   if (box.Kind() == kKindModuleBox && EmptyPin0(box)) width += u / 2;
-  return width;
+  return width + BoxOutputColumn(box, lc);
 }
 
 int BoxFrameRows(const Box& box) {
@@ -193,39 +266,72 @@ void DrawBox(Box& box, const LayoutContext& lc, int xRight, int yTop,
              const VarTable* description) {
   const int u = lc.unit, h = u / 2;
   const bool e = box.IsStandalone();
+  const BoxInfo info = InfoOf(box, lc, description);
   const int areaLeft = xRight - BoxWidth(box, lc, description);
+  const int bodyRight = xRight - BoxOutputColumn(box, lc);
   const int top = yTop - (e ? u : 0);
-  const int left = xRight - BoxBodyWidth(box, lc, description);
-  box.body = {left, top, xRight, top + BoxFrameRows(box) * u};
-  lc.dc.SetPen(kBlack);
-  lc.dc.Frame(box.body);
-  lc.dc.Text({left, top, xRight, top + u}, box.Name(), Align::kCentre, kBlack);
-  if (box.Kind() == kKindModuleBox)
-    lc.dc.Text({left, top - u, xRight, top}, box.Instance(), Align::kCentre, kBlack);
+  const int left = bodyRight - BoxBodyWidth(box, lc, description);
+  box.body = {left, top, bodyRight, top + FrameRows(box, info, lc) * u};
+  Painter& dc = lc.dc;
+  dc.SetPen(kBlack);
+  dc.Frame(box.body);
+  dc.Text({left, top, bodyRight, top + u}, box.Name(), Align::kCentre, kBlack);
+  if (info.instance)
+    dc.Text({left, top - u, bodyRight, top}, box.Instance(), Align::kCentre,
+            OperandColour(lc, box.Instance()));
   if (e) {
-    lc.dc.Line({left, top + h}, {areaLeft, top + h});
+    dc.Line({left, top + h}, {areaLeft, top + h});
     if (box.Kind() == kKindFunctionBox)
-      lc.dc.Text({left + 2, top + u, xRight, top + 2 * u}, "EN", Align::kLeft, kBlack);
+      dc.Text({left + 2, top + u, bodyRight, top + 2 * u}, "EN", Align::kLeft, kBlack);
   }
-  if (box.Kind() == kKindFunctionBox && description) {
-    for (int i = 0; i < description->InputCount(); ++i) {
-      int rowTop = top + (i + 1 + (e ? 1 : 0)) * u;
-      lc.dc.Text({left + 2, rowTop, xRight, rowTop + u}, description->GetInput(i)->Name(),
-                 Align::kLeft, kBlack);
+  if (box.Kind() == kKindFunctionBox && info.table) {
+    for (int i = 0; i < info.table->InputCount(); ++i) {
+      int rowTop = PinRowTop(box, top, i, u);
+      dc.Text({left + 2, rowTop, bodyRight, rowTop + u}, info.table->GetInput(i)->Name(),
+              Align::kLeft, kBlack);
     }
+  }
+  if (info.picture) {
+    // Centred, its lower edge two pixels above the frame's bottom, at the zoom's scale.
+    const int w = PictureExtent(info.picture->width, lc), ph = PictureExtent(info.picture->height, lc);
+    const int x = (left + bodyRight) / 2 - w / 2, y = box.body.bottom - 2 - ph;
+    dc.Picture({x, y, x + w, y + ph}, *info.picture);
+  }
+  // The output records after the first output, in a column one unit right of the body.
+  for (size_t k = 0; k < box.Outputs().Size(); ++k) {
+    Coil* c = box.Outputs().At(k);
+    if (!c) continue;
+    const int rowTop = OutputRowTop(box, top, static_cast<int>(k), u), mid = rowTop + h;
+    const int colLeft = bodyRight + u;
+    dc.SetPen(kBlack);
+    if (c->IsSetReset()) {
+      const Rect sr{bodyRight + h / 2, rowTop + 1, colLeft - h / 2, rowTop + u - 1};
+      dc.Line({bodyRight, mid}, {sr.left, mid});
+      dc.Frame(sr);
+      dc.Text(sr, c->IsNegated() ? "R" : "S", Align::kCentre, kBlack);
+    } else if (c->IsNegated()) {
+      dc.Line({bodyRight, mid}, {colLeft - h, mid});
+      Circle(dc, colLeft - h, mid, h);
+    } else {
+      dc.Line({bodyRight, mid}, {colLeft, mid});
+    }
+    const int tw = std::max(dc.TextWidth(c->Operand()), u);
+    c->rect = {colLeft, rowTop, colLeft + tw, rowTop + u};
+    DrawOperandText(lc, c->rect, c->Operand(), c->monitor, false, Align::kLeft);
   }
   const int pins = static_cast<int>(box.Pins().size());
   for (int i = 0; i < pins; ++i) {
     Element* pin = box.Pins()[static_cast<size_t>(i)].get();
-    int rowTop = top + (i + 1 + (e ? 1 : 0)) * u;
+    int rowTop = PinRowTop(box, top, i, u);
     int y = rowTop + h;
     if (!pin) {
       // An empty pin 0 is the power input: the wire runs on to the body.
-      if (i == 0) lc.dc.Line({areaLeft, y}, {left, y});
+      if (i == 0) dc.Line({areaLeft, y}, {left, y});
       continue;
     }
-    if (pin->IsNegated()) Circle(lc.dc, left - h, y, h);
-    else lc.dc.Line({left - h, y}, {left, y});
+    dc.SetPen(kBlack);
+    if (pin->IsNegated()) Circle(dc, left - h, y, h);
+    else dc.Line({left - h, y}, {left, y});
     DrawInner(pin, lc, left - h, rowTop);
   }
 }
@@ -238,10 +344,24 @@ bool HitBox(const Box& box, const LayoutContext& lc, int x, int y, Hit& hit) {
     hit = {&box, box.Kind() == kKindBox ? 0 : kPartName, true, box.Name(), name, -1};
     return true;
   }
-  if (box.Kind() == kKindModuleBox) {
+  if (InfoOf(box, lc, nullptr).instance) {
     Rect inst{b.left, b.top - u, b.right, b.top};
     if (Contains(inst, x, y)) {
       hit = {&box, -1, true, box.Instance(), inst, -1};
+      return true;
+    }
+  }
+  for (size_t k = 0; k < box.Outputs().Size(); ++k) {
+    const Coil* c = box.Outputs().At(k);
+    if (!c) continue;
+    const int part = -(static_cast<int>(k) + 2);
+    if (Contains(c->rect, x, y)) {
+      hit = {&box, part, true, c->Operand(), c->rect, -1};
+      return true;
+    }
+    const Rect wire{b.right, c->rect.top, c->rect.left, c->rect.bottom};
+    if (Contains(wire, x, y)) {
+      hit = {&box, part, false, {}, wire, -1};
       return true;
     }
   }
@@ -249,10 +369,9 @@ bool HitBox(const Box& box, const LayoutContext& lc, int x, int y, Hit& hit) {
     hit = {&box, 0, false, {}, b, -1};
     return true;
   }
-  const int e = box.IsStandalone() ? 1 : 0;
   const int pins = static_cast<int>(box.Pins().size());
   for (int i = 0; i < pins; ++i) {
-    int rowTop = b.top + (i + 1 + e) * u;
+    int rowTop = PinRowTop(box, b.top, i, u);
     Rect stub{b.left - h, rowTop, b.left, rowTop + u};
     if (Contains(stub, x, y)) {
       hit = {&box, i + 1, false, {}, stub, i};
@@ -304,10 +423,10 @@ void UsePen(const LayoutContext& lc, Pen pen) {
 Pen TopPen(const LayoutContext& lc) { return lc.flow ? lc.flow->Top() : Pen::kNormal; }
 
 Pen DrawOperandText(const LayoutContext& lc, const Rect& r, std::string_view text, const WatchItem* item,
-                    bool negated, Align align) {
+                    bool negated, Align align, bool markInvalid) {
   Painter& dc = lc.dc;
   if (!lc.flow || !item) {
-    dc.Text(r, text, align, kBlack);
+    dc.Text(r, text, align, markInvalid ? OperandColour(lc, text) : kBlack);
     return Pen::kNormal;
   }
   bool valid = false;

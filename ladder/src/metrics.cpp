@@ -14,7 +14,9 @@ Metrics& LibraryMetrics() {
 void LDInitMetrics(const FontMetrics& font) {
   Metrics& m = LibraryMetrics();
   m.baseUnit = LDBaseUnitFor(font.CharHeight());
-  m.numberColumn = font.TextWidth(" 0000") + 2;
+  // The cell holds " 0000" and the highest number a list holds, 10000, whose five digits are
+  // wider than a blank and four.
+  m.numberColumn = std::max(font.TextWidth(" 0000"), font.TextWidth("10000")) + 2;
 }
 
 int LDSetScale(int base, int zoom) {

@@ -134,6 +134,16 @@ std::unique_ptr<NetworkList> NetworkList::Clone(UndoStack* stack) const {
   return copy;
 }
 
+void NetworkList::Refresh(const Host& host) {
+  for (int i = 0; i < GetSize(); ++i) {
+    Network* n = GetAt(i);
+    if (!n || !n->root) continue;
+    n->root->Refresh(host);
+    n->Normalize();
+    n->bodyRows = -1;
+  }
+}
+
 void NetworkList::SetOwner(intptr_t owner) {
   owner_ = owner;
   for (int i = 0; i < GetSize(); ++i) GetAt(i)->SetOwner(owner);
@@ -271,8 +281,8 @@ std::string TempBeside(const std::string& path) {
 
 bool SaveLadderFile(NetworkList& list, const std::string& path, const Host& host,
                     std::string* error) {
-  auto fail = [&](const char* what) {
-    if (error) *error = std::string(what) + ": " + path;
+  auto fail = [&](const char* what, const std::string& file) {
+    if (error) *error = std::string(what) + ": " + file;
     return false;
   };
   std::string outPath = OutNameFor(path);
@@ -280,7 +290,7 @@ bool SaveLadderFile(NetworkList& list, const std::string& path, const Host& host
   if (kopTmp.empty() || outTmp.empty()) {
     if (!kopTmp.empty()) ::unlink(kopTmp.c_str());
     if (!outTmp.empty()) ::unlink(outTmp.c_str());
-    return fail("The ladder file cannot be created");
+    return fail("The ladder file cannot be created", kopTmp.empty() ? path : outPath);
   }
   bool ok;
   {
@@ -294,17 +304,33 @@ bool SaveLadderFile(NetworkList& list, const std::string& path, const Host& host
   if (!ok) {
     ::unlink(kopTmp.c_str());
     ::unlink(outTmp.c_str());
-    return fail("The ladder file cannot be written");
+    return fail("The ladder file cannot be written", path);
+  }
+  // The pair is replaced as one: the old ladder file stays reachable under a second name until
+  // the letter-code text is in place too, so that a failure leaves both old.
+  std::string kopOld;
+  if (::access(path.c_str(), F_OK) == 0) {
+    kopOld = path + ".old";
+    ::unlink(kopOld.c_str());
+    if (::link(path.c_str(), kopOld.c_str()) != 0) {
+      ::unlink(kopTmp.c_str());
+      ::unlink(outTmp.c_str());
+      return fail("The ladder file cannot be replaced", path);
+    }
   }
   if (::rename(kopTmp.c_str(), path.c_str()) != 0) {
     ::unlink(kopTmp.c_str());
     ::unlink(outTmp.c_str());
-    return fail("The ladder file cannot be replaced");
+    if (!kopOld.empty()) ::unlink(kopOld.c_str());
+    return fail("The ladder file cannot be replaced", path);
   }
   if (::rename(outTmp.c_str(), outPath.c_str()) != 0) {
     ::unlink(outTmp.c_str());
-    return fail("The letter-code text cannot be replaced");
+    if (kopOld.empty()) ::unlink(path.c_str());
+    else ::rename(kopOld.c_str(), path.c_str());
+    return fail("The letter-code text cannot be replaced", outPath);
   }
+  if (!kopOld.empty()) ::unlink(kopOld.c_str());
   return true;
 }
 

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "ladder/bitmap.h"
+
 namespace ladder {
 
 std::string ToString(const Rect& r) {
@@ -39,6 +41,11 @@ void RecordingPainter::Text(const Rect& r, std::string_view text, Align align, C
   std::string s = "text " + ToString(r) + " " + a + " " + Hex(colour) + " \"";
   s.append(text);
   calls_.push_back(s + "\"");
+}
+
+void RecordingPainter::Picture(const Rect& r, const Bitmap& picture) {
+  calls_.push_back("picture " + ToString(r) + " " + std::to_string(picture.width) + "x" +
+                   std::to_string(picture.height));
 }
 
 }  // namespace ladder

@@ -30,6 +30,8 @@ std::unique_ptr<DataType> DataType::Clone() const {
 VarTable::VarTable(int kindCode, std::string_view name)
     : name_(editors::ToUpperAnsi(name)), kind_(kindCode) {}
 
+void VarTable::SetName(std::string_view name) { name_ = editors::ToUpperAnsi(name); }
+
 Variable* VarTable::AddVariable(std::string_view name, char classChar,
                                 std::unique_ptr<DataType> type) {
   if (classChar == '(') classChar = '#';

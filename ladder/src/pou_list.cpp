@@ -6,6 +6,7 @@
 
 #include "editors/operand.h"
 #include "ladder/iec.h"
+#include "plat/files.h"
 #include "plat/ini.h"
 
 namespace ladder {
@@ -46,6 +47,8 @@ PouType PouDescription::Type() const {
     default: return PouType::kUnknown;
   }
 }
+
+std::string PouDescription::KindText() const { return PouKindText(header); }
 
 PouDescriptionList::PouDescriptionList(const Host& host) : host_(host) {
   default_ = std::make_unique<PouDescription>();
@@ -101,18 +104,48 @@ void PouDescriptionList::ReadMfu(PouDescription& d, const std::string& path) con
   }
 }
 
+void PouDescriptionList::LoadPicture(PouDescription& d) const {
+  if (d.pictureLoaded) return;
+  d.pictureLoaded = true;
+  std::string internal = host_.BoxInternalName(d.name);
+  if (!internal.empty() && internal[0] == '@') internal.erase(0, 1);
+  // The name comes from a program file: it must stay a plain name inside each folder.
+  const std::string file = internal + ".bmp";
+  if (internal.empty() || !plat::IsPlainName(file)) return;
+  for (const std::string& folder : pictureFolders_) {
+    const std::optional<std::string> path = plat::ResolveInDir(folder, file);
+    if (!path) continue;
+    FileStream stream(*path, FileStream::kRead);
+    if (!stream.IsOpen()) continue;
+    d.picture = LDReadBitmap(stream);
+    return;
+  }
+}
+
+const PouDescription* PouDescriptionList::FindBuiltIn(std::string_view boxName) const {
+  if (boxName.empty() || boxName == "???" || IECStartsWithOperator(boxName)) return nullptr;
+  auto at = std::lower_bound(list_.begin(), list_.end(), boxName,
+                             [](const auto& e, std::string_view n) { return Less(e->name, n); });
+  if (at == list_.end() || !editors::EqualsNoCase((*at)->name, boxName)) return nullptr;
+  LoadPicture(**at);
+  return at->get();
+}
+
 const PouDescription* PouDescriptionList::Find(std::string_view boxName) {
   if (boxName.empty() || boxName == "???") return nullptr;
   if (IECStartsWithOperator(boxName)) return nullptr;
-  auto at = std::lower_bound(list_.begin(), list_.end(), boxName,
-                             [](const auto& e, std::string_view n) { return Less(e->name, n); });
-  if (at != list_.end() && editors::EqualsNoCase((*at)->name, boxName)) return at->get();
+  if (const PouDescription* d = FindBuiltIn(boxName)) return d;
   std::string mfu, comment;
   if (!host_.ModuleFile(boxName, mfu, comment)) {
     // One shared description for every unknown name; it bears the last name looked up.
-    default_->name = std::string(boxName);
-    default_->table = std::make_unique<VarTable>(25, boxName);
-    AddDefaults(*default_->table);
+    // Renamed in place: a caller may still hold the table of the name looked up before.
+    if (default_->name != boxName) {
+      default_->name = std::string(boxName);
+      default_->table->SetName(boxName);
+      default_->picture.reset();
+      default_->pictureLoaded = false;
+    }
+    LoadPicture(*default_);
     return default_.get();
   }
   auto d = std::make_unique<PouDescription>();
@@ -122,6 +155,7 @@ const PouDescription* PouDescriptionList::Find(std::string_view boxName) {
   d->table = std::make_unique<VarTable>(25, boxName);
   if (::access(mfu.c_str(), R_OK) == 0) ReadMfu(*d, mfu);
   else AddDefaults(*d->table);
+  LoadPicture(*d);
   const PouDescription* result = d.get();
   Insert(std::move(d));
   return result;
@@ -132,6 +166,8 @@ int PouDescriptionList::Refresh() {
     std::string mfu, comment;
     if (host_.ModuleFile(d->name, mfu, comment)) {
       d->comment = comment;
+      d->picture.reset();
+      d->pictureLoaded = false;
       if (::access(mfu.c_str(), R_OK) == 0) {
         d->table->Clear();
         ReadMfu(*d, mfu);

@@ -259,7 +259,7 @@ void DrawAssign(Assign& a, const LayoutContext& lc, int xRight, int yTop, bool f
     if (!c) continue;
     const int tw = std::max(dc.TextWidth(c->Operand()), 1);
     c->rect = {xRight - tw, row, xRight, row + u};
-    dc.Text(c->rect, c->Operand(), Align::kRight, kBlack);
+    dc.Text(c->rect, c->Operand(), Align::kRight, OperandColour(lc, c->Operand()));
     lastMid = row + h;
     if (c->IsSetReset()) {
       Rect sr{colLeft, row, colLeft + u, row + u};
@@ -276,7 +276,14 @@ void DrawAssign(Assign& a, const LayoutContext& lc, int xRight, int yTop, bool f
   dc.Line({from, junctionMid}, {flag ? a.junction.right + h + 2 : colLeft - h, junctionMid});
   if (a.inner) {
     const int top = a.junction.top - u + (a.inner->IsOperand() ? u : 0);
-    DrawInner(a.inner.get(), lc, a.junction.left - (a.inner->IsNegated() ? h : 0), top);
+    const int innerRight = a.junction.left - (a.inner->IsNegated() ? h : 0);
+    DrawInner(a.inner.get(), lc, innerRight, top);
+    // A function block's further outputs stand between its body and the junction: its own
+    // output crosses their column.
+    if (a.inner->IsBox() && BoxOutputColumn(static_cast<const Box&>(*a.inner), lc) > 0) {
+      dc.SetPen(kBlack);
+      dc.Line({static_cast<const Box&>(*a.inner).body.right, junctionMid}, {innerRight, junctionMid});
+    }
   }
 }
 
@@ -425,8 +432,9 @@ void DrawRung(Rung& rung, const LayoutContext& lc, int x, int top) {
     dc.Line({lb, coilRow + h}, {lb + h / 2, coilRow + h});
     dc.Line({rb, coilRow - h}, {rb - h / 2, coilRow - h});
     dc.Line({rb, coilRow + h}, {rb - h / 2, coilRow + h});
+    // Bit 0 is reset on a set/reset coil and increment on an increment/decrement coil.
     const char* letter = coil->IsSetReset() ? (coil->IsNegated() ? "R" : "S")
-                         : coil->IsIncDec() ? (coil->IsNegated() ? "D" : "I")
+                         : coil->IsIncDec() ? (coil->IsNegated() ? "I" : "D")
                                             : nullptr;
     if (letter)
       dc.Text({lb + 2, coilRow - h, rb - 2, coilRow + h}, letter, Align::kCentre, kBlack);
@@ -449,7 +457,9 @@ void DrawRung(Rung& rung, const LayoutContext& lc, int x, int top) {
     // A module call with the enable row needs both rows above its frame.
     const Element* inner = e->IsAssign() ? static_cast<const Assign&>(*e).inner.get() : e.get();
     const bool box = inner && inner->IsBox();
-    const int drawY = y + (box && inner->IsStandalone() ? u : 0) + (box && inner->Kind() == kKindModuleBox ? u : 0);
+    const bool instanceRow =
+        box && (lc.host ? static_cast<const Box*>(inner)->ShowsInstance(*lc.host) : inner->Kind() == kKindModuleBox);
+    const int drawY = y + (box && inner->IsStandalone() ? u : 0) + (instanceRow ? u : 0);
     DrawInner(e.get(), lc, bus + h + w, drawY, true);
     lastConnection = drawY + u + h;
     dc.Line({bus, lastConnection}, {bus + h, lastConnection});
@@ -517,7 +527,10 @@ void AddUpdateRects(const Element* e, const LayoutContext& lc, RectList& list, b
     const Rect& b = box.body;
     if (!symbolsOnly) {
       AddNonEmpty(list, {b.left, b.top, b.right, b.top + u});
-      if (box.Kind() == kKindModuleBox) AddNonEmpty(list, {b.left, b.top - u, b.right, b.top});
+      if (lc.host ? box.ShowsInstance(*lc.host) : box.Kind() == kKindModuleBox)
+        AddNonEmpty(list, {b.left, b.top - u, b.right, b.top});
+      for (size_t k = 0; k < box.Outputs().Size(); ++k)
+        if (const Coil* c = box.Outputs().At(k)) AddNonEmpty(list, c->rect);
     }
     AddNonEmpty(list, {b.left, b.top + u, b.right, b.bottom});
     const int first = box.IsStandalone() ? 1 : 0;

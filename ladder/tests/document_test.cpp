@@ -106,3 +106,29 @@ TEST(Document, AFailedSaveKeepsTheEditsAndSaysSo) {
   EXPECT_FALSE(doc.Save(dir / "no/such/PROG.KOP", &error));
   EXPECT_TRUE(doc.IsModified());
 }
+
+TEST(Document, AFailedLetterCodeTextLeavesTheOldPairAndNamesIt) {
+  TempDir dir("ladder_doc_pair_");
+  LadderDocument doc;
+  const std::string kop = dir / "CZ0P01V1.kop", out = dir / "CZ0P01V1.OUT";
+  ASSERT_TRUE(doc.Save(kop));
+  const std::string oldKop = Slurp(kop);
+  // The letter-code text cannot be replaced: a folder stands in its place.
+  fs::remove(out);
+  fs::create_directories(out);
+  std::ofstream(fs::path(out) / "keep") << "x";
+  Edit(doc);
+  std::string error;
+  EXPECT_FALSE(doc.Save(kop, &error));
+  EXPECT_EQ(error, "The letter-code text cannot be replaced: " + out);
+  EXPECT_EQ(Slurp(kop), oldKop);  // both old, not a new ladder file beside the old text
+  EXPECT_TRUE(doc.IsModified());
+  int entries = 0;
+  for (const auto& e : fs::directory_iterator(dir.path)) ++entries, (void)e;
+  EXPECT_EQ(entries, 3);  // the ladder file, its backup and the folder: no temporary left
+  // Once the text can be written again, both are new.
+  fs::remove_all(out);
+  ASSERT_TRUE(doc.Save(kop, &error)) << error;
+  EXPECT_NE(Slurp(kop), oldKop);
+  EXPECT_NE(Slurp(out).find("START"), std::string::npos);
+}

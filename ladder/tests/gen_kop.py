@@ -138,6 +138,11 @@ class Writer:
 
 # --- the letter-code text, from the same program ---------------------------------------------
 
+def empty_text(stored):
+    """Old files store an empty operand as ':;'; it reads as empty and is written as ''."""
+    return stored in (':;', '')
+
+
 def display_box(name):
     return name[1:] if name.startswith('@') else name
 
@@ -195,24 +200,24 @@ def out_element(e, t, in_assign_coils=None):
         elif name == '@TIMER':
             t.line('s' + inst)
             if pins:
-                if pins[0] is None or pins[0] == ('operand', ':;'):
+                if pins[0] is None or pins[0][0] == 'operand' and empty_text(pins[0][1]):
                     t.line()
                 else:
                     t.write('m'); out_element(pins[0], t); t.line()
         elif kind == 5:
             t.line(name)
             for i, p in enumerate(pins):
-                empty = p is None or p == ('operand', ':;')
+                empty = p is None or (p[0] == 'operand' and empty_text(p[1]))
                 if not empty:
                     t.write('m'); out_element(p, t); t.line()
                     continue
                 nxt = pins[i + 1] if i + 1 < len(pins) else None
-                if nxt is not None and nxt[0] == 'operand' and nxt[1] != ':;':
+                if nxt is not None and nxt[0] == 'operand' and not empty_text(nxt[1]):
                     t.line(f'mO{i + 32}')
                     continue
                 break
             for c, (flags, text, _) in enumerate(outs):
-                if text != ':;':
+                if not empty_text(text):
                     t.line(f'l(O{c + 33} q{text})')
     elif k == 'assign':
         _, inner, coils = e
@@ -220,7 +225,7 @@ def out_element(e, t, in_assign_coils=None):
         if inner[0] == 'box' and inner[2] == '@TIMER':
             return
         for flags, text, _ in coils:
-            if text == ':;':
+            if empty_text(text):
                 break
             t.write(' q' + text)
         t.line(')')
@@ -291,6 +296,8 @@ def rewritten(version):
             return ('rung', fix(e[1]), e[2], [fix(f) for f in e[3]])
         if k in ('serial', 'parallel'):
             return (k, [fix(c) for c in e[1]])
+        if k == 'operand' and empty_text(e[1]):
+            return ('operand', '')
         return e
     return [(l, c, fix(r)) for l, c, r in nets]
 

@@ -137,7 +137,7 @@ TEST_F(English, StoredNotation) {
     const char* stored;
   };
   const Case cases[] = {
-      {"START", ":START;"}, {"@START", "&:START;"}, {"", ":;"},
+      {"START", ":START;"}, {"@START", "&:START;"}, {"", ""},
       {"I1.0", "E1.0"},     {"O1.0", "A1.0"},       {"V100", "@100"},
   };
   for (const auto& c : cases) {
@@ -145,6 +145,8 @@ TEST_F(English, StoredNotation) {
     EXPECT_EQ(OperandToDisplay(c.stored, DefaultHost()), c.display) << c.stored;
   }
   EXPECT_EQ(OperandToDisplay("not an operand", DefaultHost()), "not an operand");
+  // Old files hold an empty operand as a symbol without a name.
+  EXPECT_EQ(OperandToDisplay(":;", DefaultHost()), "");
 }
 
 TEST_F(English, BoxNamesKeepTheirMeaning) {

@@ -1,7 +1,10 @@
 #include "qt_painter.h"
 
 #include <QFontMetrics>
+#include <QImage>
 #include <QPolygon>
+
+#include "ladder/bitmap.h"
 
 namespace ladderview {
 
@@ -62,6 +65,16 @@ void QtPainter::Text(const ladder::Rect& r, std::string_view text, ladder::Align
                                              : Qt::AlignRight;
   p_.setPen(ToQColor(colour));
   p_.drawText(QRect(r.left, r.top, r.right - r.left, r.bottom - r.top), flags, ToQString(text));
+}
+
+void QtPainter::Picture(const ladder::Rect& r, const ladder::Bitmap& picture) {
+  if (picture.width <= 0 || picture.height <= 0 || r.right <= r.left || r.bottom <= r.top) return;
+  const QImage image(reinterpret_cast<const uchar*>(picture.pixels.data()), picture.width, picture.height,
+                     picture.width * 4, QImage::Format_RGB32);
+  const bool smooth = p_.testRenderHint(QPainter::SmoothPixmapTransform);
+  p_.setRenderHint(QPainter::SmoothPixmapTransform, false);
+  p_.drawImage(QRect(r.left, r.top, r.right - r.left, r.bottom - r.top), image);
+  p_.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
 }
 
 int QtFontMetrics::CharHeight() const { return QFontMetrics(font_).height(); }

@@ -25,6 +25,7 @@ class QtPainter : public ladder::Painter {
   void Polygon(const std::vector<ladder::Point>& points) override;
   void Text(const ladder::Rect& r, std::string_view text, ladder::Align align,
             ladder::Colour colour) override;
+  void Picture(const ladder::Rect& r, const ladder::Bitmap& picture) override;
 
  private:
   QPainter& p_;

@@ -1029,6 +1029,9 @@ void CZVKApp::UpdateProjectViews(int hint, const core::ModuleEntry* module) {
     if (auto* t = static_cast<CZVKDoc*>(d)->Tree()) t->OnUpdate(hint, module);
   if (frame_) frame_->ProjectBar()->OnUpdate(hint, module);
   if (frame_) frame_->UpdateFrameTitle();
+  // The module list changed (not merely the selection): ladder boxes follow their modules.
+  if (hint != 1)
+    for (CDocument* d : Documents(kTplLdr)) d->Refresh();
 }
 
 void CZVKApp::UpdateEditorViews() {

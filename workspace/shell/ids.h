@@ -54,6 +54,11 @@ inline constexpr unsigned kOnlineDisplayFirst = 34064, kOnlineDisplayLast = 3408
 // The LDR Shortcuts buttons that open a popup of the Insert menu.
 inline constexpr unsigned kLdrCompareBox = 46563, kLdrMultiBit = 46571;
 inline constexpr unsigned kZoom = 46570;
+// Insert > LDR Element > Return: the editor's return coil (46570) under an id of its own, since
+// the zoom box has that one.
+inline constexpr unsigned kLdrReturn = 46572;
+// The help of the selected box: its module opened in its editor.
+inline constexpr unsigned kLdrElementHelp = 46647;
 }  // namespace cmd
 
 namespace bar {

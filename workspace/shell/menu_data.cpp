@@ -53,7 +53,7 @@ const std::vector<MenuItem>& MainMenu() {
                I(32936, "SHL"), I(32937, "SHR"), I(32938, "ROL"), I(32939, "ROR"), I(32940, "INV"),
                I(32941, "CPL"), I(32942, "BID"), I(32943, "DEB"), I(32947, "*"), I(32948, "/"), I(32949, "+"),
                I(32950, "-")}),
-            I(34021, "Counter", "Ctrl+U"), I(34022, "Timer", "Ctrl+T"), I(46569, "Jump", "Ctrl+J"), S(),
+            I(34021, "Counter", "Ctrl+U"), I(34022, "Timer", "Ctrl+T"), I(46569, "Jump", "Ctrl+J"), I(46572, "Return"), S(),
             I(46645, "Negate", "Ctrl+Shift+N"), I(46568, "Set/Reset/Dec/Inc", "Ctrl+Shift+S"), S(),
             I(46565, "Paste after"), I(46566, "Paste below"), I(46567, "Paste above")}),
          I(32825, "Module Call...", "Ctrl+F2"), I(32826, "Operand...", "F2"), S(), I(32823, "Driver..."),

@@ -20,6 +20,7 @@
 #include "core/services.h"
 #include "main_frame.h"
 #include "project_dialogs_model.h"
+#include "editorsui/stl_editor.h"
 #include "plat/ini.h"
 #include "plat/messages.h"
 #include "plat/process.h"
@@ -135,6 +136,9 @@ class WorkspaceTest : public ::testing::Test {
     ini_ = prog_ + "/ZVK.INI";
     plat::WriteProfileString(ini_, "PREFERENCES", "PROJECT_DIR", projects_);
     boxes_.Install();
+    // A new symbol typed in an editor offers its entry in a modal dialog: tests answer Cancel
+    // unless they set their own answer.
+    ws::SetStlDeclareHook([](editors::AllocTexts&, editors::AllocField) { return false; });
   }
   void TearDown() override {
     Stop();

@@ -75,6 +75,12 @@ struct StlReformat {
 using StlDeclare =
     std::function<bool(AllocTexts& texts, AllocField focus, const AllocCheck* failed)>;
 
+// Offers the texts as a new allocation entry until they pass the checks or the offer is
+// cancelled; on OK the entry is added and the list saved (saveFailed when that failed). True
+// when the entry was added.
+bool DeclareAllocEntry(CAllocList& list, AllocTexts& texts, AllocField focus,
+                       const StlDeclare& declare, bool& saveFailed);
+
 // Reformats one display line: encode, decode again, and with autoAllocList offer the symbols
 // and operands the list does not know. list may be null (no project).
 StlReformat ReformatStlLine(std::string_view line, const StlOptions& opt, bool autoAllocList,

@@ -98,6 +98,10 @@ QString FromCrLf(std::string_view s) {
 
 }  // namespace
 
+bool AskAllocEntry(editors::AllocTexts& texts, editors::AllocField focus, const editors::AllocCheck* failed) {
+  return AskEntry(texts, focus, failed);
+}
+
 void SetStlDeclareHook(StlDeclareHook hook) { DeclareHook() = std::move(hook); }
 
 CSTLEditor::CSTLEditor(CSTLDoc& doc, QWidget* parent) : QPlainTextEdit(parent), doc_(doc) {

@@ -69,8 +69,10 @@ struct Selection {
 };
 
 // A new element for an insert command with the given first input (or none) and name ("???"
-// when empty); none for another command. Commands 46637 to 46640.
-ElementPtr LDCreateElement(int command, ElementPtr input, std::string name);
+// when empty); none for another command. Commands 46637 to 46640. A box whose name has a POU
+// description (by the host) gets one pin per input.
+ElementPtr LDCreateElement(int command, ElementPtr input, std::string name,
+                           const Host& host = DefaultHost());
 
 // A contact in its slot of the input tree.
 bool ContactCanExecute(const Contact& contact, int command, const Selection& sel,

@@ -85,8 +85,12 @@ class LadderEditor {
   bool FindNext(const SearchRequest& request, TextField& at) const;
   // Replaces the occurrences in that field, in an undo step; false when it holds none.
   bool ReplaceField(const SearchRequest& request, const TextField& at, const LayoutContext& lc);
-  // A text typed for the selected operand of a contact or coil.
+  // A text typed for the selected text of an element: a contact's or coil's operand, an
+  // operand pin, an assignment's target, a box's name, instance or output record. A text the
+  // files cannot hold unchanged is refused (false, nothing changed) with Refusal() saying why.
   bool ApplyText(const std::string& text, const LayoutContext& lc);
+  // The message of the last refused text; empty when the last text was taken.
+  const std::string& Refusal() const { return refusal_; }
   // Drag and drop: the element hit at from goes (with copy, a copy of it goes) where a paste at
   // the element hit at to puts it, in one "Drag&Drop" step. False, with nothing changed and no
   // step, when the target takes no such element. The clipboard stays as it was.
@@ -110,6 +114,7 @@ class LadderEditor {
   int elementNetwork_ = -1;
   bool tooWide_ = false;
   Hit hit_;
+  std::string refusal_;
 };
 
 }  // namespace ladder

@@ -186,6 +186,7 @@ class Element {
   virtual bool IsStandalone() const { return false; }
   virtual void Number(int& counter) { number = counter++; }
   virtual const std::string* GetName() const { return nullptr; }
+  // Re-resolves the boxes in and below the element against the host's POU descriptions.
   virtual bool Refresh(const Host& host) { return true; }
   // Creates the element's monitor items for online display in the window's list.
   virtual void RegisterMonitor(WatchList& list, const Host& host) {}
@@ -264,9 +265,15 @@ class Box : public Element {
   const std::string* GetName() const override { return &name_; }
   bool Refresh(const Host& host) override;
 
-  // Takes over a name: operator boxes get their least number of pins; a POU type the host
-  // knows decides whether the box is a module call.
+  // Takes over a name and fits the box to it: an operator box gets its operator's number of
+  // pins, a box with a POU description one pin per input and, as a function block, one output
+  // record per output after the first. 2 when pins or records changed, else 1.
   int ApplyText(std::string name, const Host& host);
+  // The POU description of the name, or none.
+  const PouDescription* GetPou(const Host& host) const { return host.FindPou(name_); }
+  // A function-block box shows and edits its instance above the frame, except when its
+  // description is a program (compare boxes and module calls).
+  bool ShowsInstance(const Host& host) const;
   bool IsCompare() const;
   bool IsTimerOrCounter(const Host& host) const;
   bool IsModuleCall() const { return moduleCall_; }
@@ -308,6 +315,7 @@ class Assign : public Element {
   void EmitText(TextSink& sink) const override;
   bool IsAssign() const override { return true; }
   void Normalize() override;
+  bool Refresh(const Host& host) override;
   void SetOwner(intptr_t owner) override;
   ElementPtr inner;
   CoilList coils;
@@ -324,6 +332,7 @@ class Jump : public Element {
   ElementPtr Clone() const override { return std::make_unique<Jump>(*this); }
   bool UsesOperand(const SearchRequest& request) const override;
   void RegisterMonitor(WatchList& list, const Host& host) override;
+  bool Refresh(const Host& host) override;
   void SetOwner(intptr_t owner) override;
   std::string label;
   ElementPtr inner;
@@ -340,6 +349,7 @@ class Return : public Element {
   ElementPtr Clone() const override { return std::make_unique<Return>(*this); }
   bool UsesOperand(const SearchRequest& request) const override;
   void RegisterMonitor(WatchList& list, const Host& host) override;
+  bool Refresh(const Host& host) override;
   void SetOwner(intptr_t owner) override;
   ElementPtr inner;
   Rect junction;  // of the last drawing, kept one unit right
@@ -358,6 +368,7 @@ class Rung : public Element {
   void EmitText(TextSink& sink) const override;
   bool HasContent() const override;
   void Normalize() override;
+  bool Refresh(const Host& host) override;
   void SetOwner(intptr_t owner) override;
   ElementPtr input;     // the contacts, or none
   ElementList further;  // assignments and boxes after the input tree
@@ -378,6 +389,7 @@ class Group : public Element {
   void RegisterMonitor(WatchList& list, const Host& host) override;
   bool HasContent() const override { return false; }
   void Normalize() override;
+  bool Refresh(const Host& host) override;
   void SetOwner(intptr_t owner) override;
   ElementList children;
 

@@ -8,10 +8,14 @@
 namespace editors {
 class CAllocList;
 }
+namespace core {
+struct ModuleEntry;
+}
 
 namespace ladder {
 
 enum class PouType { kUnknown, kFunction, kFunctionBlock, kProgram };
+struct PouDescription;
 
 class Host {
  public:
@@ -26,6 +30,12 @@ class Host {
   virtual std::string BoxInternalName(std::string_view display) const;
   // The header of the POU description of a box name; kUnknown when the library has none.
   virtual PouType PouTypeOf(std::string_view name) const;
+  // The POU description of a box name, or none. Here the built-in boxes (compare boxes, timer
+  // and counter); a host with a description list adds the project's modules and the default.
+  virtual const PouDescription* FindPou(std::string_view name) const;
+  // Whether an operand text names something the program can use: after any leading "@", an
+  // absolute operand, a symbol of the allocation list, or a number with a final "s" or "S".
+  virtual bool IsValidOperand(std::string_view text) const;
   // The number of outputs (in-outs counted) of a box name's POU; -1 without a description.
   virtual int PouOutputCount(std::string_view name) const { return -1; }
   // The text a new jump coil shows until its label is typed.
@@ -33,12 +43,13 @@ class Host {
   // The text a new network comment starts with.
   virtual std::string CommentText() const { return "Comment"; }
   virtual int Notation() const;
-  // A CFM or CMP operand naming a module of the project: its description file (.MFU) and
+  // A CFM or CMP operand naming a module of the open project: its description file (.MFU) and
   // comment. Without a project there are none.
   virtual bool ModuleFile(std::string_view operand, std::string& mfuPath,
-                          std::string& comment) const {
-    return false;
-  }
+                          std::string& comment) const;
+  // The module of the open project a CFM or CMP operand (current notation) names: of the
+  // versions 1 to 9 the first marked for download, else the last there is; none otherwise.
+  const core::ModuleEntry* FindModuleOf(std::string_view operand) const;
   // The absolute operand (display form) an operand text stands for: itself when absolute,
   // else the allocation list's operand of the symbol; false when there is none.
   virtual bool ResolveOperand(std::string_view text, std::string& absolute) const;
@@ -47,14 +58,18 @@ class Host {
   // The allocation entry of an operand text: its symbol for an absolute operand, its operand
   // (display form) for a symbol, and its comment; false without an entry.
   bool LookupOperand(std::string_view text, std::string& other, std::string& comment) const;
-  // The language code of the user interface ("GB" in English).
-  virtual std::string Language() const { return "GB"; }
+  // The language code of the user interface ("GB" in English): the application's.
+  virtual std::string Language() const;
   // One help line of a module's parameters: the first (i = 0) carries the heading.
   virtual std::string InputParamText(int i, std::string_view text) const;
   virtual std::string OutputParamText(int i, std::string_view text) const;
 };
 
 const Host& DefaultHost();
+
+// Whether a typed operand text survives the ladder file and the letter-code text unchanged: no
+// ";" (it ends a symbol there), no line break and no other control character.
+bool IsStorableOperandText(std::string_view text);
 
 // Stored notation of operand texts in the ladder file and the letter-code text.
 std::string OperandToStored(std::string_view display, const Host& host);

@@ -24,7 +24,13 @@ struct LayoutContext {
   PenStack* flow = nullptr;
   Colour flowColour = 0xFF0000;     // ColorMonitor
   Colour unknownColour = 0xC0C0C0;  // ColorNumbers
+  // Boxes are fitted to the POU descriptions of this host, and operands it does not accept
+  // are drawn red; none draws boxes without descriptions and every text black.
+  const Host* host = nullptr;
 };
+
+// Red for an operand text the context's host does not accept, else black.
+Colour OperandColour(const LayoutContext& lc, std::string_view text);
 
 // Puts the pen of a power flow on the painter: 2 px in its colour online, else the black pen.
 void UsePen(const LayoutContext& lc, Pen pen);
@@ -33,7 +39,7 @@ Pen TopPen(const LayoutContext& lc);
 // An operand's text, with its value and the background of its state while monitored; the pen
 // of the operand's own value (normal while editing or without an item).
 Pen DrawOperandText(const LayoutContext& lc, const Rect& r, std::string_view text, const WatchItem* item,
-                    bool negated, Align align);
+                    bool negated, Align align, bool markInvalid = true);
 
 inline constexpr int kPartName = 0xFFFF;
 
@@ -49,13 +55,17 @@ struct Hit {
 };
 
 bool Contains(const Rect& r, int x, int y);
+// Whether the hit's text is an operand, completed against the allocation list when typed: a
+// contact's or coil's operand, an operand pin, an assignment's target, a box's instance or
+// output record. Box names, jump labels and comments are not.
+bool IsOperandField(const Hit& hit);
 
 // Operand.
 int OperandWidth(Operand& op, const LayoutContext& lc);
 void DrawOperand(Operand& op, const LayoutContext& lc, int xRight, int yTop);
 bool HitOperand(const Operand& op, int x, int y, Hit& hit);
 
-// Box. The description is the box's POU description, or none.
+// Box. The description is the box's POU description, or none (then the context's host is asked).
 int BoxHeight(const Box& box, const LayoutContext& lc);
 int BoxBodyWidth(const Box& box, const LayoutContext& lc, const VarTable* description);
 int BoxWidth(Box& box, const LayoutContext& lc, const VarTable* description);
@@ -63,6 +73,11 @@ int BoxFrameRows(const Box& box);
 void DrawBox(Box& box, const LayoutContext& lc, int xRight, int yTop,
              const VarTable* description);
 bool HitBox(const Box& box, const LayoutContext& lc, int x, int y, Hit& hit);
+// The output records' column right of a function block's body: u plus the widest operand; 0
+// without records.
+int BoxOutputColumn(const Box& box, const LayoutContext& lc);
+// The box picture's size at the context's grid unit (scaled from the base unit at 100 %).
+int PictureExtent(int pixels, const LayoutContext& lc);
 
 // The clickable square below an operand text (the contact symbol); an arrow's (a jump or
 // return coil's label) is half a unit wide, one unit left of the text.

@@ -15,7 +15,7 @@ class FontMetrics {
 
 struct Metrics {
   int baseUnit = 0;      // the font's character height rounded up to an even number
-  int numberColumn = 0;  // the width of " 0000" plus 2: the column of network numbers
+  int numberColumn = 0;  // the width of " 0000" (or "10000" if wider) plus 2: the network numbers
   int unit = 0;          // the grid unit at the zoom in force
 };
 

@@ -72,6 +72,9 @@ class NetworkList {
   void SetZoom(int32_t percent) { zoom_ = percent; }
   void SetOwner(intptr_t owner);
   intptr_t Owner() const { return owner_; }
+  // Fits every box again to the host's POU descriptions (after the project's modules changed),
+  // without an undo step; heights are measured again by the caller.
+  void Refresh(const Host& host);
   void Number();
   // Numbers the networks, then registers every network's monitor items.
   void RegisterMonitor(WatchList* list, const Host& host);

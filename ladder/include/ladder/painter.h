@@ -10,6 +10,8 @@
 
 namespace ladder {
 
+struct Bitmap;
+
 // Colours as 0xBBGGRR, the order the stored options use.
 using Colour = uint32_t;
 inline constexpr Colour kBlack = 0x000000, kRed = 0x0000FF, kGreen = 0x008000,
@@ -37,6 +39,8 @@ class Painter {
   virtual void Polygon(const std::vector<Point>& points) = 0;
   // Text in a rectangle, vertically centred.
   virtual void Text(const Rect& r, std::string_view text, Align align, Colour colour) = 0;
+  // A picture stretched into the rectangle, pixels repeated or dropped, never blended.
+  virtual void Picture(const Rect& r, const Bitmap& picture) {}
 };
 
 // Keeps every call as one line of text, for tests to compare; text is a fixed width per byte.
@@ -53,6 +57,7 @@ class RecordingPainter : public Painter {
   void Ellipse(const Rect& r) override;
   void Polygon(const std::vector<Point>& points) override;
   void Text(const Rect& r, std::string_view text, Align align, Colour colour) override;
+  void Picture(const Rect& r, const Bitmap& picture) override;
   const std::vector<std::string>& Calls() const { return calls_; }
   void Clear() { calls_.clear(); }
 

@@ -56,6 +56,8 @@ class VarTable {
   Variable* FindVariable(std::string_view name, bool allowExternal) const;
   void Clear();
   const std::string& GetName() const { return name_; }
+  // Renames the table (upper case, as at creation); the variables stay.
+  void SetName(std::string_view name);
   int KindCode() const { return kind_; }
   int InputCount() const { return Count(1) + Count(3); }
   int OutputCount() const { return Count(2) + Count(3); }

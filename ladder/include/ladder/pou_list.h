@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ladder/bitmap.h"
 #include "ladder/host.h"
 #include "ladder/pou.h"
 
@@ -13,12 +14,16 @@ namespace ladder {
 
 struct PouDescription {
   std::string name;
+  BitmapPtr picture;            // the box picture, none without one
+  bool pictureLoaded = false;   // the picture folders were searched
   std::string comment;
   std::string file;
   std::string help;
   std::string header;  // "PROGRAM", "FUNCTION_BLOCK", "FUNCTION"
   std::unique_ptr<VarTable> table;
   PouType Type() const;
+  // "PRG", "FUN", "FB" or empty, by the header.
+  std::string KindText() const;
 };
 
 class PouDescriptionList {
@@ -27,6 +32,11 @@ class PouDescriptionList {
   // The description of a box name, made on first use for a project module; the default
   // description (taking the name) for any other name; none for operators, "" and "???".
   const PouDescription* Find(std::string_view boxName);
+  // The built-in description of a name (compare boxes, timer, counter, and the modules read
+  // so far), without looking at the project.
+  const PouDescription* FindBuiltIn(std::string_view boxName) const;
+  // The folders box pictures are looked for in, in order; the program folder unless set.
+  void SetPictureFolders(std::vector<std::string> folders) { pictureFolders_ = std::move(folders); }
   // Reads the module descriptions again after the project's modules changed.
   int Refresh();
   // The one-line description of a project module.
@@ -37,7 +47,10 @@ class PouDescriptionList {
  private:
   void ReadMfu(PouDescription& d, const std::string& path) const;
   void Insert(std::unique_ptr<PouDescription> d);
+  // Looks for "<internal name without @>.bmp" in the picture folders once.
+  void LoadPicture(PouDescription& d) const;
   const Host& host_;
+  std::vector<std::string> pictureFolders_{"."};
   std::vector<std::unique_ptr<PouDescription>> list_;  // sorted without regard to case
   std::unique_ptr<PouDescription> default_;
 };
@@ -47,6 +60,7 @@ class PouHost : public Host {
  public:
   PouHost() : list_(*this) {}
   PouType PouTypeOf(std::string_view name) const override;
+  const PouDescription* FindPou(std::string_view name) const override { return list_.Find(name); }
   int PouOutputCount(std::string_view name) const override;
   PouDescriptionList& Descriptions() const { return list_; }
 

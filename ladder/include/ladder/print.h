@@ -28,6 +28,7 @@ struct PrintSetup {
   int baseUnit = 14;                   // of the print font measured in screen units
   int numberColumn = 40;
   WindowOptions options;               // comment rows and network breaks
+  const Host* host = nullptr;          // boxes drawn fitted to its POU descriptions
 };
 
 // The tops of the networks in list coordinates (one more entry: the total height) at the

@@ -23,6 +23,8 @@
 #include "core/util.h"
 #include "core/module_commands.h"
 #include "editors/operand.h"
+#include "editors/project_glue.h"
+#include "ladder/completion.h"
 #include "ladder/edit_support.h"
 #include "ladder/flow.h"
 #include "ladder/edit_text.h"
@@ -40,6 +42,7 @@
 #include "plat/files.h"
 #include "project_print_dlg.h"
 #include "rules.h"
+#include "editorsui/stl_editor.h"
 #include "plat/resources.h"
 #include "qt_painter.h"
 #include "ws_strings.h"
@@ -47,6 +50,18 @@
 namespace ws {
 
 CLadderDoc::CLadderDoc(CZVKApp& app) : CDocument(app, kTplLdr), core_(host_) {}
+
+void CLadderDoc::Refresh() {
+  // A pin the refit removes may be the selected one: an open edit is taken over first and the
+  // element selection let go (the network stays selected).
+  if (view_) {
+    view_->EndEdit(true);
+    view_->Editor().ClearElement();
+  }
+  host_.Descriptions().Refresh();
+  core_.Working().Refresh(host_);
+  if (view_) view_->Reload();
+}
 
 core::ModuleEntry* CLadderDoc::Module() const {
   if (!core::IsProjectOpen() || path_.empty()) return nullptr;
@@ -227,7 +242,9 @@ void CLadderView::Measure(const std::function<void(const ladder::LayoutContext&)
   QPainter qp(&scratch);
   qp.setFont(font_);
   ladderview::QtPainter dc(qp);
-  f(ladder::LayoutContext{dc, unit_, 1, false, 1, numberColumn_, LineWidth()});
+  ladder::LayoutContext lc{dc, unit_, 1, false, 1, numberColumn_, LineWidth()};
+  lc.host = &doc_.Core().host();  // boxes fitted to their descriptions
+  f(lc);
 }
 
 void CLadderView::Reload() {
@@ -277,6 +294,7 @@ void CLadderView::paintEvent(QPaintEvent*) {
   qp.setFont(font_);
   ladderview::QtPainter dc(qp);
   ladder::LayoutContext lc{dc, unit_, 1, false, 1, numberColumn_, LineWidth()};
+  lc.host = &doc_.Core().host();  // boxes fitted to their descriptions, invalid operands red
   online_->Prepare(lc);
   // The placeholder invites typing a label: online nothing can be typed.
   window_.Paint(lc, ShowsOnline() ? std::string() : doc_.Core().host().LabelText());
@@ -461,9 +479,23 @@ void CLadderView::EndEdit(bool take) {
       // A network's label, as typed.
       Measure([&](const ladder::LayoutContext& lc) { editor_.ApplyNetworkText(net, 0, e->text().toStdString(), lc); });
     } else {
-      const std::string prefix = doc_.Core().host().Language() == "GB" ? "V" : "K";
-      const std::string text = ladder::NormalizeTypedText(e->text().toStdString(), prefix, jumpLabel_);
+      const ladder::Host& host = doc_.Core().host();
+      const std::string prefix = host.Language() == "GB" ? "V" : "K";
+      std::string text = ladder::NormalizeTypedText(e->text().toStdString(), prefix, jumpLabel_);
+      // An operand takes the allocation list's form; a new one may be declared on the way.
+      bool listChanged = false;
+      if (!jumpLabel_ && ladder::IsOperandField(editor_.SelectedHit()) && ladder::IsStorableOperandText(text)) {
+        editors::CAllocList* list = editors::GetAllocList(core::IsProjectOpen() ? &core::GetProject() : nullptr);
+        const bool autoAlloc = GetApp().Settings().GetAutoAllocList() != 0;
+        ladder::Completion c = ladder::CompleteOperand(text, host, list, autoAlloc, AskAllocEntry);
+        text = c.text;
+        listChanged = c.listChanged;
+        if (c.saveFailed) DoMessageBox(Str(str::kFailedToSaveDocument), plat::MB_OK | plat::MB_ICONEXCLAMATION);
+      }
       Measure([&](const ladder::LayoutContext& lc) { editor_.ApplyText(text, lc); });
+      // A text the files cannot hold is refused with the reason; the old text stays.
+      if (!editor_.Refusal().empty()) DoMessageBox(editor_.Refusal(), plat::MB_OK | plat::MB_ICONEXCLAMATION);
+      if (listChanged) GetApp().UpdateEditorViews();
     }
     if (CChildFrame* f = doc_.Frame()) f->UpdateTitle();
   }
@@ -531,17 +563,17 @@ void CLadderView::EditInserted() {
   if (!clip.editSelected) return;
   if (clip.select && clip.select->IsBox()) {
     // A call's instance is typed first, a plain box's name.
+    // Compare boxes and module calls show no instance: nothing is typed there.
     const auto& box = static_cast<const ladder::Box&>(*clip.select);
-    if (!box.IsModuleCall()) return;
+    const bool instance = box.ShowsInstance(doc_.Core().host());
+    if (!instance) return;
     viewport()->repaint();
     ladder::Hit hit;
     hit.element = &box;
     hit.hasText = true;
-    hit.part = box.IsModuleCall() ? -1 : 0;
-    hit.text = box.IsModuleCall() ? box.Instance() : box.Name();
-    hit.rect = box.body;
-    hit.rect.bottom = std::min(hit.rect.bottom, hit.rect.top + unit_);
-    if (box.IsModuleCall()) hit.rect = {box.body.left, box.body.top - unit_, box.body.right, box.body.top};
+    hit.part = -1;
+    hit.text = box.Instance();
+    hit.rect = {box.body.left, box.body.top - unit_, box.body.right, box.body.top};
     editor_.SelectElement(window_.Current(), hit);
     BeginEdit(hit);
     return;
@@ -775,12 +807,15 @@ QMenu* CLadderView::ContextMenu() {
     add(46561, "Parallel Contact");
     add(46562, "Coil");
     add(46569, "Jump");
+    add(cmd::kLdrReturn, "Return");
     add(46645, "Negate");
     add(46568, "Set/Reset/Dec/Inc");
     menu_->addSeparator();
     add(46630, "Rung (before)");
     add(46631, "Rung (after)");
     add(46643, "Comment");
+    menu_->addSeparator();
+    add(cmd::kLdrElementHelp, "Help");
   }
   if (CMainFrame* main = GetApp().Frame()) main->Actions().Update();
   return menu_;
@@ -822,6 +857,8 @@ int LadderCommandFor(unsigned id) {
     case ladder::kCmdSetReset: case ladder::kCmdPasteAfter: case ladder::kCmdPasteBelow:
     case ladder::kCmdPasteAbove:
       return static_cast<int>(id);
+    case cmd::kLdrReturn: return ladder::kCmdReturnCoil;
+    case cmd::kLdrElementHelp: return ladder::kCmdElementHelp;
     default: return 0;
   }
 }
@@ -1049,6 +1086,18 @@ bool CLadderView::OnCommand(unsigned id) {
     if (CMainFrame* f = GetApp().Frame(); f && f->ZoomBox())
       SetZoom(ladder::LDZoomFromText(f->ZoomBox()->currentText().toStdString(), Zoom()));
     ShowZoom();
+    return true;
+  }
+  if (id == cmd::kLdrElementHelp) {
+    // A box's help: the module it calls opens in its editor, when it has a source. ZVK has no
+    // help file for the other boxes.
+    ladder::Clipboard& clip = editor_.clipboard();
+    clip.help.clear();
+    if (Run(ladder::kCmdElementHelp) && !clip.help.empty()) {
+      const core::ModuleEntry* m = doc_.Core().host().FindModuleOf(clip.help);
+      if (m && (m->language == core::kLangStl || m->language == core::kLangLdr)) GetApp().OpenDocumentFile(m->fileName);
+    }
+    clip.help.clear();
     return true;
   }
   if (id == 34021 || id == 34022) return InsertBox(id == 34021 ? "Counter" : "Timer", ladder::kCmdOutputBox), true;

@@ -95,6 +95,7 @@ void PrintLadderProgram(const std::string& path) {
   const ladder::LadderOptions o = ladder::LDReadOptions(core::App().settingsFile());
   setup.options.minCommentRows = o.minCommentSize;
   setup.options.networkBreaks = o.networkBreaks;
+  setup.host = &host;
 
   QtPrintTarget target(font, setup);
   ladder::PrintNetworkList(model.GetNetworkList(), target, setup);

@@ -732,3 +732,72 @@ TEST_F(LadderEditorTest, FindTakesTheEditedOperandAndFindNextSearchesOn) {
 
 }  // namespace
 }  // namespace wstest
+
+namespace wstest {
+namespace {
+using LadderHostTest = LadderEditorTest;
+}  // namespace
+
+TEST_F(LadderHostTest, ReturnCoilModuleBoxesAndRefusedTexts) {
+  ws::CLadderView* view = OpenSized(900, 640);
+  ASSERT_NE(view, nullptr);
+  auto* doc = static_cast<ws::CLadderDoc*>(doc_);
+  auto rungAt = [&](int n) { return static_cast<Rung*>(doc->Core().Working().GetAt(n)->root.get()); };
+  auto clickBody = [&](int n) {
+    view->grab();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                      QPoint(rungAt(n)->body.left + 2, rungAt(n)->body.top + 2));
+  };
+  // Insert > LDR Element > Return: a return coil ends the rung; its id is not the zoom box's.
+  clickBody(2);
+  app_->Frame()->Actions().Update();
+  EXPECT_TRUE(app_->Router().Execute(ws::cmd::kLdrReturn));
+  const Coil* last = rungAt(2)->coils.At(rungAt(2)->coils.Size() - 1);
+  ASSERT_NE(last, nullptr);
+  EXPECT_TRUE(last->HasFlags(Coil::kReturn));
+
+  // A module of the project with its description file: the call's box takes its parameters.
+  auto entry = core::CreateModuleEntry(core::kLangLdr, core::kKindCmp, 5, 1, "Mixer");
+  core::ModuleEntry* mixer = entry.get();
+  core::GetProject().AddModule(std::move(entry));
+  {
+    std::ofstream mfu(core::GetProject().GetModuleMfuPath(*mixer));
+    mfu << "[MODULE]\r\nINFO_GB=Mixer\r\nFU32_GB=Speed\r\nFU33_GB=Time\r\nFU34_GB=Start\r\nFU35_GB=Stop\r\n"
+           "FO32_GB=Run\r\nFO33_GB=Fault\r\nFO34_GB=Count\r\n";
+  }
+  app_->UpdateProjectViews(2, mixer);
+  clickBody(3);
+  view->Editor().clipboard().SetInsertName("CMP5");
+  ASSERT_TRUE(view->Run(kCmdOutputBox));
+  const Element* further = rungAt(3)->further.back().get();
+  ASSERT_TRUE(further && further->IsAssign());
+  const auto* box = static_cast<const Box*>(static_cast<const Assign&>(*further).inner.get());
+  ASSERT_TRUE(box && box->IsBox());
+  EXPECT_EQ(box->Pins().size(), 4u);
+  EXPECT_EQ(box->Outputs().Size(), 2u);
+  // The module leaves the project: every open ladder program follows.
+  auto gone = core::GetProject().RemoveModule(mixer);
+  app_->UpdateProjectViews(3, nullptr);
+  box = static_cast<const Box*>(static_cast<const Assign&>(*rungAt(3)->further.back()).inner.get());
+  EXPECT_EQ(box->Pins().size(), 7u);
+  EXPECT_EQ(box->Outputs().Size(), 6u);
+
+  // An operand with a ";" would corrupt the letter-code text: refused with the reason.
+  view->grab();
+  const auto& tree = static_cast<const Serial&>(*rungAt(0)->input);
+  const auto& latch = static_cast<const Parallel&>(*tree.children[0]);
+  const auto& start = static_cast<const Contact&>(*latch.children[0]);
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint(start.body.left + 2, start.body.top + 2));
+  QLineEdit* edit = view->InPlaceEditor();
+  ASSERT_NE(edit, nullptr);
+  edit->selectAll();
+  QTest::keyClicks(edit, "a b;c");
+  QTest::keyClick(edit, Qt::Key_Return);
+  const auto& again = static_cast<const Contact&>(
+      *static_cast<const Parallel&>(*static_cast<const Serial&>(*rungAt(0)->input).children[0]).children[0]);
+  EXPECT_EQ(again.Operand(), "START");
+  ASSERT_FALSE(boxes_.texts.empty());
+  EXPECT_EQ(boxes_.texts.back(), "Invalid address: a b;c");
+}
+
+}  // namespace wstest

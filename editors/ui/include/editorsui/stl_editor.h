@@ -116,5 +116,7 @@ class CSTLDoc : public CDocument {
 // The Allocation List Entry dialog of an automatic declaration; a test may replace it.
 using StlDeclareHook = std::function<bool(editors::AllocTexts& texts, editors::AllocField focus)>;
 void SetStlDeclareHook(StlDeclareHook hook);
+// That dialog, for every editor that declares operands as they are typed (or the hook).
+bool AskAllocEntry(editors::AllocTexts& texts, editors::AllocField focus, const editors::AllocCheck* failed);
 
 }  // namespace ws

@@ -45,6 +45,9 @@ class CLadderDoc : public CDocument {
   CChildFrame* CreateFrame(QWidget* view) override;
   bool OnCommand(unsigned id) override;
   bool OnUpdateCommand(platui::CmdUI& ui) override;
+  // The project's modules or allocation list changed: the module descriptions are read again,
+  // the boxes fitted to them and the view measured and drawn again.
+  void Refresh() override;
 
  private:
   core::ModuleEntry* Module() const;

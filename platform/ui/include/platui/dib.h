@@ -11,45 +11,26 @@
 #include <string_view>
 #include <vector>
 
+#include "plat/dib.h"
+
 class QPainter;
 
 namespace platui {
 
-// A colour table entry in file order: blue, green, red, 0.
-struct RgbQuad {
-  std::uint8_t blue = 0, green = 0, red = 0, reserved = 0;
-  bool operator==(const RgbQuad&) const = default;
-};
-
-constexpr RgbQuad Rgb(std::uint8_t r, std::uint8_t g, std::uint8_t b) { return RgbQuad{b, g, r, 0}; }
-
-// The 40-byte information header.
-struct BitmapInfoHeader {
-  std::uint32_t size = 40;
-  std::int32_t width = 0;
-  std::int32_t height = 0;
-  std::uint16_t planes = 1;
-  std::uint16_t bitCount = 0;
-  std::uint32_t compression = 0;
-  std::uint32_t sizeImage = 0;
-  std::int32_t xPelsPerMeter = 0;
-  std::int32_t yPelsPerMeter = 0;
-  std::uint32_t clrUsed = 0;
-  std::uint32_t clrImportant = 0;
-};
-
-constexpr std::uint32_t kBiRgb = 0, kBiBitFields = 3;
-constexpr std::size_t kBmpFileHeaderSize = 14, kBmpInfoHeaderSize = 40;
-// Larger sections are refused: a damaged header must not make us allocate without bound.
-constexpr std::uint64_t kMaxDibBytes = 256ull << 20;
-
-// Entries of the colour table: 2, 16 or 256 for 1, 4 and 8 bits, 3 masks for 16 and 32 bits with
-// bit fields, else 0; a used-colour count that is not 0 and not larger is taken instead.
-int DibColorCount(const BitmapInfoHeader& h);
-// Bytes of one pixel row, rows aligned to four bytes.
-std::uint64_t DibRowBytes(std::int64_t width, int bitCount);
-// The image size: the header's, or rows × height when it gives 0.
-std::uint64_t DibImageSize(const BitmapInfoHeader& h);
+// The headers and readers without a window system live in the platform library.
+using plat::BitmapInfoHeader;
+using plat::DibColorCount;
+using plat::DibData;
+using plat::DibImageSize;
+using plat::DibRowBytes;
+using plat::kBiBitFields;
+using plat::kBiRgb;
+using plat::kBmpFileHeaderSize;
+using plat::kBmpInfoHeaderSize;
+using plat::kMaxDibBytes;
+using plat::ParseBmp;
+using plat::Rgb;
+using plat::RgbQuad;
 
 // The fixed 256-colour table: the twenty static colours at 0-9 and 246-255, a colour cube at
 // 10-222 and a grey ramp at 223-245.
@@ -57,19 +38,6 @@ const std::array<RgbQuad, 256>& DefaultColors256();
 // The default palette for a number of colours, rounded up to 2, 16 or 256 (0 and more than 256
 // count as 256).
 std::vector<RgbQuad> DefaultPalette(int colors);
-
-// A DIB as read: header (size image filled in), colour table and pixel bits (bottom-up rows;
-// shorter than the image when the file said so, the rest reads as 0).
-struct DibData {
-  BitmapInfoHeader header;
-  std::vector<RgbQuad> colors;
-  std::string bits;
-};
-
-// Reads a .bmp file image. false, with the reason in *why when given, for anything but "BM" with
-// a 40-byte header, for top-down, empty or oversized images, unknown bit counts or compressions,
-// a bits offset past the file size field and every short read.
-bool ParseBmp(std::string_view file, DibData& out, std::string* why = nullptr);
 
 // The palette a DIB gets: its colour table when it indexes its pixels by one, else the default
 // palette for its number of colours (256 when it has none).

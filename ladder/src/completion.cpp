@@ -1,0 +1,47 @@
+#include "ladder/completion.h"
+
+#include "editors/alloclist.h"
+#include "editors/operand.h"
+
+namespace ladder {
+
+Completion CompleteOperand(std::string_view text, const Host& host, editors::CAllocList* list,
+                           bool autoAlloc, const editors::StlDeclare& declare) {
+  Completion c;
+  c.text = std::string(text);
+  if (text.empty() || text == "???") return c;
+  std::string internal;
+  if (host.IsAbsoluteOperand(text, internal)) {
+    editors::ParsedOperand parsed;
+    const bool valid = editors::ParseOperand(internal, &parsed, host.Notation()) != 0;
+    if (valid) c.text = parsed.display;
+    if (!list || list->FindOperand(internal) || !autoAlloc || !valid ||
+        parsed.kind == editors::kConstant)
+      return c;
+    editors::AllocTexts t;
+    t.display = parsed.display;
+    if (editors::DeclareAllocEntry(*list, t, editors::kFieldSymbol, declare, c.saveFailed)) {
+      c.listChanged = true;
+      std::string added;
+      if (editors::OperandToInternal(t.display, added, list->Notation()))
+        c.text = editors::ParseOperandToString(added, host.Notation());
+      if (c.text.empty()) c.text = t.display;
+    }
+    return c;
+  }
+  if (!list) return c;
+  if (const editors::AllocEntry* e = list->FindSymbol(text)) {
+    c.text = e->symbol;
+    return c;
+  }
+  if (!autoAlloc) return c;
+  editors::AllocTexts t;
+  t.symbol = std::string(text);
+  if (editors::DeclareAllocEntry(*list, t, editors::kFieldOperand, declare, c.saveFailed)) {
+    c.listChanged = true;
+    c.text = t.symbol;
+  }
+  return c;
+}
+
+}  // namespace ladder
