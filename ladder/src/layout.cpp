@@ -323,6 +323,13 @@ Pen DrawOperandText(const LayoutContext& lc, const Rect& r, std::string_view tex
   return pen;
 }
 
+std::string LDDisplayComment(std::string_view operand, const std::string& comment, const Host* host) {
+  if (!comment.empty() && comment[0] != '\'') return comment;
+  std::string other, listed;
+  if (host && host->LookupOperand(operand, other, listed) && !listed.empty()) return "'" + listed;
+  return {};
+}
+
 void DrawContact(Contact& c, const LayoutContext& lc, int x, int y) {
   const int u = lc.unit, r = lc.rowsPerContact;
   const int w = ContactWidth(c, lc);
@@ -346,7 +353,7 @@ void DrawContact(Contact& c, const LayoutContext& lc, int x, int y) {
   Painter& dc = lc.dc;
   if (lc.comments) {
     dc.Fill(c.commentRect, kCommentBack);
-    dc.Text(c.commentRect, c.Comment(), Align::kLeft, kGreen);
+    dc.Text(c.commentRect, LDDisplayComment(c.Operand(), c.Comment(), lc.host), Align::kLeft, kGreen);
   }
   DrawOperandText(lc, c.body, c.Operand(), c.monitor, c.IsNegated(), Align::kCentre);
   const int row = y + (r + 1) * u;

@@ -194,19 +194,14 @@ bool CLadderDoc::OnUpdateCommand(platui::CmdUI& ui) {
 
 CLadderView::CLadderView(CLadderDoc& doc, QWidget* parent)
     : QAbstractScrollArea(parent), doc_(doc), editor_(doc.Core(), window_) {
-  font_ = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-  font_.setPixelSize(13);
-  ladderview::QtFontMetrics metrics(font_);
+  baseFont_ = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+  baseFont_.setPixelSize(13);
+  ladderview::QtFontMetrics metrics(baseFont_);
   ladder::LDInitMetrics(metrics);
   numberColumn_ = ladder::LibraryMetrics().numberColumn;
-  unit_ = ladder::LDSetScale(ladder::LibraryMetrics().baseUnit, doc.Core().Working().GetZoom());
+  UpdateFont();
   setFocusPolicy(Qt::StrongFocus);
   viewport()->setAutoFillBackground(false);
-  // The comment rows a network shows and the line breaks of long rows, from the settings.
-  const ladder::LadderOptions o = ladder::LDReadOptions(core::App().settingsFile());
-  window_.Options().minCommentRows = o.minCommentSize;
-  window_.Options().maxCommentRows = o.maxCommentSize;
-  window_.Options().networkBreaks = o.networkBreaks;
   online_ = std::make_unique<LadderOnlineMode>(*this, doc);
   setMouseTracking(false);
   // Line and page steps are the scroller's own; the bar only shows where the list stands.
@@ -222,15 +217,69 @@ int CLadderView::LineWidth() const {
   return std::max(viewport()->width() - unit_ - numberColumn_, 20 * unit_);
 }
 
+namespace {
+// The options of the library, as the preferences last left them; rows kept within what a
+// network can show.
+ladder::LadderOptions WindowLadderOptions() {
+  ladder::LadderOptions o = ladder::Library().started ? ladder::Library().options
+                                                      : ladder::LDReadOptions(core::App().settingsFile());
+  o.varSize = std::clamp(o.varSize, 1, 16);
+  o.commentSize = std::clamp(o.commentSize, 0, 16);
+  o.minCommentSize = std::clamp(o.minCommentSize, 0, 64);
+  o.maxCommentSize = std::clamp(o.maxCommentSize, 0, 64);
+  return o;
+}
+}  // namespace
+
+ladder::LayoutContext CLadderView::Context(ladder::Painter& dc) const {
+  const ladder::LadderOptions o = WindowLadderOptions();
+  ladder::LayoutContext lc{dc, unit_, o.RowsPerContact(), o.contactsWithComments, o.varSize, numberColumn_,
+                           LineWidth()};
+  lc.flowColour = ladder::Library().colorMonitor;
+  lc.unknownColour = ladder::Library().colorNumbers;
+  lc.host = &doc_.Core().host();
+  return lc;
+}
+
+void CLadderView::UpdateFont() {
+  ladder::NetworkList& list = doc_.Core().Working();
+  int zoom = list.GetZoom();
+  // A face of fixed sizes offers only those; a scalable one any.
+  std::vector<int> sizes;
+  const QFontInfo info(baseFont_);
+  const QString style = QFontDatabase::styleString(baseFont_);
+  if (!QFontDatabase::isSmoothlyScalable(info.family(), style)) {
+    const double dpi = logicalDpiY() > 0 ? logicalDpiY() : 96.0;
+    for (int points : QFontDatabase::pointSizes(info.family(), style))
+      sizes.push_back(static_cast<int>(points * dpi / 72.0 + 0.5));
+  }
+  const int base = ladder::LibraryMetrics().baseUnit;
+  const int height = ladder::LDCreateZoomFont(base, baseFont_.pixelSize(), sizes, zoom);
+  font_ = baseFont_;
+  font_.setPixelSize(std::max(height, 1));
+  if (zoom != list.GetZoom()) {
+    list.SetZoom(zoom);
+    ShowZoom();
+  }
+  unit_ = ladder::LDSetScale(base, zoom);
+}
+
 void CLadderView::Measure(const std::function<void(const ladder::LayoutContext&)>& f) {
   QImage scratch(1, 1, QImage::Format_RGB32);
   QPainter qp(&scratch);
   qp.setFont(font_);
   ladderview::QtPainter dc(qp);
-  f(ladder::LayoutContext{dc, unit_, 1, false, 1, numberColumn_, LineWidth()});
+  f(Context(dc));
 }
 
 void CLadderView::Reload() {
+  // The comment rows a network shows, the line breaks of long rows and the number cells'
+  // colour, from the options.
+  const ladder::LadderOptions o = WindowLadderOptions();
+  window_.Options().minCommentRows = o.minCommentSize;
+  window_.Options().maxCommentRows = o.maxCommentSize;
+  window_.Options().networkBreaks = o.networkBreaks;
+  window_.Options().numberBack = ladder::Library().colorNumbers;
   if (window_.List() != &doc_.Core().Working()) {
     window_.SetList(&doc_.Core().Working());
     editor_.ClearElement();
@@ -276,7 +325,7 @@ void CLadderView::paintEvent(QPaintEvent*) {
   qp.fillRect(viewport()->rect(), Qt::white);
   qp.setFont(font_);
   ladderview::QtPainter dc(qp);
-  ladder::LayoutContext lc{dc, unit_, 1, false, 1, numberColumn_, LineWidth()};
+  ladder::LayoutContext lc = Context(dc);
   online_->Prepare(lc);
   // The placeholder invites typing a label: online nothing can be typed.
   window_.Paint(lc, ShowsOnline() ? std::string() : doc_.Core().host().LabelText());
@@ -325,11 +374,9 @@ void CLadderView::resizeEvent(QResizeEvent* e) {
 }
 
 void CLadderView::SetZoom(int percent) {
-  const int base = ladder::LibraryMetrics().baseUnit;
-  const int zoom = ladder::LDRoundZoom(base, std::clamp(percent, 10, 500), Zoom());
-  doc_.Core().Working().SetZoom(zoom);
-  unit_ = ladder::LDSetScale(base, zoom);
   EndEdit(true);
+  doc_.Core().Working().SetZoom(std::clamp(percent, 10, 500));
+  UpdateFont();
   Reload();
   ShowZoom();
 }
@@ -363,7 +410,9 @@ void CLadderView::BeginEdit(const ladder::Hit& hit) {
   edit_ = new QLineEdit(viewport());
   edit_->setFont(font_);
   edit_->setFrame(false);
-  edit_->setGeometry(hit.rect.left, hit.rect.top, hit.rect.right - hit.rect.left + 5 + 4 * unit_,
+  // The field itself, a little wider: a longer text scrolls inside it rather than cover the
+  // neighbouring operands.
+  edit_->setGeometry(hit.rect.left, hit.rect.top, hit.rect.right - hit.rect.left + 5,
                      hit.rect.bottom - hit.rect.top + 2);
   const bool empty = hit.text.empty() || hit.text == "???";
   edit_->setText(empty ? QString() : QString::fromStdString(hit.text));
@@ -529,20 +578,25 @@ bool CLadderView::eventFilter(QObject* watched, QEvent* e) {
 void CLadderView::EditInserted() {
   const ladder::Clipboard& clip = editor_.clipboard();
   if (!clip.editSelected) return;
-  if (clip.select && clip.select->IsBox()) {
-    // A call's instance is typed first, a plain box's name.
-    const auto& box = static_cast<const ladder::Box&>(*clip.select);
+  // A box with outputs stands in an assignment: the box is what is typed into.
+  const ladder::Element* inserted = clip.select;
+  if (inserted && inserted->IsAssign()) inserted = static_cast<const ladder::Assign&>(*inserted).inner.get();
+  if (inserted && inserted->IsBox()) {
+    // A call's instance (a timer's, a counter's, a module's) is typed first; a plain box
+    // already has its name.
+    const auto& box = static_cast<const ladder::Box&>(*inserted);
     if (!box.IsModuleCall()) return;
-    viewport()->repaint();
+    viewport()->repaint();  // places the new box
+    const int net = window_.Current();
     ladder::Hit hit;
-    hit.element = &box;
-    hit.hasText = true;
-    hit.part = box.IsModuleCall() ? -1 : 0;
-    hit.text = box.IsModuleCall() ? box.Instance() : box.Name();
-    hit.rect = box.body;
-    hit.rect.bottom = std::min(hit.rect.bottom, hit.rect.top + unit_);
-    if (box.IsModuleCall()) hit.rect = {box.body.left, box.body.top - unit_, box.body.right, box.body.top};
-    editor_.SelectElement(window_.Current(), hit);
+    if (!LocatePart(net, &box, -1, hit)) {
+      hit.element = &box;
+      hit.hasText = true;
+      hit.part = -1;
+      hit.text = box.Instance();
+      hit.rect = {box.body.left, box.body.top - unit_, box.body.right, box.body.top};
+    }
+    editor_.SelectElement(net, hit);
     BeginEdit(hit);
     return;
   }
@@ -592,15 +646,22 @@ void CLadderView::keyPressEvent(QKeyEvent* e) {
       viewport()->update();
       return;
     case Qt::Key_Up:
-      if (elementLevel) cell = ladder::kCmdCellUp;
-      key = NavKey::kUp;
-      break;
     case Qt::Key_Down:
-      if (elementLevel) cell = ladder::kCmdCellDown;
-      key = NavKey::kDown;
+      if (e->modifiers() & Qt::ControlModifier) {
+        // Ctrl and the arrows scroll by a line.
+        OnScrollAction(e->key() == Qt::Key_Up ? QAbstractSlider::SliderSingleStepSub
+                                              : QAbstractSlider::SliderSingleStepAdd);
+        return;
+      }
+      if (elementLevel) cell = e->key() == Qt::Key_Up ? ladder::kCmdCellUp : ladder::kCmdCellDown;
+      key = e->key() == Qt::Key_Up ? NavKey::kUp : NavKey::kDown;
       break;
-    case Qt::Key_PageUp: key = NavKey::kPageUp; break;
-    case Qt::Key_PageDown: key = NavKey::kPageDown; break;
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+      // The page keys scroll; the selection stays where it is.
+      OnScrollAction(e->key() == Qt::Key_PageUp ? QAbstractSlider::SliderPageStepSub
+                                                : QAbstractSlider::SliderPageStepAdd);
+      return;
     case Qt::Key_Home:
     case Qt::Key_End:
       if (e->modifiers() & Qt::ControlModifier) {
@@ -646,6 +707,14 @@ void CLadderView::Press(QPoint p, Qt::KeyboardModifiers mods, bool left, bool ar
   bool found = false;
   // The element rectangles are those of the last paint, in viewport coordinates.
   Measure([&](const ladder::LayoutContext& lc) { found = window_.HitTest(lc, p.x(), p.y(), net, hit); });
+  // An empty rung is its wire: a click anywhere along it between the rails selects the rung.
+  if (found && !hit.element && !hit.hasText)
+    if (const ladder::Network* n = doc_.Core().Working().GetAt(net); n && n->root && n->root->Kind() == ladder::kKindRung) {
+      const auto& rung = static_cast<const ladder::Rung&>(*n->root);
+      if (!rung.input && rung.coils.Size() == 0 && rung.further.empty() && p.y() >= rung.body.top &&
+          p.y() < rung.body.bottom && p.x() >= numberColumn_ + unit_ && p.x() < rung.body.right)
+        hit = {&rung, 0, false, {}, rung.body, -1};
+    }
   EndEdit(true);
   drag_ = 0;
   const bool shift = mods & Qt::ShiftModifier;

@@ -75,6 +75,10 @@ class CLadderView : public QAbstractScrollArea,
   // Measures the networks again, after the document changed.
   void Reload();
   int Unit() const { return unit_; }
+  // The font the window draws and edits in: the editor font scaled to the zoom.
+  const QFont& ZoomFont() const { return font_; }
+  // A layout context of the window's unit, options and colours, measuring with dc.
+  ladder::LayoutContext Context(ladder::Painter& dc) const;
   // Zoom in per cent, 10 to 500; the grid unit follows.
   void SetZoom(int percent);
   int Zoom() const { return doc_.Core().Working().GetZoom(); }
@@ -116,6 +120,9 @@ class CLadderView : public QAbstractScrollArea,
 
  private:
   int LineWidth() const;
+  // The zoom font for the list's zoom, which it may round (the box then shows the new zoom),
+  // and the grid unit of that zoom.
+  void UpdateFont();
   // A dotted frame around the selected element's part, where this paint placed it.
   void DrawElementSelection(const ladder::LayoutContext& lc, QPainter& qp);
   void SyncScrollBar();
@@ -144,6 +151,7 @@ class CLadderView : public QAbstractScrollArea,
   // After an insert command: the text of the new element or coil, to be typed at once.
   void EditInserted();
   CLadderDoc& doc_;
+  QFont baseFont_;  // the editor font at 100 %
   QFont font_;
   int unit_ = 0;
   int numberColumn_ = 0;

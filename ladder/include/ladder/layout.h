@@ -6,6 +6,7 @@
 
 #include "ladder/element.h"
 #include "ladder/flow.h"
+#include "ladder/host.h"
 #include "ladder/painter.h"
 
 namespace ladder {
@@ -24,7 +25,13 @@ struct LayoutContext {
   PenStack* flow = nullptr;
   Colour flowColour = 0xFF0000;     // ColorMonitor
   Colour unknownColour = 0xC0C0C0;  // ColorNumbers
+  // Where shown comments of operands come from when an element has none of its own.
+  const Host* host = nullptr;
 };
+
+// The comment shown for an operand: the element's own unless empty or starting with an
+// apostrophe; else the allocation list's comment of the operand, as "'" and the comment.
+std::string LDDisplayComment(std::string_view operand, const std::string& comment, const Host* host);
 
 // Puts the pen of a power flow on the painter: 2 px in its colour online, else the black pen.
 void UsePen(const LayoutContext& lc, Pen pen);
