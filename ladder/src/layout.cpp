@@ -18,8 +18,9 @@ bool IsWordItem(const WatchItem* item) { return item && item->Type() && item->Ty
 int OperandWidth(Operand& op, const LayoutContext& lc) {
   int w = lc.dc.TextWidth(op.Text());
   if (w < 2) w = lc.unit;
-  // Online a word leaves room for its value.
+  // Online a word leaves room for its value, and no text runs into what stands left of it.
   if (lc.flow && IsWordItem(op.monitor)) w += 4 * lc.unit;
+  if (lc.flow && op.monitor) w = std::max(w, lc.dc.TextWidth(op.Text() + "=" + op.monitor->GetValueText()));
   op.rect.left = op.rect.right - w;
   return w + 1;
 }
@@ -319,7 +320,9 @@ Pen DrawOperandText(const LayoutContext& lc, const Rect& r, std::string_view tex
   inside = {inside.left + 7, inside.top + 3, inside.right - 7, inside.bottom - 3};
   if (inside.right > inside.left && inside.bottom > inside.top) dc.Fill(inside, back);
   const std::string shown = std::string(text) + "=" + item->GetValueText();
-  dc.Text(r, shown, align, kBlack);
+  // Too wide for its field, the text starts at the field's left edge rather than cross the
+  // rail or the element to its left.
+  dc.Text(r, shown, dc.TextWidth(shown) > r.right - r.left ? Align::kLeft : align, kBlack);
   return pen;
 }
 

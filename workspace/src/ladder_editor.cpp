@@ -8,7 +8,9 @@
 #include <QGuiApplication>
 #include <QMenu>
 #include <QImage>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QTextCharFormat>
 #include <QPainter>
 #include <QScrollBar>
 #include <QWheelEvent>
@@ -231,6 +233,44 @@ ladder::LadderOptions WindowLadderOptions() {
 }
 }  // namespace
 
+namespace {
+// The groups from the tree's top down to e, each with the index of the child that leads on.
+bool PathTo(const ladder::Element* tree, const ladder::Element* e,
+            std::vector<std::pair<const ladder::Group*, size_t>>& path) {
+  if (!tree) return false;
+  if (tree == e) return true;
+  if (tree->Kind() != ladder::kKindSerial && tree->Kind() != ladder::kKindParallel) return false;
+  const auto& g = static_cast<const ladder::Group&>(*tree);
+  for (size_t i = 0; i < g.children.size(); ++i) {
+    path.emplace_back(&g, i);
+    if (PathTo(g.children[i].get(), e, path)) return true;
+    path.pop_back();
+  }
+  return false;
+}
+
+// Where an element and what it holds were drawn last.
+void AddBounds(const ladder::Element* e, int unit, ladder::Rect& r, bool& any) {
+  if (!e) return;
+  auto add = [&](const ladder::Rect& x) {
+    if (x.right <= x.left || x.bottom <= x.top) return;
+    if (!any) r = x;
+    r = {std::min(r.left, x.left), std::min(r.top, x.top), std::max(r.right, x.right), std::max(r.bottom, x.bottom)};
+    any = true;
+  };
+  if (e->IsContact()) {
+    const auto& c = static_cast<const ladder::Contact&>(*e);
+    add(c.commentRect);
+    add(c.body);
+    add(ladder::SymbolRect(c.body, unit, false));
+  } else if (e->IsBox()) {
+    add(static_cast<const ladder::Box&>(*e).body);
+  } else if (e->Kind() == ladder::kKindSerial || e->Kind() == ladder::kKindParallel) {
+    for (const auto& child : static_cast<const ladder::Group&>(*e).children) AddBounds(child.get(), unit, r, any);
+  }
+}
+}  // namespace
+
 ladder::LayoutContext CLadderView::Context(ladder::Painter& dc) const {
   const ladder::LadderOptions o = WindowLadderOptions();
   ladder::LayoutContext lc{dc, unit_, o.RowsPerContact(), o.contactsWithComments, o.varSize, numberColumn_,
@@ -257,6 +297,8 @@ void CLadderView::UpdateFont() {
   const int height = ladder::LDCreateZoomFont(base, baseFont_.pixelSize(), sizes, zoom);
   font_ = baseFont_;
   font_.setPixelSize(std::max(height, 1));
+  // The number cells hold their numbers in the zoom font too.
+  numberColumn_ = ladderview::QtFontMetrics(font_).TextWidth(" 0000") + 2;
   if (zoom != list.GetZoom()) {
     list.SetZoom(zoom);
     ShowZoom();
@@ -285,6 +327,7 @@ void CLadderView::Reload() {
     editor_.ClearElement();
   }
   Measure([&](const ladder::LayoutContext& lc) { window_.ResetHeights(lc); });
+  measuredWidth_ = LineWidth();
   window_.SetViewportHeight(viewport()->height());
   SyncScrollBar();
   viewport()->update();
@@ -344,6 +387,21 @@ void CLadderView::DrawElementSelection(const ladder::LayoutContext& lc, QPainter
   const int net = window_.Current();
   if (!e || net < 0 || net >= window_.Count()) return;
   const ladder::Hit& sel = editor_.SelectedHit();
+  if (e->Kind() == ladder::kKindSerial || e->Kind() == ladder::kKindParallel) {
+    // A range: the frame around its children, where this paint put them.
+    const auto& g = static_cast<const ladder::Group&>(*e);
+    const size_t first = static_cast<size_t>(sel.part % 128), last = static_cast<size_t>(sel.part / 128);
+    ladder::Rect r;
+    bool any = false;
+    for (size_t i = first; i <= last && i < g.children.size(); ++i) AddBounds(g.children[i].get(), unit_, r, any);
+    hasSelectionRect_ = any;
+    if (!any) return;
+    selectionRect_ = r;
+    qp.setPen(QPen(Qt::black, 1, Qt::DotLine));
+    qp.setBrush(Qt::NoBrush);
+    qp.drawRect(r.left - 1, r.top - 1, r.right - r.left + 1, r.bottom - r.top + 1);
+    return;
+  }
   auto same = [&](const ladder::Hit& h) {
     return h.element == e && h.part == sel.part && h.hasText == sel.hasText && h.slot == sel.slot;
   };
@@ -370,6 +428,14 @@ void CLadderView::DrawElementSelection(const ladder::LayoutContext& lc, QPainter
 
 void CLadderView::resizeEvent(QResizeEvent* e) {
   QAbstractScrollArea::resizeEvent(e);
+  // The heights depend on the line width only: a change of height alone needs no measuring,
+  // which in a long program is most of the cost of opening and resizing the window.
+  if (LineWidth() == measuredWidth_ && window_.List() == &doc_.Core().Working()) {
+    window_.SetViewportHeight(viewport()->height());
+    SyncScrollBar();
+    viewport()->update();
+    return;
+  }
   Reload();
 }
 
@@ -426,11 +492,38 @@ void CLadderView::BeginEdit(const ladder::Hit& hit) {
   }
   if (jumpLabel_) edit_->setMaxLength(9);
   connect(edit_, &QLineEdit::returnPressed, this, [this] { EndEdit(true); });
+  editColoured_ = false;
+  connect(edit_, &QLineEdit::textChanged, this, [this] { ColourEditText(); });
+  connect(edit_, &QLineEdit::cursorPositionChanged, this, [this] { ColourEditText(); });
+  ColourEditText();
   edit_->installEventFilter(this);
   // What is edited, for whoever asks the edit (Insert > Operand takes an operand into it).
   ladder::EditWindows().Register(edit_, 0x50C00, -1);
   edit_->show();
   edit_->setFocus();
+}
+
+void CLadderView::ColourEditText() {
+  if (!edit_) return;
+  // The line edit takes formats as an input method's, placed relative to the caret.
+  QList<QInputMethodEvent::Attribute> formats;
+  const int caret = edit_->cursorPosition();
+  int at = 0;
+  for (const ladder::ColouredRun& run : ladder::ColourIecText(edit_->text().toStdString())) {
+    const int length = static_cast<int>(QString::fromStdString(run.text).size());
+    if (run.colour != ladder::kBlack) {
+      QTextCharFormat f;
+      f.setForeground(QColor(run.colour & 0xFF, (run.colour >> 8) & 0xFF, (run.colour >> 16) & 0xFF));
+      formats.append(QInputMethodEvent::Attribute(QInputMethodEvent::TextFormat, at - caret, length, f));
+    }
+    at += length;
+  }
+  if ((formats.isEmpty() && !editColoured_) || colouring_) return;
+  editColoured_ = !formats.isEmpty();
+  QInputMethodEvent e(QString(), formats);
+  colouring_ = true;
+  QCoreApplication::sendEvent(edit_, &e);
+  colouring_ = false;
 }
 
 void CLadderView::BeginNetworkEdit(int network, const ladder::Hit& hit) {
@@ -718,8 +811,12 @@ void CLadderView::Press(QPoint p, Qt::KeyboardModifiers mods, bool left, bool ar
   EndEdit(true);
   drag_ = 0;
   const bool shift = mods & Qt::ShiftModifier;
-  if (found && hit.element && !shift) {
+  if (found && hit.element && shift && SelectRange(net, hit)) {
+    // A range of elements, from the anchor to here.
+  } else if (found && hit.element && !shift) {
     editor_.SelectElement(net, hit);
+    rangeAnchor_ = hit.element;
+    rangeNetwork_ = net;
     if (hit.hasText && left) BeginEdit(hit);
     // An element (not a text, not the rung itself) may be dragged off.
     const bool rungBody = hit.element->Kind() == ladder::kKindRung && hit.part == 0;
@@ -737,6 +834,33 @@ void CLadderView::Press(QPoint p, Qt::KeyboardModifiers mods, bool left, bool ar
   }
   SyncScrollBar();
   viewport()->update();
+}
+
+
+bool CLadderView::SelectRange(int network, const ladder::Hit& to) {
+  const ladder::Network* n = doc_.Core().Working().GetAt(network);
+  if (!n || network != rangeNetwork_ || !rangeAnchor_ || !n->root || n->root->Kind() != ladder::kKindRung)
+    return false;
+  const ladder::Element* tree = static_cast<const ladder::Rung&>(*n->root).input.get();
+  // An element's text or a part of it counts as the element; a range is one of the tree's.
+  const ladder::Element* target = to.element;
+  std::vector<std::pair<const ladder::Group*, size_t>> from, upTo;
+  if (!PathTo(tree, rangeAnchor_, from) || !PathTo(tree, target, upTo)) return false;
+  size_t depth = 0;
+  while (depth < from.size() && depth < upTo.size() && from[depth] == upTo[depth]) ++depth;
+  if (depth >= from.size() || depth >= upTo.size() || from[depth].first != upTo[depth].first) return false;
+  const ladder::Group* group = from[depth].first;
+  const size_t first = std::min(from[depth].second, upTo[depth].second);
+  const size_t last = std::max(from[depth].second, upTo[depth].second);
+  if (last >= 128) return false;  // beyond what a range holds
+  ladder::Hit range;
+  range.element = group;
+  range.part = static_cast<int>(first + 128 * last);
+  bool any = false;
+  for (size_t i = first; i <= last; ++i) AddBounds(group->children[i].get(), unit_, range.rect, any);
+  editor_.SelectElement(network, range);
+  window_.Select(network, false);
+  return true;
 }
 
 bool CLadderView::CellCommand(int command, bool shift, const ladder::Rect* reference) {

@@ -150,11 +150,16 @@ class CLadderView : public QAbstractScrollArea,
   void OnScrollAction(int action);
   // After an insert command: the text of the new element or coil, to be typed at once.
   void EditInserted();
+  // The in-place editor's text in the colours of its IEC tokens.
+  void ColourEditText();
+  bool editColoured_ = false;
+  bool colouring_ = false;
   CLadderDoc& doc_;
   QFont baseFont_;  // the editor font at 100 %
   QFont font_;
   int unit_ = 0;
   int numberColumn_ = 0;
+  int measuredWidth_ = -1;  // the line width the heights were last measured at
   ladder::NetworkListWindow window_;
   ladder::LadderEditor editor_;
   ladder::Rect selectionRect_;
@@ -177,6 +182,12 @@ class CLadderView : public QAbstractScrollArea,
   bool dropOk_ = false;
   // Follows the mouse while dragging: the target network and place.
   void TrackDrop(QPoint p, bool copy);
+  // Shift and a click (or an arrow) from the anchor element to the element hit: the children
+  // of their innermost common group between the two, as the group's range; false when the two
+  // share no group of the network's input tree.
+  bool SelectRange(int network, const ladder::Hit& to);
+  const ladder::Element* rangeAnchor_ = nullptr;  // the element a plain click selected last
+  int rangeNetwork_ = -1;
   QMenu* menu_ = nullptr;
   ladder::TextField found_;
   bool hasFound_ = false;

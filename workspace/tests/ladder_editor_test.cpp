@@ -917,6 +917,82 @@ TEST_F(LadderWindowTest, TheEditorKeepsToItsFieldAndAnEmptyRungIsItsWire) {
   ASSERT_TRUE(app_->Router().Query(46560).enabled);
 }
 
+// Shift and a click, or Shift and an arrow, select the elements from the anchor to there as a
+// range of their common group; the commands take the range, and the picture shows its frame.
+TEST_F(LadderWindowTest, ShiftSelectsARangeOfElements) {
+  ws::CLadderView* view = OpenActive(1000, 900);
+  ASSERT_NE(view, nullptr);
+  auto symbolCentre = [&](const Contact& c) {
+    const Rect r = SymbolRect(c.body, view->Unit(), false);
+    return QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  };
+  view->grab();
+  // Network 1: (START or MOTOR) and not STOP. START, then Shift on STOP: the whole series.
+  const auto& serial = static_cast<const Serial&>(*RungOf(doc_, 0).input);
+  const auto& start = static_cast<const Contact&>(*static_cast<const Parallel&>(*serial.children[0]).children[0]);
+  const auto& stop = static_cast<const Contact&>(*serial.children[1]);
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, symbolCentre(start));
+  ASSERT_EQ(view->Editor().SelectedElement(), &start);
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::ShiftModifier, symbolCentre(stop));
+  EXPECT_EQ(view->Editor().SelectedElement(), &serial);
+  EXPECT_EQ(view->Editor().SelectedHit().part, 0 + 128 * 1);
+  EXPECT_EQ(view->InPlaceEditor(), nullptr);
+  EXPECT_EQ(view->Window().Current(), 0) << "the network stays";
+  const QImage shot = view->viewport()->grab().toImage();
+  ASSERT_TRUE(shot.save(QString::fromStdString(ArtifactPath("ladder-range.png"))));
+
+  // Network 3: SENSOR, then Shift+Right: SENSOR and MOTOR; Delete takes both.
+  const Rung& third = RungOf(doc_, 2);
+  const auto& pair = static_cast<const Serial&>(*third.input);
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                    symbolCentre(static_cast<const Contact&>(*pair.children[0])));
+  view->setFocus();
+  QTest::keyClick(view, Qt::Key_Right, Qt::ShiftModifier);
+  ASSERT_EQ(view->Editor().SelectedElement(), &pair);
+  EXPECT_EQ(view->Editor().SelectedHit().part, 0 + 128 * 1);
+  ASSERT_TRUE(app_->Router().Query(ws::cmd::kDelete).enabled);
+  ASSERT_TRUE(app_->Router().Execute(ws::cmd::kDelete));
+  const Rung& cut = RungOf(doc_, 2);
+  bool contactLeft = false;
+  EachOperand(cut.input.get(), [&](const std::string&, const Rect&) { contactLeft = true; });
+  EXPECT_FALSE(contactLeft) << "both contacts went";
+  ASSERT_EQ(cut.coils.Size(), 1u);
+  EXPECT_EQ(cut.coils.At(0)->Operand(), "LAMP0") << "the coil stays";
+  ASSERT_TRUE(app_->Router().Execute(ws::cmd::kUndo));
+  EXPECT_NE(static_cast<const Rung&>(*static_cast<ws::CLadderDoc*>(doc_)->Core().Working().GetAt(2)->root).input,
+            nullptr);
+}
+
+// The in-place editor shows its text in the colours of its tokens: a literal in magenta, a
+// plain symbol in black.
+TEST_F(LadderWindowTest, TheInPlaceEditorColoursItsText) {
+  ws::CLadderView* view = OpenActive(1000, 640);
+  ASSERT_NE(view, nullptr);
+  const auto& stop = static_cast<const Contact&>(*static_cast<const Serial&>(*RungOf(doc_, 0).input).children[1]);
+  view->grab();
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                    QPoint((stop.body.left + stop.body.right) / 2, (stop.body.top + stop.body.bottom) / 2));
+  QLineEdit* edit = view->InPlaceEditor();
+  ASSERT_NE(edit, nullptr);
+  auto magenta = [&] {
+    const QImage shot = edit->grab().toImage();
+    int n = 0;
+    for (int y = 0; y < shot.height(); ++y)
+      for (int x = 0; x < shot.width(); ++x) {
+        const QColor c = shot.pixelColor(x, y);
+        n += c.red() > 0x90 && c.blue() > 0x90 && c.green() < 0x60;
+      }
+    return n;
+  };
+  EXPECT_EQ(magenta(), 0) << "STOP is a symbol";
+  EXPECT_EQ(edit->selectedText().toStdString(), "STOP") << "all of it selected, to be typed over";
+  edit->setText("TRUE");
+  edit->deselect();
+  EXPECT_GT(magenta(), 5) << "TRUE is a literal";
+  edit->setText("GO");
+  EXPECT_EQ(magenta(), 0);
+}
+
 // Contacts show their comments above their operands by default; the options give the rows and
 // the number cells' colour, and the exit writes the section back.
 TEST_F(LadderWindowTest, ContactCommentsAndTheLadderOptions) {

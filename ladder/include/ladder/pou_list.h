@@ -48,6 +48,7 @@ class PouHost : public Host {
   PouHost() : list_(*this) {}
   PouType PouTypeOf(std::string_view name) const override;
   int PouOutputCount(std::string_view name) const override;
+  std::string PouOutputName(std::string_view name, int i) const override;
   PouDescriptionList& Descriptions() const { return list_; }
 
  private:
