@@ -296,9 +296,11 @@ TEST_F(LadderOnlineSim, CoilFollowsAnInputSetInTheController) {
 struct Dialogs : onlinedisplay::ModifyDialogs {
   int bitChoice = 1;
   bool Bit(onlinedisplay::BitDialog& d) override {
+    named = d.operand;
     d.choice = bitChoice;
     return true;
   }
+  std::string named;  // the operand the bit dialog was shown for
   bool Operand(onlinedisplay::OperandDialog&) override { return false; }
   bool Program(onlinedisplay::ProgramDialog&) override { return false; }
   bool String(onlinedisplay::StringDialog&) override { return false; }
@@ -332,6 +334,7 @@ TEST_F(LadderOnlineSim, ModifyBreakpointsAndAnotherProject) {
   v.Select(ContactAt(0, 0).monitor);
   v.Modify(d);
   EXPECT_EQ(v.Poll().Pending(), "ME2.0=1");
+  EXPECT_EQ(d.named, Display("E2.0")) << "named as the window shows it, not in the controller's notation";
   ladder::Coil& coil = *RungAt(0).coils.At(0);
   ASSERT_TRUE(PumpUntil([&] { return coil.monitor->GetValueText() == "ON"; })) << coil.monitor->GetValueText();
 
