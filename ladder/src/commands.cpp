@@ -642,6 +642,7 @@ bool RungExecute(Rung& rung, int command, const Selection& sel, Clipboard& clip,
       if (host.PouOutputCount(name) != 0) e = LDCreateElement(kCmdAssign, std::move(e), {});
       clip.select = e.get();
       clip.selectCoil = nullptr;
+      clip.editSelected = true;  // its instance (or name) is typed next
       rung.further.push_back(std::move(e));
       return true;
     }

@@ -285,9 +285,16 @@ bool LadderEditor::Execute(int command, const LayoutContext& lc) {
   clip_.editSelected = false;
   if (command == kCmdUndo || command == kCmdRedo) {
     if (!CanExecute(command)) return false;
-    if (command == kCmdUndo) doc_.Undo().Undo();
-    else doc_.Undo().Redo();
-    Finish(lc, true);
+    // A step that changed networks in place measures only those again, as the edit did.
+    UndoStack& undo = doc_.Undo();
+    const UndoGroup* step = command == kCmdUndo ? undo.LastUndo() : undo.LastRedo();
+    std::vector<int> changedNetworks;
+    const bool inPlace = step && step->InPlaceIndexes(changedNetworks);
+    if (command == kCmdUndo) undo.Undo();
+    else undo.Redo();
+    if (inPlace)
+      for (int i : changedNetworks) window_.ResetHeight(i, lc);
+    Finish(lc, !inPlace);
     return true;
   }
   if (command == kCmdRungBefore || command == kCmdRungAfter) {

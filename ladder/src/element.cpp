@@ -1062,6 +1062,15 @@ void Box::RegisterMonitor(WatchList& list, const Host& host) {
     }
     // The item of pin 0 stays in the list but leaves its slot.
     monitors[0] = nullptr;
+  } else if (Kind() == kKindModuleBox) {
+    // The first slot watches the first output: the instance, a point and the output's name; a
+    // timer or counter without a named output, its own status.
+    const std::string out = host.PouOutputName(name_, 0);
+    if (!instance_.empty() && (!out.empty() || IsTimerOrCounter(host))) {
+      auto item = LDCreateWatchItem(LDCreateType(0), out.empty() ? instance_ : instance_ + "." + out);
+      monitors[0] = item.get();
+      list.Add(std::move(item));
+    }
   }
   if (Kind() == kKindModuleBox || IsCompare()) outputs_.RegisterMonitor(list, host);
   for (ElementPtr& pin : pins_) Register(pin.get(), list, host);

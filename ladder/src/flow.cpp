@@ -49,7 +49,14 @@ Pen BoxFlow(const Box& box, Pen incoming) {
   if (box.Kind() != kKindModuleBox && !box.IsCompare()) return Pen::kNormal;
   if (incoming == Pen::kNormal) return Pen::kNormal;
   const bool neutral = box.Pins().empty() || box.Pins()[0] != nullptr;
-  if (neutral || !box.IsCompare() || !box.monitors[1] || !box.monitors[2]) return Pen::kUnknown;
+  if (neutral && box.IsCompare()) return Pen::kUnknown;
+  if (!box.IsCompare() || !box.monitors[1] || !box.monitors[2]) {
+    // Other function blocks: the state of the first output, as far as it has been read.
+    bool valid = false;
+    const std::vector<uint8_t>* v = box.monitors[0] ? box.monitors[0]->GetValue(&valid, nullptr) : nullptr;
+    if (!valid || !v || v->empty()) return Pen::kUnknown;
+    return ((*v)[0] != 0) != box.IsNegated() ? incoming : Pen::kNormal;
+  }
   long a = 0, b = 0;
   if (!WordOf(box.monitors[1], a) || !WordOf(box.monitors[2], b)) return Pen::kUnknown;
   const std::string& n = box.Name();

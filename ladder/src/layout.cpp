@@ -36,8 +36,9 @@ bool IsWordItem(const WatchItem* item) { return item && item->Type() && item->Ty
 int OperandWidth(Operand& op, const LayoutContext& lc) {
   int w = lc.dc.TextWidth(op.Text());
   if (w < 2) w = lc.unit;
-  // Online a word leaves room for its value.
+  // Online a word leaves room for its value, and no text runs into what stands left of it.
   if (lc.flow && IsWordItem(op.monitor)) w += 4 * lc.unit;
+  if (lc.flow && op.monitor) w = std::max(w, lc.dc.TextWidth(op.Text() + "=" + op.monitor->GetValueText()));
   op.rect.left = op.rect.right - w;
   return w + 1;
 }
@@ -438,8 +439,17 @@ Pen DrawOperandText(const LayoutContext& lc, const Rect& r, std::string_view tex
   inside = {inside.left + 7, inside.top + 3, inside.right - 7, inside.bottom - 3};
   if (inside.right > inside.left && inside.bottom > inside.top) dc.Fill(inside, back);
   const std::string shown = std::string(text) + "=" + item->GetValueText();
-  dc.Text(r, shown, align, kBlack);
+  // Too wide for its field, the text starts at the field's left edge rather than cross the
+  // rail or the element to its left.
+  dc.Text(r, shown, dc.TextWidth(shown) > r.right - r.left ? Align::kLeft : align, kBlack);
   return pen;
+}
+
+std::string LDDisplayComment(std::string_view operand, const std::string& comment, const Host* host) {
+  if (!comment.empty() && comment[0] != '\'') return comment;
+  std::string other, listed;
+  if (host && host->LookupOperand(operand, other, listed) && !listed.empty()) return "'" + listed;
+  return {};
 }
 
 void DrawContact(Contact& c, const LayoutContext& lc, int x, int y) {
@@ -465,7 +475,7 @@ void DrawContact(Contact& c, const LayoutContext& lc, int x, int y) {
   Painter& dc = lc.dc;
   if (lc.comments) {
     dc.Fill(c.commentRect, kCommentBack);
-    dc.Text(c.commentRect, c.Comment(), Align::kLeft, kGreen);
+    dc.Text(c.commentRect, LDDisplayComment(c.Operand(), c.Comment(), lc.host), Align::kLeft, kGreen);
   }
   DrawOperandText(lc, c.body, c.Operand(), c.monitor, c.IsNegated(), Align::kCentre);
   const int row = y + (r + 1) * u;

@@ -1,6 +1,7 @@
 #include "ladder/metrics.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "ladder/options.h"
 
@@ -23,6 +24,22 @@ int LDSetScale(int base, int zoom) {
   int u = static_cast<int>(zoom * 0.01 * (base + 1));
   LibraryMetrics().unit = u;
   return u;
+}
+
+int LDCreateZoomFont(int baseUnit, int height, const std::vector<int>& sizes, int& zoom) {
+  int percent = zoom;
+  if (!sizes.empty() && height > 0) {
+    // The enumeration stops at the first size that comes no nearer than the best so far.
+    int best = -1;
+    for (int size : sizes) {
+      const int p = std::abs(static_cast<int>(static_cast<long>(size) * 100 / height));
+      if (best >= 0 && std::abs(p - zoom) >= std::abs(best - zoom)) break;
+      best = p;
+    }
+    if (best > 0) percent = best;
+  }
+  zoom = LDRoundZoom(baseUnit, percent, zoom);
+  return static_cast<int>(zoom / 100.0 * height);
 }
 
 int CommentRows(std::string_view comment, int minRows, int maxRows) {

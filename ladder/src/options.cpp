@@ -66,6 +66,35 @@ bool LDSaveOptions(const std::string& iniPath, const LadderOptions& o) {
          LDWriteInt(iniPath, nullptr, "LDVarSize", o.varSize);
 }
 
+LadderLibrary& Library() {
+  static LadderLibrary library;
+  return library;
+}
+
+void LDLibraryInit(const std::string& iniPath) {
+  LadderLibrary& l = Library();
+  l.iniPath = iniPath;
+  l.colorNumbers = static_cast<unsigned>(LDReadInt(iniPath, nullptr, "ColorNumbers", 0xC0C0C0));
+  l.colorMonitor = static_cast<unsigned>(LDReadInt(iniPath, nullptr, "ColorMonitor", 0xFF0000));
+  l.options = LDReadOptions(iniPath);
+  l.started = true;
+}
+
+void LDLibraryOptionsChanged() {
+  LadderLibrary& l = Library();
+  if (!l.started) return;
+  l.colorMonitor = static_cast<unsigned>(LDReadInt(l.iniPath, nullptr, "ColorMonitor", 0xFF0000));
+  l.options = LDReadOptions(l.iniPath);
+}
+
+bool LDLibraryExit() {
+  LadderLibrary& l = Library();
+  if (!l.started) return true;
+  l.started = false;
+  const bool colour = LDWriteInt(l.iniPath, nullptr, "ColorMonitor", static_cast<long>(l.colorMonitor));
+  return LDSaveOptions(l.iniPath, l.options) && colour;
+}
+
 int LDBaseUnitFor(int fontHeight) { return fontHeight + (fontHeight & 1); }
 
 int LDRoundZoom(int baseUnit, int percent, int oldZoom) {

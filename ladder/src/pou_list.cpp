@@ -198,6 +198,12 @@ PouType PouHost::PouTypeOf(std::string_view name) const {
   return d ? d->Type() : PouType::kUnknown;
 }
 
+std::string PouHost::PouOutputName(std::string_view name, int i) const {
+  const PouDescription* d = list_.Find(name);
+  const Variable* v = d && d->table ? d->table->GetOutput(i) : nullptr;
+  return v && v->Name() ? std::string(v->Name()) : std::string();
+}
+
 int PouHost::PouOutputCount(std::string_view name) const {
   const PouDescription* d = list_.Find(name);
   return d && d->table ? d->table->OutputCount() : -1;

@@ -415,14 +415,24 @@ void DrawRung(Rung& rung, const LayoutContext& lc, int x, int top) {
       dc.Text(coil->rect, label, Align::kLeft, kBlack);
       continue;
     }
-    // The operand above the symbol, as wide as its text rounded up to five units.
-    const int tw = dc.TextWidth(coil->Operand());
-    const int area = step > 0 ? step * (tw / step + 1) : tw;
-    const int mid = (cell.left + cell.right) / 2;
-    int w = tw < area - 4 ? tw : area;
-    w = std::max(w, u);
-    coil->rect = {mid - w / 2, cell.top, mid - w / 2 + w, cell.bottom};
     coil->commentRect = {};
+    if (lc.comments) {
+      // The cell splits into the comment above and the operand's bottom rows.
+      coil->rect = {cell.left + 3, cell.top, cell.right - 3, cell.bottom};
+      coil->commentRect = {coil->rect.left, coil->rect.top, coil->rect.right, coil->rect.bottom - lc.varRows * u};
+      coil->rect.top = coil->commentRect.bottom;
+      dc.Fill(coil->commentRect, kCommentBack);
+      dc.Text(coil->commentRect, LDDisplayComment(coil->Operand(), coil->GetComment(), lc.host), Align::kLeft,
+              kGreen);
+    } else {
+      // The operand above the symbol, as wide as its text rounded up to five units.
+      const int tw = dc.TextWidth(coil->Operand());
+      const int area = step > 0 ? step * (tw / step + 1) : tw;
+      const int mid = (cell.left + cell.right) / 2;
+      int w = tw < area - 4 ? tw : area;
+      w = std::max(w, u);
+      coil->rect = {mid - w / 2, cell.top, mid - w / 2 + w, cell.bottom};
+    }
     DrawOperandText(lc, coil->rect, coil->Operand(), coil->monitor, false, Align::kCentre);
     UsePen(lc, Pen::kNormal);
     const int lb = cell.left + 2 * u, rb = cell.right - 2 * u;

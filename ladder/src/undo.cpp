@@ -13,6 +13,16 @@ std::unique_ptr<UndoGroup> UndoGroup::UndoGroupRecord() {
 
 std::unique_ptr<UndoRecord> UndoGroup::Undo() { return UndoGroupRecord(); }
 
+bool UndoGroup::InPlaceIndexes(std::vector<int>& indexes) const {
+  indexes.clear();
+  for (const auto& r : children_) {
+    int i = -1;
+    if (!r->InPlaceIndex(i)) return false;
+    indexes.push_back(i);
+  }
+  return true;
+}
+
 std::unique_ptr<UndoRecord> UndoReinsert::Undo() {
   auto back = std::make_unique<UndoRemove>(list_, index_);
   list_->InsertAtPlain(index_, std::move(item_));

@@ -372,3 +372,63 @@ TEST(Editor, CommentCommandGivesAnEmptyNetworkThePlaceholder) {
   ASSERT_TRUE(s.editor_.Execute(kCmdUndo, s.lc_));
   EXPECT_EQ(s.doc_.Working().GetAt(0)->comment, "");
 }
+
+namespace {
+// Counts the texts measured: what a command costs in layout work.
+class CountingPainter : public RecordingPainter {
+ public:
+  int TextWidth(std::string_view text) const override {
+    ++measured;
+    return RecordingPainter::TextWidth(text);
+  }
+  mutable long measured = 0;
+};
+}  // namespace
+
+// Undo and redo of a change inside one network measure that network again, as the change
+// did, not the whole list; the heights still match a list measured from scratch, also when
+// the change made the network taller.
+TEST(Editor, UndoOfAnInPlaceChangeMeasuresOnlyItsNetwork) {
+  Session s;
+  for (int i = 1; i < 200; ++i) ASSERT_TRUE(s.editor_.Execute(kCmdRungAfter, s.lc_));
+  for (int net : {0, 100}) {
+    s.OnRung(net, kCmdContact);
+    s.Type(net, "A" + std::to_string(net));
+  }
+  CountingPainter dc;
+  LayoutContext lc{dc, 17, 1, false, 1, 37, 1100};
+  s.window_.ResetHeights(lc);
+  auto cost = [&](int command) {
+    dc.measured = 0;
+    EXPECT_TRUE(s.editor_.Execute(command, lc)) << command;
+    return dc.measured;
+  };
+  auto heightsAreFresh = [&] {
+    std::vector<int> tops;
+    for (int i = 0; i <= s.window_.Count(); ++i) tops.push_back(s.window_.Top(i));
+    s.window_.ResetHeights(lc);
+    for (int i = 0; i <= s.window_.Count(); ++i)
+      if (tops[static_cast<size_t>(i)] != s.window_.Top(i)) return false;
+    return true;
+  };
+  const Element* contact = s.RungAt(100)->input.get();
+  ASSERT_TRUE(contact && contact->IsContact());
+  s.editor_.SelectElement(100, Hit{contact, 0, false, {}, {}, -1});
+  const long edit = cost(kCmdParallelContact);  // a taller network
+  ASSERT_GT(edit, 0);
+  const int taller = s.window_.Height(100);
+  const long undo = cost(kCmdUndo);
+  EXPECT_LT(s.window_.Height(100), taller);
+  EXPECT_TRUE(heightsAreFresh());
+  const long redo = cost(kCmdRedo);
+  EXPECT_EQ(s.window_.Height(100), taller);
+  EXPECT_TRUE(heightsAreFresh());
+  EXPECT_LE(undo, edit * 2) << "an undo measured " << undo << " texts, the edit " << edit;
+  EXPECT_LE(redo, edit * 2) << "a redo measured " << redo << " texts, the edit " << edit;
+  // A step that inserted a network changes the places of all after it: measured in full.
+  ASSERT_TRUE(s.editor_.Execute(kCmdRungAfter, s.lc_));
+  ASSERT_EQ(s.window_.Count(), 201);
+  ASSERT_TRUE(s.editor_.Execute(kCmdUndo, lc));
+  EXPECT_EQ(s.window_.Count(), 200);
+  EXPECT_TRUE(heightsAreFresh());
+}

@@ -184,3 +184,41 @@ TEST(OnlineDrawing, OperandsShowTheirValuesOnlineOnly) {
 }
 
 }  // namespace
+
+// A monitored operand whose text and value are wider than its field starts at the field's left
+// edge, so that it never runs over the left rail; one that fits stays centred.
+TEST(OnlineDrawing, AWideMonitoredTextKeepsRightOfTheRail) {
+  struct Placed : PenPainter {
+    void Text(const Rect& r, std::string_view text, Align align, Colour colour) override {
+      PenPainter::Text(r, text, align, colour);
+      placed.push_back({std::string(text), r.left + (align == Align::kLeft ? 0
+                                                    : align == Align::kCentre ? (r.right - r.left - TextWidth(text)) / 2
+                                                                              : r.right - r.left - TextWidth(text))});
+    }
+    std::vector<std::pair<std::string, int>> placed;  // each text and its left edge
+  };
+  for (const char* operand : {"StartButton", "E2"}) {
+    Items items;
+    Rung rung;
+    rung.input = items.Make(operand, 0);
+    rung.coils.Add("A2.0").monitor = items.Watch("A2.0", 0);
+    Placed dc;
+    PenStack pens;
+    LayoutContext lc{dc, kUnit, 4, true, 1, 40, 600};
+    lc.flow = &pens;
+    DrawRung(rung, lc, 41 + RungWidth(rung, lc), 0);
+    const std::string shown = std::string(operand) + "=OFF";
+    const auto& c = static_cast<const Contact&>(*rung.input);
+    bool found = false;
+    for (const auto& [text, left] : dc.placed) {
+      if (text != shown) continue;
+      found = true;
+      EXPECT_GE(left, c.body.left) << shown;
+      EXPECT_GT(left, 40 + kUnit) << shown << ": right of the left rail";
+      if (dc.TextWidth(shown) <= c.body.right - c.body.left) {
+        EXPECT_EQ(left, c.body.left + (c.body.right - c.body.left - dc.TextWidth(shown)) / 2) << "centred";
+      }
+    }
+    EXPECT_TRUE(found) << shown;
+  }
+}

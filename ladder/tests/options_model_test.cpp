@@ -9,6 +9,7 @@
 #include "ladder/iec.h"
 #include "ladder/model.h"
 #include "ladder/options.h"
+#include "plat/ini.h"
 
 namespace fs = std::filesystem;
 using namespace ladder;
@@ -149,4 +150,34 @@ TEST(Models, AssignCopyIsIndependentAndFindLooksEverywhere) {
   EXPECT_EQ(model.Find({0, "comment 2", ""}), 1);    // a comment
   EXPECT_EQ(model.Find({0, "changed", ""}), 1);      // a label
   EXPECT_EQ(model.Find({0, "nowhere", ""}), 0);
+}
+
+// The library's start reads the colours and the options; a change the preferences wrote is
+// taken while it runs; its exit writes the flow colour and the six options back.
+TEST(Options, TheLibraryStartAndExit) {
+  IECInitKeywords(editors::kEnglish);
+  fs::path ini = fs::temp_directory_path() / ("ladder_life_" + std::to_string(getpid()) + ".ini");
+  std::ofstream(ini) << "[KOP]\nColorNumbers=255\nLDCommentSize=2\n";
+  const std::string path = ini.string();
+  LDLibraryInit(path);
+  EXPECT_EQ(Library().colorNumbers, 255u);
+  EXPECT_EQ(Library().colorMonitor, 0xFF0000u) << "the default";
+  EXPECT_EQ(Library().options.commentSize, 2);
+  EXPECT_TRUE(Library().options.contactsWithComments);
+  // The preferences write their page; the library takes it.
+  ASSERT_TRUE(LDWriteInt(path, nullptr, "ColorMonitor", 0x00FF00));
+  ASSERT_TRUE(LDWriteYesNo(path, nullptr, "ContactsWithComments", 0));
+  LDLibraryOptionsChanged();
+  EXPECT_EQ(Library().colorMonitor, 0x00FF00u);
+  EXPECT_FALSE(Library().options.contactsWithComments);
+  // Written back at the exit, every key, whatever the file holds by then.
+  std::ofstream(ini) << "[OTHER]\nX=1\n";
+  EXPECT_TRUE(LDLibraryExit());
+  EXPECT_FALSE(Library().started);
+  EXPECT_EQ(LDReadInt(path, nullptr, "ColorMonitor", 0), 0x00FF00);
+  EXPECT_EQ(LDReadYesNo(path, "ContactsWithComments", 1), 0);
+  for (const char* key : {"MinCommentSize", "MaxCommentSize", "NetworkBreaks", "LDCommentSize", "LDVarSize"})
+    EXPECT_NE(plat::GetProfileString(path, "KOP", key, "missing"), "missing") << key;
+  EXPECT_EQ(LDReadInt(path, nullptr, "LDCommentSize", 0), 2);
+  fs::remove(ini);
 }

@@ -149,6 +149,7 @@ void WriteLadderOptions(core::ProgramSettings& settings, const LdrPage& page) {
   ladder::LDWriteInt(ini, nullptr, "ColorMonitor", static_cast<long>(page.flowColor));
   ladder::LDWriteInt(ini, nullptr, "MinCommentSize", 0);
   ladder::LDWriteInt(ini, nullptr, "LDVarSize", 1);
+  ladder::LDLibraryOptionsChanged();
 }
 
 bool PrintPage::Validate() const {

@@ -61,6 +61,7 @@
 #include "plat/ini.h"
 #include "plat/resources.h"
 #include "ladder/find.h"
+#include "ladder/options.h"
 #include "ladderui/ladder_editor.h"
 #include "ladderui/ladder_print.h"
 #include "plat/shell.h"
@@ -397,6 +398,8 @@ bool CZVKApp::InitInstance(const std::vector<std::string>& args) {
   backupDir_ = settings_.GetBackupDir();
   dockProjectTree_ = settings_.GetDockProjectTree() != 0;
   trace_.push_back("preferences");
+  // The ladder library's options and colours, kept until the exit writes them back.
+  ladder::LDLibraryInit(settings_.Path());
 
   DeltaTimerStart();
   timerStarted_ = true;
@@ -683,6 +686,7 @@ int CZVKApp::ExitInstance() {
   trace_.push_back("language freed");
   SaveRecent();
   trace_.push_back("recent saved");
+  ladder::LDLibraryExit();
   if (timerStarted_) {
     DeltaTimerStop();
     timerStarted_ = false;

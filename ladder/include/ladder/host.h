@@ -38,6 +38,8 @@ class Host {
   virtual bool IsValidOperand(std::string_view text) const;
   // The number of outputs (in-outs counted) of a box name's POU; -1 without a description.
   virtual int PouOutputCount(std::string_view name) const { return -1; }
+  // The name of output i of a box name's POU; empty without one.
+  virtual std::string PouOutputName(std::string_view name, int i) const { return {}; }
   // The text a new jump coil shows until its label is typed.
   virtual std::string LabelText() const { return "<Label>"; }
   // The text a new network comment starts with.

@@ -6,6 +6,7 @@
 
 #include "ladder/element.h"
 #include "ladder/flow.h"
+#include "ladder/host.h"
 #include "ladder/painter.h"
 
 namespace ladder {
@@ -24,13 +25,18 @@ struct LayoutContext {
   PenStack* flow = nullptr;
   Colour flowColour = 0xFF0000;     // ColorMonitor
   Colour unknownColour = 0xC0C0C0;  // ColorNumbers
-  // Boxes are fitted to the POU descriptions of this host, and operands it does not accept
-  // are drawn red; none draws boxes without descriptions and every text black.
+  // The host gives the POU descriptions boxes are fitted to, the operands it accepts (others are
+  // drawn red) and the comments of operands that have none of their own; none draws boxes
+  // without descriptions and every text black.
   const Host* host = nullptr;
 };
 
 // Red for an operand text the context's host does not accept, else black.
 Colour OperandColour(const LayoutContext& lc, std::string_view text);
+
+// The comment shown for an operand: the element's own unless empty or starting with an
+// apostrophe; else the allocation list's comment of the operand, as "'" and the comment.
+std::string LDDisplayComment(std::string_view operand, const std::string& comment, const Host* host);
 
 // Puts the pen of a power flow on the painter: 2 px in its colour online, else the black pen.
 void UsePen(const LayoutContext& lc, Pen pen);

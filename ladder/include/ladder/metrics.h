@@ -3,6 +3,7 @@
 // numbers in tests).
 #pragma once
 #include <string_view>
+#include <vector>
 
 namespace ladder {
 
@@ -24,6 +25,11 @@ Metrics& LibraryMetrics();
 void LDInitMetrics(const FontMetrics& font);
 // The grid unit trunc(zoom × 0.01 × (base + 1)); also stored as the unit in force.
 int LDSetScale(int base, int zoom);
+// The font of a zoom: the percentage the face allows (a scalable face, sizes empty, any; a face
+// of fixed sizes, given as pixel heights, the nearest its enumeration finds), rounded so that
+// the grid unit lands on whole pixels. The zoom is adjusted in place (a result of 0 keeps it);
+// the answer is the font's height for it, trunc(zoom / 100 * height).
+int LDCreateZoomFont(int baseUnit, int height, const std::vector<int>& sizes, int& zoom);
 // Lines of a comment: 0 when empty, else one more than its CR LF pairs; then raised to
 // minRows and cut to maxRows.
 int CommentRows(std::string_view comment, int minRows, int maxRows);

@@ -33,6 +33,23 @@ struct LadderOptions {
 LadderOptions LDReadOptions(const std::string& iniPath);
 bool LDSaveOptions(const std::string& iniPath, const LadderOptions& o);
 
+// What the library keeps between its start and its exit: the options and the two colours of
+// the KOP section (the preferences change them while the program runs).
+struct LadderLibrary {
+  std::string iniPath;
+  LadderOptions options;
+  unsigned colorNumbers = 0xC0C0C0;  // ColorNumbers: the number cells
+  unsigned colorMonitor = 0xFF0000;  // ColorMonitor: the power flow online
+  bool started = false;
+};
+LadderLibrary& Library();
+// The start: the colours and the options from the settings file.
+void LDLibraryInit(const std::string& iniPath);
+// The options and the flow colour read again after the preferences wrote them.
+void LDLibraryOptionsChanged();
+// The exit: ColorMonitor and the six options written back; false when a write failed.
+bool LDLibraryExit();
+
 // The editor font's character height rounded up to an even number of pixels.
 int LDBaseUnitFor(int fontHeight);
 // The zoom that lands the grid unit (base + 1 scaled) on whole pixels, from the percentage the

@@ -62,6 +62,7 @@ class PouHost : public Host {
   PouType PouTypeOf(std::string_view name) const override;
   const PouDescription* FindPou(std::string_view name) const override { return list_.Find(name); }
   int PouOutputCount(std::string_view name) const override;
+  std::string PouOutputName(std::string_view name, int i) const override;
   PouDescriptionList& Descriptions() const { return list_; }
 
  private:

@@ -20,6 +20,8 @@ class UndoRecord {
   virtual ~UndoRecord() = default;
   // Reverses the change and returns the record that reverses this reversal.
   virtual std::unique_ptr<UndoRecord> Undo() = 0;
+  // A change in place of one item, which leaves every other item where it was: its index.
+  virtual bool InPlaceIndex(int& /*index*/) const { return false; }
 };
 
 class UndoGroup : public UndoRecord {
@@ -32,6 +34,8 @@ class UndoGroup : public UndoRecord {
   std::unique_ptr<UndoGroup> UndoGroupRecord();
   const std::string& Description() const { return description_; }
   size_t Size() const { return children_.size(); }
+  // True when every record changes an item in place; the indexes of those items.
+  bool InPlaceIndexes(std::vector<int>& indexes) const;
 
  private:
   std::string description_;
@@ -68,6 +72,10 @@ class UndoRestore : public UndoRecord {
   UndoRestore(UndoableList* list, std::unique_ptr<ListItem> copy, int index)
       : list_(list), copy_(std::move(copy)), index_(index) {}
   std::unique_ptr<UndoRecord> Undo() override;
+  bool InPlaceIndex(int& index) const override {
+    index = index_;
+    return true;
+  }
 
  private:
   UndoableList* list_;

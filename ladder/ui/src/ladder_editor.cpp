@@ -8,7 +8,9 @@
 #include <QGuiApplication>
 #include <QMenu>
 #include <QImage>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QTextCharFormat>
 #include <QPainter>
 #include <QScrollBar>
 #include <QWheelEvent>
@@ -209,19 +211,14 @@ bool CLadderDoc::OnUpdateCommand(platui::CmdUI& ui) {
 
 CLadderView::CLadderView(CLadderDoc& doc, QWidget* parent)
     : QAbstractScrollArea(parent), doc_(doc), editor_(doc.Core(), window_) {
-  font_ = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-  font_.setPixelSize(13);
-  ladderview::QtFontMetrics metrics(font_);
+  baseFont_ = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+  baseFont_.setPixelSize(13);
+  ladderview::QtFontMetrics metrics(baseFont_);
   ladder::LDInitMetrics(metrics);
   numberColumn_ = ladder::LibraryMetrics().numberColumn;
-  unit_ = ladder::LDSetScale(ladder::LibraryMetrics().baseUnit, doc.Core().Working().GetZoom());
+  UpdateFont();
   setFocusPolicy(Qt::StrongFocus);
   viewport()->setAutoFillBackground(false);
-  // The comment rows a network shows and the line breaks of long rows, from the settings.
-  const ladder::LadderOptions o = ladder::LDReadOptions(core::App().settingsFile());
-  window_.Options().minCommentRows = o.minCommentSize;
-  window_.Options().maxCommentRows = o.maxCommentSize;
-  window_.Options().networkBreaks = o.networkBreaks;
   online_ = std::make_unique<LadderOnlineMode>(*this, doc);
   setMouseTracking(false);
   // Line and page steps are the scroller's own; the bar only shows where the list stands.
@@ -237,22 +234,115 @@ int CLadderView::LineWidth() const {
   return std::max(viewport()->width() - unit_ - numberColumn_, 20 * unit_);
 }
 
+namespace {
+// The options of the library, as the preferences last left them; rows kept within what a
+// network can show.
+ladder::LadderOptions WindowLadderOptions() {
+  ladder::LadderOptions o = ladder::Library().started ? ladder::Library().options
+                                                      : ladder::LDReadOptions(core::App().settingsFile());
+  o.varSize = std::clamp(o.varSize, 1, 16);
+  o.commentSize = std::clamp(o.commentSize, 0, 16);
+  o.minCommentSize = std::clamp(o.minCommentSize, 0, 64);
+  o.maxCommentSize = std::clamp(o.maxCommentSize, 0, 64);
+  return o;
+}
+}  // namespace
+
+namespace {
+// The groups from the tree's top down to e, each with the index of the child that leads on.
+bool PathTo(const ladder::Element* tree, const ladder::Element* e,
+            std::vector<std::pair<const ladder::Group*, size_t>>& path) {
+  if (!tree) return false;
+  if (tree == e) return true;
+  if (tree->Kind() != ladder::kKindSerial && tree->Kind() != ladder::kKindParallel) return false;
+  const auto& g = static_cast<const ladder::Group&>(*tree);
+  for (size_t i = 0; i < g.children.size(); ++i) {
+    path.emplace_back(&g, i);
+    if (PathTo(g.children[i].get(), e, path)) return true;
+    path.pop_back();
+  }
+  return false;
+}
+
+// Where an element and what it holds were drawn last.
+void AddBounds(const ladder::Element* e, int unit, ladder::Rect& r, bool& any) {
+  if (!e) return;
+  auto add = [&](const ladder::Rect& x) {
+    if (x.right <= x.left || x.bottom <= x.top) return;
+    if (!any) r = x;
+    r = {std::min(r.left, x.left), std::min(r.top, x.top), std::max(r.right, x.right), std::max(r.bottom, x.bottom)};
+    any = true;
+  };
+  if (e->IsContact()) {
+    const auto& c = static_cast<const ladder::Contact&>(*e);
+    add(c.commentRect);
+    add(c.body);
+    add(ladder::SymbolRect(c.body, unit, false));
+  } else if (e->IsBox()) {
+    add(static_cast<const ladder::Box&>(*e).body);
+  } else if (e->Kind() == ladder::kKindSerial || e->Kind() == ladder::kKindParallel) {
+    for (const auto& child : static_cast<const ladder::Group&>(*e).children) AddBounds(child.get(), unit, r, any);
+  }
+}
+}  // namespace
+
+ladder::LayoutContext CLadderView::Context(ladder::Painter& dc) const {
+  const ladder::LadderOptions o = WindowLadderOptions();
+  ladder::LayoutContext lc{dc, unit_, o.RowsPerContact(), o.contactsWithComments, o.varSize, numberColumn_,
+                           LineWidth()};
+  lc.flowColour = ladder::Library().colorMonitor;
+  lc.unknownColour = ladder::Library().colorNumbers;
+  lc.host = &doc_.Core().host();
+  return lc;
+}
+
+void CLadderView::UpdateFont() {
+  ladder::NetworkList& list = doc_.Core().Working();
+  int zoom = list.GetZoom();
+  // A face of fixed sizes offers only those; a scalable one any.
+  std::vector<int> sizes;
+  const QFontInfo info(baseFont_);
+  const QString style = QFontDatabase::styleString(baseFont_);
+  if (!QFontDatabase::isSmoothlyScalable(info.family(), style)) {
+    const double dpi = logicalDpiY() > 0 ? logicalDpiY() : 96.0;
+    for (int points : QFontDatabase::pointSizes(info.family(), style))
+      sizes.push_back(static_cast<int>(points * dpi / 72.0 + 0.5));
+  }
+  const int base = ladder::LibraryMetrics().baseUnit;
+  const int height = ladder::LDCreateZoomFont(base, baseFont_.pixelSize(), sizes, zoom);
+  font_ = baseFont_;
+  font_.setPixelSize(std::max(height, 1));
+  // The number cells hold their numbers in the zoom font too.
+  numberColumn_ = ladderview::QtFontMetrics(font_).TextWidth(" 0000") + 2;
+  if (zoom != list.GetZoom()) {
+    list.SetZoom(zoom);
+    ShowZoom();
+  }
+  unit_ = ladder::LDSetScale(base, zoom);
+}
+
 void CLadderView::Measure(const std::function<void(const ladder::LayoutContext&)>& f) {
   QImage scratch(1, 1, QImage::Format_RGB32);
   QPainter qp(&scratch);
   qp.setFont(font_);
   ladderview::QtPainter dc(qp);
-  ladder::LayoutContext lc{dc, unit_, 1, false, 1, numberColumn_, LineWidth()};
-  lc.host = &doc_.Core().host();  // boxes fitted to their descriptions
-  f(lc);
+  f(Context(dc));
 }
 
 void CLadderView::Reload() {
+  // The comment rows a network shows, the line breaks of long rows and the number cells'
+  // colour, from the options.
+  const ladder::LadderOptions o = WindowLadderOptions();
+  window_.Options().minCommentRows = o.minCommentSize;
+  window_.Options().maxCommentRows = o.maxCommentSize;
+  window_.Options().networkBreaks = o.networkBreaks;
+  window_.Options().numberBack = ladder::Library().colorNumbers;
   if (window_.List() != &doc_.Core().Working()) {
     window_.SetList(&doc_.Core().Working());
     editor_.ClearElement();
   }
   Measure([&](const ladder::LayoutContext& lc) { window_.ResetHeights(lc); });
+  measuredWidth_ = LineWidth();
   window_.SetViewportHeight(viewport()->height());
   SyncScrollBar();
   viewport()->update();
@@ -293,8 +383,7 @@ void CLadderView::paintEvent(QPaintEvent*) {
   qp.fillRect(viewport()->rect(), Qt::white);
   qp.setFont(font_);
   ladderview::QtPainter dc(qp);
-  ladder::LayoutContext lc{dc, unit_, 1, false, 1, numberColumn_, LineWidth()};
-  lc.host = &doc_.Core().host();  // boxes fitted to their descriptions, invalid operands red
+  ladder::LayoutContext lc = Context(dc);
   online_->Prepare(lc);
   // The placeholder invites typing a label: online nothing can be typed.
   window_.Paint(lc, ShowsOnline() ? std::string() : doc_.Core().host().LabelText());
@@ -313,6 +402,21 @@ void CLadderView::DrawElementSelection(const ladder::LayoutContext& lc, QPainter
   const int net = window_.Current();
   if (!e || net < 0 || net >= window_.Count()) return;
   const ladder::Hit& sel = editor_.SelectedHit();
+  if (e->Kind() == ladder::kKindSerial || e->Kind() == ladder::kKindParallel) {
+    // A range: the frame around its children, where this paint put them.
+    const auto& g = static_cast<const ladder::Group&>(*e);
+    const size_t first = static_cast<size_t>(sel.part % 128), last = static_cast<size_t>(sel.part / 128);
+    ladder::Rect r;
+    bool any = false;
+    for (size_t i = first; i <= last && i < g.children.size(); ++i) AddBounds(g.children[i].get(), unit_, r, any);
+    hasSelectionRect_ = any;
+    if (!any) return;
+    selectionRect_ = r;
+    qp.setPen(QPen(Qt::black, 1, Qt::DotLine));
+    qp.setBrush(Qt::NoBrush);
+    qp.drawRect(r.left - 1, r.top - 1, r.right - r.left + 1, r.bottom - r.top + 1);
+    return;
+  }
   auto same = [&](const ladder::Hit& h) {
     return h.element == e && h.part == sel.part && h.hasText == sel.hasText && h.slot == sel.slot;
   };
@@ -339,15 +443,21 @@ void CLadderView::DrawElementSelection(const ladder::LayoutContext& lc, QPainter
 
 void CLadderView::resizeEvent(QResizeEvent* e) {
   QAbstractScrollArea::resizeEvent(e);
+  // The heights depend on the line width only: a change of height alone needs no measuring,
+  // which in a long program is most of the cost of opening and resizing the window.
+  if (LineWidth() == measuredWidth_ && window_.List() == &doc_.Core().Working()) {
+    window_.SetViewportHeight(viewport()->height());
+    SyncScrollBar();
+    viewport()->update();
+    return;
+  }
   Reload();
 }
 
 void CLadderView::SetZoom(int percent) {
-  const int base = ladder::LibraryMetrics().baseUnit;
-  const int zoom = ladder::LDRoundZoom(base, std::clamp(percent, 10, 500), Zoom());
-  doc_.Core().Working().SetZoom(zoom);
-  unit_ = ladder::LDSetScale(base, zoom);
   EndEdit(true);
+  doc_.Core().Working().SetZoom(std::clamp(percent, 10, 500));
+  UpdateFont();
   Reload();
   ShowZoom();
 }
@@ -381,7 +491,9 @@ void CLadderView::BeginEdit(const ladder::Hit& hit) {
   edit_ = new QLineEdit(viewport());
   edit_->setFont(font_);
   edit_->setFrame(false);
-  edit_->setGeometry(hit.rect.left, hit.rect.top, hit.rect.right - hit.rect.left + 5 + 4 * unit_,
+  // The field itself, a little wider: a longer text scrolls inside it rather than cover the
+  // neighbouring operands.
+  edit_->setGeometry(hit.rect.left, hit.rect.top, hit.rect.right - hit.rect.left + 5,
                      hit.rect.bottom - hit.rect.top + 2);
   const bool empty = hit.text.empty() || hit.text == "???";
   edit_->setText(empty ? QString() : QString::fromStdString(hit.text));
@@ -395,11 +507,38 @@ void CLadderView::BeginEdit(const ladder::Hit& hit) {
   }
   if (jumpLabel_) edit_->setMaxLength(9);
   connect(edit_, &QLineEdit::returnPressed, this, [this] { EndEdit(true); });
+  editColoured_ = false;
+  connect(edit_, &QLineEdit::textChanged, this, [this] { ColourEditText(); });
+  connect(edit_, &QLineEdit::cursorPositionChanged, this, [this] { ColourEditText(); });
+  ColourEditText();
   edit_->installEventFilter(this);
   // What is edited, for whoever asks the edit (Insert > Operand takes an operand into it).
   ladder::EditWindows().Register(edit_, 0x50C00, -1);
   edit_->show();
   edit_->setFocus();
+}
+
+void CLadderView::ColourEditText() {
+  if (!edit_) return;
+  // The line edit takes formats as an input method's, placed relative to the caret.
+  QList<QInputMethodEvent::Attribute> formats;
+  const int caret = edit_->cursorPosition();
+  int at = 0;
+  for (const ladder::ColouredRun& run : ladder::ColourIecText(edit_->text().toStdString())) {
+    const int length = static_cast<int>(QString::fromStdString(run.text).size());
+    if (run.colour != ladder::kBlack) {
+      QTextCharFormat f;
+      f.setForeground(QColor(run.colour & 0xFF, (run.colour >> 8) & 0xFF, (run.colour >> 16) & 0xFF));
+      formats.append(QInputMethodEvent::Attribute(QInputMethodEvent::TextFormat, at - caret, length, f));
+    }
+    at += length;
+  }
+  if ((formats.isEmpty() && !editColoured_) || colouring_) return;
+  editColoured_ = !formats.isEmpty();
+  QInputMethodEvent e(QString(), formats);
+  colouring_ = true;
+  QCoreApplication::sendEvent(edit_, &e);
+  colouring_ = false;
 }
 
 void CLadderView::BeginNetworkEdit(int network, const ladder::Hit& hit) {
@@ -561,20 +700,26 @@ bool CLadderView::eventFilter(QObject* watched, QEvent* e) {
 void CLadderView::EditInserted() {
   const ladder::Clipboard& clip = editor_.clipboard();
   if (!clip.editSelected) return;
-  if (clip.select && clip.select->IsBox()) {
-    // A call's instance is typed first, a plain box's name.
+  // A box with outputs stands in an assignment: the box is what is typed into.
+  const ladder::Element* inserted = clip.select;
+  if (inserted && inserted->IsAssign()) inserted = static_cast<const ladder::Assign&>(*inserted).inner.get();
+  if (inserted && inserted->IsBox()) {
+    // A call's instance (a timer's, a counter's, a module's) is typed first; a plain box
+    // already has its name.
+    const auto& box = static_cast<const ladder::Box&>(*inserted);
     // Compare boxes and module calls show no instance: nothing is typed there.
-    const auto& box = static_cast<const ladder::Box&>(*clip.select);
-    const bool instance = box.ShowsInstance(doc_.Core().host());
-    if (!instance) return;
-    viewport()->repaint();
+    if (!box.ShowsInstance(doc_.Core().host())) return;
+    viewport()->repaint();  // places the new box
+    const int net = window_.Current();
     ladder::Hit hit;
-    hit.element = &box;
-    hit.hasText = true;
-    hit.part = -1;
-    hit.text = box.Instance();
-    hit.rect = {box.body.left, box.body.top - unit_, box.body.right, box.body.top};
-    editor_.SelectElement(window_.Current(), hit);
+    if (!LocatePart(net, &box, -1, hit)) {
+      hit.element = &box;
+      hit.hasText = true;
+      hit.part = -1;
+      hit.text = box.Instance();
+      hit.rect = {box.body.left, box.body.top - unit_, box.body.right, box.body.top};
+    }
+    editor_.SelectElement(net, hit);
     BeginEdit(hit);
     return;
   }
@@ -624,15 +769,22 @@ void CLadderView::keyPressEvent(QKeyEvent* e) {
       viewport()->update();
       return;
     case Qt::Key_Up:
-      if (elementLevel) cell = ladder::kCmdCellUp;
-      key = NavKey::kUp;
-      break;
     case Qt::Key_Down:
-      if (elementLevel) cell = ladder::kCmdCellDown;
-      key = NavKey::kDown;
+      if (e->modifiers() & Qt::ControlModifier) {
+        // Ctrl and the arrows scroll by a line.
+        OnScrollAction(e->key() == Qt::Key_Up ? QAbstractSlider::SliderSingleStepSub
+                                              : QAbstractSlider::SliderSingleStepAdd);
+        return;
+      }
+      if (elementLevel) cell = e->key() == Qt::Key_Up ? ladder::kCmdCellUp : ladder::kCmdCellDown;
+      key = e->key() == Qt::Key_Up ? NavKey::kUp : NavKey::kDown;
       break;
-    case Qt::Key_PageUp: key = NavKey::kPageUp; break;
-    case Qt::Key_PageDown: key = NavKey::kPageDown; break;
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+      // The page keys scroll; the selection stays where it is.
+      OnScrollAction(e->key() == Qt::Key_PageUp ? QAbstractSlider::SliderPageStepSub
+                                                : QAbstractSlider::SliderPageStepAdd);
+      return;
     case Qt::Key_Home:
     case Qt::Key_End:
       if (e->modifiers() & Qt::ControlModifier) {
@@ -678,11 +830,23 @@ void CLadderView::Press(QPoint p, Qt::KeyboardModifiers mods, bool left, bool ar
   bool found = false;
   // The element rectangles are those of the last paint, in viewport coordinates.
   Measure([&](const ladder::LayoutContext& lc) { found = window_.HitTest(lc, p.x(), p.y(), net, hit); });
+  // An empty rung is its wire: a click anywhere along it between the rails selects the rung.
+  if (found && !hit.element && !hit.hasText)
+    if (const ladder::Network* n = doc_.Core().Working().GetAt(net); n && n->root && n->root->Kind() == ladder::kKindRung) {
+      const auto& rung = static_cast<const ladder::Rung&>(*n->root);
+      if (!rung.input && rung.coils.Size() == 0 && rung.further.empty() && p.y() >= rung.body.top &&
+          p.y() < rung.body.bottom && p.x() >= numberColumn_ + unit_ && p.x() < rung.body.right)
+        hit = {&rung, 0, false, {}, rung.body, -1};
+    }
   EndEdit(true);
   drag_ = 0;
   const bool shift = mods & Qt::ShiftModifier;
-  if (found && hit.element && !shift) {
+  if (found && hit.element && shift && SelectRange(net, hit)) {
+    // A range of elements, from the anchor to here.
+  } else if (found && hit.element && !shift) {
     editor_.SelectElement(net, hit);
+    rangeAnchor_ = hit.element;
+    rangeNetwork_ = net;
     if (hit.hasText && left) BeginEdit(hit);
     // An element (not a text, not the rung itself) may be dragged off.
     const bool rungBody = hit.element->Kind() == ladder::kKindRung && hit.part == 0;
@@ -700,6 +864,33 @@ void CLadderView::Press(QPoint p, Qt::KeyboardModifiers mods, bool left, bool ar
   }
   SyncScrollBar();
   viewport()->update();
+}
+
+
+bool CLadderView::SelectRange(int network, const ladder::Hit& to) {
+  const ladder::Network* n = doc_.Core().Working().GetAt(network);
+  if (!n || network != rangeNetwork_ || !rangeAnchor_ || !n->root || n->root->Kind() != ladder::kKindRung)
+    return false;
+  const ladder::Element* tree = static_cast<const ladder::Rung&>(*n->root).input.get();
+  // An element's text or a part of it counts as the element; a range is one of the tree's.
+  const ladder::Element* target = to.element;
+  std::vector<std::pair<const ladder::Group*, size_t>> from, upTo;
+  if (!PathTo(tree, rangeAnchor_, from) || !PathTo(tree, target, upTo)) return false;
+  size_t depth = 0;
+  while (depth < from.size() && depth < upTo.size() && from[depth] == upTo[depth]) ++depth;
+  if (depth >= from.size() || depth >= upTo.size() || from[depth].first != upTo[depth].first) return false;
+  const ladder::Group* group = from[depth].first;
+  const size_t first = std::min(from[depth].second, upTo[depth].second);
+  const size_t last = std::max(from[depth].second, upTo[depth].second);
+  if (last >= 128) return false;  // beyond what a range holds
+  ladder::Hit range;
+  range.element = group;
+  range.part = static_cast<int>(first + 128 * last);
+  bool any = false;
+  for (size_t i = first; i <= last; ++i) AddBounds(group->children[i].get(), unit_, range.rect, any);
+  editor_.SelectElement(network, range);
+  window_.Select(network, false);
+  return true;
 }
 
 bool CLadderView::CellCommand(int command, bool shift, const ladder::Rect* reference) {

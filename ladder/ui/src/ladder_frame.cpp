@@ -2,6 +2,7 @@
 
 #include <QLabel>
 #include <QMdiArea>
+#include <QMenu>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -16,6 +17,13 @@
 namespace ws {
 
 CLDREditorFrame::CLDREditorFrame(CLadderDoc* doc, QWidget* view) : CChildFrame(doc, nullptr), view_(view) {
+  // Ctrl+W is Rung (after) in a ladder window: the child window's own Close keeps only its
+  // other keys, so that the two do not cancel each other out.
+  if (QMenu* system = systemMenu())
+    for (QAction* a : system->actions()) {
+      QList<QKeySequence> keys = a->shortcuts();
+      if (keys.removeAll(QKeySequence(Qt::CTRL | Qt::Key_W)) > 0) a->setShortcuts(keys);
+    }
   auto* box = new QWidget(this);
   auto* layout = new QVBoxLayout(box);
   layout->setContentsMargins(0, 0, 0, 0);

@@ -78,8 +78,7 @@ bool LadderOnlineMode::GoOnline() {
   state_.clear();
   error_.clear();
   mode_.clear();
-  flowColour_ = static_cast<ladder::Colour>(
-      ladder::LDReadInt(core::App().settingsFile(), nullptr, "ColorMonitor", 0xFF0000));
+  flowColour_ = static_cast<ladder::Colour>(ladder::Library().colorMonitor);
   const std::string name = project ? project->GetName() : std::string();
   if (!model_->Open({name, core::GetFileLocalTime(doc_.Path())})) {
     model_.reset();

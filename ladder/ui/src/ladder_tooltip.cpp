@@ -73,7 +73,7 @@ class TipFeeder : public QObject {
     if (!view_) return false;
     const QPoint p = view_->viewport()->mapFromGlobal(global);
     ladder::RecordingPainter dc;  // hit tests read the rectangles of the last paint
-    const ladder::LayoutContext lc{dc, view_->Unit(), 1, false, 1, 0, 0};
+    const ladder::LayoutContext lc = view_->Context(dc);
     return ladder::NetworkTipText(view_->Window(), lc, p.x(), p.y(), host_, &host_.Descriptions(), text);
   }
 

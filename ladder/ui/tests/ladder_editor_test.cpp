@@ -10,8 +10,10 @@
 #include <QWheelEvent>
 #include <QScrollBar>
 #include <QTest>
+#include <QFontMetrics>
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 
 #include "find_replace.h"
 #include "fixture.h"
@@ -413,7 +415,7 @@ TEST_F(LadderEditorTest, WheelZoomsWithCtrlAndScrollsWithout) {
 TEST_F(LadderEditorTest, PictureOfTheEditor) {
   ws::CLadderView* view = Open();
   ASSERT_NE(view, nullptr);
-  doc_->Frame()->resize(900, 560);
+  doc_->Frame()->resize(900, 900);
   Pump();
   view->Reload();
   QImage shot = view->grab().toImage();
@@ -656,7 +658,7 @@ TEST_F(LadderEditorTest, TheLdrShortcutBarFollowsTheActiveLadderWindow) {
 // While an element is dragged the place under the mouse that takes it is framed in the drop
 // colour; a place that refuses it is not, and outside the networks there is no target.
 TEST_F(LadderEditorTest, TheDropTargetIsShownWhileDragging) {
-  ws::CLadderView* view = OpenSized(900, 640);
+  ws::CLadderView* view = OpenSized(900, 1000);
   ASSERT_NE(view, nullptr);
   auto* doc = static_cast<ws::CLadderDoc*>(doc_);
   auto contactOf = [&](int net, int i) -> const Contact& {
@@ -800,4 +802,319 @@ TEST_F(LadderHostTest, ReturnCoilModuleBoxesAndRefusedTexts) {
   EXPECT_EQ(boxes_.texts.back(), "Invalid address: a b;c");
 }
 
+
+std::string ArtifactPath(const char* name) {
+  std::filesystem::create_directories(ZVK_ARTIFACT_DIR);
+  return std::string(ZVK_ARTIFACT_DIR) + "/" + name;
+}
+
+Rung& RungOf(ws::CDocument* doc, int net) {
+  return static_cast<Rung&>(*static_cast<ws::CLadderDoc*>(doc)->Core().Working().GetAt(net)->root);
+}
+
+// Every contact and coil of a network, with the rectangle its operand was drawn in.
+void EachOperand(const Element* e, const std::function<void(const std::string&, const Rect&)>& f) {
+  if (!e) return;
+  if (e->IsContact()) {
+    const auto& c = static_cast<const Contact&>(*e);
+    f(c.Operand(), c.body);
+  } else if (e->Kind() == kKindSerial || e->Kind() == kKindParallel) {
+    for (const auto& child : static_cast<const Group&>(*e).children) EachOperand(child.get(), f);
+  }
+}
+
+class LadderWindowTest : public LadderEditorTest {
+ protected:
+  ws::CLadderView* OpenActive(int width, int height) {
+    ws::CLadderView* view = OpenSized(width, height);
+    if (!view) return nullptr;
+    app_->Frame()->show();
+    QApplication::setActiveWindow(app_->Frame());
+    app_->Frame()->Mdi()->setActiveSubWindow(doc_->Frame());
+    view->setFocus();
+    Pump();
+    app_->Frame()->Actions().Update();
+    return view;
+  }
+  void ClickRungEnd(ws::CLadderView* view, int net) {
+    view->grab();
+    const Rung& rung = RungOf(doc_, net);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint(rung.body.left + 2, rung.body.top + 2));
+    app_->Frame()->Actions().Update();
+  }
+  std::string OutText() { return ReadFile(OutNameFor(path_)); }
+};
+
+// Ctrl+T on the end of a rung inserts a timer whose instance is typed at once: the text
+// reaches the box and the letter code, no placeholder is left for the compiler.
+TEST_F(LadderWindowTest, TheInstanceOfATimerIsTypedAfterCtrlT) {
+  ws::CLadderView* view = OpenActive(900, 640);
+  ASSERT_NE(view, nullptr);
+  ClickRungEnd(view, 2);
+  ASSERT_EQ(view->Editor().SelectedElement(), &RungOf(doc_, 2));
+  QTest::keyClick(view, Qt::Key_T, Qt::ControlModifier);
+  QLineEdit* edit = view->InPlaceEditor();
+  ASSERT_NE(edit, nullptr) << "the instance is edited in place";
+  EXPECT_TRUE(edit->isVisible());
+  QTest::keyClicks(edit, "T5");
+  QTest::keyClick(edit, Qt::Key_Return);
+  const Rung& rung = RungOf(doc_, 2);
+  ASSERT_EQ(rung.further.size(), 1u);
+  const Element* e = rung.further[0].get();
+  if (e->IsAssign()) e = static_cast<const Assign&>(*e).inner.get();
+  ASSERT_TRUE(e && e->IsBox());
+  EXPECT_EQ(static_cast<const Box&>(*e).Instance(), "T5");
+  ASSERT_TRUE(app_->Router().Execute(ws::cmd::kSave));
+  const std::string out = OutText();
+  EXPECT_NE(out.find("sT5"), std::string::npos) << out;
+  EXPECT_EQ(out.find("s:???;"), std::string::npos) << out;
+}
+
+// Ctrl+W is Rung (after) in a ladder window, as the menu shows it; the window stays open.
+TEST_F(LadderWindowTest, CtrlWInsertsARungAfter) {
+  ws::CLadderView* view = OpenActive(900, 640);
+  ASSERT_NE(view, nullptr);
+  auto& w = view->Window();
+  QTest::keyClick(view, Qt::Key_W, Qt::ControlModifier);
+  EXPECT_EQ(w.Count(), 9);
+  EXPECT_EQ(w.Current(), 1);
+  EXPECT_NE(doc_->Frame(), nullptr);
+  EXPECT_TRUE(doc_->Frame()->isVisible());
+  QTest::keyClick(view, Qt::Key_W, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_EQ(w.Count(), 10) << "Rung (before)";
+}
+
+// Page Up and Page Down scroll by a page and leave the selection; Ctrl and the arrows scroll
+// by a line.
+TEST_F(LadderWindowTest, PageKeysOnlyScroll) {
+  ws::CLadderView* view = OpenActive(900, 300);
+  ASSERT_NE(view, nullptr);
+  auto& w = view->Window();
+  ASSERT_GT(w.MaxScroll(), view->viewport()->height());
+  QTest::keyClick(view, Qt::Key_PageDown);
+  EXPECT_EQ(w.Current(), 0);
+  EXPECT_EQ(w.Anchor(), 0);
+  const int page = w.ScrollY();
+  EXPECT_GT(page, view->Unit());
+  QTest::keyClick(view, Qt::Key_Down, Qt::ControlModifier);
+  EXPECT_GT(w.ScrollY(), page);
+  EXPECT_LT(w.ScrollY(), page + view->viewport()->height() / 2) << "a line";
+  EXPECT_EQ(w.Current(), 0);
+  QTest::keyClick(view, Qt::Key_PageUp);
+  QTest::keyClick(view, Qt::Key_PageUp);
+  EXPECT_EQ(w.ScrollY(), 0);
+  EXPECT_EQ(w.Current(), 0);
+}
+
+// The window draws in a font scaled to the zoom: at 30 % and at 200 % every operand's text
+// fits the rectangle the layout gives it, so that nothing runs into its neighbours.
+TEST_F(LadderWindowTest, TheTextFollowsTheZoom) {
+  ws::CLadderView* view = OpenActive(1000, 640);
+  ASSERT_NE(view, nullptr);
+  const int normal = view->ZoomFont().pixelSize();
+  EXPECT_EQ(normal, 13);
+  for (int zoom : {30, 200}) {
+    view->SetZoom(zoom);
+    EXPECT_NEAR(view->Zoom(), zoom, 3) << "whole pixels for the unit";
+    const QImage shot = view->grab().toImage();
+    EXPECT_EQ(view->ZoomFont().pixelSize(), view->Zoom() * 13 / 100) << zoom;
+    const QFontMetrics fm(view->ZoomFont());
+    int checked = 0;
+    // The networks this paint drew.
+    const auto& w = view->Window();
+    for (int net = 0; net < 3 && w.Top(net + 1) - w.ScrollY() <= view->viewport()->height(); ++net) {
+      const Rung& rung = RungOf(doc_, net);
+      EachOperand(rung.input.get(), [&](const std::string& op, const Rect& r) {
+        ++checked;
+        EXPECT_LE(fm.horizontalAdvance(QString::fromStdString(op)), r.right - r.left)
+            << op << " at " << zoom << " %";
+      });
+      for (size_t i = 0; i < rung.coils.Size(); ++i) {
+        const Coil& c = *rung.coils.At(i);
+        EXPECT_LE(fm.horizontalAdvance(QString::fromStdString(c.Operand())), c.rect.right - c.rect.left)
+            << c.Operand() << " at " << zoom << " %";
+      }
+    }
+    EXPECT_GE(checked, 3);
+    ASSERT_TRUE(shot.save(QString::fromStdString(ArtifactPath(zoom == 30 ? "ladder-zoom-30.png" : "ladder-zoom-200.png"))));
+  }
+  // The in-place editor takes the zoom font too.
+  const Contact& start = static_cast<const Contact&>(
+      *static_cast<const Parallel&>(*static_cast<const Serial&>(*RungOf(doc_, 0).input).children[0]).children[0]);
+  view->grab();
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                    QPoint((start.body.left + start.body.right) / 2, (start.body.top + start.body.bottom) / 2));
+  ASSERT_NE(view->InPlaceEditor(), nullptr);
+  EXPECT_EQ(view->InPlaceEditor()->font().pixelSize(), view->Zoom() * 13 / 100);
+  EXPECT_GT(view->InPlaceEditor()->font().pixelSize(), 13);
+}
+
+// The in-place editor keeps to its field: SENSOR's editor leaves MOTOR, the next contact, in
+// view. An empty rung is selected by a click anywhere along its wire.
+TEST_F(LadderWindowTest, TheEditorKeepsToItsFieldAndAnEmptyRungIsItsWire) {
+  ws::CLadderView* view = OpenActive(1000, 640);
+  ASSERT_NE(view, nullptr);
+  const Rung& rung = RungOf(doc_, 2);
+  const auto& serial = static_cast<const Serial&>(*rung.input);
+  const auto& sensor = static_cast<const Contact&>(*serial.children[0]);
+  const auto& motor = static_cast<const Contact&>(*serial.children[1]);
+  view->grab();
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                    QPoint((sensor.body.left + sensor.body.right) / 2, (sensor.body.top + sensor.body.bottom) / 2));
+  ASSERT_NE(view->InPlaceEditor(), nullptr);
+  EXPECT_LT(view->InPlaceEditor()->geometry().right(), motor.body.left) << "MOTOR is not covered";
+  view->EndEdit(false);
+
+  // Rung (after) gives an empty rung: a click near its left rail selects it.
+  ClickRungEnd(view, 2);
+  ASSERT_TRUE(app_->Router().Execute(46631));
+  view->grab();
+  auto& w = view->Window();
+  const Rung& empty = RungOf(doc_, 3);
+  ASSERT_FALSE(empty.input);
+  const int y = (empty.body.top + empty.body.bottom) / 2;
+  const int left = empty.body.left / 4 + 3 * view->Unit();  // well left of the coil bus
+  ASSERT_LT(left, empty.body.left);
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint(left, y));
+  EXPECT_EQ(view->Editor().SelectedElement(), &empty);
+  EXPECT_EQ(w.Current(), 3);
+  // The rung takes a contact from there.
+  ASSERT_TRUE(app_->Router().Query(46560).enabled);
+}
+
+// Shift and a click, or Shift and an arrow, select the elements from the anchor to there as a
+// range of their common group; the commands take the range, and the picture shows its frame.
+TEST_F(LadderWindowTest, ShiftSelectsARangeOfElements) {
+  ws::CLadderView* view = OpenActive(1000, 900);
+  ASSERT_NE(view, nullptr);
+  auto symbolCentre = [&](const Contact& c) {
+    const Rect r = SymbolRect(c.body, view->Unit(), false);
+    return QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  };
+  view->grab();
+  // Network 1: (START or MOTOR) and not STOP. START, then Shift on STOP: the whole series.
+  const auto& serial = static_cast<const Serial&>(*RungOf(doc_, 0).input);
+  const auto& start = static_cast<const Contact&>(*static_cast<const Parallel&>(*serial.children[0]).children[0]);
+  const auto& stop = static_cast<const Contact&>(*serial.children[1]);
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, symbolCentre(start));
+  ASSERT_EQ(view->Editor().SelectedElement(), &start);
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::ShiftModifier, symbolCentre(stop));
+  EXPECT_EQ(view->Editor().SelectedElement(), &serial);
+  EXPECT_EQ(view->Editor().SelectedHit().part, 0 + 128 * 1);
+  EXPECT_EQ(view->InPlaceEditor(), nullptr);
+  EXPECT_EQ(view->Window().Current(), 0) << "the network stays";
+  const QImage shot = view->viewport()->grab().toImage();
+  ASSERT_TRUE(shot.save(QString::fromStdString(ArtifactPath("ladder-range.png"))));
+
+  // Network 3: SENSOR, then Shift+Right: SENSOR and MOTOR; Delete takes both.
+  const Rung& third = RungOf(doc_, 2);
+  const auto& pair = static_cast<const Serial&>(*third.input);
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                    symbolCentre(static_cast<const Contact&>(*pair.children[0])));
+  view->setFocus();
+  QTest::keyClick(view, Qt::Key_Right, Qt::ShiftModifier);
+  ASSERT_EQ(view->Editor().SelectedElement(), &pair);
+  EXPECT_EQ(view->Editor().SelectedHit().part, 0 + 128 * 1);
+  ASSERT_TRUE(app_->Router().Query(ws::cmd::kDelete).enabled);
+  ASSERT_TRUE(app_->Router().Execute(ws::cmd::kDelete));
+  const Rung& cut = RungOf(doc_, 2);
+  bool contactLeft = false;
+  EachOperand(cut.input.get(), [&](const std::string&, const Rect&) { contactLeft = true; });
+  EXPECT_FALSE(contactLeft) << "both contacts went";
+  ASSERT_EQ(cut.coils.Size(), 1u);
+  EXPECT_EQ(cut.coils.At(0)->Operand(), "LAMP0") << "the coil stays";
+  ASSERT_TRUE(app_->Router().Execute(ws::cmd::kUndo));
+  EXPECT_NE(static_cast<const Rung&>(*static_cast<ws::CLadderDoc*>(doc_)->Core().Working().GetAt(2)->root).input,
+            nullptr);
+}
+
+// The in-place editor shows its text in the colours of its tokens: a literal in magenta, a
+// plain symbol in black.
+TEST_F(LadderWindowTest, TheInPlaceEditorColoursItsText) {
+  ws::CLadderView* view = OpenActive(1000, 640);
+  ASSERT_NE(view, nullptr);
+  const auto& stop = static_cast<const Contact&>(*static_cast<const Serial&>(*RungOf(doc_, 0).input).children[1]);
+  view->grab();
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                    QPoint((stop.body.left + stop.body.right) / 2, (stop.body.top + stop.body.bottom) / 2));
+  QLineEdit* edit = view->InPlaceEditor();
+  ASSERT_NE(edit, nullptr);
+  auto magenta = [&] {
+    const QImage shot = edit->grab().toImage();
+    int n = 0;
+    for (int y = 0; y < shot.height(); ++y)
+      for (int x = 0; x < shot.width(); ++x) {
+        const QColor c = shot.pixelColor(x, y);
+        n += c.red() > 0x90 && c.blue() > 0x90 && c.green() < 0x60;
+      }
+    return n;
+  };
+  EXPECT_EQ(magenta(), 0) << "STOP is a symbol";
+  EXPECT_EQ(edit->selectedText().toStdString(), "STOP") << "all of it selected, to be typed over";
+  edit->setText("TRUE");
+  edit->deselect();
+  EXPECT_GT(magenta(), 5) << "TRUE is a literal";
+  edit->setText("GO");
+  EXPECT_EQ(magenta(), 0);
+}
+
+// Contacts show their comments above their operands by default; the options give the rows and
+// the number cells' colour, and the exit writes the section back.
+TEST_F(LadderWindowTest, ContactCommentsAndTheLadderOptions) {
+  ws::CLadderView* view = OpenActive(1000, 640);
+  ASSERT_NE(view, nullptr);
+  Rung& rung = RungOf(doc_, 0);
+  auto& start = static_cast<Contact&>(
+      *static_cast<Parallel&>(*static_cast<Serial&>(*rung.input).children[0]).children[0]);
+  start.SetComment("Start button");
+  rung.coils.At(0)->SetComment("Main drive");
+  view->Reload();
+  const QImage shot = view->viewport()->grab().toImage();
+  const int u = view->Unit();
+  // The comment's rows (3) above the operand's row (1).
+  EXPECT_EQ(start.commentRect.bottom - start.commentRect.top, 3 * u);
+  EXPECT_EQ(start.body.bottom - start.body.top, u);
+  EXPECT_GT(start.body.top, start.commentRect.top);
+  auto green = [&](const Rect& r) {
+    int n = 0;
+    for (int y = r.top; y < r.bottom; ++y)
+      for (int x = r.left; x < r.right; ++x) n += shot.pixelColor(x, y).green() > 0x60 && shot.pixelColor(x, y).red() < 0x60;
+    return n;
+  };
+  EXPECT_GT(green(start.commentRect), 10) << "the comment's text";
+  EXPECT_GT(green(rung.coils.At(0)->commentRect), 10) << "the coil's";
+  ASSERT_TRUE(shot.save(QString::fromStdString(ArtifactPath("ladder-contact-comments.png"))));
+  // A click on the comment edits it.
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                    QPoint((start.commentRect.left + start.commentRect.right) / 2, start.commentRect.top + 3));
+  ASSERT_NE(view->InPlaceEditor(), nullptr);
+  EXPECT_EQ(view->InPlaceEditor()->text().toStdString(), "Start button");
+  view->EndEdit(false);
+
+  // The exit writes the section.
+  const std::string file = module_->fileName;
+  Stop();
+  EXPECT_TRUE(ConfigParserReads(ini_, "KOP", "ContactsWithComments", "Yes"));
+  EXPECT_TRUE(ConfigParserReads(ini_, "KOP", "LDCommentSize", "3"));
+  EXPECT_TRUE(ConfigParserReads(ini_, "KOP", "ColorMonitor", std::to_string(0xFF0000)));
+
+  // Without comments, two rows of comment, number cells in green: the next start takes them.
+  plat::WriteProfileString(ini_, "KOP", "ContactsWithComments", "No");
+  plat::WriteProfileString(ini_, "KOP", "ColorNumbers", std::to_string(0x00FF00));
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(app_->OpenProject("Demo"));
+  doc_ = app_->OpenDocumentFile(file);
+  ASSERT_NE(doc_, nullptr);
+  view = dynamic_cast<ws::CLadderView*>(doc_->View());
+  doc_->Frame()->resize(1000, 640);
+  Pump();
+  view->Reload();
+  const QImage plain = view->viewport()->grab().toImage();
+  const Rung& again = RungOf(doc_, 1);
+  const auto& motor = static_cast<const Contact&>(*static_cast<const Serial&>(*again.input).children[0]);
+  EXPECT_EQ(motor.commentRect.bottom - motor.commentRect.top, 0);
+  EXPECT_EQ(plain.pixelColor(10, view->Window().Top(1) + view->Window().Height(1) / 2), QColor(0, 0xFF, 0));
+}
+
+}  // namespace
 }  // namespace wstest

@@ -2,7 +2,9 @@
 
 #include <cstdint>
 
+#include "core/util.h"
 #include "editors/operand.h"
+#include "onlinedisplay/modify.h"
 #include "panel/reply.h"
 #include "plat/resources.h"
 
@@ -11,6 +13,26 @@ namespace ldonline {
 namespace {
 int g_refreshInterval = -1;  // one for all ladder views; -1 until the first takes the setting
 }  // namespace
+
+std::string ConstantValueText(const std::string& constant, int format) {
+  stlview::OnlineLine shown;
+  std::string_view t = constant;
+  int32_t value = 0;
+  if (!t.empty() && (t.back() == 's' || t.back() == 'S')) {
+    // A time: hundredths of a second, shown as a timer's word.
+    const std::optional<int> h = onlinedisplay::HundredthsOf(t.substr(0, t.size() - 1));
+    if (!h) return {};
+    shown.kind = editors::kTimerWord;
+    value = *h;
+  } else {
+    // A number after its prefix (V, K, @ or none).
+    if (!t.empty() && (t[0] == 'V' || t[0] == 'v' || t[0] == 'K' || t[0] == 'k' || t[0] == '@')) t.remove_prefix(1);
+    if (t.empty() || core::ParseNumber(value, t) != t.size()) return {};
+    shown.kind = editors::kRegister;
+  }
+  stlview::ShowValue(shown, "=" + std::to_string(value), format);
+  return shown.valueText;
+}
 
 int LadderOnline::RefreshInterval() { return g_refreshInterval > 0 ? g_refreshInterval : 1000; }
 void LadderOnline::SetRefreshInterval(int ms) { g_refreshInterval = ms; }
@@ -24,13 +46,24 @@ stlview::OnlineLine ItemLine(const ladder::WatchItem& item, const ladder::Host& 
     l.kind = editors::kConstant;
     return l;
   }
-  std::string absolute, internal;
-  if (!host.ResolveOperand(text, absolute) || !host.IsAbsoluteOperand(absolute, internal)) {
-    const editors::AllocEntry* entry = allocList && !text.empty() ? allocList->FindSymbol(text) : nullptr;
-    if (!entry) return l;
-    internal = entry->operand;
-  }
+  auto resolve = [&](const std::string& t, std::string& internal) {
+    std::string absolute;
+    if (host.ResolveOperand(t, absolute) && host.IsAbsoluteOperand(absolute, internal)) return true;
+    const editors::AllocEntry* entry = allocList && !t.empty() ? allocList->FindSymbol(t) : nullptr;
+    if (entry) internal = entry->operand;
+    return entry != nullptr;
+  };
+  std::string internal;
   editors::ParsedOperand p;
+  if (!resolve(text, internal)) {
+    // A function block's output, "instance.output": the controller answers a timer's or a
+    // counter's own status, which is that output; other blocks' outputs cannot be read.
+    const std::size_t dot = text.rfind('.');
+    if (dot == std::string::npos || !resolve(text.substr(0, dot), internal) ||
+        !editors::ParseOperand(internal, &p, editors::kInternal) ||
+        (p.kind != editors::kTimer && p.kind != editors::kCounter))
+      return l;
+  }
   if (!editors::ParseOperand(internal, &p, editors::kInternal)) return l;
   l.kind = p.kind;
   l.operand = internal;
@@ -142,16 +175,14 @@ void LadderOnline::Store() {
     ladder::WatchItem& item = *items_.GetAt(i);
     const stlview::OnlineLine& l = lines[static_cast<std::size_t>(i)];
     std::string text;
-    if (item.HasFlag(ladder::WatchItem::kConstant)) {
-      // A constant shows its own value in the display mode, read from nowhere.
-      bool valid = false;
-      const std::vector<uint8_t>* v = item.GetValue(&valid, nullptr);
-      int value = 0;
-      for (std::size_t b = 0; v && b < v->size() && b < 4; ++b) value |= (*v)[b] << (8 * b);
-      stlview::OnlineLine shown;
-      shown.kind = editors::kRegister;
-      stlview::ShowValue(shown, "=" + std::to_string(value), poll_->Format());
-      text = shown.valueText;
+    // A constant (a number or a time, which nothing reads) shows its own value in the display
+    // mode, read from nowhere.
+    const std::string constant =
+        item.HasFlag(ladder::WatchItem::kConstant) || l.readCommand.empty()
+            ? ConstantValueText(item.GetOperand().Text(), poll_->Format())
+            : std::string();
+    if (!constant.empty()) {
+      text = constant;
     } else if (l.readCommand.empty()) {
       item.SetValue(nullptr, false);
     } else if (!l.valueText.empty()) {

@@ -296,9 +296,11 @@ TEST_F(LadderOnlineSim, CoilFollowsAnInputSetInTheController) {
 struct Dialogs : onlinedisplay::ModifyDialogs {
   int bitChoice = 1;
   bool Bit(onlinedisplay::BitDialog& d) override {
+    named = d.operand;
     d.choice = bitChoice;
     return true;
   }
+  std::string named;  // the operand the bit dialog was shown for
   bool Operand(onlinedisplay::OperandDialog&) override { return false; }
   bool Program(onlinedisplay::ProgramDialog&) override { return false; }
   bool String(onlinedisplay::StringDialog&) override { return false; }
@@ -332,6 +334,7 @@ TEST_F(LadderOnlineSim, ModifyBreakpointsAndAnotherProject) {
   v.Select(ContactAt(0, 0).monitor);
   v.Modify(d);
   EXPECT_EQ(v.Poll().Pending(), "ME2.0=1");
+  EXPECT_EQ(d.named, Display("E2.0")) << "named as the window shows it, not in the controller's notation";
   ladder::Coil& coil = *RungAt(0).coils.At(0);
   ASSERT_TRUE(PumpUntil([&] { return coil.monitor->GetValueText() == "ON"; })) << coil.monitor->GetValueText();
 
@@ -346,6 +349,88 @@ TEST_F(LadderOnlineSim, ModifyBreakpointsAndAnotherProject) {
   v.Poll().RemoveBreakpoints();
   EXPECT_EQ(v.Poll().Pending().substr(0, 8), "BRD20,0,");
   ASSERT_TRUE(PumpUntil([&] { return !v.Poll().RemoveBreakpointsEnabled(); }));
+}
+
+
+// The constants' own values, a time as a timer's word and a number in the display format; the
+// output of a timer or a counter reads the block's own status.
+TEST(LadderOnlineItems, ConstantValuesAndFunctionBlockOutputs) {
+  struct Case {
+    const char* constant;
+    int format;
+    const char* shown;
+  };
+  const Case cases[] = {{"2.50s", stlview::kSigned, "2.50s"}, {"0.5S", stlview::kHex, "0.50s"},
+                        {"V10", stlview::kSigned, "10"},      {"K1234", stlview::kHex, "$04D2"},
+                        {"V-3", stlview::kSigned, "-3"},      {"V1x", stlview::kSigned, ""},
+                        {"ms", stlview::kSigned, ""}};
+  for (const Case& c : cases) EXPECT_EQ(ldonline::ConstantValueText(c.constant, c.format), c.shown) << c.constant;
+  const std::string timer = Display("T5"), counter = Display("Z3");
+  struct Output {
+    std::string text;
+    std::string command;
+  };
+  for (const Output& o : {Output{timer + ".Q", "D" + std::string("T5")}, Output{counter + ".OUT", "DZ3"},
+                          Output{timer, "DT5"}, Output{Display("E2.0") + ".Q", ""}, Output{"Inst.Q", ""}}) {
+    const auto item = Item(o.text);
+    EXPECT_EQ(ldonline::ItemLine(*item, ladder::DefaultHost(), {'P', 20}).readCommand, o.command) << o.text;
+  }
+}
+
+// A timer in a rung, online: its first output's state comes from the timer's status in the
+// controller and powers the wire after the box; its preset shows its value at once. (The
+// controller runs the timer from a statement-list program of the same number: the ladder
+// window only reads.)
+TEST_F(LadderOnlineSim, ATimerBoxShowsItsFirstOutput) {
+  AddModule(21, "wE2.0\r\ndsT5\r\nm0.30\r\nwT5\r\ndsA2.0\r\nfrA2.0\r\n");
+  {
+    auto rung = std::make_unique<ladder::Rung>();
+    auto series = std::make_unique<ladder::Serial>();
+    series->children.push_back(std::make_unique<ladder::Contact>(Display("E2.0")));
+    auto timer = std::make_unique<ladder::Box>("Timer", true);
+    timer->SetInstance(Display("T5"));
+    timer->Pins().push_back(std::make_unique<ladder::Operand>("0.30s"));  // the preset
+    series->children.push_back(std::move(timer));
+    rung->input = std::move(series);
+    rung->coils.Add(Display("A2.0"));
+    auto n = std::make_unique<ladder::Network>(std::move(rung), "Output 0.3 s after the input");
+    ASSERT_TRUE(list.Add(n));
+    file = folder + "/CZ0P21V1.KOP";
+    std::string why;
+    ASSERT_TRUE(ladder::SaveLadderFile(list, file, ladder::DefaultHost(), &why)) << why;
+  }
+  Make();
+  onlinetest::Sim s(214, Controller());
+  Load(s);
+  list.RegisterMonitor(&items, ladder::DefaultHost());
+  const auto& box = static_cast<const ladder::Box&>(*static_cast<ladder::Group&>(*RungAt(0).input).children[1]);
+  ASSERT_NE(box.monitors[0], nullptr) << "the first output's item";
+  EXPECT_EQ(box.monitors[0]->GetOperand().Text(), Display("T5"));
+  items.SetVisible(0, items.GetSize());
+  Host host;
+  ldonline::LadderOnline v(host, 1, s.Connection(), file, items, 1000);
+  ASSERT_TRUE(v.Open({"Demo", 0}));
+  ASSERT_TRUE(Cycles(v));
+  EXPECT_EQ(box.monitors[0]->GetValueText(), "OFF");
+  const auto& preset = static_cast<const ladder::Operand&>(*box.Pins()[0]);
+  ASSERT_NE(preset.monitor, nullptr);
+  EXPECT_EQ(preset.monitor->GetValueText(), "0.30s") << "the constant's own value";
+  ASSERT_EQ(s.controller->Execute(sim::Transport::Udp, "ME2.0=1").text, " ");
+  ASSERT_TRUE(PumpUntil([&] { return box.monitors[0]->GetValueText() == "ON"; })) << box.monitors[0]->GetValueText();
+  ASSERT_TRUE(PumpUntil([&] { return RungAt(0).coils.At(0)->monitor->GetValueText() == "ON"; }));
+  const ladder::Colour flow = 0xFF0000;
+  const QImage shot = Picture(list, flow);
+  // The wire from the box to the coil carries the power: blue right of the box.
+  int blue = 0;
+  const int y = box.body.top + ladder::LibraryMetrics().unit;  // about the first output's row
+  for (int x = box.body.right + 1; x < shot.width(); ++x)
+    for (int dy = -ladder::LibraryMetrics().unit; dy <= ladder::LibraryMetrics().unit; ++dy)
+      if (y + dy >= 0 && y + dy < shot.height() && shot.pixelColor(x, y + dy) == QColor(0, 0, 255)) ++blue;
+  EXPECT_GT(blue, 20) << "the wire after the timer";
+  EXPECT_GE(preset.rect.left, ContactAt(0, 0).body.right) << "the preset and its value keep clear of the contact";
+  const QString dir = ZVK_ARTIFACT_DIR;
+  QDir().mkpath(dir);
+  EXPECT_TRUE(shot.save(dir + "/ladder-online-timer.png"));
 }
 
 }  // namespace

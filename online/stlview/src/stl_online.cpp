@@ -607,7 +607,9 @@ void StlOnlineView::Modify(onlinedisplay::ModifyDialogs& dialogs) {
   }
   const OnlineLine& l = lines_[selected_];
   const editors::ParsedOperand p = Parsed(l);
-  const std::string shown = p.display.empty() ? l.operand : p.display;
+  // The dialogs name the operand as the user reads it, not in the controller's notation.
+  const std::string display = editors::ParseOperandToString(l.operand, editors::DisplayNotation());
+  const std::string shown = !display.empty() ? display : p.display.empty() ? l.operand : p.display;
   const char* op = l.operand.c_str();
   // A typed word only as a number of its kind: nothing typed can chain a second command.
   auto word = [this](const std::string& typed, bool release) -> std::optional<std::string> {

@@ -78,6 +78,10 @@ class CLadderView : public QAbstractScrollArea,
   // Measures the networks again, after the document changed.
   void Reload();
   int Unit() const { return unit_; }
+  // The font the window draws and edits in: the editor font scaled to the zoom.
+  const QFont& ZoomFont() const { return font_; }
+  // A layout context of the window's unit, options and colours, measuring with dc.
+  ladder::LayoutContext Context(ladder::Painter& dc) const;
   // Zoom in per cent, 10 to 500; the grid unit follows.
   void SetZoom(int percent);
   int Zoom() const { return doc_.Core().Working().GetZoom(); }
@@ -119,6 +123,9 @@ class CLadderView : public QAbstractScrollArea,
 
  private:
   int LineWidth() const;
+  // The zoom font for the list's zoom, which it may round (the box then shows the new zoom),
+  // and the grid unit of that zoom.
+  void UpdateFont();
   // A dotted frame around the selected element's part, where this paint placed it.
   void DrawElementSelection(const ladder::LayoutContext& lc, QPainter& qp);
   void SyncScrollBar();
@@ -146,10 +153,16 @@ class CLadderView : public QAbstractScrollArea,
   void OnScrollAction(int action);
   // After an insert command: the text of the new element or coil, to be typed at once.
   void EditInserted();
+  // The in-place editor's text in the colours of its IEC tokens.
+  void ColourEditText();
+  bool editColoured_ = false;
+  bool colouring_ = false;
   CLadderDoc& doc_;
+  QFont baseFont_;  // the editor font at 100 %
   QFont font_;
   int unit_ = 0;
   int numberColumn_ = 0;
+  int measuredWidth_ = -1;  // the line width the heights were last measured at
   ladder::NetworkListWindow window_;
   ladder::LadderEditor editor_;
   ladder::Rect selectionRect_;
@@ -172,6 +185,12 @@ class CLadderView : public QAbstractScrollArea,
   bool dropOk_ = false;
   // Follows the mouse while dragging: the target network and place.
   void TrackDrop(QPoint p, bool copy);
+  // Shift and a click (or an arrow) from the anchor element to the element hit: the children
+  // of their innermost common group between the two, as the group's range; false when the two
+  // share no group of the network's input tree.
+  bool SelectRange(int network, const ladder::Hit& to);
+  const ladder::Element* rangeAnchor_ = nullptr;  // the element a plain click selected last
+  int rangeNetwork_ = -1;
   QMenu* menu_ = nullptr;
   ladder::TextField found_;
   bool hasFound_ = false;

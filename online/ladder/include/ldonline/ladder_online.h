@@ -24,6 +24,10 @@ stlview::OnlineLine ItemLine(const ladder::WatchItem& item, const ladder::Host& 
 
 inline constexpr const char* kUnknownOperand = " Unknown operand ";
 
+// The value a constant item shows, in the display format: a time ("2.50s") as a timer's word, a
+// number (V, K or @ and digits) as a register; empty for a text that is neither.
+std::string ConstantValueText(const std::string& constant, int format);
+
 class LadderOnline {
  public:
   // items is the editor window's monitor list, registered before; it outlives the view.
