@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QPainter>
 
+#include "platui/context_menu.h"
 #include "platui/widgets.h"
 
 namespace rioui {
@@ -37,7 +38,7 @@ QMenu* NewContextMenu(bool online, const ContextCommands& commands, QWidget* par
     a->setEnabled(commands.enabled ? commands.enabled(m.id) : true);
     const unsigned id = m.id;
     const std::function<void(unsigned)> run = commands.run;
-    QObject::connect(a, &QAction::triggered, menu, [run, id] {
+    QObject::connect(a, &QAction::triggered, a, [run, id] {
       if (run) run(id);
     });
   };
@@ -162,12 +163,13 @@ void CQJVOnlineView::contextMenuEvent(QContextMenuEvent* e) {
     OnUpdateCommand(ui);
     return ui.enabled;
   };
-  c.run = [this](unsigned id) {
+  // A copy: the frame's command may free this view while it runs.
+  c.run = [this, run = commands.run](unsigned id) {
     if (id == kProperties) OnCommand(id);
-    else if (commands.run) commands.run(id);
+    else if (run) run(id);
   };
   std::unique_ptr<QMenu> menu(NewContextMenu(true, c, this));
-  menu->exec(at);
+  platui::ExecContextMenu(*menu, at);
 }
 
 }  // namespace rioui

@@ -4,6 +4,9 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QMenu>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
@@ -198,6 +201,36 @@ TEST_F(RioFrame, ContextMenusOfBothModesRunTheirCommands) {
   online->actions()[3]->trigger();
   EXPECT_EQ(commands.back(), 40009u);
   frame->GoOffline(true);
+}
+
+// Editor from the online list's own menu replaces that list: the menu has returned by then.
+TEST_F(RioFrame, EditorFromTheOnlineListsMenuPutsTheNominalListBack) {
+  MakeFrame();
+  ASSERT_TRUE(frame->GoOnline());
+  rioui::CQJVOnlineView* online = frame->OnlineView();
+  ASSERT_TRUE(online);
+  std::vector<unsigned> routed;
+  online->commands.run = [&](unsigned id) {
+    routed.push_back(id);
+    if (id == rioui::CQJVFrameView::kCmdEditor) frame->GoOffline(true);
+  };
+  QTimer::singleShot(50, [] {
+    auto* m = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (!m) return;
+    for (QAction* a : m->actions())
+      if (a->text() == "Editor") m->setActiveAction(a);
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(m, &enter);
+  });
+  const QPoint at = online->visualItemRect(online->topLevelItem(2)).center();
+  QContextMenuEvent right(QContextMenuEvent::Mouse, at, online->viewport()->mapToGlobal(at));
+  QApplication::sendEvent(online->viewport(), &right);
+  ASSERT_TRUE(Until([&] { return frame->KonfView() != nullptr; }, 5s));
+  EXPECT_EQ(routed, std::vector<unsigned>{rioui::CQJVFrameView::kCmdEditor});
+  EXPECT_EQ(frame->OnlineView(), nullptr);
+  EXPECT_FALSE(link.Connected());
+  ASSERT_TRUE(doc.GetModule(0));
+  EXPECT_EQ(doc.GetModule(0)->comment, "node");
 }
 
 TEST_F(RioFrame, NoRefreshWhileMinimisedAndOneAtATime) {
