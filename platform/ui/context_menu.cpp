@@ -55,18 +55,34 @@ bool ExecContextMenu(QMenu& menu, const QPoint& globalPos) {
       pick->setChecked(e.checked);
       pick->blockSignals(was);
     }
-  // An entry of the menu outlives a menu freed at once; a menu that is kept gets it back.
-  QPointer<QObject> owner = guard && OwnedBy(pick, menu) ? pick->parent() : nullptr;
-  const bool taken = owner != nullptr;
-  if (taken) pick->setParent(nullptr);
+  // An entry of the menu outlives a menu freed at once. A menu that is kept as it was gets it back in its place, a menu
+  // rebuilt meanwhile has its own and the old entry goes.
+  QPointer<QMenu> holder = guard && OwnedBy(pick, menu) ? qobject_cast<QMenu*>(pick->parent()) : nullptr;
+  QList<QAction*> before;
+  if (holder) {
+    before = holder->actions();
+    pick->setParent(nullptr);
+  }
+  const bool taken = holder != nullptr;
   QMetaObject::invokeMethod(
       QCoreApplication::instance(),
-      [pick, owner, guard, taken] {
+      [pick, holder, before, taken] {
         if (!pick) return;
         pick->trigger();
         if (!pick || !taken) return;
-        if (owner && guard && guard->actions().contains(pick.data())) pick->setParent(owner.data());
-        else delete pick.data();
+        if (holder && holder->actions() == before) {
+          pick->setParent(holder.data());
+          return;
+        }
+        QList<QAction*> rest = before;
+        const qsizetype at = rest.indexOf(pick.data());
+        rest.removeAt(at);
+        if (!holder || at < 0 || holder->actions() != rest) {
+          delete pick.data();
+          return;
+        }
+        pick->setParent(holder.data());
+        holder->insertAction(at < rest.size() ? rest[at] : nullptr, pick.data());
       },
       Qt::QueuedConnection);
   return true;

@@ -37,6 +37,11 @@ int main(int argc, char** argv) {
                                });
   fieldbus::OnlineReader reader(link, messages);
   valkorn::MainWindow window(config, reader, *services, prompter, parameters);
+  // The catalogue of the current folder; without one there, the one shipped beside the program.
+  if (!plat::StatFile(window.State().patternPath)) {
+    const std::string shipped = plat::ProgramDir() + "/FBTYP.ZVK";
+    if (plat::StatFile(shipped)) window.State().patternPath = shipped;
+  }
   window.show();
   int code = 0;
   QTimer::singleShot(0, &window, [&] {

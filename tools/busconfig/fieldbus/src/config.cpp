@@ -235,12 +235,12 @@ bool Configuration::ReadPatternFile(const std::string& path) {
 void Configuration::DeleteOutdatedObjects() {
   for (const std::string& name : plat::ListDir(dir_, "C*.OBJ")) {
     if (Upper(name).rfind('C', 0) != 0) continue;
-    std::string stem = name;
-    const std::size_t dot = stem.find('.');
-    if (dot != std::string::npos) stem.erase(dot, 4);
+    // A module's object is its source's name before the first dot, then the controller type
+    // and ".OBJ" (older ones without the type): the object itself goes, whatever its dots.
+    const std::string stem = name.substr(0, name.find('.'));
     for (const char* ext : {".AWL", ".KOP", ".BAS"}) {
       if (plat::ResolveInDir(dir_, stem + ext)) {
-        RemoveIfThere(dir_, (stem + ".OBJ").c_str());
+        RemoveIfThere(dir_, name.c_str());
         break;
       }
     }

@@ -240,6 +240,22 @@ TEST_F(FieldbusFiles, SaveDeletesObjectsOfModulesWithSources) {
   EXPECT_TRUE(dir.Has("X0004.OBJ"));
 }
 
+// Objects carry the controller type between the module's name and ".OBJ": each one of a module
+// with a source goes, whatever its dots; others stay.
+TEST_F(FieldbusFiles, SaveDeletesTheTypedObjectsOfModulesWithSources) {
+  struct Case {
+    const char* object;
+    bool goes;
+  };
+  const Case cases[] = {{"CZ0P03V1.QXW2.OBJ", true}, {"CZ0P03V1.QXW.OBJ", true}, {"CZ0P04V2.TQ2Y.OBJ", true},
+                        {"cz0p05v1.qxwx.obj", true},  {"CZ0P06V1.QXW2.OBJ", false}, {"CZ0P12.OBJ", false}};
+  for (const char* n : {"CZ0P03V1.AWL", "CZ0P04V2.KOP", "CZ0P05V1.bas", "CZ0P12V1.AWL"}) dir.Write(n, "x");
+  for (const Case& c : cases) dir.Write(c.object, "x");
+  ASSERT_TRUE(cfg.SaveProject());
+  for (const Case& c : cases) EXPECT_EQ(dir.Has(c.object), !c.goes) << c.object;
+  EXPECT_TRUE(dir.Has("CZ0P03V1.AWL"));
+}
+
 TEST_F(FieldbusFiles, AFailedSaveShowsOneBox) {
   ASSERT_TRUE(cfg.WriteParticipant(1, 1, 1, 1, ""));
   ::mkdir(dir.File("CWARN.CFG").c_str(), 0700);
