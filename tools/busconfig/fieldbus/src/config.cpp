@@ -186,6 +186,7 @@ void Configuration::LoadProjectFiles() {
     if (r == Read::kError) {
       typeReadError = true;
       saveCounter = Draw();
+      messages_.Error("TypReadError");
       return;
     }
     if (r == Read::kOk) types = TypesOf(bytes, kTypeRecordSize);
@@ -209,6 +210,7 @@ void Configuration::LoadProjectFiles() {
     saveCounter = nominal[2] != 0 ? nominal[2] : drawn;
     nominal[2] = 0;
   }
+  if (configReadError) messages_.Error("CfgReadError");
   if (configMissing || configReadError) return;
 
   const auto cc = plat::ResolveInDir(dir_, "CC.CFG");
@@ -248,6 +250,11 @@ void Configuration::DeleteOutdatedObjects() {
 }
 
 bool Configuration::SaveProject() {
+  // What could not be read is still on disk; the save replaces it only when told to.
+  if (typeReadError || configReadError) {
+    if (messages_.Show("Frage", "ReplaceUnread", busconfig::kMbYesNoQuestion) != busconfig::kIdYes) return false;
+    typeReadError = configReadError = false;
+  }
   saveCounter = saveCounter == 255 ? 1 : static_cast<std::uint8_t>(saveCounter + 1);
   const int count = CountParticipants();
   if (count > 0) nominal[2] = saveCounter;
