@@ -233,6 +233,34 @@ TEST_F(RioFrame, EditorFromTheOnlineListsMenuPutsTheNominalListBack) {
   EXPECT_EQ(doc.GetModule(0)->comment, "node");
 }
 
+// Every type text fits its column; an empty slot offers no sheet.
+TEST_F(RioFrame, TheOnlineListShowsWholeTypesAndNoSheetForAnEmptySlot) {
+  MakeFrame();
+  ASSERT_TRUE(frame->GoOnline());
+  rioui::CQJVOnlineView* online = frame->OnlineView();
+  ASSERT_TRUE(online);
+  QApplication::processEvents();
+  const QFontMetrics fm(online->font());
+  for (int s = 0; s < 2; ++s) {
+    const QString type = online->topLevelItem(s)->text(1);
+    ASSERT_FALSE(type.isEmpty()) << s;
+    EXPECT_GT(online->columnWidth(1), fm.horizontalAdvance(type)) << type.toStdString();
+  }
+  auto enabled = [&](int slot) {
+    online->setCurrentItem(online->topLevelItem(slot));
+    platui::CmdUI ui;
+    ui.id = rioui::CQJVOnlineView::kProperties;
+    EXPECT_TRUE(online->OnUpdateCommand(ui));
+    online->OnCommand(rioui::CQJVOnlineView::kProperties);
+    return ui.enabled;
+  };
+  EXPECT_FALSE(enabled(5));
+  EXPECT_TRUE(properties.empty());
+  EXPECT_TRUE(enabled(1));
+  EXPECT_EQ(properties, std::vector<int>{1});
+  frame->GoOffline(true);
+}
+
 TEST_F(RioFrame, NoRefreshWhileMinimisedAndOneAtATime) {
   MakeFrame();
   rio::FrameState::WindowState w;
