@@ -200,13 +200,16 @@ void CQJVKonfView::CloseEdit() {
   editor_ = nullptr;
   editSlot_ = editColumn_ = -1;
   e->onFocusLost = nullptr;
+  if (e->hasFocus()) setFocus();
   e->hide();
   e->deleteLater();
 }
 
 void CQJVKonfView::mousePressEvent(QMouseEvent* e) {
-  // A click anywhere in the list ends the open edit first; a refused value keeps it.
-  if (editor_ && !CommitEdit()) return;
+  // A click that took the focus from the open edit has ended it already; one that did not (the
+  // right button) ends it now. An edit still open was refused and keeps the click from going on.
+  if (editor_ && editor_->hasFocus()) CommitEdit();
+  if (editor_) return;
   const int slot = SlotAt(e->position().toPoint());
   const int column = columnAt(e->position().toPoint().x());
   const bool again = slot >= 0 && slot == SelectedSlot();

@@ -123,7 +123,7 @@ void CQJVOnlineView::FitColumns() {
   const QFontMetrics fm(font());
   const int margin = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1) + fm.averageCharWidth();
   for (int c = 1; c < rio::kOnlineColumns; ++c) {
-    int w = header()->sectionSizeFromContents(c).width();
+    int w = header()->sectionSizeHint(c);
     for (int s = 0; s < topLevelItemCount(); ++s) w = std::max(w, fm.horizontalAdvance(topLevelItem(s)->text(c)) + margin);
     setColumnWidth(c, w);
   }

@@ -365,9 +365,7 @@ TEST_F(RioTerminalPages, TheTerminalTheOptionsFillIsForcedAndDiagnosed) {
   EXPECT_EQ(doc.GetModule(3)->code, 130);
 
   ASSERT_TRUE(Open(SheetPage::ForceMode, 2, true));
-  EditRow(Row("O3"));
-  auto* edit = Control<QLineEdit>(List(), CEditListCtrl::kIdEdit);
-  ASSERT_NE(edit, nullptr);
+  ASSERT_EQ(List()->topLevelItem(0)->text(0), "Outputs");  // a DO-8: no inputs
   ClickBox(Row("O3"));
   Control<QCheckBox>(page.get(), 1001)->click();
   ASSERT_TRUE(page->OnApply()) << onlinetest::Joined(boxes);

@@ -276,8 +276,7 @@ TEST_F(FieldbusFiles, AnUnreadableConfigurationIsReportedAndReplacedOnlyWhenAgre
        }}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    std::remove(dir.File("CR.CFG").c_str());
-    ::rmdir(dir.File("CR.TYP").c_str());
+    for (const char* n : {"CR.CFG", "CR.TYP"}) std::remove(dir.File(n).c_str());  // a file or an empty folder
     dir.Write("CC.CFG", GoldenFile("CC.CFG"));
     c.damage();
     const std::string before = dir.Read("CR.CFG");

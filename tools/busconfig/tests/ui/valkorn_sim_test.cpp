@@ -116,7 +116,7 @@ TEST(ValkornSim, CompareTakesTheBusOverAndTheEditorOpensOnIt) {
   w.findChild<QAction*>("Compare1")->trigger();
   EXPECT_TRUE(rec.boxes.empty()) << (rec.boxes.empty() ? "" : rec.boxes[0].text);
   ASSERT_EQ(seen.size(), 3u);
-  EXPECT_EQ(seen[0], "Nominal|05||||");
+  EXPECT_EQ(seen[0], "Nominal|05|(empty)|||");
   EXPECT_EQ(seen[1], "Actual|05|Compact module|02|01|");
   EXPECT_EQ(seen[2], "Deviation 1 of 2");
   EXPECT_EQ(config.Code(5), 33);
