@@ -20,16 +20,6 @@ int DownloadSequence::Begin() {
   return 6015;
 }
 
-bool DownloadSequence::ChannelLoopDone() const {
-  const CQJVModule* m = Current();
-  return !m || (channel_ >= 128 && channel_ - 128 >= m->inputs);
-}
-
-void DownloadSequence::ChannelLoopNext() {
-  const CQJVModule* m = Current();
-  if (m && channel_ < 128 && channel_ >= m->outputs) channel_ = 128;
-}
-
 // At most 28 bytes as little-endian words; an odd count's last word carries the byte behind it.
 std::string DownloadSequence::ParamCommand(int& words) const {
   const CQJVModule* m = Current();
@@ -83,33 +73,33 @@ StepCommand DownloadSequence::Describe(int state) {
     }
     case 6014: {
       std::string c;
-      bool more = Bit(9) && !ChannelLoopDone();
+      bool more = Bit(9) && !walk_.Done(Current());
       if (more) {
-        bool out = channel_ < 128;
-        const QJVChannel* ch = out ? m->Output(channel_) : &m->channels[static_cast<std::size_t>(channel_ - 128)];
-        int n = out ? channel_ : channel_ - 128;
+        bool out = walk_.channel < 128;
+        const QJVChannel* ch = out ? m->Output(walk_.channel) : &m->channels[static_cast<std::size_t>(walk_.channel - 128)];
+        int n = out ? walk_.channel : walk_.channel - 128;
         c = ch->forced ? Format(out ? "FA%d.%d=%u" : "FE%d.%d=%u", s, n, ch->forceValue)
                        : Format(out ? "FA%d.%d=d" : "FE%d.%d=d", s, n);
       }
-      return Cmd(more, c, Format("#%d: Force-Tabelle (Kanal %d) ändern", s, channel_),
-                 Format("#%d: Force-Tabelle (Kanal %d) ändern (%%d)", s, channel_), 5);
+      return Cmd(more, c, Format("#%d: Force-Tabelle (Kanal %d) ändern", s, walk_.channel),
+                 Format("#%d: Force-Tabelle (Kanal %d) ändern (%%d)", s, walk_.channel), 5);
     }
     case 6025:
     case 6028: {
       bool idle = state == 6025;
-      bool more = Bit(idle ? 17 : 20) && m && channel_ < m->outputs;
+      bool more = Bit(idle ? 17 : 20) && m && walk_.channel < m->outputs;
       std::string c;
       if (more) {
-        const QJVChannel* ch = m->Output(channel_);
+        const QJVChannel* ch = m->Output(walk_.channel);
         bool set = idle ? ch->idleSet : ch->failSet;
         int v = idle ? ch->idleValue : ch->failValue;
-        c = set ? Format(idle ? "FI%d.%d=%d" : "FS%d.%d=%d", s, channel_, v)
-                : Format(idle ? "FI%d.%d=d" : "FS%d.%d=d", s, channel_);
+        c = set ? Format(idle ? "FI%d.%d=%d" : "FS%d.%d=%d", s, walk_.channel, v)
+                : Format(idle ? "FI%d.%d=d" : "FS%d.%d=d", s, walk_.channel);
       }
-      return idle ? Cmd(more, c, Format("#%d: Idle-Mode-Tabelle (Kanal %d) ändern", s, channel_),
-                        Format("#%d: Idle-Mode-Tabelle (Kanal %d) ändern (%%d)", s, channel_), 5)
-                  : Cmd(more, c, Format("#%d: Failsafe-Tabelle (Kanal %d) ändern", s, channel_),
-                        Format("#%d: Failsafe-Tabelle (Kanal %d) ändern (%%d)", s, channel_), 5);
+      return idle ? Cmd(more, c, Format("#%d: Idle-Mode-Tabelle (Kanal %d) ändern", s, walk_.channel),
+                        Format("#%d: Idle-Mode-Tabelle (Kanal %d) ändern (%%d)", s, walk_.channel), 5)
+                  : Cmd(more, c, Format("#%d: Failsafe-Tabelle (Kanal %d) ändern", s, walk_.channel),
+                        Format("#%d: Failsafe-Tabelle (Kanal %d) ändern (%%d)", s, walk_.channel), 5);
     }
     default: return Cmd(false, "", "", "");
   }
@@ -130,7 +120,7 @@ bool DownloadSequence::TakeReply(int state, const std::string& reply) {
     case 6006: offset_ += 2 * words_; return true;
     case 6014:
     case 6025:
-    case 6028: ++channel_; return true;
+    case 6028: ++walk_.channel; return true;
     default: return true;  // a write's reply is only logged
   }
 }
@@ -191,27 +181,13 @@ int DownloadSequence::Next(int state, bool skipped) {
     case 6013: return skipped ? SelectModules() : 6013;
     case 6005:
       if (skipped) {
-        channel_ = 0;
-        ChannelLoopNext();
+        walk_.Restart(Current());
         return 6014;
       }
       return 6006;
-    case 6006:
-      if (!skipped) return 6006;
-      channel_ = 0;
-      ChannelLoopNext();
-      return 6014;
-    case 6014:
-      if (!skipped) {
-        ChannelLoopNext();
-        return 6014;
-      }
-      channel_ = 0;
-      return 6025;
-    case 6025:
-      if (!skipped) return 6025;
-      channel_ = 0;
-      return 6028;
+    case 6006: return walk_.Enter(skipped, Current(), 6006, 6014);
+    case 6014: return walk_.Loop(skipped, Current(), 6014, 6025);
+    case 6025: return walk_.Repeat(skipped, 6025, 6028);
     case 6028:
       if (!skipped) return 6028;
       Out().Progress((count_ - remaining_ + 1) * step_);

@@ -66,16 +66,6 @@ int UploadSequence::Begin() {
   return 6035;
 }
 
-bool UploadSequence::ChannelLoopDone() const {
-  const CQJVModule* m = result.modules[static_cast<std::size_t>(current_)].get();
-  return !m || (channel_ >= 128 && channel_ - 128 >= m->inputs);
-}
-
-void UploadSequence::ChannelLoopNext() {
-  const CQJVModule* m = result.modules[static_cast<std::size_t>(current_)].get();
-  if (m && channel_ < 128 && channel_ >= m->outputs) channel_ = 128;
-}
-
 StepCommand UploadSequence::Describe(int state) {
   using core::Format;
   const int s = current_;
@@ -132,19 +122,19 @@ StepCommand UploadSequence::Describe(int state) {
       return Cmd(m && channelIndex_ < static_cast<int>(m->channels.size()), Format("DS%d.%d-", s, channelIndex_),
                  Format("#%d: Kanal-Diagnose abfragen", s), Format("#%d: Kanal-Diagnose abfragen (%%d)", s));
     case 6015: {
-      bool out = channel_ < 128;
-      return Cmd(Bit(9) && !ChannelLoopDone(), Format(out ? "FA%d.%d" : "FE%d.%d", s, out ? channel_ : channel_ - 128),
-                 Format("#%d: Force-Tabelle (Kanal %d) abfragen", s, channel_),
-                 Format("#%d: Force-Tabelle (Kanal %d) abfragen (%%d)", s, channel_));
+      bool out = walk_.channel < 128;
+      return Cmd(Bit(9) && !walk_.Done(Current()), Format(out ? "FA%d.%d" : "FE%d.%d", s, out ? walk_.channel : walk_.channel - 128),
+                 Format("#%d: Force-Tabelle (Kanal %d) abfragen", s, walk_.channel),
+                 Format("#%d: Force-Tabelle (Kanal %d) abfragen (%%d)", s, walk_.channel));
     }
     case 6025:
-      return Cmd(Bit(17) && m && channel_ < m->outputs, Format("FI%d.%d", s, channel_),
-                 Format("#%d: Idle-Mode-Tabelle (Kanal %d) abfragen", s, channel_),
-                 Format("#%d: Idle-Mode-Tabelle (Kanal %d) abfragen (%%d)", s, channel_));
+      return Cmd(Bit(17) && m && walk_.channel < m->outputs, Format("FI%d.%d", s, walk_.channel),
+                 Format("#%d: Idle-Mode-Tabelle (Kanal %d) abfragen", s, walk_.channel),
+                 Format("#%d: Idle-Mode-Tabelle (Kanal %d) abfragen (%%d)", s, walk_.channel));
     case 6027:
-      return Cmd(Bit(19) && m && channel_ < m->outputs, Format("FS%d.%d", s, channel_),
-                 Format("#%d: Failsafe-Tabelle (Kanal %d) abfragen", s, channel_),
-                 Format("#%d: Failsafe-Tabelle (Kanal %d) abfragen (%%d)", s, channel_));
+      return Cmd(Bit(19) && m && walk_.channel < m->outputs, Format("FS%d.%d", s, walk_.channel),
+                 Format("#%d: Failsafe-Tabelle (Kanal %d) abfragen", s, walk_.channel),
+                 Format("#%d: Failsafe-Tabelle (Kanal %d) abfragen (%%d)", s, walk_.channel));
     case 6029:
       return Cmd(Bit(20), Format("PI%d", s), Format("#%d: Parameter-Anzahl abfragen", s),
                  Format("#%d: Parameter-Anzahl abfragen (%%d)", s));
@@ -152,10 +142,10 @@ StepCommand UploadSequence::Describe(int state) {
       return Cmd(k_ < count_, Format("PI%d.%d", s, k_ + 1), Format("#%d: Parameter-Set (No. %d) abfragen", s, k_),
                  Format("#%d: Parameter-Set (No. %d) abfragen (%%d)", s, k_));
     case 6014: {
-      bool out = channel_ < 128;
-      return Cmd(Bit(10) && !ChannelLoopDone(), Format(out ? "DA%d.%d" : "DE%d.%d", s, out ? channel_ : channel_ - 128),
-                 Format("#%d: Prozessdaten (Kanal %d) abfragen", s, channel_),
-                 Format("#%d: Prozess-Daten (Kanal %d) abfragen (%%d)", s, channel_));
+      bool out = walk_.channel < 128;
+      return Cmd(Bit(10) && !walk_.Done(Current()), Format(out ? "DA%d.%d" : "DE%d.%d", s, out ? walk_.channel : walk_.channel - 128),
+                 Format("#%d: Prozessdaten (Kanal %d) abfragen", s, walk_.channel),
+                 Format("#%d: Prozess-Daten (Kanal %d) abfragen (%%d)", s, walk_.channel));
     }
     case 6021: return Cmd(Bit(13), "TM", "Trace-Mode abfragen", "Trace-Mode abfragen (%d)");
     case 6022: return Cmd(true, "TT", "Trace-Trigger abfragen", "Trace-Trigger abfragen (%d)");
@@ -339,16 +329,16 @@ bool UploadSequence::TakeReply(int state, const std::string& reply) {
     case 6015: {
       if (!m) return false;
       core::ParseNumber(v, std::string_view(reply).substr(1));
-      QJVChannel* c = channel_ < 128 ? m->Output(channel_) : m->Input(channel_ - 128);
+      QJVChannel* c = walk_.channel < 128 ? m->Output(walk_.channel) : m->Input(walk_.channel - 128);
       if (!c) return false;
       c->forceValue = static_cast<std::uint32_t>(v);
       c->forced = !(reply.size() > 1 && reply[1] == 'd');
-      ++channel_;
+      ++walk_.channel;
       return true;
     }
     case 6025:
     case 6027: {
-      QJVChannel* c = m ? m->Output(channel_) : nullptr;
+      QJVChannel* c = m ? m->Output(walk_.channel) : nullptr;
       if (!c) return false;
       core::ParseNumber(v, std::string_view(reply).substr(1));
       bool set = !(reply.size() > 1 && reply[1] == 'x');
@@ -359,16 +349,16 @@ bool UploadSequence::TakeReply(int state, const std::string& reply) {
         c->failSet = set;
         c->failValue = set ? v : 0;
       }
-      ++channel_;
+      ++walk_.channel;
       return true;
     }
     case 6014: {
       if (!m) return false;
-      QJVChannel* c = channel_ < 128 ? m->Output(channel_) : m->Input(channel_ - 128);
+      QJVChannel* c = walk_.channel < 128 ? m->Output(walk_.channel) : m->Input(walk_.channel - 128);
       if (!c) return false;
       core::ParseNumber(v, std::string_view(reply).substr(1));
       c->processValue = static_cast<std::uint32_t>(v);
-      ++channel_;
+      ++walk_.channel;
       return true;
     }
     case 6021:
@@ -565,40 +555,17 @@ int UploadSequence::Next(int state, bool skipped) {
     case 6006: return skipped ? 6009 : 6006;
     case 6009:
       channelIndex_ = 0;
-      channel_ = 0;
-      if (!skipped) return 6010;
-      ChannelLoopNext();
-      return 6015;
-    case 6010:
-      if (!skipped) return 6010;  // more channels, or the first still missing
-      channel_ = 0;
-      ChannelLoopNext();
-      return 6015;
-    case 6015:
-      if (!skipped) {
-        ChannelLoopNext();
-        return 6015;
-      }
-      channel_ = 0;
-      return 6025;
-    case 6025:
-      if (!skipped) return 6025;
-      channel_ = 0;
-      return 6027;
+      walk_.channel = 0;
+      return walk_.Enter(skipped, Current(), 6010, 6015);
+    case 6010: return walk_.Enter(skipped, Current(), 6010, 6015);  // more channels, or the first still missing
+    case 6015: return walk_.Loop(skipped, Current(), 6015, 6025);
+    case 6025: return walk_.Repeat(skipped, 6025, 6027);
     case 6027: return skipped ? 6029 : 6027;
-    case 6029:
-      if (!skipped) return 6030;
-      channel_ = 0;
-      ChannelLoopNext();
-      return 6014;
-    case 6030:
-      if (!skipped) return 6030;
-      channel_ = 0;
-      ChannelLoopNext();
-      return 6014;
+    case 6029: return walk_.Enter(skipped, Current(), 6030, 6014);
+    case 6030: return walk_.Enter(skipped, Current(), 6030, 6014);
     case 6014:
       if (!skipped) {
-        ChannelLoopNext();
+        walk_.Skip(Current());
         return 6014;
       }
       ++current_;

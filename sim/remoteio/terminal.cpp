@@ -3,6 +3,7 @@
 // out of range get an error reply.
 #include "sim/rio_terminal.h"
 
+#include <algorithm>
 #include <cctype>
 #include <string_view>
 
@@ -349,8 +350,94 @@ Reply Answer(Terminal& t, std::string_view command) {
   return r;
 }
 
+// The module kinds a terminal can be filled with from the command line, by their codes.
+struct Kind {
+  int code;
+  const char* type;
+  const char* description;
+  int inputs, inputWidth, inputKind, outputs, outputWidth, outputKind, paramCount;
+};
+constexpr Kind kKinds[] = {
+    {208, "BN-208", "Bus node", 1, 8, 4, 1, 8, 2, 4},     {10, "DI-8", "Digital inputs", 8, 1, 1, 0, 0, 0, 1},
+    {11, "DI-16", "Digital inputs", 16, 1, 1, 0, 0, 0, 1}, {20, "DO-8", "Digital outputs", 0, 0, 0, 8, 1, 1, 0},
+    {21, "DO-16", "Digital outputs", 0, 0, 0, 16, 1, 1, 0}, {130, "AI-4", "Analog inputs", 4, 16, 3, 0, 0, 0, 4},
+    {140, "AO-2", "Analog outputs", 0, 0, 0, 2, 16, 3, 2},  {70, "PI", "Pneumatic interface", 0, 0, 0, 0, 0, 0, 0},
+    {100, "VM-8", "Valve module", 0, 0, 0, 8, 1, 1, 0},    {101, "VM-16", "Valve module", 0, 0, 0, 16, 1, 1, 0}};
+
+std::vector<int> Numbers(const std::string& text, char sep) {
+  std::vector<int> out;
+  std::size_t at = 0;
+  while (at <= text.size()) {
+    const std::size_t end = std::min(text.find(sep, at), text.size());
+    const std::string item = text.substr(at, end - at);
+    if (item.empty() || item.size() > 6 || item.find_first_not_of("0123456789") != std::string::npos) return {};
+    out.push_back(std::stoi(item));
+    at = end + 1;
+  }
+  return out;
+}
+
+// "--ext rio.modules=208,10,20" puts those modules into slots 0, 1, 2 with the terminal's own
+// mapping (the bus node at word 128, the others from word 0); "--ext rio.diag=1:2:5" gives
+// slot 1 the diagnosis of error 5 on output channel 2 (channel 130 and up: input channel).
+void Fill(Terminal& t, const Controller& c) {
+  const auto& ext = c.GetOptions().extensions;
+  if (auto it = ext.find("rio.modules"); it != ext.end()) {
+    int iw = 0, ow = 0;
+    std::size_t at = 0;
+    const std::string& list = it->second;
+    while (at < list.size() && t.modules.size() < 48) {
+      const std::size_t end = std::min(list.find(',', at), list.size());
+      const std::vector<int> code = Numbers(list.substr(at, end - at), ',');
+      at = end + 1;
+      const Kind* kind = nullptr;
+      for (const Kind& k : kKinds)
+        if (!code.empty() && k.code == code[0]) kind = &k;
+      if (!kind) continue;
+      Module m;
+      m.code = kind->code;
+      m.terminalId = static_cast<int>(t.modules.size()) + 2;
+      m.type = kind->type, m.description = kind->description;
+      m.inputs = kind->inputs, m.inputWidth = kind->inputWidth, m.inputKind = kind->inputKind;
+      m.outputs = kind->outputs, m.outputWidth = kind->outputWidth, m.outputKind = kind->outputKind;
+      m.paramCount = kind->paramCount;
+      m.serial = 0x1000u + static_cast<std::uint32_t>(t.modules.size());
+      const int inWords = (m.inputs * m.inputWidth + 15) / 16, outWords = (m.outputs * m.outputWidth + 15) / 16;
+      if (m.code == 208) {
+        m.iw = m.inputs ? 128 : -1;
+        m.ow = m.outputs ? 128 : -1;
+      } else {
+        m.iw = inWords ? iw : -1;
+        m.ow = outWords ? ow : -1;
+        iw += inWords;
+        ow += outWords;
+      }
+      m.Fit();
+      t.modules.push_back(m);
+    }
+    // The texts the terminal knows of its own error codes.
+    t.errorTexts = {{1, "Undervoltage"}, {2, "Wire break"}, {5, "Short circuit"}, {200, "Module missing"}};
+  }
+  if (auto it = ext.find("rio.diag"); it != ext.end()) {
+    std::size_t at = 0;
+    const std::string& list = it->second;
+    while (at < list.size()) {
+      const std::size_t end = std::min(list.find(',', at), list.size());
+      const std::vector<int> v = Numbers(list.substr(at, end - at), ':');
+      at = end + 1;
+      if (v.size() != 3 || v[0] >= static_cast<int>(t.modules.size()) || v[1] > 255 || v[2] > 255) continue;
+      Module& m = t.modules[static_cast<std::size_t>(v[0])];
+      m.diag = {v[1], v[2], 0, 0};
+      std::vector<Channel>& channels = v[1] >= 128 ? m.in : m.out;
+      const std::size_t ch = static_cast<std::size_t>(v[1] >= 128 ? v[1] - 128 : v[1]);
+      if (ch < channels.size()) channels[ch].diag = v[2];
+    }
+  }
+}
+
 const Extension remoteIoExtension("remoteio", [](Controller& c) {
   auto terminal = std::make_shared<Terminal>();
+  Fill(*terminal, c);
   {
     std::lock_guard<std::mutex> lock(g_mapMutex);
     Terminals()[&c] = terminal;

@@ -17,6 +17,7 @@
 #include "panelui/breakpoints_view.h"
 #include "panelui/goto_dialog.h"
 #include "panelui/views.h"
+#include "platui/context_menu.h"
 #include "plat/resources.h"
 
 namespace ws {
@@ -185,7 +186,7 @@ bool LadderOnlineMode::eventFilter(QObject* watched, QEvent* e) {
     case QEvent::ContextMenu: {
       auto* c = static_cast<QContextMenuEvent*>(e);
       if (c->reason() == QContextMenuEvent::Mouse) SelectAt(c->pos());
-      ContextMenu()->popup(c->globalPos());
+      platui::ExecContextMenu(*ContextMenu(), c->globalPos());
       return true;
     }
     default:

@@ -31,13 +31,12 @@ class DownloadSequence : public CommandSequence {
   bool Bit(int b) const { return (flags >> b & 1u) != 0; }
   CQJVModule* Current() const { return current_ < kSlots ? modules[static_cast<std::size_t>(current_)] : nullptr; }
   std::string ParamCommand(int& words) const;
-  bool ChannelLoopDone() const;
-  void ChannelLoopNext();
   int SelectModules();
   int NextModule();
 
   int k_ = 0, count_ = 0, remaining_ = 0, current_ = 0, step_ = 0;
-  int offset_ = 0, words_ = 0, channel_ = 0;
+  int offset_ = 0, words_ = 0;
+  ChannelWalk<CQJVModule> walk_;
 };
 
 }  // namespace rio

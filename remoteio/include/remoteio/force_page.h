@@ -16,8 +16,8 @@ class ForcePage : public ChannelPageBase {
   bool Flag(const QJVChannel& c) const override { return c.forced; }
   std::uint32_t Value(const QJVChannel& c) const override { return c.forceValue; }
 
-  void Build();
-  void Reset();
+  void Build() override;
+  void Reset() override;
   // The check box: 0 off, 1 on, 2 undetermined (while the box has three states).
   int ModeCheck() const { return check_; }
   bool ThreeState() const { return threeState_; }
@@ -26,7 +26,7 @@ class ForcePage : public ChannelPageBase {
 
   bool Apply(PageTerminal& terminal);
   bool Clear(PageTerminal& terminal);
-  bool Refresh(PageTerminal& terminal);
+  bool Refresh(PageTerminal& terminal) override;
 
  protected:
   void SetFlag(QJVChannel& c, bool on) override { c.forced = on; }

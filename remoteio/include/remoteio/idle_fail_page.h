@@ -47,6 +47,10 @@ class ChannelPageBase {
 
   virtual bool Flag(const QJVChannel& c) const = 0;
   virtual std::uint32_t Value(const QJVChannel& c) const = 0;
+  // The copies of the module's table made; back to the records; read from the terminal.
+  virtual void Build() = 0;
+  virtual void Reset() = 0;
+  virtual bool Refresh(PageTerminal& terminal) = 0;
 
   static std::string ChannelHeader();            // "Channel"
   std::string Label(const QJVChannel& c) const;  // "O%d" or "I%d"
@@ -97,9 +101,9 @@ class IdleFailPage : public ChannelPageBase {
   std::uint32_t Value(const QJVChannel& c) const override;
 
   // Rows and mode from the document; the changed mark goes.
-  void Build();
+  void Build() override;
   // The copies' pairs and the mode again from the document (the rows stay).
-  void Reset();
+  void Reset() override;
   // The mode list's entry: 0 reset, 1 hold, 2 use the table; -1 none (a stored 3).
   int Mode() const { return mode_; }
   void SelectMode(int mode);
@@ -109,7 +113,7 @@ class IdleFailPage : public ChannelPageBase {
   // offline). False leaves the document as it was.
   bool Apply(PageTerminal* terminal);
   bool Clear(PageTerminal* terminal);
-  bool Refresh(PageTerminal& terminal);
+  bool Refresh(PageTerminal& terminal) override;
 
  protected:
   void SetFlag(QJVChannel& c, bool on) override;

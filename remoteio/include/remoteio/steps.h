@@ -63,6 +63,44 @@ struct StepCommand {
   int limit = 3;           // tries beyond the first
 };
 
+// The channel loops of the download and upload over the force, idle, fail and process tables of
+// the module they are at: outputs 0 .. n-1, then inputs from 128. Each loop state's command
+// moves the channel on; these say where the state goes next.
+template <class Module>
+struct ChannelWalk {
+  int channel = 0;
+  bool Done(const Module* m) const { return !m || (channel >= 128 && channel - 128 >= m->inputs); }
+  // Past the last output, on to the first input.
+  void Skip(const Module* m) {
+    if (m && channel < 128 && channel >= m->outputs) channel = 128;
+  }
+  void Restart(const Module* m) {
+    channel = 0;
+    Skip(m);
+  }
+  // A loop over the channels: again while its selection holds, else from channel 0 on to next.
+  int Loop(bool skipped, const Module* m, int self, int next) {
+    if (!skipped) {
+      Skip(m);
+      return self;
+    }
+    channel = 0;
+    return next;
+  }
+  // A loop over the outputs alone (its command ends it past the last one).
+  int Repeat(bool skipped, int self, int next) {
+    if (!skipped) return self;
+    channel = 0;
+    return next;
+  }
+  // A state before a loop: at its end the loop starts at the first channel.
+  int Enter(bool skipped, const Module* m, int self, int loop) {
+    if (!skipped) return self;
+    Restart(m);
+    return loop;
+  }
+};
+
 class CommandSequence {
  public:
   CommandSequence(CommandPort& port, StepOutput& out, bool reloginOnLinkLost);

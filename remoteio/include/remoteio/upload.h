@@ -48,15 +48,13 @@ class UploadSequence : public CommandSequence {
  private:
   bool Bit(int b) const { return (flags >> b & 1u) != 0; }
   CQJVModule* Current() { return result.modules[static_cast<std::size_t>(current_)].get(); }
-  // The channel loops of the force and process tables: outputs 0.., then inputs 128 + i.
-  bool ChannelLoopDone() const;
-  void ChannelLoopNext();
   bool BlockTaken(const std::string& reply);
   void LearnDescription();
 
   int k_ = 0, count_ = 0;
   int remaining_ = 0, current_ = 0;
-  int byteIndex_ = 0, channelIndex_ = 0, channel_ = 0;
+  int byteIndex_ = 0, channelIndex_ = 0;
+  ChannelWalk<CQJVModule> walk_;
   int traceRemaining_ = 0, traceIndex_ = 0, traceSequence_ = 0, traceCount_ = 0;
   int blocksRemaining_ = 0, blockIndex_ = 0;
   std::vector<int> description_;

@@ -1,7 +1,9 @@
 #include "channel_page.h"
 
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPainter>
+#include <QVBoxLayout>
 
 #include "platui/widgets.h"
 #include "remoteio/force_page.h"
@@ -93,6 +95,44 @@ CEditListCtrl* PageList(const QString& first, const QString& second, const QStri
 
 ChannelTableView::ChannelTableView(const SheetContext& context, QWidget* parent)
     : CQJVSheetPage(parent), context_(context), terminal_(this, context.link) {}
+
+void ChannelTableView::OnInitDialog() {
+  Model().Build();
+  FillRows(ValueHeader(), EmptyText());
+  ShowMode();
+  SetModified(false);
+}
+
+void ChannelTableView::OnSetActive() {
+  if (CanRefresh() && !read_) {
+    read_ = true;
+    OnRefresh();
+  }
+}
+
+void ChannelTableView::OnRefresh() {
+  list_->SelectRow(-1);
+  if (Model().Refresh(terminal_)) Show();
+}
+
+void ChannelTableView::Show() {
+  Model().Reset();
+  ShowMode();
+  SetModified(false);
+  Redraw();
+}
+
+void ChannelTableView::LayOut(QWidget* mode, QWidget* note, QWidget* clear) {
+  FillRows(ValueHeader(), EmptyText());
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(list_, 1);
+  auto* row = new QHBoxLayout;
+  row->addWidget(mode);
+  if (note) row->addWidget(note);
+  row->addStretch(1);
+  row->addWidget(clear);
+  layout->addLayout(row);
+}
 
 void ChannelTableView::FillRows(const QString& header, const QString& empty) {
   if (!list_) {

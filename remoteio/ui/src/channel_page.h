@@ -49,8 +49,23 @@ class ChannelTableView : public CQJVSheetPage, public CEditListOwner {
   void Clicked(rio::EditListNode* node, bool onStateImage) override;
   int StateImage(const rio::EditListNode& node) override;
 
+  // The table's life on the page: built when the sheet starts, read from the terminal when the
+  // page is first shown (where it can be), put back to the records on Cancel.
+  void OnInitDialog() override;
+  void OnSetActive() override;
+  void OnCancel() override { Show(); }
+  void OnRefresh() override;
+
  protected:
   virtual rio::ChannelPageBase& Model() = 0;
+  virtual QString ValueHeader() const = 0;
+  virtual QString EmptyText() const = 0;
+  // The page's global mode control as the model has it.
+  virtual void ShowMode() = 0;
+  // The list above, the mode control (and its note) below with the Clear button at the right.
+  void LayOut(QWidget* mode, QWidget* note, QWidget* clear);
+  // The model back from the records: mode, copies, no change.
+  void Show();
   // Folders with their copies, expanded; the texts of the model's copies as they are now.
   void FillRows(const QString& header, const QString& empty);
   void Redraw();

@@ -3,6 +3,7 @@
 #include <QMenu>
 #include <vector>
 
+#include "platui/context_menu.h"
 #include "remoteio/hidden_upload.h"
 #include "remoteio/link.h"
 #include "remoteioui/commands.h"
@@ -43,7 +44,7 @@ CQJVFrameView::CQJVFrameView(rio::CQJVKonfDoc& doc, CQJVCatalogBar* bar, FrameEn
   graph_->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(graph_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
     std::unique_ptr<QMenu> menu(NewContextMenu(this));
-    menu->exec(graph_->mapToGlobal(at));
+    platui::ExecContextMenu(*menu, graph_->mapToGlobal(at));
   });
   ShowOnlineView(false);
   setSizes({180, 100});
@@ -164,7 +165,7 @@ void CQJVFrameView::ShowOnlineView(bool online) {
     konf_->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(konf_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
       std::unique_ptr<QMenu> menu(NewContextMenu(this));
-      menu->exec(konf_->viewport()->mapToGlobal(at));
+      platui::ExecContextMenu(*menu, konf_->viewport()->mapToGlobal(at));
     });
     lower = konf_;
   }

@@ -1,9 +1,7 @@
 // The Idle Mode and Fail Safe pages (dialogs 607 and 610) over their table model.
 #include <QComboBox>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 #include "channel_page.h"
 #include "platui/widgets.h"
@@ -23,15 +21,7 @@ class CQJVIdleFailPage : public ChannelTableView {
     mode_->addItems({"Reset outputs", "Hold outputs", fail ? "Use fault mode" : "Use idle mode"});
     clear_ = new QPushButton("Clear Table");
     platui::SetControlId(clear_, kIdClear);
-    FillRows(Q(model_.ValueHeader()), Q(rio::IdleFailPage::EmptyText()));
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(list_, 1);
-    auto* row = new QHBoxLayout;
-    row->addWidget(mode_);
-    row->addWidget(new QLabel("(Global System Setting)"));
-    row->addStretch(1);
-    row->addWidget(clear_);
-    layout->addLayout(row);
+    LayOut(mode_, new QLabel("(Global System Setting)"), clear_);
     connect(mode_, &QComboBox::activated, this, [this](int index) {
       model_.SelectMode(index);
       SetModified(true);
@@ -45,46 +35,24 @@ class CQJVIdleFailPage : public ChannelTableView {
   QString Title() const override {
     return model_.Table() == rio::OutputTable::Fail ? QStringLiteral("Fail Safe") : QStringLiteral("Idle Mode");
   }
-  void OnInitDialog() override {
-    model_.Build();
-    FillRows(Q(model_.ValueHeader()), Q(rio::IdleFailPage::EmptyText()));
-    ShowMode();
-    SetModified(false);
-  }
-  void OnSetActive() override {
-    if (context_.online && !read_) {
-      read_ = true;
-      OnRefresh();
-    }
-  }
   bool OnApply() override {
     if (!model_.Apply(context_.online ? &terminal_ : nullptr)) return false;
     SetModified(false);
     return true;
   }
-  void OnCancel() override { Show(); }
+  // Offline the pages edit the document alone.
   bool CanRefresh() const override { return context_.online; }
-  void OnRefresh() override {
-    list_->SelectRow(-1);
-    if (model_.Refresh(terminal_)) Show();
-  }
 
  protected:
   rio::ChannelPageBase& Model() override { return model_; }
-
- private:
-  // The model reset: mode, copies, no change.
-  void Show() {
-    model_.Reset();
-    ShowMode();
-    SetModified(false);
-    Redraw();
-  }
-  void ShowMode() {
+  QString ValueHeader() const override { return Q(model_.ValueHeader()); }
+  QString EmptyText() const override { return Q(rio::IdleFailPage::EmptyText()); }
+  void ShowMode() override {
     mode_->setCurrentIndex(model_.Mode());
     clear_->setEnabled(model_.CanClear());
   }
 
+ private:
   rio::IdleFailPage model_;
   QComboBox* mode_ = nullptr;
   QPushButton* clear_ = nullptr;

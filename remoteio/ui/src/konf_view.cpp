@@ -7,8 +7,10 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QTimer>
 
 #include "plat/resources.h"
+#include "remoteioui/cell_edit.h"
 #include "platui/widgets.h"
 
 namespace rioui {
@@ -157,41 +159,57 @@ bool CQJVKonfView::OpenEdit(int slot, int column) {
   if (editor_ || column < rio::kColType || column > rio::kColComment || !model_.BeginEdit(slot, column)) return false;
   QTreeWidgetItem* item = topLevelItem(slot);
   scrollToItem(item);
-  editor_ = new QLineEdit(viewport());
+  editor_ = new CCellEdit(this, viewport());
   platui::SetControlId(editor_, kIdEdit);
   editor_->setFont(font());
-  editor_->setText(item->text(column));
-  editor_->selectAll();
+  editor_->Begin(item->text(column));
   const QRect row = visualItemRect(item);
   editor_->setGeometry(columnViewportPosition(column), row.top(), columnWidth(column), row.height());
-  editStart_ = editor_->text();
   editSlot_ = slot;
   editColumn_ = column;
-  connect(editor_, &QLineEdit::editingFinished, this, [this] { CommitEdit(); });
+  editor_->onFocusLost = [this] { CommitEdit(); };
   editor_->show();
   editor_->setFocus();
   return true;
 }
 
-void CQJVKonfView::CommitEdit() {
-  if (!editor_) return;
+bool CQJVKonfView::CommitEdit() {
+  if (!editor_ || committing_) return editor_ == nullptr;
   const QString text = editor_->text();
-  auto refused = model_.EndEdit(editSlot_, editColumn_, text.toStdString(), text != editStart_);
+  auto refused = model_.EndEdit(editSlot_, editColumn_, text.toStdString(), editor_->Changed());
   if (refused) {
+    // The box takes the focus from the edit; that loss is not a second end.
+    committing_ = true;
     plat::MessageBox(*refused, "ZVK", plat::MB_OK | plat::MB_ICONEXCLAMATION);
-    editor_->setFocus();
-    editor_->selectAll();
-    return;
+    committing_ = false;
+    // Back into the edit once the change of focus that ended it is over.
+    if (CCellEdit* e = editor_) {
+      e->selectAll();
+      QTimer::singleShot(0, e, [e] { e->setFocus(); });
+    }
+    return false;
   }
-  QLineEdit* e = editor_;
+  CloseEdit();
+  Changed();
+  return true;
+}
+
+void CQJVKonfView::CloseEdit() {
+  CCellEdit* e = editor_;
+  if (!e) return;
   editor_ = nullptr;
   editSlot_ = editColumn_ = -1;
+  e->onFocusLost = nullptr;
+  if (e->hasFocus()) setFocus();
   e->hide();
   e->deleteLater();
-  Changed();
 }
 
 void CQJVKonfView::mousePressEvent(QMouseEvent* e) {
+  // A click that took the focus from the open edit has ended it already; one that did not (the
+  // right button) ends it now. An edit still open was refused and keeps the click from going on.
+  if (editor_ && editor_->hasFocus()) CommitEdit();
+  if (editor_) return;
   const int slot = SlotAt(e->position().toPoint());
   const int column = columnAt(e->position().toPoint().x());
   const bool again = slot >= 0 && slot == SelectedSlot();
@@ -201,13 +219,7 @@ void CQJVKonfView::mousePressEvent(QMouseEvent* e) {
 
 void CQJVKonfView::mouseDoubleClickEvent(QMouseEvent* e) {
   // The click before it may have opened an edit of the cell; an unchanged one goes quietly.
-  if (editor_ && editor_->text() == editStart_) {
-    QLineEdit* ed = editor_;
-    editor_ = nullptr;
-    editSlot_ = editColumn_ = -1;
-    ed->hide();
-    ed->deleteLater();
-  }
+  if (editor_ && !editor_->Changed()) CloseEdit();
   if (!editor_ && doc_.GetModule(SlotAt(e->position().toPoint())) && onProperties) onProperties();
   e->accept();
 }
@@ -262,8 +274,8 @@ void CQJVKonfView::keyPressEvent(QKeyEvent* e) {
     OnCommand(kDelete);
     return;
   }
-  if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && !editor_) {
-    if (doc_.GetModule(SelectedSlot()) && onProperties) onProperties();
+  if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+    if (!editor_ && doc_.GetModule(SelectedSlot()) && onProperties) onProperties();
     return;
   }
   if (e->key() == Qt::Key_Insert && bar_) {

@@ -5,7 +5,10 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
+#include <QStyle>
+#include <algorithm>
 
+#include "platui/context_menu.h"
 #include "platui/widgets.h"
 
 namespace rioui {
@@ -37,7 +40,7 @@ QMenu* NewContextMenu(bool online, const ContextCommands& commands, QWidget* par
     a->setEnabled(commands.enabled ? commands.enabled(m.id) : true);
     const unsigned id = m.id;
     const std::function<void(unsigned)> run = commands.run;
-    QObject::connect(a, &QAction::triggered, menu, [run, id] {
+    QObject::connect(a, &QAction::triggered, a, [run, id] {
       if (run) run(id);
     });
   };
@@ -111,7 +114,24 @@ void CQJVOnlineView::UpdateTexts() {
     }
     item->setIcon(0, icon);
   }
-  for (int c = 1; c < rio::kOnlineColumns; ++c) resizeColumnToContents(c);
+  FitColumns();
+}
+
+void CQJVOnlineView::FitColumns() {
+  // Measured from every row's text: the view's own measure sees only the rows laid out, none
+  // before the view is shown, and the type texts then end in "...".
+  const QFontMetrics fm(font());
+  const int margin = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1) + fm.averageCharWidth();
+  for (int c = 1; c < rio::kOnlineColumns; ++c) {
+    int w = header()->sectionSizeHint(c);
+    for (int s = 0; s < topLevelItemCount(); ++s) w = std::max(w, fm.horizontalAdvance(topLevelItem(s)->text(c)) + margin);
+    setColumnWidth(c, w);
+  }
+}
+
+void CQJVOnlineView::showEvent(QShowEvent* e) {
+  QTreeWidget::showEvent(e);
+  FitColumns();
 }
 
 int CQJVOnlineView::SelectedSlot() const {
@@ -122,13 +142,14 @@ int CQJVOnlineView::SelectedSlot() const {
 bool CQJVOnlineView::OnCommand(unsigned id) {
   if (id != kProperties) return false;
   const int slot = SelectedSlot();
-  if (slot >= 0 && onProperties) onProperties(slot);
+  if (doc_.GetModule(slot) && onProperties) onProperties(slot);
   return true;
 }
 
 bool CQJVOnlineView::OnUpdateCommand(platui::CmdUI& ui) {
   if (ui.id != kProperties) return false;
-  ui.Enable(SelectedSlot() >= 0 && static_cast<bool>(onProperties));
+  // An empty slot has no sheet.
+  ui.Enable(doc_.GetModule(SelectedSlot()) != nullptr && static_cast<bool>(onProperties));
   return true;
 }
 
@@ -162,12 +183,13 @@ void CQJVOnlineView::contextMenuEvent(QContextMenuEvent* e) {
     OnUpdateCommand(ui);
     return ui.enabled;
   };
-  c.run = [this](unsigned id) {
+  // A copy: the frame's command may free this view while it runs.
+  c.run = [this, run = commands.run](unsigned id) {
     if (id == kProperties) OnCommand(id);
-    else if (commands.run) commands.run(id);
+    else if (run) run(id);
   };
   std::unique_ptr<QMenu> menu(NewContextMenu(true, c, this));
-  menu->exec(at);
+  platui::ExecContextMenu(*menu, at);
 }
 
 }  // namespace rioui

@@ -4,6 +4,9 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QMenu>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
@@ -197,6 +200,64 @@ TEST_F(RioFrame, ContextMenusOfBothModesRunTheirCommands) {
   EXPECT_EQ(online->actions()[3]->text().toStdString(), "Diagnosis-Trace");
   online->actions()[3]->trigger();
   EXPECT_EQ(commands.back(), 40009u);
+  frame->GoOffline(true);
+}
+
+// Editor from the online list's own menu replaces that list: the menu has returned by then.
+TEST_F(RioFrame, EditorFromTheOnlineListsMenuPutsTheNominalListBack) {
+  MakeFrame();
+  ASSERT_TRUE(frame->GoOnline());
+  rioui::CQJVOnlineView* online = frame->OnlineView();
+  ASSERT_TRUE(online);
+  std::vector<unsigned> routed;
+  online->commands.run = [&](unsigned id) {
+    routed.push_back(id);
+    if (id == rioui::CQJVFrameView::kCmdEditor) frame->GoOffline(true);
+  };
+  QTimer::singleShot(50, [] {
+    auto* m = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (!m) return;
+    for (QAction* a : m->actions())
+      if (a->text() == "Editor") m->setActiveAction(a);
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(m, &enter);
+  });
+  const QPoint at = online->visualItemRect(online->topLevelItem(2)).center();
+  QContextMenuEvent right(QContextMenuEvent::Mouse, at, online->viewport()->mapToGlobal(at));
+  QApplication::sendEvent(online->viewport(), &right);
+  ASSERT_TRUE(Until([&] { return frame->KonfView() != nullptr; }, 5s));
+  EXPECT_EQ(routed, std::vector<unsigned>{rioui::CQJVFrameView::kCmdEditor});
+  EXPECT_EQ(frame->OnlineView(), nullptr);
+  EXPECT_FALSE(link.Connected());
+  ASSERT_TRUE(doc.GetModule(0));
+  EXPECT_EQ(doc.GetModule(0)->comment, "node");
+}
+
+// Every type text fits its column; an empty slot offers no sheet.
+TEST_F(RioFrame, TheOnlineListShowsWholeTypesAndNoSheetForAnEmptySlot) {
+  MakeFrame();
+  ASSERT_TRUE(frame->GoOnline());
+  rioui::CQJVOnlineView* online = frame->OnlineView();
+  ASSERT_TRUE(online);
+  QApplication::processEvents();
+  const QFontMetrics fm(online->font());
+  for (int s = 0; s < 2; ++s) {
+    const QString type = online->topLevelItem(s)->text(1);
+    ASSERT_FALSE(type.isEmpty()) << s;
+    EXPECT_GT(online->columnWidth(1), fm.horizontalAdvance(type)) << type.toStdString();
+  }
+  auto enabled = [&](int slot) {
+    online->setCurrentItem(online->topLevelItem(slot));
+    platui::CmdUI ui;
+    ui.id = rioui::CQJVOnlineView::kProperties;
+    EXPECT_TRUE(online->OnUpdateCommand(ui));
+    online->OnCommand(rioui::CQJVOnlineView::kProperties);
+    return ui.enabled;
+  };
+  EXPECT_FALSE(enabled(5));
+  EXPECT_TRUE(properties.empty());
+  EXPECT_TRUE(enabled(1));
+  EXPECT_EQ(properties, std::vector<int>{1});
   frame->GoOffline(true);
 }
 

@@ -9,11 +9,13 @@
 #include <QMimeData>
 
 #include "platui/widgets.h"
+#include "remoteioui/cell_edit.h"
 #include "rioui_fixture.h"
 
 namespace {
 
 using platui::Control;
+using namespace std::chrono_literals;
 
 class RioKonfView : public riouitest::RioDialogs {
  protected:
@@ -88,6 +90,78 @@ TEST_F(RioKonfView, EnterAndADoubleClickAskForAModulesProperties) {
   EXPECT_EQ(asked, 2);
   EXPECT_EQ(view.Editor(), nullptr);
   EXPECT_FALSE(doc.IsModified());
+}
+
+// The comment cell as a user types into it: Enter stays with the edit and ends it, Escape
+// forgets, and Tab or a click on another row takes what was typed.
+TEST_F(RioKonfView, TheCellEditKeepsEnterAndEndsWhenTheFocusGoes) {
+  rio::CQJVKonfDoc doc;
+  doc.SetModule(1, rio::NewCatalogModule(1));
+  QMainWindow window;
+  auto* view = new rioui::CQJVKonfView(doc);
+  window.setCentralWidget(view);
+  window.resize(700, 400);
+  window.show();
+  window.activateWindow();
+  ASSERT_TRUE(Until([&] { return window.isActiveWindow(); }, 5s));
+  int asked = 0;
+  view->onProperties = [&] { ++asked; };
+  auto click = [&](int slot, int column, Qt::MouseButton button = Qt::LeftButton) {
+    const QRect row = view->visualItemRect(view->topLevelItem(slot));
+    const QPoint at(view->columnViewportPosition(column) + 5, row.center().y());
+    const QPoint global = view->viewport()->mapToGlobal(at);
+    QMouseEvent press(QEvent::MouseButtonPress, at, global, button, button, Qt::NoModifier);
+    QApplication::sendEvent(view->viewport(), &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, global, button, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(view->viewport(), &release);
+  };
+  auto type = [&](const QString& text) {
+    QWidget* to = QApplication::focusWidget();
+    ASSERT_EQ(to, static_cast<QWidget*>(view->Editor()));
+    for (QChar c : text) {
+      QKeyEvent key(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+      QApplication::sendEvent(to, &key);
+    }
+  };
+  auto keyToFocus = [&](int key) {
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(QApplication::focusWidget(), &press);
+    QApplication::processEvents();
+  };
+  auto comment = [&] { return doc.GetModule(1)->comment; };
+
+  view->SelectSlot(1);
+  view->setFocus();
+  click(1, rio::kColComment);
+  ASSERT_NE(view->Editor(), nullptr);
+  type("Inputs A");
+  keyToFocus(Qt::Key_Return);
+  EXPECT_EQ(asked, 0);  // the sheet does not open
+  EXPECT_EQ(view->Editor(), nullptr);
+  EXPECT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(view));
+  EXPECT_EQ(comment(), "Inputs A");
+
+  click(1, rio::kColComment);
+  type("zzz");
+  keyToFocus(Qt::Key_Escape);
+  EXPECT_EQ(view->Editor(), nullptr);
+  EXPECT_EQ(comment(), "Inputs A");
+
+  click(1, rio::kColComment);
+  type("Inputs B");
+  keyToFocus(Qt::Key_Tab);
+  EXPECT_EQ(view->Editor(), nullptr);
+  EXPECT_EQ(comment(), "Inputs B");
+
+  view->SelectSlot(1);
+  view->setFocus();
+  click(1, rio::kColComment);
+  type("Inputs C");
+  click(5, rio::kColType, Qt::RightButton);
+  EXPECT_EQ(view->Editor(), nullptr);
+  EXPECT_EQ(comment(), "Inputs C");
+  EXPECT_EQ(asked, 0);
+  EXPECT_TRUE(doc.IsModified());
 }
 
 TEST_F(RioKonfView, InsertDropMoveCopyEditAndSave) {

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <map>
 #include <memory>
 
 #include "core/settings.h"
@@ -57,15 +58,17 @@ class RioTerminalPages : public riouitest::RioDialogs {
     RioDialogs::TearDown();
   }
   // The simulated terminal with the document's modules, and the link logged in to it.
-  void Online(int host) {
+  // With extension options the terminal is the one they fill, as zvksim's --ext does.
+  void Online(int host, const std::map<std::string, std::string>& extensions = {}) {
     core::SetProgramFolder(ZVK_PROGRAM_DIR);
     sim::Options o;
     o.pace = false;
+    o.extensions = extensions;
     sim_ = std::make_unique<onlinetest::Sim>(host, o);
     ASSERT_TRUE(sim_->started) << sim_->error;
     terminal = sim::rio::TerminalOf(*sim_->controller);
     ASSERT_TRUE(terminal);
-    {
+    if (extensions.empty()) {
       std::lock_guard<std::mutex> lock(terminal->mutex);
       sim::rio::Module node;
       node.code = 208, node.type = "BN-208", node.description = "Bus node";
@@ -81,6 +84,9 @@ class RioTerminalPages : public riouitest::RioDialogs {
       terminal->modules = {node, out};
       terminal->errorTexts[9] = "Overload";
       terminal->errorTexts[0] = "No fault";  // every code shown has a text, so no read fails
+    } else {
+      std::lock_guard<std::mutex> lock(terminal->mutex);
+      terminal->errorTexts[0] = "No fault";
     }
     owner = plat::CreateWindowTarget([](const plat::Message&) { return plat::LRESULT{0}; });
     ASSERT_EQ(link.Connect(owner, sim_->Connection()), 0);
@@ -346,6 +352,32 @@ TEST_F(RioTerminalPages, DiagnosisOfAModuleShown) {
   page->OnRefresh();
   EXPECT_EQ(status->text(), "0 - No fault");
   EXPECT_EQ(List()->RowCount(), 0);
+}
+
+// The terminal as the options fill it, read whole into the document as Online does; a valve
+// output forced through the Force Mode page and a missing module's diagnosis.
+TEST_F(RioTerminalPages, TheTerminalTheOptionsFillIsForcedAndDiagnosed) {
+  Online(219, {{"rio.modules", "208,10,20,130"}, {"rio.diag", "2:1:200"}});
+  for (int s = 0; s < rio::kSlots; ++s) doc.SetModule(s, nullptr);
+  ASSERT_TRUE(rioui::Refresh(nullptr, link, doc)) << onlinetest::Joined(boxes);
+  ASSERT_TRUE(doc.GetModule(3));
+  EXPECT_EQ(doc.GetModule(2)->code, 20);
+  EXPECT_EQ(doc.GetModule(3)->code, 130);
+
+  ASSERT_TRUE(Open(SheetPage::ForceMode, 2, true));
+  ASSERT_EQ(List()->topLevelItem(0)->text(0), "Outputs");  // a DO-8: no inputs
+  ClickBox(Row("O3"));
+  Control<QCheckBox>(page.get(), 1001)->click();
+  ASSERT_TRUE(page->OnApply()) << onlinetest::Joined(boxes);
+  EXPECT_TRUE(Terminal(2).out[3].forced);
+  riouitest::RioDialogs::Shot(*page, "rio-force.png");
+
+  ASSERT_TRUE(Open(SheetPage::Diagnosis, 2, true));
+  auto* status = Control<QLineEdit>(page.get(), 1018);
+  ASSERT_NE(status, nullptr);
+  EXPECT_EQ(status->text(), "200 - Module missing");
+  EXPECT_EQ(Value("O1"), "200 - Module missing");
+  riouitest::RioDialogs::Shot(*page, "rio-diagnosis.png");
 }
 
 TEST_F(RioTerminalPages, SystemStatusAndSystemData) {

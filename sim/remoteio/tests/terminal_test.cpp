@@ -153,3 +153,29 @@ TEST_F(TerminalTest, FaultKnobs) {
 }
 
 }  // namespace
+
+namespace {
+
+// The terminal filled from the command line's options, as zvksim's --ext gives them.
+TEST(TerminalOptions, ModulesAndDiagnosisFromTheOptions) {
+  sim::Options o;
+  o.udpAddress = simtest::Loopback(143);
+  o.extensions["rio.modules"] = "208,10,130,999,20,bad";
+  o.extensions["rio.diag"] = "2:130:5,3:0:200,9:1:1";
+  simtest::SimFixture fixture(o);
+  ASSERT_TRUE(fixture.started) << fixture.error;
+  auto ask = [&](const std::string& command) {
+    Reply r = fixture.controller->Execute(sim::Transport::Udp, "!49" + command);
+    return r.kind == Reply::Kind::Text ? r.text : std::string("ERR");
+  };
+  const std::pair<const char*, const char*> cases[] = {
+      {"DM", "=4"},          {"DM0", "=208,2,BN-208,Bus node"}, {"DM1", "=10,3,DI-8,Digital inputs"},
+      {"DM2", "=130,4,AI-4,Analog inputs"}, {"DM3", "=20,5,DO-8,Digital outputs"}, {"DM4", "ERR"},
+      {"QM0", "=128,128"},   {"QM2", "=1,-1"},                  {"QM3", "=-1,0"},
+      {"DME2", "=4, 16, 3"}, {"DS2", "=130,5,0,0"},              {"DS3", "=0,200,0,0"},
+      {"DS2.0-", "=0=0=5=0"}, {"QF200", "=Module missing"},       {"QF5", "=Short circuit"},
+  };
+  for (const auto& [command, reply] : cases) EXPECT_EQ(ask(command), reply) << command;
+}
+
+}  // namespace

@@ -184,41 +184,23 @@ DeviationDialog::DeviationDialog(asi::Project& project, const busconfig::TextLis
   grid_ = MakeGrid(this, "Abweichungen_StrGr", 4, 9, {54, 35, 54, 50, 50, 40, 40, 40, 40});
   grid_->setFixedHeight(4 * 17 + 12);
   layout->addWidget(grid_);
-  auto* row = new QHBoxLayout();
-  up_ = new QPushButton(QString::fromUtf8("\u25B2"), this);
-  up_->setObjectName("Abweichungen_UpDown_up");
-  down_ = new QPushButton(QString::fromUtf8("\u25BC"), this);
-  down_->setObjectName("Abweichungen_UpDown_down");
-  transfer_ = new QPushButton("Transfer", this);
-  transfer_->setObjectName("transfer_Button");
-  transferAll_ = new QPushButton("TransferAll", this);
-  transferAll_->setObjectName("tranferAll_Button");
-  return_ = new QPushButton("Return", this);
-  return_->setObjectName("return_Button");
-  for (auto* b : {up_, down_, transfer_, transferAll_, return_}) row->addWidget(b);
-  layout->addLayout(row);
-  status_ = new QStatusBar(this);
-  status_->setObjectName("StatusBar");
-  layout->addWidget(status_);
-  connect(up_, &QPushButton::clicked, this, [this] {
-    stepper_.SetPosition(stepper_.Position() + 1);
-    Show();
-  });
-  connect(down_, &QPushButton::clicked, this, [this] {
-    stepper_.SetPosition(stepper_.Position() - 1);
-    Show();
-  });
-  connect(transfer_, &QPushButton::clicked, this, [this] {
-    stepper_.Transfer(project_);
-    refill_();
-    Show();
-  });
-  connect(transferAll_, &QPushButton::clicked, this, [this] {
-    asi::DeviationStepper::TransferAll(project_);
-    refill_();
-    accept();
-  });
-  connect(return_, &QPushButton::clicked, this, &QDialog::reject);
+  buttons_ = bcviews::AddDeviationButtons(
+      *this, *layout,
+      [this](int step) {
+        stepper_.SetPosition(stepper_.Position() + step);
+        Show();
+      },
+      [this] {
+        // Dorvane's stepper stays open on what is left.
+        stepper_.Transfer(project_);
+        refill_();
+        Show();
+      },
+      [this] {
+        asi::DeviationStepper::TransferAll(project_);
+        refill_();
+        accept();
+      });
   TranslateForm(*this, texts_);
 }
 
@@ -261,9 +243,9 @@ void DeviationDialog::Show() {
       for (int c = 3; c < 9; ++c) SetCell(grid_, 2 + r, c, "", kWindow);
     }
   }
-  up_->setEnabled(stepper_.StepperEnabled());
-  down_->setEnabled(stepper_.StepperEnabled());
-  status_->showMessage(Q(texts_.TextOf("Abweichung") + std::to_string(stepper_.Position()) + texts_.TextOf("von") +
+  buttons_.up->setEnabled(stepper_.StepperEnabled());
+  buttons_.down->setEnabled(stepper_.StepperEnabled());
+  buttons_.status->showMessage(Q(texts_.TextOf("Abweichung") + std::to_string(stepper_.Position()) + texts_.TextOf("von") +
                          std::to_string(stepper_.Count())));
 }
 
@@ -345,38 +327,11 @@ void ModuleDialog::FillList() {
 
 MainWindow::MainWindow(asi::Project& project, asi::Master& master, busconfig::Services& services,
                        busconfig::Prompter& prompter, std::vector<std::string> parameters)
-    : project_(project),
-      services_(services),
-      messages_{prompter, services.Texts()},
-      state_(project, master, messages_, *this),
-      parameters_(std::move(parameters)) {
-  setObjectName("Tform_main");
-  setWindowTitle("ASI");
-  resize(600, 393);
-  auto* central = new QWidget(this);
-  auto* layout = new QVBoxLayout(central);
-  auto* bar = new QHBoxLayout();
-  auto button = [&](const char* name, const char* label, const char* hint) {
-    auto* b = new QPushButton(label, central);
-    b->setObjectName(name);
-    b->setFlat(true);
-    b->setToolTip(hint);
-    bar->addWidget(b);
-    return b;
-  };
-  saveButton_ = button("Save_Button", "FileSave", "FileSave");
-  saveButton_->setEnabled(false);
-  auto* printButton = button("Print_button", "FilePrint", "FilePrint");
-  auto* helpButton = button("Help_button", "HelpBtn", "HelpBtn");
-  updateAdr_ = button("UpdateAdr_btn", "UpdateAdr", "UpdateAdr");
+    : ConfiguratorWindow(services, prompter, std::move(parameters), {"ASI", 600, 393, {300, 120, 120}, "ASMainForm", true, "\nV 1.0B"}),
+      project_(project),
+      state_(project, master, messages_, *this) {
+  updateAdr_ = BarButton("UpdateAdr_btn", "UpdateAdr", "UpdateAdr");
   updateAdr_->setEnabled(false);
-  bar->addStretch();
-  layout->addLayout(bar);
-  notebook_ = new QStackedWidget(central);
-  notebook_->setObjectName("main_Notebook");
-  auto* nothing = new QWidget(notebook_);
-  nothing->setObjectName("Nothing");
-  notebook_->addWidget(nothing);
   grid_ = MakeGrid(notebook_, "Config_StrGr", asi::kGridRows, asi::kGridColumns, {35, 44, 33, 44, 21, 21, 21, 21, 44});
   grid_->setContextMenuPolicy(Qt::ActionsContextMenu);
   grid_->installEventFilter(this);
@@ -405,79 +360,23 @@ MainWindow::MainWindow(asi::Project& project, asi::Master& master, busconfig::Se
   online_->viewport()->installEventFilter(this);
   online_->setMouseTracking(true);
   notebook_->addWidget(online_);
-  layout->addWidget(notebook_);
-  setCentralWidget(central);
-  for (int i = 0; i < 3; ++i) {
-    status_[i] = new QLabel(this);
-    status_[i]->setObjectName("status");
-    status_[i]->setMinimumWidth(i == 0 ? 300 : 120);
-    statusBar()->addWidget(status_[i]);
-  }
-
-  auto* file = menuBar()->addMenu("~File");
-  saveAction_ = AddAction(file, "Save1", "~Save", [this] {
-    state_.Save();
-    Refresh();
-  });
-  saveAction_->setEnabled(false);
-  connect(saveButton_, &QPushButton::clicked, saveAction_, &QAction::trigger);
-  file->addSeparator();
-  auto* print = AddAction(file, "Print1", "~Print", [this] {
-    state_.Print([this] { return platui::RunPrintDialog(this, true); });
-    Refresh();
-  });
-  connect(printButton, &QPushButton::clicked, print, &QAction::trigger);
-  file->addSeparator();
-  AddAction(file, "Exit1", "~Exit", [this] { close(); });
   auto* edit = menuBar()->addMenu("~Edit");
-  AddAction(edit, "Configuration1", "~Configuration", [this] {
-    state_.ShowConfigurationPage();
-    Refresh();
-  });
-  AddAction(edit, "SetAddress1", "~SetAddress", [this] {
-    state_.SetAddressCommand();
-    Refresh();
-  });
-  AddAction(edit, "Modul_IO1", "~Modul_IO", [this] {
-    state_.ModuleCommand();
-    Refresh();
-  });
+  AddAction(edit, "Configuration1", "~Configuration", [this] { state_.ShowConfigurationPage(); });
+  AddAction(edit, "SetAddress1", "~SetAddress", [this] { state_.SetAddressCommand(); });
+  AddAction(edit, "Modul_IO1", "~Modul_IO", [this] { state_.ModuleCommand(); });
   auto* onlineMenu = menuBar()->addMenu("~Online");
-  AddAction(onlineMenu, "Login1", "~Login", [this] {
-    state_.Login();
-    Refresh();
-  });
+  AddAction(onlineMenu, "Login1", "~Login", [this] { state_.Login(); });
   AddAction(onlineMenu, "OnlineDisplay1", "~OnlineDisplay", [this] {
     state_.StartOnline();
-    Refresh();
     if (state_.Online()) idle_->start();
   });
-  stopAction_ = AddAction(onlineMenu, "StopOnline1", "~StopOnline", [this] {
-    state_.StopOnline();
-    Refresh();
-  });
-  auto* help = menuBar()->addMenu("~Help");
-  AddAction(help, "Topics1", "~Topics", [this] { services_.ShowHelp(messages_.prompter, 1000); });
-  connect(helpButton, &QPushButton::clicked, this, [this] { bcviews::EnterContextHelp(this, services_, messages_.prompter); });
-  AddAction(help, "About1", "~About", [this] {
-    QMessageBox::about(this, Q(services_.TextOf("AppName")),
-                       Q(services_.TextOf("CaptionTitle") + "\n" + services_.TextOf("Description") + "\nV 1.0B"));
-  });
+  stopAction_ = AddAction(onlineMenu, "StopOnline1", "~StopOnline", [this] { state_.StopOnline(); });
+  AddHelpMenu();
 
-  auto popup = [&](const char* name, const char* key, std::function<void()> run) {
-    auto* a = new QAction(key, grid_);
-    a->setObjectName(name);
-    connect(a, &QAction::triggered, this, [this, run] {
-      run();
-      Refresh();
-    });
-    grid_->addAction(a);
-    return a;
-  };
-  popup("Bearbeiten1", "~Bearbeiten", [this] { state_.EditSelected(); });
-  popup("Compare1", "~Compare", [this] { state_.Compare(); });
-  deleteAction_ = popup("Delete1", "~Delete", [this] { state_.DeleteSlave(); });
-  deleteAllAction_ = popup("DeleteAll1", "~DeleteAll", [this] { state_.DeleteAll(); });
+  Popup(grid_, "Bearbeiten1", "~Bearbeiten", [this] { state_.EditSelected(); });
+  Popup(grid_, "Compare1", "~Compare", [this] { state_.Compare(); });
+  deleteAction_ = Popup(grid_, "Delete1", "~Delete", [this] { state_.DeleteSlave(); });
+  deleteAllAction_ = Popup(grid_, "DeleteAll1", "~DeleteAll", [this] { state_.DeleteAll(); });
   connect(updateAdr_, &QPushButton::clicked, this, [this] {
     state_.ShowAddressPage();
     Refresh();
@@ -486,24 +385,14 @@ MainWindow::MainWindow(asi::Project& project, asi::Master& master, busconfig::Se
   actualize_->setObjectName("Actualize1");
   connect(actualize_, &QAction::triggered, updateAdr_, &QPushButton::click);
   address_->addAction(actualize_);
-  auto onlinePopup = [&](const char* name, const char* key, std::function<void()> run) {
-    auto* a = new QAction(key, online_);
-    a->setObjectName(name);
-    connect(a, &QAction::triggered, this, [this, run] {
-      run();
-      Refresh();
-    });
-    online_->addAction(a);
-    return a;
-  };
-  onlinePopup("StopOnline2", "~StopOnline", [this] { state_.StopOnline(); });
-  onlinePopup("ResetOutputs1", "~ResetOutputs", [this] { state_.ResetOutputs(); });
+  Popup(online_, "StopOnline2", "~StopOnline", [this] { state_.StopOnline(); });
+  Popup(online_, "ResetOutputs1", "~ResetOutputs", [this] { state_.ResetOutputs(); });
   const int keys[4] = {Qt::Key_F5, Qt::Key_F6, Qt::Key_F7, Qt::Key_F8};
   const char* names[4] = {"Toggle41", "Toggle31", "Toggle21", "Toggle11"};
   const char* captions[4] = {"~Toggle 4", "~Toggle 3", "~Toggle 2", "~Toggle 1"};
   for (int i = 0; i < 4; ++i) {
     const int n = 4 - i;
-    toggles_[i] = onlinePopup(names[i], captions[i], [this, n] { state_.ToggleOutput(n); });
+    toggles_[i] = Popup(online_, names[i], captions[i], [this, n] { state_.ToggleOutput(n); });
     toggles_[i]->setShortcut(keys[i]);
   }
   connect(online_, &QTableWidget::cellClicked, this, [this](int r, int c) {
@@ -552,24 +441,8 @@ MainWindow::MainWindow(asi::Project& project, asi::Master& master, busconfig::Se
   for (bcviews::HelpDialog* d : {static_cast<bcviews::HelpDialog*>(edit_), static_cast<bcviews::HelpDialog*>(deviations_),
                                  static_cast<bcviews::HelpDialog*>(modules_)})
     d->onHelp = showHelp;
-  const std::pair<QWidget*, int> contexts[] = {{notebook_, 1000}, {nothing, 1000}, {grid_, 2000}, {address_, 3000}, {online_, 4000}};
+  const std::pair<QWidget*, int> contexts[] = {{notebook_, 1000}, {nothing_, 1000}, {grid_, 2000}, {address_, 3000}, {online_, 4000}};
   for (const auto& [w, c] : contexts) bcviews::SetHelpContext(w, c);
-}
-
-QAction* MainWindow::AddAction(QMenu* menu, const char* name, const char* key, std::function<void()> run) {
-  auto* a = menu->addAction(key);
-  a->setObjectName(name);
-  connect(a, &QAction::triggered, this, std::move(run));
-  return a;
-}
-
-bool MainWindow::StartUp() {
-  if (!state_.Start(parameters_)) return false;
-  busconfig::Placement p{y(), x(), width(), height()};
-  services_.RestoreFormPlacement(p, "ASMainForm");
-  setGeometry(p.left, p.top, p.width, p.height);
-  Refresh();
-  return true;
 }
 
 void MainWindow::Refresh() {
@@ -596,8 +469,7 @@ void MainWindow::Refresh() {
       SetCell(online_, r, c, og[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)],
               r < 2 ? kFace : selectedRow ? kAqua : kWindow);
     }
-  saveButton_->setEnabled(state_.SaveEnabled());
-  saveAction_->setEnabled(state_.SaveEnabled());
+  EnableSave(state_.SaveEnabled());
   deleteAction_->setEnabled(state_.DeleteEnabled());
   deleteAllAction_->setEnabled(state_.DeleteAllEnabled());
   const int sel = state_.Selected();
@@ -608,6 +480,10 @@ void MainWindow::Refresh() {
       SetCell(grid_, r, c, g[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)],
               r < 2 ? kFace : selectedRow ? kAqua : kWindow);
     }
+}
+
+void MainWindow::Print() {
+  state_.Print([this] { return platui::RunPrintDialog(this, true); });
 }
 
 void MainWindow::EditSlave(int address) {
@@ -623,26 +499,6 @@ void MainWindow::Deviations() {
 void MainWindow::Modules() {
   modules_->Begin();
   modules_->exec();
-}
-
-void MainWindow::keyPressEvent(QKeyEvent* event) {
-  if (event->key() != Qt::Key_F1) {
-    QMainWindow::keyPressEvent(event);
-    return;
-  }
-  // F1 asks for the notebook's topic whatever page is shown.
-  services_.ShowHelp(messages_.prompter, 1000);
-  event->accept();
-}
-
-void MainWindow::closeEvent(QCloseEvent* event) {
-  if (!state_.CloseQuery()) {
-    event->ignore();
-    return;
-  }
-  services_.SaveFormPlacement({y(), x(), width(), height()}, "ASMainForm");
-  services_.FreeHelp();
-  event->accept();
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {

@@ -7,6 +7,7 @@
 #include "asi/main_state.h"
 #include "busconfig/services.h"
 #include "common_views.h"
+#include "configurator_window.h"
 
 class QLabel;
 class QLineEdit;
@@ -59,8 +60,7 @@ class DeviationDialog : public bcviews::HelpDialog {
   std::function<void()> refill_;
   asi::DeviationStepper stepper_;
   QTableWidget* grid_;
-  QPushButton *up_, *down_, *transfer_, *transferAll_, *return_;
-  QStatusBar* status_;
+  bcviews::DeviationButtons buttons_;
 };
 
 class ModuleDialog : public bcviews::HelpDialog {
@@ -79,36 +79,30 @@ class ModuleDialog : public bcviews::HelpDialog {
   bool filling_ = false;
 };
 
-class MainWindow : public QMainWindow, public asi::MainDialogs {
+class MainWindow : public bcviews::ConfiguratorWindow, public asi::MainDialogs {
  public:
   MainWindow(asi::Project& project, asi::Master& master, busconfig::Services& services,
              busconfig::Prompter& prompter, std::vector<std::string> parameters);
   asi::MainState& State() { return state_; }
-  // The first showing: start-up (false when the window is to close).
-  bool StartUp();
-  void Refresh();
+  void Refresh() override;
 
   void EditSlave(int address) override;
   void Deviations() override;
   void Modules() override;
 
  protected:
-  void closeEvent(QCloseEvent* event) override;
-  void keyPressEvent(QKeyEvent* event) override;
+  bool Start(const std::vector<std::string>& parameters) override { return state_.Start(parameters); }
+  void Save() override { state_.Save(); }
+  void Print() override;
+  bool CloseQuery() override { return state_.CloseQuery(); }
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  QAction* AddAction(QMenu* menu, const char* name, const char* key, std::function<void()> run);
-
   asi::Project& project_;
-  busconfig::Services& services_;
-  busconfig::Messages messages_;
   asi::MainState state_;
-  std::vector<std::string> parameters_;
   SlaveEditDialog* edit_ = nullptr;
   DeviationDialog* deviations_ = nullptr;
   ModuleDialog* modules_ = nullptr;
-  QStackedWidget* notebook_ = nullptr;
   QTableWidget* grid_ = nullptr;
   QTableWidget* online_ = nullptr;
   QTableWidget* address_ = nullptr;
@@ -119,9 +113,6 @@ class MainWindow : public QMainWindow, public asi::MainDialogs {
   QTimer* idle_ = nullptr;
   QAction* stopAction_ = nullptr;
   QAction* toggles_[4] = {};
-  QLabel* status_[3] = {};
-  QPushButton* saveButton_ = nullptr;
-  QAction* saveAction_ = nullptr;
   QAction* deleteAction_ = nullptr;
   QAction* deleteAllAction_ = nullptr;
 };

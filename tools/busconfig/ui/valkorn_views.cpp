@@ -235,42 +235,24 @@ DeviationDialog::DeviationDialog(fieldbus::Configuration& config, const fieldbus
   // Narrow columns are held at the grid's smallest section width, so the sum is taken as laid out.
   grid_->setFixedSize(grid_->horizontalHeader()->length() + 2 * grid_->frameWidth(), 3 * 17 + 2 * grid_->frameWidth());
   layout->addWidget(grid_);
-  auto* row = new QHBoxLayout();
-  up_ = new QPushButton(QString::fromUtf8("\u25B2"), this);
-  up_->setObjectName("Abweichungen_UpDown_up");
-  down_ = new QPushButton(QString::fromUtf8("\u25BC"), this);
-  down_->setObjectName("Abweichungen_UpDown_down");
-  transfer_ = new QPushButton("Transfer", this);
-  transfer_->setObjectName("transfer_Button");
-  transferAll_ = new QPushButton("TransferAll", this);
-  transferAll_->setObjectName("tranferAll_Button");
-  return_ = new QPushButton("Return", this);
-  return_->setObjectName("return_Button");
-  for (auto* b : {up_, down_, transfer_, transferAll_, return_}) row->addWidget(b);
-  layout->addLayout(row);
-  status_ = new QStatusBar(this);
-  status_->setObjectName("StatusBar");
-  layout->addWidget(status_);
-  connect(up_, &QPushButton::clicked, this, [this] {
-    dialog_->SetPosition(dialog_->Position() + 1);
-    Show();
-  });
-  connect(down_, &QPushButton::clicked, this, [this] {
-    dialog_->SetPosition(dialog_->Position() - 1);
-    Show();
-  });
-  connect(transfer_, &QPushButton::clicked, this, [this] {
-    const bool more = dialog_->Transfer();
-    refill_();
-    if (more) Show();
-    else accept();
-  });
-  connect(transferAll_, &QPushButton::clicked, this, [this] {
-    dialog_->TransferAll();
-    refill_();
-    accept();
-  });
-  connect(return_, &QPushButton::clicked, this, &QDialog::reject);
+  buttons_ = bcviews::AddDeviationButtons(
+      *this, *layout,
+      [this](int step) {
+        dialog_->SetPosition(dialog_->Position() + step);
+        Show();
+      },
+      [this] {
+        // Valkorn's stepper closes once nothing is left to take.
+        const bool more = dialog_->Transfer();
+        refill_();
+        if (more) Show();
+        else accept();
+      },
+      [this] {
+        dialog_->TransferAll();
+        refill_();
+        accept();
+      });
   bcviews::TranslateForm(*this, texts_);
 }
 
@@ -293,9 +275,9 @@ void DeviationDialog::Show() {
     const std::string cells[4] = {fieldbus::Configuration::NumberText(n), s.type, s.ew, s.aw};
     for (int c = 0; c < 4; ++c) SetCell(grid_, 1 + r, 1 + c, cells[c], kWindow);
   }
-  up_->setEnabled(dialog_->StepperEnabled());
-  down_->setEnabled(dialog_->StepperEnabled());
-  status_->showMessage(Q(dialog_->StatusText(texts_)));
+  buttons_.up->setEnabled(dialog_->StepperEnabled());
+  buttons_.down->setEnabled(dialog_->StepperEnabled());
+  buttons_.status->showMessage(Q(dialog_->StatusText(texts_)));
 }
 
 // ---- main window ----
@@ -303,35 +285,8 @@ void DeviationDialog::Show() {
 MainWindow::MainWindow(fieldbus::Configuration& config, fieldbus::OnlineReader& reader,
                        busconfig::Services& services, busconfig::Prompter& prompter,
                        std::vector<std::string> parameters)
-    : services_(services),
-      messages_{prompter, services.Texts()},
-      state_(config, reader, messages_, *this),
-      parameters_(std::move(parameters)) {
-  setObjectName("Tform_main");
-  setWindowTitle("TarvoFB");
-  resize(640, 420);
-  auto* central = new QWidget(this);
-  auto* layout = new QVBoxLayout(central);
-  auto* bar = new QHBoxLayout();
-  auto button = [&](const char* name, const char* label, const char* hint) {
-    auto* b = new QPushButton(label, central);
-    b->setObjectName(name);
-    b->setFlat(true);
-    b->setToolTip(hint);
-    bar->addWidget(b);
-    return b;
-  };
-  saveButton_ = button("Save_Button", "FileSave", "FileSave");
-  saveButton_->setEnabled(false);
-  auto* printButton = button("Print_button", "FilePrint", "FilePrint");
-  auto* helpButton = button("Help_button", "HelpBtn", "HelpBtn");
-  bar->addStretch();
-  layout->addLayout(bar);
-  notebook_ = new QStackedWidget(central);
-  notebook_->setObjectName("main_Notebook");
-  auto* nothing = new QWidget(notebook_);
-  nothing->setObjectName("Nothing");
-  notebook_->addWidget(nothing);
+    : ConfiguratorWindow(services, prompter, std::move(parameters), {"TarvoFB", 640, 420, {250, 120}, "FBMainForm", false, ""}),
+      state_(config, reader, messages_, *this) {
   grid_ = MakeGrid(notebook_, "Config_StrGr", 1, 5, {22, 205, 20, 20, 316});
   grid_->setContextMenuPolicy(Qt::ActionsContextMenu);
   notebook_->addWidget(grid_);
@@ -339,38 +294,15 @@ MainWindow::MainWindow(fieldbus::Configuration& config, fieldbus::OnlineReader& 
   types_->setContextMenuPolicy(Qt::ActionsContextMenu);
   types_->installEventFilter(this);
   notebook_->addWidget(types_);
-  layout->addWidget(notebook_);
-  setCentralWidget(central);
-  for (int i = 0; i < 2; ++i) {
-    status_[i] = new QLabel(this);
-    status_[i]->setObjectName("status");
-    status_[i]->setMinimumWidth(i == 0 ? 250 : 120);
-    statusBar()->addWidget(status_[i]);
-  }
-  const std::pair<QWidget*, int> contexts[] = {{notebook_, 1000}, {nothing, 1000}, {grid_, 2000}, {types_, 3000}};
+  const std::pair<QWidget*, int> contexts[] = {{notebook_, 1000}, {nothing_, 1000}, {grid_, 2000}, {types_, 3000}};
   for (const auto& [w, c] : contexts) bcviews::SetHelpContext(w, c);
 
-  auto* file = menuBar()->addMenu("~File");
-  saveAction_ = AddAction(file, "Save1", "~Save", [this] { state_.Save(); });
-  saveAction_->setEnabled(false);
-  connect(saveButton_, &QPushButton::clicked, saveAction_, &QAction::trigger);
-  auto* print = AddAction(file, "Print1", "~Print",
-                          [this] { state_.Print([this] { return platui::RunPrintDialog(this, true); }); });
-  connect(printButton, &QPushButton::clicked, print, &QAction::trigger);
-  file->addSeparator();
-  AddAction(file, "Exit1", "~Exit", [this] { close(); });
   auto* edit = menuBar()->addMenu("~Edit");
   AddAction(edit, "Configuration2", "~Configuration", [this] { state_.ShowConfiguration(); });
   AddAction(edit, "TypActual1", "~TypActual", [this] { state_.ShowTypes(); });
   auto* online = menuBar()->addMenu("~Online");
   AddAction(online, "Login1", "~Login", [this] { state_.Login(); });
-  auto* help = menuBar()->addMenu("~Help");
-  AddAction(help, "Topics1", "~Topics", [this] { services_.ShowHelp(messages_.prompter, 1000); });
-  AddAction(help, "About1", "~About", [this] {
-    QMessageBox::about(this, Q(services_.TextOf("AppName")),
-                       Q(services_.TextOf("CaptionTitle") + "\n" + services_.TextOf("Description")));
-  });
-  connect(helpButton, &QPushButton::clicked, this, [this] { bcviews::EnterContextHelp(this, services_, messages_.prompter); });
+  AddHelpMenu();
 
   editAction_ = Popup(grid_, "Edit1", "~Bearbeiten", [this] { state_.Edit(); });
   insertAction_ = Popup(grid_, "Insert1", "~Insert", [this] { state_.Insert(); });
@@ -413,36 +345,6 @@ MainWindow::MainWindow(fieldbus::Configuration& config, fieldbus::OnlineReader& 
   deviations_->onHelp = showHelp;
 }
 
-QAction* MainWindow::AddAction(QMenu* menu, const char* name, const char* key, std::function<void()> run) {
-  auto* a = menu->addAction(key);
-  a->setObjectName(name);
-  connect(a, &QAction::triggered, this, [this, run = std::move(run)] {
-    run();
-    Refresh();
-  });
-  return a;
-}
-
-QAction* MainWindow::Popup(QTableWidget* grid, const char* name, const char* key, std::function<void()> run) {
-  auto* a = new QAction(key, grid);
-  a->setObjectName(name);
-  connect(a, &QAction::triggered, this, [this, run = std::move(run)] {
-    run();
-    Refresh();
-  });
-  grid->addAction(a);
-  return a;
-}
-
-bool MainWindow::StartUp() {
-  if (!state_.Start(parameters_)) return false;
-  busconfig::Placement p{y(), x(), width(), height()};
-  services_.RestoreFormPlacement(p, "FBMainForm");
-  setGeometry(p.left, p.top, p.width, p.height);
-  Refresh();
-  return true;
-}
-
 void MainWindow::Refresh() {
   setWindowTitle(Q(state_.Caption()));
   status_[0]->setText(Q(state_.ProjectPanel()));
@@ -452,10 +354,13 @@ void MainWindow::Refresh() {
                                                                                     : 0);
   if (!state_.ConfigRows().empty()) FillGrid(grid_, state_.ConfigRows(), state_.SelectedRow());
   if (!state_.TypeRows().empty()) FillGrid(types_, state_.TypeRows(), state_.SelectedTypeRow());
-  saveButton_->setEnabled(state_.Modified());
-  saveAction_->setEnabled(state_.Modified());
+  EnableSave(state_.Modified());
   insertAction_->setEnabled(state_.InsertEnabled());
   for (QAction* a : {editAction_, deleteAction_, deleteAllAction_}) a->setEnabled(state_.EditEnabled());
+}
+
+void MainWindow::Print() {
+  state_.Print([this] { return platui::RunPrintDialog(this, true); });
 }
 
 bool MainWindow::EditParticipant(int number, std::string_view modeKey) {
@@ -467,25 +372,6 @@ bool MainWindow::EditParticipant(int number, std::string_view modeKey) {
 void MainWindow::Deviations(fieldbus::CompareDialog& dialog) {
   deviations_->Begin(dialog);
   deviations_->exec();
-}
-
-void MainWindow::closeEvent(QCloseEvent* event) {
-  if (!state_.CloseQuery()) {
-    event->ignore();
-    return;
-  }
-  services_.SaveFormPlacement({y(), x(), width(), height()}, "FBMainForm");
-  services_.FreeHelp();
-  event->accept();
-}
-
-void MainWindow::keyPressEvent(QKeyEvent* event) {
-  if (event->key() != Qt::Key_F1) {
-    QMainWindow::keyPressEvent(event);
-    return;
-  }
-  services_.ShowHelp(messages_.prompter, 1000);
-  event->accept();
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {

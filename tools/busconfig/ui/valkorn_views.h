@@ -4,6 +4,7 @@
 #include <QMainWindow>
 
 #include "common_views.h"
+#include "configurator_window.h"
 #include "fieldbus/editor.h"
 #include "fieldbus/main_state.h"
 
@@ -55,44 +56,33 @@ class DeviationDialog : public bcviews::HelpDialog {
   std::function<void()> refill_;
   fieldbus::CompareDialog* dialog_ = nullptr;
   QTableWidget* grid_;
-  QPushButton *up_, *down_, *transfer_, *transferAll_, *return_;
-  QStatusBar* status_;
+  bcviews::DeviationButtons buttons_;
 };
 
-class MainWindow : public QMainWindow, public fieldbus::MainDialogs {
+class MainWindow : public bcviews::ConfiguratorWindow, public fieldbus::MainDialogs {
  public:
   MainWindow(fieldbus::Configuration& config, fieldbus::OnlineReader& reader, busconfig::Services& services,
              busconfig::Prompter& prompter, std::vector<std::string> parameters);
   fieldbus::MainState& State() { return state_; }
-  // The first showing: start-up (false when the window is to close).
-  bool StartUp();
-  void Refresh();
+  void Refresh() override;
 
   bool EditParticipant(int number, std::string_view modeKey) override;
   void Deviations(fieldbus::CompareDialog& dialog) override;
 
  protected:
-  void closeEvent(QCloseEvent* event) override;
-  void keyPressEvent(QKeyEvent* event) override;
+  bool Start(const std::vector<std::string>& parameters) override { return state_.Start(parameters); }
+  void Save() override { state_.Save(); }
+  void Print() override;
+  bool CloseQuery() override { return state_.CloseQuery(); }
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  QAction* AddAction(QMenu* menu, const char* name, const char* key, std::function<void()> run);
-  QAction* Popup(QTableWidget* grid, const char* name, const char* key, std::function<void()> run);
-
-  busconfig::Services& services_;
-  busconfig::Messages messages_;
   fieldbus::MainState state_;
-  std::vector<std::string> parameters_;
   ParticipantDialog* editor_ = nullptr;
   DeviationDialog* deviations_ = nullptr;
-  QStackedWidget* notebook_ = nullptr;
   QTableWidget* grid_ = nullptr;
   QTableWidget* types_ = nullptr;
-  QLabel* status_[2] = {};
-  QPushButton* saveButton_ = nullptr;
-  QAction *saveAction_ = nullptr, *editAction_ = nullptr, *insertAction_ = nullptr, *deleteAction_ = nullptr,
-          *deleteAllAction_ = nullptr;
+  QAction *editAction_ = nullptr, *insertAction_ = nullptr, *deleteAction_ = nullptr, *deleteAllAction_ = nullptr;
 };
 
 }  // namespace valkorn

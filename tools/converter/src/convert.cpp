@@ -31,6 +31,9 @@ bool IsRegularFile(const std::string& path) {
   return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+// The project file's name until the conversion is done.
+constexpr char kUnfinishedFile[] = "Project.ZQ4.migrel";
+
 bool PathExists(const std::string& path) {
   struct stat st;
   return ::lstat(path.c_str(), &st) == 0;
@@ -113,7 +116,7 @@ class Conversion {
   Conversion(const ConvertInput& in, std::string newFolder, std::string oldFolder)
       : in_(in), n_(std::move(newFolder)), o_(std::move(oldFolder)), copy_(o_) {
     // Written under another name until the project is whole, so that ZVK never opens half a project.
-    file_ = plat::JoinPath(n_, "Project.ZQ4.migrel");
+    file_ = plat::JoinPath(n_, kUnfinishedFile);
   }
 
   Result Run();
@@ -444,6 +447,13 @@ Result ConvertProject(const ConvertInput& in) {
   if (plat::EqualNoCase(n, o)) {
     Stop(105, "ZVK 3.x and ZVK 4 Directories cannot be same.");
     return Result::SameFolder;
+  }
+  // A conversion that was stopped before its project file got its name leaves only that file
+  // under its working name: the folder is its own and goes, so it does not block this one.
+  if (PathExists(plat::JoinPath(n, kUnfinishedFile)) && !plat::ResolveInDir(n, "Project.ZQ4")) {
+    std::error_code ec;
+    std::filesystem::remove_all(n, ec);
+    core::RemoveCredential(n);
   }
   if (PathExists(n)) {
     Stop(106, "Project exists yet.");

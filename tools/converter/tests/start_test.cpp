@@ -140,4 +140,29 @@ TEST_F(StartTest, TheProgramConvertsUnattendedAndAnOutsideReaderAcceptsTheProjec
   EXPECT_FALSE(std::filesystem::exists(box_.projects + "/up"));
 }
 
+// Without a display the dialog of a three-argument run cannot be answered: the run stops with
+// its message. A conversion stopped half-way leaves nothing that blocks the next one.
+TEST_F(StartTest, NoDisplayStopsTheRunAndAStoppedConversionBlocksNothing) {
+  const std::string env = "cd " + Quote(cwd_) + " && XDG_CONFIG_HOME=" + Quote(box_.config) + " ";
+  migreltest::WriteRuntime(cwd_, "TQ1Y", {{"dig16.iod", ";$NR 17\r\n"}});
+  std::string out;
+  for (const char* display : {"QT_QPA_PLATFORM=offscreen", "QT_QPA_PLATFORM= DISPLAY= WAYLAND_DISPLAY="}) {
+    EXPECT_EQ(zvktest::Shell(env + display + " timeout 60 " + Quote(MIGREL_PROGRAM) + " " + Quote(old_) + " DEMO c", &out), 9)
+        << display << "\n" << out;
+    EXPECT_NE(out.find("fourth argument"), std::string::npos) << out;
+    EXPECT_FALSE(std::filesystem::exists(box_.projects + "/DEMO"));
+  }
+
+  // What a killed run leaves: the folder with the project file under its working name.
+  std::filesystem::create_directories(box_.projects + "/DEMO");
+  Spit(box_.projects + "/DEMO/Project.ZQ4.migrel", "[PROJECT]\r\n");
+  Spit(box_.projects + "/DEMO/CZ0P01V1.AWL", "half\r\n");
+  ASSERT_EQ(zvktest::Shell(env + Quote(MIGREL_PROGRAM) + " " + Quote(old_) + " DEMO c -", &out), 0) << out;
+  EXPECT_TRUE(std::filesystem::exists(box_.projects + "/DEMO/Project.ZQ4"));
+  EXPECT_FALSE(std::filesystem::exists(box_.projects + "/DEMO/Project.ZQ4.migrel"));
+  // A finished project is never taken for a stopped one.
+  EXPECT_EQ(zvktest::Shell(env + Quote(MIGREL_PROGRAM) + " " + Quote(old_) + " DEMO c -", &out), 3) << out;
+  EXPECT_TRUE(std::filesystem::exists(box_.projects + "/DEMO/Project.ZQ4"));
+}
+
 }  // namespace

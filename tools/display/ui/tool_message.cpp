@@ -13,15 +13,11 @@
 #include <cstring>
 
 #include "platui/app.h"
+#include "platui/display.h"
 
 namespace display {
 
 namespace {
-
-bool Named(const char* var) {
-  const char* v = std::getenv(var);
-  return v != nullptr && *v != '\0';
-}
 
 // A small text display with the program's initial: the tools have no icon file of their own.
 QPixmap ProgramIcon(QChar initial) {
@@ -53,15 +49,7 @@ MessageRoute RouteMessage(bool errorIsTerminal, bool displayShown) {
   return r;
 }
 
-bool DisplayShown() {
-  if (const char* qpa = std::getenv("QT_QPA_PLATFORM"); qpa && *qpa) {
-    if (std::strncmp(qpa, "offscreen", 9) == 0 || std::strncmp(qpa, "minimal", 7) == 0) return false;
-    if (std::strncmp(qpa, "xcb", 3) == 0) return Named("DISPLAY");
-    if (std::strncmp(qpa, "wayland", 7) == 0) return Named("WAYLAND_DISPLAY");
-    return true;  // a screen of its own (eglfs, linuxfb ...)
-  }
-  return Named("DISPLAY") || Named("WAYLAND_DISPLAY");
-}
+bool DisplayShown() { return platui::DisplayShown(); }
 
 void ShowToolMessage(const std::string& caption, const std::string& text) {
   static int argc = 1;

@@ -38,6 +38,7 @@
 #include "panelui/goto_dialog.h"
 #include "panelui/views.h"
 #include "plat/resources.h"
+#include "platui/context_menu.h"
 #include "platui/widgets.h"
 
 namespace displayui {
@@ -803,7 +804,7 @@ void COnlinePg::contextMenuEvent(QContextMenuEvent* e) {
     a->setChecked(ui.checked);
     connect(a, &QAction::triggered, this, [this, cmd = cmd] { view_.OnCommand(cmd); });
   }
-  menu.exec(e->reason() == QContextMenuEvent::Keyboard && under ? under->mapToGlobal(under->rect().center())
+  platui::ExecContextMenu(menu, e->reason() == QContextMenuEvent::Keyboard && under ? under->mapToGlobal(under->rect().center())
                                                                  : e->globalPos());
 }
 

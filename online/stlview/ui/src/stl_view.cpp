@@ -12,6 +12,7 @@
 
 #include "editors/operand.h"
 #include "plat/resources.h"
+#include "platui/context_menu.h"
 #include "displayui/online_view.h"
 #include "panelui/breakpoints_view.h"
 #include "panelui/goto_dialog.h"
@@ -246,7 +247,7 @@ void CSTLView::keyPressEvent(QKeyEvent* e) {
     case Qt::Key_Right:
       return horizontalScrollBar()->setValue(horizontalScrollBar()->value() + 1);
     case Qt::Key_Menu:
-      ContextMenu()->popup(mapToGlobal(QPoint(0, 0)));
+      platui::ExecContextMenu(*ContextMenu(), mapToGlobal(QPoint(0, 0)));
       return;
     case Qt::Key_F10:
       return model_->RunActiveStep();
@@ -357,7 +358,7 @@ void CSTLView::contextMenuEvent(QContextMenuEvent* e) {
     const int line = LineAt(viewport()->mapFromGlobal(e->globalPos()), &inCell);
     model_->SelectValueLine(inCell ? line : -1);
   }
-  ContextMenu()->popup(e->globalPos());
+  platui::ExecContextMenu(*ContextMenu(), e->globalPos());
 }
 
 }  // namespace stlviewui

@@ -9,9 +9,10 @@
 #include "platui/commands.h"
 #include "remoteio/konf_list.h"
 
-class QLineEdit;
 
 namespace rioui {
+
+class CCellEdit;
 
 // The drag data: a catalogue index from the bar, a slot from the list.
 inline constexpr const char* kCatalogMime = "application/x-zvk-qjv-module";
@@ -55,9 +56,9 @@ class CQJVKonfView : public QTreeWidget, public platui::CommandTarget {
   void SelectSlot(int slot);
   // The in-place edit of a cell of the selected row; false when the cell cannot be edited.
   bool OpenEdit(int slot, int column);
-  QLineEdit* Editor() const { return editor_; }
-  // The edit's end (focus lost or Enter): a refused value keeps it open.
-  void CommitEdit();
+  CCellEdit* Editor() const { return editor_; }
+  // The edit's end (focus lost or Enter): a refused value keeps it open and gives false.
+  bool CommitEdit();
 
   bool OnCommand(unsigned id) override;
   bool OnUpdateCommand(platui::CmdUI& ui) override;
@@ -78,9 +79,10 @@ class CQJVKonfView : public QTreeWidget, public platui::CommandTarget {
   rio::CQJVKonfDoc& doc_;
   rio::KonfListModel model_;
   CQJVCatalogBar* bar_ = nullptr;
-  QLineEdit* editor_ = nullptr;
+  void CloseEdit();
+  CCellEdit* editor_ = nullptr;
   int editSlot_ = -1, editColumn_ = -1;
-  QString editStart_;
+  bool committing_ = false;
 };
 
 }  // namespace rioui

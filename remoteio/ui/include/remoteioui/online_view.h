@@ -45,8 +45,11 @@ class CQJVOnlineView : public QTreeWidget, public platui::CommandTarget {
  protected:
   void keyPressEvent(QKeyEvent* e) override;
   void contextMenuEvent(QContextMenuEvent* e) override;
+  void showEvent(QShowEvent* e) override;
 
  private:
+  // Columns 1 to 4 as wide as their header and their widest text.
+  void FitColumns();
   rio::CQJVKonfDoc& doc_;
   rio::DiagnosisTexts texts_;
 };

@@ -186,6 +186,7 @@ void Configuration::LoadProjectFiles() {
     if (r == Read::kError) {
       typeReadError = true;
       saveCounter = Draw();
+      messages_.Error("TypReadError");
       return;
     }
     if (r == Read::kOk) types = TypesOf(bytes, kTypeRecordSize);
@@ -209,6 +210,7 @@ void Configuration::LoadProjectFiles() {
     saveCounter = nominal[2] != 0 ? nominal[2] : drawn;
     nominal[2] = 0;
   }
+  if (configReadError) messages_.Error("CfgReadError");
   if (configMissing || configReadError) return;
 
   const auto cc = plat::ResolveInDir(dir_, "CC.CFG");
@@ -235,12 +237,12 @@ bool Configuration::ReadPatternFile(const std::string& path) {
 void Configuration::DeleteOutdatedObjects() {
   for (const std::string& name : plat::ListDir(dir_, "C*.OBJ")) {
     if (Upper(name).rfind('C', 0) != 0) continue;
-    std::string stem = name;
-    const std::size_t dot = stem.find('.');
-    if (dot != std::string::npos) stem.erase(dot, 4);
+    // A module's object is its source's name before the first dot, then the controller type
+    // and ".OBJ" (older ones without the type): the object itself goes, whatever its dots.
+    const std::string stem = name.substr(0, name.find('.'));
     for (const char* ext : {".AWL", ".KOP", ".BAS"}) {
       if (plat::ResolveInDir(dir_, stem + ext)) {
-        RemoveIfThere(dir_, (stem + ".OBJ").c_str());
+        RemoveIfThere(dir_, name.c_str());
         break;
       }
     }
@@ -248,6 +250,11 @@ void Configuration::DeleteOutdatedObjects() {
 }
 
 bool Configuration::SaveProject() {
+  // What could not be read is still on disk; the save replaces it only when told to.
+  if (typeReadError || configReadError) {
+    if (messages_.Show("Frage", "ReplaceUnread", busconfig::kMbYesNoQuestion) != busconfig::kIdYes) return false;
+    typeReadError = configReadError = false;
+  }
   saveCounter = saveCounter == 255 ? 1 : static_cast<std::uint8_t>(saveCounter + 1);
   const int count = CountParticipants();
   if (count > 0) nominal[2] = saveCounter;

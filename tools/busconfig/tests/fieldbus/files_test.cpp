@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <functional>
 #include <memory>
 
 #include "fieldbus/config.h"
@@ -238,6 +241,69 @@ TEST_F(FieldbusFiles, SaveDeletesObjectsOfModulesWithSources) {
   EXPECT_FALSE(dir.Has("C0002.OBJ"));
   EXPECT_TRUE(dir.Has("C0003.OBJ"));
   EXPECT_TRUE(dir.Has("X0004.OBJ"));
+}
+
+// Objects carry the controller type between the module's name and ".OBJ": each one of a module
+// with a source goes, whatever its dots; others stay.
+TEST_F(FieldbusFiles, SaveDeletesTheTypedObjectsOfModulesWithSources) {
+  struct Case {
+    const char* object;
+    bool goes;
+  };
+  const Case cases[] = {{"CZ0P03V1.QXW2.OBJ", true}, {"CZ0P03V1.QXW.OBJ", true}, {"CZ0P04V2.TQ2Y.OBJ", true},
+                        {"cz0p05v1.qxwx.obj", true},  {"CZ0P06V1.QXW2.OBJ", false}, {"CZ0P12.OBJ", false}};
+  for (const char* n : {"CZ0P03V1.AWL", "CZ0P04V2.KOP", "CZ0P05V1.bas", "CZ0P12V1.AWL"}) dir.Write(n, "x");
+  for (const Case& c : cases) dir.Write(c.object, "x");
+  ASSERT_TRUE(cfg.SaveProject());
+  for (const Case& c : cases) EXPECT_EQ(dir.Has(c.object), !c.goes) << c.object;
+  EXPECT_TRUE(dir.Has("CZ0P03V1.AWL"));
+}
+
+// A file that could not be read is said at once and replaced only when the user agrees; a
+// damaged CR.TYP keeps CR.CFG unread as well, so the same question guards it.
+TEST_F(FieldbusFiles, AnUnreadableConfigurationIsReportedAndReplacedOnlyWhenAgreed) {
+  struct Case {
+    const char* what;
+    const char* box;
+    std::function<void()> damage;
+  };
+  const std::string golden = GoldenFile("CR.CFG");
+  const Case cases[] = {
+      {"short CR.CFG", "CfgReadError", [&] { dir.Write("CR.CFG", golden.substr(0, 300)); }},
+      {"unreadable CR.TYP", "TypReadError", [&] {
+         dir.Write("CR.CFG", golden);
+         ::mkdir(dir.File("CR.TYP").c_str(), 0700);
+       }}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const char* n : {"CR.CFG", "CR.TYP"}) std::remove(dir.File(n).c_str());  // a file or an empty folder
+    dir.Write("CC.CFG", GoldenFile("CC.CFG"));
+    c.damage();
+    const std::string before = dir.Read("CR.CFG");
+    rec.boxes.clear();
+    cfg.LoadProjectFiles();
+    ASSERT_EQ(rec.boxes.size(), 1u);
+    EXPECT_EQ(rec.boxes[0].caption, "Error");
+    EXPECT_EQ(rec.boxes[0].text, c.box);
+
+    // No: nothing is written or deleted, and the save counts as not done.
+    rec.answers = {busconfig::kIdNo};
+    EXPECT_FALSE(cfg.SaveProject());
+    ASSERT_EQ(rec.boxes.size(), 2u);
+    EXPECT_EQ(rec.boxes[1].text, "ReplaceUnread");
+    EXPECT_EQ(dir.Read("CR.CFG"), before);
+    EXPECT_TRUE(dir.Has("CC.CFG"));
+
+    // Yes: the save goes ahead, and the next one asks no more.
+    ::rmdir(dir.File("CR.TYP").c_str());
+    ASSERT_TRUE(cfg.WriteParticipant(3, 1, 1, 1, ""));
+    rec.answers = {busconfig::kIdYes};
+    EXPECT_TRUE(cfg.SaveProject());
+    EXPECT_EQ(dir.Read("CR.CFG").size(), 700u);
+    EXPECT_TRUE(cfg.SaveProject());
+    EXPECT_EQ(rec.boxes.size(), 3u);
+    cfg.ClearNominal();
+  }
 }
 
 TEST_F(FieldbusFiles, AFailedSaveShowsOneBox) {

@@ -275,3 +275,32 @@ TEST_F(ValkornState, CompareTakesTheBusOver) {
 }
 
 }  // namespace
+
+// The catalogue shipped with the program: a new project gets its type list from it and then
+// edits its configuration, with a name for every type the simulated controller's bus reports.
+TEST(ValkornCatalogue, TheShippedCatalogueOpensTheTypesAndTheConfigurationOfANewProject) {
+  bctest::Recorder rec;
+  bctest::ScriptedLink link;
+  bctest::ScratchDir dir;
+  busconfig::TextList texts;
+  texts.Assign({"yes \"yes\"", "UnknownTyp \"?\""});
+  busconfig::Messages messages{rec, texts};
+  Configuration cfg{dir.Path(), messages, [] { return std::uint8_t{7}; }};
+  OnlineReader reader{link, messages};
+  FakeDialogs dialogs;
+  MainState state{cfg, reader, messages, dialogs};
+  state.patternPath = ZVK_BUSCONFIG_DATA "/FBTYP.ZVK";
+  ASSERT_TRUE(state.Start({"1", "2", dir.Path() + "/demo", "4", "COM1/9600/9000"}));
+  state.ShowTypes();
+  ASSERT_EQ(state.CurrentPage(), Page::kTypes);
+  EXPECT_TRUE(rec.boxes.empty());
+  ASSERT_GE(cfg.types.size(), 3u);
+  for (int code : {0x01, 0x20, 0x21, 0x41, 0xC8}) {
+    const TypeEntry* t = cfg.FindType(static_cast<std::uint8_t>(code));
+    ASSERT_NE(t, nullptr) << code;
+    EXPECT_FALSE(t->name.empty()) << code;
+  }
+  state.ShowConfiguration();
+  EXPECT_EQ(state.CurrentPage(), Page::kConfiguration);
+  EXPECT_TRUE(rec.boxes.empty());
+}

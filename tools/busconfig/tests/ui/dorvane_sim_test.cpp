@@ -100,6 +100,7 @@ TEST(DorvaneSim, CompareShowsTheDeviationsAndTakesThemOver) {
     seen.push_back(status->currentMessage());
     QDir().mkpath(ZVK_ARTIFACT_DIR);
     d->grab().save(QString(ZVK_ARTIFACT_DIR) + "/dorvane_sim_deviations.png");
+    d->grab().save(QString(ZVK_ARTIFACT_DIR) + "/asi-deviations.png");
     all->click();
   });
   look.start();

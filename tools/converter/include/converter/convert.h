@@ -27,6 +27,7 @@ enum class Result : int {
   OldProjectMissing = 6,
   WriteFailed = 7,
   BadArguments = 8,
+  NoDisplay = 9,         // the dialogs have no display to show on
 };
 
 struct ConvertInput {

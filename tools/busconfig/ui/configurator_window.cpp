@@ -1,0 +1,164 @@
+#include "configurator_window.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QVBoxLayout>
+
+
+namespace bcviews {
+
+ConfiguratorWindow::ConfiguratorWindow(busconfig::Services& services, busconfig::Prompter& prompter,
+                                       std::vector<std::string> parameters, Face face)
+    : services_(services),
+      messages_{prompter, services.Texts()},
+      parameters_(std::move(parameters)),
+      face_(std::move(face)) {
+  setObjectName("Tform_main");
+  setWindowTitle(face_.title);
+  resize(face_.width, face_.height);
+  central_ = new QWidget(this);
+  auto* layout = new QVBoxLayout(central_);
+  bar_ = new QHBoxLayout();
+  bar_->addStretch();
+  saveButton_ = BarButton("Save_Button", "FileSave", "FileSave");
+  saveButton_->setEnabled(false);
+  auto* printButton = BarButton("Print_button", "FilePrint", "FilePrint");
+  helpButton_ = BarButton("Help_button", "HelpBtn", "HelpBtn");
+  layout->addLayout(bar_);
+  notebook_ = new QStackedWidget(central_);
+  notebook_->setObjectName("main_Notebook");
+  nothing_ = new QWidget(notebook_);
+  nothing_->setObjectName("Nothing");
+  notebook_->addWidget(nothing_);
+  layout->addWidget(notebook_);
+  setCentralWidget(central_);
+  for (int w : face_.panels) {
+    auto* panel = new QLabel(this);
+    panel->setObjectName("status");
+    panel->setMinimumWidth(w);
+    statusBar()->addWidget(panel);
+    status_.push_back(panel);
+  }
+
+  auto* file = menuBar()->addMenu("~File");
+  saveAction_ = AddAction(file, "Save1", "~Save", [this] { Save(); });
+  saveAction_->setEnabled(false);
+  connect(saveButton_, &QPushButton::clicked, saveAction_, &QAction::trigger);
+  if (face_.separatorAfterSave) file->addSeparator();
+  auto* print = AddAction(file, "Print1", "~Print", [this] { Print(); });
+  connect(printButton, &QPushButton::clicked, print, &QAction::trigger);
+  file->addSeparator();
+  AddAction(file, "Exit1", "~Exit", [this] { close(); });
+  connect(helpButton_, &QPushButton::clicked, this, [this] { EnterContextHelp(this, services_, messages_.prompter); });
+}
+
+QPushButton* ConfiguratorWindow::BarButton(const char* name, const char* label, const char* hint) {
+  auto* b = new QPushButton(label, central_);
+  b->setObjectName(name);
+  b->setFlat(true);
+  b->setToolTip(hint);
+  bar_->insertWidget(bar_->count() - 1, b);
+  return b;
+}
+
+QAction* ConfiguratorWindow::AddAction(QMenu* menu, const char* name, const char* key, std::function<void()> run) {
+  auto* a = menu->addAction(key);
+  a->setObjectName(name);
+  connect(a, &QAction::triggered, this, [this, run = std::move(run)] {
+    run();
+    Refresh();
+  });
+  return a;
+}
+
+QAction* ConfiguratorWindow::Popup(QWidget* owner, const char* name, const char* key, std::function<void()> run) {
+  auto* a = new QAction(key, owner);
+  a->setObjectName(name);
+  connect(a, &QAction::triggered, this, [this, run = std::move(run)] {
+    run();
+    Refresh();
+  });
+  owner->addAction(a);
+  return a;
+}
+
+void ConfiguratorWindow::AddHelpMenu() {
+  auto* help = menuBar()->addMenu("~Help");
+  AddAction(help, "Topics1", "~Topics", [this] { services_.ShowHelp(messages_.prompter, 1000); });
+  AddAction(help, "About1", "~About", [this] {
+    QMessageBox::about(this, Q(services_.TextOf("AppName")),
+                       Q(services_.TextOf("CaptionTitle") + "\n" + services_.TextOf("Description") + face_.aboutSuffix));
+  });
+}
+
+void ConfiguratorWindow::EnableSave(bool on) {
+  saveButton_->setEnabled(on);
+  saveAction_->setEnabled(on);
+}
+
+bool ConfiguratorWindow::StartUp() {
+  if (!Start(parameters_)) return false;
+  busconfig::Placement p{y(), x(), width(), height()};
+  services_.RestoreFormPlacement(p, face_.placementKey);
+  setGeometry(p.left, p.top, p.width, p.height);
+  Refresh();
+  return true;
+}
+
+void ConfiguratorWindow::closeEvent(QCloseEvent* event) {
+  if (!CloseQuery()) {
+    event->ignore();
+    return;
+  }
+  services_.SaveFormPlacement({y(), x(), width(), height()}, face_.placementKey);
+  services_.FreeHelp();
+  event->accept();
+}
+
+void ConfiguratorWindow::keyPressEvent(QKeyEvent* event) {
+  if (event->key() != Qt::Key_F1) {
+    QMainWindow::keyPressEvent(event);
+    return;
+  }
+  // F1 asks for the notebook's topic whatever page is shown.
+  services_.ShowHelp(messages_.prompter, 1000);
+  event->accept();
+}
+
+DeviationButtons AddDeviationButtons(QDialog& dialog, QBoxLayout& layout, std::function<void(int step)> step,
+                                     std::function<void()> transfer, std::function<void()> transferAll) {
+  DeviationButtons b{};
+  auto* row = new QHBoxLayout();
+  auto button = [&](const QString& text, const char* name) {
+    auto* p = new QPushButton(text, &dialog);
+    p->setObjectName(name);
+    row->addWidget(p);
+    return p;
+  };
+  b.up = button(QString::fromUtf8("\u25B2"), "Abweichungen_UpDown_up");
+  b.down = button(QString::fromUtf8("\u25BC"), "Abweichungen_UpDown_down");
+  b.transfer = button("Transfer", "transfer_Button");
+  b.transferAll = button("TransferAll", "tranferAll_Button");
+  b.ret = button("Return", "return_Button");
+  layout.addLayout(row);
+  b.status = new QStatusBar(&dialog);
+  b.status->setObjectName("StatusBar");
+  layout.addWidget(b.status);
+  QObject::connect(b.up, &QPushButton::clicked, &dialog, [step] { step(1); });
+  QObject::connect(b.down, &QPushButton::clicked, &dialog, [step] { step(-1); });
+  QObject::connect(b.transfer, &QPushButton::clicked, &dialog, std::move(transfer));
+  QObject::connect(b.transferAll, &QPushButton::clicked, &dialog, std::move(transferAll));
+  QObject::connect(b.ret, &QPushButton::clicked, &dialog, &QDialog::reject);
+  return b;
+}
+
+}  // namespace bcviews

@@ -1,0 +1,86 @@
+// What the main windows and the deviation dialogs of both configurators share: the button bar,
+// the notebook of pages, the status panels, the File and Help menus, the form placement, F1 and
+// the close question; and the deviation dialogs' stepper row.
+#pragma once
+#include <QMainWindow>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "common_views.h"
+
+class QBoxLayout;
+class QHBoxLayout;
+class QLabel;
+class QMenu;
+class QPushButton;
+class QStackedWidget;
+class QStatusBar;
+
+namespace bcviews {
+
+class ConfiguratorWindow : public QMainWindow {
+ public:
+  // The program's own face: its first caption and size, its status panels' widths, the key of
+  // its form placement and the line its About box adds.
+  struct Face {
+    const char* title;
+    int width, height;
+    std::vector<int> panels;
+    const char* placementKey;
+    bool separatorAfterSave;  // Dorvane's File menu sets Save apart; Valkorn's does not
+    const char* aboutSuffix;
+  };
+  ConfiguratorWindow(busconfig::Services& services, busconfig::Prompter& prompter,
+                     std::vector<std::string> parameters, Face face);
+
+  // The first showing: start-up (false when the window is to close).
+  bool StartUp();
+  virtual void Refresh() = 0;
+
+ protected:
+  // The program's state behind the common commands.
+  virtual bool Start(const std::vector<std::string>& parameters) = 0;
+  virtual void Save() = 0;
+  virtual void Print() = 0;
+  virtual bool CloseQuery() = 0;
+
+  // A button of the bar behind the ones the bar has.
+  QPushButton* BarButton(const char* name, const char* label, const char* hint);
+  // A menu item and a context-menu item of a widget; each refreshes the window after its command.
+  QAction* AddAction(QMenu* menu, const char* name, const char* key, std::function<void()> run);
+  QAction* Popup(QWidget* owner, const char* name, const char* key, std::function<void()> run);
+  // The Help menu, after the program's own menus.
+  void AddHelpMenu();
+  // Save enabled in its button and its menu item.
+  void EnableSave(bool on);
+
+  void closeEvent(QCloseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+
+  busconfig::Services& services_;
+  busconfig::Messages messages_;
+  std::vector<std::string> parameters_;
+  QWidget* central_ = nullptr;
+  QStackedWidget* notebook_ = nullptr;
+  QWidget* nothing_ = nullptr;  // the notebook's empty page
+  QPushButton* helpButton_ = nullptr;
+  std::vector<QLabel*> status_;
+
+ private:
+  Face face_;
+  QHBoxLayout* bar_ = nullptr;
+  QPushButton* saveButton_ = nullptr;
+  QAction* saveAction_ = nullptr;
+};
+
+// The deviation dialogs' row: up and down step through the deviations, Transfer takes the one
+// shown, Transfer All takes every one and closes, Return closes; below it the status bar.
+struct DeviationButtons {
+  QPushButton *up, *down, *transfer, *transferAll, *ret;
+  QStatusBar* status;
+};
+DeviationButtons AddDeviationButtons(QDialog& dialog, QBoxLayout& layout, std::function<void(int step)> step,
+                                     std::function<void()> transfer, std::function<void()> transferAll);
+
+}  // namespace bcviews
