@@ -1,8 +1,6 @@
 #include "export_dialog.h"
 
-#include <QApplication>
 #include <QComboBox>
-#include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -10,17 +8,15 @@
 #include <QPushButton>
 #include <QTreeWidget>
 
-#include "platui/filedialog.h"
+#include "dialog_parts.h"
 #include "platui/widgets.h"
-#include "tree_images.h"
 
 namespace ws {
 
 namespace {
 
-// Ids of the dialog's controls.
-constexpr int kName = 1000, kFolder = 1064, kBrowse = 1089, kForm = 1053, kList = 1055, kListStyle = 1044,
-              kReportStyle = 1007;
+// Ids of the dialog's own controls.
+constexpr int kName = 1000, kForm = 1053;
 
 }  // namespace
 
@@ -29,40 +25,9 @@ CModuleExportDlg::CModuleExportDlg(ModuleExportModel& model, QWidget* parent) : 
   setWindowTitle("Export Module to Library");
   auto* grid = new QGridLayout(this);
 
-  grid->addWidget(new QLabel("Directory:", this), 0, 0);
-  folder_ = new QLineEdit(this);
-  folder_->setReadOnly(true);
-  platui::SetControlId(folder_, kFolder);
-  grid->addWidget(folder_, 0, 1, 1, 2);
-  auto* browse = new QPushButton("...", this);
-  platui::SetControlId(browse, kBrowse);
-  grid->addWidget(browse, 0, 3);
-
-  auto* listBtn = new QPushButton("List", this);
-  auto* repBtn = new QPushButton("Rep", this);
-  platui::SetControlId(listBtn, kListStyle);
-  platui::SetControlId(repBtn, kReportStyle);
-  listBtn->setCheckable(true);
-  repBtn->setCheckable(true);
-  listBtn->setChecked(true);
-  grid->addWidget(listBtn, 1, 2);
-  grid->addWidget(repBtn, 1, 3);
-
-  list_ = new QTreeWidget(this);
-  platui::SetControlId(list_, kList);
-  list_->setColumnCount(3);
-  list_->setHeaderLabels({"File", "Date", "Size"});
-  list_->setColumnWidth(0, 200);
-  list_->setColumnWidth(1, 110);
-  list_->setColumnWidth(2, 70);
-  list_->setRootIsDecorated(false);
-  list_->setSelectionMode(QAbstractItemView::SingleSelection);
-  list_->setSelectionBehavior(QAbstractItemView::SelectRows);
-  // List style at start: the file names alone.
-  list_->setHeaderHidden(true);
-  list_->setColumnHidden(1, true);
-  list_->setColumnHidden(2, true);
-  grid->addWidget(list_, 2, 0, 1, 4);
+  const LibraryFolderRow folderRow = AddLibraryFolderRow(this, grid);
+  folder_ = folderRow.folder;
+  list_ = AddLibraryFileList(this, grid, 110, QAbstractItemView::SingleSelection);
 
   grid->addWidget(new QLabel("Name:", this), 3, 0);
   name_ = new QLineEdit(QString::fromStdString(model_.Name()), this);
@@ -75,37 +40,11 @@ CModuleExportDlg::CModuleExportDlg(ModuleExportModel& model, QWidget* parent) : 
   form_->setEnabled(model_.FormsEnabled());
   grid->addWidget(form_, 3, 2, 1, 2);
 
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-  platui::SetControlId(buttons->button(QDialogButtonBox::Ok), 1);
-  platui::SetControlId(buttons->button(QDialogButtonBox::Cancel), 2);
-  grid->addWidget(buttons, 4, 0, 1, 4);
-  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  grid->addWidget(OkCancel(this), 4, 0, 1, 4);
 
-  auto style = [this, listBtn, repBtn](bool report) {
-    listBtn->setChecked(!report);
-    repBtn->setChecked(report);
-    list_->setHeaderHidden(!report);
-    list_->setColumnHidden(1, !report);
-    list_->setColumnHidden(2, !report);
-  };
-  connect(listBtn, &QPushButton::clicked, this, [style] { style(false); });
-  connect(repBtn, &QPushButton::clicked, this, [style] { style(true); });
-  connect(form_, &QComboBox::currentIndexChanged, this, [this](int i) {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    model_.SetSource(i);
-    QApplication::restoreOverrideCursor();
-    ShowItems();
-  });
-  connect(browse, &QPushButton::clicked, this, [this] {
-    platui::FileDialogRequest r;
-    r.kind = platui::FileDialogRequest::kFolder;
-    r.title = "Please select a directory";
-    r.initial = model_.Folder();
-    r.owner = this;
-    std::string chosen;
-    if (!platui::RunFileDialog(r, chosen)) return;
-    model_.ChooseFolder(chosen);
+  ConnectRefill(form_, this, [this](int i) { model_.SetSource(i); }, [this] { ShowItems(); });
+  ConnectLibraryBrowse(folderRow.browse, this, [this] { return model_.Folder(); }, [this](const std::string& folder) {
+    model_.ChooseFolder(folder);
     ShowItems();
   });
   connect(list_->header(), &QHeaderView::sectionClicked, this, [this](int c) {
@@ -130,15 +69,7 @@ void CModuleExportDlg::Refill() {
 void CModuleExportDlg::ShowItems() {
   folder_->setText(QString::fromStdString(model_.Folder()));
   const QSignalBlocker block(list_);
-  list_->clear();
-  for (const LibraryItem& it : model_.Items()) {
-    auto* row = new QTreeWidgetItem(list_, {QString::fromStdString(it.fileName),
-                                            QString::fromStdString(LibraryDateText(it.date)),
-                                            QString::fromStdString(LibrarySizeText(it.size))});
-    row->setTextAlignment(2, Qt::AlignRight);
-    row->setIcon(0, StripIcon(LanguageImage(it.language)));
-  }
-  list_->resizeColumnToContents(2);
+  FillLibraryFileList(list_, model_.Items());
 }
 
 void CModuleExportDlg::accept() {

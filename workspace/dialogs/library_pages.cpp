@@ -13,20 +13,13 @@
 #include <QTreeWidget>
 
 #include "platui/filedialog.h"
+#include "dialog_parts.h"
 #include "platui/widgets.h"
 #include "plat/files.h"
 
 namespace ws {
 
 namespace {
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-
-template <class W>
-W* Id(W* w, int id) {
-  platui::SetControlId(w, id);
-  return w;
-}
 
 // The page's file dialogs: the file and folder must exist, the read-only box is hidden and the
 // current folder stays.

@@ -2,7 +2,6 @@
 
 #include <QComboBox>
 #include <algorithm>
-#include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -16,20 +15,12 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "dialog_parts.h"
 #include "platui/widgets.h"
 
 namespace ws {
 
 namespace {
-
-QDialogButtonBox* OkCancel(QDialog* d) {
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, d);
-  platui::SetControlId(buttons->button(QDialogButtonBox::Ok), 1);
-  platui::SetControlId(buttons->button(QDialogButtonBox::Cancel), 2);
-  QObject::connect(buttons, &QDialogButtonBox::accepted, d, &QDialog::accept);
-  QObject::connect(buttons, &QDialogButtonBox::rejected, d, &QDialog::reject);
-  return buttons;
-}
 
 QLineEdit* Edit(QWidget* parent, int id, bool readOnly) {
   auto* e = new QLineEdit(parent);
@@ -37,8 +28,6 @@ QLineEdit* Edit(QWidget* parent, int id, bool readOnly) {
   e->setReadOnly(readOnly);
   return e;
 }
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 // The in-place edit of a description cell: its id and its limit.
 class CellDelegate : public QStyledItemDelegate {

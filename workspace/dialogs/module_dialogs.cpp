@@ -1,6 +1,5 @@
 #include "module_dialogs.h"
 
-#include <QApplication>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QGridLayout>
@@ -12,6 +11,7 @@
 #include <QPushButton>
 #include <QTreeWidget>
 
+#include "dialog_parts.h"
 #include "platui/widgets.h"
 #include "tree_images.h"
 
@@ -27,18 +27,26 @@ QComboBox* Combo(QWidget* parent, int id, const std::vector<std::string>& items,
   return c;
 }
 
-QDialogButtonBox* OkCancel(QDialog* d) {
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, d);
-  platui::SetControlId(buttons->button(QDialogButtonBox::Ok), 1);
-  platui::SetControlId(buttons->button(QDialogButtonBox::Cancel), 2);
-  QObject::connect(buttons, &QDialogButtonBox::accepted, d, &QDialog::accept);
-  QObject::connect(buttons, &QDialogButtonBox::rejected, d, &QDialog::reject);
-  return buttons;
-}
-
 int Row(QTreeWidget* list) {
   QTreeWidgetItem* cur = list->currentItem();
   return cur && cur->isSelected() ? list->indexOfTopLevelItem(cur) : -1;
+}
+
+// Row 0: the language and type filters and the list's style buttons; the list below them.
+void PlaceModuleList(QGridLayout* grid, QComboBox* language, QComboBox* type, QPushButton* listBtn, QPushButton* repBtn,
+                     QTreeWidget* list) {
+  grid->addWidget(language, 0, 0);
+  grid->addWidget(type, 0, 1);
+  grid->addWidget(listBtn, 0, 2);
+  grid->addWidget(repBtn, 0, 3);
+  grid->addWidget(list, 1, 0, 1, 4);
+}
+
+// The language and type filters of the Open Program and Select Programs dialogs.
+template <class Model>
+void ConnectModuleFilters(QDialog* dlg, QComboBox* language, QComboBox* type, Model& model, std::function<void()> show) {
+  ConnectRefill(language, dlg, [&model](int i) { model.SetLanguageIndex(i); }, show);
+  ConnectRefill(type, dlg, [&model](int i) { model.SetTypeIndex(i); }, show);
 }
 
 void SelectRow(QTreeWidget* list, int row) {
@@ -57,23 +65,10 @@ QTreeWidget* MakeModuleList(QWidget* dialog, bool report, QPushButton** listButt
   list->setRootIsDecorated(false);
   list->setSelectionMode(QAbstractItemView::SingleSelection);
   list->setSelectionBehavior(QAbstractItemView::SelectRows);
-  auto* l = new QPushButton("List", dialog);
-  auto* r = new QPushButton("Rep", dialog);
-  platui::SetControlId(l, kIdListStyle);
-  platui::SetControlId(r, kIdReportStyle);
-  l->setCheckable(true);
-  r->setCheckable(true);
-  auto style = [list, l, r](bool rep) {
-    l->setChecked(!rep);
-    r->setChecked(rep);
-    list->setHeaderHidden(!rep);
-    list->setColumnHidden(1, !rep);
-  };
-  style(report);
-  QObject::connect(l, &QPushButton::clicked, list, [style] { style(false); });
-  QObject::connect(r, &QPushButton::clicked, list, [style] { style(true); });
-  *listButton = l;
-  *repButton = r;
+  const ListStyleButtons style = MakeListStyleButtons(dialog);
+  ConnectListStyle(list, style, report);
+  *listButton = style.list;
+  *repButton = style.rep;
   return list;
 }
 
@@ -99,29 +94,14 @@ CModuleOpenDlg::CModuleOpenDlg(ModuleOpenModel& model, QWidget* parent) : QDialo
   auto* type = Combo(this, kIdTypeCombo, model_.TypeItems(), model_.TypeIndex());
   QPushButton *listBtn = nullptr, *repBtn = nullptr;
   list_ = MakeModuleList(this, true, &listBtn, &repBtn);
-  grid->addWidget(language, 0, 0);
-  grid->addWidget(type, 0, 1);
-  grid->addWidget(listBtn, 0, 2);
-  grid->addWidget(repBtn, 0, 3);
-  grid->addWidget(list_, 1, 0, 1, 4);
+  PlaceModuleList(grid, language, type, listBtn, repBtn, list_);
   auto* buttons = OkCancel(this);
   auto* import = buttons->addButton("Import...", QDialogButtonBox::ActionRole);
   platui::SetControlId(import, kIdImportButton);
   import->setVisible(model_.Config().offerImport);
   grid->addWidget(buttons, 2, 0, 1, 4);
 
-  connect(language, &QComboBox::currentIndexChanged, this, [this](int i) {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    model_.SetLanguageIndex(i);
-    QApplication::restoreOverrideCursor();
-    ShowItems();
-  });
-  connect(type, &QComboBox::currentIndexChanged, this, [this](int i) {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    model_.SetTypeIndex(i);
-    QApplication::restoreOverrideCursor();
-    ShowItems();
-  });
+  ConnectModuleFilters(this, language, type, model_, [this] { ShowItems(); });
   connect(list_->header(), &QHeaderView::sectionClicked, this, [this](int c) {
     model_.Select(Row(list_));
     model_.SortBy(c);
@@ -165,24 +145,9 @@ CModuleSelectDlg::CModuleSelectDlg(ModuleSelectModel& model, QWidget* parent) : 
   auto* type = Combo(this, kIdTypeCombo, {"(all types)", "Programs", "CMPs", "CFMs"}, model_.TypeIndex());
   QPushButton *listBtn = nullptr, *repBtn = nullptr;
   list_ = MakeModuleList(this, true, &listBtn, &repBtn);
-  grid->addWidget(language, 0, 0);
-  grid->addWidget(type, 0, 1);
-  grid->addWidget(listBtn, 0, 2);
-  grid->addWidget(repBtn, 0, 3);
-  grid->addWidget(list_, 1, 0, 1, 4);
+  PlaceModuleList(grid, language, type, listBtn, repBtn, list_);
   grid->addWidget(OkCancel(this), 2, 0, 1, 4);
-  connect(language, &QComboBox::currentIndexChanged, this, [this](int i) {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    model_.SetLanguageIndex(i);
-    QApplication::restoreOverrideCursor();
-    ShowItems();
-  });
-  connect(type, &QComboBox::currentIndexChanged, this, [this](int i) {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    model_.SetTypeIndex(i);
-    QApplication::restoreOverrideCursor();
-    ShowItems();
-  });
+  ConnectModuleFilters(this, language, type, model_, [this] { ShowItems(); });
   connect(list_->header(), &QHeaderView::sectionClicked, this, [this](int c) {
     TakeChecks();
     model_.SortBy(c);
@@ -243,12 +208,7 @@ CModuleNewDlg::CModuleNewDlg(ModuleNewModel& model, QWidget* parent) : QDialog(p
   grid->addWidget(list_, 3, 0, 1, 6);
   grid->addWidget(OkCancel(this), 4, 0, 1, 6);
 
-  connect(type_, &QComboBox::currentIndexChanged, this, [this](int i) {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    model_.SetType(i);
-    QApplication::restoreOverrideCursor();
-    ShowItems();
-  });
+  ConnectRefill(type_, this, [this](int i) { model_.SetType(i); }, [this] { ShowItems(); });
   connect(list_->header(), &QHeaderView::sectionClicked, this, [this](int c) {
     model_.SortBy(c);
     ShowItems();

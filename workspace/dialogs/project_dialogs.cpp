@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "core/projects.h"
+#include "dialog_parts.h"
 #include "ids.h"
 #include "platui/widgets.h"
 #include "ws_strings.h"
@@ -22,17 +23,6 @@
 namespace ws {
 
 namespace {
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-
-QDialogButtonBox* OkCancel(QDialog* dlg) {
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dlg);
-  platui::SetControlId(buttons->button(QDialogButtonBox::Ok), 1);
-  platui::SetControlId(buttons->button(QDialogButtonBox::Cancel), 2);
-  QObject::connect(buttons, &QDialogButtonBox::accepted, dlg, &QDialog::accept);
-  QObject::connect(buttons, &QDialogButtonBox::rejected, dlg, &QDialog::reject);
-  return buttons;
-}
 
 QLineEdit* NameEdit(QWidget* parent, int id, const std::string& text) {
   auto* e = new QLineEdit(Q(text), parent);

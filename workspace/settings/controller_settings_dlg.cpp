@@ -2,7 +2,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -12,19 +11,12 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "dialog_parts.h"
 #include "platui/widgets.h"
 
 namespace ws {
 
 namespace {
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-
-template <class W>
-W* Id(W* w, int id) {
-  platui::SetControlId(w, id);
-  return w;
-}
 
 QComboBox* Combo(QWidget* parent, int id, const std::vector<std::string>& items, const std::string& value) {
   auto* c = Id(new QComboBox(parent), id);
@@ -204,12 +196,7 @@ CControllerSettingsDlg::CControllerSettingsDlg(ControllerSettingsSheet& sheet, Q
     }
   });
 
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-  platui::SetControlId(buttons->button(QDialogButtonBox::Ok), 1);
-  platui::SetControlId(buttons->button(QDialogButtonBox::Cancel), 2);
-  top->addWidget(buttons);
-  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  top->addWidget(OkCancel(this));
 }
 
 QWidget* CControllerSettingsDlg::Page(int page) const {

@@ -4,7 +4,6 @@
 #include <QCheckBox>
 #include <QFontDatabase>
 #include <QComboBox>
-#include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -24,6 +23,7 @@
 #include "ctlsearchui/search_dialogs.h"
 #include "platui/filedialog.h"
 #include "platui/printer.h"
+#include "dialog_parts.h"
 #include "platui/widgets.h"
 #include "message_box.h"
 #include "plat/resources.h"
@@ -31,14 +31,6 @@
 namespace ws {
 
 namespace {
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-
-template <class W>
-W* Id(W* w, int id) {
-  platui::SetControlId(w, id);
-  return w;
-}
 
 platui::FontChoice ChoiceOf(const core::FontDesc& f) {
   platui::FontChoice c;
@@ -223,12 +215,7 @@ CPreferencesDlg::CPreferencesDlg(PreferencesSheet& sheet, QWidget* parent, int n
     tabs_->setCurrentIndex(sheet_.Active());
   });
 
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-  platui::SetControlId(buttons->button(QDialogButtonBox::Ok), 1);
-  platui::SetControlId(buttons->button(QDialogButtonBox::Cancel), 2);
-  top->addWidget(buttons);
-  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  top->addWidget(OkCancel(this));
   resize(460, 340);
 }
 

@@ -14,16 +14,11 @@
 
 #include "core/settings.h"
 #include "core/tools.h"
+#include "dialog_parts.h"
 #include "platui/filedialog.h"
 #include "platui/widgets.h"
 
 namespace ws {
-
-namespace {
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-
-}  // namespace
 
 CExternalToolDlg::CExternalToolDlg(ExternalToolModel& model, QWidget* parent) : QDialog(parent), model_(model) {
   setObjectName("421");
@@ -83,12 +78,7 @@ CExternalToolDlg::CExternalToolDlg(ExternalToolModel& model, QWidget* parent) : 
     if (!platui::RunFileDialog(req, chosen)) return;
     platui::Control<QLineEdit>(this, 1131)->setText(Q(core::ProgramSettings().MakeRelativePath(chosen)));
   });
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-  platui::SetControlId(buttons->button(QDialogButtonBox::Ok), 1);
-  platui::SetControlId(buttons->button(QDialogButtonBox::Cancel), 2);
-  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-  grid->addWidget(buttons, r, 0, 1, 3);
+  grid->addWidget(OkCancel(this), r, 0, 1, 3);
   ShowReload();
 }
 

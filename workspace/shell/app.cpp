@@ -205,6 +205,11 @@ class QtModuleDialogs : public core::ModuleDialogs {
 }  // namespace
 
 CZVKApp& GetApp() { return *g_app; }
+WindowHost& Host() { return *g_app; }
+
+WindowFrame* CZVKApp::MainFrame() const { return frame_.get(); }
+
+bool CZVKApp::CloseOnlineWindows(bool onlySerial) { return ws::CloseOnlineWindows(*this, *this, onlySerial); }
 
 void OpenWebAddress(const std::string& url) {
   const plat::ShellResult r = plat::ShellOpenUrl(url);
@@ -231,7 +236,7 @@ CZVKApp::CZVKApp() {
     return chain;
   });
   BuildCommands();
-  InstallOnlineWindows();
+  ws::InstallOnlineWindows(*this, *this, commands_);
   // The driver and IO configuration windows are the build side's.
   SetViewFactory(kTplIoCfg, [](CDocument&) -> QWidget* { return new buildui::CIOCfgView(core::GetProject()); });
   SetViewFactory(kTplAlloc, [](CDocument& d) -> QWidget* { return new CAllocView(&d); });

@@ -10,11 +10,14 @@
 #include "core/module_commands.h"
 #include "core/settings.h"
 #include "plat/messages.h"
+#include "document.h"
 #include "message_box.h"
 #include "message_window.h"
+#include "online_windows.h"
 #include "platui/commands.h"
 #include "platui/doctemplates.h"
 #include "rules.h"
+#include "window_host.h"
 
 class QWidget;
 
@@ -33,12 +36,10 @@ class ProjectSettingsModel;
 class ProjectExplorerModel;
 class ProjectHost;
 
-enum Tpl : int {
-  kTplProject = 1, kTplAlloc, kTplStl, kTplLdr, kTplZwq, kTplStrings, kTplIoCfg, kTplQjv, kTplDrivers,
-  kTplOnlineDisplay, kTplTerminal, kTplControlPanel, kTplFileTransfer, kTplBrowser, kTplDummy
-};
-
-class CZVKApp : public platui::CommandTarget, public MessageWindowHost {
+class CZVKApp : public platui::CommandTarget,
+                public MessageWindowHost,
+                public WindowHost,
+                public OnlineWindowsHost {
  public:
   CZVKApp();
   ~CZVKApp() override;
@@ -49,14 +50,15 @@ class CZVKApp : public platui::CommandTarget, public MessageWindowHost {
   // The steps of start-up and shutdown as they ran, for the record.
   const std::vector<std::string>& Trace() const { return trace_; }
 
-  core::ProgramSettings& Settings() { return settings_; }
-  const std::string& ProgramFolder() const { return programFolder_; }
+  core::ProgramSettings& Settings() override { return settings_; }
+  const std::string& ProgramFolder() const override { return programFolder_; }
   const std::string& HelpFile() const { return helpFile_; }
   CMainFrame* Frame() const { return frame_.get(); }
-  platui::DocTemplateRegistry& Templates() { return templates_; }
-  platui::CommandRouter& Router() { return router_; }
+  WindowFrame* MainFrame() const override;
+  platui::DocTemplateRegistry& Templates() override { return templates_; }
+  platui::CommandRouter& Router() override { return router_; }
   bool DockProjectTree() const { return dockProjectTree_; }
-  int Notation() const { return notation_; }
+  int Notation() const override { return notation_; }
 
   // Projects.
   bool OpenProject(const std::string& name);
@@ -64,22 +66,22 @@ class CZVKApp : public platui::CommandTarget, public MessageWindowHost {
   // Closes the online windows (onlySerial: only when the link is the serial one); false while a
   // download or a login holds the link.
   bool CloseOnlineWindows(bool onlySerial);
-  CDocument* OpenDocumentFile(const std::string& name);
+  CDocument* OpenDocumentFile(const std::string& name) override;
   bool OnOpenRecentProject(unsigned command);
   void UpdateProjectViews(int hint, const core::ModuleEntry* module);
-  void UpdateEditorViews();
+  void UpdateEditorViews() override;
   std::vector<std::string> RecentProjects() const { return recent_; }
 
   // Documents.
-  std::vector<CDocument*> Documents(int tpl = 0) const;
+  std::vector<CDocument*> Documents(int tpl = 0) const override;
   CDocument* GetModuleDocument(const core::ModuleEntry& e) const;
   // Closes a document without asking (its frame goes too).
-  void CloseDocument(CDocument* doc);
+  void CloseDocument(CDocument* doc) override;
   bool SaveAllModified(bool ask);
   void SaveAll();
 
   // Enable rules.
-  RuleState State() const;
+  RuleState State() const override;
   // Hooks of the build (none on this branch: the make commands stay disabled).
   std::function<bool()> isMakeRunning;
   std::function<bool()> isStlCompilerRunning;
@@ -87,7 +89,7 @@ class CZVKApp : public platui::CommandTarget, public MessageWindowHost {
 
   // The module dialogs (a Qt implementation by default; tests script their own).
   void SetModuleDialogs(core::ModuleDialogs* d) { moduleDialogs_ = d; }
-  core::ModuleDialogs& ModuleDialogs();
+  core::ModuleDialogs& ModuleDialogs() override;
   // The Open Project choice (a list of the projects folder by default); the New Project dialog
   // of New and of Restore asks through it too, when set.
   std::function<bool(std::string& name)> askProjectName;
@@ -102,13 +104,13 @@ class CZVKApp : public platui::CommandTarget, public MessageWindowHost {
   std::function<bool(ModuleSelectModel& model)> runSelectDialog;
   std::function<bool(ModuleCallModel& model)> runModuleCallDialog;
   // The Open Program dialog as configured (askModule answers it when set); true with a module.
-  bool PickModule(const ModuleOpenConfig& config, core::ModuleEntry*& chosen);
+  bool PickModule(const ModuleOpenConfig& config, core::ModuleEntry*& chosen) override;
   // The Import Module from Library dialog over its model (the window by default); true for OK.
   std::function<bool(ModuleImportModel& model)> runImportDialog;
   // The library import (single: one file only); the module imported last, or null.
   core::ModuleEntry* ImportWithDialog(bool single);
   // Insert Module Call: the dialog's statement-list text, or false for Cancel.
-  bool ComposeModuleCallText(std::string& text);
+  bool ComposeModuleCallText(std::string& text) override;
 
   // The splash of a plain start; tests start without it, so that their keys and clicks reach
   // the windows.
@@ -120,7 +122,7 @@ class CZVKApp : public platui::CommandTarget, public MessageWindowHost {
   std::function<bool(ProjectNewModel& model)> runProjectNewDialog;
   std::function<bool(ProjectSettingsModel& model)> runProjectSettingsDialog;
   std::function<bool(ProjectExplorerModel& model)> runProjectExplorer;
-  bool RunProjectNewDialog(ProjectNewModel& model);
+  bool RunProjectNewDialog(ProjectNewModel& model) override;
   bool RunProjectSettingsDialog(ProjectSettingsModel& model, ProjectHost& host);
 
   // The export of a module: the library dialog, then the copy. false when cancelled or failed.
@@ -130,9 +132,8 @@ class CZVKApp : public platui::CommandTarget, public MessageWindowHost {
 
   // The view of a template's window when another part of the suite provides it (the
   // placeholder view otherwise).
-  using ViewFactory = std::function<QWidget*(CDocument& doc)>;
-  void SetViewFactory(int tpl, ViewFactory factory) { viewFactories_[tpl] = std::move(factory); }
-  QWidget* CreateViewFor(CDocument& doc) const;
+  void SetViewFactory(int tpl, ViewFactory factory) override { viewFactories_[tpl] = std::move(factory); }
+  QWidget* CreateViewFor(CDocument& doc) const override;
 
   // CommandTarget: the application commands.
   bool OnCommand(unsigned id) override;
@@ -147,7 +148,7 @@ class CZVKApp : public platui::CommandTarget, public MessageWindowHost {
 
   // The main window's handle among the platform's message targets: the online windows' link is
   // owned by it, and it answers "I_am_a_ZVK_program" with 1.
-  plat::HWND MainWindowHandle() const { return onlineOwner_; }
+  plat::HWND MainWindowHandle() const override { return onlineOwner_; }
 
   // The project placement rule: once one child came up maximised, all that follow do.
   bool RestoredMaximised() const { return restoredMaximised_; }
@@ -179,7 +180,6 @@ class CZVKApp : public platui::CommandTarget, public MessageWindowHost {
   void LibraryCommand();
   void PreferencesCommand();
   void InstallDownloadWindows();
-  void InstallOnlineWindows();
   void BackupCommand();
   void GlobalFindCommand();
   void RestoreCommand();

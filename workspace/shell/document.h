@@ -8,11 +8,17 @@
 #include <type_traits>
 
 #include "platui/commands.h"
+#include "window_host.h"
 
 namespace ws {
 
-class CZVKApp;
 class CDocument;
+
+// The document templates, in their order of registration.
+enum Tpl : int {
+  kTplProject = 1, kTplAlloc, kTplStl, kTplLdr, kTplZwq, kTplStrings, kTplIoCfg, kTplQjv, kTplDrivers,
+  kTplOnlineDisplay, kTplTerminal, kTplControlPanel, kTplFileTransfer, kTplBrowser, kTplDummy
+};
 
 // The common MDI child frame: the document title, "*" while the document is modified.
 class CChildFrame : public QMdiSubWindow {
@@ -53,7 +59,7 @@ class CChildFrame : public QMdiSubWindow {
 
 class CDocument : public platui::CommandTarget {
  public:
-  CDocument(CZVKApp& app, int tpl) : app_(app), tpl_(tpl) {}
+  CDocument(WindowHost& app, int tpl) : app_(app), tpl_(tpl) {}
   ~CDocument() override;
   int Template() const { return tpl_; }
   const std::string& Path() const { return path_; }
@@ -84,7 +90,7 @@ class CDocument : public platui::CommandTarget {
   bool SendMail();
 
  protected:
-  CZVKApp& app_;
+  WindowHost& app_;
   int tpl_;
   std::string path_;
   std::string title_;

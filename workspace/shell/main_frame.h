@@ -14,6 +14,7 @@
 #include "platui/buttonpad.h"
 #include "platui/commands.h"
 #include "platui/mdi.h"
+#include "window_host.h"
 
 class QComboBox;
 class QMdiSubWindow;
@@ -31,12 +32,13 @@ class CMessageWindowBar;
 class CProjectWindowBar;
 class CDocument;
 
-class CMainFrame : public QMainWindow, public platui::CommandTarget {
+class CMainFrame : public QMainWindow, public platui::CommandTarget, public WindowFrame {
  public:
   explicit CMainFrame(CZVKApp& app);
   ~CMainFrame() override;
 
-  QMdiArea* Mdi() const { return mdi_; }
+  QWidget* Widget() override { return this; }
+  QMdiArea* Mdi() const override { return mdi_; }
   CMessageWindowBar* MessageBar() const { return msg_; }
   CProjectWindowBar* ProjectBar() const { return projectBar_; }
   QToolBar* MainToolBar() const { return toolbar_; }
@@ -47,17 +49,17 @@ class CMainFrame : public QMainWindow, public platui::CommandTarget {
   bool StlShortcutsMarked() const { return stlTempHidden_; }
   // The STL Shortcuts bar of a statement-list frame: a visible bar hidden for the time being
   // (with the mark), and a bar that carries the mark shown again.
-  void HideStlShortcutsForNow();
-  void ShowMarkedStlShortcuts();
-  QComboBox* ZoomBox() const { return zoom_; }
-  platui::CommandActions& Actions() { return *actions_; }
+  void HideStlShortcutsForNow() override;
+  void ShowMarkedStlShortcuts() override;
+  QComboBox* ZoomBox() const override { return zoom_; }
+  platui::CommandActions& Actions() override { return *actions_; }
   platui::MdiTabBar* Tabs() const { return tabs_; }
   platui::ButtonPad* LdrShortcuts() const { return ldrBar_; }
   QDockWidget* LdrShortcutsBar() const { return ldrDock_; }
   bool LdrShortcutsMarked() const { return ldrTempHidden_; }
   // The same for the LDR Shortcuts bar of a ladder frame.
-  void HideLdrShortcutsForNow();
-  void ShowMarkedLdrShortcuts();
+  void HideLdrShortcutsForNow() override;
+  void ShowMarkedLdrShortcuts() override;
   // Puts the shortcut bars where the settings say (start-up), and their records for the save.
   void RestoreShortcutBars();
   // Shows a shortcut bar, at its restored place when it floats and was not shown since.
@@ -76,7 +78,7 @@ class CMainFrame : public QMainWindow, public platui::CommandTarget {
   void FillOnlineDisplayDropDown();
 
   // The active child's document, null when none.
-  CDocument* ActiveDocument() const;
+  CDocument* ActiveDocument() const override;
   void UpdateFrameTitle();
   // The idle pass: child titles with their modified mark, the line and insert panes.
   void OnIdle();
@@ -91,13 +93,13 @@ class CMainFrame : public QMainWindow, public platui::CommandTarget {
   bool CloseFrame();
 
   // The one find or replace dialog of all editors.
-  void ShowFindReplace(bool findOnly);
+  void ShowFindReplace(bool findOnly) override;
   // Its notification: the active view searches, the frame keeps texts and options.
   void OnFindReplaceNotify(const FindReplaceRequest& request);
-  const FindReplaceState& FindState() const { return find_; }
+  const FindReplaceState& FindState() const override { return find_; }
   // The text the next find dialog starts with and Find Next looks for; the options stay.
-  void PresetFindText(const std::string& text);
-  CFindReplaceDialog* FindDialog() const { return findDlg_.data(); }
+  void PresetFindText(const std::string& text) override;
+  CFindReplaceDialog* FindDialog() const override { return findDlg_.data(); }
 
   bool OnCommand(unsigned id) override;
   bool OnUpdateCommand(platui::CmdUI& ui) override;

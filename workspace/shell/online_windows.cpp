@@ -12,8 +12,7 @@
 #include "core/util.h"
 #include "plat/text.h"
 
-#include "app.h"
-#include "main_frame.h"
+#include "online_windows.h"
 #include "document.h"
 #include "download/windows.h"
 #include "filewindowui/views.h"
@@ -79,18 +78,18 @@ class CSTLOnlineView : public stlviewui::CSTLView, public FindReplaceTarget, pub
 // The upload's neighbours in the workspace: the message window, its boxes and dialogs.
 class UploadHost : public upload::UploadHost {
  public:
-  explicit UploadHost(CZVKApp& app) : app_(app) {}
+  UploadHost(OnlineWindowsHost& docs, WindowHost& app) : docs_(docs), app_(app) {}
   void ClearMessages() override { ClearMessageWindow(); }
   void Print(const std::string& text, bool bold) override { MessageWindowPrintfBold(bold ? 1 : 0, "%s", text.c_str()); }
   void Error(const std::string& text) override { plat::MessageBox(text, "ZVK", plat::MB_OK | plat::MB_ICONSTOP); }
   void RunFetch(upload::SourceFetch& fetch) override {
-    uploadui::CUploadSourceDlg d(fetch, app_.Frame());
+    uploadui::CUploadSourceDlg d(fetch, app_.MainFrame() ? app_.MainFrame()->Widget() : nullptr);
     d.exec();
   }
   std::optional<std::string> NewProjectName() override {
     ProjectNewModel dlg;
     dlg.caption = "Upload Project";
-    if (!app_.RunProjectNewDialog(dlg)) return std::nullopt;
+    if (!docs_.RunProjectNewDialog(dlg)) return std::nullopt;
     return dlg.Name();
   }
   // An old-format archive goes through the packer and Migrel of the program folder.
@@ -99,28 +98,31 @@ class UploadHost : public upload::UploadHost {
   }
 
  private:
-  CZVKApp& app_;
+  OnlineWindowsHost& docs_;
+  WindowHost& app_;
 };
+
+QWidget* FrameWidget(WindowHost& app) { return app.MainFrame() ? app.MainFrame()->Widget() : nullptr; }
 }  // namespace
 
-void CZVKApp::InstallOnlineWindows() {
-  auto context = [this] {
+void InstallOnlineWindows(OnlineWindowsHost& docs, WindowHost& app, platui::CommandMap& commands) {
+  auto context = [&app] {
     panelui::OnlineContext c;
-    c.owner = onlineOwner_;
-    c.connection = [this] { return settings_.GetCIConnection(); };
-    c.settings = [this] { return &settings_; };
+    c.owner = app.MainWindowHandle();
+    c.connection = [&app] { return app.Settings().GetCIConnection(); };
+    c.settings = [&app] { return &app.Settings(); };
     panelui::SetOnlineContext(std::move(c));
   };
-  SetViewFactory(kTplTerminal, [context](CDocument&) -> QWidget* {
+  docs.SetViewFactory(kTplTerminal, [context](CDocument&) -> QWidget* {
     context();
     return new panelui::CTerminal;
   });
-  SetViewFactory(kTplControlPanel, [context](CDocument&) -> QWidget* {
+  docs.SetViewFactory(kTplControlPanel, [context](CDocument&) -> QWidget* {
     context();
     return new panelui::CControlPanel;
   });
   // The display names its page and first operand in the frame's title.
-  SetViewFactory(kTplOnlineDisplay, [context](CDocument& doc) -> QWidget* {
+  docs.SetViewFactory(kTplOnlineDisplay, [context](CDocument& doc) -> QWidget* {
     context();
     auto* view = new displayui::COnlineView;
     QObject::connect(view, &QWidget::windowTitleChanged, view, [&doc](const QString& t) {
@@ -130,53 +132,53 @@ void CZVKApp::InstallOnlineWindows() {
     return view;
   });
   // The frame shows the view's title, which carries the online mark.
-  SetViewFactory(kTplFileTransfer, [this](CDocument& doc) -> QWidget* {
-    filewindowui::SetContext({onlineOwner_, [this] { return settings_.GetCIConnection(); }});
+  docs.SetViewFactory(kTplFileTransfer, [&app](CDocument& doc) -> QWidget* {
+    filewindowui::SetContext({app.MainWindowHandle(), [&app] { return app.Settings().GetCIConnection(); }});
     auto* view = new filewindowui::CFileTransferView;
     doc.SetTitle(view->windowTitle().toStdString());
     return view;
   });
   auto always = [](platui::CmdUI& ui) { ui.Enable(true); };
-  commands_.On(cmd::kFileTransfer, [this](unsigned) { OpenDocumentFile("OnlineFileTransfer"); }, always);
-  commands_.On(cmd::kUpload,
-               [this](unsigned) {
-                 UploadHost host(*this);
-                 upload::UploadProject(host, onlineOwner_, settings_.GetCIConnection());
-               },
-               always);
-  commands_.On(cmd::kTerminal, [this](unsigned) { OpenDocumentFile("OnlineTerminal"); }, always);
-  commands_.On(cmd::kControlPanel, [this](unsigned) { OpenDocumentFile("OnlineControlPanel"); }, always);
-  commands_.On(cmd::kLogout, [this](unsigned) { CloseOnlineWindows(false); }, always);
+  commands.On(cmd::kFileTransfer, [&docs](unsigned) { docs.OpenDocumentFile("OnlineFileTransfer"); }, always);
+  commands.On(cmd::kUpload,
+              [&docs, &app](unsigned) {
+                UploadHost host(docs, app);
+                upload::UploadProject(host, app.MainWindowHandle(), app.Settings().GetCIConnection());
+              },
+              always);
+  commands.On(cmd::kTerminal, [&docs](unsigned) { docs.OpenDocumentFile("OnlineTerminal"); }, always);
+  commands.On(cmd::kControlPanel, [&docs](unsigned) { docs.OpenDocumentFile("OnlineControlPanel"); }, always);
+  commands.On(cmd::kLogout, [&docs, &app](unsigned) { CloseOnlineWindows(docs, app, false); }, always);
   // The remote-I/O configuration of a QXWX project, switched online.
-  commands_.On(cmd::kOnlineIoConfig,
-               [this](unsigned) {
-                 if (CDocument* d = OpenDocumentFile("IOConfig")) d->OnCommand(cmd::kOnline);
-               },
-               [](platui::CmdUI& ui) {
-                 ui.Enable(core::IsProjectOpen() && plat::EqualNoCase(core::GetProject().GetTarget(), "QXWX"));
-               });
-  commands_.On(cmd::kWebBrowser, [this](unsigned) { OpenDocumentFile("OnlineBrowser"); },
-               [this](platui::CmdUI& ui) { ui.Enable(IsTcpConnection(settings_.GetCIConnection())); });
+  commands.On(cmd::kOnlineIoConfig,
+              [&docs](unsigned) {
+                if (CDocument* d = docs.OpenDocumentFile("IOConfig")) d->OnCommand(cmd::kOnline);
+              },
+              [](platui::CmdUI& ui) {
+                ui.Enable(core::IsProjectOpen() && plat::EqualNoCase(core::GetProject().GetTarget(), "QXWX"));
+              });
+  commands.On(cmd::kWebBrowser, [&docs](unsigned) { docs.OpenDocumentFile("OnlineBrowser"); },
+              [&app](platui::CmdUI& ui) { ui.Enable(IsTcpConnection(app.Settings().GetCIConnection())); });
   // One breakpoints window; a second use brings it to the top.
-  commands_.On(cmd::kBreakpoints,
-               [this, context](unsigned) {
-                 if (g_breakpoints) {
-                   g_breakpoints->raise();
-                   g_breakpoints->activateWindow();
-                   return;
-                 }
-                 context();
-                 g_breakpoints = new panelui::CBreakpointsDlg(frame_.get());
-                 g_breakpoints->show();
-               },
-               always);
+  commands.On(cmd::kBreakpoints,
+              [&app, context](unsigned) {
+                if (g_breakpoints) {
+                  g_breakpoints->raise();
+                  g_breakpoints->activateWindow();
+                  return;
+                }
+                context();
+                g_breakpoints = new panelui::CBreakpointsDlg(FrameWidget(app));
+                g_breakpoints->show();
+              },
+              always);
   // The online view of a statement-list program, logged in once it is in its frame.
-  SetStlOnlineViewFactory([this](CSTLDoc& doc, CSTLEditorFrame& frame) -> QWidget* {
+  SetStlOnlineViewFactory([&app](CSTLDoc& doc, CSTLEditorFrame& frame) -> QWidget* {
     stlviewui::StlViewContext c;
-    c.owner = onlineOwner_;
-    c.connection = settings_.GetCIConnection();
+    c.owner = app.MainWindowHandle();
+    c.connection = app.Settings().GetCIConnection();
     int interval = core::kDefaultRefreshInterval;
-    settings_.GetOnlineRefreshInterval(interval);
+    app.Settings().GetOnlineRefreshInterval(interval);
     c.settingsInterval = interval;
     c.projectName = core::IsProjectOpen() ? core::GetProject().GetName() : std::string();
     c.sourceTime = core::GetFileLocalTime(doc.Path());
@@ -186,31 +188,32 @@ void CZVKApp::InstallOnlineWindows() {
     c.mode = [f](const std::string& t) { if (f) f->SetModeText(t); };
     c.error = [f](const std::string& t) { if (f) f->SetErrorText(t); };
     c.switchToEditor = [f] { if (f) f->ShowEditor(); };
-    c.updateSpeed = [this](int ms) {
-      panelui::CUpdateSpeedDlg dlg(ms, &settings_, frame_.get());
+    c.updateSpeed = [&app](int ms) {
+      panelui::CUpdateSpeedDlg dlg(ms, &app.Settings(), FrameWidget(app));
       return dlg.exec() == QDialog::Accepted ? dlg.Interval() : 0;
     };
     c.options = doc.Options();
-    c.showFind = [this] {
-      if (frame_) frame_->ShowFindReplace(true);
+    c.showFind = [&app] {
+      if (WindowFrame* f = app.MainFrame()) f->ShowFindReplace(true);
     };
-    c.lastFind = [this](bool* down, bool* matchCase) {
-      if (!frame_) return std::string();
-      *down = frame_->FindState().Flags().down;
-      *matchCase = frame_->FindState().Flags().matchCase;
-      return frame_->FindState().LastFind();
+    c.lastFind = [&app](bool* down, bool* matchCase) {
+      WindowFrame* f = app.MainFrame();
+      if (!f) return std::string();
+      *down = f->FindState().Flags().down;
+      *matchCase = f->FindState().Flags().matchCase;
+      return f->FindState().LastFind();
     };
     auto* view = new CSTLOnlineView(doc.Path(), doc.Core().Text(), std::move(c));
     QTimer::singleShot(0, view, [view] { view->Open(); });
     return view;
   });
   // Open Program: the program of that number (any language, the first version there is) online.
-  panelui::CBreakpointsDlg::SetProgramOpener([this](int number) {
+  panelui::CBreakpointsDlg::SetProgramOpener([&docs](int number) {
     if (!core::IsProjectOpen()) return false;
     for (int version = 0; version <= 9; ++version) {
       core::ModuleEntry* m = core::GetProject().FindModule(-1, core::kKindProgram, number, version);
       if (!m) continue;
-      CDocument* d = OpenDocumentFile(m->fileName);
+      CDocument* d = docs.OpenDocumentFile(m->fileName);
       if (!d) return false;
       d->OnCommand(cmd::kOnline);
       return true;
@@ -219,20 +222,20 @@ void CZVKApp::InstallOnlineWindows() {
   });
 }
 
-bool CZVKApp::CloseOnlineWindows(bool onlySerial) {
+bool CloseOnlineWindows(OnlineWindowsHost& docs, WindowHost& app, bool onlySerial) {
   {
-    CInterfaceCI link(onlineOwner_, settings_.GetCIConnection());
+    CInterfaceCI link(app.MainWindowHandle(), app.Settings().GetCIConnection());
     if (onlySerial && link.UsedCommPlatform() != 1) return true;
     if (download::IsDownloadRunning() || link.IsActive()) return false;
   }
-  for (CDocument* d : Documents(kTplFileTransfer))
+  for (CDocument* d : docs.Documents(kTplFileTransfer))
     if (auto* f = dynamic_cast<filewindowui::CFileTransferView*>(d->View()); f && f->IsTransferRunning()) return false;
   for (int tpl : {kTplFileTransfer, kTplOnlineDisplay, kTplTerminal, kTplControlPanel, kTplBrowser})
-    for (CDocument* d : Documents(tpl)) CloseDocument(d);
+    for (CDocument* d : docs.Documents(tpl)) docs.CloseDocument(d);
   delete g_breakpoints.data();
   // The editors leave their online mode.
   for (int tpl : {kTplStl, kTplLdr, kTplAlloc, kTplIoCfg, kTplQjv})
-    for (CDocument* d : Documents(tpl)) d->OnCommand(cmd::kEditor);
+    for (CDocument* d : docs.Documents(tpl)) d->OnCommand(cmd::kEditor);
   return true;
 }
 

@@ -310,7 +310,7 @@ bool ProjectTreeWidget::OnUpdateCommand(platui::CmdUI& ui) {
 }
 
 QWidget* CZVKDoc::CreateView() {
-  tree_ = new ProjectTreeWidget(app_, false, nullptr);
+  tree_ = new ProjectTreeWidget(GetApp(), false, nullptr);
   tree_->OnUpdate(0, nullptr);
   return tree_;
 }

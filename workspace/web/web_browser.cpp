@@ -140,7 +140,7 @@ std::string CMfcieChildFrame::FrameTitle() const {
   return StlOnlineTitle(CChildFrame::FrameTitle(), Str(str::kOnlineTitle), GetApp().Settings().GetCIConnection());
 }
 
-CBrowserDoc::CBrowserDoc(CZVKApp& app) : CDummyDoc(app, kTplBrowser) {}
+CBrowserDoc::CBrowserDoc(WindowHost& app) : CDummyDoc(app, kTplBrowser) {}
 
 QWidget* CBrowserDoc::CreateView() { return new CMfcieView(this); }
 

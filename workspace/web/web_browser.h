@@ -63,7 +63,7 @@ class CMfcieChildFrame : public CChildFrame {
 // The placeholder document of the browser window: the page title becomes its title.
 class CBrowserDoc : public CDummyDoc {
  public:
-  explicit CBrowserDoc(CZVKApp& app);
+  explicit CBrowserDoc(WindowHost& app);
   QWidget* CreateView() override;
   CChildFrame* CreateFrame(QWidget* view) override;
 };

@@ -15,13 +15,12 @@
 #include <cstdio>
 
 #include "ansi_text.h"
-#include "app.h"
+#include "window_host.h"
 #include "core/project.h"
 #include "core/projects.h"
 #include "document.h"
 #include "editors/project_glue.h"
 #include "ids.h"
-#include "main_frame.h"
 #include "message_box.h"
 #include "plat/messages.h"
 #include "plat/resources.h"
@@ -139,7 +138,7 @@ CAllocView::CAllocView(CDocument* doc)
   verticalHeader()->setDefaultSectionSize(QFontMetrics(font()).height() + 4);
   QFont f = font();
   core::FontDesc fd;
-  if (GetApp().Settings().GetStlFont(fd) && fd.height != 0 && !fd.faceName.empty())
+  if (Host().Settings().GetStlFont(fd) && fd.height != 0 && !fd.faceName.empty())
     f.setFamily(QString::fromStdString(fd.faceName));
   setFont(f);
   setIconSize(QSize(16, 16));
@@ -207,12 +206,12 @@ void CAllocView::SelectionFromView() {
 }
 
 void CAllocView::ShowStatus() {
-  if (hasFocus() || isActiveWindow()) GetApp().SetStatusText(model_.StatusText());
+  if (hasFocus() || isActiveWindow()) Host().SetStatusText(model_.StatusText());
 }
 
 void CAllocView::focusInEvent(QFocusEvent* e) {
   QTableWidget::focusInEvent(e);
-  GetApp().SetStatusText(model_.StatusText());
+  Host().SetStatusText(model_.StatusText());
 }
 
 void CAllocView::Refill() {
@@ -224,7 +223,7 @@ void CAllocView::Refill() {
 // Save failures of the list are not reported.
 void CAllocView::Changed(bool refillSelf) {
   sending_ = !refillSelf;
-  GetApp().UpdateEditorViews();
+  Host().UpdateEditorViews();
   sending_ = false;
   SyncRows();
 }
@@ -310,10 +309,10 @@ bool CAllocView::OnCommand(unsigned id) {
       return true;
     case cmd::kFind:
     case cmd::kReplace:
-      if (CMainFrame* f = GetApp().Frame()) f->ShowFindReplace(id == cmd::kFind);
+      if (WindowFrame* f = Host().MainFrame()) f->ShowFindReplace(id == cmd::kFind);
       return true;
     case cmd::kFindNext:
-      if (CMainFrame* f = GetApp().Frame()) FindNext(f->FindState().LastFind(), f->FindState().Flags());
+      if (WindowFrame* f = Host().MainFrame()) FindNext(f->FindState().LastFind(), f->FindState().Flags());
       return true;
     case cmd::kPrint:
     case cmd::kPrintDirect:
@@ -344,7 +343,7 @@ bool CAllocView::OnUpdateCommand(platui::CmdUI& ui) {
     case cmd::kPrint:
     case cmd::kPrintDirect: ui.Enable(any); return true;
     case cmd::kFindNext: {
-      CMainFrame* f = GetApp().Frame();
+      WindowFrame* f = Host().MainFrame();
       ui.Enable(any && f && !f->FindState().LastFind().empty());
       return true;
     }
@@ -359,7 +358,7 @@ void CAllocView::Hit(std::ptrdiff_t row) {
     return;
   }
   SyncRows();
-  CMainFrame* f = GetApp().Frame();
+  WindowFrame* f = Host().MainFrame();
   QWidget* dlg = f ? f->FindDialog() : nullptr;
   if (!dlg || !dlg->isVisible()) return;
   const QRect cell = visualRect(model()->index(static_cast<int>(row), 2));
@@ -408,7 +407,7 @@ QMenu* CAllocView::CreateContextMenu() {
                                     {cmd::kCopy, "Copy"}, {cmd::kPaste, "Paste"}, {cmd::kDelete, "Delete"},
                                     {0, nullptr}, {cmd::kViewProperties, "Properties"}};
   auto* menu = new QMenu(QStringLiteral("Alloc List"), this);
-  platui::CommandRouter& router = GetApp().Router();
+  platui::CommandRouter& router = Host().Router();
   for (const Item& it : kItems) {
     if (!it.text) {
       menu->addSeparator();
@@ -418,19 +417,19 @@ QMenu* CAllocView::CreateContextMenu() {
     a->setEnabled(router.Query(it.id).enabled);
     a->setData(it.id);
     const unsigned id = it.id;
-    connect(a, &QAction::triggered, menu, [id] { GetApp().Router().Execute(id); });
+    connect(a, &QAction::triggered, menu, [id] { Host().Router().Execute(id); });
   }
   return menu;
 }
 
 void CAllocView::keyPressEvent(QKeyEvent* e) {
   if (e->key() == Qt::Key_Insert && e->modifiers() == Qt::NoModifier) {
-    GetApp().Router().Execute(cmd::kInsertOperand);
+    Host().Router().Execute(cmd::kInsertOperand);
     return;
   }
   if (e->key() == Qt::Key_Delete && e->modifiers() == Qt::NoModifier) {
     SelectionFromView();
-    if (model_.Selection().Count() > 0) GetApp().Router().Execute(cmd::kDelete);
+    if (model_.Selection().Count() > 0) Host().Router().Execute(cmd::kDelete);
     return;
   }
   QTableWidget::keyPressEvent(e);

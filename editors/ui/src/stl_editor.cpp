@@ -14,12 +14,12 @@
 
 #include "editorsui/alloc_operand_dlg.h"
 #include "ansi_text.h"
-#include "app.h"
+#include "window_host.h"
 #include "core/project.h"
 #include "editors/project_glue.h"
 #include "ids.h"
 #include "jobs/jobs.h"
-#include "main_frame.h"
+#include "message_box.h"
 #include "message_window.h"
 #include "module_save_as.h"
 #include "plat/resources.h"
@@ -66,10 +66,10 @@ bool AskEntry(editors::AllocTexts& t, editors::AllocField focus, const editors::
 void PlayLineSound(editors::StlSound sound) {
   switch (sound) {
     case editors::StlSound::kWave253:
-      plat::PlaySoundFileAsync(GetApp().ProgramFolder() + "/253.wav");
+      plat::PlaySoundFileAsync(Host().ProgramFolder() + "/253.wav");
       break;
     case editors::StlSound::kWave252:
-      plat::PlaySoundFileAsync(GetApp().ProgramFolder() + "/252.wav");
+      plat::PlaySoundFileAsync(Host().ProgramFolder() + "/252.wav");
       break;
     case editors::StlSound::kAsterisk:
       plat::MessageBeep(plat::Beep::kAsterisk);
@@ -107,7 +107,7 @@ void SetStlDeclareHook(StlDeclareHook hook) { DeclareHook() = std::move(hook); }
 CSTLEditor::CSTLEditor(CSTLDoc& doc, QWidget* parent) : QPlainTextEdit(parent), doc_(doc) {
   core::FontDesc fd;
   QFont f = platui::GetFixedFont();
-  if (GetApp().Settings().GetStlFont(fd) && !fd.faceName.empty()) {
+  if (Host().Settings().GetStlFont(fd) && !fd.faceName.empty()) {
     f.setFamily(QString::fromStdString(fd.faceName));
     f.setStyleHint(QFont::Monospace);
   }
@@ -159,7 +159,7 @@ void CSTLEditor::ReformatLine(int block) {
   bool listChanged = false;
   if (!line.empty()) {
     editors::CAllocList* list = editors::GetAllocList(core::IsProjectOpen() ? &core::GetProject() : nullptr);
-    const bool autoAlloc = GetApp().Settings().GetAutoAllocList() != 0;
+    const bool autoAlloc = Host().Settings().GetAutoAllocList() != 0;
     PlayLineSound(editors::StlLineSound(line));
     editors::StlReformat r = editors::ReformatStlLine(line, doc_.Options(), autoAlloc, list, AskEntry);
     if (!r.ok) DoMessageBox(r.error, plat::MB_OK | plat::MB_ICONSTOP);
@@ -189,7 +189,7 @@ void CSTLEditor::ReformatLine(int block) {
   busy_ = false;
   if (listChanged) {
     refreshPending_ = false;
-    GetApp().UpdateEditorViews();
+    Host().UpdateEditorViews();
   } else if (refreshPending_) {
     refreshPending_ = false;
     RefreshFromDocument();
@@ -198,16 +198,16 @@ void CSTLEditor::ReformatLine(int block) {
 
 void CSTLEditor::InsertModuleCall() {
   std::string call;
-  if (!GetApp().ComposeModuleCallText(call)) return;
+  if (!Host().ComposeModuleCallText(call)) return;
   // The call goes through the encoder and back, as a typed line would, declaring what is new.
   editors::CAllocList* list = editors::GetAllocList(core::IsProjectOpen() ? &core::GetProject() : nullptr);
-  const bool autoAlloc = GetApp().Settings().GetAutoAllocList() != 0;
+  const bool autoAlloc = Host().Settings().GetAutoAllocList() != 0;
   editors::StlReformat r = editors::ReformatStlLine(call, doc_.Options(), autoAlloc, list, AskEntry);
   if (!r.ok) DoMessageBox(r.error, plat::MB_OKCANCEL | plat::MB_ICONSTOP);
   ReplaceSelection(FromCrLf(r.display));
   lineModified_ = true;
   ReformatLine();
-  if (r.listChanged) GetApp().UpdateEditorViews();
+  if (r.listChanged) Host().UpdateEditorViews();
 }
 
 void CSTLEditor::RefreshFromDocument() {
@@ -413,7 +413,7 @@ QMenu* CSTLEditor::CreateContextMenu() {
       {cmd::kCompile, "Compile"}, {cmd::kProjectMake, "Make"}, {0, nullptr},
       {cmd::kViewShortcuts, "Shortcuts"}, {cmd::kViewProperties, "Properties"}};
   auto* menu = new QMenu(QStringLiteral("STL Editor"), this);
-  platui::CommandRouter& router = GetApp().Router();
+  platui::CommandRouter& router = Host().Router();
   for (const Item& it : kItems) {
     if (!it.text) {
       menu->addSeparator();
@@ -426,7 +426,7 @@ QMenu* CSTLEditor::CreateContextMenu() {
     a->setChecked(ui.checked);
     a->setData(it.id);
     const unsigned id = it.id;
-    connect(a, &QAction::triggered, menu, [id] { GetApp().Router().Execute(id); });
+    connect(a, &QAction::triggered, menu, [id] { Host().Router().Execute(id); });
   }
   return menu;
 }
@@ -480,10 +480,10 @@ bool CSTLEditor::OnCommand(unsigned id) {
       return true;
     case cmd::kFind:
     case cmd::kReplace:
-      if (CMainFrame* f = GetApp().Frame()) f->ShowFindReplace(id == cmd::kFind);
+      if (WindowFrame* f = Host().MainFrame()) f->ShowFindReplace(id == cmd::kFind);
       return true;
     case cmd::kFindNext:
-      if (CMainFrame* f = GetApp().Frame()) FindNext(f->FindState().LastFind(), f->FindState().Flags());
+      if (WindowFrame* f = Host().MainFrame()) FindNext(f->FindState().LastFind(), f->FindState().Flags());
       return true;
     case cmd::kInsertOperand: {
       std::string text = QStringToAnsi(textCursor().selectedText());
@@ -530,7 +530,7 @@ bool CSTLEditor::OnUpdateCommand(platui::CmdUI& ui) {
       ui.Enable(core::IsProjectOpen());
       return true;
     case cmd::kFindNext: {
-      CMainFrame* f = GetApp().Frame();
+      WindowFrame* f = Host().MainFrame();
       ui.Enable(!document()->isEmpty() && f && !f->FindState().LastFind().empty());
       return true;
     }

@@ -1,12 +1,12 @@
 #include "editorsui/stl_editor_frame.h"
 
 #include <QLabel>
+#include <QMdiArea>
 #include <QToolBar>
 #include <QVBoxLayout>
 
-#include "app.h"
+#include "window_host.h"
 #include "ids.h"
-#include "main_frame.h"
 #include "editorsui/stl_editor.h"
 #include "ws_strings.h"
 
@@ -89,8 +89,8 @@ bool CSTLEditorFrame::Switch(bool online) {
   if (online) doc->DropEditor();
   if (auto* s = dynamic_cast<StlScrollable*>(now)) s->ScrollTo(MapScrollPosition(pos, range, s->ScrollRange()));
   bar_->setVisible(online);
-  CZVKApp& app = GetApp();
-  if (CMainFrame* main = app.Frame()) {
+  WindowHost& app = Host();
+  if (WindowFrame* main = app.MainFrame()) {
     if (online) {
       if (app.Settings().GetStlHideShortcutBar() != 0) main->HideStlShortcutsForNow();
     } else if (main->Mdi()->activeSubWindow() == this) {
@@ -111,7 +111,7 @@ void CSTLEditorFrame::SetField(StlOnlineFields::Field f, const std::string& text
 std::string CSTLEditorFrame::FrameTitle() const {
   std::string t = CChildFrame::FrameTitle();
   if (EditorActive() || !Document()) return t;
-  return StlOnlineTitle(t, Str(str::kOnlineTitle), GetApp().Settings().GetCIConnection());
+  return StlOnlineTitle(t, Str(str::kOnlineTitle), Host().Settings().GetCIConnection());
 }
 
 }  // namespace ws

@@ -11,11 +11,10 @@
 #include <QScreen>
 
 #include "ansi_text.h"
-#include "app.h"
+#include "window_host.h"
 #include "core/project.h"
 #include "core/projects.h"
 #include "ids.h"
-#include "main_frame.h"
 #include "message_box.h"
 #include "plat/resources.h"
 #include "plat/sound.h"
@@ -27,7 +26,7 @@ namespace ws {
 
 // ---- document ----
 
-CStringsDoc::CStringsDoc(CZVKApp& app) : CDocument(app, kTplStrings) {}
+CStringsDoc::CStringsDoc(WindowHost& app) : CDocument(app, kTplStrings) {}
 
 void CStringsDoc::OpenProjectFile() {
   if (!core::IsProjectOpen()) return;
@@ -115,7 +114,7 @@ CStringsEditor::CStringsEditor(CStringsDoc& doc) : doc_(doc) {
   verticalHeader()->hide();
   QFont f = font();
   core::FontDesc fd;
-  if (GetApp().Settings().GetStlFont(fd) && fd.height != 0 && !fd.faceName.empty())
+  if (Host().Settings().GetStlFont(fd) && fd.height != 0 && !fd.faceName.empty())
     f.setFamily(QString::fromStdString(fd.faceName));
   setFont(f);
   verticalHeader()->setDefaultSectionSize(QFontMetrics(f).height() + 4);
@@ -163,7 +162,7 @@ void CStringsEditor::SyncRows() {
     scrollTo(model()->index(static_cast<int>(focus), 0));
   }
   syncing_ = false;
-  if (hasFocus()) GetApp().SetStatusText(m.StatusText());
+  if (hasFocus()) Host().SetStatusText(m.StatusText());
 }
 
 void CStringsEditor::SelectionFromView() {
@@ -178,12 +177,12 @@ void CStringsEditor::SelectionFromView() {
 
 void CStringsEditor::focusInEvent(QFocusEvent* e) {
   QTableWidget::focusInEvent(e);
-  GetApp().SetStatusText(doc_.Model().StatusText());
+  Host().SetStatusText(doc_.Model().StatusText());
 }
 
 void CStringsEditor::Changed() {
   if (CChildFrame* f = doc_.Frame()) f->UpdateTitle();
-  if (hasFocus()) GetApp().SetStatusText(doc_.Model().StatusText());
+  if (hasFocus()) Host().SetStatusText(doc_.Model().StatusText());
 }
 
 void CStringsEditor::EditRow(int row) {
@@ -228,10 +227,10 @@ bool CStringsEditor::OnCommand(unsigned id) {
       return true;
     case cmd::kFind:
     case cmd::kReplace:
-      if (CMainFrame* f = GetApp().Frame()) f->ShowFindReplace(id == cmd::kFind);
+      if (WindowFrame* f = Host().MainFrame()) f->ShowFindReplace(id == cmd::kFind);
       return true;
     case cmd::kFindNext:
-      if (CMainFrame* f = GetApp().Frame()) FindNext(f->FindState().LastFind(), f->FindState().Flags().down);
+      if (WindowFrame* f = Host().MainFrame()) FindNext(f->FindState().LastFind(), f->FindState().Flags().down);
       return true;
     case cmd::kPrint:
     case cmd::kPrintDirect:
@@ -267,7 +266,7 @@ bool CStringsEditor::OnUpdateCommand(platui::CmdUI& ui) {
     case cmd::kPrint:
     case cmd::kPrintDirect: ui.Enable(m.UsedChars() > 0); return true;
     case cmd::kFindNext: {
-      CMainFrame* f = GetApp().Frame();
+      WindowFrame* f = Host().MainFrame();
       ui.Enable(m.RowCount() > 0 && f && !f->FindState().LastFind().empty());
       return true;
     }
@@ -281,7 +280,7 @@ void CStringsEditor::Hit(std::ptrdiff_t row) {
     plat::ErrorBeep();
     return;
   }
-  CMainFrame* f = GetApp().Frame();
+  WindowFrame* f = Host().MainFrame();
   QWidget* dlg = f ? f->FindDialog() : nullptr;
   if (!dlg || !dlg->isVisible()) return;
   const QPoint pt = viewport()->mapToGlobal(visualRect(model()->index(static_cast<int>(row), 1)).topLeft());
@@ -328,14 +327,14 @@ void CStringsEditor::keyPressEvent(QKeyEvent* e) {
   if (e->modifiers() == Qt::NoModifier || e->modifiers() == Qt::KeypadModifier) {
     SelectionFromView();
     switch (e->key()) {
-      case Qt::Key_Insert: GetApp().Router().Execute(cmd::kStringsNew); return;
+      case Qt::Key_Insert: Host().Router().Execute(cmd::kStringsNew); return;
       case Qt::Key_Delete:
-        if (doc_.Model().Selection().Count() > 0) GetApp().Router().Execute(cmd::kDelete);
+        if (doc_.Model().Selection().Count() > 0) Host().Router().Execute(cmd::kDelete);
         return;
       case Qt::Key_Return:
       case Qt::Key_Enter:
         if (state() != QAbstractItemView::EditingState) {
-          GetApp().Router().Execute(cmd::kStringsEdit);
+          Host().Router().Execute(cmd::kStringsEdit);
           return;
         }
         break;
@@ -503,9 +502,9 @@ void CStringsEditor::contextMenuEvent(QContextMenuEvent* e) {
       continue;
     }
     QAction* a = menu->addAction(QString::fromUtf8(it.text));
-    a->setEnabled(GetApp().Router().Query(it.id).enabled);
+    a->setEnabled(Host().Router().Query(it.id).enabled);
     const unsigned id = it.id;
-    connect(a, &QAction::triggered, menu, [id] { GetApp().Router().Execute(id); });
+    connect(a, &QAction::triggered, menu, [id] { Host().Router().Execute(id); });
   }
   menu->setAttribute(Qt::WA_DeleteOnClose);
   menu->popup(e->globalPos());

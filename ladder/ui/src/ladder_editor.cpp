@@ -16,7 +16,7 @@
 #include <QWheelEvent>
 #include <cstdio>
 
-#include "app.h"
+#include "window_host.h"
 #include "core/project.h"
 #include "core/services.h"
 #include "editors/stl_document.h"
@@ -35,7 +35,6 @@
 #include "editorsui/alloc_operand_dlg.h"
 #include "ladderui/ladder_frame.h"
 #include "ladderui/ladder_tooltip.h"
-#include "main_frame.h"
 #include "menu_data.h"
 #include "module_dialogs_model.h"
 #include "module_save_as.h"
@@ -51,7 +50,7 @@
 
 namespace ws {
 
-CLadderDoc::CLadderDoc(CZVKApp& app) : CDocument(app, kTplLdr), core_(host_) {}
+CLadderDoc::CLadderDoc(WindowHost& app) : CDocument(app, kTplLdr), core_(host_) {}
 
 void CLadderDoc::Refresh() {
   // A pin the refit removes may be the selected one: an open edit is taken over first and the
@@ -984,7 +983,7 @@ QMenu* CLadderView::ContextMenu() {
   if (!menu_) {
     // The editing commands of the window, through the normal command road.
     menu_ = new QMenu(this);
-    CMainFrame* main = GetApp().Frame();
+    WindowFrame* main = Host().MainFrame();
     auto add = [&](unsigned id, const char* text) {
       QAction* a = main ? main->Actions().Action(id, text) : new QAction(text, menu_);
       menu_->addAction(a);
@@ -1008,7 +1007,7 @@ QMenu* CLadderView::ContextMenu() {
     menu_->addSeparator();
     add(cmd::kLdrElementHelp, "Help");
   }
-  if (CMainFrame* main = GetApp().Frame()) main->Actions().Update();
+  if (WindowFrame* main = Host().MainFrame()) main->Actions().Update();
   return menu_;
 }
 
@@ -1250,7 +1249,7 @@ void CLadderView::OnFindReplace(const FindReplaceRequest& request) {
 bool CLadderView::OnCommand(unsigned id) {
   if (online_->OnCommand(id)) return true;
   if (id == cmd::kFind || id == cmd::kReplace) {
-    CMainFrame* f = GetApp().Frame();
+    WindowFrame* f = Host().MainFrame();
     if (!f) return true;
     // Find starts with the operand being edited, when it is one line.
     if (id == cmd::kFind && edit_ && editNetwork_ < 0) {
@@ -1262,7 +1261,7 @@ bool CLadderView::OnCommand(unsigned id) {
   }
   if (id == cmd::kFindNext) {
     // The find dialog's text and options, searching on.
-    if (CMainFrame* f = GetApp().Frame(); f && !f->FindState().LastFind().empty()) {
+    if (WindowFrame* f = Host().MainFrame(); f && !f->FindState().LastFind().empty()) {
       FindReplaceRequest r;
       r.action = FindAction::kFindNext;
       r.findWhat = f->FindState().LastFind();
@@ -1274,7 +1273,7 @@ bool CLadderView::OnCommand(unsigned id) {
   if (EditCommand(id)) return true;
   if (id == cmd::kZoom) {
     // The zoom box's text, "150 %" or a number; any other keeps the zoom, which it shows again.
-    if (CMainFrame* f = GetApp().Frame(); f && f->ZoomBox())
+    if (WindowFrame* f = Host().MainFrame(); f && f->ZoomBox())
       SetZoom(ladder::LDZoomFromText(f->ZoomBox()->currentText().toStdString(), Zoom()));
     ShowZoom();
     return true;
@@ -1293,15 +1292,15 @@ bool CLadderView::OnCommand(unsigned id) {
   }
   if (id == 34021 || id == 34022) return InsertBox(id == 34021 ? "Counter" : "Timer", ladder::kCmdOutputBox), true;
   if (const char* name = CompareName(id)) return InsertBox(name, ladder::kCmdBox), true;
-  if (IsMultiBit(id)) return InsertBox(MultiBitName(id, GetApp().Notation()), ladder::kCmdOutputBox), true;
+  if (IsMultiBit(id)) return InsertBox(MultiBitName(id, Host().Notation()), ladder::kCmdOutputBox), true;
   if (id == 32825) {
     // Insert > Module Call: a CMP or CFM of the project, by its operand.
     ModuleOpenConfig c;
     c.caption = "Select Module";
     c.modulesOnly = true;
     core::ModuleEntry* m = nullptr;
-    if (!GetApp().PickModule(c, m) || !m || m->kind == core::kKindProgram) return true;
-    const int notation = GetApp().Notation() == 2 ? 2 : 1;
+    if (!Host().PickModule(c, m) || !m || m->kind == core::kKindProgram) return true;
+    const int notation = Host().Notation() == 2 ? 2 : 1;
     const std::string prefix(editors::OperandPrefix(notation, m->kind == core::kKindCmp ? editors::kCmpCall
                                                                                            : editors::kCfmCall));
     InsertBox(prefix + std::to_string(m->number), ladder::kCmdOutputBox);
@@ -1345,7 +1344,7 @@ void CLadderView::OnlineChanged() {
 }
 
 void CLadderView::ShowZoom() {
-  CMainFrame* f = GetApp().Frame();
+  WindowFrame* f = Host().MainFrame();
   if (!f || !f->ZoomBox()) return;
   char text[16];
   std::snprintf(text, sizeof text, "%u %%", static_cast<unsigned>(Zoom()));
@@ -1359,7 +1358,7 @@ bool CLadderView::OnUpdateCommand(platui::CmdUI& ui) {
     return true;
   }
   if (ui.id == cmd::kFindNext) {
-    CMainFrame* f = GetApp().Frame();
+    WindowFrame* f = Host().MainFrame();
     ui.Enable(f && !f->FindState().LastFind().empty());
     return true;
   }

@@ -6,11 +6,10 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
-#include "app.h"
+#include "window_host.h"
 #include "ids.h"
 #include "ladderui/ladder_editor.h"
 #include "ladderui/ladder_online.h"
-#include "main_frame.h"
 #include "editorsui/stl_frame_model.h"
 #include "ws_strings.h"
 
@@ -48,7 +47,7 @@ CLDREditorFrame::CLDREditorFrame(CLadderDoc* doc, QWidget* view) : CChildFrame(d
   errorBand_ = bar_->addWidget(error_);
   bar_->addSeparator();
   // The online tool bar: RUN, STOP, BREAK and the program-state field.
-  if (CMainFrame* main = GetApp().Frame()) {
+  if (WindowFrame* main = Host().MainFrame()) {
     const struct {
       unsigned id;
       const char* text;
@@ -119,8 +118,8 @@ void CLDREditorFrame::SyncOnline() {
     online_ = online;
     // The LDR bar serves editing: online it goes when the preference says so, and comes back
     // when this window edits again.
-    CZVKApp& app = GetApp();
-    if (CMainFrame* main = app.Frame()) {
+    WindowHost& app = Host();
+    if (WindowFrame* main = app.MainFrame()) {
       if (online) {
         if (app.Settings().GetLdrHideShortcutBar() != 0) main->HideLdrShortcutsForNow();
       } else if (main->Mdi()->activeSubWindow() == this) {
@@ -135,7 +134,7 @@ std::string CLDREditorFrame::FrameTitle() const {
   std::string t = CChildFrame::FrameTitle();
   CLadderView* v = LadderView();
   if (!v || !v->Online().IsOnline()) return t;
-  return StlOnlineTitle(t, Str(str::kOnlineTitle), GetApp().Settings().GetCIConnection());
+  return StlOnlineTitle(t, Str(str::kOnlineTitle), Host().Settings().GetCIConnection());
 }
 
 }  // namespace ws

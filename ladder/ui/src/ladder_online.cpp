@@ -6,7 +6,7 @@
 #include <QScrollBar>
 #include <QTimer>
 
-#include "app.h"
+#include "window_host.h"
 #include "core/project.h"
 #include "core/util.h"
 #include "displayui/online_view.h"
@@ -69,7 +69,7 @@ bool LadderOnlineMode::GoOnline() {
   view_.EndEdit(false);
   items_.Clear();
   doc_.Core().Working().RegisterMonitor(&items_, doc_.Core().host());
-  CZVKApp& app = GetApp();
+  WindowHost& app = Host();
   int interval = core::kDefaultRefreshInterval;
   app.Settings().GetOnlineRefreshInterval(interval);
   const core::CProject* project = core::IsProjectOpen() ? &core::GetProject() : nullptr;
@@ -228,7 +228,7 @@ bool LadderOnlineMode::OnCommand(unsigned id) {
     case kUnsigned: m.SetFormat(stlview::kUnsigned); break;
     case kHex: m.SetFormat(stlview::kHex); break;
     case kUpdateSpeed: {
-      panelui::CUpdateSpeedDlg dlg(ldonline::LadderOnline::RefreshInterval(), &GetApp().Settings(), &view_);
+      panelui::CUpdateSpeedDlg dlg(ldonline::LadderOnline::RefreshInterval(), &Host().Settings(), &view_);
       if (dlg.exec() == QDialog::Accepted && dlg.Interval() > 0) ldonline::LadderOnline::SetRefreshInterval(dlg.Interval());
       break;
     }

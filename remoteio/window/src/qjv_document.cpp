@@ -2,9 +2,8 @@
 
 #include <QLabel>
 
-#include "app.h"
+#include "window_host.h"
 #include "ids.h"
-#include "main_frame.h"
 #include "message_box.h"
 #include "plat/resources.h"
 #include "project_print_dlg.h"
@@ -22,7 +21,7 @@
 
 namespace ws {
 
-CQJVDoc::CQJVDoc(CZVKApp& app) : CDocument(app, kTplQjv) {}
+CQJVDoc::CQJVDoc(WindowHost& app) : CDocument(app, kTplQjv) {}
 
 bool CQJVDoc::Load(const std::string& path) {
   path_ = path;
@@ -98,8 +97,8 @@ rioui::CQJVFrameView* CQJVDoc::FrameView() const {
 }
 
 QDockWidget* CQJVDoc::CatalogBar() const {
-  CMainFrame* f = app_.Frame();
-  return f ? f->findChild<QDockWidget*>(QString::number(rioui::CQJVCatalogBar::kBarId)) : nullptr;
+  WindowFrame* f = app_.MainFrame();
+  return f ? f->Widget()->findChild<QDockWidget*>(QString::number(rioui::CQJVCatalogBar::kBarId)) : nullptr;
 }
 
 void CQJVDoc::Refresh() {
@@ -113,7 +112,7 @@ void CQJVDoc::Changed() {
 }
 
 bool CQJVDoc::OnCommand(unsigned id) {
-  QWidget* parent = frame_ ? static_cast<QWidget*>(frame_) : static_cast<QWidget*>(app_.Frame());
+  QWidget* parent = frame_ ? static_cast<QWidget*>(frame_) : (app_.MainFrame() ? app_.MainFrame()->Widget() : nullptr);
   rio::CQJVLink& link = rio::CQJVLink::Instance();
   switch (id) {
     case cmd::kClear:
@@ -157,7 +156,7 @@ bool CQJVDoc::OnCommand(unsigned id) {
       return true;
     case cmd::kEditor:
       if (rioui::CQJVFrameView* fv = FrameView())
-        fv->GoOffline(app_.Frame() && frame_ && app_.Frame()->ActiveDocument() == this);
+        fv->GoOffline(app_.MainFrame() && frame_ && app_.MainFrame()->ActiveDocument() == this);
       return true;
     case kTrace:
       if (rioui::CQJVFrameView* fv = FrameView()) fv->OpenTrace();

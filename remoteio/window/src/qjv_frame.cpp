@@ -4,9 +4,8 @@
 #include <QMainWindow>
 #include <QMdiArea>
 
-#include "app.h"
+#include "window_host.h"
 #include "ids.h"
-#include "main_frame.h"
 #include "riowindow/qjv_document.h"
 #include "remoteioui/graph_view.h"
 #include "remoteioui/konf_view.h"
@@ -24,7 +23,7 @@ QWidget* CQJVChildFrame::Wrap(rioui::CQJVFrameView* view) {
   bar->setObjectName("141");
   bar->setIconSize(QSize(18, 18));
   bar->setAllowedAreas(Qt::AllToolBarAreas);
-  CMainFrame* main = GetApp().Frame();
+  WindowFrame* main = Host().MainFrame();
   const std::pair<unsigned, const char*> buttons[] = {{cmd::kRefresh, "Refresh"},
                                                       {0, nullptr},
                                                       {rioui::CQJVFrameView::kCmdSystemSettings, "System Settings"},
@@ -74,7 +73,7 @@ void CQJVChildFrame::closeEvent(QCloseEvent* e) {
 std::string CQJVChildFrame::FrameTitle() const {
   std::string t = CChildFrame::FrameTitle();
   if (!view_->State().Online()) return t;
-  return StlOnlineTitle(t, Str(str::kOnlineTitle), GetApp().Settings().GetCIConnection());
+  return StlOnlineTitle(t, Str(str::kOnlineTitle), Host().Settings().GetCIConnection());
 }
 
 }  // namespace ws

@@ -83,7 +83,7 @@ class CSTLEditor : public QPlainTextEdit,
 
 class CSTLDoc : public CDocument {
  public:
-  CSTLDoc(CZVKApp& app) : CDocument(app, 3) {}
+  CSTLDoc(WindowHost& app) : CDocument(app, 3) {}
   editors::CSTLDocument& Core() { return core_; }
   std::string Title() const override;
   bool IsModified() const override;

@@ -11,7 +11,7 @@ namespace ws {
 
 class CStringsDoc : public CDocument {
  public:
-  explicit CStringsDoc(CZVKApp& app);
+  explicit CStringsDoc(WindowHost& app);
   editors::CStringsModel& Model() { return model_; }
   bool Oem() const { return oem_; }
   // COUNT empty rows, then the project's strings file when it exists.

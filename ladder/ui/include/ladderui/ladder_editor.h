@@ -32,7 +32,7 @@ class LadderOnlineMode;
 
 class CLadderDoc : public CDocument {
  public:
-  explicit CLadderDoc(CZVKApp& app);
+  explicit CLadderDoc(WindowHost& app);
   ladder::LadderDocument& Core() { return core_; }
   CLadderView* LadderView() const { return view_; }
   std::string Title() const override;

@@ -14,7 +14,7 @@ namespace ws {
 
 class CQJVDoc : public CDocument {
  public:
-  explicit CQJVDoc(CZVKApp& app);
+  explicit CQJVDoc(WindowHost& app);
   rio::CQJVKonfDoc& Model() { return model_; }
 
   bool IsModified() const override { return model_.IsModified(); }
