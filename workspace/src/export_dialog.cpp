@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QTreeWidget>
 
+#include "platui/icons.h"
 #include "platui/filedialog.h"
 #include "platui/widgets.h"
 #include "tree_images.h"
@@ -42,6 +43,7 @@ CModuleExportDlg::CModuleExportDlg(ModuleExportModel& model, QWidget* parent) : 
   auto* repBtn = new QPushButton("Rep", this);
   platui::SetControlId(listBtn, kListStyle);
   platui::SetControlId(repBtn, kReportStyle);
+  platui::SetListStyleIcons(listBtn, repBtn);
   listBtn->setCheckable(true);
   repBtn->setCheckable(true);
   listBtn->setChecked(true);

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QTreeWidget>
 
+#include "platui/icons.h"
 #include "platui/filedialog.h"
 #include "platui/widgets.h"
 #include "tree_images.h"
@@ -45,6 +46,7 @@ CModuleImportDlg::CModuleImportDlg(ModuleImportModel& model, QWidget* parent) : 
   auto* repBtn = new QPushButton("Rep", this);
   platui::SetControlId(listBtn, kListStyle);
   platui::SetControlId(repBtn, kReportStyle);
+  platui::SetListStyleIcons(listBtn, repBtn);
   listBtn->setCheckable(true);
   repBtn->setCheckable(true);
   listBtn->setChecked(true);

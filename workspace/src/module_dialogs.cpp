@@ -1,5 +1,7 @@
 #include "module_dialogs.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -12,6 +14,7 @@
 #include <QPushButton>
 #include <QTreeWidget>
 
+#include "platui/icons.h"
 #include "platui/widgets.h"
 #include "tree_images.h"
 
@@ -61,6 +64,7 @@ QTreeWidget* MakeModuleList(QWidget* dialog, bool report, QPushButton** listButt
   auto* r = new QPushButton("Rep", dialog);
   platui::SetControlId(l, kIdListStyle);
   platui::SetControlId(r, kIdReportStyle);
+  platui::SetListStyleIcons(l, r);
   l->setCheckable(true);
   r->setCheckable(true);
   auto style = [list, l, r](bool rep) {
@@ -77,6 +81,12 @@ QTreeWidget* MakeModuleList(QWidget* dialog, bool report, QPushButton** listButt
   return list;
 }
 
+// The name column keeps its width unless a name with its image (and check box) needs more.
+void FitNameColumn(QTreeWidget* list) {
+  list->resizeColumnToContents(0);
+  list->setColumnWidth(0, std::max(135, list->columnWidth(0)));
+}
+
 void ShowModuleRows(QTreeWidget* list, const std::vector<core::ModuleEntry*>& items) {
   const QSignalBlocker block(list);
   list->clear();
@@ -85,6 +95,7 @@ void ShowModuleRows(QTreeWidget* list, const std::vector<core::ModuleEntry*>& it
                                            QString::fromStdString(e->comment)});
     row->setIcon(0, StripIcon(LanguageImage(e->language)));
   }
+  FitNameColumn(list);
   list->resizeColumnToContents(1);
   list->setEnabled(!items.empty());
 }
@@ -197,6 +208,7 @@ void CModuleSelectDlg::ShowItems() {
   ShowModuleRows(list_, model_.Items());
   for (int i = 0; i < list_->topLevelItemCount(); ++i)
     list_->topLevelItem(i)->setCheckState(0, model_.Checked(i) ? Qt::Checked : Qt::Unchecked);
+  FitNameColumn(list_);
   SelectRow(list_, 0);
 }
 

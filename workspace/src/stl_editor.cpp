@@ -1,18 +1,17 @@
 #include "stl_editor.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <QDialog>
-#include <QDialogButtonBox>
-#include <QFormLayout>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMenu>
-#include <QLineEdit>
 #include <QMimeData>
 #include <QScrollBar>
 #include <QTextBlock>
 
 #include "alloc_operand_dlg.h"
+#include "alloc_view.h"
 #include "ansi_text.h"
 #include "app.h"
 #include "core/project.h"
@@ -41,24 +40,10 @@ bool AskEntry(editors::AllocTexts& t, editors::AllocField focus, const editors::
   if (failed && !failed->Message().empty())
     DoMessageBox(failed->Message(), plat::MB_OK | plat::MB_ICONEXCLAMATION);
   if (DeclareHook()) return DeclareHook()(t, focus);
-  QDialog dlg(QApplication::activeWindow());
-  dlg.setWindowTitle("Allocation List Entry");
-  auto* form = new QFormLayout(&dlg);
-  auto* op = new QLineEdit(AnsiToQString(t.display));
-  auto* sym = new QLineEdit(AnsiToQString(t.symbol));
-  auto* com = new QLineEdit(AnsiToQString(t.comment));
-  form->addRow("Operand", op);
-  form->addRow("Symbol", sym);
-  form->addRow("Comment", com);
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
-  form->addRow(buttons);
-  QObject::connect(buttons, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
-  QObject::connect(buttons, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
-  (focus == editors::kFieldOperand ? op : focus == editors::kFieldSymbol ? sym : com)->setFocus();
+  // The allocation list's own entry dialog; the caller checks the texts and asks again.
+  CAllocEntryDlg dlg(QApplication::activeWindow(), t, focus, {});
   if (dlg.exec() != QDialog::Accepted) return false;
-  t.display = QStringToAnsi(op->text());
-  t.symbol = QStringToAnsi(sym->text());
-  t.comment = QStringToAnsi(com->text());
+  t = dlg.Texts();
   return true;
 }
 
@@ -214,8 +199,19 @@ void CSTLEditor::RefreshFromDocument() {
   const QTextCursor old = textCursor();
   const int anchor = old.anchor(), position = old.position();
   const int firstVisible = verticalScrollBar() ? verticalScrollBar()->value() : 0;
+  // The stored text ends every line, so an empty last line (Enter at the end) is not in it:
+  // it comes back by hand, or the line Enter made is lost.
+  const bool emptyLastLine = toPlainText().endsWith('\n');
   SaveToDocument();
   LoadFromDocument();
+  if (emptyLastLine && !toPlainText().endsWith('\n')) {
+    busy_ = true;
+    QTextCursor tail(document());
+    tail.movePosition(QTextCursor::End);
+    tail.insertText(QStringLiteral("\n"));
+    busy_ = false;
+    lineModified_ = false;
+  }
   const int end = static_cast<int>(document()->characterCount()) - 1;
   QTextCursor c(document());
   c.setPosition(std::min(anchor, end));
@@ -299,12 +295,23 @@ void CSTLEditor::Replace(const FindReplaceRequest& r) {
 
 void CSTLEditor::ReplaceAll(const FindReplaceRequest& r) {
   ReformatLine();
-  const std::vector<editors::TextSpan> spans = editors::ReplaceAllSpans(AnsiText(), Selection(), r.findWhat, r.flags);
+  // Every hit of the whole program once, wherever the caret is.
+  editors::FindFlags whole = r.flags;
+  whole.down = true;
+  const std::vector<editors::TextSpan> spans = editors::ReplaceAllSpans(AnsiText(), {0, 0}, r.findWhat, whole);
   if (spans.empty()) {
-    NotFound(true);
+    plat::ErrorBeep();
     return;
   }
   const QString with = AnsiToQString(r.replaceWith);
+  const long grow = static_cast<long>(r.replaceWith.size()) - static_cast<long>(r.findWhat.size());
+  // The caret stays where it was in the text around it; inside a hit it goes to the hit's start.
+  const long caret = textCursor().position();
+  long moved = caret;
+  for (const editors::TextSpan& sp : spans) {
+    if (static_cast<long>(sp.end) <= caret) moved += grow;
+    else if (static_cast<long>(sp.start) < caret) moved -= caret - static_cast<long>(sp.start);
+  }
   QTextCursor c(document());
   c.beginEditBlock();
   for (auto it = spans.rbegin(); it != spans.rend(); ++it) {
@@ -313,11 +320,9 @@ void CSTLEditor::ReplaceAll(const FindReplaceRequest& r) {
     c.insertText(with);
   }
   c.endEditBlock();
-  // The caret behind the last replacement.
-  const long grow = static_cast<long>(r.replaceWith.size()) - static_cast<long>(r.findWhat.size());
-  QTextCursor end(document());
-  end.setPosition(static_cast<int>(static_cast<long>(spans.back().end) + grow * static_cast<long>(spans.size())));
-  SetCursorQuietly(end);
+  QTextCursor keep(document());
+  keep.setPosition(static_cast<int>(std::clamp<long>(moved, 0, document()->characterCount() - 1)));
+  SetCursorQuietly(keep);
   doc_.Core().SetModified(true);
 }
 
@@ -419,6 +424,7 @@ QMenu* CSTLEditor::CreateContextMenu() {
     const platui::CmdUI ui = router.Query(it.id);
     a->setEnabled(ui.enabled);
     a->setCheckable(ui.checkable);
+    if (ui.radio) platui::ShowAsRadio(a);
     a->setChecked(ui.checked);
     a->setData(it.id);
     const unsigned id = it.id;
@@ -670,12 +676,12 @@ bool CSTLDoc::OnUpdateCommand(platui::CmdUI& ui) {
       return true;
     case cmd::kEditor:
       ui.Enable(true);
-      ui.SetCheck(!EditorFrame() || EditorFrame()->EditorActive());
+      ui.SetRadio(!EditorFrame() || EditorFrame()->EditorActive());
       return true;
     case cmd::kOnline:
       // The online view of a program is not part of every build.
       ui.Enable(EditorFrame() && HasStlOnlineView());
-      ui.SetCheck(EditorFrame() && !EditorFrame()->EditorActive());
+      ui.SetRadio(EditorFrame() && !EditorFrame()->EditorActive());
       return true;
     default:
       return false;

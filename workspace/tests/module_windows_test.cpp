@@ -11,6 +11,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <QDialog>
 #include <QTreeWidget>
 #include <filesystem>
 
@@ -358,12 +359,28 @@ TEST_F(ModuleWindowsTest, InsertModuleCallCompilesToACall) {
   ASSERT_NE(ed, nullptr);
   ed->setFocus();
   ASSERT_TRUE(app_->Router().Query(ws::cmd::kModuleCall).enabled);
-  // The inserted lines offer their new operands for the allocation list, as typed lines do.
+  // The inserted lines offer their new operands for the allocation list, as typed lines do, in
+  // the allocation list's own entry dialog; each is cancelled.
   std::vector<std::string> offered;
-  ws::SetStlDeclareHook([&](editors::AllocTexts& t, editors::AllocField) {
-    offered.push_back(t.display);
-    return false;
+  ws::SetStlDeclareHook({});
+  QTimer entries;
+  QObject::connect(&entries, &QTimer::timeout, [&] {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      auto* dlg = qobject_cast<QDialog*>(w);
+      if (!dlg || !dlg->isVisible() || dlg->objectName() != "310") continue;
+      EXPECT_EQ(dlg->windowTitle(), "Allocation List Entry");
+      QStringList labels;
+      for (QLabel* l : dlg->findChildren<QLabel*>()) labels << l->text();
+      EXPECT_TRUE(labels.contains("Absolute Operand:") && labels.contains("Symbolic Operand:") &&
+                  labels.contains("Comment:"))
+          << labels.join('|').toStdString();
+      auto* operand = dlg->findChild<QLineEdit*>("1042");
+      EXPECT_NE(operand, nullptr);
+      if (operand) offered.push_back(operand->text().toStdString());
+      dlg->reject();
+    }
   });
+  entries.start(10);
   bool select = false, call = false;
   WhenShown("376", [&](QWidget* s) {
     EXPECT_EQ(s->windowTitle(), "Select Module");
@@ -384,7 +401,7 @@ TEST_F(ModuleWindowsTest, InsertModuleCallCompilesToACall) {
     }, nullptr);
   }, &select);
   ASSERT_TRUE(app_->Router().Execute(ws::cmd::kModuleCall));
-  ws::SetStlDeclareHook({});
+  entries.stop();
   EXPECT_NE(std::find(offered.begin(), offered.end(), "FW10"), offered.end());
   EXPECT_TRUE(select);
   ASSERT_TRUE(call);
