@@ -29,7 +29,7 @@
 #include "online_sim.h"
 #include "platui/widgets.h"
 #include "program_folder.h"
-#include "stl_editor_frame.h"
+#include "editorsui/stl_editor_frame.h"
 #include "stlviewui/stl_view.h"
 
 namespace {

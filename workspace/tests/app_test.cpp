@@ -15,7 +15,7 @@
 #include "ids.h"
 #include "message_window.h"
 #include "project_tree.h"
-#include "stl_editor.h"
+#include "editorsui/stl_editor.h"
 #include "remoteio/catalog.h"
 
 namespace wstest {

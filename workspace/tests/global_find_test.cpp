@@ -6,13 +6,13 @@
 #include "fixture.h"
 #include "ids.h"
 #include "message_window.h"
-#include "stl_editor.h"
+#include "editorsui/stl_editor.h"
 #include "document.h"
 #include "editors/alloclist.h"
 #include "editors/project_glue.h"
 #include "editors/operand.h"
 #include "ladder/network.h"
-#include "ladder_editor.h"
+#include "ladderui/ladder_editor.h"
 
 namespace wstest {
 namespace {

@@ -15,7 +15,6 @@
 #include "menu_data.h"
 #include "platui/buttonpad.h"
 #include "platui/icons.h"
-#include "stl_editor.h"
 
 namespace wstest {
 namespace {

@@ -23,7 +23,7 @@
 #include "module_call_dlg.h"
 #include "module_dialogs.h"
 #include "platui/widgets.h"
-#include "stl_editor.h"
+#include "editorsui/stl_editor.h"
 
 namespace {
 

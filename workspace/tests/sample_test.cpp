@@ -3,7 +3,7 @@
 #include "editors/project_glue.h"
 #include "editors/stl_document.h"
 #include "fixture.h"
-#include "stl_editor.h"
+#include "editorsui/stl_editor.h"
 
 namespace wstest {
 namespace {

@@ -1,0 +1,744 @@
+// The statement-list editor driven offscreen: the shared find/replace dialog, find, replace and
+// replace all in the editor, the operand picker, and texts outside ASCII.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QPushButton>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QTimer>
+#include <QActionGroup>
+#include <QTest>
+#include <QTextBlock>
+#include <QLabel>
+#include <QMenu>
+#include <QToolBar>
+#include <QTreeWidget>
+#include <algorithm>
+#include <map>
+
+#include "editorsui/alloc_operand_dlg.h"
+#include "editors/project_glue.h"
+#include "editors/stl_document.h"
+#include "find_replace.h"
+#include "fixture.h"
+#include "ids.h"
+#include "module_dialogs.h"
+#include "platui/widgets.h"
+#include "plat/sound.h"
+#include "editorsui/stl_editor.h"
+#include "editorsui/stl_editor_frame.h"
+
+namespace wstest {
+namespace {
+
+class StlEditorTest : public WorkspaceTest {
+ protected:
+  void SetUp() override {
+    WorkspaceTest::SetUp();
+    oldSink_ = plat::SetSoundSink({[this](const std::string& path) { plays_.push_back(path); },
+                                   [this](plat::Beep kind) {
+                                     if (kind == plat::Beep::kCriticalStop) ++beeps_;
+                                     if (kind == plat::Beep::kAsterisk) ++asterisks_;
+                                   }});
+  }
+  // A project with one program whose file holds the given internal text, open in its editor.
+  ws::CSTLEditor* OpenWith(const std::string& internal) {
+    MakeProject("Demo");
+    if (!Start() || !app_->OpenProject("Demo")) return nullptr;
+    ws::SetStlDeclareHook([](editors::AllocTexts&, editors::AllocField) { return false; });
+    module_ = NewStl(0, 1, 0, "Main");
+    if (!module_) return nullptr;
+    std::ofstream(core::GetProject().GetModuleSourcePath(*module_), std::ios::binary) << internal;
+    doc_ = app_->OpenDocumentFile(module_->fileName);
+    return doc_ ? dynamic_cast<ws::CSTLEditor*>(doc_->View()) : nullptr;
+  }
+  void TearDown() override {
+    // The close at the end still reformats and may declare.
+    WorkspaceTest::TearDown();
+    ws::SetStlDeclareHook({});
+    ws::SetOperandPickerHook({});
+    plat::SetSoundSink(std::move(oldSink_));
+  }
+  int Beeps() const { return beeps_; }
+  std::string OnDisk() const { return ReadFile(core::GetProject().GetModuleSourcePath(*module_)); }
+  std::string Selected(ws::CSTLEditor* ed) const { return ed->textCursor().selectedText().toStdString(); }
+  int SelectedLine(ws::CSTLEditor* ed) const { return ed->textCursor().blockNumber(); }
+
+  core::ModuleEntry* module_ = nullptr;
+  ws::CDocument* doc_ = nullptr;
+  plat::SoundSink oldSink_;
+  int beeps_ = 0;
+  int asterisks_ = 0;
+  std::vector<std::string> plays_;
+};
+
+TEST_F(StlEditorTest, OneDialogForFindAndReplaceKeepsTextsAndOptions) {
+  ASSERT_TRUE(OpenWith("wE0.0\r\n"));
+  ws::CMainFrame* frame = app_->Frame();
+  EXPECT_TRUE(app_->Router().Execute(ws::cmd::kFind));
+  ws::CFindReplaceDialog* find = frame->FindDialog();
+  ASSERT_NE(find, nullptr);
+  EXPECT_TRUE(find->FindOnly());
+  EXPECT_EQ(find->findChild<QLineEdit*>("1153"), nullptr);  // no replace field in Find
+  EXPECT_FALSE(find->findChild<QCheckBox*>("1040")->isVisibleTo(find));  // whole word never shown
+  find->findChild<QLineEdit*>("1152")->setText("I0.0");
+  find->findChild<QCheckBox*>("1041")->setChecked(true);
+  find->Press(ws::FindAction::kFindNext);
+  EXPECT_EQ(frame->FindState().LastFind(), "I0.0");
+  EXPECT_TRUE(frame->FindState().Flags().matchCase);
+  // Find again: the same dialog comes up.
+  frame->ShowFindReplace(true);
+  EXPECT_EQ(frame->FindDialog(), find);
+  // Replace while Find is open: Find goes, Replace comes with the last texts and options.
+  QPointer<ws::CFindReplaceDialog> old(find);
+  EXPECT_TRUE(app_->Router().Execute(ws::cmd::kReplace));
+  ws::CFindReplaceDialog* repl = frame->FindDialog();
+  ASSERT_NE(repl, nullptr);
+  EXPECT_FALSE(repl->FindOnly());
+  EXPECT_NE(repl, old.data());
+  EXPECT_EQ(repl->findChild<QLineEdit*>("1152")->text(), "I0.0");
+  EXPECT_TRUE(repl->findChild<QCheckBox*>("1041")->isChecked());
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(old.isNull());
+  // The replace text is kept only by Replace and Replace All.
+  repl->findChild<QLineEdit*>("1153")->setText("I0.7");
+  repl->Press(ws::FindAction::kFindNext);
+  EXPECT_EQ(frame->FindState().LastReplace(), "");
+  repl->Press(ws::FindAction::kReplace);
+  EXPECT_EQ(frame->FindState().LastReplace(), "I0.7");
+  // Cancel ends the dialog; the frame forgets it but keeps the texts.
+  repl->Press(ws::FindAction::kTerminate);
+  Pump();
+  EXPECT_EQ(frame->FindDialog(), nullptr);
+  EXPECT_FALSE(frame->FindState().IsOpen());
+  EXPECT_EQ(frame->FindState().LastFind(), "I0.0");
+  // With no window open, a notification reaches no view and harms nothing.
+  app_->CloseDocument(doc_);
+  const int beeps = Beeps();
+  frame->ShowFindReplace(true);
+  frame->FindDialog()->Press(ws::FindAction::kFindNext);
+  EXPECT_EQ(Beeps(), beeps);
+}
+
+TEST_F(StlEditorTest, FindNextWalksTheHitsThenBeepsAndStartsOver) {
+  ws::CSTLEditor* ed = OpenWith("wE0.0\r\nuE0.1\r\ndsA0.0\r\n");
+  ASSERT_NE(ed, nullptr);
+  ws::CMainFrame* frame = app_->Frame();
+  EXPECT_FALSE(app_->Router().Query(ws::cmd::kFindNext).enabled);  // no search text yet
+  frame->ShowFindReplace(true);
+  frame->FindDialog()->findChild<QLineEdit*>("1152")->setText("i0.");
+  frame->FindDialog()->Press(ws::FindAction::kFindNext);
+  EXPECT_EQ(Selected(ed), "I0.");
+  EXPECT_EQ(SelectedLine(ed), 0);
+  EXPECT_TRUE(app_->Router().Query(ws::cmd::kFindNext).enabled);
+  EXPECT_TRUE(app_->Router().Execute(ws::cmd::kFindNext));
+  EXPECT_EQ(SelectedLine(ed), 1);
+  const int beeps = Beeps();
+  boxes_.texts.clear();
+  EXPECT_TRUE(app_->Router().Execute(ws::cmd::kFindNext));
+  EXPECT_EQ(Beeps(), beeps + 1);
+  EXPECT_TRUE(boxes_.texts.empty());  // no message box
+  EXPECT_FALSE(ed->textCursor().hasSelection());
+  // The next search starts at the top again.
+  EXPECT_TRUE(app_->Router().Execute(ws::cmd::kFindNext));
+  EXPECT_EQ(SelectedLine(ed), 0);
+  // Match case: the lower-case text is not there.
+  frame->FindDialog()->findChild<QCheckBox*>("1041")->setChecked(true);
+  frame->FindDialog()->Press(ws::FindAction::kFindNext);
+  EXPECT_EQ(Beeps(), beeps + 2);
+}
+
+TEST_F(StlEditorTest, ReplaceAndReplaceAllChangeTheProgram) {
+  ws::CSTLEditor* ed = OpenWith("wE0.0\r\nuE0.1\r\ndsA0.0\r\n");
+  ASSERT_NE(ed, nullptr);
+  ws::CMainFrame* frame = app_->Frame();
+  frame->ShowFindReplace(false);
+  ws::CFindReplaceDialog* dlg = frame->FindDialog();
+  dlg->findChild<QLineEdit*>("1152")->setText("I0.1");
+  dlg->findChild<QLineEdit*>("1153")->setText("I0.2");
+  // The first Replace only finds: the selection is no hit yet.
+  dlg->Press(ws::FindAction::kReplace);
+  EXPECT_EQ(Selected(ed), "I0.1");
+  EXPECT_FALSE(doc_->IsModified());
+  const int beeps = Beeps();
+  dlg->Press(ws::FindAction::kReplace);
+  EXPECT_NE(ed->LineText(1).find("I0.2"), std::string::npos) << ed->LineText(1);
+  EXPECT_EQ(Beeps(), beeps + 1);  // no further hit
+  EXPECT_TRUE(doc_->IsModified());
+  // Replace All from the top: a replacement that holds the searched text is not searched again.
+  dlg->findChild<QLineEdit*>("1152")->setText("0.");
+  dlg->findChild<QLineEdit*>("1153")->setText("10.");
+  dlg->Press(ws::FindAction::kReplaceAll);
+  EXPECT_NE(ed->LineText(0).find("I10.0"), std::string::npos) << ed->LineText(0);
+  EXPECT_NE(ed->LineText(1).find("I10.2"), std::string::npos) << ed->LineText(1);
+  EXPECT_NE(ed->LineText(2).find("O10.0"), std::string::npos) << ed->LineText(2);
+  // Undo takes the whole Replace All back at once.
+  ed->undo();
+  EXPECT_NE(ed->LineText(0).find("I0.0"), std::string::npos) << ed->LineText(0);
+  EXPECT_NE(ed->LineText(2).find("O0.0"), std::string::npos) << ed->LineText(2);
+  ed->redo();
+  EXPECT_TRUE(app_->Router().Execute(ws::cmd::kSave));
+  EXPECT_EQ(OnDisk(), "wE10.0\r\nuE10.2\r\ndsA10.0\r\n");
+  // Nothing to replace: the beep.
+  dlg->findChild<QLineEdit*>("1152")->setText("XYZ");
+  dlg->Press(ws::FindAction::kReplaceAll);
+  EXPECT_EQ(Beeps(), beeps + 2);
+}
+
+TEST_F(StlEditorTest, InsertOperandPutsThePickedTextInPlaceOfTheSelection) {
+  ws::CSTLEditor* ed = OpenWith("wE0.0\r\n");
+  ASSERT_NE(ed, nullptr);
+  std::string offered = "-";
+  ws::SetOperandPickerHook([&](std::string& text) {
+    offered = text;
+    text = "Motor";
+    return true;
+  });
+  // Select "I0.0" of the first line.
+  ASSERT_TRUE(ed->FindNext("I0.0", {}));
+  EXPECT_TRUE(app_->Router().Query(ws::cmd::kInsertOperand).enabled);
+  EXPECT_TRUE(app_->Router().Execute(ws::cmd::kInsertOperand));
+  EXPECT_EQ(offered, "I0.0");
+  EXPECT_NE(ed->LineText(0).find(" Motor "), std::string::npos) << ed->LineText(0);
+  EXPECT_EQ(ed->LineText(0).find("I0.0"), std::string::npos) << ed->LineText(0);
+  // Cancel changes nothing.
+  const QString before = ed->toPlainText();
+  ws::SetOperandPickerHook([](std::string&) { return false; });
+  EXPECT_TRUE(app_->Router().Execute(ws::cmd::kInsertOperand));
+  EXPECT_EQ(ed->toPlainText(), before);
+}
+
+TEST_F(StlEditorTest, OperandPickerListsTheAllocationListAndHandsBackSymbolOrOperand) {
+  ASSERT_TRUE(OpenWith("\r\n"));
+  editors::CAllocList* list = editors::GetAllocList(&core::GetProject());
+  ASSERT_NE(list, nullptr);
+  list->Add(editors::MakeAllocEntry("A0.1", "Lamp", "Lamp on", list->Notation()));
+  list->Add(editors::MakeAllocEntry("E0.3", "", "spare", list->Notation()));
+  {
+    ws::CAllocOperandDlg dlg(nullptr, list, "");
+    QTreeWidget* rows = dlg.List();
+    ASSERT_EQ(rows->topLevelItemCount(), 2);
+    EXPECT_TRUE(rows->isEnabled());
+    // An empty text takes the first row's.
+    const std::string first = rows->topLevelItem(0)->text(1).isEmpty()
+                                  ? rows->topLevelItem(0)->text(0).toStdString()
+                                  : rows->topLevelItem(0)->text(1).toStdString();
+    EXPECT_EQ(dlg.Text(), first);
+    for (int r = 0; r < 2; ++r) {
+      dlg.SelectRow(r);
+      const std::string op = rows->topLevelItem(r)->text(0).toStdString();
+      EXPECT_EQ(dlg.Text(), op == "I0.3" ? "I0.3" : "Lamp") << op;
+    }
+  }
+  // A text given by the caller stays; without a project the list is empty and disabled.
+  ws::CAllocOperandDlg kept(nullptr, list, "FW3");
+  EXPECT_EQ(kept.Text(), "FW3");
+  ws::CAllocOperandDlg none(nullptr, nullptr, "");
+  EXPECT_EQ(none.List()->topLevelItemCount(), 0);
+  EXPECT_FALSE(none.List()->isEnabled());
+}
+
+TEST_F(StlEditorTest, CommentsInTheAnsiCodePageSurviveEditing) {
+  // "Motor für Pumpe" with the code page's u-umlaut, and a euro sign from its upper range.
+  const std::string comment = "\"Motor f\xFCr Pumpe \x80";
+  ws::CSTLEditor* ed = OpenWith("wE0.0\r\n" + comment + "\r\n");
+  ASSERT_NE(ed, nullptr);
+  EXPECT_NE(ed->document()->findBlockByNumber(1).text().indexOf(QString::fromUtf8("f\u00fcr Pumpe \u20ac")), -1)
+      << ed->document()->findBlockByNumber(1).text().toStdString();
+  // Find works on the same characters.
+  ASSERT_TRUE(ed->FindNext("f\xFCr", {}));
+  EXPECT_EQ(ed->textCursor().blockNumber(), 1);
+  // An edit elsewhere and a save keep the bytes.
+  QTextCursor c(ed->document()->findBlockByNumber(0));
+  ed->setTextCursor(c);
+  QTest::keyClicks(ed, "nop ");
+  QTest::keyClick(ed, Qt::Key_Down);
+  EXPECT_TRUE(app_->Router().Execute(ws::cmd::kSave));
+  EXPECT_NE(OnDisk().find(comment), std::string::npos) << OnDisk();
+}
+
+TEST_F(StlEditorTest, SaveAsOntoAnotherModuleReplacesIt) {
+  ws::CSTLEditor* ed = OpenWith("wE0.0\r\n");
+  ASSERT_NE(ed, nullptr);
+  core::CProject& p = core::GetProject();
+  core::ModuleEntry* old = NewStl(0, 2, 1, "Old");
+  ASSERT_NE(old, nullptr);
+  std::ofstream(p.GetModuleSourcePath(*old), std::ios::binary) << "nop\r\n";
+  std::ofstream(p.GetModuleLogPath(*module_), std::ios::binary) << "log of P1";
+  ASSERT_NE(app_->OpenDocumentFile(old->fileName), nullptr);
+  const std::size_t before = app_->Documents(ws::kTplStl).size();
+  app_->Frame()->Mdi()->setActiveSubWindow(doc_->Frame());
+  QTest::keyClicks(ed, "set o0.1");
+  QTest::keyClick(ed, Qt::Key_Return);
+  dialogs_.choice = core::ModuleChoice{0, 2, 1, "Copy", nullptr};
+  EXPECT_TRUE(app_->Router().Query(ws::cmd::kSaveAs).enabled);
+  EXPECT_TRUE(app_->Router().Execute(ws::cmd::kSaveAs));
+  // The dialog came up with the module being saved.
+  EXPECT_EQ(dialogs_.saveAsPreset.kind, 0);
+  EXPECT_EQ(dialogs_.saveAsPreset.number, 1);
+  EXPECT_EQ(dialogs_.saveAsPreset.version, 0);
+  EXPECT_EQ(dialogs_.saveAsPreset.comment, "Main");
+  EXPECT_EQ(dialogs_.saveAsPreset.overwrite, module_);
+  // The old module went with its window; the new one holds the text and the files of P1.
+  EXPECT_EQ(app_->Documents(ws::kTplStl).size(), before - 1);
+  core::ModuleEntry* now = p.FindModule(-1, 0, 2, 1);
+  ASSERT_NE(now, nullptr);
+  EXPECT_EQ(now->comment, "Copy");
+  EXPECT_EQ(now->language, core::kLangStl);
+  EXPECT_EQ(doc_->Path(), p.GetModuleSourcePath(*now));
+  EXPECT_FALSE(doc_->IsModified());
+  const std::string text = ReadFile(p.GetModuleSourcePath(*now));
+  EXPECT_NE(text.find("sA0.1"), std::string::npos) << text;
+  EXPECT_EQ(ReadFile(p.GetModuleLogPath(*now)), "log of P1");
+  EXPECT_EQ(ReadFile(p.GetModuleBakPath(*module_)), "wE0.0\r\n");
+  EXPECT_EQ(ReadFile(p.GetModuleSourcePath(*module_)), "wE0.0\r\n");  // P1 itself is unchanged
+  EXPECT_EQ(doc_->Title(), now->shortDisplayName + " - Copy");
+  // The module list on disk names the new module once.
+  const std::string zq4 = ReadFile(ProjectFile("Demo"));
+  EXPECT_NE(zq4.find("Copy"), std::string::npos);
+  EXPECT_EQ(zq4.find("Old"), std::string::npos);
+}
+
+TEST_F(StlEditorTest, SaveAsUnderTheSameNumbersOnlyTakesTheComment) {
+  ASSERT_TRUE(OpenWith("wE0.0\r\n"));
+  const int modules = core::GetProject().GetModuleCount();
+  dialogs_.choice = core::ModuleChoice{0, 1, 0, "Main renamed", nullptr};
+  EXPECT_TRUE(static_cast<ws::CSTLDoc*>(doc_)->SaveAs());
+  EXPECT_EQ(core::GetProject().GetModuleCount(), modules);
+  EXPECT_EQ(module_->comment, "Main renamed");
+  EXPECT_EQ(doc_->Path(), core::GetProject().GetModuleSourcePath(*module_));
+  EXPECT_NE(ReadFile(ProjectFile("Demo")).find("Main renamed"), std::string::npos);
+  // Cancel changes nothing.
+  dialogs_.saveAsCancel = true;
+  dialogs_.choice = core::ModuleChoice{0, 9, 1, "Never", nullptr};
+  EXPECT_FALSE(static_cast<ws::CSTLDoc*>(doc_)->SaveAs());
+  EXPECT_EQ(core::GetProject().FindModule(-1, 0, 9, 1), nullptr);
+  EXPECT_EQ(core::GetProject().GetModuleCount(), modules);
+}
+
+TEST_F(StlEditorTest, SaveAsThatCannotWriteTakesTheNewModuleBack) {
+  ASSERT_TRUE(OpenWith("wE0.0\r\n"));
+  core::CProject& p = core::GetProject();
+  const int modules = p.GetModuleCount();
+  // A folder in the place of the new source file makes the write fail.
+  std::filesystem::create_directory(p.GetFolder() + "/" + core::ModuleFileName(core::kLangStl, 0, 5, 1));
+  dialogs_.choice = core::ModuleChoice{0, 5, 1, "Fails", nullptr};
+  boxes_.texts.clear();
+  EXPECT_FALSE(static_cast<ws::CSTLDoc*>(doc_)->SaveAs());
+  EXPECT_NE(std::find(boxes_.texts.begin(), boxes_.texts.end(), "Failed to save document."), boxes_.texts.end());
+  EXPECT_EQ(p.FindModule(-1, 0, 5, 1), nullptr);
+  EXPECT_EQ(p.GetModuleCount(), modules);
+  EXPECT_EQ(doc_->Path(), p.GetModuleSourcePath(*module_));
+  EXPECT_EQ(ReadFile(ProjectFile("Demo")).find("Fails"), std::string::npos);
+}
+
+// An online view as the online part of the program gives one: it scrolls over a range of its own.
+class FakeOnlineView : public QWidget, public ws::StlScrollable {
+ public:
+  int ScrollPos() const override { return pos; }
+  int ScrollRange() const override { return 1000; }
+  void ScrollTo(int p) override { pos = p; }
+  int pos = 0;
+};
+
+class StlFrameTest : public StlEditorTest {
+ protected:
+  void TearDown() override {
+    StlEditorTest::TearDown();
+    ws::SetStlOnlineViewFactory({});
+  }
+  void WithOnlineView() {
+    ws::SetStlOnlineViewFactory([this](ws::CSTLDoc&, ws::CSTLEditorFrame&) {
+      online_ = new FakeOnlineView;
+      return online_;
+    });
+  }
+  ws::CSTLEditorFrame* Frame() const { return static_cast<ws::CSTLDoc*>(doc_)->EditorFrame(); }
+  FakeOnlineView* online_ = nullptr;
+};
+
+TEST_F(StlFrameTest, OnlineStaysDisabledWithoutAnOnlineView) {
+  ASSERT_TRUE(OpenWith("wE0.0\r\n"));
+  // The application installs the online view; without it the command has nothing to show.
+  EXPECT_TRUE(app_->Router().Query(ws::cmd::kOnline).enabled);
+  ws::SetStlOnlineViewFactory({});
+  EXPECT_FALSE(app_->Router().Query(ws::cmd::kOnline).enabled);
+  EXPECT_TRUE(app_->Router().Query(ws::cmd::kEditor).checked);
+  app_->Router().Execute(ws::cmd::kOnline);
+  EXPECT_TRUE(Frame()->EditorActive());
+  EXPECT_FALSE(Frame()->ShowOnline());
+}
+
+TEST_F(StlFrameTest, SwitchingSavesFirstAndMovesBarsScrollAndTitle) {
+  std::string lines;
+  for (int i = 0; i < 100; ++i) lines += "wE0.0\r\n";
+  ws::CSTLEditor* ed = OpenWith(lines);
+  ASSERT_NE(ed, nullptr);
+  WithOnlineView();
+  ws::CSTLEditorFrame* frame = Frame();
+  frame->resize(400, 200);
+  Pump();
+  QWidget* shortcuts = app_->Frame()->StlShortcuts();
+  EXPECT_TRUE(shortcuts->isVisible());
+  EXPECT_TRUE(app_->Router().Query(ws::cmd::kOnline).enabled);
+  EXPECT_TRUE(app_->Router().Query(ws::cmd::kViewShortcuts).enabled);
+  // A change waits: Cancel on the save question keeps the editor.
+  QTextCursor end(ed->document());
+  end.movePosition(QTextCursor::End);
+  ed->setTextCursor(end);
+  QTest::keyClick(ed, Qt::Key_Return);
+  QTest::keyClicks(ed, "nop");
+  boxes_.texts.clear();
+  boxes_.answers = {plat::IDCANCEL};
+  app_->Router().Execute(ws::cmd::kOnline);
+  EXPECT_TRUE(frame->EditorActive());
+  ASSERT_EQ(boxes_.texts.size(), 1u);
+  EXPECT_EQ(boxes_.texts[0], "Save changes to Program  1 (V0)?");
+  // Yes saves and switches, at the same relative place.
+  ed->ScrollTo(50);
+  ASSERT_EQ(ed->ScrollPos(), 50);
+  const int expected = 50 * 1000 / ed->ScrollRange();
+  boxes_.answers = {plat::IDYES};
+  app_->Router().Execute(ws::cmd::kOnline);
+  ASSERT_FALSE(frame->EditorActive());
+  ASSERT_NE(online_, nullptr);
+  EXPECT_EQ(doc_->View(), online_);
+  EXPECT_EQ(static_cast<ws::CSTLDoc*>(doc_)->Editor(), nullptr);
+  EXPECT_NE(OnDisk(), lines);
+  EXPECT_EQ(OnDisk().substr(0, lines.size()), lines);
+  EXPECT_FALSE(doc_->IsModified());
+  EXPECT_EQ(online_->pos, expected);
+  // Editor and Online are a choice of two: radio items, the online one now holding.
+  const platui::CmdUI editorItem = app_->Router().Query(ws::cmd::kEditor);
+  const platui::CmdUI onlineItem = app_->Router().Query(ws::cmd::kOnline);
+  EXPECT_TRUE(editorItem.radio && onlineItem.radio);
+  EXPECT_FALSE(editorItem.checked);
+  EXPECT_TRUE(onlineItem.checked);
+  app_->Frame()->Actions().Update();
+  QAction* onlineAction = app_->Frame()->Actions().Find(ws::cmd::kOnline);
+  ASSERT_NE(onlineAction, nullptr);
+  ASSERT_NE(onlineAction->actionGroup(), nullptr);
+  EXPECT_TRUE(onlineAction->actionGroup()->isExclusive());
+  EXPECT_TRUE(frame->OnlineBar()->isVisibleTo(frame));
+  EXPECT_FALSE(shortcuts->isVisible());
+  EXPECT_TRUE(app_->Frame()->StlShortcutsMarked());
+  EXPECT_FALSE(app_->Router().Query(ws::cmd::kViewShortcuts).enabled);
+  EXPECT_TRUE(app_->Router().Query(ws::cmd::kOnline).checked);
+  EXPECT_FALSE(app_->Router().Query(ws::cmd::kEditor).checked);
+  frame->UpdateTitle();
+  const std::string online = "[ONLINE " + app_->Settings().GetCIConnection() + "]";
+  EXPECT_EQ(frame->windowTitle().toStdString(), doc_->Title() + " - " + online);
+  // Online again changes nothing.
+  EXPECT_FALSE(frame->ShowOnline());
+  // Back in the editor: the place, the bars and the title follow.
+  online_->pos = 250;
+  app_->Router().Execute(ws::cmd::kEditor);
+  ASSERT_TRUE(frame->EditorActive());
+  auto* again = static_cast<ws::CSTLDoc*>(doc_)->Editor();
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(doc_->View(), again);
+  EXPECT_EQ(again->ScrollPos(), again->ScrollRange() / 4);
+  EXPECT_FALSE(frame->OnlineBar()->isVisibleTo(frame));
+  EXPECT_TRUE(shortcuts->isVisible());
+  EXPECT_FALSE(app_->Frame()->StlShortcutsMarked());
+  frame->UpdateTitle();
+  EXPECT_EQ(frame->windowTitle().toStdString(), doc_->Title());
+  EXPECT_NE(again->LineText(100).find("NOP"), std::string::npos) << again->LineText(100);
+  // Editor while the editor is active does nothing, not even ask.
+  QTest::keyClicks(again, "x");
+  boxes_.texts.clear();
+  app_->Router().Execute(ws::cmd::kEditor);
+  EXPECT_TRUE(boxes_.texts.empty());
+  EXPECT_EQ(static_cast<ws::CSTLDoc*>(doc_)->Editor(), again);
+}
+
+TEST_F(StlFrameTest, ABarTheUserHidStaysHiddenAcrossTheSwitch) {
+  ASSERT_TRUE(OpenWith("wE0.0\r\n"));
+  WithOnlineView();
+  QWidget* shortcuts = app_->Frame()->StlShortcuts();
+  ASSERT_TRUE(shortcuts->isVisible());
+  app_->Router().Execute(ws::cmd::kViewShortcuts);  // the user hides it: no mark
+  EXPECT_FALSE(shortcuts->isVisible());
+  EXPECT_FALSE(app_->Frame()->StlShortcutsMarked());
+  ASSERT_TRUE(Frame()->ShowOnline());
+  EXPECT_FALSE(app_->Frame()->StlShortcutsMarked());
+  ASSERT_TRUE(Frame()->ShowEditor());
+  EXPECT_FALSE(shortcuts->isVisible());
+}
+
+TEST_F(StlFrameTest, OnlineBarFieldsShowStepAndModeOnlyWithText) {
+  ASSERT_TRUE(OpenWith("wE0.0\r\n"));
+  ws::CSTLEditorFrame* frame = Frame();
+  QToolBar* bar = frame->OnlineBar();
+  auto band = [&](const char* id) { return bar->findChild<QLabel*>(id); };
+  const char* ids[4] = {"34062", "59393", "59395", "59396"};
+  for (const char* id : ids) ASSERT_NE(band(id), nullptr) << id;
+  // A band is the bar's action that holds the field.
+  auto shown = [&](const char* id) {
+    for (QAction* a : bar->actions())
+      if (bar->widgetForAction(a) == band(id)) return a->isVisible();
+    return false;
+  };
+  EXPECT_TRUE(shown("34062"));
+  EXPECT_TRUE(shown("59393"));
+  EXPECT_FALSE(shown("59395"));
+  EXPECT_FALSE(shown("59396"));
+  frame->SetStepText("Step 3");
+  frame->SetModeText("Stop");
+  frame->SetStatusText("RUN");
+  frame->SetErrorText("");
+  EXPECT_TRUE(shown("59395"));
+  EXPECT_TRUE(shown("59396"));
+  EXPECT_EQ(band("59395")->text(), "Step 3");
+  EXPECT_EQ(band("34062")->text(), "RUN");
+  EXPECT_TRUE(band("34062")->font().bold());
+  EXPECT_FALSE(band("59393")->font().bold());
+  frame->SetStepText("");
+  EXPECT_FALSE(shown("59395"));
+  EXPECT_TRUE(shown("59396"));
+}
+
+TEST(StlFrameModel, OnlineTitleOnceAndTheSameRelativePlace) {
+  EXPECT_EQ(ws::StlOnlineTitle("Program  1 - Main", "[ONLINE %s]", "TCPIP 127.0.0.1"),
+            "Program  1 - Main - [ONLINE TCPIP 127.0.0.1]");
+  EXPECT_EQ(ws::StlOnlineTitle("P - [ONLINE COM1 9600]", "[ONLINE %s]", "TCPIP 127.0.0.1"), "P - [ONLINE COM1 9600]");
+  struct Case {
+    int pos, from, to, want;
+  };
+  const Case cases[] = {{50, 100, 1000, 500}, {0, 100, 1000, 0}, {7, 0, 1000, 0}, {250, 1000, 100, 25}, {300, 100, 10, 10}};
+  for (const Case& c : cases) EXPECT_EQ(ws::MapScrollPosition(c.pos, c.from, c.to), c.want) << c.pos << "/" << c.from;
+}
+
+TEST_F(StlEditorTest, SoundWordsPlayWhenTheirLineIsLeft) {
+  ws::CSTLEditor* ed = OpenWith("\r\n");
+  ASSERT_NE(ed, nullptr);
+  // The wave resources lie in the program folder.
+  for (const char* w : {"253.wav", "252.wav"})
+    std::filesystem::copy_file(std::string(ZVK_PROGRAM_DIR) + "/" + w, prog_ + "/" + w);
+  struct Case {
+    const char* line;
+    const char* wave;  // or none
+    int asterisks;
+  };
+  const Case cases[] = {{"\"Bingo", "253.wav", 0},
+                        {"\"HURRA and bingo", "253.wav", 0},  // the first word of the list counts
+                        {"\"hurra", "252.wav", 0},
+                        {"\"alarm", nullptr, 1},
+                        {"\"Notaus", nullptr, 1},
+                        {"\"quiet", nullptr, 0}};
+  for (const Case& c : cases) {
+    plays_.clear();
+    asterisks_ = 0;
+    QTest::keyClicks(ed, c.line);
+    QTest::keyClick(ed, Qt::Key_Return);
+    if (c.wave) {
+      ASSERT_EQ(plays_.size(), 1u) << c.line;
+      EXPECT_EQ(plays_[0], prog_ + "/" + c.wave) << c.line;
+    } else {
+      EXPECT_TRUE(plays_.empty()) << c.line;
+    }
+    EXPECT_EQ(asterisks_, c.asterisks) << c.line;
+  }
+}
+
+TEST_F(StlEditorTest, ContextMenuTakesTheCommandRoute) {
+  ws::CSTLEditor* ed = OpenWith("wE0.0\r\n");
+  ASSERT_NE(ed, nullptr);
+  std::unique_ptr<QMenu> menu(ed->CreateContextMenu());
+  std::vector<std::string> texts;
+  QAction* insert = nullptr;
+  std::map<std::string, bool> enabled;
+  for (QAction* a : menu->actions()) {
+    if (a->isSeparator()) continue;
+    texts.push_back(a->text().toStdString());
+    enabled[a->text().toStdString()] = a->isEnabled();
+    if (a->data().toUInt() == ws::cmd::kInsertOperand) insert = a;
+  }
+  const std::vector<std::string> want = {"Insert Operand...", "Insert Module Call...", "Cut", "Copy", "Paste", "Delete",
+                                         "Editor", "Online", "Compile", "Make", "Shortcuts", "Properties"};
+  EXPECT_EQ(texts, want);
+  EXPECT_TRUE(enabled["Insert Operand..."]);
+  EXPECT_FALSE(enabled["Copy"]);  // nothing selected
+  EXPECT_TRUE(enabled["Online"]);  // the application's online view
+  EXPECT_TRUE(enabled["Editor"]);
+  ASSERT_NE(insert, nullptr);
+  ws::SetOperandPickerHook([](std::string& text) {
+    text = "FW3";
+    return true;
+  });
+  insert->trigger();
+  EXPECT_NE(ed->toPlainText().indexOf(" FW3 "), -1) << ed->toPlainText().toStdString();
+}
+
+TEST_F(StlEditorTest, LeavingAChangedLineKeepsASelectionFurtherDown) {
+  ws::CSTLEditor* ed = OpenWith("wE0.0\r\nuE0.1\r\ndsA0.0\r\n");
+  ASSERT_NE(ed, nullptr);
+  // A short line typed at the top grows when it is laid out again.
+  ed->setTextCursor(QTextCursor(ed->document()->findBlockByNumber(0)));
+  QTest::keyClicks(ed, "nop ");
+  ASSERT_TRUE(ed->LineModified());
+  // Selecting O0.0 on the last line leaves the changed line behind.
+  const QTextBlock last = ed->document()->findBlockByNumber(2);
+  const int at = last.text().indexOf("O0.0");
+  ASSERT_GE(at, 0);
+  QTextCursor sel(ed->document());
+  sel.setPosition(last.position() + at);
+  sel.setPosition(last.position() + at + 4, QTextCursor::KeepAnchor);
+  ed->setTextCursor(sel);
+  EXPECT_FALSE(ed->LineModified());
+  EXPECT_NE(ed->LineText(0), "nop IF  I0.0");  // laid out again
+  EXPECT_EQ(Selected(ed), "O0.0");
+  EXPECT_EQ(SelectedLine(ed), ed->document()->blockCount() - 1);
+}
+
+TEST_F(StlEditorTest, EnterOnTheLastLineKeepsItsNewLineWhenTheLineDeclaresAnOperand) {
+  ws::CSTLEditor* ed = OpenWith("wE0.0\r\n");
+  ASSERT_NE(ed, nullptr);
+  std::vector<std::string> offered;
+  ws::SetStlDeclareHook([&](editors::AllocTexts& t, editors::AllocField) {
+    offered.push_back(t.display);
+    if (t.display != "O1.6") return false;
+    t.symbol = "Lamp";
+    return true;
+  });
+  ed->setFocus();
+  QTest::keyClick(ed, Qt::Key_End, Qt::ControlModifier);
+  QTest::keyClick(ed, Qt::Key_Return);
+  QTest::keyClicks(ed, "set o1.6");
+  QTest::keyClick(ed, Qt::Key_Return);
+  ASSERT_EQ(std::count(offered.begin(), offered.end(), "O1.6"), 1);
+  // The declaration reloaded the text: the line Enter made is still there, with the caret on it.
+  EXPECT_EQ(ed->document()->blockCount(), 3) << ed->toPlainText().toStdString();
+  EXPECT_NE(ed->LineText(1).find("SET"), std::string::npos) << ed->LineText(1);
+  EXPECT_EQ(ed->LineText(2), "");
+  EXPECT_EQ(ed->textCursor().blockNumber(), 2);
+  // Leaving the new line and saving ask for nothing again.
+  QTest::keyClick(ed, Qt::Key_Up);
+  QTest::keyClick(ed, Qt::Key_Up);
+  EXPECT_TRUE(app_->Router().Execute(ws::cmd::kSave));
+  EXPECT_EQ(std::count(offered.begin(), offered.end(), "O1.6"), 1);
+  // Typing goes on in the new line.
+  QTest::keyClick(ed, Qt::Key_End, Qt::ControlModifier);
+  QTest::keyClicks(ed, "nop");
+  EXPECT_EQ(ed->LineText(2), "nop");
+}
+
+TEST_F(StlEditorTest, ReplaceAllTakesEveryHitOfTheProgramOnceAndKeepsTheCaret) {
+  ws::CSTLEditor* ed = OpenWith("wE0.0\r\nuE0.1\r\ndsA0.0\r\n");
+  ASSERT_NE(ed, nullptr);
+  ws::CMainFrame* frame = app_->Frame();
+  ed->setFocus();
+  // The caret on the last line, behind the last hit.
+  QTest::keyClick(ed, Qt::Key_End, Qt::ControlModifier);
+  frame->ShowFindReplace(false);
+  ws::CFindReplaceDialog* dlg = frame->FindDialog();
+  dlg->findChild<QLineEdit*>("1152")->setText("0.0");
+  dlg->findChild<QLineEdit*>("1153")->setText("0.77");
+  const int beeps = Beeps();
+  dlg->Press(ws::FindAction::kReplaceAll);
+  EXPECT_EQ(Beeps(), beeps);
+  EXPECT_NE(ed->LineText(0).find("I0.77"), std::string::npos) << ed->LineText(0);
+  EXPECT_NE(ed->LineText(1).find("I0.1"), std::string::npos) << ed->LineText(1);
+  EXPECT_NE(ed->LineText(2).find("O0.77"), std::string::npos) << ed->LineText(2);
+  EXPECT_EQ(ed->textCursor().blockNumber(), 2);
+  EXPECT_EQ(ed->textCursor().positionInBlock(), static_cast<int>(ed->LineText(2).size()));
+  // Again from the top, with the caret in the middle line: each hit once, none twice.
+  QTest::keyClick(ed, Qt::Key_Home, Qt::ControlModifier);
+  QTest::keyClick(ed, Qt::Key_Down);
+  dlg->findChild<QLineEdit*>("1152")->setText("0.7");
+  dlg->findChild<QLineEdit*>("1153")->setText("0.70");
+  dlg->Press(ws::FindAction::kReplaceAll);
+  EXPECT_NE(ed->LineText(0).find("I0.707"), std::string::npos) << ed->LineText(0);
+  EXPECT_NE(ed->LineText(2).find("O0.707"), std::string::npos) << ed->LineText(2);
+  EXPECT_EQ(ed->textCursor().blockNumber(), 1);
+  EXPECT_EQ(Beeps(), beeps);
+  // Nothing to replace: one beep, and the caret stays.
+  dlg->findChild<QLineEdit*>("1152")->setText("XYZ");
+  dlg->Press(ws::FindAction::kReplaceAll);
+  EXPECT_EQ(Beeps(), beeps + 1);
+  EXPECT_EQ(ed->textCursor().blockNumber(), 1);
+}
+
+TEST_F(StlEditorTest, ARefreshWaitsWhileTheCaretLineIsBeingEdited) {
+  ws::CSTLEditor* ed = OpenWith("wE0.0\r\nuE0.1\r\n");
+  ASSERT_NE(ed, nullptr);
+  QTextCursor end(ed->document());
+  end.movePosition(QTextCursor::End);
+  ed->setTextCursor(end);
+  QTest::keyClick(ed, Qt::Key_Return);
+  QTest::keyClicks(ed, "set o1");
+  ASSERT_TRUE(ed->LineModified());
+  editors::CAllocList* list = editors::GetAllocList(&core::GetProject());
+  list->Add(editors::MakeAllocEntry("E0.1", "Start", "start button", list->Notation()));
+  // Another editor changed the list: this one waits, so the typing is not lost.
+  app_->UpdateEditorViews();
+  EXPECT_TRUE(ed->RefreshPending());
+  EXPECT_EQ(ed->LineText(2), "set o1");
+  EXPECT_EQ(ed->LineText(1).find("start button"), std::string::npos);
+  // Leaving the line lays it out and runs the refresh: the new entry's comment shows.
+  QTest::keyClick(ed, Qt::Key_Up);
+  EXPECT_FALSE(ed->RefreshPending());
+  EXPECT_NE(ed->LineText(1).find("start button"), std::string::npos) << ed->LineText(1);
+  EXPECT_NE(ed->LineText(2).find("SET"), std::string::npos) << ed->LineText(2);
+}
+
+TEST_F(StlEditorTest, TheProgramsSaveAsQuestionsStartAtTheModuleAndAskBeforeReplacing) {
+  ASSERT_TRUE(OpenWith("wE0.0\r\n"));
+  core::ModuleEntry* other = NewStl(0, 2, 1, "Other");
+  ASSERT_NE(other, nullptr);
+  app_->SetModuleDialogs(nullptr);  // the program's own questions
+  std::map<QString, QVariant> answers;
+  std::map<QString, QString> presets;
+  // The New Program dialog in its Save As form: the presets read, the answers typed, OK.
+  QTimer driver;
+  driver.setInterval(10);
+  QObject::connect(&driver, &QTimer::timeout, [&] {
+    QWidget* d = QApplication::activeModalWidget();
+    if (!d || d->objectName() != "370") return;
+    auto* kind = platui::Control<QComboBox>(d, ws::kIdKind);
+    auto* number = platui::Control<QLineEdit>(d, ws::kIdNumber);
+    auto* version = platui::Control<QComboBox>(d, ws::kIdVersion);
+    auto* comment = platui::Control<QLineEdit>(d, ws::kIdComment);
+    presets["Title"] = d->windowTitle();
+    presets["Kind"] = kind->currentText();
+    presets["Number"] = number->text();
+    presets["Version"] = version->currentIndex() < 0 ? QString("0") : version->currentText();
+    presets["Comment"] = comment->text();
+    kind->setCurrentText(answers["Kind"].toString());
+    number->setText(QString::number(answers["Number"].toInt()));
+    // Version 0 is not offered: an answer of 0 leaves the combo as it is.
+    if (answers["Version"].toInt() > 0) version->setCurrentText(QString::number(answers["Version"].toInt()));
+    comment->setText(answers["Comment"].toString());
+    // A question box of OK is answered from the script; the dialog stays open on No.
+    platui::Control<QPushButton>(d, 1)->click();
+    if (d->isVisible()) platui::Control<QPushButton>(d, 2)->click();
+  });
+  driver.start();
+  answers = {{"Kind", "Program"}, {"Number", 2}, {"Version", 1}, {"Comment", "Copy"}};
+  core::ModuleChoice c{0, 1, 0, "Main", module_};
+  boxes_.texts.clear();
+  boxes_.answers = {plat::IDNO};
+  EXPECT_FALSE(app_->ModuleDialogs().AskSaveAs("Save Program As", c));
+  EXPECT_EQ(presets["Title"], "Save Program As");
+  EXPECT_EQ(presets["Kind"], "Program");
+  EXPECT_EQ(presets["Number"], "1");
+  EXPECT_EQ(presets["Version"], "0");
+  EXPECT_EQ(presets["Comment"], "Main");
+  ASSERT_EQ(boxes_.texts.size(), 1u);
+  EXPECT_EQ(boxes_.texts[0], "This program already exists.\nOverwrite the existing program?");
+  boxes_.answers = {plat::IDYES};
+  EXPECT_TRUE(app_->ModuleDialogs().AskSaveAs("Save Program As", c));
+  EXPECT_EQ(c.overwrite, other);
+  EXPECT_EQ(c.comment, "Copy");
+  // The module's own numbers raise no question.
+  c = core::ModuleChoice{0, 1, 0, "Main", module_};
+  answers = {{"Kind", "Program"}, {"Number", 1}, {"Version", 0}, {"Comment", "Main"}};
+  boxes_.texts.clear();
+  EXPECT_TRUE(app_->ModuleDialogs().AskSaveAs("Save Program As", c));
+  EXPECT_TRUE(boxes_.texts.empty());
+  EXPECT_EQ(c.overwrite, module_);
+  app_->SetModuleDialogs(&dialogs_);
+}
+
+}  // namespace
+}  // namespace wstest

@@ -1,0 +1,1154 @@
+#include "ladderui/ladder_editor.h"
+#include "ladderui/ladder_online.h"
+
+#include <QClipboard>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QImage>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QWheelEvent>
+#include <cstdio>
+
+#include "app.h"
+#include "core/project.h"
+#include "core/services.h"
+#include "editors/stl_document.h"
+#include "ids.h"
+#include "jobs/jobs.h"
+#include "core/util.h"
+#include "core/module_commands.h"
+#include "editors/operand.h"
+#include "ladder/edit_support.h"
+#include "ladder/flow.h"
+#include "ladder/edit_text.h"
+#include "ladder/metrics.h"
+#include "ladder/options.h"
+#include "editorsui/alloc_operand_dlg.h"
+#include "ladderui/ladder_frame.h"
+#include "ladderui/ladder_tooltip.h"
+#include "main_frame.h"
+#include "menu_data.h"
+#include "module_dialogs_model.h"
+#include "module_save_as.h"
+#include "message_box.h"
+#include "message_window.h"
+#include "plat/files.h"
+#include "project_print_dlg.h"
+#include "rules.h"
+#include "plat/resources.h"
+#include "qt_painter.h"
+#include "ws_strings.h"
+
+namespace ws {
+
+CLadderDoc::CLadderDoc(CZVKApp& app) : CDocument(app, kTplLdr), core_(host_) {}
+
+core::ModuleEntry* CLadderDoc::Module() const {
+  if (!core::IsProjectOpen() || path_.empty()) return nullptr;
+  auto slash = path_.find_last_of('/');
+  return core::GetProject().FindModuleByFile(slash == std::string::npos ? path_
+                                                                        : path_.substr(slash + 1));
+}
+
+std::string CLadderDoc::Title() const {
+  if (const core::ModuleEntry* m = Module()) return m->shortDisplayName + " - " + m->comment;
+  return CDocument::Title();
+}
+
+bool CLadderDoc::Load(const std::string& path) {
+  core_.Open(path);
+  path_ = path;
+  if (view_) view_->Reload();
+  return true;
+}
+
+bool CLadderDoc::Save(const std::string& path) {
+  std::string error;
+  if (view_) view_->EndEdit(true);
+  // Save As to another module takes the old module's side files along (not its .OUT, which
+  // the save writes, nor its objects).
+  if (const core::ModuleEntry* m = Module(); m && core::IsProjectOpen()) {
+    const auto slash = path.find_last_of('/');
+    const core::ModuleEntry* target =
+        core::GetProject().FindModuleByFile(slash == std::string::npos ? path : path.substr(slash + 1));
+    if (target && target != m) {
+      const std::string source = plat::ResolvePathCase(core::GetProject().GetModuleSourcePath(*m));
+      for (const char* ext : {".XREF", ".LOG", ".MFU", ".BMP"}) {
+        const std::string from = plat::ResolvePathCase(core::ReplaceExtension(source, ext));
+        if (plat::StatFile(from)) core::CopyFileKeepTime(core::ReplaceExtension(path, ext), from);
+      }
+    }
+  }
+  if (!core_.Save(path, &error)) {
+    DoMessageBox(Str(str::kFailedToSaveDocument), plat::MB_OK | plat::MB_ICONEXCLAMATION);
+    return false;
+  }
+  path_ = path;
+  if (frame_) frame_->UpdateTitle();
+  return true;
+}
+
+bool CLadderDoc::SaveToPath() { return path_.empty() ? SaveAs() : Save(path_); }
+
+bool CLadderDoc::SaveAs() {
+  return SaveModuleAs(Module(), core::kLangLdr, app_.ModuleDialogs(),
+                      [this](const std::string& path) { return Save(path); }) != nullptr;
+}
+
+CChildFrame* CLadderDoc::CreateFrame(QWidget* view) { return new CLDREditorFrame(this, view); }
+
+bool CLadderDoc::SaveModified() {
+  if (!IsModified()) return true;
+  std::string name = "Untitled";
+  if (const core::ModuleEntry* m = Module()) name = m->displayName;
+  else if (!Title().empty()) name = Title();
+  std::string q = Str(str::kSaveChanges);
+  if (auto p = q.find("%1"); p != std::string::npos) q.replace(p, 2, name);
+  const int a = DoMessageBox(q, plat::MB_YESNOCANCEL | plat::MB_ICONEXCLAMATION);
+  if (a == plat::IDCANCEL) return false;
+  if (a == plat::IDNO) return true;
+  return SaveToPath();
+}
+
+QWidget* CLadderDoc::CreateView() {
+  view_ = new CLadderView(*this);
+  InstallLadderTips(view_, host_);
+  return view_;
+}
+
+bool CLadderDoc::OnCommand(unsigned id) {
+  if (id == cmd::kSave) {
+    SaveToPath();
+    return true;
+  }
+  if (id == cmd::kSaveAs) {
+    SaveAs();
+    return true;
+  }
+  if (id == cmd::kViewProperties) {
+    if (core::ModuleEntry* m = Module()) core::ShowModuleProperties(m, app_.ModuleDialogs());
+    return true;
+  }
+  if (id == cmd::kRefresh) {
+    if (path_.empty()) return true;
+    if (IsModified() &&
+        DoMessageBox(Str(str::kDocModified), plat::MB_YESNO | plat::MB_ICONQUESTION) != plat::IDYES)
+      return true;
+    if (view_) view_->EndEdit(false);
+    core_.SetModified(false);
+    Load(path_);
+    return true;
+  }
+  if (id == cmd::kCompile) {
+    // The compiler reads the saved files.
+    if (!SaveToPath()) return true;
+    ClearMessageWindow();
+    const auto slash = path_.find_last_of('/');
+    jobs::StartLdrCompiler(slash == std::string::npos ? std::string(".") : path_.substr(0, slash),
+                           editors::StlModuleBaseName(path_));
+    return true;
+  }
+  if (id == cmd::kPrint || id == cmd::kPrintDirect) {
+    // The project printout of this program alone, from its saved file.
+    if (!path_.empty() && SaveModified()) PrintProject(plat::BaseName(path_).c_str());
+    return true;
+  }
+  return CDocument::OnCommand(id);
+}
+
+bool CLadderDoc::OnUpdateCommand(platui::CmdUI& ui) {
+  if (ui.id == cmd::kPrint || ui.id == cmd::kPrintDirect) {
+    ui.Enable(!path_.empty());
+    return true;
+  }
+  if (ui.id == cmd::kSave) {
+    ui.Enable(IsModified());
+    return true;
+  }
+  if (ui.id == cmd::kSaveAs) {
+    // It changes the module list, which a running make reads.
+    ui.Enable(RuleProjectOpen(app_.State()) && RuleNoMake(app_.State()));
+    return true;
+  }
+  if (ui.id == cmd::kViewProperties) {
+    ui.Enable(Module() != nullptr);
+    return true;
+  }
+  if (ui.id == cmd::kRefresh) {
+    ui.Enable(!path_.empty());
+    return true;
+  }
+  if (ui.id == cmd::kCompile) {
+    ui.Enable(!path_.empty() && RuleBuildIdle(app_.State()));
+    return true;
+  }
+  return CDocument::OnUpdateCommand(ui);
+}
+
+// --- view ------------------------------------------------------------------------------------
+
+CLadderView::CLadderView(CLadderDoc& doc, QWidget* parent)
+    : QAbstractScrollArea(parent), doc_(doc), editor_(doc.Core(), window_) {
+  font_ = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+  font_.setPixelSize(13);
+  ladderview::QtFontMetrics metrics(font_);
+  ladder::LDInitMetrics(metrics);
+  numberColumn_ = ladder::LibraryMetrics().numberColumn;
+  unit_ = ladder::LDSetScale(ladder::LibraryMetrics().baseUnit, doc.Core().Working().GetZoom());
+  setFocusPolicy(Qt::StrongFocus);
+  viewport()->setAutoFillBackground(false);
+  // The comment rows a network shows and the line breaks of long rows, from the settings.
+  const ladder::LadderOptions o = ladder::LDReadOptions(core::App().settingsFile());
+  window_.Options().minCommentRows = o.minCommentSize;
+  window_.Options().maxCommentRows = o.maxCommentSize;
+  window_.Options().networkBreaks = o.networkBreaks;
+  online_ = std::make_unique<LadderOnlineMode>(*this, doc);
+  setMouseTracking(false);
+  // Line and page steps are the scroller's own; the bar only shows where the list stands.
+  connect(verticalScrollBar(), &QScrollBar::actionTriggered, this, [this](int a) { OnScrollAction(a); });
+  Reload();
+}
+
+CLadderView::~CLadderView() = default;
+
+bool CLadderView::ShowsOnline() const { return online_ && online_->IsOnline(); }
+
+int CLadderView::LineWidth() const {
+  return std::max(viewport()->width() - unit_ - numberColumn_, 20 * unit_);
+}
+
+void CLadderView::Measure(const std::function<void(const ladder::LayoutContext&)>& f) {
+  QImage scratch(1, 1, QImage::Format_RGB32);
+  QPainter qp(&scratch);
+  qp.setFont(font_);
+  ladderview::QtPainter dc(qp);
+  f(ladder::LayoutContext{dc, unit_, 1, false, 1, numberColumn_, LineWidth()});
+}
+
+void CLadderView::Reload() {
+  if (window_.List() != &doc_.Core().Working()) {
+    window_.SetList(&doc_.Core().Working());
+    editor_.ClearElement();
+  }
+  Measure([&](const ladder::LayoutContext& lc) { window_.ResetHeights(lc); });
+  window_.SetViewportHeight(viewport()->height());
+  SyncScrollBar();
+  viewport()->update();
+}
+
+void CLadderView::SyncScrollBar() {
+  // The list may be far taller than a bar's range: the bar runs 0 to 1024 over it.
+  scroller_.SetRange(0, std::max(window_.MaxScroll(), window_.ScrollY()));
+  scroller_.SetPos(window_.ScrollY());
+  QScrollBar* bar = verticalScrollBar();
+  const QSignalBlocker block(bar);
+  bar->setRange(0, scroller_.BarMax());
+  bar->setPageStep(64);
+  bar->setSingleStep(1);
+  bar->setValue(scroller_.BarPos());
+}
+
+void CLadderView::OnScrollAction(int action) {
+  int code;
+  switch (action) {
+    case QAbstractSlider::SliderSingleStepAdd: code = ladder::Scroller::kLineDown; break;
+    case QAbstractSlider::SliderSingleStepSub: code = ladder::Scroller::kLineUp; break;
+    case QAbstractSlider::SliderPageStepAdd: code = ladder::Scroller::kPageDown; break;
+    case QAbstractSlider::SliderPageStepSub: code = ladder::Scroller::kPageUp; break;
+    default: return;  // the thumb: its position maps onto the list
+  }
+  EndEdit(true);
+  scroller_.Scroll(code, 0, unit_, false, viewport()->height());
+  window_.ScrollTo(scroller_.Pos());
+  // The bar's move that follows is this step, not a thumb position to map.
+  if (scroller_.BarPos() != verticalScrollBar()->value()) pendingScroll_ = scroller_.Pos();
+  verticalScrollBar()->setSliderPosition(scroller_.BarPos());
+  viewport()->update();
+}
+
+void CLadderView::paintEvent(QPaintEvent*) {
+  QPainter qp(viewport());
+  qp.fillRect(viewport()->rect(), Qt::white);
+  qp.setFont(font_);
+  ladderview::QtPainter dc(qp);
+  ladder::LayoutContext lc{dc, unit_, 1, false, 1, numberColumn_, LineWidth()};
+  online_->Prepare(lc);
+  // The placeholder invites typing a label: online nothing can be typed.
+  window_.Paint(lc, ShowsOnline() ? std::string() : doc_.Core().host().LabelText());
+  if (!edit_ && !comment_) DrawElementSelection(lc, qp);
+  if (DropAccepted()) {
+    // The place a release would drop the element at.
+    const ladder::Rect& r = dropHit_.rect;
+    qp.setPen(QPen(QColor(0x00, 0xFF, 0x00), 2));
+    qp.setBrush(Qt::NoBrush);
+    qp.drawRect(r.left, r.top, r.right - r.left - 1, r.bottom - r.top - 1);
+  }
+}
+
+void CLadderView::DrawElementSelection(const ladder::LayoutContext& lc, QPainter& qp) {
+  const ladder::Element* e = editor_.SelectedElement();
+  const int net = window_.Current();
+  if (!e || net < 0 || net >= window_.Count()) return;
+  const ladder::Hit& sel = editor_.SelectedHit();
+  auto same = [&](const ladder::Hit& h) {
+    return h.element == e && h.part == sel.part && h.hasText == sel.hasText && h.slot == sel.slot;
+  };
+  // The element's place comes from this paint: look where it was last, then over its network.
+  auto at = [&](int x, int y, ladder::Hit& h) {
+    int n = -1;
+    return window_.HitTest(lc, x, y, n, h) && n == net && same(h);
+  };
+  ladder::Hit h;
+  const ladder::Rect& last = hasSelectionRect_ ? selectionRect_ : sel.rect;
+  bool found = at((last.left + last.right) / 2, (last.top + last.bottom) / 2, h);
+  const int top = std::max(window_.Top(net) - window_.ScrollY(), 0);
+  const int bottom = std::min(window_.Top(net + 1) - window_.ScrollY(), viewport()->height());
+  const int step = std::max(2, unit_ / 2);
+  for (int y = top; !found && y < bottom; y += step)
+    for (int x = numberColumn_; !found && x < LineWidth() + numberColumn_; x += step) found = at(x, y, h);
+  hasSelectionRect_ = found;
+  if (!found) return;
+  selectionRect_ = h.rect;
+  qp.setPen(QPen(Qt::black, 1, Qt::DotLine));
+  qp.setBrush(Qt::NoBrush);
+  qp.drawRect(h.rect.left, h.rect.top, h.rect.right - h.rect.left - 1, h.rect.bottom - h.rect.top - 1);
+}
+
+void CLadderView::resizeEvent(QResizeEvent* e) {
+  QAbstractScrollArea::resizeEvent(e);
+  Reload();
+}
+
+void CLadderView::SetZoom(int percent) {
+  const int base = ladder::LibraryMetrics().baseUnit;
+  const int zoom = ladder::LDRoundZoom(base, std::clamp(percent, 10, 500), Zoom());
+  doc_.Core().Working().SetZoom(zoom);
+  unit_ = ladder::LDSetScale(base, zoom);
+  EndEdit(true);
+  Reload();
+  ShowZoom();
+}
+
+void CLadderView::wheelEvent(QWheelEvent* e) {
+  const int delta = e->angleDelta().y();
+  if (e->modifiers() & Qt::ControlModifier) {
+    SetZoom(ladder::LDZoomAfterWheel(Zoom(), delta));
+  } else {
+    window_.ScrollTo(window_.ScrollY() - ladder::LDWheelLines(delta) * unit_);
+    SyncScrollBar();
+    viewport()->update();
+  }
+  e->accept();
+}
+
+void CLadderView::scrollContentsBy(int, int) {
+  if (pendingScroll_ >= 0) {
+    window_.ScrollTo(pendingScroll_);
+    pendingScroll_ = -1;
+  } else {
+    scroller_.Scroll(ladder::Scroller::kThumb, verticalScrollBar()->value(), unit_, false, viewport()->height());
+    window_.ScrollTo(scroller_.Pos());
+  }
+  viewport()->update();
+}
+
+void CLadderView::BeginEdit(const ladder::Hit& hit) {
+  EndEdit(true);
+  if (!hit.hasText || hit.rect.right <= hit.rect.left) return;
+  edit_ = new QLineEdit(viewport());
+  edit_->setFont(font_);
+  edit_->setFrame(false);
+  edit_->setGeometry(hit.rect.left, hit.rect.top, hit.rect.right - hit.rect.left + 5 + 4 * unit_,
+                     hit.rect.bottom - hit.rect.top + 2);
+  const bool empty = hit.text.empty() || hit.text == "???";
+  edit_->setText(empty ? QString() : QString::fromStdString(hit.text));
+  edit_->selectAll();
+  // A jump coil's text is its label: at most 9 characters, and no number forms.
+  jumpLabel_ = false;
+  if (hit.element && hit.element->Kind() == ladder::kKindRung && hit.part > 0) {
+    const auto& rung = static_cast<const ladder::Rung&>(*hit.element);
+    const ladder::Coil* c = rung.coils.At(static_cast<size_t>(hit.part - 1));
+    jumpLabel_ = c && c->HasFlags(ladder::Coil::kJump);
+  }
+  if (jumpLabel_) edit_->setMaxLength(9);
+  connect(edit_, &QLineEdit::returnPressed, this, [this] { EndEdit(true); });
+  edit_->installEventFilter(this);
+  // What is edited, for whoever asks the edit (Insert > Operand takes an operand into it).
+  ladder::EditWindows().Register(edit_, 0x50C00, -1);
+  edit_->show();
+  edit_->setFocus();
+}
+
+void CLadderView::BeginNetworkEdit(int network, const ladder::Hit& hit) {
+  EndEdit(true);
+  editor_.ClearElement();
+  window_.Select(network, false);
+  editNetwork_ = network;
+  editPart_ = hit.part;
+  editRect_ = hit.rect;
+  const int width = std::max(viewport()->width() - hit.rect.left, 4 * unit_);
+  if (hit.part == 1) {
+    // The comment keeps Return for its lines and scrolls both ways.
+    comment_ = new QPlainTextEdit(viewport());
+    comment_->setFont(font_);
+    comment_->setFrameShape(QFrame::NoFrame);
+    comment_->setLineWrapMode(QPlainTextEdit::NoWrap);
+    comment_->setTabStopDistance(4 * comment_->fontMetrics().averageCharWidth());
+    QPalette pal = comment_->palette();
+    pal.setColor(QPalette::Text, QColor(0x7F, 0x7F, 0x7F));
+    pal.setColor(QPalette::Base, Qt::white);
+    comment_->setPalette(pal);
+    comment_->setGeometry(hit.rect.left, hit.rect.top, width,
+                          std::max(hit.rect.bottom - hit.rect.top + 2 * unit_, 3 * unit_));
+    QString text = QString::fromStdString(hit.text);
+    text.replace("\r\n", "\n");
+    comment_->setPlainText(text);
+    comment_->selectAll();  // a placeholder is typed over
+    comment_->installEventFilter(this);
+    comment_->show();
+    comment_->setFocus();
+    return;
+  }
+  edit_ = new QLineEdit(viewport());
+  edit_->setFont(font_);
+  edit_->setFrame(false);
+  edit_->setMaxLength(9);  // a label
+  edit_->setGeometry(hit.rect.left, hit.rect.top, hit.rect.right - hit.rect.left, hit.rect.bottom - hit.rect.top + 2);
+  edit_->setText(QString::fromStdString(hit.text));
+  edit_->selectAll();
+  jumpLabel_ = true;
+  connect(edit_, &QLineEdit::returnPressed, this, [this] { EndEdit(true); });
+  edit_->installEventFilter(this);
+  ladder::EditWindows().Register(edit_, 0x50C00, -1);
+  edit_->show();
+  edit_->setFocus();
+}
+
+void CLadderView::EndEdit(bool take) {
+  if (comment_) {
+    QPlainTextEdit* c = comment_;
+    comment_ = nullptr;
+    const int net = editNetwork_;
+    editNetwork_ = -1;
+    if (take && c->document()->isModified()) {
+      // Lines are stored with carriage return and line feed.
+      std::string text = c->toPlainText().toStdString();
+      std::string stored;
+      for (char ch : text) stored += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
+      Measure([&](const ladder::LayoutContext& lc) { editor_.ApplyNetworkText(net, 1, stored, lc); });
+      if (CChildFrame* f = doc_.Frame()) f->UpdateTitle();
+    }
+    c->hide();
+    c->deleteLater();
+    setFocus();
+    SyncScrollBar();
+    viewport()->update();
+    return;
+  }
+  if (!edit_) return;
+  QLineEdit* e = edit_;
+  edit_ = nullptr;
+  ladder::EditWindows().Unregister(e);
+  const int net = editNetwork_;
+  editNetwork_ = -1;
+  if (take && e->isModified()) {
+    if (net >= 0) {
+      // A network's label, as typed.
+      Measure([&](const ladder::LayoutContext& lc) { editor_.ApplyNetworkText(net, 0, e->text().toStdString(), lc); });
+    } else {
+      const std::string prefix = doc_.Core().host().Language() == "GB" ? "V" : "K";
+      const std::string text = ladder::NormalizeTypedText(e->text().toStdString(), prefix, jumpLabel_);
+      Measure([&](const ladder::LayoutContext& lc) { editor_.ApplyText(text, lc); });
+    }
+    if (CChildFrame* f = doc_.Frame()) f->UpdateTitle();
+  }
+  e->hide();
+  e->deleteLater();
+  setFocus();
+  SyncScrollBar();
+  viewport()->update();
+}
+
+bool CLadderView::EditorKey(QObject* editor, QKeyEvent* k) {
+  const bool shift = k->modifiers() & Qt::ShiftModifier;
+  const bool ctrl = k->modifiers() & Qt::ControlModifier;
+  auto* line = qobject_cast<QLineEdit*>(editor);
+  auto* comment = qobject_cast<QPlainTextEdit*>(editor);
+  switch (k->key()) {
+    case Qt::Key_Tab: return CellCommand(shift ? ladder::kCmdCellLeft : ladder::kCmdCellRight, false), true;
+    case Qt::Key_Backtab: return CellCommand(ladder::kCmdCellLeft, false), true;
+    case Qt::Key_Escape: return CellCommand(ladder::kCmdLeaveElement, false), true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      if (comment) {
+        // The comment keeps Return for its lines.
+        if (ctrl) comment->insertPlainText("\n");
+        return ctrl;
+      }
+      if (ctrl) return false;  // the line edit ends the edit
+      return CellCommand(ladder::kCmdCellDown, false), true;
+    case Qt::Key_Left: {
+      const int caret = line ? line->cursorPosition() : comment->textCursor().position();
+      if (caret != 0) return false;
+      return CellCommand(ladder::kCmdCellLeft, shift), true;
+    }
+    case Qt::Key_Right: {
+      int end, length;
+      if (line) {
+        end = line->hasSelectedText() ? line->selectionEnd() : line->cursorPosition();
+        length = static_cast<int>(line->text().size());
+      } else {
+        end = comment->textCursor().selectionEnd();
+        length = comment->document()->characterCount() - 1;
+      }
+      if (end != length) return false;
+      return CellCommand(ladder::kCmdCellRight, shift), true;
+    }
+    case Qt::Key_Up:
+      if (comment && comment->textCursor().blockNumber() != 0) return false;
+      return CellCommand(ladder::kCmdCellUp, shift), true;
+    case Qt::Key_Down:
+      if (comment && comment->textCursor().blockNumber() != comment->document()->blockCount() - 1) return false;
+      return CellCommand(ladder::kCmdCellDown, shift), true;
+    default:
+      return false;
+  }
+}
+
+bool CLadderView::eventFilter(QObject* watched, QEvent* e) {
+  if (e->type() == QEvent::KeyPress && watched && (watched == edit_ || watched == comment_))
+    if (EditorKey(watched, static_cast<QKeyEvent*>(e))) return true;
+  return QAbstractScrollArea::eventFilter(watched, e);
+}
+
+void CLadderView::EditInserted() {
+  const ladder::Clipboard& clip = editor_.clipboard();
+  if (!clip.editSelected) return;
+  if (clip.select && clip.select->IsBox()) {
+    // A call's instance is typed first, a plain box's name.
+    const auto& box = static_cast<const ladder::Box&>(*clip.select);
+    if (!box.IsModuleCall()) return;
+    viewport()->repaint();
+    ladder::Hit hit;
+    hit.element = &box;
+    hit.hasText = true;
+    hit.part = box.IsModuleCall() ? -1 : 0;
+    hit.text = box.IsModuleCall() ? box.Instance() : box.Name();
+    hit.rect = box.body;
+    hit.rect.bottom = std::min(hit.rect.bottom, hit.rect.top + unit_);
+    if (box.IsModuleCall()) hit.rect = {box.body.left, box.body.top - unit_, box.body.right, box.body.top};
+    editor_.SelectElement(window_.Current(), hit);
+    BeginEdit(hit);
+    return;
+  }
+  viewport()->repaint();  // places the new element
+  const int net = window_.Current();
+  ladder::Hit hit;
+  hit.hasText = true;
+  if (clip.selectCoil) {
+    hit.element = doc_.Core().Working().GetAt(net)->root.get();
+    const auto& rung = static_cast<const ladder::Rung&>(*hit.element);
+    for (size_t i = 0; i < rung.coils.Size(); ++i)
+      if (rung.coils.At(i) == clip.selectCoil) hit.part = static_cast<int>(i) + 1;
+    hit.rect = clip.selectCoil->rect;
+    hit.text = clip.selectCoil->Operand();
+  } else if (clip.select && clip.select->IsContact()) {
+    const auto& c = static_cast<const ladder::Contact&>(*clip.select);
+    hit.element = &c;
+    hit.part = 0;
+    hit.rect = c.body;
+    hit.text = c.Operand();
+  } else {
+    return;
+  }
+  editor_.SelectElement(net, hit);
+  BeginEdit(hit);
+}
+
+void CLadderView::keyPressEvent(QKeyEvent* e) {
+  using ladder::NavKey;
+  const bool shift = e->modifiers() & Qt::ShiftModifier;
+  // A network alone, or a rung as a whole, is selected at the network level.
+  const ladder::Element* el = editor_.SelectedElement();
+  const ladder::Hit& sel = editor_.SelectedHit();
+  const bool elementLevel = el && (sel.hasText || el->Kind() != ladder::kKindRung || sel.part != 0);
+  int cell = 0;
+  NavKey key;
+  switch (e->key()) {
+    case Qt::Key_Tab: cell = shift ? ladder::kCmdCellLeft : ladder::kCmdCellRight; break;
+    case Qt::Key_Backtab: cell = ladder::kCmdCellLeft; break;
+    case Qt::Key_Left: cell = ladder::kCmdCellLeft; break;
+    case Qt::Key_Right: cell = ladder::kCmdCellRight; break;
+    case Qt::Key_Escape:
+      if (online_->IsOnline()) return;
+      CellCommand(ladder::kCmdLeaveElement, false);
+      window_.MakeVisible(window_.Current());
+      SyncScrollBar();
+      viewport()->update();
+      return;
+    case Qt::Key_Up:
+      if (elementLevel) cell = ladder::kCmdCellUp;
+      key = NavKey::kUp;
+      break;
+    case Qt::Key_Down:
+      if (elementLevel) cell = ladder::kCmdCellDown;
+      key = NavKey::kDown;
+      break;
+    case Qt::Key_PageUp: key = NavKey::kPageUp; break;
+    case Qt::Key_PageDown: key = NavKey::kPageDown; break;
+    case Qt::Key_Home:
+    case Qt::Key_End:
+      if (e->modifiers() & Qt::ControlModifier) {
+        // Ctrl+Home and Ctrl+End scroll to the top and the end of the list.
+        window_.ScrollTo(e->key() == Qt::Key_Home ? 0 : window_.MaxScroll());
+      } else {
+        // End leaves the element. Home then takes the first cell of the element's row: the
+        // element's rectangle collapsed to the network's left edge is the reference.
+        const bool row = editor_.SelectedElement() != nullptr;
+        ladder::Rect at = hasSelectionRect_ ? selectionRect_ : editor_.SelectedHit().rect;
+        const int scrolled = window_.ScrollY();
+        CellCommand(ladder::kCmdLeaveElement, false);
+        window_.MakeVisible(window_.Current());
+        if (e->key() == Qt::Key_Home) {
+          const int dy = scrolled - window_.ScrollY();
+          at = {0, at.top + dy, 1, at.bottom + dy};
+          CellCommand(ladder::kCmdCellRight, false, row ? &at : nullptr);
+        }
+      }
+      SyncScrollBar();
+      viewport()->update();
+      return;
+    default: QAbstractScrollArea::keyPressEvent(e); return;
+  }
+  if (cell) {
+    // Shift+Tab is the move to the left, not a range.
+    const bool tab = e->key() == Qt::Key_Tab || e->key() == Qt::Key_Backtab;
+    CellCommand(cell, shift && !tab);
+    return;
+  }
+  window_.Key(key, shift);
+  SyncScrollBar();
+  viewport()->update();
+}
+
+void CLadderView::mousePressEvent(QMouseEvent* e) {
+  Press(e->position().toPoint(), e->modifiers(), e->button() == Qt::LeftButton, true);
+}
+
+void CLadderView::Press(QPoint p, Qt::KeyboardModifiers mods, bool left, bool arm) {
+  int net = -1;
+  ladder::Hit hit;
+  bool found = false;
+  // The element rectangles are those of the last paint, in viewport coordinates.
+  Measure([&](const ladder::LayoutContext& lc) { found = window_.HitTest(lc, p.x(), p.y(), net, hit); });
+  EndEdit(true);
+  drag_ = 0;
+  const bool shift = mods & Qt::ShiftModifier;
+  if (found && hit.element && !shift) {
+    editor_.SelectElement(net, hit);
+    if (hit.hasText && left) BeginEdit(hit);
+    // An element (not a text, not the rung itself) may be dragged off.
+    const bool rungBody = hit.element->Kind() == ladder::kKindRung && hit.part == 0;
+    if (arm && left && !hit.hasText && !rungBody) {
+      drag_ = 1;
+      pressAt_ = p;
+      dragNetwork_ = net;
+      dragHit_ = hit;
+    }
+  } else if (found && hit.hasText && left && !shift) {
+    BeginNetworkEdit(net, hit);
+  } else if (found) {
+    editor_.ClearElement();
+    window_.Select(net, shift);
+  }
+  SyncScrollBar();
+  viewport()->update();
+}
+
+bool CLadderView::CellCommand(int command, bool shift, const ladder::Rect* reference) {
+  if (online_->IsOnline()) return false;
+  const int net = window_.Current();
+  if (net < 0 || net >= window_.Count()) return false;
+  const bool networkText = editNetwork_ >= 0;
+  ladder::Rect ref = editRect_;
+  // The typed text is taken first; the paint then puts the cells where they now are.
+  EndEdit(true);
+  viewport()->repaint();
+  if (!networkText) {
+    const int top = window_.Top(net) - window_.ScrollY();
+    if (editor_.SelectedElement()) ref = hasSelectionRect_ ? selectionRect_ : editor_.SelectedHit().rect;
+    else ref = {0, top, numberColumn_, top + window_.Height(net)};
+  }
+  if (reference) ref = *reference;
+  ref.right = std::min(ref.right, std::max(viewport()->width(), ref.left + 1));
+  ladder::RectList cells;
+  Measure([&](const ladder::LayoutContext& lc) { window_.CellRects(lc, net, cells, false); });
+  int x = 0, y = 0;
+  if (!ladder::CellMovePoint(cells, ref, command, x, y)) return false;
+  // A click made by a key starts no drag.
+  Press(QPoint(x, y), shift ? Qt::ShiftModifier : Qt::NoModifier, true, false);
+  return true;
+}
+
+void CLadderView::mouseMoveEvent(QMouseEvent* e) {
+  const QPoint d = e->position().toPoint() - pressAt_;
+  if (drag_ == 1 && d.x() * d.x() + d.y() * d.y() > 16) {
+    drag_ = 2;
+    viewport()->setCursor(Qt::DragMoveCursor);
+  }
+  if (drag_ == 2) TrackDrop(e->position().toPoint(), e->modifiers() & Qt::ControlModifier);
+  QAbstractScrollArea::mouseMoveEvent(e);
+}
+
+void CLadderView::TrackDrop(QPoint p, bool copy) {
+  int net = -1;
+  ladder::Hit hit;
+  bool found = false;
+  Measure([&](const ladder::LayoutContext& lc) { found = window_.HitTest(lc, p.x(), p.y(), net, hit); });
+  const int before = dropNetwork_;
+  const ladder::Rect was = dropHit_.rect;
+  const bool wasOk = dropOk_;
+  dropNetwork_ = found ? net : -1;
+  dropHit_ = found ? hit : ladder::Hit{};
+  dropOk_ = false;
+  if (found && hit.element && !hit.hasText) {
+    const ladder::NetworkList& list = doc_.Core().Working();
+    ladder::DragState state{dragHit_.element, dragHit_.part, 2, list.GetAt(dragNetwork_),
+                            p.x(), p.y(), copy};
+    dropOk_ = ladder::LDMayDropAt(state, *hit.element, list.GetAt(net), hit.part);
+  }
+  if (before != dropNetwork_ || wasOk != dropOk_ || !(was == dropHit_.rect)) viewport()->update();
+}
+
+void CLadderView::mouseReleaseEvent(QMouseEvent* e) {
+  const int state = drag_;
+  drag_ = 0;
+  dropNetwork_ = -1;
+  dropOk_ = false;
+  viewport()->unsetCursor();
+  if (state != 2 || e->button() != Qt::LeftButton) {
+    QAbstractScrollArea::mouseReleaseEvent(e);
+    return;
+  }
+  const QPoint p = e->position().toPoint();
+  int net = -1;
+  ladder::Hit target;
+  bool found = false;
+  Measure([&](const ladder::LayoutContext& lc) { found = window_.HitTest(lc, p.x(), p.y(), net, target); });
+  bool moved = false;
+  // Ctrl copies, else the element moves.
+  if (found && target.element) {
+    const bool copy = e->modifiers() & Qt::ControlModifier;
+    Measure([&](const ladder::LayoutContext& lc) {
+      moved = editor_.DragDrop(dragNetwork_, dragHit_, net, target, copy, lc);
+    });
+    // Like any other change that makes the rung too wide: undone, and said so.
+    if (!moved && editor_.TooWide()) DoMessageBox("nMessageId = 34071", plat::MB_OK | plat::MB_ICONSTOP);
+  }
+  if (moved)
+    if (CChildFrame* f = doc_.Frame()) f->UpdateTitle();
+  SyncScrollBar();
+  viewport()->update();
+}
+
+QMenu* CLadderView::ContextMenu() {
+  if (online_->IsOnline()) return online_->ContextMenu();
+  if (!menu_) {
+    // The editing commands of the window, through the normal command road.
+    menu_ = new QMenu(this);
+    CMainFrame* main = GetApp().Frame();
+    auto add = [&](unsigned id, const char* text) {
+      QAction* a = main ? main->Actions().Action(id, text) : new QAction(text, menu_);
+      menu_->addAction(a);
+    };
+    add(cmd::kCut, "Cu&t");
+    add(cmd::kCopy, "&Copy");
+    add(cmd::kPaste, "&Paste");
+    add(cmd::kDelete, "&Delete");
+    menu_->addSeparator();
+    add(46560, "Contact");
+    add(46561, "Parallel Contact");
+    add(46562, "Coil");
+    add(46569, "Jump");
+    add(46645, "Negate");
+    add(46568, "Set/Reset/Dec/Inc");
+    menu_->addSeparator();
+    add(46630, "Rung (before)");
+    add(46631, "Rung (after)");
+    add(46643, "Comment");
+  }
+  if (CMainFrame* main = GetApp().Frame()) main->Actions().Update();
+  return menu_;
+}
+
+void CLadderView::contextMenuEvent(QContextMenuEvent* e) {
+  if (online_->IsOnline()) return;  // the online mode shows its own
+  ContextMenu()->popup(e->globalPos());
+}
+
+bool CLadderView::Run(int command) {
+  EndEdit(true);
+  bool done = false;
+  Measure([&](const ladder::LayoutContext& lc) { done = editor_.Execute(command, lc); });
+  // The message has no text of its own; the host's fallback names its number.
+  if (!done && editor_.TooWide()) DoMessageBox("nMessageId = 34071", plat::MB_OK | plat::MB_ICONSTOP);
+  SyncScrollBar();
+  viewport()->update();
+  if (CChildFrame* f = doc_.Frame()) f->UpdateTitle();
+  return done;
+}
+
+namespace {
+// The workspace's Edit commands and the editor's numbers for them.
+int LadderCommandFor(unsigned id) {
+  switch (id) {
+    case cmd::kUndo: return ladder::kCmdUndo;
+    case cmd::kRedo: return ladder::kCmdRedo;
+    case cmd::kCut: return ladder::kCmdCut;
+    case cmd::kCopy: return ladder::kCmdCopy;
+    case cmd::kPaste: return ladder::kCmdPasteWindow;
+    case cmd::kDelete: return ladder::kCmdDeleteWindow;
+    // Insert > LDR Element: the view's rung commands, and the element commands as they are.
+    case 46630: return ladder::kCmdRungBefore;
+    case 46631: return ladder::kCmdRungAfter;
+    case ladder::kCmdComment: return ladder::kCmdComment;
+    case ladder::kCmdContact: case ladder::kCmdParallelContact: case ladder::kCmdCoil:
+    case ladder::kCmdBox: case ladder::kCmdJumpCoil: case ladder::kCmdNegate:
+    case ladder::kCmdSetReset: case ladder::kCmdPasteAfter: case ladder::kCmdPasteBelow:
+    case ladder::kCmdPasteAbove:
+      return static_cast<int>(id);
+    default: return 0;
+  }
+}
+// The compare boxes of Insert > LDR Element > Compare Box.
+const char* CompareName(unsigned id) {
+  switch (id) {
+    case 32951: return "<";
+    case 32952: return ">";
+    case 32953: return "=";
+    case 32954: return "<>";
+    case 32955: return "<=";
+    case 32956: return ">=";
+    default: return nullptr;
+  }
+}
+
+// The multi-bit operations offered: the statement-list operations and the four arithmetic ones.
+bool IsMultiBit(unsigned id) {
+  return (id >= 32924 && id <= 32927) || (id >= 32935 && id <= 32943) || (id >= 32947 && id <= 32950);
+}
+
+std::string MultiBitName(unsigned id, int notation) {
+  switch (id) {
+    case 32947: return "*";
+    case 32948: return "/";
+    case 32949: return "+";
+    case 32950: return "-";
+    default: return StlCommandText(id, notation, false);
+  }
+}
+}  // namespace
+
+bool CLadderView::InsertBox(const std::string& name, int command) {
+  editor_.clipboard().SetInsertName(name);
+  if (!Run(command)) return false;
+  EditInserted();
+  return true;
+}
+
+bool CLadderView::EditCommand(unsigned id) {
+  // The in-place editor's own text: undo, clipboard and delete as the edit window does them.
+  QLineEdit* e = edit_;
+  if (!e) return false;
+  int c;
+  switch (id) {
+    case cmd::kUndo: c = ladder::kEditUndo; break;
+    case cmd::kRedo: c = ladder::kEditRedo; break;
+    case cmd::kCut: c = ladder::kEditCut; break;
+    case cmd::kCopy: c = ladder::kEditCopy; break;
+    case cmd::kPaste: c = ladder::kEditPaste; break;
+    case cmd::kDelete: c = ladder::kEditDelete; break;
+    default: return false;
+  }
+  if (c == ladder::kEditUndo || c == ladder::kEditRedo) {
+    e->undo();
+    return true;
+  }
+  ladder::EditText text(e->text().toStdString());
+  const int start = e->hasSelectedText() ? e->selectionStart() : e->cursorPosition();
+  const int end = e->hasSelectedText() ? start + static_cast<int>(e->selectedText().size()) : start;
+  text.SetSel(static_cast<size_t>(start), static_cast<size_t>(end));
+  std::string clip = QGuiApplication::clipboard()->text().toStdString();
+  ladder::EditCommandContext ctx;
+  ctx.clipboard = &clip;
+  ctx.window = e;
+  ladder::EditCommand(text, c, nullptr, ctx);
+  if (c == ladder::kEditCut || c == ladder::kEditCopy) QGuiApplication::clipboard()->setText(QString::fromStdString(clip));
+  if (c != ladder::kEditCopy) {
+    e->setText(QString::fromStdString(text.Text()));
+    e->setModified(true);
+    e->setSelection(static_cast<int>(text.SelStart()), static_cast<int>(text.SelEnd() - text.SelStart()));
+    if (text.SelStart() == text.SelEnd()) e->setCursorPosition(static_cast<int>(text.SelStart()));
+  }
+  return true;
+}
+
+bool CLadderView::ReplaceInEditor(const ladder::SearchRequest& r) {
+  if (!edit_ && !comment_) return false;
+  ladder::EditText text;
+  if (edit_) {
+    text = ladder::EditText(edit_->text().toStdString());
+    const int start = edit_->hasSelectedText() ? edit_->selectionStart() : edit_->cursorPosition();
+    text.SetSel(static_cast<size_t>(start), static_cast<size_t>(start + edit_->selectedText().size()));
+  } else {
+    const QTextCursor c = comment_->textCursor();
+    text = ladder::EditText(comment_->toPlainText().toStdString());
+    text.SetSel(static_cast<size_t>(c.selectionStart()), static_cast<size_t>(c.selectionEnd()));
+  }
+  if (!ladder::SelectionMatches(text, r)) return false;
+  text.ReplaceSel(r.replace);
+  if (edit_) {
+    edit_->setText(QString::fromStdString(text.Text()));
+    edit_->setModified(true);
+  } else {
+    comment_->setPlainText(QString::fromStdString(text.Text()));
+    comment_->document()->setModified(true);
+  }
+  return true;
+}
+
+bool CLadderView::LocatePart(int network, const ladder::Element* e, int part, ladder::Hit& hit) {
+  bool found = false;
+  Measure([&](const ladder::LayoutContext& lc) {
+    ladder::RectList cells;
+    window_.CellRects(lc, network, cells, false);
+    for (int i = 0; i < cells.GetSize() && !found; ++i) {
+      const ladder::Rect& r = *cells.GetRect(i);
+      int net = -1;
+      ladder::Hit h;
+      if (window_.HitTest(lc, (r.left + r.right) / 2, (r.top + r.bottom) / 2, net, h) && net == network &&
+          h.element == e && h.part == part && h.hasText) {
+        hit = h;
+        found = true;
+      }
+    }
+  });
+  return found;
+}
+
+void CLadderView::ShowFound(const ladder::TextField& at, const ladder::SearchRequest& r) {
+  window_.Select(at.network, false);
+  window_.MakeVisible(at.network);
+  SyncScrollBar();
+  viewport()->repaint();  // the cells where the network now stands
+  ladder::Hit hit;
+  if (!LocatePart(at.network, at.element, at.part, hit)) {
+    // A place that cannot be opened is still shown as the selection.
+    if (at.element) editor_.SelectElement(at.network, ladder::Hit{at.element, at.part, true, at.text, {}, -1});
+    else editor_.ClearElement();
+    return;
+  }
+  if (at.element) {
+    editor_.SelectElement(at.network, hit);
+    BeginEdit(hit);
+  } else {
+    BeginNetworkEdit(at.network, hit);
+  }
+  // The occurrence: the edit's own search from the start of its text.
+  ladder::SearchRequest first = r;
+  first.flags = (r.flags & (ladder::SearchRequest::kMatchCase | ladder::SearchRequest::kWholeWord)) |
+                ladder::SearchRequest::kDown;
+  ladder::EditCommandContext ctx;
+  if (edit_) {
+    ladder::EditText text(edit_->text().toStdString());
+    if (ladder::EditCommand(text, ladder::kEditFind, &first, ctx) == 1)
+      edit_->setSelection(static_cast<int>(text.SelStart()), static_cast<int>(text.SelEnd() - text.SelStart()));
+  } else if (comment_) {
+    ladder::EditText text(comment_->toPlainText().toStdString());
+    if (ladder::EditCommand(text, ladder::kEditFind, &first, ctx) == 1) {
+      QTextCursor c = comment_->textCursor();
+      c.setPosition(static_cast<int>(text.SelStart()));
+      c.setPosition(static_cast<int>(text.SelEnd()), QTextCursor::KeepAnchor);
+      comment_->setTextCursor(c);
+    }
+  }
+}
+
+void CLadderView::OnFindReplace(const FindReplaceRequest& request) {
+  if (request.action == FindAction::kTerminate) return;
+  ladder::SearchRequest r;
+  r.find = request.findWhat;
+  r.replace = request.replaceWith;
+  if (request.flags.down) r.flags |= ladder::SearchRequest::kDown;
+  if (request.flags.matchCase) r.flags |= ladder::SearchRequest::kMatchCase;
+  if (request.flags.wholeWord) r.flags |= ladder::SearchRequest::kWholeWord;
+  // A replace takes the occurrence the open editor shows; with none shown it finds one first.
+  const bool editorOpen = edit_ || comment_;
+  const bool replaced = request.action == FindAction::kReplace && ReplaceInEditor(r);
+  EndEdit(true);
+  char text[400];
+  if (request.action == FindAction::kReplaceAll) {
+    int count = 0;
+    Measure([&](const ladder::LayoutContext& lc) { count = editor_.ReplaceAll(r, lc); });
+    hasFound_ = false;
+    std::snprintf(text, sizeof text, "%d occurrences of '%s' replaced", count, r.find.c_str());
+    DoMessageBox(text, plat::MB_OK | plat::MB_ICONINFORMATION);
+  } else {
+    // A field found earlier that could not be opened in place is replaced as a whole.
+    if (request.action == FindAction::kReplace && !replaced && !editorOpen && hasFound_)
+      Measure([&](const ladder::LayoutContext& lc) { editor_.ReplaceField(r, found_, lc); });
+    // From the last hit, else from the selected network.
+    ladder::TextField at = hasFound_ ? found_ : ladder::TextField{window_.Current(), -1, nullptr, 0, {}};
+    if (!(r.flags & ladder::SearchRequest::kDown) && !hasFound_) at.index = 1 << 30;
+    hasFound_ = editor_.FindNext(r, at);
+    if (hasFound_) {
+      found_ = at;
+      ShowFound(at, r);
+    } else {
+      std::snprintf(text, sizeof text, "'%s' not found", r.find.c_str());
+      DoMessageBox(text, plat::MB_OK | plat::MB_ICONINFORMATION);
+    }
+  }
+  if (CChildFrame* f = doc_.Frame()) f->UpdateTitle();
+  SyncScrollBar();
+  viewport()->update();
+}
+
+bool CLadderView::OnCommand(unsigned id) {
+  if (online_->OnCommand(id)) return true;
+  if (id == cmd::kFind || id == cmd::kReplace) {
+    CMainFrame* f = GetApp().Frame();
+    if (!f) return true;
+    // Find starts with the operand being edited, when it is one line.
+    if (id == cmd::kFind && edit_ && editNetwork_ < 0) {
+      const std::string text = edit_->text().left(127).toStdString();
+      if (!text.empty() && text.find_first_of("\r\n") == std::string::npos) f->PresetFindText(text);
+    }
+    f->ShowFindReplace(id == cmd::kFind);
+    return true;
+  }
+  if (id == cmd::kFindNext) {
+    // The find dialog's text and options, searching on.
+    if (CMainFrame* f = GetApp().Frame(); f && !f->FindState().LastFind().empty()) {
+      FindReplaceRequest r;
+      r.action = FindAction::kFindNext;
+      r.findWhat = f->FindState().LastFind();
+      r.flags = f->FindState().Flags();
+      OnFindReplace(r);
+    }
+    return true;
+  }
+  if (EditCommand(id)) return true;
+  if (id == cmd::kZoom) {
+    // The zoom box's text, "150 %" or a number; any other keeps the zoom, which it shows again.
+    if (CMainFrame* f = GetApp().Frame(); f && f->ZoomBox())
+      SetZoom(ladder::LDZoomFromText(f->ZoomBox()->currentText().toStdString(), Zoom()));
+    ShowZoom();
+    return true;
+  }
+  if (id == 34021 || id == 34022) return InsertBox(id == 34021 ? "Counter" : "Timer", ladder::kCmdOutputBox), true;
+  if (const char* name = CompareName(id)) return InsertBox(name, ladder::kCmdBox), true;
+  if (IsMultiBit(id)) return InsertBox(MultiBitName(id, GetApp().Notation()), ladder::kCmdOutputBox), true;
+  if (id == 32825) {
+    // Insert > Module Call: a CMP or CFM of the project, by its operand.
+    ModuleOpenConfig c;
+    c.caption = "Select Module";
+    c.modulesOnly = true;
+    core::ModuleEntry* m = nullptr;
+    if (!GetApp().PickModule(c, m) || !m || m->kind == core::kKindProgram) return true;
+    const int notation = GetApp().Notation() == 2 ? 2 : 1;
+    const std::string prefix(editors::OperandPrefix(notation, m->kind == core::kKindCmp ? editors::kCmpCall
+                                                                                           : editors::kCfmCall));
+    InsertBox(prefix + std::to_string(m->number), ladder::kCmdOutputBox);
+    return true;
+  }
+  if (id == 32826) {
+    // Insert > Operand: the allocation list's operand into the open edit.
+    if (!edit_ || !(ladder::EditWindows().Flags(edit_) & ladder::kEditOperandInsert)) return true;
+    std::string op = edit_->text().left(127).toStdString();
+    if (PickOperand(this, op)) {
+      edit_->setText(QString::fromStdString(op));
+      edit_->setModified(true);
+      edit_->setFocus();
+    }
+    return true;
+  }
+  const int c = LadderCommandFor(id);
+  if (!c) return false;
+  if (Run(c)) {
+    EditInserted();
+    if (c == ladder::kCmdComment) {
+      // The comment, placeholder or not, is typed at once.
+      viewport()->repaint();
+      const int net = window_.Anchor();
+      if (const ladder::Network* n = doc_.Core().Working().GetAt(net)) {
+        ladder::Hit hit;
+        hit.part = 1;
+        hit.hasText = true;
+        hit.text = n->comment;
+        const int top = window_.Top(net) - window_.ScrollY();
+        hit.rect = {numberColumn_ + unit_ + 1, top + unit_, viewport()->width(), top + 2 * unit_};
+        BeginNetworkEdit(net, hit);
+      }
+    }
+  }
+  return true;
+}
+
+void CLadderView::OnlineChanged() {
+  if (auto* f = dynamic_cast<CLDREditorFrame*>(doc_.Frame())) f->SyncOnline();
+}
+
+void CLadderView::ShowZoom() {
+  CMainFrame* f = GetApp().Frame();
+  if (!f || !f->ZoomBox()) return;
+  char text[16];
+  std::snprintf(text, sizeof text, "%u %%", static_cast<unsigned>(Zoom()));
+  f->ZoomBox()->setEditText(QString::fromLatin1(text));
+}
+
+bool CLadderView::OnUpdateCommand(platui::CmdUI& ui) {
+  if (online_->OnUpdateCommand(ui)) return true;
+  if (ui.id == cmd::kFind || ui.id == cmd::kReplace) {
+    ui.Enable(true);
+    return true;
+  }
+  if (ui.id == cmd::kFindNext) {
+    CMainFrame* f = GetApp().Frame();
+    ui.Enable(f && !f->FindState().LastFind().empty());
+    return true;
+  }
+  if (edit_ && (ui.id == cmd::kUndo || ui.id == cmd::kCut || ui.id == cmd::kCopy || ui.id == cmd::kPaste ||
+                ui.id == cmd::kDelete || ui.id == cmd::kRedo)) {
+    ui.Enable(ui.id != cmd::kRedo);
+    return true;
+  }
+  if (ui.id == 34021 || ui.id == 34022 || IsMultiBit(ui.id) || ui.id == 32825) {
+    ui.Enable(editor_.CanExecute(ladder::kCmdOutputBox));
+    return true;
+  }
+  if (CompareName(ui.id)) {
+    ui.Enable(editor_.CanExecute(ladder::kCmdBox));
+    return true;
+  }
+  if (ui.id >= 32916 && ui.id <= 32946) {
+    // Statement-list instructions without a box form.
+    ui.Enable(false);
+    return true;
+  }
+  if (ui.id == 32826) {
+    ui.Enable(edit_ && (ladder::EditWindows().Flags(edit_) & ladder::kEditOperandInsert));
+    return true;
+  }
+  const int c = LadderCommandFor(ui.id);
+  if (!c) return false;
+  ui.Enable(editor_.CanExecute(c));
+  return true;
+}
+
+}  // namespace ws

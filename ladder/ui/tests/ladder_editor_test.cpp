@@ -1,0 +1,734 @@
+// The ladder editor in the workspace: a ladder module opens in its window, the keys move the
+// selection, a save writes the program and its letter-code text, and a picture of the window
+// with a real program goes to the artifacts.
+#include <QApplication>
+#include <QDockWidget>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPlainTextEdit>
+#include <QWheelEvent>
+#include <QScrollBar>
+#include <QTest>
+#include <algorithm>
+#include <filesystem>
+
+#include "find_replace.h"
+#include "fixture.h"
+#include "ids.h"
+#include "jobs/jobs.h"
+#include "main_frame.h"
+#include "ladder/document.h"
+#include "ladderui/ladder_editor.h"
+#include "ladderui/ladder_online.h"
+
+namespace wstest {
+namespace {
+
+using namespace ladder;
+
+ElementPtr Contact_(const char* op, bool negated = false) {
+  auto c = std::make_unique<Contact>(op);
+  c->SetNegated(negated);
+  return c;
+}
+
+template <typename G, typename... T>
+ElementPtr Group_(T... kids) {
+  auto g = std::make_unique<G>();
+  (g->children.push_back(std::move(kids)), ...);
+  return g;
+}
+
+// A small machine: start and stop with a latch, a delayed horn, a counter of parts.
+void WriteProgram(const std::string& path) {
+  NetworkList list;
+  {
+    auto rung = std::make_unique<Rung>();
+    rung->input = Group_<Serial>(Group_<Parallel>(Contact_("START"), Contact_("MOTOR")),
+                                 Contact_("STOP", true));
+    rung->coils.Add("MOTOR");
+    auto net = std::make_unique<Network>(std::move(rung), "Motor on until stopped");
+    net->label = "MOTOR";
+    list.Add(net);
+  }
+  {
+    auto rung = std::make_unique<Rung>();
+    auto timer = std::make_unique<Box>("Timer", true);
+    timer->SetInstance("T1");
+    timer->Pins().push_back(nullptr);
+    rung->input = Group_<Serial>(Contact_("MOTOR"), ElementPtr(std::move(timer)));
+    rung->coils.Add("HORN");
+    auto net = std::make_unique<Network>(std::move(rung), "Horn after the delay");
+    list.Add(net);
+  }
+  for (int i = 0; i < 6; ++i) {
+    auto rung = std::make_unique<Rung>();
+    rung->input = Group_<Serial>(Contact_("SENSOR"), Contact_("MOTOR"));
+    rung->coils.Add("LAMP" + std::to_string(i));
+    auto net = std::make_unique<Network>(std::move(rung));
+    list.Add(net);
+  }
+  std::string error;
+  ASSERT_TRUE(SaveLadderFile(list, path, DefaultHost(), &error)) << error;
+}
+
+class LadderEditorTest : public WorkspaceTest {
+ protected:
+  ws::CLadderView* Open() {
+    MakeProject("Demo");
+    if (!Start() || !app_->OpenProject("Demo")) return nullptr;
+    dialogs_.language = core::kLangLdr;
+    dialogs_.choice = core::ModuleChoice{0, 2, 0, "Machine", nullptr};
+    module_ = core::NewProgram(0, dialogs_);
+    if (!module_) return nullptr;
+    path_ = core::GetProject().GetModuleSourcePath(*module_);
+    WriteProgram(path_);
+    doc_ = app_->OpenDocumentFile(module_->fileName);
+    return doc_ ? dynamic_cast<ws::CLadderView*>(doc_->View()) : nullptr;
+  }
+  // Opened in a frame of that size and painted once, which places the elements.
+  ws::CLadderView* OpenSized(int width, int height) {
+    ws::CLadderView* view = Open();
+    if (!view) return nullptr;
+    doc_->Frame()->resize(width, height);
+    Pump();
+    view->Reload();
+    view->grab();
+    return view;
+  }
+  core::ModuleEntry* module_ = nullptr;
+  ws::CDocument* doc_ = nullptr;
+  std::string path_;
+};
+
+TEST_F(LadderEditorTest, ALadderModuleOpensAndSaves) {
+  ws::CLadderView* view = Open();
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(doc_->Template(), ws::kTplLdr);
+  EXPECT_EQ(app_->OpenDocumentFile(module_->fileName), doc_) << "the same module, already open";
+  auto& w = view->Window();
+  ASSERT_EQ(w.Count(), 8);
+  EXPECT_EQ(w.StatusText(), "Rung 1 of 8");
+
+  view->setFocus();
+  QTest::keyClick(view, Qt::Key_Down);
+  QTest::keyClick(view, Qt::Key_Down, Qt::ShiftModifier);
+  EXPECT_EQ(w.Current(), 2);
+  EXPECT_EQ(w.Anchor(), 1);
+  for (int i = 0; i < 10 && w.Current() < 7; ++i) QTest::keyClick(view, Qt::Key_Down);
+  EXPECT_EQ(w.StatusText(), "Rung 8 of 8");
+  app_->Frame()->OnIdle();
+  EXPECT_EQ(app_->Frame()->LinePaneText(), "Rung 8 of 8");
+  // The bar runs 0 to 1024 over the list, whatever its height.
+  EXPECT_EQ(view->verticalScrollBar()->maximum(), 1024);
+  EXPECT_EQ(view->verticalScrollBar()->value(),
+            static_cast<int>(int64_t(w.ScrollY()) * 1024 / view->VerticalScroller().Max()));
+
+  // An edit, then Save: both files on disk, the document no longer modified.
+  auto* doc = static_cast<ws::CLadderDoc*>(doc_);
+  auto& rung = static_cast<Rung&>(*doc->Core().Working().GetAt(7)->root);
+  rung.coils.Add("BELL");
+  doc->Core().SetModified(true);
+  EXPECT_TRUE(app_->Router().Execute(ws::cmd::kSave));
+  EXPECT_FALSE(doc->IsModified());
+  LadderDocument again;
+  ASSERT_TRUE(again.Open(path_));
+  const auto& saved = static_cast<const Rung&>(*again.Working().GetAt(7)->root);
+  ASSERT_EQ(saved.coils.Size(), 2u);
+  EXPECT_EQ(saved.coils.At(1)->Operand(), "BELL");
+  EXPECT_TRUE(std::filesystem::exists(OutNameFor(path_)));
+  EXPECT_TRUE(std::filesystem::exists(SideFileName(path_, "BAK")));
+}
+
+TEST_F(LadderEditorTest, CompileMakesTheObjectOfTheSavedProgram) {
+  ws::CLadderView* view = Open();
+  ASSERT_NE(view, nullptr);
+  // A program of plain operands in place of the sample's symbols, opened and changed.
+  app_->CloseDocument(doc_);
+  {
+    NetworkList list;
+    auto rung = std::make_unique<Rung>();
+    rung->input = Group_<Serial>(Contact_("I0.0"), Contact_("I0.1", true));
+    rung->coils.Add("O0.0");
+    auto net = std::make_unique<Network>(std::move(rung));
+    list.Add(net);
+    std::string error;
+    ASSERT_TRUE(SaveLadderFile(list, path_, DefaultHost(), &error)) << error;
+  }
+  doc_ = app_->OpenDocumentFile(module_->fileName);
+  ASSERT_NE(doc_, nullptr);
+  auto* doc = static_cast<ws::CLadderDoc*>(doc_);
+  doc->Core().SetModified(true);
+  ASSERT_TRUE(app_->Router().Query(ws::cmd::kCompile).enabled);
+  ASSERT_TRUE(app_->Router().Execute(ws::cmd::kCompile));
+  EXPECT_FALSE(doc->IsModified()) << "saved first";
+  ASSERT_TRUE(PumpUntil([] { return jobs::IsLdrCompilerRunning() == 0; }, 30000));
+  EXPECT_EQ(jobs::GetLdrCompilerErrorCount(), 0);
+  const std::string folder = path_.substr(0, path_.find_last_of('/'));
+  const std::string base = path_.substr(path_.find_last_of('/') + 1, 8);
+  EXPECT_TRUE(std::filesystem::exists(folder + "/" + base + ".QXW2.OBJ")) << folder << "/" << base;
+}
+
+// The selected element's part is framed where the paint puts it: around STOP's symbol after a
+// click, and still around it after a contact is inserted before it moves it to the right.
+TEST_F(LadderEditorTest, TheSelectedElementIsFramed) {
+  ws::CLadderView* view = OpenSized(900, 640);
+  ASSERT_NE(view, nullptr);
+  auto* doc = static_cast<ws::CLadderDoc*>(doc_);
+  const auto& rung = static_cast<const Rung&>(*doc->Core().Working().GetAt(0)->root);
+  const auto& stop = static_cast<const Contact&>(*static_cast<const Serial&>(*rung.input).children[1]);
+  // Dark pixels along the top edge of a rectangle of the viewport.
+  auto darkOnTop = [&](const Rect& r) {
+    const QImage shot = view->viewport()->grab().toImage();
+    int dark = 0;
+    for (int x = r.left; x < r.right; ++x) dark += qGray(shot.pixel(x, r.top)) < 100;
+    return dark;
+  };
+  const Rect before = SymbolRect(stop.body, view->Unit(), false);
+  const int plain = darkOnTop(before);
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                    QPoint((before.left + before.right) / 2, (before.top + before.bottom) / 2));
+  ASSERT_EQ(view->Editor().SelectedElement(), &stop);
+  EXPECT_GT(darkOnTop(before), plain + (before.right - before.left) / 4) << "a dotted frame";
+
+  // A contact inserted after the first moves STOP to the right; selected again, it is framed
+  // at its new place.
+  const auto& first = static_cast<const Serial&>(*rung.input).children[0];
+  view->grab();
+  const Rect firstSymbol = SymbolRect(static_cast<const Contact&>(*first).body, view->Unit(), false);
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                    QPoint((firstSymbol.left + firstSymbol.right) / 2, (firstSymbol.top + firstSymbol.bottom) / 2));
+  ASSERT_TRUE(app_->Router().Execute(46560));
+  if (QLineEdit* edit = view->InPlaceEditor()) {
+    QTest::keyClicks(edit, "EXTRA");
+    QTest::keyClick(edit, Qt::Key_Return);
+  }
+  ASSERT_EQ(view->InPlaceEditor(), nullptr);
+  view->grab();
+  const Rect after = SymbolRect(stop.body, view->Unit(), false);
+  ASSERT_GT(after.left, before.left);
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                    QPoint((after.left + after.right) / 2, (after.top + after.bottom) / 2));
+  ASSERT_EQ(view->Editor().SelectedElement(), &stop);
+  view->Window().ScrollTo(0);
+  EXPECT_GT(darkOnTop(after), (after.right - after.left) / 4);
+  // While a text is edited in place no element is framed.
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint(stop.body.left + 2, stop.body.top + 2));
+  ASSERT_NE(view->InPlaceEditor(), nullptr);
+  EXPECT_LT(darkOnTop(after), (after.right - after.left) / 4);
+}
+
+// Home takes the first cell of the current network, End leaves the element for its network;
+// with Ctrl they scroll to the top and the end of the list and leave the selection alone.
+TEST_F(LadderEditorTest, HomeEndAndTheirCtrlForms) {
+  ws::CLadderView* view = OpenSized(900, 400);
+  ASSERT_NE(view, nullptr);
+  auto* doc = static_cast<ws::CLadderDoc*>(doc_);
+  auto& w = view->Window();
+  const auto& rung = static_cast<const Rung&>(*doc->Core().Working().GetAt(0)->root);
+  const auto& serial = static_cast<const Serial&>(*rung.input);
+  const auto& stop = static_cast<const Contact&>(*serial.children[1]);
+  const Rect symbol = SymbolRect(stop.body, view->Unit(), false);
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                    QPoint((symbol.left + symbol.right) / 2, (symbol.top + symbol.bottom) / 2));
+  ASSERT_EQ(view->Editor().SelectedElement(), &stop);
+
+  view->setFocus();
+  QTest::keyClick(view, Qt::Key_End);
+  EXPECT_EQ(view->Editor().SelectedElement(), nullptr) << "the network alone";
+  EXPECT_EQ(w.Current(), 0);
+
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                    QPoint((symbol.left + symbol.right) / 2, (symbol.top + symbol.bottom) / 2));
+  ASSERT_EQ(view->Editor().SelectedElement(), &stop);
+  QTest::keyClick(view, Qt::Key_Home);
+  EXPECT_EQ(w.Current(), 0);
+  // The first cell of STOP's row: the contact START at the left rail.
+  const Element* first = view->Editor().SelectedElement();
+  ASSERT_NE(first, nullptr);
+  ASSERT_EQ(first->Kind(), kKindContact);
+  EXPECT_EQ(static_cast<const Contact*>(first)->Operand(), "START");
+  EXPECT_EQ(view->InPlaceEditor(), nullptr);
+
+  QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
+  EXPECT_EQ(w.ScrollY(), w.MaxScroll());
+  EXPECT_GT(w.ScrollY(), 0);
+  EXPECT_EQ(w.Current(), 0) << "a scroll, not a move";
+  QTest::keyClick(view, Qt::Key_Home, Qt::ControlModifier);
+  EXPECT_EQ(w.ScrollY(), 0);
+}
+
+TEST_F(LadderEditorTest, MouseAndEditCommands) {
+  ws::CLadderView* view = OpenSized(900, 640);
+  ASSERT_NE(view, nullptr);
+  auto& w = view->Window();
+  auto* doc = static_cast<ws::CLadderDoc*>(doc_);
+
+  // A click on the contact STOP's symbol selects it; Delete takes it out of the rung. (A click
+  // on its operand opens the in-place editor, which then takes the edit commands.)
+  const auto& rung = static_cast<const Rung&>(*doc->Core().Working().GetAt(0)->root);
+  const auto& serial = static_cast<const Serial&>(*rung.input);
+  const auto& stop = static_cast<const Contact&>(*serial.children[1]);
+  ASSERT_EQ(stop.Operand(), "STOP");
+  const Rect symbol = SymbolRect(stop.body, view->Unit(), false);
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                    QPoint((symbol.left + symbol.right) / 2, (symbol.top + symbol.bottom) / 2));
+  EXPECT_EQ(view->InPlaceEditor(), nullptr);
+  ASSERT_EQ(view->Editor().SelectedElement(), &stop);
+  EXPECT_TRUE(app_->Router().Execute(ws::cmd::kDelete));
+  EXPECT_TRUE(doc->IsModified());
+  auto text = [&] {
+    MemoryStream out;
+    doc->Core().Working().ExportText(out, doc->Core().host());
+    return out.Text();
+  };
+  EXPECT_EQ(text().find("STOP"), std::string::npos);
+  // Undo brings it back; a network copied and pasted adds one.
+  EXPECT_TRUE(app_->Router().Execute(ws::cmd::kUndo));
+  EXPECT_NE(text().find("STOP"), std::string::npos);
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint(10, w.Top(1) + 5));
+  EXPECT_EQ(view->Editor().SelectedElement(), nullptr);
+  EXPECT_EQ(w.Current(), 1);
+  EXPECT_TRUE(app_->Router().Execute(ws::cmd::kCopy));
+  EXPECT_TRUE(app_->Router().Execute(ws::cmd::kPaste));
+  EXPECT_EQ(w.Count(), 9);
+  EXPECT_TRUE(app_->Router().Execute(ws::cmd::kUndo));
+  EXPECT_EQ(w.Count(), 8);
+}
+
+TEST_F(LadderEditorTest, ARungBuiltByCommandsClicksAndTyping) {
+  ws::CLadderView* view = Open();
+  ASSERT_NE(view, nullptr);
+  doc_->Frame()->resize(900, 640);
+  Pump();
+  view->Reload();
+  auto& w = view->Window();
+  auto* doc = static_cast<ws::CLadderDoc*>(doc_);
+  view->setFocus();
+  // Insert > LDR Element > Rung (after): a new network after the first; a click on its rung
+  // selects the rung.
+  app_->Frame()->Actions().Update();
+  EXPECT_TRUE(app_->Router().Execute(46631));
+  ASSERT_EQ(w.Count(), 9);
+  ASSERT_EQ(w.Current(), 1);
+  view->grab();
+  auto* rung = static_cast<Rung*>(doc->Core().Working().GetAt(1)->root.get());
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                    QPoint(rung->body.left + 2, rung->body.top + 2));
+  ASSERT_EQ(view->Editor().SelectedElement(), rung);
+  // Contact: its operand typed at once; a number becomes a constant.
+  EXPECT_TRUE(app_->Router().Execute(46560));
+  QLineEdit* edit = view->InPlaceEditor();
+  ASSERT_NE(edit, nullptr);
+  QTest::keyClicks(edit, "10");
+  QTest::keyClick(edit, Qt::Key_Return);
+  EXPECT_EQ(view->InPlaceEditor(), nullptr);
+  rung = static_cast<Rung*>(doc->Core().Working().GetAt(1)->root.get());
+  ASSERT_TRUE(rung->input && rung->input->IsContact());
+  EXPECT_EQ(static_cast<const Contact&>(*rung->input).Operand(), "V10");
+  // Coil on the rung, typed the same way.
+  view->grab();
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                    QPoint(rung->body.left + 2, rung->body.top + 2));
+  EXPECT_TRUE(app_->Router().Execute(46562));
+  edit = view->InPlaceEditor();
+  ASSERT_NE(edit, nullptr);
+  QTest::keyClicks(edit, "LAMP");
+  QTest::keyClick(edit, Qt::Key_Return);
+  rung = static_cast<Rung*>(doc->Core().Working().GetAt(1)->root.get());
+  ASSERT_EQ(rung->coils.Size(), 1u);
+  EXPECT_EQ(rung->coils.At(0)->Operand(), "LAMP");
+  EXPECT_TRUE(doc->IsModified());
+}
+
+TEST_F(LadderEditorTest, FindAndReplace) {
+  ws::CLadderView* view = Open();
+  ASSERT_NE(view, nullptr);
+  auto* doc = static_cast<ws::CLadderDoc*>(doc_);
+  auto& w = view->Window();
+  auto request = [](ws::FindAction a, const char* what, const char* with = "") {
+    ws::FindReplaceRequest r;
+    r.action = a;
+    r.findWhat = what;
+    r.replaceWith = with;
+    r.flags.down = true;
+    return r;
+  };
+  // Find next, without case: the second network's comment "Horn after the delay", then its
+  // coil HORN.
+  boxes_.texts.clear();
+  view->OnFindReplace(request(ws::FindAction::kFindNext, "HORN"));
+  EXPECT_EQ(w.Current(), 1);
+  EXPECT_EQ(view->Editor().SelectedElement(), nullptr);
+  view->OnFindReplace(request(ws::FindAction::kFindNext, "HORN"));
+  EXPECT_TRUE(boxes_.texts.empty());
+  EXPECT_EQ(w.Current(), 1);
+  ASSERT_NE(view->Editor().SelectedElement(), nullptr);
+  EXPECT_EQ(view->Editor().SelectedElement()->Kind(), kKindRung);
+  EXPECT_EQ(view->Editor().SelectedHit().part, 1);
+  view->OnFindReplace(request(ws::FindAction::kFindNext, "HORN"));
+  ASSERT_EQ(boxes_.texts.size(), 1u);
+  EXPECT_EQ(boxes_.texts[0], "'HORN' not found");
+
+  // Replace all, without case: labels, comments, contacts and coils; one undo step.
+  boxes_.texts.clear();
+  view->OnFindReplace(request(ws::FindAction::kReplaceAll, "MOTOR", "DRIVE"));
+  ASSERT_EQ(boxes_.texts.size(), 1u);
+  EXPECT_EQ(boxes_.texts[0], "11 occurrences of 'MOTOR' replaced");
+  EXPECT_TRUE(doc->IsModified());
+  EXPECT_EQ(doc->Core().Working().GetAt(0)->label, "DRIVE");
+  EXPECT_EQ(doc->Core().Working().GetAt(0)->comment, "DRIVE on until stopped");
+  EXPECT_TRUE(app_->Router().Execute(ws::cmd::kUndo));
+  EXPECT_EQ(doc->Core().Working().GetAt(0)->label, "MOTOR");
+}
+
+TEST_F(LadderEditorTest, WheelZoomsWithCtrlAndScrollsWithout) {
+  ws::CLadderView* view = Open();
+  ASSERT_NE(view, nullptr);
+  doc_->Frame()->resize(900, 400);
+  Pump();
+  view->Reload();
+  auto& w = view->Window();
+  const int unit = view->Unit();
+  const int height = w.TotalHeight();
+  auto wheel = [&](int delta, Qt::KeyboardModifiers mods) {
+    const QPointF at(50, 50);
+    QWheelEvent e(at, view->viewport()->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton,
+                  mods, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(view->viewport(), &e);
+  };
+  wheel(-120, Qt::NoModifier);  // down three lines
+  EXPECT_EQ(w.ScrollY(), 3 * unit);
+  EXPECT_EQ(view->verticalScrollBar()->value(),
+            static_cast<int>(int64_t(w.ScrollY()) * 1024 / view->VerticalScroller().Max()));
+  wheel(120, Qt::ControlModifier);
+  EXPECT_GT(view->Zoom(), 100);
+  EXPECT_GT(view->Unit(), unit);
+  EXPECT_GT(w.TotalHeight(), height);  // measured again at the larger unit
+  view->SetZoom(600);
+  EXPECT_LE(view->Zoom(), 500);
+}
+
+TEST_F(LadderEditorTest, PictureOfTheEditor) {
+  ws::CLadderView* view = Open();
+  ASSERT_NE(view, nullptr);
+  doc_->Frame()->resize(900, 560);
+  Pump();
+  view->Reload();
+  QImage shot = view->grab().toImage();
+  ASSERT_FALSE(shot.isNull());
+  // Every network in view after the first (the selected one) has its number cell drawn in its
+  // colour, below its number; how many fit depends on the font's height.
+  const auto& w = view->Window();
+  const int height = view->viewport()->height();
+  int inView = 1;
+  for (; inView < w.Count() && w.Top(inView) < height; ++inView) {
+    const int y = w.Top(inView) + std::min(w.Height(inView), height - w.Top(inView)) / 2;
+    EXPECT_EQ(shot.pixelColor(view->viewport()->x() + 10, view->viewport()->y() + y),
+              QColor(0xC0, 0xC0, 0xC0))
+        << "network " << inView + 1;
+  }
+  EXPECT_GE(inView, 4);
+  std::filesystem::create_directories(ZVK_ARTIFACT_DIR);
+  ASSERT_TRUE(shot.save(QString::fromStdString(std::string(ZVK_ARTIFACT_DIR) + "/ladder-editor.png")));
+}
+
+}  // namespace
+}  // namespace wstest
+
+namespace wstest {
+namespace {
+
+// While editing the ladder view offers Online and refuses the online commands; the editing
+// commands stay with the editor.
+TEST_F(LadderEditorTest, OnlineCommandsWaitForTheOnlineMode) {
+  ws::CLadderView* view = Open();
+  ASSERT_NE(view, nullptr);
+  Pump();
+  auto& r = app_->Router();
+  EXPECT_TRUE(r.Query(ws::cmd::kOnline).enabled);
+  EXPECT_FALSE(r.Query(ws::cmd::kOnline).checked);
+  EXPECT_TRUE(r.Query(ws::cmd::kEditor).checked);
+  for (unsigned id : {32861u, 32862u, 32863u, 32860u})
+    EXPECT_FALSE(r.Query(id).enabled) << id;
+  EXPECT_TRUE(r.Query(32868u).enabled) << "Goto is always there";
+  EXPECT_FALSE(view->Online().IsOnline());
+  EXPECT_TRUE(view->Online().OnCommand(ws::cmd::kEditor)) << "leaving while editing does nothing";
+  EXPECT_FALSE(view->Online().IsOnline());
+  ladder::RecordingPainter dc;
+  ladder::LayoutContext lc{dc, 1};
+  view->Online().Prepare(lc);
+  EXPECT_EQ(lc.flow, nullptr) << "no flow pens while editing";
+}
+
+}  // namespace
+}  // namespace wstest
+
+namespace wstest {
+namespace {
+
+// The keys move between the cells of a network, taking what was typed along: Tab and
+// Shift+Tab right and left, Return down (to the contact's symbol below its operand), the
+// arrows at the ends of the text, Escape out of the element to the network.
+TEST_F(LadderEditorTest, KeysMoveBetweenTheCells) {
+  ws::CLadderView* view = OpenSized(900, 640);
+  ASSERT_NE(view, nullptr);
+  auto* doc = static_cast<ws::CLadderDoc*>(doc_);
+  const auto& rung = static_cast<const Rung&>(*doc->Core().Working().GetAt(0)->root);
+  const auto& serial = static_cast<const Serial&>(*rung.input);
+  const auto& start = static_cast<const Contact&>(*static_cast<const Parallel&>(*serial.children[0]).children[0]);
+  const auto& stop = static_cast<const Contact&>(*serial.children[1]);
+  auto centre = [](const Rect& r) { return QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2); };
+  auto editing = [&]() -> std::string {
+    QLineEdit* e = view->InPlaceEditor();
+    return e ? e->text().toStdString() : std::string("(none)");
+  };
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, centre(start.body));
+  ASSERT_EQ(editing(), "START");
+
+  // Typed, then Tab: the text is taken, the operand to the right is edited.
+  QTest::keyClicks(view->InPlaceEditor(), "BEGIN");
+  QTest::keyClick(view->InPlaceEditor(), Qt::Key_Tab);
+  EXPECT_EQ(start.Operand(), "BEGIN");
+  EXPECT_EQ(editing(), "STOP");
+  EXPECT_EQ(view->Editor().SelectedElement(), &stop);
+  QTest::keyClick(view->InPlaceEditor(), Qt::Key_Backtab);
+  EXPECT_EQ(editing(), "BEGIN");
+
+  // Return: the cell below the operand is the contact's symbol; the element stays selected.
+  QTest::keyClick(view->InPlaceEditor(), Qt::Key_Return);
+  EXPECT_EQ(editing(), "(none)");
+  EXPECT_EQ(view->Editor().SelectedElement(), &start);
+  EXPECT_FALSE(view->Editor().SelectedHit().hasText);
+  // The window's arrows on an element: Up back to its operand.
+  QTest::keyClick(view, Qt::Key_Up);
+  EXPECT_EQ(editing(), "BEGIN");
+
+  // Left moves only from the text's start, Right only from its end (all of it is selected at
+  // first, so Right moves at once).
+  QTest::keyClick(view->InPlaceEditor(), Qt::Key_End);
+  QTest::keyClick(view->InPlaceEditor(), Qt::Key_Left);
+  EXPECT_EQ(editing(), "BEGIN") << "the caret moved inside the text";
+  QTest::keyClick(view->InPlaceEditor(), Qt::Key_Home);
+  QTest::keyClick(view->InPlaceEditor(), Qt::Key_Right);
+  EXPECT_EQ(editing(), "BEGIN");
+  QTest::keyClick(view->InPlaceEditor(), Qt::Key_End);
+  QTest::keyClick(view->InPlaceEditor(), Qt::Key_Right);
+  EXPECT_EQ(editing(), "STOP");
+  QTest::keyClick(view->InPlaceEditor(), Qt::Key_Home);
+  QTest::keyClick(view->InPlaceEditor(), Qt::Key_Left);
+  EXPECT_EQ(editing(), "BEGIN");
+
+  // Escape: out of the element, the typed text kept, the network selected as a whole.
+  QTest::keyClicks(view->InPlaceEditor(), "GO");
+  QTest::keyClick(view->InPlaceEditor(), Qt::Key_Escape);
+  EXPECT_EQ(editing(), "(none)");
+  EXPECT_EQ(start.Operand(), "GO");
+  EXPECT_EQ(view->Editor().SelectedElement(), nullptr);
+  EXPECT_EQ(view->Window().Current(), 0);
+  // At the network level Tab goes into the network: its first cell, the label.
+  QTest::keyClick(view, Qt::Key_Tab);
+  EXPECT_EQ(editing(), "MOTOR") << "the network's label";
+  EXPECT_EQ(view->Editor().SelectedElement(), nullptr);
+  // Each move is one undo step of its own typing: undo takes GO back to BEGIN.
+  QTest::keyClick(view->InPlaceEditor(), Qt::Key_Escape);
+  ASSERT_TRUE(app_->Router().Execute(ws::cmd::kUndo));
+  EXPECT_EQ(static_cast<const Contact&>(*static_cast<const Parallel&>(
+                *static_cast<const Serial&>(*static_cast<const Rung&>(*doc->Core().Working().GetAt(0)->root).input)
+                     .children[0]).children[0]).Operand(),
+            "BEGIN");
+}
+
+}  // namespace
+}  // namespace wstest
+
+namespace wstest {
+namespace {
+
+// Find opens the field it finds in place with the occurrence selected; Replace replaces that
+// occurrence in the editor, and when the editor shows something else it finds first.
+TEST_F(LadderEditorTest, FindAndReplaceWorkInTheOpenEditor) {
+  ws::CLadderView* view = OpenSized(900, 640);
+  ASSERT_NE(view, nullptr);
+  auto* doc = static_cast<ws::CLadderDoc*>(doc_);
+  auto request = [](ws::FindAction a, const char* what, const char* with = "") {
+    ws::FindReplaceRequest r;
+    r.action = a;
+    r.findWhat = what;
+    r.replaceWith = with;
+    r.flags.down = true;
+    return r;
+  };
+  auto lineSelection = [&]() -> std::string {
+    QLineEdit* e = view->InPlaceEditor();
+    return e ? e->selectedText().toStdString() : std::string("(none)");
+  };
+  const auto& rung = static_cast<const Rung&>(*doc->Core().Working().GetAt(0)->root);
+  const auto& serial = static_cast<const Serial&>(*rung.input);
+  const auto& start = static_cast<const Contact&>(*static_cast<const Parallel&>(*serial.children[0]).children[0]);
+  const auto& stop = static_cast<const Contact&>(*serial.children[1]);
+
+  // The editor shows START: Replace of MOTOR finds first, replacing nothing: the label.
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                    QPoint((start.body.left + start.body.right) / 2, (start.body.top + start.body.bottom) / 2));
+  ASSERT_NE(view->InPlaceEditor(), nullptr);
+  boxes_.texts.clear();
+  view->OnFindReplace(request(ws::FindAction::kReplace, "MOTOR", "DRIVE"));
+  EXPECT_FALSE(doc->IsModified());
+  EXPECT_EQ(lineSelection(), "MOTOR") << "the label, opened in place";
+  EXPECT_EQ(view->Editor().SelectedElement(), nullptr);
+  // Replace now: the label takes it, and the next occurrence is shown: the comment's "Motor".
+  view->OnFindReplace(request(ws::FindAction::kReplace, "MOTOR", "DRIVE"));
+  EXPECT_EQ(doc->Core().Working().GetAt(0)->label, "DRIVE");
+  ASSERT_NE(view->CommentEditor(), nullptr);
+  EXPECT_EQ(view->CommentEditor()->textCursor().selectedText().toStdString(), "Motor");
+  // Match case: the comment is passed over; the coil's MOTOR (a rung's coils come before its
+  // contacts) is opened next.
+  ws::FindReplaceRequest exact = request(ws::FindAction::kFindNext, "MOTOR");
+  exact.flags.matchCase = true;
+  view->OnFindReplace(exact);
+  EXPECT_EQ(doc->Core().Working().GetAt(0)->comment, "Motor on until stopped") << "a find changes nothing";
+  EXPECT_EQ(lineSelection(), "MOTOR");
+  ASSERT_NE(view->Editor().SelectedElement(), nullptr);
+  EXPECT_EQ(view->Editor().SelectedElement()->Kind(), kKindRung);
+  EXPECT_EQ(view->Editor().SelectedHit().part, 1);
+
+  // A find from a part of a text selects only the occurrence: TOP in STOP.
+  view->OnFindReplace(request(ws::FindAction::kFindNext, "TOP"));
+  ASSERT_EQ(view->Editor().SelectedElement(), &stop);
+  ASSERT_NE(view->InPlaceEditor(), nullptr);
+  EXPECT_EQ(view->InPlaceEditor()->selectionStart(), 1);
+  EXPECT_EQ(lineSelection(), "TOP");
+  view->OnFindReplace(request(ws::FindAction::kReplace, "TOP", "OP"));
+  EXPECT_EQ(static_cast<const Contact&>(
+                *static_cast<const Serial&>(*static_cast<const Rung&>(*doc->Core().Working().GetAt(0)->root).input)
+                     .children[1]).Operand(),
+            "SOP");
+  EXPECT_TRUE(boxes_.texts.empty() || boxes_.texts.back() == "'TOP' not found");
+}
+
+}  // namespace
+}  // namespace wstest
+
+namespace wstest {
+namespace {
+
+// The LDR shortcut bar follows the active ladder window: another window hides it with the mark
+// (the preference hides it by default), the ladder window again shows it; View > Shortcuts
+// toggles it and drops the mark, so a bar the user closed stays closed.
+TEST_F(LadderEditorTest, TheLdrShortcutBarFollowsTheActiveLadderWindow) {
+  ws::CLadderView* view = Open();
+  ASSERT_NE(view, nullptr);
+  ws::CMainFrame* f = app_->Frame();
+  QDockWidget* bar = f->LdrShortcutsBar();
+  Pump();
+  EXPECT_TRUE(bar->isVisible());
+  EXPECT_FALSE(f->LdrShortcutsMarked());
+  EXPECT_TRUE(app_->Router().Query(ws::cmd::kViewShortcuts).enabled);
+  EXPECT_TRUE(app_->Router().Query(ws::cmd::kViewShortcuts).checked);
+  QMdiSubWindow* ladder = f->Mdi()->activeSubWindow();
+  ASSERT_NE(ladder, nullptr);
+
+  ws::CDocument* stl = app_->OpenDocumentFile(NewStl(0, 5, 0, "Other")->fileName);
+  ASSERT_NE(stl, nullptr);
+  Pump();
+  EXPECT_FALSE(bar->isVisible());
+  EXPECT_TRUE(f->LdrShortcutsMarked());
+  f->Mdi()->setActiveSubWindow(ladder);
+  Pump();
+  EXPECT_TRUE(bar->isVisible());
+  EXPECT_FALSE(f->LdrShortcutsMarked());
+
+  // The user closes it: it stays closed across the switches.
+  ASSERT_TRUE(app_->Router().Execute(ws::cmd::kViewShortcuts));
+  EXPECT_FALSE(bar->isVisible());
+  EXPECT_FALSE(app_->Router().Query(ws::cmd::kViewShortcuts).checked);
+  f->Mdi()->activateNextSubWindow();
+  Pump();
+  f->Mdi()->setActiveSubWindow(ladder);
+  Pump();
+  EXPECT_FALSE(bar->isVisible());
+  ASSERT_TRUE(app_->Router().Execute(ws::cmd::kViewShortcuts));
+  EXPECT_TRUE(bar->isVisible());
+}
+
+// While an element is dragged the place under the mouse that takes it is framed in the drop
+// colour; a place that refuses it is not, and outside the networks there is no target.
+TEST_F(LadderEditorTest, TheDropTargetIsShownWhileDragging) {
+  ws::CLadderView* view = OpenSized(900, 640);
+  ASSERT_NE(view, nullptr);
+  auto* doc = static_cast<ws::CLadderDoc*>(doc_);
+  auto contactOf = [&](int net, int i) -> const Contact& {
+    const auto& rung = static_cast<const Rung&>(*doc->Core().Working().GetAt(net)->root);
+    return static_cast<const Contact&>(*static_cast<const Serial&>(*rung.input).children[static_cast<size_t>(i)]);
+  };
+  auto symbolCentre = [&](const Contact& c) {
+    const Rect r = SymbolRect(c.body, view->Unit(), false);
+    return QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  };
+  auto green = [&] {
+    const QImage shot = view->viewport()->grab().toImage();
+    int n = 0;
+    for (int y = 0; y < shot.height(); ++y)
+      for (int x = 0; x < shot.width(); ++x) n += shot.pixelColor(x, y) == QColor(0, 0xFF, 0);
+    return n;
+  };
+  // SENSOR of the third network onto MOTOR of the fourth.
+  const QPoint from = symbolCentre(contactOf(2, 0));
+  const QPoint onto = symbolCentre(contactOf(3, 1));
+  QTest::mousePress(view->viewport(), Qt::LeftButton, {}, from);
+  QTest::mouseMove(view->viewport(), from + QPoint(2, 1));
+  EXPECT_EQ(view->DropNetwork(), -1) << "no drag within 4 units";
+  QTest::mouseMove(view->viewport(), onto);
+  EXPECT_EQ(view->DropNetwork(), 3);
+  EXPECT_TRUE(view->DropAccepted());
+  EXPECT_GT(green(), 10);
+  std::filesystem::create_directories(ZVK_ARTIFACT_DIR);
+  view->viewport()->grab().save(QString::fromStdString(std::string(ZVK_ARTIFACT_DIR) + "/ladder-drop-target.png"));
+  // The rung's own square takes coils and boxes, not a contact.
+  const auto& rung3 = static_cast<const Rung&>(*doc->Core().Working().GetAt(3)->root);
+  QTest::mouseMove(view->viewport(), QPoint(rung3.body.left + 2, rung3.body.top + 2));
+  EXPECT_EQ(view->DropNetwork(), 3);
+  EXPECT_FALSE(view->DropAccepted());
+  EXPECT_EQ(green(), 0);
+  QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, QPoint(rung3.body.left + 2, rung3.body.top + 2));
+  EXPECT_EQ(view->DropNetwork(), -1);
+  EXPECT_FALSE(doc->IsModified()) << "a refused drop changes nothing";
+}
+
+}  // namespace
+}  // namespace wstest
+
+namespace wstest {
+namespace {
+
+// Find starts with the operand being edited; Find Next (F3) searches on with the dialog's text.
+TEST_F(LadderEditorTest, FindTakesTheEditedOperandAndFindNextSearchesOn) {
+  ws::CLadderView* view = OpenSized(900, 640);
+  ASSERT_NE(view, nullptr);
+  auto& r = app_->Router();
+  EXPECT_FALSE(r.Query(ws::cmd::kFindNext).enabled) << "nothing to find yet";
+  auto* doc = static_cast<ws::CLadderDoc*>(doc_);
+  const auto& rung = static_cast<const Rung&>(*doc->Core().Working().GetAt(1)->root);
+  const auto& motor = static_cast<const Contact&>(*static_cast<const Serial&>(*rung.input).children[0]);
+  ASSERT_EQ(motor.Operand(), "MOTOR");
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                    QPoint((motor.body.left + motor.body.right) / 2, (motor.body.top + motor.body.bottom) / 2));
+  ASSERT_NE(view->InPlaceEditor(), nullptr);
+  ASSERT_TRUE(r.Execute(ws::cmd::kFind));
+  EXPECT_EQ(app_->Frame()->FindState().LastFind(), "MOTOR");
+  ASSERT_NE(app_->Frame()->FindDialog(), nullptr);
+  app_->Frame()->FindDialog()->reject();
+  EXPECT_TRUE(r.Query(ws::cmd::kFindNext).enabled);
+  // F3 from there: some other field holding MOTOR, opened in place with it selected.
+  boxes_.texts.clear();
+  ASSERT_TRUE(r.Execute(ws::cmd::kFindNext));
+  EXPECT_TRUE(boxes_.texts.empty());
+  const bool shown = (view->InPlaceEditor() && view->InPlaceEditor()->selectedText().toUpper() == "MOTOR") ||
+                     (view->CommentEditor() && view->CommentEditor()->textCursor().selectedText().toUpper() == "MOTOR");
+  EXPECT_TRUE(shown);
+}
+
+}  // namespace
+}  // namespace wstest

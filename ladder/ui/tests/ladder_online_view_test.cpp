@@ -1,0 +1,193 @@
+// The ladder view online against the simulated controller: a ladder program made and running
+// there, Online > Online from the menu, the coil's state following an input set in the
+// controller, the online commands by their ids, and a picture of the window.
+#include <QApplication>
+#include <QMenu>
+#include <QTest>
+#include <filesystem>
+
+#include "fixture.h"
+#include "ids.h"
+#include "ladder/document.h"
+#include "ladder/metrics.h"
+#include "ladderui/ladder_editor.h"
+#include "ladderui/ladder_frame.h"
+#include <QToolBar>
+#include "ladderui/ladder_online.h"
+#include "make/make.h"
+#include "online_sim.h"
+#include "sim/controller.h"
+
+namespace wstest {
+namespace {
+
+using namespace ladder;
+
+std::string Display(const std::string& internal) {
+  std::string d;
+  EXPECT_TRUE(DefaultHost().InternalToDisplay(internal, d)) << internal;
+  return d;
+}
+
+class LadderOnlineViewTest : public WorkspaceTest {
+ protected:
+  // Program 0: A2.0 = E2.0 and not E2.1, written before the window opens it.
+  void WriteProgram(const std::string& path) {
+    NetworkList list;
+    auto rung = std::make_unique<Rung>();
+    auto series = std::make_unique<Serial>();
+    series->children.push_back(std::make_unique<Contact>(Display("E2.0")));
+    auto negated = std::make_unique<Contact>(Display("E2.1"));
+    negated->SetNegated(true);
+    series->children.push_back(std::move(negated));
+    rung->input = std::move(series);
+    rung->coils.Add(Display("A2.0"));
+    auto net = std::make_unique<Network>(std::move(rung), "Output while the input is on");
+    ASSERT_TRUE(list.Add(net));
+    std::string error;
+    ASSERT_TRUE(SaveLadderFile(list, path, DefaultHost(), &error)) << error;
+  }
+};
+
+TEST_F(LadderOnlineViewTest, CoilFollowsTheControllerInTheWindow) {
+  // A QXW without a project that serves CI on its port 0.
+  sim::Options o;
+  o.tftpFromNewPort = true;
+  o.identity.platform = "QXW";
+  o.extensions["download.ports"] = "01";
+  onlinetest::Sim s(213, o);
+  ASSERT_TRUE(s.started) << s.error;
+  // The link of the settings goes to the simulated controller; the runtime for the make.
+  plat::WriteProfileString(ini_, "PREFERENCES", core::pref::kCiMethod, "1");
+  plat::WriteProfileString(ini_, "PREFERENCES", core::pref::kIpCiAddress, s.controller->GetOptions().udpAddress);
+  plat::WriteProfileString(ini_, "PREFERENCES", core::pref::kOnlineRefreshInterval, "40");
+  onlinetest::Write(std::filesystem::path(prog_) / "ErrorLnk.txt",
+                    onlinetest::Read(std::filesystem::path(ZVK_PROGRAM_DIR) / "ErrorLnk.txt"));
+  onlinetest::Write(std::filesystem::path(prog_) / "RUNTIME.QXW/ZVKPCR22.EXE", "kernel");
+  onlinetest::Write(std::filesystem::path(prog_) / "RUNTIME.QXW/QXW.IOD",
+                    onlinetest::Read(std::filesystem::path(ZVK_SAMPLES_DIR) / "../make/tests/fixtures/QXW.IOD"));
+  // The access library is loaded from the program folder.
+  std::filesystem::copy_file(std::filesystem::path(ZVK_PROGRAM_DIR) / "Kobalink.so",
+                             std::filesystem::path(prog_) / "Kobalink.so");
+  MakeProject("Demo", "Line 2", "QXW");
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(app_->OpenProject("Demo"));
+  dialogs_.language = core::kLangLdr;
+  dialogs_.choice = core::ModuleChoice{0, 0, 1, "Output", nullptr};
+  core::ModuleEntry* module = core::NewProgram(0, dialogs_);
+  ASSERT_NE(module, nullptr);
+  module->selected = 1;
+  core::GetProject().SaveModules();
+  const std::string path = core::GetProject().GetModuleSourcePath(*module);
+  WriteProgram(path);
+  ASSERT_EQ(make::MakeProject(0, 0, 0, 0), 1);
+  make::WaitForMake();
+  ASSERT_EQ(make::GetMakeErrorCount(), 0);
+  const std::string folder = core::GetProject().GetFolder();
+  onlinetest::Write(s.drives / "B/PROJECT.RUN", onlinetest::Read(std::filesystem::path(folder) / "Project.RUN"));
+  ASSERT_EQ(s.controller->Execute(sim::Transport::Udp, "LPB:\\PROJECT.RUN").text, " ");
+  ASSERT_EQ(s.controller->Execute(sim::Transport::Udp, "R").text, " ");
+  s.controller->WithModel([](sim::Model& m) { m.identity.project = "Demo"; });
+
+  ws::CDocument* doc = app_->OpenDocumentFile(module->fileName);
+  ASSERT_NE(doc, nullptr);
+  auto* view = dynamic_cast<ws::CLadderView*>(doc->View());
+  ASSERT_NE(view, nullptr);
+  doc->Frame()->resize(700, 300);
+  Pump();
+  auto& r = app_->Router();
+  ASSERT_TRUE(r.Query(ws::cmd::kOnline).enabled);
+  // An unsaved change: Cancel on the save question keeps editing; No shows the stored program.
+  auto* ladderDoc = static_cast<ws::CLadderDoc*>(doc);
+  static_cast<Rung&>(*ladderDoc->Core().Working().GetAt(0)->root).coils.Add(Display("A2.7"));
+  ladderDoc->Core().SetModified(true);
+  boxes_.answers = {plat::IDCANCEL};
+  ASSERT_TRUE(r.Execute(ws::cmd::kOnline));
+  EXPECT_FALSE(view->Online().IsOnline());
+  boxes_.answers = {plat::IDNO};
+  ASSERT_TRUE(r.Execute(ws::cmd::kOnline));
+  ASSERT_TRUE(view->Online().IsOnline()) << (boxes_.texts.empty() ? "" : boxes_.texts.back());
+  EXPECT_TRUE(r.Query(ws::cmd::kOnline).checked);
+  EXPECT_FALSE(r.Query(ws::cmd::kDelete).enabled) << "no edits online";
+
+  auto& rung = static_cast<Rung&>(*ladderDoc->Core().Working().GetAt(0)->root);
+  EXPECT_EQ(rung.coils.Size(), 1u) << "the program as stored";
+  const WatchItem* coil = rung.coils.At(0)->monitor;
+  ASSERT_NE(coil, nullptr);
+  auto paintUntil = [&](const std::string& text) {
+    return PumpUntil([&] {
+      view->viewport()->repaint();  // the paint tells the online side the items in view
+      return coil->GetValueText() == text;
+    });
+  };
+  ASSERT_TRUE(paintUntil("OFF")) << coil->GetValueText();
+  EXPECT_EQ(view->Online().StateText(), "Active");
+  EXPECT_TRUE(r.Query(34010).checked) << "RUN Program while active";
+  EXPECT_TRUE(r.Query(34011).enabled);
+  EXPECT_FALSE(r.Query(32867).enabled) << "Toggle wants a selected item";
+
+  ASSERT_EQ(s.controller->Execute(sim::Transport::Udp, "ME2.0=1").text, " ");
+  ASSERT_TRUE(paintUntil("ON")) << coil->GetValueText();
+
+  // A click on the first contact selects its item: Toggle sets the input off again.
+  const auto& first = static_cast<const Contact&>(*static_cast<const Group&>(*rung.input).children[0]);
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint(first.body.left + 2, first.body.top + 2));
+  ASSERT_TRUE(r.Query(32867).enabled);
+  QMenu* menu = view->Online().ContextMenu();
+  QAction* toggle = menu->findChild<QAction*>("32867");
+  ASSERT_NE(toggle, nullptr);
+  EXPECT_TRUE(toggle->isEnabled());
+
+  // The first network has no label: online its field stays empty, no placeholder to type over.
+  ASSERT_TRUE(ladderDoc->Core().Working().GetAt(0)->label.empty());
+  const int u = view->Unit();
+  const int labelLeft = LibraryMetrics().numberColumn + u + 1;
+  auto labelInk = [&] {
+    const QImage field = view->viewport()->grab().toImage();
+    const int top = view->Window().Top(0) - view->Window().ScrollY();
+    int dark = 0;
+    for (int y = std::max(top, 0); y < top + u; ++y)
+      for (int x = labelLeft; x < labelLeft + 8 * u && x < field.width(); ++x) dark += qGray(field.pixel(x, y)) < 128;
+    return dark;
+  };
+  EXPECT_EQ(labelInk(), 0);
+
+  QImage shot = view->grab().toImage();
+  std::filesystem::create_directories(ZVK_ARTIFACT_DIR);
+  ASSERT_TRUE(shot.save(QString::fromStdString(std::string(ZVK_ARTIFACT_DIR) + "/ladder-online.png")));
+
+  // The frame's info line shows the program's state; the title carries the online mark with
+  // the link's connection text.
+  auto* frame = dynamic_cast<ws::CLDREditorFrame*>(doc->Frame());
+  ASSERT_NE(frame, nullptr);
+  ASSERT_TRUE(PumpUntil([&] { return frame->FieldText(ws::CLDREditorFrame::kFieldState) == "Active"; }));
+  EXPECT_TRUE(frame->InfoLine()->isVisibleTo(frame));
+  EXPECT_FALSE(frame->FieldShown(ws::CLDREditorFrame::kFieldError)) << "no controller error";
+  const std::string title = frame->windowTitle().toStdString();
+  EXPECT_NE(title.find(" - [ONLINE TCPIP " + s.controller->GetOptions().udpAddress + "]"), std::string::npos) << title;
+  // The bar's buttons are the main window's commands: STOP while the program runs.
+  app_->Frame()->Actions().Update();
+  EXPECT_TRUE(app_->Frame()->Actions().Action(34011, "STOP Program")->isEnabled());
+  ASSERT_TRUE(frame->grab().toImage().save(
+      QString::fromStdString(std::string(ZVK_ARTIFACT_DIR) + "/ladder-editor-online-line.png")));
+
+  ASSERT_TRUE(r.Execute(32867));
+  ASSERT_TRUE(paintUntil("OFF")) << coil->GetValueText();
+  EXPECT_EQ(s.controller->Execute(sim::Transport::Udp, "DE2.0").text, "=0");
+  // A double click on a bit toggles it.
+  const auto& second = static_cast<const Contact&>(*static_cast<const Group&>(*rung.input).children[1]);
+  QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, QPoint(second.body.left + 2, second.body.top + 2));
+  ASSERT_TRUE(PumpUntil([&] { return s.controller->Execute(sim::Transport::Udp, "DE2.1").text == "=1"; }));
+
+  // Back to editing: no items, the editing commands again.
+  ASSERT_TRUE(r.Execute(ws::cmd::kEditor));
+  EXPECT_FALSE(view->Online().IsOnline());
+  EXPECT_EQ(rung.coils.At(0)->monitor, nullptr);
+  EXPECT_TRUE(r.Query(ws::cmd::kEditor).checked);
+  EXPECT_FALSE(frame->InfoLine()->isVisibleTo(frame)) << "the info line only online";
+  EXPECT_GT(labelInk(), 0) << "editing, the empty label shows the placeholder";
+  EXPECT_EQ(frame->windowTitle().toStdString().find("[ONLINE"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace wstest

@@ -1,0 +1,221 @@
+#include "riowindow/qjv_document.h"
+
+#include <QLabel>
+
+#include "app.h"
+#include "ids.h"
+#include "main_frame.h"
+#include "message_box.h"
+#include "plat/resources.h"
+#include "project_print_dlg.h"
+#include "remoteio/link.h"
+#include "remoteioui/commands.h"
+#include "panelui/views.h"
+#include "riowindow/qjv_frame.h"
+#include "remoteio/frame_state.h"
+#include "remoteioui/frame.h"
+#include "remoteioui/konf_view.h"
+#include "remoteioui/online_view.h"
+#include "remoteioui/property_sheet.h"
+#include "editorsui/stl_frame_model.h"
+#include "ws_strings.h"
+
+namespace ws {
+
+CQJVDoc::CQJVDoc(CZVKApp& app) : CDocument(app, kTplQjv) {}
+
+bool CQJVDoc::Load(const std::string& path) {
+  path_ = path;
+  return model_.Open(path);
+}
+
+bool CQJVDoc::Save(const std::string& path) {
+  const bool ok = model_.Save(path);
+  Changed();
+  return ok;
+}
+
+bool CQJVDoc::SaveModified() {
+  if (!IsModified()) return true;
+  if (Title().empty()) return true;
+  std::string q = Str(str::kSaveChanges);
+  if (auto p = q.find("%1"); p != std::string::npos) q.replace(p, 2, Title());
+  const int a = DoMessageBox(q, plat::MB_YESNOCANCEL | plat::MB_ICONEXCLAMATION);
+  if (a == plat::IDCANCEL) return false;
+  if (a == plat::IDNO) return true;
+  return Save(path_);
+}
+
+QWidget* CQJVDoc::CreateView() {
+  if (QWidget* v = app_.CreateViewFor(*this)) return v;
+  rioui::FrameEnvironment env;
+  env.link = &rio::CQJVLink::Instance();
+  env.mainWindow = app_.MainWindowHandle();
+  env.connection = [this] { return app_.Settings().GetCIConnection(); };
+  env.onlineTitle = [this](const std::string& t) {
+    return StlOnlineTitle(t, Str(str::kOnlineTitle), app_.Settings().GetCIConnection());
+  };
+  env.canClose = [this] { return SaveModified(); };
+  env.reload = [this] {
+    if (path_.empty()) model_.Reset();
+    else model_.Open(path_);
+  };
+  env.refresh = [this] { OnCommand(cmd::kRefresh); };
+  env.windowState = [this] {
+    auto* f = dynamic_cast<CQJVChildFrame*>(frame_);
+    return f ? f->WindowState() : rio::FrameState::WindowState{};
+  };
+  env.modeChanged = [this] {
+    if (frame_) frame_->UpdateTitle();
+  };
+  env.commands.enabled = [this](unsigned id) { return app_.Router().Query(id).enabled; };
+  env.commands.run = [this](unsigned id) { app_.Router().Execute(id); };
+  // Enter or a double click in the list or the online view: the selected module's sheet.
+  env.properties = [this](int) { OnCommand(rioui::kPropertiesCommand); };
+  int interval = 0;
+  rio::FrameState::InitRefreshInterval(app_.Settings().GetOnlineRefreshInterval(interval) && interval > 0
+                                           ? static_cast<unsigned>(interval)
+                                           : 1000u);
+  auto* view = new rioui::CQJVFrameView(model_, dynamic_cast<rioui::CQJVCatalogBar*>(CatalogBar()), std::move(env));
+  return view;
+}
+
+CChildFrame* CQJVDoc::CreateFrame(QWidget* view) {
+  auto* fv = dynamic_cast<rioui::CQJVFrameView*>(view);
+  if (!fv) return CDocument::CreateFrame(view);
+  return new CQJVChildFrame(this, fv);
+}
+
+int CQJVDoc::SelectedSlot() const {
+  if (auto* v = dynamic_cast<rioui::CQJVKonfView*>(View())) return v->SelectedSlot();
+  if (auto* v = dynamic_cast<rioui::CQJVOnlineView*>(View())) return v->SelectedSlot();
+  return -1;
+}
+
+rioui::CQJVFrameView* CQJVDoc::FrameView() const {
+  auto* f = dynamic_cast<CQJVChildFrame*>(frame_);
+  return f ? f->FrameView() : nullptr;
+}
+
+QDockWidget* CQJVDoc::CatalogBar() const {
+  CMainFrame* f = app_.Frame();
+  return f ? f->findChild<QDockWidget*>(QString::number(rioui::CQJVCatalogBar::kBarId)) : nullptr;
+}
+
+void CQJVDoc::Refresh() {
+  if (rioui::CQJVFrameView* fv = FrameView()) fv->UpdateViews();
+  else if (auto* v = dynamic_cast<rioui::CQJVKonfView*>(View())) v->Refill();
+}
+
+void CQJVDoc::Changed() {
+  if (frame_) frame_->UpdateTitle();
+  Refresh();
+}
+
+bool CQJVDoc::OnCommand(unsigned id) {
+  QWidget* parent = frame_ ? static_cast<QWidget*>(frame_) : static_cast<QWidget*>(app_.Frame());
+  rio::CQJVLink& link = rio::CQJVLink::Instance();
+  switch (id) {
+    case cmd::kClear:
+      if (model_.IsOnline()) return true;
+      model_.Reset();
+      model_.SetModified(true);
+      Changed();
+      return true;
+    case kDefaultSettings:
+      if (rioui::DefaultSettings(parent, model_)) Changed();
+      return true;
+    case kCheck:
+      if (!model_.IsOnline()) model_.CheckAndReport();
+      return true;
+    case kCompare:
+      if (!model_.IsOnline() &&
+          rioui::Compare(parent, link, app_.MainWindowHandle(), app_.Settings().GetCIConnection(), model_))
+        Changed();
+      return true;
+    case cmd::kOnlineRefresh:
+    case cmd::kRefresh:
+      if (model_.IsOnline() && rioui::Refresh(parent, link, model_)) Changed();
+      return true;
+    case cmd::kSave:
+      if (model_.IsOnline()) rioui::SaveActualAsNominal(parent, link, model_, path_);
+      else if (model_.IsModified()) Save(path_);
+      Changed();
+      return true;
+    case cmd::kPrint:
+    case cmd::kPrintDirect:
+      // The project printout of this part, which reads the saved file.
+      if (!model_.IsOnline() && SaveModified()) PrintProject("QJVConfig");
+      return true;
+    case rioui::kCatalogCommand:
+      if (model_.IsOnline()) return true;
+      if (rioui::CQJVFrameView* fv = FrameView()) fv->ToggleCatalog();
+      else if (QDockWidget* bar = CatalogBar()) bar->setVisible(!bar->isVisible());
+      return true;
+    case cmd::kOnline:
+      if (rioui::CQJVFrameView* fv = FrameView()) fv->GoOnline();
+      return true;
+    case cmd::kEditor:
+      if (rioui::CQJVFrameView* fv = FrameView())
+        fv->GoOffline(app_.Frame() && frame_ && app_.Frame()->ActiveDocument() == this);
+      return true;
+    case kTrace:
+      if (rioui::CQJVFrameView* fv = FrameView()) fv->OpenTrace();
+      return true;
+    case kUpdateSpeed: {
+      if (!model_.IsOnline()) return true;
+      panelui::CUpdateSpeedDlg d(static_cast<int>(rio::FrameState::RefreshInterval()), &app_.Settings(), parent);
+      if (d.exec() == QDialog::Accepted && d.Interval() > 0)
+        rio::FrameState::SetRefreshInterval(static_cast<unsigned>(d.Interval()));
+      return true;
+    }
+    case rioui::kSystemSettingsCommand:
+      rioui::OpenSystemSettings(parent, model_, &link);
+      Changed();
+      return true;
+    case rioui::kPropertiesCommand:
+      if (const int slot = SelectedSlot(); model_.GetModule(slot)) {
+        rioui::OpenModuleProperties(parent, model_, slot, &link);
+        Changed();
+      }
+      return true;
+    default: return false;
+  }
+}
+
+bool CQJVDoc::OnUpdateCommand(platui::CmdUI& ui) {
+  const bool online = model_.IsOnline();
+  switch (ui.id) {
+    case cmd::kClear:
+    case cmd::kPrint:
+    case cmd::kPrintDirect:
+    case kCompare:
+    case kCheck: ui.Enable(!online); return true;
+    case kDefaultSettings:
+    case rioui::kSystemSettingsCommand: ui.Enable(true); return true;
+    case rioui::kPropertiesCommand: ui.Enable(model_.GetModule(SelectedSlot()) != nullptr); return true;
+    case cmd::kOnlineRefresh:
+    case cmd::kRefresh: ui.Enable(online); return true;
+    case cmd::kSave: ui.Enable(online || model_.IsModified()); return true;
+    case cmd::kSaveAs: ui.Enable(false); return true;
+    case rioui::kCatalogCommand: {
+      QDockWidget* bar = CatalogBar();
+      ui.Enable(bar && !online);
+      ui.SetCheck(bar && bar->isVisible());
+      return true;
+    }
+    case cmd::kOnline:
+      ui.Enable(FrameView() != nullptr);
+      ui.SetRadio(online);
+      return true;
+    case cmd::kEditor:
+      ui.Enable(FrameView() != nullptr);
+      ui.SetRadio(!online);
+      return true;
+    case kTrace:
+    case kUpdateSpeed: ui.Enable(online && FrameView() != nullptr); return true;
+    default: return false;
+  }
+}
+
+}  // namespace ws

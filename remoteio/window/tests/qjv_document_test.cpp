@@ -1,0 +1,217 @@
+// The remote-I/O configuration window of a project: its document on the project file and the
+// configuration's commands through the command router.
+#include <QDialog>
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QTimer>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+
+#include "fixture.h"
+#include "ids.h"
+#include "plat/ini.h"
+#include "core/print.h"
+#include "core/services.h"
+#include "platui/printer.h"
+#include "platui/widgets.h"
+#include "riowindow/qjv_document.h"
+#include "remoteioui/commands.h"
+#include "remoteioui/konf_view.h"
+#include "remoteioui/property_sheet.h"
+
+namespace wstest {
+namespace {
+
+class QjvDocumentTest : public WorkspaceTest {
+ protected:
+  void SetUp() override {
+    WorkspaceTest::SetUp();
+    std::filesystem::create_directories(prog_ + "/QJV");
+    std::filesystem::copy_file(std::string(ZVK_PROGRAM_DIR) + "/QJV/QJV_GB.INI", prog_ + "/QJV/QJV_GB.INI");
+    // The project made by the started program, from its catalogue.
+    ASSERT_TRUE(Start());
+    MakeProject("Rio", "Remote", "QXWX");
+    file = ProjectFile("Rio");
+    // The bus node and a digital input module at fixed words.
+    plat::WriteProfileString(file, "QXWX_IO", "IO_1", "10,8,1,0,0,3,-1,\"in\"");
+    ASSERT_TRUE(app_->OpenProject("Rio"));
+    doc = dynamic_cast<ws::CQJVDoc*>(app_->OpenDocumentFile("IOConfig"));
+    ASSERT_NE(doc, nullptr);
+  }
+  void TearDown() override {
+    rioui::SetDialogHook({});
+    WorkspaceTest::TearDown();
+  }
+  bool Enabled(unsigned id) { return app_->Router().Query(id).enabled; }
+
+  std::string file;
+  ws::CQJVDoc* doc = nullptr;
+};
+
+TEST_F(QjvDocumentTest, OpensTheProjectFilesSection) {
+  EXPECT_EQ(doc->Path(), file);
+  EXPECT_EQ(doc->Title(), "QJV Configuration");
+  const rio::CQJVModule* node = doc->Model().GetModule(0);
+  ASSERT_NE(node, nullptr);
+  EXPECT_EQ(node->code, 208);
+  EXPECT_EQ(node->iwStart, 128);  // the default start of its code
+  ASSERT_NE(doc->Model().GetModule(1), nullptr);
+  EXPECT_EQ(doc->Model().GetModule(1)->comment, "in");
+  EXPECT_FALSE(doc->IsModified());
+  // The same window again is the same document.
+  EXPECT_EQ(app_->OpenDocumentFile("QJVConfig"), doc);
+}
+
+TEST_F(QjvDocumentTest, SystemSettingsAndPropertiesOpenTheSheets) {
+  EXPECT_TRUE(Enabled(rioui::kSystemSettingsCommand));
+  auto* view = dynamic_cast<rioui::CQJVKonfView*>(doc->View());
+  ASSERT_NE(view, nullptr);
+  view->SelectSlot(5);  // empty
+  EXPECT_FALSE(Enabled(rioui::kPropertiesCommand));
+  view->SelectSlot(1);
+  EXPECT_TRUE(Enabled(rioui::kPropertiesCommand));
+  std::vector<QString> captions;
+  rioui::SetDialogHook([&](QDialog& d) {
+    captions.push_back(d.windowTitle());
+    QTimer::singleShot(0, &d, [&d] { d.reject(); });
+  });
+  app_->Router().Execute(rioui::kSystemSettingsCommand);
+  app_->Router().Execute(rioui::kPropertiesCommand);
+  // Enter in the list is the command Properties.
+  QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+  QApplication::sendEvent(view, &enter);
+  EXPECT_EQ(captions, (std::vector<QString>{"QJV System Settings", "Module #1", "Module #1"}));
+}
+
+TEST_F(QjvDocumentTest, CommandsOfflineFollowTheirRules) {
+  struct Case {
+    unsigned id;
+    bool enabled;
+  };
+  const Case offline[] = {{ws::cmd::kClear, true},         {ws::CQJVDoc::kDefaultSettings, true},
+                          {ws::CQJVDoc::kCheck, true},     {ws::CQJVDoc::kCompare, true},
+                          {ws::cmd::kOnlineRefresh, false}, {ws::cmd::kRefresh, false},
+                          {ws::cmd::kSave, false},         {ws::cmd::kSaveAs, false}};
+  for (const Case& c : offline) EXPECT_EQ(Enabled(c.id), c.enabled) << c.id;
+  doc->Model().SetOnline(true);
+  const Case online[] = {{ws::cmd::kClear, false}, {ws::CQJVDoc::kCheck, false}, {ws::CQJVDoc::kCompare, false},
+                         {ws::cmd::kRefresh, true}, {ws::cmd::kSave, true}};
+  for (const Case& c : online) EXPECT_EQ(Enabled(c.id), c.enabled) << c.id;
+}
+
+TEST_F(QjvDocumentTest, CheckClearAndSave) {
+  ASSERT_TRUE(app_->Router().Execute(ws::CQJVDoc::kCheck));
+  ASSERT_EQ(boxes_.texts.size(), 1u);
+  EXPECT_EQ(boxes_.texts[0], "The configuration is ok.");
+
+  ASSERT_TRUE(app_->Router().Execute(ws::cmd::kClear));
+  EXPECT_TRUE(doc->IsModified());
+  EXPECT_EQ(doc->Model().GetModule(0), nullptr);
+  EXPECT_TRUE(Enabled(ws::cmd::kSave));
+  // The empty configuration breaks a rule: Cancel writes nothing.
+  boxes_.answers = {plat::IDCANCEL};
+  ASSERT_TRUE(app_->Router().Execute(ws::cmd::kSave));
+  EXPECT_EQ(boxes_.texts.back(), "The configuration is empty.");
+  EXPECT_EQ(plat::GetProfileString(file, "QXWX_IO", "IO_1", ""), "10,8,1,0,0,3,-1,\"in\"");
+  EXPECT_TRUE(doc->IsModified());
+  boxes_.answers = {plat::IDOK};
+  ASSERT_TRUE(app_->Router().Execute(ws::cmd::kSave));
+  EXPECT_EQ(plat::GetProfileString(file, "QXWX_IO", "IO_1", "gone"), "gone");
+  EXPECT_EQ(std::filesystem::file_size(projects_ + "/Rio/QXWQJV.BIN"), 1137u);
+  EXPECT_FALSE(doc->IsModified());
+}
+
+TEST_F(QjvDocumentTest, DefaultSettingsThroughTheCommand) {
+  rio::CQJVModule* in = doc->Model().GetModule(1);
+  in->params[0] = 0x55;
+  rioui::SetDialogHook([](QDialog& d) {
+    QTimer::singleShot(0, &d, [&d] { platui::Control<QPushButton>(&d, 1)->click(); });
+  });
+  ASSERT_TRUE(app_->Router().Execute(ws::CQJVDoc::kDefaultSettings));
+  ASSERT_NE(doc->Model().GetModule(1), nullptr);
+  EXPECT_EQ(doc->Model().GetModule(1)->params[0], 0x01);  // the catalogue's default
+  EXPECT_EQ(doc->Model().GetModule(1)->iwStart, 0);       // allocated anew
+  EXPECT_TRUE(doc->IsModified());
+  // Closing asks to save; No leaves the file as it was.
+  boxes_.answers = {plat::IDNO};
+  EXPECT_TRUE(doc->SaveModified());
+  EXPECT_EQ(boxes_.texts.back(), "Save changes to QJV Configuration?");
+  EXPECT_EQ(plat::GetProfileString(file, "QXWX_IO", "IO_1", ""), "10,8,1,0,0,3,-1,\"in\"");
+}
+
+TEST_F(QjvDocumentTest, TheListAndTheCatalogueBarInTheWindow) {
+  auto* view = dynamic_cast<rioui::CQJVKonfView*>(doc->View());
+  ASSERT_NE(view, nullptr);
+  ASSERT_EQ(view->topLevelItemCount(), 48);
+  EXPECT_EQ(view->topLevelItem(1)->text(4), "in");
+  auto* bar = dynamic_cast<rioui::CQJVCatalogBar*>(
+      app_->Frame()->findChild<QDockWidget*>(QString::number(rioui::CQJVCatalogBar::kBarId)));
+  ASSERT_NE(bar, nullptr);
+  Pump();
+  EXPECT_TRUE(bar->isVisible());  // shown as the configuration window became active
+  // View > Catalog hides and shows it, with its check mark.
+  EXPECT_TRUE(app_->Router().Query(rioui::kCatalogCommand).enabled);
+  EXPECT_TRUE(app_->Router().Query(rioui::kCatalogCommand).checked);
+  app_->Router().Execute(rioui::kCatalogCommand);
+  EXPECT_FALSE(bar->isVisible());
+  app_->Router().Execute(rioui::kCatalogCommand);
+  EXPECT_TRUE(bar->isVisible());
+
+  // A double click in the bar inserts into the selected slot of the active list.
+  view->SelectSlot(2);
+  QTreeWidgetItemIterator it(bar->Tree());
+  for (; *it; ++it)
+    if ((*it)->text(0) == "DO-8 - Digital outputs") break;
+  ASSERT_NE(*it, nullptr);
+  bar->Tree()->setCurrentItem(*it);
+  emit bar->Tree()->itemDoubleClicked(*it, 0);
+  ASSERT_NE(doc->Model().GetModule(2), nullptr);
+  EXPECT_EQ(doc->Model().GetModule(2)->code, 20);
+  EXPECT_EQ(view->topLevelItem(2)->text(3), "0");
+  EXPECT_EQ(view->SelectedSlot(), 3);
+  EXPECT_TRUE(doc->IsModified());
+  EXPECT_TRUE(app_->Router().Query(ws::cmd::kSave).enabled);
+  app_->Router().Execute(ws::cmd::kSave);
+  EXPECT_EQ(plat::GetProfileString(file, "QXWX_IO", "IO_2", ""), "20,0,0,8,1,-1,0,\"\"");
+  // Clear empties the list.
+  app_->Router().Execute(ws::cmd::kClear);
+  EXPECT_EQ(view->topLevelItem(0)->text(1), "");
+}
+
+TEST_F(QjvDocumentTest, PrintSavesFirstThenPrintsTheFile) {
+  ::setenv("TZ", "UTC", 1);
+  ::tzset();
+  core::App().userName = [] { return std::string("tester"); };
+  core::App().productVersion = [] { return std::string("4.0.0"); };
+  core::SetPrintClock([] { return std::time_t(1797606326); });
+  std::filesystem::create_directories(ZVK_ARTIFACT_DIR);
+  const std::string pdf = std::string(ZVK_ARTIFACT_DIR) + "/qjv-printout.pdf";
+  platui::SetPrintDialogHandler([pdf](QWidget*) { return platui::OpenPdfPrinter(pdf); });
+  doc->Model().GetModule(1)->comment = "saved first";
+  doc->Model().SetModified(true);
+  boxes_.answers = {plat::IDYES};
+  ASSERT_TRUE(app_->Router().Query(ws::cmd::kPrint).enabled);
+  app_->Router().Execute(ws::cmd::kPrint);
+  platui::SetPrintDialogHandler({});
+  core::SetPrintClock(nullptr);
+  EXPECT_EQ(boxes_.texts.back(), "Save changes to QJV Configuration?");
+  EXPECT_FALSE(doc->IsModified());
+  ASSERT_TRUE(std::filesystem::exists(pdf));
+  std::string text;
+  {
+    FILE* p = ::popen(("pdftotext -layout '" + pdf + "' - 2>/dev/null").c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    char buf[4096];
+    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) text.append(buf, n);
+    ::pclose(p);
+  }
+  const std::string golden = std::string(ZVK_TEST_SOURCE_DIR) + "/tests/golden/print-qjvconfig.txt";
+  if (std::getenv("ZVK_UPDATE_GOLDEN")) std::ofstream(golden, std::ios::binary) << text;
+  EXPECT_EQ(text, ReadFile(golden));
+  EXPECT_NE(text.find("saved first"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace wstest

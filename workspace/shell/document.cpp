@@ -1,0 +1,142 @@
+#include "document.h"
+
+#include "editorsui/alloc_view.h"
+
+#include <QCloseEvent>
+#include <QLabel>
+#include <QTimer>
+
+#include "app.h"
+#include "dummy_view.h"
+#include "ids.h"
+#include "plat/resources.h"
+#include "plat/shell.h"
+#include "platui/doctemplates.h"
+#include "window_icons.h"
+
+namespace ws {
+
+CChildFrame::CChildFrame(CDocument* doc, QWidget* view) : doc_(doc) {
+  setWidget(view);
+  // The icon of the window's kind, shown on its tab.
+  if (doc_) setWindowIcon(TemplateIcon(doc_->Template()));
+  setAttribute(Qt::WA_DeleteOnClose);
+  UpdateTitle();
+}
+
+void CChildFrame::UpdateTitle() {
+  if (!doc_) return;
+  const int modified = doc_->IsModified() ? 1 : 0;
+  std::string t = FrameTitle();
+  if (modified) t += "*";
+  if (seenModified_ != modified || windowTitle().toStdString() != t) {
+    seenModified_ = modified;
+    setWindowTitle(QString::fromStdString(t));
+  }
+}
+
+std::string CChildFrame::FrameTitle() const { return doc_ ? doc_->Title() : std::string(); }
+
+void CChildFrame::closeEvent(QCloseEvent* e) {
+  if (doc_ && !doc_->SaveModified()) {
+    e->ignore();
+    return;
+  }
+  CDocument* d = doc_;
+  doc_ = nullptr;
+  QMdiSubWindow::closeEvent(e);
+  if (d) {
+    d->SetFrame(nullptr);
+    GetApp().CloseDocument(d);
+  }
+}
+
+CDocument::~CDocument() {
+  if (frame_) {
+    frame_->Detach();
+    frame_->close();
+  }
+}
+
+std::string CDocument::Title() const {
+  if (!title_.empty()) return title_;
+  if (const platui::DocTemplate* t = app_.Templates().ByOrder(tpl_)) return t->WindowTitle();
+  return {};
+}
+
+QWidget* CChildFrame::ReplaceView(const ViewClass& cls, bool makeVisible) {
+  QWidget* old = ActiveView();
+  // The document may refuse to let its view go (it asks to save first).
+  if (doc_ && !doc_->SaveModified()) return old;
+  if (old && cls.is(old)) return old;
+  QWidget* view = cls.create(doc_);
+  if (!view) return old;
+  const QRect place = old ? old->geometry() : QRect();
+  SetActiveView(view);
+  if (old) {
+    old->hide();
+    old->deleteLater();
+    view->setGeometry(place);
+  }
+  if (makeVisible) view->show();
+  return view;
+}
+
+bool CDocument::Load(const std::string& path) {
+  path_ = path;
+  return true;
+}
+
+bool CDocument::Save(const std::string&) { return true; }
+
+bool CDocument::SaveModified() { return true; }
+
+QWidget* CDocument::View() const { return frame_ ? frame_->ActiveView() : nullptr; }
+
+CChildFrame* CDocument::CreateFrame(QWidget* view) { return new CChildFrame(this, view); }
+
+platui::CommandTarget* CDocument::ViewTarget() const { return dynamic_cast<platui::CommandTarget*>(View()); }
+
+bool CDocument::OnCommand(unsigned) { return false; }
+
+bool CDocument::OnUpdateCommand(platui::CmdUI&) { return false; }
+
+bool CDocument::SendMail() {
+  if (path_.empty()) return false;
+  if (plat::SendMailWithAttachment(path_).error == plat::ShellError::kNone) return true;
+  DoMessageBox("Failed to send mail.", plat::MB_OK | plat::MB_ICONSTOP);
+  return false;
+}
+
+QWidget* CDummyDoc::CreateView() {
+  if (QWidget* v = app_.CreateViewFor(*this)) return v;
+  if (tpl_ == kTplDummy || tpl_ == kTplZwq) return new CDummyView;
+  auto* l = new QLabel(QString::fromStdString(Title()));
+  l->setAlignment(Qt::AlignCenter);
+  l->setMinimumSize(105, 130);
+  return l;
+}
+
+bool CDummyDoc::OnUpdateCommand(platui::CmdUI& ui) {
+  if (ui.id == cmd::kSave || ui.id == cmd::kSaveAs) {
+    ui.Enable(false);
+    return true;
+  }
+  if (ui.id == cmd::kSendMail) {
+    ui.Enable(!path_.empty() && plat::MailAvailable());
+    return true;
+  }
+  return false;
+}
+
+void CDummyDoc::Refresh() {
+  if (auto* v = dynamic_cast<CAllocView*>(View())) v->Refill();
+}
+
+bool CDummyDoc::OnCommand(unsigned id) {
+  if (id != cmd::kSendMail) return false;
+  SendMail();
+  return true;
+}
+
+}  // namespace ws
