@@ -375,15 +375,23 @@ TEST_F(WorkspaceTest, MessageWindowTakesLinesFromWorkerThreads) {
   EXPECT_TRUE(bar->Edit()->toPlainText().isEmpty());
 }
 
-TEST_F(WorkspaceTest, DoubleClickOnAnErrorLineOpensTheModuleAtThatLine) {
-  MakeProject("Demo");
-  ASSERT_TRUE(Start());
-  ASSERT_TRUE(app_->OpenProject("Demo"));
-  core::ModuleEntry* m = NewStl(0, 3, 1, "Mixer");
+// The open project Demo with program 3 of thirty NOP lines, for the error lines to lead to.
+class ErrorLinesTest : public WorkspaceTest {
+ protected:
+  core::ModuleEntry* Mixer() {
+    MakeProject("Demo");
+    if (!Start() || !app_->OpenProject("Demo")) return nullptr;
+    core::ModuleEntry* m = NewStl(0, 3, 1, "Mixer");
+    if (!m) return nullptr;
+    std::string display;
+    for (int i = 1; i <= 30; ++i) display += "NOP\r\n";
+    return plat::WriteFileAtomic(core::GetProject().GetModuleSourcePath(*m), Encode(display)) ? m : nullptr;
+  }
+};
+
+TEST_F(ErrorLinesTest, DoubleClickOnAnErrorLineOpensTheModuleAtThatLine) {
+  core::ModuleEntry* m = Mixer();
   ASSERT_TRUE(m);
-  std::string display;
-  for (int i = 1; i <= 30; ++i) display += "NOP\r\n";
-  ASSERT_TRUE(plat::WriteFileAtomic(core::GetProject().GetModuleSourcePath(*m), Encode(display)));
   ws::CMessageWindowBar* bar = ws::GetMessageWindowBar();
   ws::ClearMessageWindow();
   ws::MessageWindowPrintf("Compiling CZ0P03V1\r\n");
@@ -416,6 +424,33 @@ TEST_F(WorkspaceTest, DoubleClickOnAnErrorLineOpensTheModuleAtThatLine) {
   ed->GoToLine(2);
   app_->Router().Execute(ws::cmd::kNextError);
   EXPECT_EQ(ed->CaretLine(), 27);
+}
+
+// F4 to an error line further down the log: the line shows in the window, selected.
+TEST_F(ErrorLinesTest, NextErrorScrollsTheSelectedLineIntoView) {
+  ASSERT_TRUE(Mixer());
+  ws::CMessageWindowBar* bar = ws::GetMessageWindowBar();
+  ws::ClearMessageWindow();
+  bar->show();
+  for (int i = 0; i < 60; ++i) ws::MessageWindowPrintf("Compiling line %d\r\n", i);
+  for (int k : {5, 12, 27}) {
+    ws::MessageWindowPrintfBold(1, "CZ0P03V1.AWL(%d)", k);
+    ws::MessageWindowPrintfBold(1, " Unknown operand");
+    ws::MessageWindowPrintf("\r\n");
+  }
+  for (int i = 0; i < 60; ++i) ws::MessageWindowPrintf("Compiling line %d\r\n", i);
+  Pump();
+  ASSERT_GT(bar->Edit()->document()->blockCount(), 100);
+  QTextEdit* edit = bar->Edit();
+  for (int error = 0; error < 3; ++error) {
+    app_->Router().Execute(ws::cmd::kNextError);
+    Pump();
+    const QTextBlock line = edit->document()->findBlockByNumber(60 + error);
+    ASSERT_EQ(edit->document()->findBlock(edit->textCursor().selectionStart()).blockNumber(), 60 + error);
+    const QRect shown = edit->cursorRect(QTextCursor(line));
+    EXPECT_TRUE(edit->viewport()->rect().contains(shown)) << error << ": line at y " << shown.top() << ", window "
+                                                         << edit->viewport()->height() << " high";
+  }
 }
 
 TEST_F(WorkspaceTest, StatementListEditingIsSavedAsAwl) {
@@ -599,40 +634,6 @@ namespace wstest {
 namespace {
 
 // Compile from the editor: the job's lines reach the message window from its worker thread, and
-// F4 to an error line further down the log: the line shows in the window, selected.
-TEST_F(WorkspaceTest, NextErrorScrollsTheSelectedLineIntoView) {
-  MakeProject("Demo");
-  ASSERT_TRUE(Start());
-  ASSERT_TRUE(app_->OpenProject("Demo"));
-  core::ModuleEntry* m = NewStl(0, 3, 1, "Mixer");
-  ASSERT_TRUE(m);
-  std::string display;
-  for (int i = 1; i <= 30; ++i) display += "NOP\r\n";
-  ASSERT_TRUE(plat::WriteFileAtomic(core::GetProject().GetModuleSourcePath(*m), Encode(display)));
-  ws::CMessageWindowBar* bar = ws::GetMessageWindowBar();
-  ws::ClearMessageWindow();
-  bar->show();
-  for (int i = 0; i < 60; ++i) ws::MessageWindowPrintf("Compiling line %d\r\n", i);
-  for (int k : {5, 12, 27}) {
-    ws::MessageWindowPrintfBold(1, "CZ0P03V1.AWL(%d)", k);
-    ws::MessageWindowPrintfBold(1, " Unknown operand");
-    ws::MessageWindowPrintf("\r\n");
-  }
-  for (int i = 0; i < 60; ++i) ws::MessageWindowPrintf("Compiling line %d\r\n", i);
-  Pump();
-  ASSERT_GT(bar->Edit()->document()->blockCount(), 100);
-  QTextEdit* edit = bar->Edit();
-  for (int error = 0; error < 3; ++error) {
-    app_->Router().Execute(ws::cmd::kNextError);
-    Pump();
-    const QTextBlock line = edit->document()->findBlockByNumber(60 + error);
-    ASSERT_EQ(edit->document()->findBlock(edit->textCursor().selectionStart()).blockNumber(), 60 + error);
-    const QRect shown = edit->cursorRect(QTextCursor(line));
-    EXPECT_TRUE(edit->viewport()->rect().contains(shown)) << error << ": line at y " << shown.top() << ", window "
-                                                         << edit->viewport()->height() << " high";
-  }
-}
-
 // F4 leads from the error line back to the module.
 TEST_F(WorkspaceTest, CompileReportsErrorLinesThatLeadBackToTheModule) {
   MakeProject("Demo");

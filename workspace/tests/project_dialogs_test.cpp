@@ -492,16 +492,8 @@ TEST_F(ProjectDialogs, MenuExploreCopiesTheOpenProject) {
     EXPECT_FALSE(copy->isEnabled());
     EXPECT_EQ(copy->toolTip(), "Copy...");
     // The seven buttons are pictures, each with its caption as its tip.
-    const std::pair<int, const char*> pictures[] = {{1028, "New..."},   {1138, "Open"}, {1136, "Delete"},
-                                                    {1137, "Copy..."},  {1128, "Settings"},
-                                                    {1044, "List"},     {1007, "Report"}};
-    for (auto [id, tip] : pictures) {
-      auto* b = platui::Control<QPushButton>(dlg, id);
-      ASSERT_NE(b, nullptr) << tip;
-      EXPECT_FALSE(b->icon().isNull()) << tip;
-      EXPECT_TRUE(b->text().isEmpty()) << tip;
-      EXPECT_EQ(b->toolTip(), tip);
-    }
+    ExpectPictureButtons(dlg, {{1028, "New..."}, {1138, "Open"}, {1136, "Delete"}, {1137, "Copy..."},
+                               {1128, "Settings"}, {1044, "List"}, {1007, "Report"}});
     tree->topLevelItem(0)->setSelected(true);
     EXPECT_TRUE(copy->isEnabled());
     copy->click();

@@ -159,15 +159,8 @@ TEST_F(ToolsDialog, MenuConfigureToolsAddsATool) {
     EXPECT_EQ(list->currentRow(), 0);
     EXPECT_FALSE(list->item(0)->icon().isNull());
     // Six buttons are pictures with their captions as tips; Install reads "...".
-    const std::pair<int, const char*> pictures[] = {{1125, "Add..."}, {1127, "Remove"},  {1133, "Up"},
-                                                    {1134, "Down"},   {1002, "Execute"}, {1128, "Properties"}};
-    for (auto [id, tip] : pictures) {
-      auto* b = platui::Control<QPushButton>(dlg, id);
-      ASSERT_NE(b, nullptr) << tip;
-      EXPECT_FALSE(b->icon().isNull()) << tip;
-      EXPECT_TRUE(b->text().isEmpty()) << tip;
-      EXPECT_EQ(b->toolTip(), tip);
-    }
+    ExpectPictureButtons(dlg, {{1125, "Add..."}, {1127, "Remove"}, {1133, "Up"}, {1134, "Down"},
+                               {1002, "Execute"}, {1128, "Properties"}});
     auto* install = platui::Control<QPushButton>(dlg, 1089);
     EXPECT_EQ(install->text(), "...");
     EXPECT_EQ(install->toolTip(), "Install...");
