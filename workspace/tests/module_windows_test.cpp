@@ -9,6 +9,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QStyle>
 #include <QTest>
 #include <QTimer>
 #include <QDialog>
@@ -201,6 +202,11 @@ TEST_F(ModuleWindowsTest, SelectForDownloadWritesTheMarks) {
     auto* list = platui::Control<QTreeWidget>(d, ws::kIdModuleList);
     ASSERT_EQ(list->topLevelItemCount(), 2);
     EXPECT_EQ(list->topLevelItem(0)->checkState(0), Qt::Checked);
+    // The name column holds the check box, the image and the whole name.
+    const QRect text = list->visualItemRect(list->topLevelItem(0));
+    const int need = list->style()->pixelMetric(QStyle::PM_IndicatorWidth) + list->iconSize().width() +
+                     list->fontMetrics().horizontalAdvance(list->topLevelItem(0)->text(0));
+    EXPECT_GE(list->columnWidth(0), need) << text.width();
     list->topLevelItem(0)->setCheckState(0, Qt::Unchecked);
     Click(d, 1);
   }, &seen);
@@ -222,7 +228,10 @@ TEST_F(ModuleWindowsTest, PropertiesWithTheParametersPage) {
     ASSERT_NE(tabs, nullptr);
     ASSERT_EQ(tabs->count(), 2);  // no log yet: General and Parameters
     QWidget* general = d->findChild<QWidget*>("377");
-    EXPECT_NE(platui::Control<QLabel>(general, 1051)->text().indexOf("File"), -1);
+    auto* info = platui::Control<QLabel>(general, 1051);
+    EXPECT_NE(info->text().indexOf("File"), -1);
+    // The information lines, the file's path among them, are not cut.
+    EXPECT_GE(info->width(), info->sizeHint().width()) << info->text().toStdString();
     Type(general, 1027, "Mixer 2");
     QWidget* page = d->findChild<QWidget*>("517");
     ASSERT_NE(page, nullptr);

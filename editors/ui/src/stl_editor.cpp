@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <algorithm>
+#include <utility>
 #include <QDialog>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
@@ -196,8 +197,14 @@ void CSTLEditor::RefreshFromDocument() {
     refreshPending_ = true;
     return;
   }
+  // The caret keeps its line and column: a reload may lay other lines out longer or shorter
+  // (a symbol or comment the list now gives them).
   const QTextCursor old = textCursor();
-  const int anchor = old.anchor(), position = old.position();
+  auto place = [this](int pos) {
+    const QTextBlock b = document()->findBlock(pos);
+    return std::pair{b.blockNumber(), pos - b.position()};
+  };
+  const auto anchor = place(old.anchor()), position = place(old.position());
   const int firstVisible = verticalScrollBar() ? verticalScrollBar()->value() : 0;
   // The stored text ends every line, so an empty last line (Enter at the end) is not in it:
   // it comes back by hand, or the line Enter made is lost.
@@ -212,10 +219,13 @@ void CSTLEditor::RefreshFromDocument() {
     busy_ = false;
     lineModified_ = false;
   }
-  const int end = static_cast<int>(document()->characterCount()) - 1;
+  auto at = [this](std::pair<int, int> p) {
+    QTextBlock b = document()->findBlockByNumber(std::min(p.first, document()->blockCount() - 1));
+    return b.position() + std::min(p.second, b.length() - 1);
+  };
   QTextCursor c(document());
-  c.setPosition(std::min(anchor, end));
-  c.setPosition(std::min(position, end), QTextCursor::KeepAnchor);
+  c.setPosition(at(anchor));
+  c.setPosition(at(position), QTextCursor::KeepAnchor);
   SetCursorQuietly(c);
   if (verticalScrollBar()) verticalScrollBar()->setValue(firstVisible);
 }

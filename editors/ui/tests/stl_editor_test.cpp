@@ -598,7 +598,9 @@ TEST_F(StlEditorTest, EnterOnTheLastLineKeepsItsNewLineWhenTheLineDeclaresAnOper
   ws::SetStlDeclareHook([&](editors::AllocTexts& t, editors::AllocField) {
     offered.push_back(t.display);
     if (t.display != "O1.6") return false;
+    // A comment makes the line longer once the list gives it: the caret must not slide into it.
     t.symbol = "Lamp";
+    t.comment = "signal lamp";
     return true;
   });
   ed->setFocus();
@@ -610,8 +612,10 @@ TEST_F(StlEditorTest, EnterOnTheLastLineKeepsItsNewLineWhenTheLineDeclaresAnOper
   // The declaration reloaded the text: the line Enter made is still there, with the caret on it.
   EXPECT_EQ(ed->document()->blockCount(), 3) << ed->toPlainText().toStdString();
   EXPECT_NE(ed->LineText(1).find("SET"), std::string::npos) << ed->LineText(1);
+  EXPECT_NE(ed->LineText(1).find("signal lamp"), std::string::npos) << ed->LineText(1);
   EXPECT_EQ(ed->LineText(2), "");
   EXPECT_EQ(ed->textCursor().blockNumber(), 2);
+  EXPECT_EQ(ed->textCursor().positionInBlock(), 0);
   // Leaving the new line and saving ask for nothing again.
   QTest::keyClick(ed, Qt::Key_Up);
   QTest::keyClick(ed, Qt::Key_Up);
