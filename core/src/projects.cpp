@@ -53,6 +53,9 @@ bool IsValidProjectName(std::string_view name) {
   if (!plat::IsPlainName(name)) return false;
   for (char c : name)
     if (c == '/' || c == '\\' || c == ':' || static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return false;
+  // Characters a Windows folder name cannot hold, where project folders also live; "?" is the
+  // New Project dialog's placeholder, which must never become a folder.
+  if (name.find_first_of("?*<>|\"") != std::string_view::npos) return false;
   return true;
 }
 

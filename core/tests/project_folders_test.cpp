@@ -1,6 +1,8 @@
 // Whole project folders: the projects folder, names, copy, rename and delete.
 #include <sys/stat.h>
 
+#include <filesystem>
+
 #include "core/credentials.h"
 #include "fixtures/project/project_fixture.h"
 
@@ -36,7 +38,7 @@ TEST_F(ProjectFoldersTest, ProjectExistsNeedsANameAndAProjectFile) {
 
 TEST_F(ProjectFoldersTest, NamesThatAreNotPlainAreRefusedEverywhere) {
   ASSERT_TRUE(CreateProject("Good", "QXW2", "c"));
-  for (const char* bad : {"..", ".", "a/b", "a\\b", "C:x", "../Good", "x\ny", ""}) {
+  for (const char* bad : {"..", ".", "a/b", "a\\b", "C:x", "../Good", "x\ny", "", "?", "*", "A?", "P*2", "a<b", "a|b"}) {
     SCOPED_TRACE(bad);
     EXPECT_FALSE(IsValidProjectName(bad));
     boxes.clear();
@@ -48,6 +50,10 @@ TEST_F(ProjectFoldersTest, NamesThatAreNotPlainAreRefusedEverywhere) {
   }
   EXPECT_TRUE(ProjectExists("Good"));
   EXPECT_TRUE(plat::StatFile(root + "/prog"));  // nothing outside the projects folder went away
+  // Nothing was made for the refused names.
+  std::size_t folders = 0;
+  for (const auto& e : std::filesystem::directory_iterator(GetProjectsDir())) folders += e.is_directory();
+  EXPECT_EQ(folders, 1u);
 }
 
 TEST_F(ProjectFoldersTest, CreationTextEndsWithNobodyWithoutUserName) {

@@ -44,7 +44,9 @@ void ButtonPad::actionEvent(QActionEvent* e) {
         auto* b = new QToolButton(this);
         b->setDefaultAction(a);
         b->setAutoRaise(true);
-        b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        b->setIconSize(QSize(18, 18));
+        // A button with a picture shows the picture; the keyword buttons show their word.
+        b->setToolButtonStyle(a->icon().isNull() ? Qt::ToolButtonTextOnly : Qt::ToolButtonIconOnly);
         w = b;
       }
       w->setVisible(a->isVisible());
@@ -62,7 +64,11 @@ void ButtonPad::actionEvent(QActionEvent* e) {
     }
     case QEvent::ActionChanged:
       for (const Item& it : items_)
-        if (it.action == a) it.widget->setVisible(a->isVisible());
+        if (it.action == a) {
+          it.widget->setVisible(a->isVisible());
+          if (auto* b = qobject_cast<QToolButton*>(it.widget))
+            b->setToolButtonStyle(a->icon().isNull() ? Qt::ToolButtonTextOnly : Qt::ToolButtonIconOnly);
+        }
       break;
     default:
       break;

@@ -1,6 +1,7 @@
 #include "platui/commands.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QMenu>
 #include <QTimer>
 
@@ -95,12 +96,20 @@ QAction* CommandActions::Action(unsigned id, const std::string& text) {
   return a;
 }
 
+void ShowAsRadio(QAction* action) {
+  if (!action || action->actionGroup()) return;
+  auto* group = new QActionGroup(action);
+  group->setExclusive(true);
+  group->addAction(action);
+}
+
 void CommandActions::Update() {
   for (auto& [id, a] : actions_) {
     CmdUI ui = router_.Query(id);
     a->setEnabled(ui.enabled);
     if (ui.checkable) {
       a->setCheckable(true);
+      if (ui.radio) ShowAsRadio(a);
       a->setChecked(ui.checked);
     } else if (a->isCheckable()) {
       a->setChecked(false);

@@ -241,6 +241,18 @@ void MdiCascade(QMdiArea& area) {
   for (std::size_t i = 0; i < windows.size(); ++i) windows[i]->setGeometry(rects[i]);
 }
 
+QRect MdiNewWindowPlace(QMdiArea& area, const QMdiSubWindow* window) {
+  const QSize client = area.viewport()->size();
+  if (client.width() < 100 || client.height() < 100) return {};
+  int others = 0;
+  for (QMdiSubWindow* w : Arrangeable(area))
+    if (w != window) ++others;
+  const QStyle* style = window ? window->style() : area.style();
+  const int spacing = style->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window) +
+                      style->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, window);
+  return CascadeRects(client, others + 1, spacing).front();
+}
+
 void MdiTile(QMdiArea& area, bool horizontal) {
   MdiArrangeIcons(area);
   const std::vector<QMdiSubWindow*> windows = Arrangeable(area);

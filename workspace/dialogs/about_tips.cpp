@@ -187,6 +187,12 @@ void CTipDlg::Show() {
   text_->setText(AnsiToQString(t));
 }
 
+void CTipDlg::showEvent(QShowEvent* e) {
+  QDialog::showEvent(e);
+  raise();
+  activateWindow();
+}
+
 void CTipDlg::accept() {
   tips_->Close(startUp_->isChecked());
   QDialog::accept();

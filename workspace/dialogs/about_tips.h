@@ -45,6 +45,10 @@ class CTipDlg : public QDialog {
   QCheckBox* StartUpBox() const { return startUp_; }
   void accept() override;
 
+ protected:
+  // Modal: it must be in front, or without a window manager it blocks a frame that covers it.
+  void showEvent(QShowEvent* e) override;
+
  private:
   void Show();
   std::unique_ptr<core::CTipOfDay> tips_;

@@ -1,5 +1,7 @@
 #include "dialog_parts.h"
 
+#include "platui/icons.h"
+
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
@@ -46,6 +48,7 @@ void ConnectRefill(QComboBox* combo, QDialog* dlg, std::function<void(int)> appl
 
 ListStyleButtons MakeListStyleButtons(QWidget* parent) {
   ListStyleButtons b{Id(new QPushButton("List", parent), kListStyle), Id(new QPushButton("Rep", parent), kReportStyle)};
+  platui::SetListStyleIcons(b.list, b.rep);
   b.list->setCheckable(true);
   b.rep->setCheckable(true);
   return b;

@@ -9,6 +9,8 @@
 #include <QTreeWidget>
 
 #include "dialog_parts.h"
+#include "platui/icons.h"
+#include "platui/filedialog.h"
 #include "platui/widgets.h"
 
 namespace ws {

@@ -1,4 +1,5 @@
 #include "library_pages.h"
+#include "tree_images.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -12,6 +13,7 @@
 #include <QTabWidget>
 #include <QTreeWidget>
 
+#include "platui/icons.h"
 #include "platui/filedialog.h"
 #include "dialog_parts.h"
 #include "platui/widgets.h"
@@ -52,6 +54,7 @@ CLibraryPage::CLibraryPage(LibraryPageModel::Kind kind, QWidget* parent) : QWidg
   auto* repButton = Id(new QPushButton("Rep", this), 1007);
   for (QPushButton* b : {listButton, repButton}) b->setCheckable(true);
   repButton->setChecked(true);
+  platui::SetListStyleIcons(listButton, repButton);
   auto* styles = new QHBoxLayout;
   styles->addWidget(listButton);
   styles->addWidget(repButton);
@@ -154,6 +157,8 @@ void CLibraryPage::Show() {
       QStringList cells;
       for (const auto& c : model_.Row(r)) cells << Q(c);
       auto* item = new QTreeWidgetItem(cells);
+      // Drivers show the gears, IO modules the switch of the module strip.
+      item->setIcon(0, StripIcon(model_.GetKind() == LibraryPageModel::kDrivers ? 8 : 7));
       for (int c : {1, 2, 3, 4, 5})
         if (model_.GetKind() == LibraryPageModel::kIoModules ? c >= 2 : c == 1) item->setTextAlignment(c, Qt::AlignRight);
       if (model_.GetKind() == LibraryPageModel::kDrivers) item->setTextAlignment(2, Qt::AlignHCenter);

@@ -6,6 +6,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QScreen>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -268,7 +269,11 @@ CModulePropertiesDlg::CModulePropertiesDlg(ModuleNewModel& general, const std::s
     const QSignalBlocker block(tabs_);
     tabs_->setCurrentWidget(active_);
   });
-  resize(480, 460);
+  // Wide enough for the file's path in the information lines, within the screen.
+  int width = std::max(480, infoText->sizeHint().width() + 60);
+  if (const QScreen* screen = this->screen()) width = std::min(width, screen->availableGeometry().width() - 40);
+  infoText->setToolTip(infoText->text());
+  resize(width, 460);
 }
 
 bool CModulePropertiesDlg::LeavePage(QWidget* page) {

@@ -1,5 +1,8 @@
 #include "module_dialogs.h"
 
+#include <algorithm>
+
+#include <QApplication>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QGridLayout>
@@ -12,6 +15,7 @@
 #include <QTreeWidget>
 
 #include "dialog_parts.h"
+#include "platui/icons.h"
 #include "platui/widgets.h"
 #include "tree_images.h"
 
@@ -72,6 +76,12 @@ QTreeWidget* MakeModuleList(QWidget* dialog, bool report, QPushButton** listButt
   return list;
 }
 
+// The name column keeps its width unless a name with its image (and check box) needs more.
+void FitNameColumn(QTreeWidget* list) {
+  list->resizeColumnToContents(0);
+  list->setColumnWidth(0, std::max(135, list->columnWidth(0)));
+}
+
 void ShowModuleRows(QTreeWidget* list, const std::vector<core::ModuleEntry*>& items) {
   const QSignalBlocker block(list);
   list->clear();
@@ -80,6 +90,7 @@ void ShowModuleRows(QTreeWidget* list, const std::vector<core::ModuleEntry*>& it
                                            QString::fromStdString(e->comment)});
     row->setIcon(0, StripIcon(LanguageImage(e->language)));
   }
+  FitNameColumn(list);
   list->resizeColumnToContents(1);
   list->setEnabled(!items.empty());
 }
@@ -162,6 +173,7 @@ void CModuleSelectDlg::ShowItems() {
   ShowModuleRows(list_, model_.Items());
   for (int i = 0; i < list_->topLevelItemCount(); ++i)
     list_->topLevelItem(i)->setCheckState(0, model_.Checked(i) ? Qt::Checked : Qt::Unchecked);
+  FitNameColumn(list_);
   SelectRow(list_, 0);
 }
 

@@ -17,6 +17,7 @@
 #include "core/projects.h"
 #include "dialog_parts.h"
 #include "ids.h"
+#include "platui/icons.h"
 #include "platui/widgets.h"
 #include "ws_strings.h"
 
@@ -194,12 +195,17 @@ CProjectExplorerDlg::CProjectExplorerDlg(ProjectExplorerModel& model, QWidget* p
   struct Button {
     int id;
     const char* tip;
-  } buttons[] = {{1028, "New..."}, {1138, "Open"},  {1136, "Delete"}, {1137, "Copy..."},
-                 {1128, "Settings"}, {1044, "List"}, {1007, "Report"}};
+    const char* icon;
+  } buttons[] = {{1028, "New...", "list-add"},          {1138, "Open", "document-open"},
+                 {1136, "Delete", "list-remove"},       {1137, "Copy...", "edit-copy"},
+                 {1128, "Settings", "document-properties"}, {1044, "List", "view-list"},
+                 {1007, "Report", "zvk-view-details"}};
   for (const Button& b : buttons) {
-    auto* p = new QPushButton(b.tip, this);
+    auto* p = new QPushButton(this);
     platui::SetControlId(p, b.id);
     p->setToolTip(b.tip);
+    platui::SetIcon(p, b.icon);
+    p->setIconSize(QSize(16, 16));
     row->addWidget(p);
   }
   row->addStretch();

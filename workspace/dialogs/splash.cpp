@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QTimer>
 
 #include "about_tips.h"
 #include "core/version.h"
@@ -93,7 +94,11 @@ void CSplashWnd::DiscardSplashScreen() {
 void CSplashWnd::HideSplashScreen() {
   if (!g_splash) return;
   DiscardSplashScreen();
-  CTipDlg dlg(nullptr, OpenProgramTips());
+  // The main frame owns the tip, so the tip stays in front of it.
+  QWidget* frame = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->objectName() == QLatin1String("128") && w->isVisible()) frame = w;
+  CTipDlg dlg(frame, OpenProgramTips());
   if (!dlg.Tips().StartUp()) return;
   if (g_runTip) g_runTip(dlg);
   else dlg.exec();
@@ -142,6 +147,11 @@ void CSplashWnd::paintEvent(QPaintEvent*) {
 
 bool CSplashWnd::eventFilter(QObject* watched, QEvent* e) {
   if (PreTranslateAppMessage(e)) return true;
+  // Without a window manager a window shown later covers the splash: it comes to the front
+  // again after every other top-level window that shows while it is up.
+  if (e->type() == QEvent::Show && watched != this && watched->isWidgetType() &&
+      static_cast<QWidget*>(watched)->isWindow())
+    QTimer::singleShot(0, this, [this] { raise(); });
   return QWidget::eventFilter(watched, e);
 }
 

@@ -1,4 +1,5 @@
 #include "tools_dialog.h"
+#include "tree_images.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -15,6 +16,7 @@
 #include "core/settings.h"
 #include "core/tools.h"
 #include "dialog_parts.h"
+#include "platui/icons.h"
 #include "platui/filedialog.h"
 #include "platui/widgets.h"
 
@@ -108,15 +110,30 @@ CToolsDlg::CToolsDlg(ToolsModel& model, QWidget* parent) : QDialog(parent), mode
   struct Button {
     const char* text;
     int id;
-  } buttons[] = {{"Add...", 1125}, {"Execute", 1002}, {"Remove", 1127}, {"Properties", 1128},
-                 {"Up", 1133},     {"Down", 1134},    {"Install...", 1089}};
+    const char* icon;
+  } buttons[] = {{"Add...", 1125, "list-add"},
+                 {"Execute", 1002, "system-run"},
+                 {"Remove", 1127, "list-remove"},
+                 {"Properties", 1128, "document-properties"},
+                 {"Up", 1133, "go-up"},
+                 {"Down", 1134, "go-down"},
+                 {"Install...", 1089, nullptr}};
   int r = 0;
   for (const Button& b : buttons) {
     auto* p = new QPushButton(b.text, this);
     platui::SetControlId(p, b.id);
     p->setToolTip(b.text);
+    // The six buttons show their pictures only; Install keeps a short caption.
+    if (b.icon) {
+      platui::SetIcon(p, b.icon);
+      p->setIconSize(QSize(16, 16));
+      p->setText(QString());
+    } else {
+      p->setText(QStringLiteral("..."));
+    }
     grid->addWidget(p, r++, 1);
   }
+  list_->setIconSize(QSize(16, 16));
   auto* close = new QDialogButtonBox(QDialogButtonBox::Close, this);
   platui::SetControlId(close->button(QDialogButtonBox::Close), 2);
   connect(close, &QDialogButtonBox::rejected, this, &QDialog::reject);
@@ -188,6 +205,7 @@ void CToolsDlg::ShowList() {
   list_->clear();
   for (std::size_t i = 0; i < model_.Size(); ++i) {
     auto* item = new QListWidgetItem(Q(model_.DisplayText(i)), list_);
+    if (ToolsModel::HasIcon(i)) item->setIcon(StripIcon(12));
     if (model_.BoundElsewhere(i)) {
       item->setForeground(list_->palette().color(QPalette::Disabled, QPalette::Text));
     } else {

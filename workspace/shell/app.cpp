@@ -888,7 +888,14 @@ CDocument* CZVKApp::CreateDocument(int tpl, const std::string& path) {
   CChildFrame* f = d->CreateFrame(view);
   d->SetFrame(f);
   frame_->Mdi()->addSubWindow(f);
-  if (tpl == kTplProject) f->setGeometry(0, 0, 250, 350);
+  if (tpl == kTplProject) {
+    f->setGeometry(0, 0, 250, 350);
+  } else if (tpl == kTplStl || tpl == kTplBrowser) {
+    // The editor and the browser have no size of their own: the system's default place, where a
+    // program or a page can be read.
+    const QRect place = platui::MdiNewWindowPlace(*frame_->Mdi(), f);
+    if (!place.isEmpty()) f->setGeometry(place);
+  }
   f->show();
   if (tpl == kTplStl) {
     if (auto* ed = dynamic_cast<CSTLEditor*>(view)) ed->setFocus();

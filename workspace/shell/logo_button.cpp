@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyle>
+#include <QTimer>
 #include <QToolBar>
 
 #include "app.h"
@@ -76,9 +77,13 @@ void CLogoButton::Reposition() {
   const LogoRect at = LogoPlace(dock, width(), height(), edge);
   if (pos() != QPoint(at.left, at.top)) move(at.left, at.top);
   std::vector<LogoRect> bars;
-  for (QToolBar* bar : frame->findChildren<QToolBar*>(QString(), Qt::FindDirectChildrenOnly))
+  for (QToolBar* bar : frame->findChildren<QToolBar*>(QString(), Qt::FindDirectChildrenOnly)) {
+    // The bars lay out their buttons after the frame's size change: each layout places the logo again.
+    bar->removeEventFilter(this);
+    bar->installEventFilter(this);
     if (bar->isVisible() && frame->toolBarArea(bar) == Qt::TopToolBarArea && !bar->isFloating())
       bars.push_back(Of(UsedPart(bar, frame)));
+  }
   const bool show = LogoVisible(Of(geometry()), bars);
   if (show && isHidden()) {
     setVisible(true);
@@ -86,6 +91,27 @@ void CLogoButton::Reposition() {
   } else if (!show && !isHidden()) {
     setVisible(false);
   }
+}
+
+bool CLogoButton::eventFilter(QObject* watched, QEvent* e) {
+  switch (e->type()) {
+    case QEvent::Resize:
+    case QEvent::Move:
+    case QEvent::Show:
+    case QEvent::Hide:
+    case QEvent::LayoutRequest:
+      if (!placePending_) {
+        placePending_ = true;
+        QTimer::singleShot(0, this, [this] {
+          placePending_ = false;
+          Reposition();
+        });
+      }
+      break;
+    default:
+      break;
+  }
+  return QAbstractButton::eventFilter(watched, e);
 }
 
 void CLogoButton::paintEvent(QPaintEvent*) {

@@ -21,6 +21,7 @@ class CLogoButton : public QAbstractButton {
   bool Tracking() const { return tracking_; }
 
  protected:
+  bool eventFilter(QObject* watched, QEvent* e) override;
   void paintEvent(QPaintEvent*) override;
   void mouseMoveEvent(QMouseEvent* e) override;
   void mousePressEvent(QMouseEvent* e) override;
@@ -30,6 +31,7 @@ class CLogoButton : public QAbstractButton {
  private:
   void ShowLink();
   bool tracking_ = false;
+  bool placePending_ = false;
   QPixmap logo_;
 };
 

@@ -32,6 +32,7 @@
 #include "mdi_client.h"
 #include "platui/buttonpad.h"
 #include "platui/enter_combo.h"
+#include "platui/icons.h"
 #include "platui/widgets.h"
 #include "menu_data.h"
 #include "message_window.h"
@@ -384,9 +385,16 @@ void CMainFrame::BuildMenus() {
   }
 }
 
+QAction* CMainFrame::BarAction(unsigned id, const std::string& text) {
+  QAction* a = actions_->Action(id, text);
+  if (const char* icon = CommandIcon(id)) platui::SetIcon(a, icon);
+  return a;
+}
+
 void CMainFrame::BuildToolBars() {
   toolbar_ = addToolBar(QString::fromStdString(Str(str::kToolbar)));
   toolbar_->setObjectName(QString::number(bar::kToolbar));
+  toolbar_->setIconSize(QSize(18, 18));
   for (unsigned id : ToolbarButtons(128)) {
     if (id == 0) {
       toolbar_->addSeparator();
@@ -406,7 +414,7 @@ void CMainFrame::BuildToolBars() {
       zoom_->setFixedWidth(80);
       toolbar_->addWidget(zoom_);
     } else {
-      QAction* a = actions_->Action(id);
+      QAction* a = BarAction(id);
       if (a->text().isEmpty()) a->setText(QString::fromStdString(BarOnlyCaption(id)));
       toolbar_->addAction(a);
     }
@@ -434,7 +442,7 @@ void CMainFrame::BuildToolBars() {
       sep->setSeparator(true);
       ldrBar_->addAction(sep);
     } else {
-      ldrBar_->addAction(actions_->Action(id, BarOnlyCaption(id)));
+      ldrBar_->addAction(BarAction(id, BarOnlyCaption(id)));
     }
   }
   // The popup buttons: a click and the drop-down arrow open the same popup of the Insert menu.
@@ -454,7 +462,7 @@ void CMainFrame::SetStlElseKeyword(bool exchange) {
   editors::SetStlElseOthrw(exchange);
   stlBar_->Clear();
   for (unsigned id : ToolbarButtons(app_.Notation() == 2 ? 549 : exchange ? 162 : 161)) {
-    QAction* a = actions_->Action(id);
+    QAction* a = BarAction(id);
     std::string t = StlCommandText(id, app_.Notation(), exchange);
     if (t.empty()) t = BarOnlyCaption(id);
     if (!t.empty()) a->setText(QString::fromStdString(t));
@@ -761,8 +769,9 @@ void CMainFrame::RestoreShortcutBars() {
     screen.screenWidth = s->geometry().width();
     screen.screenHeight = s->geometry().height();
   }
-  // The client area in screen co-ordinates.
-  const QRect client = geometry();
+  // The client area in screen co-ordinates: the part the bars leave to the document windows, so
+  // that a bar floated at its top right lies over no other bar.
+  const QRect client(mdi_->mapToGlobal(QPoint(0, 0)), mdi_->size());
   screen.mainClient = {client.left(), client.top(), client.right() + 1, client.bottom() + 1};
   screen.arrowWidth = screen.arrowHeight = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
   screen.rightDockBar = bar::kDockRight;

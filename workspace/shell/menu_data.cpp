@@ -144,6 +144,31 @@ std::string BarOnlyCaption(unsigned command) {
   }
 }
 
+const char* CommandIcon(unsigned command) {
+  static const std::map<unsigned, const char*> icons = {
+      // main tool bar
+      {57600, "document-new"}, {57601, "document-open"}, {57603, "document-save"}, {32800, "zvk-save-all"},
+      {57632, "edit-delete"}, {57635, "edit-cut"}, {57634, "edit-copy"}, {57637, "edit-paste"},
+      {57643, "edit-undo"}, {57644, "edit-redo"}, {57636, "edit-find"}, {34029, "zvk-find-global"},
+      {32803, "zvk-compile"}, {32791, "zvk-make"}, {32790, "zvk-build"}, {32794, "zvk-download"},
+      {32854, "zvk-control-panel"}, {32851, "zvk-online-display"}, {32853, "utilities-terminal"},
+      {32852, "zvk-file-transfer"}, {34045, "zvk-io-config"}, {34025, "web-browser"}, {57607, "document-print"},
+      {57669, "zvk-help-context"},
+      // LDR shortcuts
+      {46630, "zvk-ldr-rung-before"}, {46631, "zvk-ldr-rung-after"}, {46643, "zvk-ldr-comment"},
+      {46560, "zvk-ldr-contact"}, {46561, "zvk-ldr-parallel"}, {46563, "zvk-ldr-compare"}, {46562, "zvk-ldr-coil"},
+      {46571, "zvk-ldr-multibit"}, {34021, "zvk-ldr-counter"}, {34022, "zvk-ldr-timer"},
+      {32825, "zvk-module-call"}, {46569, "zvk-ldr-jump"}, {46645, "zvk-ldr-negate"},
+      {46568, "zvk-ldr-set-reset"}, {32826, "zvk-operand"},
+      // the online windows' program state buttons and the refresh
+      {34010, "media-playback-start"}, {34011, "media-playback-stop"}, {34012, "media-playback-pause"},
+      {32870, "view-refresh"}, {42011, "view-refresh"},
+      // the IO configuration window
+      {40010, "preferences-system"}, {40009, "zvk-trace"}, {40011, "zvk-compare"}};
+  auto it = icons.find(command);
+  return it == icons.end() ? nullptr : it->second;
+}
+
 int StlCommandKeyword(unsigned command) {
   static const std::map<unsigned, int> pos = {
       {32916, 28}, {32917, 10}, {32918, 24}, {32919, 23}, {32920, 27}, {32921, 13}, {32922, 14}, {32923, 19},

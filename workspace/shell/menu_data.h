@@ -31,6 +31,9 @@ const std::vector<unsigned>& ToolbarButtons(unsigned resource);
 
 // The button text of a tool bar command that has no menu item (empty for the others).
 std::string BarOnlyCaption(unsigned command);
+// The picture of a command's bar button (a name for platui::Icon); null for a command whose
+// button shows its text, as the statement-list keywords do.
+const char* CommandIcon(unsigned command);
 
 // The keyword position of an STL instruction command, -1 when the command keeps its text.
 int StlCommandKeyword(unsigned command);

@@ -193,10 +193,14 @@ void CMessageWindowBar::GoToErrorLine(long index) {
   if (!target) return;
   log_.SetCurrentError(index);
   QTextBlock b = edit_->document()->findBlockByNumber(static_cast<int>(index));
+  // The selection runs from the line's end back to its start, so that the caret, which the
+  // window keeps in view, lies on the line and not at the start of the next one.
   QTextCursor c(b);
-  c.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
-  if (b.next().isValid()) c.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor);
+  c.movePosition(QTextCursor::EndOfBlock);
+  if (b.next().isValid()) c.movePosition(QTextCursor::NextCharacter);
+  c.setPosition(b.position(), QTextCursor::KeepAnchor);
   edit_->setTextCursor(c);
+  edit_->ensureCursorVisible();
   if (host_) {
     host_->SetStatusText(target->rest);
     host_->OpenModuleAt(target->moduleFile, target->line);

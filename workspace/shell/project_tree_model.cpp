@@ -9,6 +9,14 @@
 
 namespace ws {
 
+// By number and version, so that an unpadded file name (CZ0P2V1) sorts as the module it names;
+// the file name, case-insensitive, between two entries of one number and version.
+bool ModuleTreeOrder(const core::ModuleEntry* a, const core::ModuleEntry* b) {
+  if (a->number != b->number) return a->number < b->number;
+  if (a->version != b->version) return a->version < b->version;
+  return strcasecmp(a->fileName.c_str(), b->fileName.c_str()) < 0;
+}
+
 std::vector<FixedNode> FixedNodes() {
   return {
       {Str(str::kTreeSettings), 6, cmd::kProjectSettings, -1},
@@ -51,10 +59,7 @@ bool ProjectTreeModel::Contains(const core::ModuleEntry* m) const {
 }
 
 void ProjectTreeModel::Sort(int kind) {
-  std::stable_sort(children_[kind].begin(), children_[kind].end(),
-                   [](const core::ModuleEntry* a, const core::ModuleEntry* b) {
-                     return strcasecmp(a->fileName.c_str(), b->fileName.c_str()) < 0;
-                   });
+  std::stable_sort(children_[kind].begin(), children_[kind].end(), ModuleTreeOrder);
 }
 
 void ProjectTreeModel::Insert(const core::ModuleEntry* m) {
@@ -176,9 +181,7 @@ std::vector<std::string> ProjectTreeModel::PrintLines(const core::CProject& proj
     std::vector<const core::ModuleEntry*> mods;
     for (int i = 0; i < project.GetModuleCount(); ++i)
       if (project.GetModule(i)->kind == k) mods.push_back(project.GetModule(i));
-    std::stable_sort(mods.begin(), mods.end(), [](auto* a, auto* b) {
-      return strcasecmp(a->fileName.c_str(), b->fileName.c_str()) < 0;
-    });
+    std::stable_sort(mods.begin(), mods.end(), ModuleTreeOrder);
     for (auto* m : mods)
       out.push_back("  " + std::string(m->selected ? "*" : " ") + " " + m->displayName + " - " + m->comment);
   }

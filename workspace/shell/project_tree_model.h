@@ -9,6 +9,9 @@
 
 namespace ws {
 
+// The order of the modules under their folder in the tree and its printout.
+bool ModuleTreeOrder(const core::ModuleEntry* a, const core::ModuleEntry* b);
+
 enum class NodeKind { kFixed, kFolder, kModule };
 
 struct FixedNode {

@@ -1,5 +1,7 @@
 #include "tree_images.h"
 
+#include "platui/icons.h"
+
 #include <QPainter>
 #include <QPixmap>
 
@@ -108,6 +110,7 @@ QPixmap Draw(int index) {
 
 QIcon StripIcon(int index) {
   if (index <= 0 || index >= kStripImages) return {};
+  if (index == 12) return platui::OwnIcon("zvk-tool");
   QIcon icon(Draw(index));
   if (index == 10) icon.addPixmap(Draw(11), QIcon::Selected);
   return icon;

@@ -1,5 +1,6 @@
 // The program driven offscreen: start-up and shutdown, projects, the tree, the command rules,
 // the message window and the statement-list editor.
+#include <QTextEdit>
 #include <QTest>
 #include <QToolBar>
 #include <QTextBlock>
@@ -169,6 +170,29 @@ TEST_F(WorkspaceTest, UnpaddedModuleNamesOpenInBothForms) {
   EXPECT_EQ(app_->OpenDocumentFile("CZ0P07V2.awl"), unpadded) << "the same module, already open";
   EXPECT_EQ(app_->Documents(ws::kTplStl).size(), 1u);
   EXPECT_TRUE(boxes_.texts.empty());
+}
+
+TEST_F(WorkspaceTest, TheTreeSortsModulesByNumberWhateverTheirNameForm) {
+  MakeProject("Demo");
+  const struct {
+    const char* file;
+    const char* comment;
+  } modules[] = {{"CZ0P10V1.awl", "Ten"}, {"CZ0P2V1.awl", "Two unpadded"}, {"CZ0P01V1.awl", "One"},
+                 {"CZ0P02V2.awl", "Two again"}};
+  int n = 0;
+  for (const auto& m : modules) {
+    plat::WriteProfileString(ProjectFile("Demo"), "MODULES", "SRC_" + std::to_string(n++),
+                             std::string(m.file) + ",0," + m.comment);
+    ASSERT_TRUE(plat::WriteFileAtomic(projects_ + "/Demo/" + m.file, "wE0.0\r\n"));
+  }
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(app_->OpenProject("Demo"));
+  ws::ProjectTreeWidget* tree = MdiTree(*app_);
+  ASSERT_NE(tree, nullptr);
+  const std::vector<std::string> order{"P  1 (V1) - One", "P  2 (V1) - Two unpadded", "P  2 (V2) - Two again",
+                                       "P 10 (V1) - Ten"};
+  EXPECT_EQ(TreeTexts(tree, 4), order);
+  EXPECT_EQ(TreeTexts(app_->Frame()->ProjectBar()->Tree(), 4), order);
 }
 
 TEST_F(WorkspaceTest, NamesThatOpenNothingAreReported) {
@@ -351,15 +375,23 @@ TEST_F(WorkspaceTest, MessageWindowTakesLinesFromWorkerThreads) {
   EXPECT_TRUE(bar->Edit()->toPlainText().isEmpty());
 }
 
-TEST_F(WorkspaceTest, DoubleClickOnAnErrorLineOpensTheModuleAtThatLine) {
-  MakeProject("Demo");
-  ASSERT_TRUE(Start());
-  ASSERT_TRUE(app_->OpenProject("Demo"));
-  core::ModuleEntry* m = NewStl(0, 3, 1, "Mixer");
+// The open project Demo with program 3 of thirty NOP lines, for the error lines to lead to.
+class ErrorLinesTest : public WorkspaceTest {
+ protected:
+  core::ModuleEntry* Mixer() {
+    MakeProject("Demo");
+    if (!Start() || !app_->OpenProject("Demo")) return nullptr;
+    core::ModuleEntry* m = NewStl(0, 3, 1, "Mixer");
+    if (!m) return nullptr;
+    std::string display;
+    for (int i = 1; i <= 30; ++i) display += "NOP\r\n";
+    return plat::WriteFileAtomic(core::GetProject().GetModuleSourcePath(*m), Encode(display)) ? m : nullptr;
+  }
+};
+
+TEST_F(ErrorLinesTest, DoubleClickOnAnErrorLineOpensTheModuleAtThatLine) {
+  core::ModuleEntry* m = Mixer();
   ASSERT_TRUE(m);
-  std::string display;
-  for (int i = 1; i <= 30; ++i) display += "NOP\r\n";
-  ASSERT_TRUE(plat::WriteFileAtomic(core::GetProject().GetModuleSourcePath(*m), Encode(display)));
   ws::CMessageWindowBar* bar = ws::GetMessageWindowBar();
   ws::ClearMessageWindow();
   ws::MessageWindowPrintf("Compiling CZ0P03V1\r\n");
@@ -392,6 +424,33 @@ TEST_F(WorkspaceTest, DoubleClickOnAnErrorLineOpensTheModuleAtThatLine) {
   ed->GoToLine(2);
   app_->Router().Execute(ws::cmd::kNextError);
   EXPECT_EQ(ed->CaretLine(), 27);
+}
+
+// F4 to an error line further down the log: the line shows in the window, selected.
+TEST_F(ErrorLinesTest, NextErrorScrollsTheSelectedLineIntoView) {
+  ASSERT_TRUE(Mixer());
+  ws::CMessageWindowBar* bar = ws::GetMessageWindowBar();
+  ws::ClearMessageWindow();
+  bar->show();
+  for (int i = 0; i < 60; ++i) ws::MessageWindowPrintf("Compiling line %d\r\n", i);
+  for (int k : {5, 12, 27}) {
+    ws::MessageWindowPrintfBold(1, "CZ0P03V1.AWL(%d)", k);
+    ws::MessageWindowPrintfBold(1, " Unknown operand");
+    ws::MessageWindowPrintf("\r\n");
+  }
+  for (int i = 0; i < 60; ++i) ws::MessageWindowPrintf("Compiling line %d\r\n", i);
+  Pump();
+  ASSERT_GT(bar->Edit()->document()->blockCount(), 100);
+  QTextEdit* edit = bar->Edit();
+  for (int error = 0; error < 3; ++error) {
+    app_->Router().Execute(ws::cmd::kNextError);
+    Pump();
+    const QTextBlock line = edit->document()->findBlockByNumber(60 + error);
+    ASSERT_EQ(edit->document()->findBlock(edit->textCursor().selectionStart()).blockNumber(), 60 + error);
+    const QRect shown = edit->cursorRect(QTextCursor(line));
+    EXPECT_TRUE(edit->viewport()->rect().contains(shown)) << error << ": line at y " << shown.top() << ", window "
+                                                         << edit->viewport()->height() << " high";
+  }
 }
 
 TEST_F(WorkspaceTest, StatementListEditingIsSavedAsAwl) {

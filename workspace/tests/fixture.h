@@ -1,6 +1,7 @@
 // A program folder with ZVK.INI and a projects folder per test, the application started
 // offscreen on it, and message boxes answered from a script.
 #pragma once
+#include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <cstdlib>
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app.h"
@@ -70,6 +72,17 @@ inline bool ConfigParserReads(const std::string& file, const std::string& sectio
       "sys.exit(0 if c.get(sys.argv[2], sys.argv[3], fallback=None)==sys.argv[4] else 3)\n";
   auto r = plat::RunProcess({"/usr/bin/python3", "-c", script, file, section, key, expected}, true);
   return r.started && r.exited && r.exitCode == 0;
+}
+
+// Buttons of a dialog that show pictures in place of their captions, which are their tips.
+inline void ExpectPictureButtons(QWidget* dialog, const std::vector<std::pair<int, const char*>>& buttons) {
+  for (auto [id, tip] : buttons) {
+    auto* b = dialog->findChild<QAbstractButton*>(QString::number(id));
+    ASSERT_NE(b, nullptr) << tip;
+    EXPECT_FALSE(b->icon().isNull()) << tip;
+    EXPECT_TRUE(b->text().isEmpty()) << tip;
+    EXPECT_EQ(b->toolTip(), tip);
+  }
 }
 
 // The script of message boxes: every box is recorded; answers come in order, else the default.

@@ -9,8 +9,10 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QStyle>
 #include <QTest>
 #include <QTimer>
+#include <QDialog>
 #include <QTreeWidget>
 #include <filesystem>
 
@@ -200,6 +202,11 @@ TEST_F(ModuleWindowsTest, SelectForDownloadWritesTheMarks) {
     auto* list = platui::Control<QTreeWidget>(d, ws::kIdModuleList);
     ASSERT_EQ(list->topLevelItemCount(), 2);
     EXPECT_EQ(list->topLevelItem(0)->checkState(0), Qt::Checked);
+    // The name column holds the check box, the image and the whole name.
+    const QRect text = list->visualItemRect(list->topLevelItem(0));
+    const int need = list->style()->pixelMetric(QStyle::PM_IndicatorWidth) + list->iconSize().width() +
+                     list->fontMetrics().horizontalAdvance(list->topLevelItem(0)->text(0));
+    EXPECT_GE(list->columnWidth(0), need) << text.width();
     list->topLevelItem(0)->setCheckState(0, Qt::Unchecked);
     Click(d, 1);
   }, &seen);
@@ -221,7 +228,10 @@ TEST_F(ModuleWindowsTest, PropertiesWithTheParametersPage) {
     ASSERT_NE(tabs, nullptr);
     ASSERT_EQ(tabs->count(), 2);  // no log yet: General and Parameters
     QWidget* general = d->findChild<QWidget*>("377");
-    EXPECT_NE(platui::Control<QLabel>(general, 1051)->text().indexOf("File"), -1);
+    auto* info = platui::Control<QLabel>(general, 1051);
+    EXPECT_NE(info->text().indexOf("File"), -1);
+    // The information lines, the file's path among them, are not cut.
+    EXPECT_GE(info->width(), info->sizeHint().width()) << info->text().toStdString();
     Type(general, 1027, "Mixer 2");
     QWidget* page = d->findChild<QWidget*>("517");
     ASSERT_NE(page, nullptr);
@@ -358,12 +368,28 @@ TEST_F(ModuleWindowsTest, InsertModuleCallCompilesToACall) {
   ASSERT_NE(ed, nullptr);
   ed->setFocus();
   ASSERT_TRUE(app_->Router().Query(ws::cmd::kModuleCall).enabled);
-  // The inserted lines offer their new operands for the allocation list, as typed lines do.
+  // The inserted lines offer their new operands for the allocation list, as typed lines do, in
+  // the allocation list's own entry dialog; each is cancelled.
   std::vector<std::string> offered;
-  ws::SetStlDeclareHook([&](editors::AllocTexts& t, editors::AllocField) {
-    offered.push_back(t.display);
-    return false;
+  ws::SetStlDeclareHook({});
+  QTimer entries;
+  QObject::connect(&entries, &QTimer::timeout, [&] {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      auto* dlg = qobject_cast<QDialog*>(w);
+      if (!dlg || !dlg->isVisible() || dlg->objectName() != "310") continue;
+      EXPECT_EQ(dlg->windowTitle(), "Allocation List Entry");
+      QStringList labels;
+      for (QLabel* l : dlg->findChildren<QLabel*>()) labels << l->text();
+      EXPECT_TRUE(labels.contains("Absolute Operand:") && labels.contains("Symbolic Operand:") &&
+                  labels.contains("Comment:"))
+          << labels.join('|').toStdString();
+      auto* operand = dlg->findChild<QLineEdit*>("1042");
+      EXPECT_NE(operand, nullptr);
+      if (operand) offered.push_back(operand->text().toStdString());
+      dlg->reject();
+    }
   });
+  entries.start(10);
   bool select = false, call = false;
   WhenShown("376", [&](QWidget* s) {
     EXPECT_EQ(s->windowTitle(), "Select Module");
@@ -384,7 +410,7 @@ TEST_F(ModuleWindowsTest, InsertModuleCallCompilesToACall) {
     }, nullptr);
   }, &select);
   ASSERT_TRUE(app_->Router().Execute(ws::cmd::kModuleCall));
-  ws::SetStlDeclareHook({});
+  entries.stop();
   EXPECT_NE(std::find(offered.begin(), offered.end(), "FW10"), offered.end());
   EXPECT_TRUE(select);
   ASSERT_TRUE(call);

@@ -143,7 +143,9 @@ TEST_F(ProjectDialogs, NewProjectNameChecks) {
   const std::vector<NameCase> cases = {
       {"", "", false, {}, false, "Please enter a project name."},
       {"MY PRJ", "", false, {}, false, "The  project name must not contain spaces."},
-      {"?", "", false, {}, true, ""},
+      // The placeholder and the wildcard are no folder names: refused before anything is made.
+      {"?", "", false, {}, false, "'?'\n\nA project name must be a plain folder name (no path, no \"..\")."},
+      {"*", "", false, {}, false, "'*'\n\nA project name must be a plain folder name (no path, no \"..\")."},
       {"NEW", "", false, {}, true, ""},
       {"OLD", "", false, {}, false, exists.c_str()},
       {"OLD", "", true, {plat::IDYES}, true, "A project with the same name already exists.\nReplace existing project?"},
@@ -489,6 +491,9 @@ TEST_F(ProjectDialogs, MenuExploreCopiesTheOpenProject) {
     auto* copy = platui::Control<QPushButton>(dlg, 1137);
     EXPECT_FALSE(copy->isEnabled());
     EXPECT_EQ(copy->toolTip(), "Copy...");
+    // The seven buttons are pictures, each with its caption as its tip.
+    ExpectPictureButtons(dlg, {{1028, "New..."}, {1138, "Open"}, {1136, "Delete"}, {1137, "Copy..."},
+                               {1128, "Settings"}, {1044, "List"}, {1007, "Report"}});
     tree->topLevelItem(0)->setSelected(true);
     EXPECT_TRUE(copy->isEnabled());
     copy->click();

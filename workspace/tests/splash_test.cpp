@@ -28,14 +28,42 @@ class SplashTest : public WorkspaceTest {
   void SetUp() override {
     WorkspaceTest::SetUp();
     showSplash_ = true;
-    ws::CSplashWnd::SetTipRunner([this](ws::CTipDlg& d) { tips_.push_back(d.TipText()->text().toStdString()); });
+    ws::CSplashWnd::SetTipRunner([this](ws::CTipDlg& d) {
+      tips_.push_back(d.TipText()->text().toStdString());
+      tipOwners_.push_back(d.parentWidget());
+    });
   }
   void TearDown() override {
     WorkspaceTest::TearDown();
     ws::CSplashWnd::SetTipRunner({});
   }
   std::vector<std::string> tips_;
+  std::vector<QWidget*> tipOwners_;
 };
+
+// Counts how often a window is brought to the front.
+struct Raises : QObject {
+  int count = 0;
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::ZOrderChange) ++count;
+    return false;
+  }
+};
+
+TEST_F(SplashTest, ItStaysInFrontOfWindowsShownAfterIt) {
+  ASSERT_TRUE(Start());
+  ws::CSplashWnd* s = ws::CSplashWnd::Current();
+  ASSERT_NE(s, nullptr);
+  Raises raises;
+  s->installEventFilter(&raises);
+  QWidget later;
+  later.resize(200, 100);
+  later.show();
+  Pump();
+  EXPECT_GT(raises.count, 0);
+  EXPECT_EQ(ws::CSplashWnd::Current(), s) << "a window that shows does not close it";
+  s->removeEventFilter(&raises);
+}
 
 TEST_F(SplashTest, AKeyClosesItAndIsSwallowedThenTheTipFollows) {
   ASSERT_TRUE(Start());
@@ -55,6 +83,8 @@ TEST_F(SplashTest, AKeyClosesItAndIsSwallowedThenTheTipFollows) {
   EXPECT_EQ(edit.text(), "") << "the key that closed the splash goes no further";
   ASSERT_EQ(tips_.size(), 1u);
   EXPECT_EQ(tips_[0], "Tips file does not exist in the prescribed directory");
+  // The main frame owns the tip, so that the tip stays in front of it.
+  EXPECT_EQ(tipOwners_[0], app_->Frame());
   QTest::keyClick(&edit, Qt::Key_B);
   EXPECT_EQ(edit.text(), "b");
   EXPECT_EQ(tips_.size(), 1u);

@@ -157,6 +157,13 @@ TEST_F(ToolsDialog, MenuConfigureToolsAddsATool) {
     auto* list = platui::Control<QListWidget>(dlg, 1055);
     ASSERT_EQ(list->count(), 1);
     EXPECT_EQ(list->currentRow(), 0);
+    EXPECT_FALSE(list->item(0)->icon().isNull());
+    // Six buttons are pictures with their captions as tips; Install reads "...".
+    ExpectPictureButtons(dlg, {{1125, "Add..."}, {1127, "Remove"}, {1133, "Up"}, {1134, "Down"},
+                               {1002, "Execute"}, {1128, "Properties"}});
+    auto* install = platui::Control<QPushButton>(dlg, 1089);
+    EXPECT_EQ(install->text(), "...");
+    EXPECT_EQ(install->toolTip(), "Install...");
     QTimer::singleShot(0, [&] {
       QWidget* tool = Shown("421");
       ASSERT_NE(tool, nullptr);

@@ -119,6 +119,17 @@ TEST_F(WebBrowserTest, TitleStatusAndBackForwardFollowTheView) {
   fake_->ev.status("http://10.0.0.2/io.html");
   EXPECT_EQ(v->StatusPane()->text(), "http://10.0.0.2/io.html");
 
+  // The window opens where a page can be read; its buttons are pictures with tips.
+  QWidget* frame = doc_->Frame();
+  EXPECT_GE(frame->width(), 500);
+  EXPECT_GE(frame->height(), 300);
+  EXPECT_GE(v->height() - v->ToolBar()->height() - v->StatusPane()->height(), 200) << "the page area";
+  for (QAction* a : v->ToolBar()->actions()) {
+    if (a->isSeparator()) continue;
+    EXPECT_FALSE(a->icon().isNull()) << a->text().toStdString();
+    EXPECT_EQ(a->toolTip(), a->text());
+  }
+
   fake_->ev.commandState(false, false);
   EXPECT_FALSE(ButtonEnabled(v, ws::browsercmd::kBack));
   EXPECT_FALSE(ButtonEnabled(v, ws::browsercmd::kForward));

@@ -300,7 +300,9 @@ TEST_F(WindowsTest, ShortcutBarsComeUpAtTheirDefaultsOnAnotherScreen) {
   plat::WriteProfileString(ini_, "PREFERENCES", "STL_BAR", "1,0,150,-1,-1,59420");
   ASSERT_TRUE(Start());
   ws::CMainFrame* f = app_->Frame();
-  const QRect client = f->geometry();
+  // The client area the document windows share, below the bars: a bar placed at its top right
+  // covers no other bar.
+  const QRect client(f->Mdi()->mapToGlobal(QPoint(0, 0)), f->Mdi()->size());
   QDockWidget* stl = f->StlShortcutsBar();
   EXPECT_TRUE(stl->isFloating());
   EXPECT_FALSE(stl->isVisible()) << "hidden by its preference, with the mark";

@@ -3,6 +3,8 @@
 #include <QLabel>
 #include <QStatusBar>
 #include <QToolBar>
+
+#include "platui/icons.h"
 #include <QVBoxLayout>
 #include <QWebEngineHistory>
 #include <QWebEnginePage>
@@ -70,11 +72,17 @@ CMfcieView::CMfcieView(CDocument* doc) : doc_(doc) {
   struct Button {
     unsigned id;
     const char* text;
+    const char* icon;
   };
-  static constexpr Button kButtons[] = {{browsercmd::kBack, "Back"},       {browsercmd::kForward, "Forward"},
-                                        {0, nullptr},                      {browsercmd::kStop, "Stop"},
-                                        {0, nullptr},                      {browsercmd::kRefresh, "Refresh"},
-                                        {0, nullptr},                      {browsercmd::kHome, "Home"}};
+  static constexpr Button kButtons[] = {{browsercmd::kBack, "Back", "go-previous"},
+                                        {browsercmd::kForward, "Forward", "go-next"},
+                                        {0, nullptr, nullptr},
+                                        {browsercmd::kStop, "Stop", "process-stop"},
+                                        {0, nullptr, nullptr},
+                                        {browsercmd::kRefresh, "Refresh", "view-refresh"},
+                                        {0, nullptr, nullptr},
+                                        {browsercmd::kHome, "Home", "go-home"}};
+  toolbar_->setIconSize(QSize(18, 18));
   for (const Button& b : kButtons) {
     if (!b.text) {
       toolbar_->addSeparator();
@@ -83,6 +91,7 @@ CMfcieView::CMfcieView(CDocument* doc) : doc_(doc) {
     QAction* a = toolbar_->addAction(QString::fromLatin1(b.text));
     a->setObjectName(QString::number(b.id));
     a->setToolTip(a->text());
+    platui::SetIcon(a, b.icon);
     const unsigned id = b.id;
     connect(a, &QAction::triggered, this, [this, id] { OnCommand(id); });
   }

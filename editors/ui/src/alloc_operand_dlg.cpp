@@ -1,4 +1,5 @@
 #include "editorsui/alloc_operand_dlg.h"
+#include "platui/icons.h"
 
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
@@ -37,6 +38,7 @@ CAllocOperandDlg::CAllocOperandDlg(QWidget* parent, editors::CAllocList* list, c
   report->setObjectName("1007");
   report->setCheckable(true);
   report->setChecked(true);
+  platui::SetListStyleIcons(listStyle, report);
   styles->addWidget(listStyle);
   styles->addWidget(report);
   styles->addStretch();

@@ -76,6 +76,7 @@ void ShowAllocCheckMessage(const editors::AllocCheck& c) {
 
 CAllocEntryDlg::CAllocEntryDlg(QWidget* parent, const editors::AllocTexts& texts, int focus, Check check)
     : QDialog(parent), check_(std::move(check)) {
+  setObjectName(QStringLiteral("310"));
   setWindowTitle(QStringLiteral("Allocation List Entry"));
   auto* form = new QFormLayout(this);
   auto field = [&](const char* label, const std::string& text, int limit, const char* id) {

@@ -1,18 +1,18 @@
 #include "editorsui/stl_editor.h"
 
 #include <QApplication>
+#include <algorithm>
+#include <utility>
 #include <QDialog>
-#include <QDialogButtonBox>
-#include <QFormLayout>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMenu>
-#include <QLineEdit>
 #include <QMimeData>
 #include <QScrollBar>
 #include <QTextBlock>
 
 #include "editorsui/alloc_operand_dlg.h"
+#include "editorsui/alloc_view.h"
 #include "ansi_text.h"
 #include "window_host.h"
 #include "core/project.h"
@@ -41,24 +41,10 @@ bool AskEntry(editors::AllocTexts& t, editors::AllocField focus, const editors::
   if (failed && !failed->Message().empty())
     DoMessageBox(failed->Message(), plat::MB_OK | plat::MB_ICONEXCLAMATION);
   if (DeclareHook()) return DeclareHook()(t, focus);
-  QDialog dlg(QApplication::activeWindow());
-  dlg.setWindowTitle("Allocation List Entry");
-  auto* form = new QFormLayout(&dlg);
-  auto* op = new QLineEdit(AnsiToQString(t.display));
-  auto* sym = new QLineEdit(AnsiToQString(t.symbol));
-  auto* com = new QLineEdit(AnsiToQString(t.comment));
-  form->addRow("Operand", op);
-  form->addRow("Symbol", sym);
-  form->addRow("Comment", com);
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
-  form->addRow(buttons);
-  QObject::connect(buttons, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
-  QObject::connect(buttons, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
-  (focus == editors::kFieldOperand ? op : focus == editors::kFieldSymbol ? sym : com)->setFocus();
+  // The allocation list's own entry dialog; the caller checks the texts and asks again.
+  CAllocEntryDlg dlg(QApplication::activeWindow(), t, focus, {});
   if (dlg.exec() != QDialog::Accepted) return false;
-  t.display = QStringToAnsi(op->text());
-  t.symbol = QStringToAnsi(sym->text());
-  t.comment = QStringToAnsi(com->text());
+  t = dlg.Texts();
   return true;
 }
 
@@ -215,15 +201,35 @@ void CSTLEditor::RefreshFromDocument() {
     refreshPending_ = true;
     return;
   }
+  // The caret keeps its line and column: a reload may lay other lines out longer or shorter
+  // (a symbol or comment the list now gives them).
   const QTextCursor old = textCursor();
-  const int anchor = old.anchor(), position = old.position();
+  auto place = [this](int pos) {
+    const QTextBlock b = document()->findBlock(pos);
+    return std::pair{b.blockNumber(), pos - b.position()};
+  };
+  const auto anchor = place(old.anchor()), position = place(old.position());
   const int firstVisible = verticalScrollBar() ? verticalScrollBar()->value() : 0;
+  // The stored text ends every line, so an empty last line (Enter at the end) is not in it:
+  // it comes back by hand, or the line Enter made is lost.
+  const bool emptyLastLine = toPlainText().endsWith('\n');
   SaveToDocument();
   LoadFromDocument();
-  const int end = static_cast<int>(document()->characterCount()) - 1;
+  if (emptyLastLine && !toPlainText().endsWith('\n')) {
+    busy_ = true;
+    QTextCursor tail(document());
+    tail.movePosition(QTextCursor::End);
+    tail.insertText(QStringLiteral("\n"));
+    busy_ = false;
+    lineModified_ = false;
+  }
+  auto at = [this](std::pair<int, int> p) {
+    QTextBlock b = document()->findBlockByNumber(std::min(p.first, document()->blockCount() - 1));
+    return b.position() + std::min(p.second, b.length() - 1);
+  };
   QTextCursor c(document());
-  c.setPosition(std::min(anchor, end));
-  c.setPosition(std::min(position, end), QTextCursor::KeepAnchor);
+  c.setPosition(at(anchor));
+  c.setPosition(at(position), QTextCursor::KeepAnchor);
   SetCursorQuietly(c);
   if (verticalScrollBar()) verticalScrollBar()->setValue(firstVisible);
 }
@@ -303,12 +309,23 @@ void CSTLEditor::Replace(const FindReplaceRequest& r) {
 
 void CSTLEditor::ReplaceAll(const FindReplaceRequest& r) {
   ReformatLine();
-  const std::vector<editors::TextSpan> spans = editors::ReplaceAllSpans(AnsiText(), Selection(), r.findWhat, r.flags);
+  // Every hit of the whole program once, wherever the caret is.
+  editors::FindFlags whole = r.flags;
+  whole.down = true;
+  const std::vector<editors::TextSpan> spans = editors::ReplaceAllSpans(AnsiText(), {0, 0}, r.findWhat, whole);
   if (spans.empty()) {
-    NotFound(true);
+    plat::ErrorBeep();
     return;
   }
   const QString with = AnsiToQString(r.replaceWith);
+  const long grow = static_cast<long>(r.replaceWith.size()) - static_cast<long>(r.findWhat.size());
+  // The caret stays where it was in the text around it; inside a hit it goes to the hit's start.
+  const long caret = textCursor().position();
+  long moved = caret;
+  for (const editors::TextSpan& sp : spans) {
+    if (static_cast<long>(sp.end) <= caret) moved += grow;
+    else if (static_cast<long>(sp.start) < caret) moved -= caret - static_cast<long>(sp.start);
+  }
   QTextCursor c(document());
   c.beginEditBlock();
   for (auto it = spans.rbegin(); it != spans.rend(); ++it) {
@@ -317,11 +334,9 @@ void CSTLEditor::ReplaceAll(const FindReplaceRequest& r) {
     c.insertText(with);
   }
   c.endEditBlock();
-  // The caret behind the last replacement.
-  const long grow = static_cast<long>(r.replaceWith.size()) - static_cast<long>(r.findWhat.size());
-  QTextCursor end(document());
-  end.setPosition(static_cast<int>(static_cast<long>(spans.back().end) + grow * static_cast<long>(spans.size())));
-  SetCursorQuietly(end);
+  QTextCursor keep(document());
+  keep.setPosition(static_cast<int>(std::clamp<long>(moved, 0, document()->characterCount() - 1)));
+  SetCursorQuietly(keep);
   doc_.Core().SetModified(true);
 }
 
@@ -423,6 +438,7 @@ QMenu* CSTLEditor::CreateContextMenu() {
     const platui::CmdUI ui = router.Query(it.id);
     a->setEnabled(ui.enabled);
     a->setCheckable(ui.checkable);
+    if (ui.radio) platui::ShowAsRadio(a);
     a->setChecked(ui.checked);
     a->setData(it.id);
     const unsigned id = it.id;
@@ -674,12 +690,12 @@ bool CSTLDoc::OnUpdateCommand(platui::CmdUI& ui) {
       return true;
     case cmd::kEditor:
       ui.Enable(true);
-      ui.SetCheck(!EditorFrame() || EditorFrame()->EditorActive());
+      ui.SetRadio(!EditorFrame() || EditorFrame()->EditorActive());
       return true;
     case cmd::kOnline:
       // The online view of a program is not part of every build.
       ui.Enable(EditorFrame() && HasStlOnlineView());
-      ui.SetCheck(EditorFrame() && !EditorFrame()->EditorActive());
+      ui.SetRadio(EditorFrame() && !EditorFrame()->EditorActive());
       return true;
     default:
       return false;

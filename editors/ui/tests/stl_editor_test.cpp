@@ -6,6 +6,7 @@
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QTimer>
+#include <QActionGroup>
 #include <QTest>
 #include <QTextBlock>
 #include <QLabel>
@@ -407,6 +408,17 @@ TEST_F(StlFrameTest, SwitchingSavesFirstAndMovesBarsScrollAndTitle) {
   EXPECT_EQ(OnDisk().substr(0, lines.size()), lines);
   EXPECT_FALSE(doc_->IsModified());
   EXPECT_EQ(online_->pos, expected);
+  // Editor and Online are a choice of two: radio items, the online one now holding.
+  const platui::CmdUI editorItem = app_->Router().Query(ws::cmd::kEditor);
+  const platui::CmdUI onlineItem = app_->Router().Query(ws::cmd::kOnline);
+  EXPECT_TRUE(editorItem.radio && onlineItem.radio);
+  EXPECT_FALSE(editorItem.checked);
+  EXPECT_TRUE(onlineItem.checked);
+  app_->Frame()->Actions().Update();
+  QAction* onlineAction = app_->Frame()->Actions().Find(ws::cmd::kOnline);
+  ASSERT_NE(onlineAction, nullptr);
+  ASSERT_NE(onlineAction->actionGroup(), nullptr);
+  EXPECT_TRUE(onlineAction->actionGroup()->isExclusive());
   EXPECT_TRUE(frame->OnlineBar()->isVisibleTo(frame));
   EXPECT_FALSE(shortcuts->isVisible());
   EXPECT_TRUE(app_->Frame()->StlShortcutsMarked());
@@ -577,6 +589,78 @@ TEST_F(StlEditorTest, LeavingAChangedLineKeepsASelectionFurtherDown) {
   EXPECT_NE(ed->LineText(0), "nop IF  I0.0");  // laid out again
   EXPECT_EQ(Selected(ed), "O0.0");
   EXPECT_EQ(SelectedLine(ed), ed->document()->blockCount() - 1);
+}
+
+TEST_F(StlEditorTest, EnterOnTheLastLineKeepsItsNewLineWhenTheLineDeclaresAnOperand) {
+  ws::CSTLEditor* ed = OpenWith("wE0.0\r\n");
+  ASSERT_NE(ed, nullptr);
+  std::vector<std::string> offered;
+  ws::SetStlDeclareHook([&](editors::AllocTexts& t, editors::AllocField) {
+    offered.push_back(t.display);
+    if (t.display != "O1.6") return false;
+    // A comment makes the line longer once the list gives it: the caret must not slide into it.
+    t.symbol = "Lamp";
+    t.comment = "signal lamp";
+    return true;
+  });
+  ed->setFocus();
+  QTest::keyClick(ed, Qt::Key_End, Qt::ControlModifier);
+  QTest::keyClick(ed, Qt::Key_Return);
+  QTest::keyClicks(ed, "set o1.6");
+  QTest::keyClick(ed, Qt::Key_Return);
+  ASSERT_EQ(std::count(offered.begin(), offered.end(), "O1.6"), 1);
+  // The declaration reloaded the text: the line Enter made is still there, with the caret on it.
+  EXPECT_EQ(ed->document()->blockCount(), 3) << ed->toPlainText().toStdString();
+  EXPECT_NE(ed->LineText(1).find("SET"), std::string::npos) << ed->LineText(1);
+  EXPECT_NE(ed->LineText(1).find("signal lamp"), std::string::npos) << ed->LineText(1);
+  EXPECT_EQ(ed->LineText(2), "");
+  EXPECT_EQ(ed->textCursor().blockNumber(), 2);
+  EXPECT_EQ(ed->textCursor().positionInBlock(), 0);
+  // Leaving the new line and saving ask for nothing again.
+  QTest::keyClick(ed, Qt::Key_Up);
+  QTest::keyClick(ed, Qt::Key_Up);
+  EXPECT_TRUE(app_->Router().Execute(ws::cmd::kSave));
+  EXPECT_EQ(std::count(offered.begin(), offered.end(), "O1.6"), 1);
+  // Typing goes on in the new line.
+  QTest::keyClick(ed, Qt::Key_End, Qt::ControlModifier);
+  QTest::keyClicks(ed, "nop");
+  EXPECT_EQ(ed->LineText(2), "nop");
+}
+
+TEST_F(StlEditorTest, ReplaceAllTakesEveryHitOfTheProgramOnceAndKeepsTheCaret) {
+  ws::CSTLEditor* ed = OpenWith("wE0.0\r\nuE0.1\r\ndsA0.0\r\n");
+  ASSERT_NE(ed, nullptr);
+  ws::CMainFrame* frame = app_->Frame();
+  ed->setFocus();
+  // The caret on the last line, behind the last hit.
+  QTest::keyClick(ed, Qt::Key_End, Qt::ControlModifier);
+  frame->ShowFindReplace(false);
+  ws::CFindReplaceDialog* dlg = frame->FindDialog();
+  dlg->findChild<QLineEdit*>("1152")->setText("0.0");
+  dlg->findChild<QLineEdit*>("1153")->setText("0.77");
+  const int beeps = Beeps();
+  dlg->Press(ws::FindAction::kReplaceAll);
+  EXPECT_EQ(Beeps(), beeps);
+  EXPECT_NE(ed->LineText(0).find("I0.77"), std::string::npos) << ed->LineText(0);
+  EXPECT_NE(ed->LineText(1).find("I0.1"), std::string::npos) << ed->LineText(1);
+  EXPECT_NE(ed->LineText(2).find("O0.77"), std::string::npos) << ed->LineText(2);
+  EXPECT_EQ(ed->textCursor().blockNumber(), 2);
+  EXPECT_EQ(ed->textCursor().positionInBlock(), static_cast<int>(ed->LineText(2).size()));
+  // Again from the top, with the caret in the middle line: each hit once, none twice.
+  QTest::keyClick(ed, Qt::Key_Home, Qt::ControlModifier);
+  QTest::keyClick(ed, Qt::Key_Down);
+  dlg->findChild<QLineEdit*>("1152")->setText("0.7");
+  dlg->findChild<QLineEdit*>("1153")->setText("0.70");
+  dlg->Press(ws::FindAction::kReplaceAll);
+  EXPECT_NE(ed->LineText(0).find("I0.707"), std::string::npos) << ed->LineText(0);
+  EXPECT_NE(ed->LineText(2).find("O0.707"), std::string::npos) << ed->LineText(2);
+  EXPECT_EQ(ed->textCursor().blockNumber(), 1);
+  EXPECT_EQ(Beeps(), beeps);
+  // Nothing to replace: one beep, and the caret stays.
+  dlg->findChild<QLineEdit*>("1152")->setText("XYZ");
+  dlg->Press(ws::FindAction::kReplaceAll);
+  EXPECT_EQ(Beeps(), beeps + 1);
+  EXPECT_EQ(ed->textCursor().blockNumber(), 1);
 }
 
 TEST_F(StlEditorTest, ARefreshWaitsWhileTheCaretLineIsBeingEdited) {

@@ -52,7 +52,7 @@ CLDREditorFrame::CLDREditorFrame(CLadderDoc* doc, QWidget* view) : CChildFrame(d
       unsigned id;
       const char* text;
     } buttons[] = {{34010, "RUN Program"}, {34011, "STOP Program"}, {34012, "BREAK Program"}};
-    for (const auto& b : buttons) bar_->addAction(main->Actions().Action(b.id, b.text));
+    for (const auto& b : buttons) bar_->addAction(main->BarAction(b.id, b.text));
   }
   state_ = field("34062", 90, true);
   state_->setFrameStyle(QFrame::Panel | QFrame::Sunken);

@@ -241,8 +241,8 @@ bool LadderOnlineMode::OnCommand(unsigned id) {
 bool LadderOnlineMode::OnUpdateCommand(platui::CmdUI& ui) {
   const bool on = IsOnline();
   switch (ui.id) {
-    case cmd::kOnline: ui.Enable(!doc_.Path().empty()); ui.SetCheck(on); return true;
-    case cmd::kEditor: ui.Enable(true); ui.SetCheck(!on); return true;
+    case cmd::kOnline: ui.Enable(!doc_.Path().empty()); ui.SetRadio(on); return true;
+    case cmd::kEditor: ui.Enable(true); ui.SetRadio(!on); return true;
     case kGoto: ui.Enable(true); return true;
     default: break;
   }

@@ -205,11 +205,11 @@ bool CQJVDoc::OnUpdateCommand(platui::CmdUI& ui) {
     }
     case cmd::kOnline:
       ui.Enable(FrameView() != nullptr);
-      ui.SetCheck(online);
+      ui.SetRadio(online);
       return true;
     case cmd::kEditor:
       ui.Enable(FrameView() != nullptr);
-      ui.SetCheck(!online);
+      ui.SetRadio(!online);
       return true;
     case kTrace:
     case kUpdateSpeed: ui.Enable(online && FrameView() != nullptr); return true;

@@ -32,7 +32,7 @@ QWidget* CQJVChildFrame::Wrap(rioui::CQJVFrameView* view) {
                                                       {rioui::CQJVFrameView::kCmdCompare, "Actual-Nominal-Comparison"}};
   for (auto [id, text] : buttons) {
     if (id == 0) bar->addSeparator();
-    else if (main) bar->addAction(main->Actions().Action(id, text));
+    else if (main) bar->addAction(main->BarAction(id, text));
   }
   inner->addToolBar(Qt::TopToolBarArea, bar);
   return inner;

@@ -28,6 +28,7 @@
 #include "filewindow/folder_transfer.h"
 #include "filewindow/window.h"
 #include "plat/resources.h"
+#include "platui/icons.h"
 #include "platui/filedialog.h"
 #include "platui/widgets.h"
 
@@ -197,26 +198,30 @@ CFileTransferView::CFileTransferView(QWidget* parent)
   folders->setToolTip("Change the directory of the controller");
   platui::SetControlId(folders, kIdFolders);
   bar->addWidget(folders);
-  auto tool = [bar](const char* text, const char* tip, int id) {
+  bar->setIconSize(QSize(18, 18));
+  auto tool = [bar](const char* text, const char* tip, int id, const char* icon) {
     auto* b = new QToolButton;
     b->setText(text);
-    if (*tip) b->setToolTip(tip);
+    b->setToolTip(*tip ? tip : text);
+    platui::SetIcon(b, icon);
+    b->setIconSize(QSize(18, 18));
     platui::SetControlId(b, id);
     bar->addWidget(b);
     return b;
   };
-  parentDir = tool("Parent Dir", "Change to the parent directory of the controller", kIdParent);
-  newFolder = tool("New", "", kIdNew);
+  parentDir = tool("Parent Dir", "Change to the parent directory of the controller", kIdParent, "go-up");
+  newFolder = tool("New", "", kIdNew, "folder-new");
   bar->addSeparator();
-  download = tool("Download", "Download a file from the PC to the controller", kIdDownload);
-  upload = tool("Upload", "Upload the selected file from the controller and save it on the PC", kIdUpload);
-  remove = tool("Delete", "Delete the selected file in the controller", kIdDelete);
+  download = tool("Download", "Download a file from the PC to the controller", kIdDownload, "zvk-download");
+  upload = tool("Upload", "Upload the selected file from the controller and save it on the PC", kIdUpload,
+                "zvk-upload");
+  remove = tool("Delete", "Delete the selected file in the controller", kIdDelete, "edit-delete");
   bar->addSeparator();
-  stop = tool("Stop", "Stop the current transfer", kIdStop);
-  refresh = tool("Refresh", "Refresh the directory listing", kIdRefresh);
+  stop = tool("Stop", "Stop the current transfer", kIdStop, "process-stop");
+  refresh = tool("Refresh", "Refresh the directory listing", kIdRefresh, "view-refresh");
   bar->addSeparator();
-  list = tool("List", "Switch to list view", kIdList);
-  details = tool("Details", "Switch to report view", kIdDetails);
+  list = tool("List", "Switch to list view", kIdList, "view-list");
+  details = tool("Details", "Switch to report view", kIdDetails, "zvk-view-details");
   list->setCheckable(true);
   details->setCheckable(true);
   details->setChecked(true);

@@ -103,6 +103,15 @@ TEST_F(FileWindowView, BrowsesTheControllerByControlIdAndMovesFiles) {
   ASSERT_TRUE(Until([&] { return w.Model().Idle() && folders->count() > 0; }));
   EXPECT_EQ(folders->currentText(), "B:\\");
   EXPECT_FALSE(Control<QToolButton>(&w, filewindowui::kIdParent)->isEnabled()) << "at a drive root";
+  // The bar's buttons are pictures with tips.
+  for (int id : {filewindowui::kIdParent, filewindowui::kIdNew, filewindowui::kIdDownload, filewindowui::kIdUpload,
+                 filewindowui::kIdDelete, filewindowui::kIdStop, filewindowui::kIdRefresh, filewindowui::kIdList,
+                 filewindowui::kIdDetails}) {
+    auto* b = Control<QToolButton>(&w, id);
+    ASSERT_NE(b, nullptr) << id;
+    EXPECT_FALSE(b->icon().isNull()) << id;
+    EXPECT_FALSE(b->toolTip().isEmpty()) << id;
+  }
 
   const int data = folders->findText("C:\\");
   ASSERT_GE(data, 0);

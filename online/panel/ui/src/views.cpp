@@ -31,6 +31,7 @@
 #include "panel/terminal.h"
 #include "plat/resources.h"
 #include "plat/sound.h"
+#include "platui/icons.h"
 #include "platui/widgets.h"
 
 namespace panelui {
@@ -246,6 +247,15 @@ CControlPanel::CControlPanel(QWidget* parent) : QWidget(parent), host_(std::make
   brk = button("BREAK", 1018);
   unload = button("UNLOAD", 1011);
   boot = button("BOOT", 1012);
+  // The state buttons and the access choice show pictures; their tips keep the words.
+  const std::pair<QAbstractButton*, const char*> pictures[] = {
+      {run, "media-playback-start"}, {stop, "media-playback-stop"}, {brk, "media-playback-pause"},
+      {unload, "media-eject"},       {boot, "system-reboot"}};
+  for (auto [b, icon] : pictures) {
+    platui::SetIcon(b, icon);
+    b->setIconSize(QSize(18, 18));
+    b->setText(QString());
+  }
   reset = button("Reset", 1043);
   change = button("Change Password", 1084);
   close = button("Close", 2);
@@ -253,6 +263,8 @@ CControlPanel::CControlPanel(QWidget* parent) : QWidget(parent), host_(std::make
   lock = new QRadioButton("Lock");
   unlock->setToolTip("Unlock");
   lock->setToolTip("Lock");
+  platui::SetIcon(unlock, "changes-allow");
+  platui::SetIcon(lock, "changes-prevent");
   platui::SetControlId(unlock, 1086);
   platui::SetControlId(lock, 1085);
   auto* radios = new QButtonGroup(this);

@@ -2,6 +2,7 @@
 // checks of the password and update-speed dialogs; screenshots go to the build's artifacts.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -101,6 +102,14 @@ TEST_F(OnlineViews, TheControlPanelShowsTheControllerAndSendsItsButtons) {
   EXPECT_EQ(view.change->text(), "Set Password");
   EXPECT_TRUE(view.change->isEnabled());
   EXPECT_FALSE(view.reset->isEnabled()) << "the controller reports no error";
+  // The state buttons and the access choice are pictures, each with its word as the tip.
+  const std::pair<QAbstractButton*, const char*> pictures[] = {
+      {view.run, "RUN"},       {view.stop, "STOP"}, {view.brk, "BREAK"}, {view.unload, "UNLOAD"},
+      {view.boot, "BOOT"},     {view.unlock, "Unlock"}, {view.lock, "Lock"}};
+  for (auto [b, tip] : pictures) {
+    EXPECT_FALSE(b->icon().isNull()) << tip;
+    EXPECT_EQ(b->toolTip(), tip);
+  }
   view.run->click();
   ASSERT_TRUE(Until([&] {
     return s.controller->WithModel([](sim::Model& m) { return m.runState; }) == sim::RunState::Running;

@@ -22,14 +22,23 @@ struct CmdUI {
   bool enabled = false;
   bool checked = false;
   bool checkable = false;
+  bool radio = false;  // one of a choice: a dot instead of a check mark
   std::optional<std::string> text;
   void Enable(bool on = true) { enabled = on; }
   void SetCheck(bool on) {
     checkable = true;
     checked = on;
   }
+  // The item is one of a choice of which one holds.
+  void SetRadio(bool on) {
+    SetCheck(on);
+    radio = true;
+  }
   void SetText(std::string t) { text = std::move(t); }
 };
+
+// Gives the item the look of a radio choice (an exclusive group of its own).
+void ShowAsRadio(QAction* action);
 
 class CommandTarget {
  public:

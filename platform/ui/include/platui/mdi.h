@@ -61,6 +61,9 @@ std::vector<QRect> IconRects(QSize client, const std::vector<QSize>& icons);
 int IconRowsHeight(QSize client, const std::vector<QSize>& icons);
 
 void MdiCascade(QMdiArea& area);
+// Where a new window goes that has no place of its own: the next place of the cascade, in the
+// cascade's size. An empty rectangle while the client has no size yet.
+QRect MdiNewWindowPlace(QMdiArea& area, const QMdiSubWindow* window);
 void MdiTile(QMdiArea& area, bool horizontal);
 void MdiArrangeIcons(QMdiArea& area);
 // The windows in z-order, the active one first, visible ones only.
