@@ -54,7 +54,7 @@ class CMainFrame : public QMainWindow, public platui::CommandTarget, public Wind
   QComboBox* ZoomBox() const override { return zoom_; }
   platui::CommandActions& Actions() override { return *actions_; }
   // The command's action with the picture of its bar button.
-  QAction* BarAction(unsigned id, const std::string& text = {});
+  QAction* BarAction(unsigned id, const std::string& text = {}) override;
   platui::MdiTabBar* Tabs() const { return tabs_; }
   platui::ButtonPad* LdrShortcuts() const { return ldrBar_; }
   QDockWidget* LdrShortcutsBar() const { return ldrDock_; }

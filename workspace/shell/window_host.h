@@ -11,6 +11,7 @@
 #include "platui/doctemplates.h"
 #include "rules.h"
 
+class QAction;
 class QComboBox;
 class QMdiArea;
 class QWidget;
@@ -39,6 +40,8 @@ class WindowFrame {
   virtual void ShowMarkedStlShortcuts() = 0;
   virtual void HideLdrShortcutsForNow() = 0;
   virtual void ShowMarkedLdrShortcuts() = 0;
+  // The command's action with the picture of its bar button.
+  virtual QAction* BarAction(unsigned id, const std::string& text = {}) = 0;
 };
 
 // The application as a document and its windows reach it.
@@ -57,6 +60,7 @@ class WindowHost {
   virtual core::ModuleDialogs& ModuleDialogs() = 0;
   virtual void SetStatusText(const std::string& text) = 0;
   virtual void UpdateEditorViews() = 0;
+  virtual CDocument* OpenDocumentFile(const std::string& name) = 0;
   virtual bool PickModule(const ModuleOpenConfig& config, core::ModuleEntry*& chosen) = 0;
   virtual bool ComposeModuleCallText(std::string& text) = 0;
   virtual QWidget* CreateViewFor(CDocument& doc) const = 0;

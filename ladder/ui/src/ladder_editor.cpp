@@ -624,7 +624,7 @@ void CLadderView::EndEdit(bool take) {
       bool listChanged = false;
       if (!jumpLabel_ && ladder::IsOperandField(editor_.SelectedHit()) && ladder::IsStorableOperandText(text)) {
         editors::CAllocList* list = editors::GetAllocList(core::IsProjectOpen() ? &core::GetProject() : nullptr);
-        const bool autoAlloc = GetApp().Settings().GetAutoAllocList() != 0;
+        const bool autoAlloc = Host().Settings().GetAutoAllocList() != 0;
         ladder::Completion c = ladder::CompleteOperand(text, host, list, autoAlloc, AskAllocEntry);
         text = c.text;
         listChanged = c.listChanged;
@@ -633,7 +633,7 @@ void CLadderView::EndEdit(bool take) {
       Measure([&](const ladder::LayoutContext& lc) { editor_.ApplyText(text, lc); });
       // A text the files cannot hold is refused with the reason; the old text stays.
       if (!editor_.Refusal().empty()) DoMessageBox(editor_.Refusal(), plat::MB_OK | plat::MB_ICONEXCLAMATION);
-      if (listChanged) GetApp().UpdateEditorViews();
+      if (listChanged) Host().UpdateEditorViews();
     }
     if (CChildFrame* f = doc_.Frame()) f->UpdateTitle();
   }
@@ -1285,7 +1285,7 @@ bool CLadderView::OnCommand(unsigned id) {
     clip.help.clear();
     if (Run(ladder::kCmdElementHelp) && !clip.help.empty()) {
       const core::ModuleEntry* m = doc_.Core().host().FindModuleOf(clip.help);
-      if (m && (m->language == core::kLangStl || m->language == core::kLangLdr)) GetApp().OpenDocumentFile(m->fileName);
+      if (m && (m->language == core::kLangStl || m->language == core::kLangLdr)) Host().OpenDocumentFile(m->fileName);
     }
     clip.help.clear();
     return true;

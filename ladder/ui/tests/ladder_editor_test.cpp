@@ -802,7 +802,7 @@ TEST_F(LadderHostTest, ReturnCoilModuleBoxesAndRefusedTexts) {
   EXPECT_EQ(boxes_.texts.back(), "Invalid address: a b;c");
 }
 
-
+namespace {
 std::string ArtifactPath(const char* name) {
   std::filesystem::create_directories(ZVK_ARTIFACT_DIR);
   return std::string(ZVK_ARTIFACT_DIR) + "/" + name;
