@@ -68,9 +68,11 @@ TEST_F(ToolsTest, MacrosOfTheOpenProjectAndItsLinkSettings) {
 }
 
 TEST_F(ToolsTest, SelfReplacingValueEndsAndFails) {
-  // A project name that is itself a macro word would be replaced for ever.
-  OpenNew("<<<PROJECT_CUR>>>");
-  EXPECT_EQ(Expand("<<<PROJECT_CUR>>>"), "<fail>");
+  // A value that is itself a macro word would be replaced for ever. Project names cannot hold
+  // "<" or ">", a projects folder's path can.
+  ::mkdir((root + "/<<<ALLPROJECTS>>>").c_str(), 0755);
+  SetProjectsDir(root + "/<<<ALLPROJECTS>>>");
+  EXPECT_EQ(Expand("<<<ALLPROJECTS>>>"), "<fail>");
 }
 
 TEST_F(ToolsTest, LongResultFails) {

@@ -64,8 +64,9 @@ class UploadTest : public ::testing::Test {
 
 TEST_F(UploadTest, PackerAndMigrelMakeTheProjectAndLeaveNoTemporaryFolder) {
   Packer(0);
-  // Blanks and quotes in the name stay inside one argument each.
-  const std::string name = "Up \"3\" x";
+  // Blanks and quotes in the name stay inside one argument each (a double quote cannot be in a
+  // project name).
+  const std::string name = "Up '3' x";
   ASSERT_EQ(core::ConvertUploadedV3Project(name, sav_), 1) << window_;
   EXPECT_EQ(Slurp(box_.root + "/packer.log"),
             box_.prog + "\n[x]\n[y]\n[" + box_.projects + "/TEMPZVK3.ZVK/" + name + "]\n[" + name + ".ZVK]\n[U]\n" +

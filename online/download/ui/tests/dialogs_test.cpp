@@ -45,7 +45,7 @@ const std::string kNoTcpIp =
 struct Every {
   explicit Every(std::function<void()> f) {
     QObject::connect(&timer, &QTimer::timeout, std::move(f));
-    timer.start(20);
+    timer.start(0);  // every turn of the loop: the worker's texts can follow each other quickly
   }
   QTimer timer;
 };
