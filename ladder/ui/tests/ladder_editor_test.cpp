@@ -768,10 +768,10 @@ TEST_F(LadderHostTest, ReturnCoilModuleBoxesAndRefusedTexts) {
            "FO32_GB=Run\r\nFO33_GB=Fault\r\nFO34_GB=Count\r\n";
   }
   app_->UpdateProjectViews(2, mixer);
-  clickBody(3);
+  clickBody(1);
   view->Editor().clipboard().SetInsertName("CMP5");
   ASSERT_TRUE(view->Run(kCmdOutputBox));
-  const Element* further = rungAt(3)->further.back().get();
+  const Element* further = rungAt(1)->further.back().get();
   ASSERT_TRUE(further && further->IsAssign());
   const auto* box = static_cast<const Box*>(static_cast<const Assign&>(*further).inner.get());
   ASSERT_TRUE(box && box->IsBox());
@@ -780,7 +780,7 @@ TEST_F(LadderHostTest, ReturnCoilModuleBoxesAndRefusedTexts) {
   // The module leaves the project: every open ladder program follows.
   auto gone = core::GetProject().RemoveModule(mixer);
   app_->UpdateProjectViews(3, nullptr);
-  box = static_cast<const Box*>(static_cast<const Assign&>(*rungAt(3)->further.back()).inner.get());
+  box = static_cast<const Box*>(static_cast<const Assign&>(*rungAt(1)->further.back()).inner.get());
   EXPECT_EQ(box->Pins().size(), 7u);
   EXPECT_EQ(box->Outputs().Size(), 6u);
 
