@@ -390,6 +390,37 @@ bool HitBox(const Box& box, const LayoutContext& lc, int x, int y, Hit& hit) {
   return false;
 }
 
+namespace {
+void AddBounds(const Element* e, int unit, Rect& r, bool& any) {
+  if (!e) return;
+  auto add = [&](const Rect& x) {
+    if (x.right <= x.left || x.bottom <= x.top) return;
+    if (!any) r = x;
+    r = {std::min(r.left, x.left), std::min(r.top, x.top), std::max(r.right, x.right),
+         std::max(r.bottom, x.bottom)};
+    any = true;
+  };
+  if (e->IsContact()) {
+    const auto& c = static_cast<const Contact&>(*e);
+    add(c.commentRect);
+    add(c.body);
+    add(SymbolRect(c.body, unit, false));
+  } else if (e->IsBox()) {
+    add(static_cast<const Box&>(*e).body);
+  } else if (e->Kind() == kKindSerial || e->Kind() == kKindParallel) {
+    for (const auto& child : static_cast<const Group&>(*e).children) AddBounds(child.get(), unit, r, any);
+  }
+}
+}  // namespace
+
+Rect RangeRect(const Group& g, int first, int last, int unit) {
+  Rect r;
+  bool any = false;
+  for (int i = std::max(first, 0); i <= last && i < static_cast<int>(g.children.size()); ++i)
+    AddBounds(g.children[static_cast<size_t>(i)].get(), unit, r, any);
+  return any ? r : Rect{};
+}
+
 // --- contact ---------------------------------------------------------------------------------
 
 Rect SymbolRect(const Rect& text, int unit, bool arrow) {

@@ -88,6 +88,9 @@ int PictureExtent(int pixels, const LayoutContext& lc);
 // The clickable square below an operand text (the contact symbol); an arrow's (a jump or
 // return coil's label) is half a unit wide, one unit left of the text.
 Rect SymbolRect(const Rect& text, int unit, bool arrow);
+// Where the children first to last of a group were drawn last, at grid unit u: their comments,
+// operands and symbols, and the boxes' frames. Empty when none was drawn.
+Rect RangeRect(const Group& g, int first, int last, int unit);
 
 // Contact: drawn with its right edge at x and its top at y.
 int ContactHeight(const Contact& c, const LayoutContext& lc);

@@ -1028,6 +1028,68 @@ TEST_F(LadderWindowTest, ShiftSelectsARangeOfElements) {
             nullptr);
 }
 
+// A plain click makes a range of one child of the element's group. Shift and the arrows grow
+// and shrink the range from its current cell; Shift on an element no group shares with the
+// anchor selects it alone and keeps the anchor. A range of one box takes the range's insert.
+TEST_F(LadderWindowTest, APlainClickIsARangeOfOneChild) {
+  ws::CLadderView* view = OpenActive(1000, 900);
+  ASSERT_NE(view, nullptr);
+  auto symbolCentre = [&](const Contact& c) {
+    const Rect r = SymbolRect(c.body, view->Unit(), false);
+    return QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  };
+  view->grab();
+  const Rung& third = RungOf(doc_, 2);
+  const auto& pair = static_cast<const Serial&>(*third.input);
+  const auto& sensor = static_cast<const Contact&>(*pair.children[0]);
+  const auto& motor = static_cast<const Contact&>(*pair.children[1]);
+  const auto& editor = view->Editor();
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, symbolCentre(sensor));
+  ASSERT_EQ(editor.SelectedElement(), &sensor);
+  EXPECT_EQ(editor.SelectedRange().element, &pair);
+  EXPECT_EQ(editor.SelectedRange().part, RangePart(0, 0));
+  view->setFocus();
+  QTest::keyClick(view, Qt::Key_Right, Qt::ShiftModifier);
+  ASSERT_EQ(editor.SelectedElement(), &pair);
+  EXPECT_EQ(editor.SelectedHit().part, RangePart(0, 1));
+  QTest::keyClick(view, Qt::Key_Left, Qt::ShiftModifier);
+  EXPECT_EQ(editor.SelectedElement(), &sensor) << "back to the anchor alone";
+  EXPECT_EQ(editor.SelectedRange().part, RangePart(0, 0));
+
+  // The coil shares no group with SENSOR: Shift selects it alone; the anchor stays SENSOR.
+  view->grab();
+  const Rect coil = SymbolRect(third.coils.At(0)->rect, view->Unit(), false);
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::ShiftModifier,
+                    QPoint((coil.left + coil.right) / 2, (coil.top + coil.bottom) / 2));
+  ASSERT_EQ(editor.SelectedElement(), &third);
+  EXPECT_EQ(editor.SelectedHit().part, 1);
+  if (view->InPlaceEditor()) view->EndEdit(false);
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::ShiftModifier, symbolCentre(motor));
+  EXPECT_EQ(editor.SelectedElement(), &pair);
+  EXPECT_EQ(editor.SelectedHit().part, RangePart(0, 1));
+
+  // Network 2: a click on the timer's frame, then Contact: the range puts a contact before
+  // the timer, whose operand is typed at once.
+  const Rung& second = RungOf(doc_, 1);
+  const auto& timer = static_cast<const Box&>(*static_cast<const Serial&>(*second.input).children[1]);
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                    QPoint((timer.body.left + timer.body.right) / 2, timer.body.bottom - 2));
+  ASSERT_EQ(editor.SelectedElement(), &timer);
+  ASSERT_EQ(editor.SelectedRange().part, RangePart(1, 1));
+  app_->Frame()->Actions().Update();
+  ASSERT_TRUE(app_->Router().Query(46560).enabled);
+  ASSERT_TRUE(app_->Router().Execute(46560));
+  QLineEdit* edit = view->InPlaceEditor();
+  ASSERT_NE(edit, nullptr);
+  QTest::keyClicks(edit, "READY");
+  QTest::keyClick(edit, Qt::Key_Return);
+  const auto& now = static_cast<const Serial&>(*RungOf(doc_, 1).input);
+  ASSERT_EQ(now.children.size(), 3u);
+  ASSERT_TRUE(now.children[1]->IsContact());
+  EXPECT_EQ(static_cast<const Contact&>(*now.children[1]).Operand(), "READY");
+  EXPECT_TRUE(now.children[2]->IsBox());
+}
+
 // The in-place editor shows its text in the colours of its tokens: a literal in magenta, a
 // plain symbol in black.
 TEST_F(LadderWindowTest, TheInPlaceEditorColoursItsText) {
