@@ -519,8 +519,13 @@ void CLadderView::BeginNetworkEdit(int network, const ladder::Hit& hit) {
     pal.setColor(QPalette::Text, QColor(0x7F, 0x7F, 0x7F));
     pal.setColor(QPalette::Base, Qt::white);
     comment_->setPalette(pal);
-    comment_->setGeometry(hit.rect.left, hit.rect.top, width,
-                          std::max(hit.rect.bottom - hit.rect.top + 2 * unit_, 3 * unit_));
+    // Over the comment's own rows, a line a row, so that the rung below stays in view; more
+    // lines than rows scroll until the edit ends and the network grows.
+    comment_->document()->setDocumentMargin(0);
+    comment_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    comment_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    const int rows = std::max(hit.rect.bottom - hit.rect.top, unit_);
+    comment_->setGeometry(hit.rect.left, hit.rect.top, width, std::max(rows, comment_->fontMetrics().height()));
     QString text = QString::fromStdString(hit.text);
     text.replace("\r\n", "\n");
     comment_->setPlainText(text);

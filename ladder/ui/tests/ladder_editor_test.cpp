@@ -21,6 +21,7 @@
 #include "jobs/jobs.h"
 #include "main_frame.h"
 #include "ladder/document.h"
+#include "ladder/metrics.h"
 #include "ladderui/ladder_editor.h"
 #include "ladderui/ladder_online.h"
 
@@ -980,6 +981,27 @@ TEST_F(LadderWindowTest, TheEditorKeepsToItsFieldAndAnEmptyRungIsItsWire) {
   EXPECT_EQ(w.Current(), 3);
   // The rung takes a contact from there.
   ASSERT_TRUE(app_->Router().Query(46560).enabled);
+}
+
+// The network comment's editor lies over the comment's rows: the rung below, the contacts'
+// comments first, stays in view while it is typed.
+TEST_F(LadderWindowTest, TheCommentEditorKeepsToTheCommentRows) {
+  ws::CLadderView* view = OpenActive(1000, 640);
+  ASSERT_NE(view, nullptr);
+  const Contact& start = static_cast<const Contact&>(
+      *static_cast<const Parallel&>(*static_cast<const Serial&>(*RungOf(doc_, 0).input).children[0]).children[0]);
+  view->grab();
+  ASSERT_GT(start.commentRect.bottom, start.commentRect.top) << "contacts show their comments";
+  auto& w = view->Window();
+  const int u = view->Unit();
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint(LibraryMetrics().numberColumn + 3 * u, w.Top(0) + u + u / 2));
+  QPlainTextEdit* comment = view->CommentEditor();
+  ASSERT_NE(comment, nullptr);
+  EXPECT_EQ(comment->toPlainText().toStdString(), "Motor on until stopped");
+  EXPECT_LE(comment->geometry().bottom(), start.commentRect.top) << "the contact's comment is not covered";
+  // Its line shows whole in the row.
+  EXPECT_GE(comment->viewport()->height(), comment->fontMetrics().height());
+  view->EndEdit(false);
 }
 
 // Shift and a click, or Shift and an arrow, select the elements from the anchor to there as a
