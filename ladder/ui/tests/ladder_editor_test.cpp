@@ -76,6 +76,12 @@ void WriteProgram(const std::string& path) {
   ASSERT_TRUE(SaveLadderFile(list, path, DefaultHost(), &error)) << error;
 }
 
+// Where a click selects a contact itself, from the last paint.
+QPoint SymbolCentre(ws::CLadderView* view, const Contact& c) {
+  const Rect r = SymbolRect(c.body, view->Unit(), false);
+  return QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+}
+
 class LadderEditorTest : public WorkspaceTest {
  protected:
   ws::CLadderView* Open() {
@@ -666,10 +672,7 @@ TEST_F(LadderEditorTest, TheDropTargetIsShownWhileDragging) {
     const auto& rung = static_cast<const Rung&>(*doc->Core().Working().GetAt(net)->root);
     return static_cast<const Contact&>(*static_cast<const Serial&>(*rung.input).children[static_cast<size_t>(i)]);
   };
-  auto symbolCentre = [&](const Contact& c) {
-    const Rect r = SymbolRect(c.body, view->Unit(), false);
-    return QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2);
-  };
+  auto symbolCentre = [&](const Contact& c) { return SymbolCentre(view, c); };
   auto green = [&] {
     const QImage shot = view->viewport()->grab().toImage();
     int n = 0;
@@ -1009,10 +1012,7 @@ TEST_F(LadderWindowTest, TheCommentEditorKeepsToTheCommentRows) {
 TEST_F(LadderWindowTest, ShiftSelectsARangeOfElements) {
   ws::CLadderView* view = OpenActive(1000, 900);
   ASSERT_NE(view, nullptr);
-  auto symbolCentre = [&](const Contact& c) {
-    const Rect r = SymbolRect(c.body, view->Unit(), false);
-    return QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2);
-  };
+  auto symbolCentre = [&](const Contact& c) { return SymbolCentre(view, c); };
   view->grab();
   // Network 1: (START or MOTOR) and not STOP. START, then Shift on STOP: the whole series.
   const auto& serial = static_cast<const Serial&>(*RungOf(doc_, 0).input);
@@ -1056,10 +1056,7 @@ TEST_F(LadderWindowTest, ShiftSelectsARangeOfElements) {
 TEST_F(LadderWindowTest, APlainClickIsARangeOfOneChild) {
   ws::CLadderView* view = OpenActive(1000, 900);
   ASSERT_NE(view, nullptr);
-  auto symbolCentre = [&](const Contact& c) {
-    const Rect r = SymbolRect(c.body, view->Unit(), false);
-    return QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2);
-  };
+  auto symbolCentre = [&](const Contact& c) { return SymbolCentre(view, c); };
   view->grab();
   const Rung& third = RungOf(doc_, 2);
   const auto& pair = static_cast<const Serial&>(*third.input);
