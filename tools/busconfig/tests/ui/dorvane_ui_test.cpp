@@ -341,15 +341,7 @@ TEST_F(DorvaneUiTest, DeviationAndModuleDialogs) {
   EXPECT_EQ(project.selection.IOWord(2), 8);
 }
 
-std::string Shell(const std::string& cmd) {
-  std::string out;
-  FILE* p = ::popen(cmd.c_str(), "r");
-  if (p == nullptr) return out;
-  char buf[4096];
-  for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
-  ::pclose(p);
-  return out;
-}
+using bctest::Shell;
 
 // File > Print and the Print button: the printer dialog's choice gets the report; a cancelled
 // dialog prints nothing. The PDF's text is compared with its golden file (ZVK_UPDATE_GOLDEN=1

@@ -45,15 +45,7 @@ void Shot(QWidget& w, const char* name) {
   EXPECT_TRUE(w.grab().save(QString(ZVK_ARTIFACT_DIR) + "/" + name));
 }
 
-std::string Shell(const std::string& cmd) {
-  std::string out;
-  FILE* p = ::popen(cmd.c_str(), "r");
-  if (p == nullptr) return out;
-  char buf[4096];
-  for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
-  ::pclose(p);
-  return out;
-}
+using bctest::Shell;
 
 // Runs the check on the modal dialog of that name once it is up, then lets the test go on.
 void WhenModal(const char* name, std::function<void(QWidget*)> check) {
