@@ -14,6 +14,7 @@
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QTableWidget>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <fstream>
@@ -228,6 +229,28 @@ TEST_F(ValkornUiTest, ParticipantEditorChecksAndKeys) {
   config.types.clear();
   EXPECT_FALSE(d.Begin(7, "Bearbeiten"));
   EXPECT_EQ(rec.boxes.back().text, services->TextOf("NoTypesAvailable"));
+}
+
+// Tab goes on from the number to the type box, passing the up-down buttons and the grid beneath.
+TEST_F(ValkornUiTest, TabGoesFromEditToEditOfTheParticipantEditor) {
+  ASSERT_TRUE(services);
+  config.types = kPattern;
+  ASSERT_TRUE(config.WriteParticipant(5, 0x02, 3, 2, "valve"));
+  ParticipantDialog d(config, messages);
+  ASSERT_TRUE(d.Begin(5, "Bearbeiten"));
+  d.show();
+  QApplication::setActiveWindow(&d);
+  QApplication::processEvents();
+  // The focused field, the type box standing for its own edit.
+  const auto focused = [] {
+    QWidget* at = QApplication::focusWidget();
+    if (at != nullptr && qobject_cast<QComboBox*>(at->parentWidget()) != nullptr) at = at->parentWidget();
+    return at != nullptr ? at->objectName() : QString("none");
+  };
+  d.findChild<QLineEdit*>("TN_Edit")->setFocus();
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  EXPECT_EQ(focused(), "Typ_ComboBox");
+  rec.answers = {busconfig::kIdNo};
 }
 
 TEST_F(ValkornUiTest, CompareShowsTheDeviations) {
