@@ -1,6 +1,9 @@
 // The remote-I/O configuration window of a project: its document on the project file and the
 // configuration's commands through the command router.
 #include <QDialog>
+#include <QDockWidget>
+#include <QMdiArea>
+#include <QMenuBar>
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QTimer>
@@ -151,6 +154,17 @@ TEST_F(QjvDocumentTest, TheListAndTheCatalogueBarInTheWindow) {
   ASSERT_NE(bar, nullptr);
   Pump();
   EXPECT_TRUE(bar->isVisible());  // shown as the configuration window became active
+  // Floating, it comes up over the document windows' area, not over the menu or the project bar.
+  ASSERT_TRUE(bar->isFloating());
+  QWidget* frame = app_->Frame();
+  auto* menu = frame->findChild<QMenuBar*>();
+  ASSERT_NE(menu, nullptr);
+  const QRect menuRect(menu->mapToGlobal(QPoint(0, 0)), menu->size());
+  EXPECT_FALSE(bar->frameGeometry().intersects(menuRect));
+  auto* mdi = frame->findChild<QMdiArea*>();
+  ASSERT_NE(mdi, nullptr);
+  const QRect client(mdi->mapToGlobal(QPoint(0, 0)), mdi->size());
+  EXPECT_TRUE(client.contains(bar->geometry().topLeft())) << bar->geometry().x() << "," << bar->geometry().y();
   // View > Catalog hides and shows it, with its check mark.
   EXPECT_TRUE(app_->Router().Query(rioui::kCatalogCommand).enabled);
   EXPECT_TRUE(app_->Router().Query(rioui::kCatalogCommand).checked);
