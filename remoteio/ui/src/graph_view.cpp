@@ -7,6 +7,7 @@
 #include "platui/dib.h"
 #include "platui/widgets.h"
 #include "remoteio/catalog.h"
+#include "remoteio/diag_page.h"
 #include "remoteioui/konf_view.h"
 #include "remoteioui/terminal_picture.h"
 
@@ -56,6 +57,18 @@ void CQJVGraphView::paintEvent(QPaintEvent*) {
     } else {
       bounds.left = std::min(bounds.left, drawn.left);
       bounds.right = std::max(bounds.right, drawn.right);
+    }
+  }
+  // Online, a module whose status code is not 0 carries its status picture in the middle of its
+  // slot (the slot cut to the picture).
+  if (doc_.IsOnline()) {
+    const QRect picture = Qr(bounds).translated(ox, oy);
+    for (int s = 0; s < rio::kSlots; ++s) {
+      const rio::CQJVModule* m = doc_.GetModule(s);
+      const int image = m ? rio::StatusImage(m->diagnosis[1]) : 0;
+      if (image == 0) continue;
+      const QRect slot = Qr(layout_.SlotRect(s)).intersected(picture);
+      DrawStatusPicture(p, slot.center() - QPoint(kStatusPictureSize / 2, kStatusPictureSize / 2), image);
     }
   }
   if (selected_ >= 0) {

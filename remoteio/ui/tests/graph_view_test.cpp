@@ -107,4 +107,31 @@ TEST_F(RioGraphView, DrawsSelectsAndInserts) {
   EXPECT_EQ(changes, 2);
 }
 
+// Online, a module with a status code carries the status picture in the middle of its slot;
+// offline, or with code 0, the slot shows the module alone.
+TEST_F(RioGraphView, OnlineAModuleWithAStatusCodeShowsItsPicture) {
+  rio::CQJVKonfDoc doc;
+  rio::KonfListModel list(doc);
+  ASSERT_TRUE(list.DropFromCatalog(0, 0));
+  ASSERT_TRUE(list.DropFromCatalog(1, 2));
+  ASSERT_TRUE(list.DropFromCatalog(2, 2));
+  doc.GetModule(1)->diagnosis[1] = 200;  // "Module missing": image 1
+  rioui::CQJVGraphView view(doc);
+  view.resize(400, 180);
+  view.show();
+  QApplication::processEvents();
+  const rio::TerminalLayout& l = view.Layout();
+  const auto middle = [&](int slot) {
+    const rio::PixRect r = l.SlotRect(slot);
+    return view.grab().toImage().pixelColor((r.left + r.right) / 2 - 6, (r.top + r.bottom) / 2);
+  };
+  EXPECT_EQ(middle(1), QColor(0xC0, 0xC0, 0xC0));  // offline: the grey box
+  doc.SetOnline(true);
+  view.update();
+  QApplication::processEvents();
+  EXPECT_EQ(middle(1), QColor(140, 0, 0));
+  EXPECT_EQ(middle(2), QColor(0xC0, 0xC0, 0xC0));
+  Shot(view, "terminal-view-online.png");
+}
+
 }  // namespace
