@@ -40,6 +40,10 @@ CQJVFrameView::CQJVFrameView(rio::CQJVKonfDoc& doc, CQJVCatalogBar* bar, FrameEn
     if (konf_) konf_->Refill();
     if (env_.modeChanged) env_.modeChanged();
   };
+  graph_->onProperties = [this](int slot) {
+    if (env_.properties) env_.properties(slot);
+  };
+  graph_->SetErrorQuery(ErrorQuery());
   addWidget(graph_);
   graph_->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(graph_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
@@ -143,10 +147,7 @@ void CQJVFrameView::ShowOnlineView(bool online) {
   QWidget* lower = nullptr;
   if (online) {
     online_ = new CQJVOnlineView(doc_);
-    online_->SetErrorQuery([this](int error) {
-      auto r = env_.link ? RunUpload(this, *env_.link, 1u << 15, -1, 0, error) : std::nullopt;
-      return r ? r->errorText : std::string();
-    });
+    online_->SetErrorQuery(ErrorQuery());
     online_->onProperties = [this](int slot) {
       if (env_.properties) env_.properties(slot);
     };
@@ -194,6 +195,13 @@ bool CQJVFrameView::StartRefreshUpload() {
   if (refresh_->Start()) return true;
   refresh_.reset();
   return false;
+}
+
+rio::DiagnosisTexts::Query CQJVFrameView::ErrorQuery() {
+  return [this](int error) {
+    auto r = env_.link ? RunUpload(this, *env_.link, 1u << 15, -1, 0, error) : std::nullopt;
+    return r ? r->errorText : std::string();
+  };
 }
 
 void CQJVFrameView::CloseTrace() { CQJVTraceDlg::CloseInstance(); }

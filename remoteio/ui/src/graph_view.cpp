@@ -1,11 +1,14 @@
 #include "remoteioui/graph_view.h"
 
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QToolTip>
 
 #include "platui/dib.h"
 #include "platui/widgets.h"
+#include "core/services.h"
 #include "remoteio/catalog.h"
 #include "remoteio/diag_page.h"
 #include "remoteioui/konf_view.h"
@@ -91,9 +94,40 @@ void CQJVGraphView::paintEvent(QPaintEvent*) {
 }
 
 void CQJVGraphView::mousePressEvent(QMouseEvent* e) {
+  // The left and the right button both select the slot under the mouse (or none).
   setFocus();
   const QPoint at = e->position().toPoint();
   SelectSlot(layout_.HitTest(at.x(), at.y()));
+}
+
+void CQJVGraphView::mouseDoubleClickEvent(QMouseEvent* e) {
+  const QPoint at = e->position().toPoint();
+  const int slot = layout_.HitTest(at.x(), at.y());
+  if (e->button() == Qt::LeftButton && doc_.GetModule(slot) && onProperties) onProperties(slot);
+}
+
+std::string CQJVGraphView::ToolTipText(int slot) {
+  const rio::CQJVModule* m = doc_.GetModule(slot);
+  if (!m) return {};
+  std::string text;
+  if (doc_.IsOnline()) {
+    text = texts_.Text(*m);
+    if (text.empty()) text = core::Format("%d - %s", m->diagnosis[1], texts_.ErrorText(m->diagnosis[1]).c_str());
+  } else {
+    text = rio::ModuleDisplayText(*m);
+  }
+  return text.substr(0, 79);
+}
+
+bool CQJVGraphView::event(QEvent* e) {
+  if (e->type() == QEvent::ToolTip) {
+    auto* help = static_cast<QHelpEvent*>(e);
+    const std::string tip = ToolTipText(layout_.HitTest(help->pos().x(), help->pos().y()));
+    if (tip.empty()) QToolTip::hideText();
+    else QToolTip::showText(help->globalPos(), QString::fromStdString(tip), this);
+    return true;
+  }
+  return QWidget::event(e);
 }
 
 void CQJVGraphView::keyPressEvent(QKeyEvent* e) {
@@ -106,7 +140,20 @@ void CQJVGraphView::keyPressEvent(QKeyEvent* e) {
     case Qt::Key_Down: if (!h) s = std::min(rio::kSlots - 1, s + 1); break;
     case Qt::Key_Home: s = 0; break;
     case Qt::Key_End: s = rio::kSlots - 1; break;
-    case Qt::Key_Delete: OnCommand(CQJVKonfView::kDelete); return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      if (doc_.GetModule(selected_) && onProperties) onProperties(selected_);
+      return;
+    // Insert and Delete edit the nominal configuration: offline only.
+    case Qt::Key_Insert:
+      if (!doc_.IsOnline() && bar_) {
+        bar_->show();
+        bar_->Tree()->setFocus();
+      }
+      return;
+    case Qt::Key_Delete:
+      if (!doc_.IsOnline()) OnCommand(CQJVKonfView::kDelete);
+      return;
     default: QWidget::keyPressEvent(e); return;
   }
   SelectSlot(s < 0 ? 0 : s);

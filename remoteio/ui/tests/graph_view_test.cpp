@@ -134,4 +134,55 @@ TEST_F(RioGraphView, OnlineAModuleWithAStatusCodeShowsItsPicture) {
   Shot(view, "terminal-view-online.png");
 }
 
+// Enter and a double click open a module's sheet; the right button selects too; the tips tell
+// the catalogue text offline and the diagnosis online; Insert and Delete work offline only.
+TEST_F(RioGraphView, PropertiesTipsAndTheOfflineKeys) {
+  rio::CQJVKonfDoc doc;
+  rio::KonfListModel list(doc);
+  ASSERT_TRUE(list.DropFromCatalog(0, 0));
+  ASSERT_TRUE(list.DropFromCatalog(1, 2));
+  rioui::CQJVGraphView view(doc);
+  view.resize(400, 180);
+  view.show();
+  QApplication::processEvents();
+  std::vector<int> opened;
+  view.onProperties = [&](int slot) { opened.push_back(slot); };
+  const rio::TerminalLayout& l = view.Layout();
+  const auto at = [&](int slot) {
+    const rio::PixRect r = l.SlotRect(slot);
+    return QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  };
+  QMouseEvent right(QEvent::MouseButtonPress, at(1), view.mapToGlobal(at(1)), Qt::RightButton, Qt::RightButton,
+                    Qt::NoModifier);
+  QApplication::sendEvent(&view, &right);
+  EXPECT_EQ(view.SelectedSlot(), 1);
+  Key(view, Qt::Key_Return);
+  QMouseEvent twice(QEvent::MouseButtonDblClick, at(0), view.mapToGlobal(at(0)), Qt::LeftButton, Qt::LeftButton,
+                    Qt::NoModifier);
+  QApplication::sendEvent(&view, &twice);
+  QMouseEvent empty(QEvent::MouseButtonDblClick, at(5), view.mapToGlobal(at(5)), Qt::LeftButton, Qt::LeftButton,
+                    Qt::NoModifier);
+  QApplication::sendEvent(&view, &empty);  // no module: no sheet
+  EXPECT_EQ(opened, (std::vector<int>{1, 0}));
+
+  EXPECT_EQ(view.ToolTipText(1), "DI-8 - Inputs (I:8x1, O:0x0)");
+  EXPECT_EQ(view.ToolTipText(5), "");
+  doc.GetModule(1)->diagnosis[1] = 5;
+  doc.GetModule(1)->diagnosis[0] = 130;  // input channel 2
+  view.SetErrorQuery([](int) { return std::string("Short circuit"); });
+  doc.SetOnline(true);
+  EXPECT_EQ(view.ToolTipText(1), "5 - Short circuit (I2)");
+
+  // Online the keys leave the configuration alone; offline Delete takes the module out.
+  Key(view, Qt::Key_Delete);
+  EXPECT_NE(doc.GetModule(1), nullptr);
+  doc.SetOnline(false);
+  rioui::CQJVCatalogBar bar;
+  view.SetCatalogBar(&bar);
+  Key(view, Qt::Key_Insert);
+  EXPECT_TRUE(bar.isVisible());
+  Key(view, Qt::Key_Delete);
+  EXPECT_EQ(doc.GetModule(1), nullptr);
+}
+
 }  // namespace
