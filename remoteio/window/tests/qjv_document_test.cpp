@@ -21,6 +21,9 @@
 #include "platui/widgets.h"
 #include "riowindow/qjv_document.h"
 #include "remoteioui/commands.h"
+#include "remoteioui/frame.h"
+#include "remoteioui/graph_view.h"
+#include "riowindow/qjv_frame.h"
 #include "remoteioui/konf_view.h"
 #include "remoteioui/property_sheet.h"
 
@@ -85,7 +88,14 @@ TEST_F(QjvDocumentTest, SystemSettingsAndPropertiesOpenTheSheets) {
   // Enter in the list is the command Properties.
   QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
   QApplication::sendEvent(view, &enter);
-  EXPECT_EQ(captions, (std::vector<QString>{"QJV System Settings", "Module #1", "Module #1"}));
+  // Enter in the picture opens the sheet of the picture's slot, whatever the list selects.
+  auto* frame = dynamic_cast<ws::CQJVChildFrame*>(doc->Frame());
+  ASSERT_NE(frame, nullptr);
+  rioui::CQJVGraphView* graph = frame->FrameView()->Graph();
+  view->SelectSlot(1);
+  graph->SelectSlot(0);
+  QApplication::sendEvent(graph, &enter);
+  EXPECT_EQ(captions, (std::vector<QString>{"QJV System Settings", "Module #1", "Module #1", "Module #0"}));
 }
 
 TEST_F(QjvDocumentTest, CommandsOfflineFollowTheirRules) {
