@@ -1,6 +1,7 @@
 #include "remoteioui/frame.h"
 
 #include <QMenu>
+#include <QScrollArea>
 #include <vector>
 
 #include "platui/context_menu.h"
@@ -44,7 +45,12 @@ CQJVFrameView::CQJVFrameView(rio::CQJVKonfDoc& doc, CQJVCatalogBar* bar, FrameEn
     if (env_.properties) env_.properties(slot);
   };
   graph_->SetErrorQuery(ErrorQuery());
-  addWidget(graph_);
+  // The picture is wider than the window as soon as the slots run past it: it scrolls.
+  auto* scroll = new QScrollArea;
+  scroll->setWidget(graph_);
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  addWidget(scroll);
   graph_->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(graph_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
     std::unique_ptr<QMenu> menu(NewContextMenu(this));

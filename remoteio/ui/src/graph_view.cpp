@@ -4,6 +4,8 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QToolTip>
 
 #include "platui/dib.h"
@@ -23,6 +25,26 @@ CQJVGraphView::CQJVGraphView(rio::CQJVKonfDoc& doc, QWidget* parent)
   setBackgroundRole(QPalette::Base);
   bounds_ = layout_.SlotArea();
   layout_.Calc(bounds_, width(), height());
+  FitToPicture();
+}
+
+void CQJVGraphView::FitToPicture() {
+  // In its scroll area the view is at least as large as the picture, so that the scroll bars
+  // reach every slot; a smaller picture is centred in it.
+  setMinimumSize(bounds_.Width(), bounds_.Height());
+}
+
+void CQJVGraphView::EnsureSlotVisible(int slot) {
+  auto* area = parentWidget() ? qobject_cast<QScrollArea*>(parentWidget()->parentWidget()) : nullptr;
+  const rio::PixRect r = layout_.SlotRect(slot);
+  if (!area || r.Empty()) return;
+  // Along the layout axis only: the slot's start or its end comes into the window.
+  if (layout_.Horizontal())
+    area->ensureVisible((r.left + r.right) / 2, area->verticalScrollBar()->value() + area->viewport()->height() / 2,
+                        r.Width() / 2 + 1, 0);
+  else
+    area->ensureVisible(area->horizontalScrollBar()->value() + area->viewport()->width() / 2, (r.top + r.bottom) / 2,
+                        0, r.Height() / 2 + 1);
 }
 
 void CQJVGraphView::SelectSlot(int slot) {
@@ -89,6 +111,7 @@ void CQJVGraphView::paintEvent(QPaintEvent*) {
   if (!(bounds == bounds_)) {
     bounds_ = bounds;
     layout_.Calc(bounds_, width(), height());
+    FitToPicture();
     update();
   }
 }
@@ -157,6 +180,7 @@ void CQJVGraphView::keyPressEvent(QKeyEvent* e) {
     default: QWidget::keyPressEvent(e); return;
   }
   SelectSlot(s < 0 ? 0 : s);
+  EnsureSlotVisible(selected_);
 }
 
 void CQJVGraphView::focusInEvent(QFocusEvent* e) {

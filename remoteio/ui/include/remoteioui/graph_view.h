@@ -45,6 +45,9 @@ class CQJVGraphView : public QWidget, public platui::CommandTarget {
 
  private:
   void Changed();
+  void FitToPicture();
+  // Scrolls the scroll area the view lies in so that the slot shows.
+  void EnsureSlotVisible(int slot);
   QRect Qr(const rio::PixRect& r) const { return {r.left, r.top, r.Width(), r.Height()}; }
 
   rio::CQJVKonfDoc& doc_;
