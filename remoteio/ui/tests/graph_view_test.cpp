@@ -43,6 +43,11 @@ class RioGraphView : public riouitest::RioDialogs {
     QMouseEvent press(QEvent::MouseButtonPress, at, w.mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(&w, &press);
   }
+  // Slot and catalogue index of each module, inserted as the bar inserts them.
+  static void Fill(rio::CQJVKonfDoc& doc, std::initializer_list<std::pair<int, int>> modules) {
+    rio::KonfListModel list(doc);
+    for (auto [slot, index] : modules) ASSERT_TRUE(list.DropFromCatalog(slot, index)) << slot;
+  }
   static void Key(QWidget& w, int key) {
     QKeyEvent k(QEvent::KeyPress, key, Qt::NoModifier);
     QApplication::sendEvent(&w, &k);
@@ -51,13 +56,8 @@ class RioGraphView : public riouitest::RioDialogs {
 
 TEST_F(RioGraphView, DrawsSelectsAndInserts) {
   rio::CQJVKonfDoc doc;
-  rio::KonfListModel list(doc);
-  ASSERT_TRUE(list.DropFromCatalog(0, 0));
-  ASSERT_TRUE(list.DropFromCatalog(1, 1));
-  ASSERT_TRUE(list.DropFromCatalog(2, 1));
-  ASSERT_TRUE(list.DropFromCatalog(3, 2));
+  ASSERT_NO_FATAL_FAILURE((Fill(doc, {{0, 0}, {1, 1}, {2, 1}, {3, 2}, {4, 2}})));
   doc.GetModule(3)->comment = "inputs left";
-  ASSERT_TRUE(list.DropFromCatalog(4, 2));
 
   rioui::CQJVGraphView view(doc);
   view.resize(400, 180);
@@ -111,10 +111,7 @@ TEST_F(RioGraphView, DrawsSelectsAndInserts) {
 // offline, or with code 0, the slot shows the module alone.
 TEST_F(RioGraphView, OnlineAModuleWithAStatusCodeShowsItsPicture) {
   rio::CQJVKonfDoc doc;
-  rio::KonfListModel list(doc);
-  ASSERT_TRUE(list.DropFromCatalog(0, 0));
-  ASSERT_TRUE(list.DropFromCatalog(1, 2));
-  ASSERT_TRUE(list.DropFromCatalog(2, 2));
+  ASSERT_NO_FATAL_FAILURE((Fill(doc, {{0, 0}, {1, 2}, {2, 2}})));
   doc.GetModule(1)->diagnosis[1] = 200;  // "Module missing": image 1
   rioui::CQJVGraphView view(doc);
   view.resize(400, 180);
@@ -138,9 +135,7 @@ TEST_F(RioGraphView, OnlineAModuleWithAStatusCodeShowsItsPicture) {
 // the catalogue text offline and the diagnosis online; Insert and Delete work offline only.
 TEST_F(RioGraphView, PropertiesTipsAndTheOfflineKeys) {
   rio::CQJVKonfDoc doc;
-  rio::KonfListModel list(doc);
-  ASSERT_TRUE(list.DropFromCatalog(0, 0));
-  ASSERT_TRUE(list.DropFromCatalog(1, 2));
+  ASSERT_NO_FATAL_FAILURE((Fill(doc, {{0, 0}, {1, 2}})));
   rioui::CQJVGraphView view(doc);
   view.resize(400, 180);
   view.show();

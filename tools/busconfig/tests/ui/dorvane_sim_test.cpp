@@ -8,7 +8,6 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QDir>
-#include <QFile>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -20,11 +19,10 @@
 #include <memory>
 
 #include "busconfig/interface_ci.h"
-#include "core/print.h"
 #include "dorvane_views.h"
 #include "plat/serial.h"
 #include "platui/app.h"
-#include "platui/printer.h"
+#include "pdf_print.h"
 #include "raw_client.h"
 #include "recorder.h"
 #include "sim/asi_bus.h"
@@ -170,17 +168,8 @@ TEST_F(DorvaneSim, CompareShowsTheDeviationsTakesThemOverAndPrintsThem) {
   EXPECT_EQ(grid->item(asi::SlaveRow(5), 2)->text(), "");
 
   // The printout of the table as it now stands: slaves 3 and 9, no 5.
-  ::setenv("TZ", "UTC", 1);
-  ::tzset();
-  core::SetPrintClock([] { return std::time_t(1797606326); });
-  const std::string pdf = std::string(ZVK_ARTIFACT_DIR) + "/asi-printout.pdf";
-  QDir().mkpath(ZVK_ARTIFACT_DIR);
-  std::remove(pdf.c_str());
-  platui::SetPrintDialogHandler([&](QWidget*) { return platui::OpenPdfPrinter(pdf); });
-  w->findChild<QAction*>("Print1")->trigger();
-  platui::SetPrintDialogHandler({});
-  core::SetPrintClock(nullptr);
-  ASSERT_TRUE(QFile::exists(QString::fromStdString(pdf)));
+  const std::string pdf = bctest::PrintToPdf("asi-printout", [&] { w->findChild<QAction*>("Print1")->trigger(); });
+  ASSERT_FALSE(pdf.empty());
   const std::vector<std::string> lines = Words(bctest::Shell("pdftotext -layout '" + pdf + "' - 2>/dev/null"));
   const auto has = [&](const std::string& line) { return std::find(lines.begin(), lines.end(), line) != lines.end(); };
   EXPECT_TRUE(has("AS-Interface configuration"));
@@ -191,7 +180,7 @@ TEST_F(DorvaneSim, CompareShowsTheDeviationsTakesThemOverAndPrintsThem) {
   EXPECT_TRUE(has("03 0.12 2 8 O O O O F")) << bctest::Shell("pdftotext -layout '" + pdf + "' -");
   EXPECT_TRUE(has("09 2.04 A 0 I I I I F"));
   EXPECT_TRUE(std::none_of(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("05 ", 0) == 0; }));
-  bctest::Shell("pdftoppm -png -r 80 -singlefile '" + pdf + "' '" + std::string(ZVK_ARTIFACT_DIR) + "/asi-printout'");
+  bctest::RenderFirstPage(pdf, "asi-printout");
 }
 
 // A new slave at address 0 dragged onto address 5, which the nominal table uses and the bus

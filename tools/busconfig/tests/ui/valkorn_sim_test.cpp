@@ -13,13 +13,11 @@
 #include <QStatusBar>
 #include <QTableWidget>
 #include <QTimer>
-#include <QFile>
 
 #include "busconfig/interface_ci.h"
-#include "core/print.h"
 #include "plat/serial.h"
 #include "platui/app.h"
-#include "platui/printer.h"
+#include "pdf_print.h"
 #include "raw_client.h"
 #include "recorder.h"
 #include "valkorn_views.h"
@@ -135,17 +133,8 @@ TEST(ValkornSim, CompareTakesTheBusOverAndTheEditorOpensOnIt) {
   ASSERT_FALSE(fields.empty());
   EXPECT_NE(std::find(fields.begin(), fields.end(), "type=Compact module"), fields.end());
 
-  ::setenv("TZ", "UTC", 1);
-  ::tzset();
-  core::SetPrintClock([] { return std::time_t(1797606326); });
-  const std::string pdf = std::string(ZVK_ARTIFACT_DIR) + "/fieldbus-printout.pdf";
-  QDir().mkpath(ZVK_ARTIFACT_DIR);
-  std::remove(pdf.c_str());
-  platui::SetPrintDialogHandler([&](QWidget*) { return platui::OpenPdfPrinter(pdf); });
-  w.findChild<QAction*>("Print1")->trigger();
-  platui::SetPrintDialogHandler({});
-  core::SetPrintClock(nullptr);
-  ASSERT_TRUE(QFile::exists(QString::fromStdString(pdf)));
+  const std::string pdf = bctest::PrintToPdf("fieldbus-printout", [&] { w.findChild<QAction*>("Print1")->trigger(); });
+  ASSERT_FALSE(pdf.empty());
   const std::string text = bctest::Shell("pdftotext -layout '" + pdf + "' - 2>/dev/null");
   const std::vector<std::string> lines = Words(text);
   const auto has = [&](const std::string& line) { return std::find(lines.begin(), lines.end(), line) != lines.end(); };
@@ -156,7 +145,7 @@ TEST(ValkornSim, CompareTakesTheBusOverAndTheEditorOpensOnIt) {
   EXPECT_TRUE(has("05 Compact module 02 01")) << text;
   EXPECT_TRUE(std::none_of(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("09 ", 0) == 0; }));
   EXPECT_TRUE(has("Page 1"));
-  bctest::Shell("pdftoppm -png -r 80 -singlefile '" + pdf + "' '" + std::string(ZVK_ARTIFACT_DIR) + "/fieldbus-printout'");
+  bctest::RenderFirstPage(pdf, "fieldbus-printout");
   rec.answers = {busconfig::kIdNo};
   w.close();
   link.Release();

@@ -22,6 +22,7 @@
 #include "core/print.h"
 #include "platui/app.h"
 #include "platui/printer.h"
+#include "pdf_print.h"
 #include "recorder.h"
 #include "valkorn_views.h"
 
@@ -294,9 +295,6 @@ TEST_F(ValkornUiTest, CompareShowsTheDeviations) {
 // The printout on two pages as PDF text against its golden file (ZVK_UPDATE_GOLDEN=1 writes it).
 TEST_F(ValkornUiTest, PrintoutAsPdf) {
   ASSERT_TRUE(services);
-  ::setenv("TZ", "UTC", 1);
-  ::tzset();
-  core::SetPrintClock([] { return std::time_t(1797606326); });
   auto w = Window();
   w->show();
   ASSERT_TRUE(w->StartUp());
@@ -304,21 +302,15 @@ TEST_F(ValkornUiTest, PrintoutAsPdf) {
   for (int n = 1; n <= 60; ++n)
     ASSERT_TRUE(config.WriteParticipant(n, kPattern[static_cast<std::size_t>(n % 3)].code, n % 5, n % 3,
                                         n % 4 == 0 ? "station " + std::to_string(n) : ""));
-  QDir().mkpath(ZVK_ARTIFACT_DIR);
-  const std::string pdf = std::string(ZVK_ARTIFACT_DIR) + "/valkorn-printout.pdf";
-  std::remove(pdf.c_str());
-  platui::SetPrintDialogHandler([&](QWidget*) { return platui::OpenPdfPrinter(pdf); });
-  w->findChild<QPushButton*>("Print_button")->click();
-  platui::SetPrintDialogHandler({});
-  core::SetPrintClock(nullptr);
-  ASSERT_TRUE(QFile::exists(QString::fromStdString(pdf)));
+  const std::string pdf = bctest::PrintToPdf("valkorn-printout", [&] { w->findChild<QPushButton*>("Print_button")->click(); });
+  ASSERT_FALSE(pdf.empty());
   EXPECT_NE(Shell("pdfinfo '" + pdf + "'").find("Pages:           2"), std::string::npos);
   const std::string text = Shell("pdftotext -layout '" + pdf + "' - 2>/dev/null");
   const std::string golden = ZVK_TEST_SOURCE_DIR "/tests/golden/valkorn-printout.txt";
   if (std::getenv("ZVK_UPDATE_GOLDEN") != nullptr) std::ofstream(golden, std::ios::binary) << text;
   std::ifstream in(golden, std::ios::binary);
   EXPECT_EQ(text, std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
-  Shell("pdftoppm -png -r 60 -f 1 -l 1 -singlefile '" + pdf + "' '" + std::string(ZVK_ARTIFACT_DIR) + "/valkorn-printout'");
+  bctest::RenderFirstPage(pdf, "valkorn-printout");
   rec.answers = {busconfig::kIdNo};
 }
 
