@@ -135,6 +135,8 @@ TEST_F(QjvOnlineTest, OnlineAndEditorThroughTheMenu) {
   frame->UpdateTitle();
   EXPECT_EQ(Title(), "QJV Configuration" + mark);  // added once
   app_->Frame()->Actions().Update();
+  EXPECT_TRUE(app_->Router().Query(ws::cmd::kRefresh).enabled);
+  EXPECT_TRUE(bar->actions()[0]->isEnabled());  // Refresh reads the terminal again
   EXPECT_TRUE(bar->actions()[3]->isEnabled());
   EXPECT_FALSE(bar->actions()[5]->isEnabled());  // the comparison is offline only
   frame->resize(700, 480);
