@@ -1,5 +1,6 @@
 #include "main_frame.h"
 
+#include <algorithm>
 #include <QCloseEvent>
 #include <QInputDialog>
 #include <QMdiSubWindow>
@@ -78,6 +79,15 @@ CMainFrame::CMainFrame(CZVKApp& app) : app_(app) {
   addDockWidget(Qt::RightDockWidgetArea, catalog_);
   catalog_->setFloating(true);
   catalog_->hide();
+  // A floating window without a place of its own comes up at the screen's corner, over the menu:
+  // the first time it shows, it goes to the top right of the document windows' area.
+  connect(catalog_, &QDockWidget::visibilityChanged, this, [this](bool visible) {
+    if (!visible || catalogPlaced_ || !catalog_->isFloating()) return;
+    catalogPlaced_ = true;
+    const QPoint corner = mdi_->mapToGlobal(QPoint(mdi_->width(), 0));
+    catalog_->move(std::max(mdi_->mapToGlobal(QPoint(0, 0)).x(), corner.x() - catalog_->frameGeometry().width()),
+                   corner.y());
+  });
 
   msg_ = new CMessageWindowBar(this, &app_);
   addDockWidget(Qt::BottomDockWidgetArea, msg_);

@@ -139,6 +139,7 @@ class CMainFrame : public QMainWindow, public platui::CommandTarget, public Wind
   bool ldrTempHidden_ = true;
   std::optional<QPoint> stlPlace_, ldrPlace_;
   QDockWidget* catalog_ = nullptr;
+  bool catalogPlaced_ = false;
   QComboBox* zoom_ = nullptr;
   QLabel* linePane_ = nullptr;
   QLabel* insPane_ = nullptr;

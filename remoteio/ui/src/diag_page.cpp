@@ -11,6 +11,7 @@
 
 #include "channel_page.h"
 #include "platui/widgets.h"
+#include "remoteioui/terminal_picture.h"
 #include "remoteio/diag_page.h"
 #include "remoteioui/property_sheet.h"
 #include "remoteioui/trace_opener.h"
@@ -44,21 +45,8 @@ class StatusPicture : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent*) override {
-    // 0 no error, 1 beyond 199, 2 error, 3 warning.
-    static const QColor colours[] = {QColor(0, 160, 0), QColor(140, 0, 0), QColor(220, 0, 0), QColor(230, 170, 0)};
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(Qt::black, 1));
-    p.setBrush(colours[image_ >= 0 && image_ < 4 ? image_ : 0]);
-    p.drawEllipse(QRect(2, 2, 32, 32));
-    p.setPen(QPen(Qt::white, 3));
-    if (image_ == 0) {
-      p.drawLine(10, 18, 16, 25);
-      p.drawLine(16, 25, 26, 11);
-    } else {
-      p.drawLine(18, 9, 18, 21);
-      p.drawPoint(18, 27);
-    }
+    DrawStatusPicture(p, {2, 2}, image_);
   }
 
  private:

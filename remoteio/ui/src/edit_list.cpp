@@ -221,14 +221,16 @@ rio::EditListNode* CEditListCtrl::GetSelectedNode() const {
 rio::EditListNode* CEditListCtrl::HitTestNode(const QPoint& pos, bool* onStateImage) const {
   QTreeWidgetItem* item = itemAt(pos);
   rio::EditListNode* n = NodeOf(item);
-  if (onStateImage) {
-    *onStateImage = false;
-    if (n && item->data(0, Qt::UserRole + 3).toInt() != 0) {
-      const int left = columnViewportPosition(0) + n->depth * kIndent;
-      *onStateImage = pos.x() >= left && pos.x() < left + kStateSize + 4;
-    }
-  }
+  if (onStateImage) *onStateImage = n && StateImageRect(indexOfTopLevelItem(item)).contains(pos);
   return n;
+}
+
+QRect CEditListCtrl::StateImageRect(int row) const {
+  QTreeWidgetItem* item = row >= 0 ? topLevelItem(row) : nullptr;
+  rio::EditListNode* n = NodeOf(item);
+  if (!n || item->data(0, Qt::UserRole + 3).toInt() == 0) return {};
+  const QRect r = visualItemRect(item);
+  return {columnViewportPosition(0) + n->depth * kIndent, r.top(), kStateSize + 4, r.height()};
 }
 
 void CEditListCtrl::SelectRow(int row) {

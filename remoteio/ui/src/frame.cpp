@@ -1,6 +1,7 @@
 #include "remoteioui/frame.h"
 
 #include <QMenu>
+#include <QScrollArea>
 #include <vector>
 
 #include "platui/context_menu.h"
@@ -40,7 +41,16 @@ CQJVFrameView::CQJVFrameView(rio::CQJVKonfDoc& doc, CQJVCatalogBar* bar, FrameEn
     if (konf_) konf_->Refill();
     if (env_.modeChanged) env_.modeChanged();
   };
-  addWidget(graph_);
+  graph_->onProperties = [this](int slot) {
+    if (env_.properties) env_.properties(slot);
+  };
+  graph_->SetErrorQuery(ErrorQuery());
+  // The picture is wider than the window as soon as the slots run past it: it scrolls.
+  auto* scroll = new QScrollArea;
+  scroll->setWidget(graph_);
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  addWidget(scroll);
   graph_->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(graph_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
     std::unique_ptr<QMenu> menu(NewContextMenu(this));
@@ -143,10 +153,7 @@ void CQJVFrameView::ShowOnlineView(bool online) {
   QWidget* lower = nullptr;
   if (online) {
     online_ = new CQJVOnlineView(doc_);
-    online_->SetErrorQuery([this](int error) {
-      auto r = env_.link ? RunUpload(this, *env_.link, 1u << 15, -1, 0, error) : std::nullopt;
-      return r ? r->errorText : std::string();
-    });
+    online_->SetErrorQuery(ErrorQuery());
     online_->onProperties = [this](int slot) {
       if (env_.properties) env_.properties(slot);
     };
@@ -194,6 +201,13 @@ bool CQJVFrameView::StartRefreshUpload() {
   if (refresh_->Start()) return true;
   refresh_.reset();
   return false;
+}
+
+rio::DiagnosisTexts::Query CQJVFrameView::ErrorQuery() {
+  return [this](int error) {
+    auto r = env_.link ? RunUpload(this, *env_.link, 1u << 15, -1, 0, error) : std::nullopt;
+    return r ? r->errorText : std::string();
+  };
 }
 
 void CQJVFrameView::CloseTrace() { CQJVTraceDlg::CloseInstance(); }

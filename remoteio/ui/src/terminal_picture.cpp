@@ -84,6 +84,24 @@ rio::PixRect DrawTerminalModule(QPainter& p, const rio::CQJVModule& m, int sx, i
   return {x0, y0, x0 + w, y0 + h};
 }
 
+void DrawStatusPicture(QPainter& p, QPoint at, int image) {
+  static const QColor colours[] = {QColor(0, 160, 0), QColor(140, 0, 0), QColor(220, 0, 0), QColor(230, 170, 0)};
+  p.save();
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(Qt::black, 1));
+  p.setBrush(colours[image >= 0 && image < 4 ? image : 0]);
+  p.drawEllipse(QRect(at, QSize(kStatusPictureSize, kStatusPictureSize)));
+  p.setPen(QPen(Qt::white, 3));
+  if (image == 0) {
+    p.drawLine(at + QPoint(8, 16), at + QPoint(14, 23));
+    p.drawLine(at + QPoint(14, 23), at + QPoint(24, 9));
+  } else {
+    p.drawLine(at + QPoint(16, 7), at + QPoint(16, 19));
+    p.drawPoint(at + QPoint(16, 25));
+  }
+  p.restore();
+}
+
 rio::TerminalPicture DrawQJVTerminalFromFile(const std::string& file) {
   rio::TerminalPicture out;
   const std::vector<rio::ModulePtr> modules = ModulesOf(file);

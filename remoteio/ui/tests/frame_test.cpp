@@ -6,6 +6,8 @@
 #include <QCheckBox>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QMenu>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -171,6 +173,32 @@ TEST_F(RioFrame, OnlineShowsTheTerminalAndOfflineTheFileAgain) {
   EXPECT_EQ(doc.GetModule(1), nullptr);
   EXPECT_FALSE(bar.isHidden());
   EXPECT_EQ(saveQuestions, 2);
+}
+
+// The picture of 48 slots wider than the window scrolls, and End and Home bring the last
+// and the first slot into view.
+TEST_F(RioFrame, ThePictureScrollsToTheSelectedSlot) {
+  MakeFrame();
+  frame->resize(300, 420);
+  QApplication::processEvents();
+  rioui::CQJVGraphView* graph = frame->Graph();
+  auto* area = qobject_cast<QScrollArea*>(graph->parentWidget()->parentWidget());
+  ASSERT_NE(area, nullptr);
+  QScrollBar* bar = area->horizontalScrollBar();
+  EXPECT_GT(bar->maximum(), 0);
+  EXPECT_EQ(bar->value(), 0);
+  graph->setFocus();
+  QKeyEvent end(QEvent::KeyPress, Qt::Key_End, Qt::NoModifier);
+  QApplication::sendEvent(graph, &end);
+  QApplication::processEvents();
+  EXPECT_EQ(graph->SelectedSlot(), 47);
+  const rio::PixRect last = graph->Layout().SlotRect(47);
+  EXPECT_GE(bar->value() + area->viewport()->width(), last.right);
+  EXPECT_LE(bar->value(), last.left);
+  QKeyEvent home(QEvent::KeyPress, Qt::Key_Home, Qt::NoModifier);
+  QApplication::sendEvent(graph, &home);
+  QApplication::processEvents();
+  EXPECT_EQ(bar->value(), 0);
 }
 
 // The entries of a context menu: text and whether enabled.

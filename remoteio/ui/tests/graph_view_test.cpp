@@ -43,6 +43,11 @@ class RioGraphView : public riouitest::RioDialogs {
     QMouseEvent press(QEvent::MouseButtonPress, at, w.mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(&w, &press);
   }
+  // Slot and catalogue index of each module, inserted as the bar inserts them.
+  static void Fill(rio::CQJVKonfDoc& doc, std::initializer_list<std::pair<int, int>> modules) {
+    rio::KonfListModel list(doc);
+    for (auto [slot, index] : modules) ASSERT_TRUE(list.DropFromCatalog(slot, index)) << slot;
+  }
   static void Key(QWidget& w, int key) {
     QKeyEvent k(QEvent::KeyPress, key, Qt::NoModifier);
     QApplication::sendEvent(&w, &k);
@@ -51,13 +56,8 @@ class RioGraphView : public riouitest::RioDialogs {
 
 TEST_F(RioGraphView, DrawsSelectsAndInserts) {
   rio::CQJVKonfDoc doc;
-  rio::KonfListModel list(doc);
-  ASSERT_TRUE(list.DropFromCatalog(0, 0));
-  ASSERT_TRUE(list.DropFromCatalog(1, 1));
-  ASSERT_TRUE(list.DropFromCatalog(2, 1));
-  ASSERT_TRUE(list.DropFromCatalog(3, 2));
+  ASSERT_NO_FATAL_FAILURE((Fill(doc, {{0, 0}, {1, 1}, {2, 1}, {3, 2}, {4, 2}})));
   doc.GetModule(3)->comment = "inputs left";
-  ASSERT_TRUE(list.DropFromCatalog(4, 2));
 
   rioui::CQJVGraphView view(doc);
   view.resize(400, 180);
@@ -105,6 +105,79 @@ TEST_F(RioGraphView, DrawsSelectsAndInserts) {
   Key(view, Qt::Key_Delete);
   EXPECT_EQ(doc.GetModule(5), nullptr);
   EXPECT_EQ(changes, 2);
+}
+
+// Online, a module with a status code carries the status picture in the middle of its slot;
+// offline, or with code 0, the slot shows the module alone.
+TEST_F(RioGraphView, OnlineAModuleWithAStatusCodeShowsItsPicture) {
+  rio::CQJVKonfDoc doc;
+  ASSERT_NO_FATAL_FAILURE((Fill(doc, {{0, 0}, {1, 2}, {2, 2}})));
+  doc.GetModule(1)->diagnosis[1] = 200;  // "Module missing": image 1
+  rioui::CQJVGraphView view(doc);
+  view.resize(400, 180);
+  view.show();
+  QApplication::processEvents();
+  const rio::TerminalLayout& l = view.Layout();
+  const auto middle = [&](int slot) {
+    const rio::PixRect r = l.SlotRect(slot);
+    return view.grab().toImage().pixelColor((r.left + r.right) / 2 - 6, (r.top + r.bottom) / 2);
+  };
+  EXPECT_EQ(middle(1), QColor(0xC0, 0xC0, 0xC0));  // offline: the grey box
+  doc.SetOnline(true);
+  view.update();
+  QApplication::processEvents();
+  EXPECT_EQ(middle(1), QColor(140, 0, 0));
+  EXPECT_EQ(middle(2), QColor(0xC0, 0xC0, 0xC0));
+  Shot(view, "terminal-view-online.png");
+}
+
+// Enter and a double click open a module's sheet; the right button selects too; the tips tell
+// the catalogue text offline and the diagnosis online; Insert and Delete work offline only.
+TEST_F(RioGraphView, PropertiesTipsAndTheOfflineKeys) {
+  rio::CQJVKonfDoc doc;
+  ASSERT_NO_FATAL_FAILURE((Fill(doc, {{0, 0}, {1, 2}})));
+  rioui::CQJVGraphView view(doc);
+  view.resize(400, 180);
+  view.show();
+  QApplication::processEvents();
+  std::vector<int> opened;
+  view.onProperties = [&](int slot) { opened.push_back(slot); };
+  const rio::TerminalLayout& l = view.Layout();
+  const auto at = [&](int slot) {
+    const rio::PixRect r = l.SlotRect(slot);
+    return QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  };
+  QMouseEvent right(QEvent::MouseButtonPress, at(1), view.mapToGlobal(at(1)), Qt::RightButton, Qt::RightButton,
+                    Qt::NoModifier);
+  QApplication::sendEvent(&view, &right);
+  EXPECT_EQ(view.SelectedSlot(), 1);
+  Key(view, Qt::Key_Return);
+  QMouseEvent twice(QEvent::MouseButtonDblClick, at(0), view.mapToGlobal(at(0)), Qt::LeftButton, Qt::LeftButton,
+                    Qt::NoModifier);
+  QApplication::sendEvent(&view, &twice);
+  QMouseEvent empty(QEvent::MouseButtonDblClick, at(5), view.mapToGlobal(at(5)), Qt::LeftButton, Qt::LeftButton,
+                    Qt::NoModifier);
+  QApplication::sendEvent(&view, &empty);  // no module: no sheet
+  EXPECT_EQ(opened, (std::vector<int>{1, 0}));
+
+  EXPECT_EQ(view.ToolTipText(1), "DI-8 - Inputs (I:8x1, O:0x0)");
+  EXPECT_EQ(view.ToolTipText(5), "");
+  doc.GetModule(1)->diagnosis[1] = 5;
+  doc.GetModule(1)->diagnosis[0] = 130;  // input channel 2
+  view.SetErrorQuery([](int) { return std::string("Short circuit"); });
+  doc.SetOnline(true);
+  EXPECT_EQ(view.ToolTipText(1), "5 - Short circuit (I2)");
+
+  // Online the keys leave the configuration alone; offline Delete takes the module out.
+  Key(view, Qt::Key_Delete);
+  EXPECT_NE(doc.GetModule(1), nullptr);
+  doc.SetOnline(false);
+  rioui::CQJVCatalogBar bar;
+  view.SetCatalogBar(&bar);
+  Key(view, Qt::Key_Insert);
+  EXPECT_TRUE(bar.isVisible());
+  Key(view, Qt::Key_Delete);
+  EXPECT_EQ(doc.GetModule(1), nullptr);
 }
 
 }  // namespace

@@ -372,6 +372,73 @@ TEST_F(RioPagesOnline, ParametersAreReadFromAndWrittenToTheTerminal) {
   EXPECT_EQ(terminal->modules[1].params[2], 0x20);  // the rest as read
 }
 
+// A bit-coded parameter the catalogue does not know: its name, format and bit texts come from
+// the terminal; the bit dialog opened from its "..." cell changes the bits that have a text and
+// keeps the others, and Apply writes the byte to the terminal.
+TEST_F(RioPagesOnline, TheBitDialogEditsABitCodedParameterOfTheTerminal) {
+  {
+    std::lock_guard<std::mutex> lock(terminal->mutex);
+    sim::rio::Module& pm = terminal->modules[1];
+    pm.paramCount = 6;
+    pm.params[5] = 0x29;  // bits 0, 3 and 5; bit 5 has no text
+    pm.paramLines.push_back({78, 64, 5, 0, 8});
+    // The description: 8 bits wide, format 64, no range, three value texts for bits 0, 1 and 3.
+    std::vector<int> block = {0, 0x30, 64, 0x03, 0, 1, 3};
+    for (const char* text : {"High", "Low", "Wire"}) {
+      for (const char* c = text; *c != '\0'; ++c) block.push_back(*c);
+      block.push_back(0);
+    }
+    block[0] = static_cast<int>(block.size()) - 2;
+    terminal->paramTexts[78] = {"Alarms", {block}};
+  }
+  QStringList rows;
+  std::vector<bool> ticks;
+  QString caption, before, after;
+  OnSheet(
+      [&](CQJVPropertySheet& s) {
+        CEditListCtrl* list = ListOf(s);
+        const int row = RowOf(*list, "Alarms");
+        ASSERT_GE(row, 0) << Labels(*list).join(",").toStdString();
+        before = list->topLevelItem(row)->text(1);
+        list->SelectRow(row);
+        auto* dots = Control<QPushButton>(list, CEditListCtrl::kIdButton);
+        ASSERT_NE(dots, nullptr);
+        dots->click();
+        after = list->topLevelItem(row)->text(1);
+        EXPECT_TRUE(Control<QPushButton>(&s, CQJVPropertySheet::kIdApply)->isEnabled());
+        Control<QPushButton>(&s, CQJVPropertySheet::kIdOk)->click();
+      },
+      [&](QDialog& d) {
+        auto* bits = dynamic_cast<rioui::CQJVBitcodeDlg*>(&d);
+        if (!bits) return;
+        QTimer::singleShot(0, bits, [&, bits] {
+          caption = bits->windowTitle();
+          auto* list = Control<QTreeWidget>(bits, rioui::CQJVBitcodeDlg::kIdList);
+          for (int r = 0; r < list->topLevelItemCount(); ++r) {
+            rows << list->topLevelItem(r)->text(0);
+            ticks.push_back(list->topLevelItem(r)->checkState(0) == Qt::Checked);
+          }
+          if (list->topLevelItemCount() == 3) {
+            list->topLevelItem(1)->setCheckState(0, Qt::Checked);    // Low on
+            list->topLevelItem(2)->setCheckState(0, Qt::Unchecked);  // Wire off
+          }
+          riouitest::RioDialogs::Shot(*bits, "rio-bitcode-online.png");
+          Control<QPushButton>(bits, rioui::CQJVBitcodeDlg::kIdOk)->click();
+        });
+      },
+      [&] { return doc.GetModule(1)->terminalParamLines.size() == 4; });
+  EXPECT_EQ(rioui::OpenModuleProperties(nullptr, doc, 1, &link), CQJVPropertySheet::kIdOk);
+  EXPECT_EQ(caption, "Alarms");
+  EXPECT_EQ(rows, QStringList({"High", "Low", "Wire"}));
+  EXPECT_EQ(ticks, (std::vector<bool>{true, false, true}));
+  EXPECT_EQ(before, "High, Wire");
+  EXPECT_EQ(after, "High, Low");
+  EXPECT_EQ(doc.GetModule(1)->params[5], 0x23);
+  std::lock_guard<std::mutex> lock(terminal->mutex);
+  EXPECT_EQ(terminal->modules[1].params[5], 0x23);  // bit 5 kept
+  EXPECT_EQ(terminal->modules[1].params[0], 9);
+}
+
 TEST_F(RioPagesOnline, ADifferentModuleIsNeitherReadNorWritten) {
   {
     std::lock_guard<std::mutex> lock(terminal->mutex);

@@ -123,8 +123,9 @@ class RioTerminalPages : public riouitest::RioDialogs {
   void ClickBox(int row) {
     CEditListCtrl* l = List();
     ASSERT_GE(row, 0);
-    const QRect r = l->visualItemRect(l->topLevelItem(row));
-    const QPoint at(r.left() + l->GetNodeOfRow(row)->depth * 16 + 5, r.center().y());
+    const QRect box = l->StateImageRect(row);
+    ASSERT_FALSE(box.isEmpty()) << "no state picture in row " << row;
+    const QPoint at = box.center();
     for (auto type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
       QMouseEvent e(type, at, l->viewport()->mapToGlobal(at), Qt::LeftButton,
                     type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);

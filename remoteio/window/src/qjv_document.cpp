@@ -69,8 +69,8 @@ QWidget* CQJVDoc::CreateView() {
   };
   env.commands.enabled = [this](unsigned id) { return app_.Router().Query(id).enabled; };
   env.commands.run = [this](unsigned id) { app_.Router().Execute(id); };
-  // Enter or a double click in the list or the online view: the selected module's sheet.
-  env.properties = [this](int) { OnCommand(rioui::kPropertiesCommand); };
+  // Enter or a double click in the list, the online view or the picture: that slot's sheet.
+  env.properties = [this](int slot) { Properties(slot); };
   int interval = 0;
   rio::FrameState::InitRefreshInterval(app_.Settings().GetOnlineRefreshInterval(interval) && interval > 0
                                            ? static_cast<unsigned>(interval)
@@ -112,7 +112,7 @@ void CQJVDoc::Changed() {
 }
 
 bool CQJVDoc::OnCommand(unsigned id) {
-  QWidget* parent = frame_ ? static_cast<QWidget*>(frame_) : (app_.MainFrame() ? app_.MainFrame()->Widget() : nullptr);
+  QWidget* parent = DialogParent();
   rio::CQJVLink& link = rio::CQJVLink::Instance();
   switch (id) {
     case cmd::kClear:
@@ -173,13 +173,20 @@ bool CQJVDoc::OnCommand(unsigned id) {
       Changed();
       return true;
     case rioui::kPropertiesCommand:
-      if (const int slot = SelectedSlot(); model_.GetModule(slot)) {
-        rioui::OpenModuleProperties(parent, model_, slot, &link);
-        Changed();
-      }
+      Properties(SelectedSlot());
       return true;
     default: return false;
   }
+}
+
+QWidget* CQJVDoc::DialogParent() const {
+  return frame_ ? static_cast<QWidget*>(frame_) : (app_.MainFrame() ? app_.MainFrame()->Widget() : nullptr);
+}
+
+void CQJVDoc::Properties(int slot) {
+  if (!model_.GetModule(slot)) return;
+  rioui::OpenModuleProperties(DialogParent(), model_, slot, &rio::CQJVLink::Instance());
+  Changed();
 }
 
 bool CQJVDoc::OnUpdateCommand(platui::CmdUI& ui) {

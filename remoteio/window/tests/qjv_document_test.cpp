@@ -1,6 +1,9 @@
 // The remote-I/O configuration window of a project: its document on the project file and the
 // configuration's commands through the command router.
 #include <QDialog>
+#include <QDockWidget>
+#include <QMdiArea>
+#include <QMenuBar>
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QTimer>
@@ -18,6 +21,9 @@
 #include "platui/widgets.h"
 #include "riowindow/qjv_document.h"
 #include "remoteioui/commands.h"
+#include "remoteioui/frame.h"
+#include "remoteioui/graph_view.h"
+#include "riowindow/qjv_frame.h"
 #include "remoteioui/konf_view.h"
 #include "remoteioui/property_sheet.h"
 
@@ -82,7 +88,14 @@ TEST_F(QjvDocumentTest, SystemSettingsAndPropertiesOpenTheSheets) {
   // Enter in the list is the command Properties.
   QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
   QApplication::sendEvent(view, &enter);
-  EXPECT_EQ(captions, (std::vector<QString>{"QJV System Settings", "Module #1", "Module #1"}));
+  // Enter in the picture opens the sheet of the picture's slot, whatever the list selects.
+  auto* frame = dynamic_cast<ws::CQJVChildFrame*>(doc->Frame());
+  ASSERT_NE(frame, nullptr);
+  rioui::CQJVGraphView* graph = frame->FrameView()->Graph();
+  view->SelectSlot(1);
+  graph->SelectSlot(0);
+  QApplication::sendEvent(graph, &enter);
+  EXPECT_EQ(captions, (std::vector<QString>{"QJV System Settings", "Module #1", "Module #1", "Module #0"}));
 }
 
 TEST_F(QjvDocumentTest, CommandsOfflineFollowTheirRules) {
@@ -151,6 +164,17 @@ TEST_F(QjvDocumentTest, TheListAndTheCatalogueBarInTheWindow) {
   ASSERT_NE(bar, nullptr);
   Pump();
   EXPECT_TRUE(bar->isVisible());  // shown as the configuration window became active
+  // Floating, it comes up over the document windows' area, not over the menu or the project bar.
+  ASSERT_TRUE(bar->isFloating());
+  QWidget* frame = app_->Frame();
+  auto* menu = frame->findChild<QMenuBar*>();
+  ASSERT_NE(menu, nullptr);
+  const QRect menuRect(menu->mapToGlobal(QPoint(0, 0)), menu->size());
+  EXPECT_FALSE(bar->frameGeometry().intersects(menuRect));
+  auto* mdi = frame->findChild<QMdiArea*>();
+  ASSERT_NE(mdi, nullptr);
+  const QRect client(mdi->mapToGlobal(QPoint(0, 0)), mdi->size());
+  EXPECT_TRUE(client.contains(bar->geometry().topLeft())) << bar->geometry().x() << "," << bar->geometry().y();
   // View > Catalog hides and shows it, with its check mark.
   EXPECT_TRUE(app_->Router().Query(rioui::kCatalogCommand).enabled);
   EXPECT_TRUE(app_->Router().Query(rioui::kCatalogCommand).checked);

@@ -1,6 +1,8 @@
 // The remote-I/O configuration window online against the simulated terminal, through the
 // command router: Online and Editor, the title's online mark, the trace window, close online.
 #include <QApplication>
+#include <QCheckBox>
+#include <QMouseEvent>
 #include <QKeyEvent>
 #include <QMdiSubWindow>
 #include <QPushButton>
@@ -12,10 +14,12 @@
 #include "ids.h"
 #include "online_sim.h"
 #include "plat/ini.h"
+#include "plat/serial.h"
 #include "platui/widgets.h"
 #include "riowindow/qjv_document.h"
 #include "riowindow/qjv_frame.h"
 #include "remoteioui/commands.h"
+#include "remoteioui/edit_list.h"
 #include "remoteioui/online_view.h"
 #include "remoteioui/property_sheet.h"
 #include "remoteioui/trace_window.h"
@@ -29,13 +33,24 @@ class QjvOnlineTest : public WorkspaceTest {
  protected:
   void SetUp() override {
     WorkspaceTest::SetUp();
+    Begin(false);
+  }
+  // The controller over UDP, or on a pty as the project's serial port; with extension options
+  // its terminal is the one they fill (as zvksim's --ext does), else a bus node alone.
+  void Begin(bool pty, const std::map<std::string, std::string>& extensions = {}) {
     sim::Options o;
     o.pace = false;
-    sim_ = std::make_unique<onlinetest::Sim>(231, o);
+    o.extensions = extensions;
+    if (pty) {
+      o.pty = true;
+      o.udpAddress.clear();
+      o.tftpPort = 0;
+    }
+    sim_ = std::make_unique<onlinetest::Sim>(pty ? 232 : 231, o);
     ASSERT_TRUE(sim_->started) << sim_->error;
-    auto terminal = sim::rio::TerminalOf(*sim_->controller);
+    terminal = sim::rio::TerminalOf(*sim_->controller);
     ASSERT_TRUE(terminal);
-    {
+    if (extensions.empty()) {
       std::lock_guard<std::mutex> lock(terminal->mutex);
       sim::rio::Module node;
       node.code = 208, node.terminalId = 2, node.type = "BN-208", node.description = "Bus node";
@@ -53,11 +68,19 @@ class QjvOnlineTest : public WorkspaceTest {
     MakeProject("Rio", "Remote", "QXWX");
     file = ProjectFile("Rio");
     plat::WriteProfileString(file, "QXWX_IO", "IO_1", "10,8,1,0,0,3,-1,\"in\"");
-    const std::string address = sim_->Connection().substr(6);
-    plat::WriteProfileString(file, "PREFERENCES", "CI_METHOD", "1");
-    plat::WriteProfileString(file, "PREFERENCES", "IP_CI_ADDRESS", address);
+    if (pty) {
+      plat::SetComDevice("COM7", sim_->controller->PtySlavePath());
+      connection = "COM7 9600";
+      plat::WriteProfileString(file, "PREFERENCES", "CI_METHOD", "0");
+      plat::WriteProfileString(file, "PREFERENCES", "COM_CI_PORT", "COM7");
+      plat::WriteProfileString(file, "PREFERENCES", "COM_CI_BAUDRATE", "9600");
+    } else {
+      connection = sim_->Connection();
+      plat::WriteProfileString(file, "PREFERENCES", "CI_METHOD", "1");
+      plat::WriteProfileString(file, "PREFERENCES", "IP_CI_ADDRESS", connection.substr(6));
+    }
     ASSERT_TRUE(app_->OpenProject("Rio"));
-    ASSERT_EQ(app_->Settings().GetCIConnection(), sim_->Connection());
+    ASSERT_EQ(app_->Settings().GetCIConnection(), connection);
     doc = dynamic_cast<ws::CQJVDoc*>(app_->OpenDocumentFile("IOConfig"));
     ASSERT_NE(doc, nullptr);
     Pump();
@@ -67,10 +90,12 @@ class QjvOnlineTest : public WorkspaceTest {
     rioui::CQJVTraceDlg::CloseInstance();
     WorkspaceTest::TearDown();
     sim_.reset();
+    plat::SetComDevice("COM7", "");
   }
   std::string Title() const { return doc->Frame()->windowTitle().toStdString(); }
 
-  std::string file;
+  std::string file, connection;
+  std::shared_ptr<sim::rio::Terminal> terminal;
   ws::CQJVDoc* doc = nullptr;
   std::unique_ptr<onlinetest::Sim> sim_;
 };
@@ -110,6 +135,8 @@ TEST_F(QjvOnlineTest, OnlineAndEditorThroughTheMenu) {
   frame->UpdateTitle();
   EXPECT_EQ(Title(), "QJV Configuration" + mark);  // added once
   app_->Frame()->Actions().Update();
+  EXPECT_TRUE(app_->Router().Query(ws::cmd::kRefresh).enabled);
+  EXPECT_TRUE(bar->actions()[0]->isEnabled());  // Refresh reads the terminal again
   EXPECT_TRUE(bar->actions()[3]->isEnabled());
   EXPECT_FALSE(bar->actions()[5]->isEnabled());  // the comparison is offline only
   frame->resize(700, 480);
@@ -172,6 +199,113 @@ TEST_F(QjvOnlineTest, ClosingOnlineLeavesTheTerminalWithoutAskingToSave) {
   Pump();
   EXPECT_EQ(boxes_.texts.size(), asked);
   EXPECT_EQ(plat::GetProfileString(file, "QXWX_IO", "IO_1", ""), "10,8,1,0,0,3,-1,\"in\"");
+}
+
+// The controller on the project's serial port (a pty) with a terminal of four modules: Online
+// reads them, the Force Mode page of the output module writes its table, and Save takes the
+// terminal's configuration as the nominal one into the project file.
+class QjvOnlinePtyTest : public QjvOnlineTest {
+ protected:
+  void SetUp() override {
+    WorkspaceTest::SetUp();
+    Begin(true, {{"rio.modules", "208,10,20,130"}, {"rio.diag", "2:1:200"}});
+  }
+};
+
+TEST_F(QjvOnlinePtyTest, UploadAndDownloadOfModulesOverTheSerialLine) {
+  app_->Router().Execute(ws::cmd::kOnline);
+  ASSERT_TRUE(doc->Model().IsOnline()) << boxes_.texts.size();
+  EXPECT_EQ(Title(), "QJV Configuration - [ONLINE COM7 9600]");
+  auto* online = dynamic_cast<rioui::CQJVOnlineView*>(doc->View());
+  ASSERT_NE(online, nullptr);
+  const int codes[] = {208, 10, 20, 130};
+  for (int s = 0; s < 4; ++s) {
+    ASSERT_NE(doc->Model().GetModule(s), nullptr) << s;
+    EXPECT_EQ(doc->Model().GetModule(s)->code, codes[s]) << s;
+  }
+  EXPECT_EQ(doc->Model().GetModule(4), nullptr);
+  EXPECT_EQ(doc->Model().GetModule(2)->Output(1)->diagnosis, 200);
+  QStringList row2;
+  for (int c = 0; c < online->columnCount(); ++c) row2 << online->topLevelItem(2)->text(c);
+  EXPECT_TRUE(row2.join("|").contains("Module missing")) << row2.join("|").toStdString();
+  doc->Frame()->resize(760, 420);
+  Pump();
+  std::filesystem::create_directories(ZVK_ARTIFACT_DIR);
+  EXPECT_TRUE(doc->Frame()->grab().save(QString(ZVK_ARTIFACT_DIR) + "/qjv-window-online-pty.png"));
+
+  // The output module's sheet from the online list: its Force Mode page forces O3.
+  online->setCurrentItem(online->topLevelItem(2));
+  bool forced = false;
+  rioui::SetDialogHook([&](QDialog& d) {
+    auto* sheet = dynamic_cast<rioui::CQJVPropertySheet*>(&d);
+    if (!sheet) return;
+    auto* timer = new QTimer(sheet);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    QObject::connect(timer, &QTimer::timeout, sheet, [sheet, timer, end, &forced] {
+      const bool late = std::chrono::steady_clock::now() > end;
+      if (!late && QApplication::activeModalWidget() != sheet) return;  // a page still reads
+      timer->stop();
+      int force = -1;
+      for (int i = 0; i < sheet->PageCount(); ++i)
+        if (sheet->Page(i)->Title() == "Force Mode") force = i;
+      if (late || force < 0 || !sheet->SetActivePage(force)) {
+        ADD_FAILURE() << "no Force Mode page";
+        sheet->reject();
+        return;
+      }
+      // Switching the page reads the terminal again; the click waits for that.
+      QTimer::singleShot(0, sheet, [sheet, &forced] {
+        PumpUntil([sheet] { return QApplication::activeModalWidget() == sheet; });
+        auto* list = platui::Control<rioui::CEditListCtrl>(sheet->ActivePage(), 2018);
+        auto* mode = platui::Control<QCheckBox>(sheet->ActivePage(), 1001);
+        int row = -1;
+        for (int r = 0; list && r < list->topLevelItemCount(); ++r)
+          if (list->topLevelItem(r)->text(0) == "O3") row = r;
+        if (row < 0 || !mode) {
+          ADD_FAILURE() << "no row O3 or no mode box";
+          sheet->reject();
+          return;
+        }
+        const QPoint at = list->StateImageRect(row).center();
+        for (auto type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+          QMouseEvent e(type, at, list->viewport()->mapToGlobal(at), Qt::LeftButton,
+                        type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+          QApplication::sendEvent(list->viewport(), &e);
+        }
+        mode->click();
+        forced = true;
+        platui::Control<QPushButton>(sheet, rioui::CQJVPropertySheet::kIdOk)->click();
+      });
+    });
+    timer->start(20);
+  });
+  QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+  QApplication::sendEvent(online, &enter);
+  rioui::SetDialogHook({});
+  EXPECT_TRUE(forced);
+  {
+    std::lock_guard<std::mutex> lock(terminal->mutex);
+    ASSERT_GE(terminal->modules.size(), 3u);
+    EXPECT_TRUE(terminal->modules[2].out[3].forced);
+    EXPECT_FALSE(terminal->modules[2].out[2].forced);
+    EXPECT_EQ(terminal->forceMode, 1);
+  }
+
+  // Save while online: the terminal's configuration as the nominal one, asked first.
+  boxes_.answers = {plat::IDYES};
+  app_->Router().Execute(ws::cmd::kSave);
+  EXPECT_EQ(boxes_.texts.back(), "Do you want to save the actual configuration as nominal configuration?");
+  for (int s = 0; s < 4; ++s) {
+    const std::string line = plat::GetProfileString(file, "QXWX_IO", "IO_" + std::to_string(s), "");
+    EXPECT_EQ(line.substr(0, line.find(',')), std::to_string(codes[s])) << s << ": " << line;
+  }
+  EXPECT_EQ(plat::GetProfileString(file, "QXWX_IO", "IO_4", "none"), "none");
+  EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(file).parent_path() / "QXWQJV.BIN"));
+
+  app_->Router().Execute(ws::cmd::kEditor);
+  ASSERT_FALSE(doc->Model().IsOnline());
+  ASSERT_NE(doc->Model().GetModule(3), nullptr);
+  EXPECT_EQ(doc->Model().GetModule(3)->code, 130);  // the file now holds the terminal's modules
 }
 
 }  // namespace

@@ -17,6 +17,14 @@ struct Box {
   int flags;
 };
 
+// The standard output of a shell command (the outside checkers: pdftotext, pdfinfo, python3).
+std::string Shell(const std::string& command);
+// The text's non-empty lines, each with its runs of blanks made one, so that a check of a
+// printout's text does not depend on its columns.
+std::vector<std::string> Words(const std::string& text);
+// The bytes of a file; empty when it cannot be read.
+std::string ReadFile(const std::string& path);
+
 class Recorder : public busconfig::Prompter {
  public:
   int ShowBox(const std::string& caption, const std::string& text, int flags) override;

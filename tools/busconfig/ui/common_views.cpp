@@ -11,6 +11,8 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QTableWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
 
 #include "plat/shell.h"
 
@@ -78,6 +80,29 @@ QTableWidget* MakeGrid(QWidget* parent, const char* name, int rows, int columns,
   for (int r = 0; r < rows; ++r)
     for (int c = 0; c < columns; ++c) g->setItem(r, c, new QTableWidgetItem());
   return g;
+}
+
+void CarryEditors(QTableWidget* g) {
+  g->setTabKeyNavigation(false);
+  g->setFocusPolicy(Qt::NoFocus);
+}
+
+QWidget* MakeUpDown(QWidget* parent, const char* name, std::function<void(bool up)> clicked) {
+  auto* pair = new QWidget(parent);
+  pair->setObjectName(name);
+  auto* v = new QVBoxLayout(pair);
+  v->setContentsMargins(0, 0, 0, 0);
+  v->setSpacing(0);
+  for (bool up : {true, false}) {
+    auto* b = new QToolButton(pair);
+    b->setObjectName(up ? "up" : "down");
+    b->setArrowType(up ? Qt::UpArrow : Qt::DownArrow);
+    b->setFixedSize(12, 10);
+    b->setFocusPolicy(Qt::NoFocus);
+    v->addWidget(b);
+    QObject::connect(b, &QToolButton::clicked, pair, [clicked, up] { clicked(up); });
+  }
+  return pair;
 }
 
 void SetCell(QTableWidget* g, int r, int c, const std::string& text, const QColor& colour) {

@@ -34,6 +34,12 @@ inline const QColor kWindow{Qt::white}, kFace{0xE0, 0xE0, 0xE0}, kAqua{0x00, 0xF
 // A grid without headers or selection of its own, every cell an item.
 QTableWidget* MakeGrid(QWidget* parent, const char* name, int rows, int columns, const std::vector<int>& widths);
 void SetCell(QTableWidget* g, int r, int c, const std::string& text, const QColor& colour);
+// A grid that carries the edits of an edit dialog over one row: Tab goes from edit to edit in
+// their order, never into the grid's own cells.
+void CarryEditors(QTableWidget* g);
+// The up-down buttons beside an edit of such a row; clicked gets true for up. They take no
+// focus of their own, so that Tab passes them by.
+QWidget* MakeUpDown(QWidget* parent, const char* name, std::function<void(bool up)> clicked);
 
 // The help context of a control: its own "helpContext" property or that of the nearest parent.
 void SetHelpContext(QWidget* w, int context);

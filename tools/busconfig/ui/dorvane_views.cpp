@@ -49,6 +49,7 @@ SlaveEditDialog::SlaveEditDialog(asi::Project& project, const busconfig::TextLis
   grid_ = MakeGrid(this, "Bearbeiten_StrGr", 3, 9, {35, 54, 50, 50, 40, 40, 40, 40, 50});
   grid_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   grid_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  bcviews::CarryEditors(grid_);
   grid_->setFixedSize(35 + 54 + 50 + 50 + 4 * 40 + 50 + 2 * grid_->frameWidth(), 2 * 17 + 22 + 2 * grid_->frameWidth());
   layout->addWidget(grid_);
   // The edits lie over row 2 of the grid, each with its up-down buttons where it has them.
@@ -64,26 +65,12 @@ SlaveEditDialog::SlaveEditDialog(asi::Project& project, const busconfig::TextLis
     e->setFrame(false);
     e->installEventFilter(this);
     box->addWidget(e);
-    if (upDown != nullptr) {
-      auto* pair = new QWidget(cell);
-      pair->setObjectName(upDown);
-      auto* v = new QVBoxLayout(pair);
-      v->setContentsMargins(0, 0, 0, 0);
-      v->setSpacing(0);
-      for (bool up : {true, false}) {
-        auto* b = new QToolButton(pair);
-        b->setObjectName(up ? "up" : "down");
-        b->setArrowType(up ? Qt::UpArrow : Qt::DownArrow);
-        b->setFixedSize(12, 10);
-        v->addWidget(b);
-        connect(b, &QToolButton::clicked, this, [this, e, step, up] {
-          step(up);
-          Refresh();
-          e->setFocus();
-        });
-      }
-      box->addWidget(pair);
-    }
+    if (upDown != nullptr)
+      box->addWidget(bcviews::MakeUpDown(cell, upDown, [this, e, step](bool up) {
+        step(up);
+        Refresh();
+        e->setFocus();
+      }));
     grid_->setCellWidget(2, column++, cell);
     return e;
   };

@@ -63,6 +63,7 @@ ParticipantDialog::ParticipantDialog(fieldbus::Configuration& config, const busc
   grid_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   grid_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   grid_->setRowHeight(1, 22);
+  bcviews::CarryEditors(grid_);
   grid_->setFixedSize(grid_->horizontalHeader()->length() + 2 * grid_->frameWidth(), 17 + 22 + 2 * grid_->frameWidth());
   layout->addWidget(grid_);
   const char* headers[5] = {"Tn", "Typ", "EW", "AW", "Komment"};
@@ -80,22 +81,10 @@ ParticipantDialog::ParticipantDialog(fieldbus::Configuration& config, const busc
     h->addWidget(editor);
     QWidget* pair = nullptr;
     if (upDown != nullptr) {
-      pair = new QWidget(box);
-      pair->setObjectName(upDown);
-      auto* v = new QVBoxLayout(pair);
-      v->setContentsMargins(0, 0, 0, 0);
-      v->setSpacing(0);
-      for (bool up : {true, false}) {
-        auto* b = new QToolButton(pair);
-        b->setObjectName(up ? "up" : "down");
-        b->setArrowType(up ? Qt::UpArrow : Qt::DownArrow);
-        b->setFixedSize(12, 10);
-        v->addWidget(b);
-        connect(b, &QToolButton::clicked, this, [this, step, up] {
-          step(up);
-          Refresh();
-        });
-      }
+      pair = bcviews::MakeUpDown(box, upDown, [this, step](bool up) {
+        step(up);
+        Refresh();
+      });
       h->addWidget(pair);
     }
     grid_->setCellWidget(1, column, box);

@@ -61,6 +61,8 @@ class CEditListCtrl : public QTreeWidget {
   int FindRow(const rio::EditListNode* node) const { return tree_.FindRow(node); }
   // The node under a point of the viewport; onStateImage tells whether it is on its state picture.
   rio::EditListNode* HitTestNode(const QPoint& pos, bool* onStateImage = nullptr) const;
+  // Where a row's state picture lies in the viewport; empty for a row without one.
+  QRect StateImageRect(int row) const;
   // Selects and focuses a row (-1: none); the editor follows the selection.
   void SelectRow(int row);
   // Closes the open editor and, with open, opens the one of the selected row. false when there is

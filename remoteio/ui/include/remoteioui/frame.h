@@ -84,6 +84,8 @@ class CQJVFrameView : public QSplitter, public rio::FrameHost {
 
  private:
   plat::LRESULT OnMessage(const plat::Message& m);
+  // Error texts the catalogue lacks, asked of the terminal (the online view's and the picture's).
+  rio::DiagnosisTexts::Query ErrorQuery();
   // The bar's state from the bar before a step, and its mark back into it after.
   void SyncBar();
   void KeepBar();

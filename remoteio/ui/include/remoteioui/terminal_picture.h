@@ -18,6 +18,11 @@ rio::PixRect DrawTerminalBody(QPainter& p, int ox, int oy);
 rio::PixRect DrawTerminalModule(QPainter& p, const rio::CQJVModule& m, int sx, int sy, const rio::PixRect& bounds,
                                 rio::GridStep step, int ox, int oy);
 
+// A status picture (rio::StatusImage of a code: 1 beyond 199, 2 error, 3 warning; 0 no error),
+// 32 pixels wide, with its top left at the point given.
+inline constexpr int kStatusPictureSize = 32;
+void DrawStatusPicture(QPainter& p, QPoint topLeft, int image);
+
 // The picture of the configuration in a file's section, the modules one after the other
 // without gaps, at the screen's pixels per inch; empty when the file holds nothing to draw.
 rio::TerminalPicture DrawQJVTerminalFromFile(const std::string& file);

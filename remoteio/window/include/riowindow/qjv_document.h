@@ -36,6 +36,10 @@ class CQJVDoc : public CDocument {
   rioui::CQJVFrameView* FrameView() const;
   // The selected slot of the list or the online view; -1 for none.
   int SelectedSlot() const;
+  // The configuration window, else the main window.
+  QWidget* DialogParent() const;
+  // The property sheet of a slot's module; nothing for an empty slot.
+  void Properties(int slot);
   // After a change: the modified mark and the views.
   void Changed();
   QDockWidget* CatalogBar() const;

@@ -25,13 +25,7 @@ std::string GoldenFile(const std::string& name) {
   return b;
 }
 
-std::string Shell(const std::string& command) {
-  std::string out;
-  std::unique_ptr<FILE, int (*)(FILE*)> p(::popen(command.c_str(), "r"), ::pclose);
-  char buf[256];
-  while (p && std::fgets(buf, sizeof buf, p.get())) out += buf;
-  return out;
-}
+using bctest::Shell;
 
 class FieldbusFiles : public ::testing::Test {
  protected:

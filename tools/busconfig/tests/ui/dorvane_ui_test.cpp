@@ -13,6 +13,7 @@
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QTableWidget>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 
@@ -284,6 +285,37 @@ TEST_F(DorvaneUiTest, SlaveEditDialogByKeys) {
   EXPECT_TRUE(project.modified);
 }
 
+// Tab and Shift+Tab go from edit to edit of the row and on to the buttons; the up-down buttons
+// and the grid beneath the edits are passed by.
+TEST_F(DorvaneUiTest, TabGoesFromEditToEditOfTheSlaveDialog) {
+  ASSERT_TRUE(services);
+  const busconfig::Messages messages{rec, services->Texts()};
+  asi::Project project(projectDir.Path(), "", messages);
+  SlaveEditDialog d(project, services->Texts());
+  d.Begin(5);
+  d.show();
+  d.activateWindow();
+  QApplication::processEvents();
+  d.findChild<QLineEdit*>("Id_Edit")->setFocus();
+  QStringList order;
+  for (int i = 0; i < 8; ++i) {
+    QWidget* at = QApplication::focusWidget();
+    order << (at != nullptr ? at->objectName() : "none");
+    QTest::keyClick(at != nullptr ? at : &d, Qt::Key_Tab);
+  }
+  EXPECT_EQ(order.join(",").toStdString(), "Id_Edit,Hex_Edit,IO4_Edit,IO3_Edit,IO2_Edit,IO1_Edit,Para_Edit,OK_button");
+  d.findChild<QLineEdit*>("Hex_Edit")->setFocus();
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+  ASSERT_NE(QApplication::focusWidget(), nullptr);
+  EXPECT_EQ(QApplication::focusWidget()->objectName(), "Id_Edit");
+  // What is typed after a Tab goes to the edit the Tab went to.
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_3);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_7);
+  EXPECT_EQ(d.findChild<QLineEdit*>("Id_Edit")->text(), "3");
+  EXPECT_EQ(d.findChild<QLineEdit*>("Hex_Edit")->text(), "7");
+}
+
 TEST_F(DorvaneUiTest, DeviationAndModuleDialogs) {
   ASSERT_TRUE(services);
   const busconfig::Messages messages{rec, services->Texts()};
@@ -341,15 +373,7 @@ TEST_F(DorvaneUiTest, DeviationAndModuleDialogs) {
   EXPECT_EQ(project.selection.IOWord(2), 8);
 }
 
-std::string Shell(const std::string& cmd) {
-  std::string out;
-  FILE* p = ::popen(cmd.c_str(), "r");
-  if (p == nullptr) return out;
-  char buf[4096];
-  for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
-  ::pclose(p);
-  return out;
-}
+using bctest::Shell;
 
 // File > Print and the Print button: the printer dialog's choice gets the report; a cancelled
 // dialog prints nothing. The PDF's text is compared with its golden file (ZVK_UPDATE_GOLDEN=1

@@ -1,7 +1,7 @@
 // Valkorn's main window against the simulated controller over a pty, through the access library
 // file and with the catalogue shipped beside the program: Compare shows the deviation dialog for
 // a missing and an extra participant and takes them over; the participant editor then opens on
-// the participant that came from the bus.
+// the participant that came from the bus, and the printout lists the table as it now stands.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -13,12 +13,11 @@
 #include <QStatusBar>
 #include <QTableWidget>
 #include <QTimer>
-#include <fstream>
-#include <iterator>
 
 #include "busconfig/interface_ci.h"
 #include "plat/serial.h"
 #include "platui/app.h"
+#include "pdf_print.h"
 #include "raw_client.h"
 #include "recorder.h"
 #include "valkorn_views.h"
@@ -30,11 +29,6 @@ QApplication& App() {
   static char name[] = "valkorn_sim_tests";
   static char* argv[] = {name, nullptr};
   return platui::EnsureApplication(argc, argv);
-}
-
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 // Runs check on the modal dialog of that name once it shows; a dialog that never comes fails.
@@ -60,6 +54,8 @@ void WhenModal(const char* name, std::function<void(QDialog*)> check) {
   timer->start();
 }
 
+using bctest::Words;
+
 void Shot(QWidget& w, const char* name) {
   QApplication::processEvents();
   QDir().mkpath(ZVK_ARTIFACT_DIR);
@@ -78,7 +74,7 @@ TEST(ValkornSim, CompareTakesTheBusOverAndTheEditorOpensOnIt) {
   plat::SetComDevice("COM1", fixture.controller->PtySlavePath());
 
   bctest::ScratchDir programDir, projectDir;
-  programDir.Write("FBtxt_GB.INP", Slurp(ZVK_TEST_SOURCE_DIR "/data/FBtxt_GB.INP"));
+  programDir.Write("FBtxt_GB.INP", bctest::ReadFile(ZVK_TEST_SOURCE_DIR "/data/FBtxt_GB.INP"));
   auto services = busconfig::Services::Start(programDir.Path(), busconfig::kValkornFlavour);
   ASSERT_TRUE(services);
   bctest::Recorder rec;
@@ -136,6 +132,20 @@ TEST(ValkornSim, CompareTakesTheBusOverAndTheEditorOpensOnIt) {
   emit grid->cellDoubleClicked(2, 1);
   ASSERT_FALSE(fields.empty());
   EXPECT_NE(std::find(fields.begin(), fields.end(), "type=Compact module"), fields.end());
+
+  const std::string pdf = bctest::PrintToPdf("fieldbus-printout", [&] { w.findChild<QAction*>("Print1")->trigger(); });
+  ASSERT_FALSE(pdf.empty());
+  const std::string text = bctest::Shell("pdftotext -layout '" + pdf + "' - 2>/dev/null");
+  const std::vector<std::string> lines = Words(text);
+  const auto has = [&](const std::string& line) { return std::find(lines.begin(), lines.end(), line) != lines.end(); };
+  EXPECT_TRUE(has("Fieldbus configurator")) << text;
+  EXPECT_TRUE(has("Project: DEMO"));
+  EXPECT_TRUE(has("Printed Friday, December 18, 2026, 15:05:26"));
+  EXPECT_TRUE(has("01 Digital I/O module 02 01 inputs")) << text;
+  EXPECT_TRUE(has("05 Compact module 02 01")) << text;
+  EXPECT_TRUE(std::none_of(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("09 ", 0) == 0; }));
+  EXPECT_TRUE(has("Page 1"));
+  bctest::RenderFirstPage(pdf, "fieldbus-printout");
   rec.answers = {busconfig::kIdNo};
   w.close();
   link.Release();

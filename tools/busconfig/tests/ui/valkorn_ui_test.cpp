@@ -14,6 +14,7 @@
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QTableWidget>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <fstream>
@@ -21,6 +22,7 @@
 #include "core/print.h"
 #include "platui/app.h"
 #include "platui/printer.h"
+#include "pdf_print.h"
 #include "recorder.h"
 #include "valkorn_views.h"
 
@@ -45,15 +47,7 @@ void Shot(QWidget& w, const char* name) {
   EXPECT_TRUE(w.grab().save(QString(ZVK_ARTIFACT_DIR) + "/" + name));
 }
 
-std::string Shell(const std::string& cmd) {
-  std::string out;
-  FILE* p = ::popen(cmd.c_str(), "r");
-  if (p == nullptr) return out;
-  char buf[4096];
-  for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
-  ::pclose(p);
-  return out;
-}
+using bctest::Shell;
 
 // Runs the check on the modal dialog of that name once it is up, then lets the test go on.
 void WhenModal(const char* name, std::function<void(QWidget*)> check) {
@@ -238,6 +232,28 @@ TEST_F(ValkornUiTest, ParticipantEditorChecksAndKeys) {
   EXPECT_EQ(rec.boxes.back().text, services->TextOf("NoTypesAvailable"));
 }
 
+// Tab goes on from the number to the type box, passing the up-down buttons and the grid beneath.
+TEST_F(ValkornUiTest, TabGoesFromEditToEditOfTheParticipantEditor) {
+  ASSERT_TRUE(services);
+  config.types = kPattern;
+  ASSERT_TRUE(config.WriteParticipant(5, 0x02, 3, 2, "valve"));
+  ParticipantDialog d(config, messages);
+  ASSERT_TRUE(d.Begin(5, "Bearbeiten"));
+  d.show();
+  QApplication::setActiveWindow(&d);
+  QApplication::processEvents();
+  // The focused field, the type box standing for its own edit.
+  const auto focused = [] {
+    QWidget* at = QApplication::focusWidget();
+    if (at != nullptr && qobject_cast<QComboBox*>(at->parentWidget()) != nullptr) at = at->parentWidget();
+    return at != nullptr ? at->objectName() : QString("none");
+  };
+  d.findChild<QLineEdit*>("TN_Edit")->setFocus();
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  EXPECT_EQ(focused(), "Typ_ComboBox");
+  rec.answers = {busconfig::kIdNo};
+}
+
 TEST_F(ValkornUiTest, CompareShowsTheDeviations) {
   ASSERT_TRUE(services);
   auto w = Window();
@@ -279,9 +295,6 @@ TEST_F(ValkornUiTest, CompareShowsTheDeviations) {
 // The printout on two pages as PDF text against its golden file (ZVK_UPDATE_GOLDEN=1 writes it).
 TEST_F(ValkornUiTest, PrintoutAsPdf) {
   ASSERT_TRUE(services);
-  ::setenv("TZ", "UTC", 1);
-  ::tzset();
-  core::SetPrintClock([] { return std::time_t(1797606326); });
   auto w = Window();
   w->show();
   ASSERT_TRUE(w->StartUp());
@@ -289,21 +302,15 @@ TEST_F(ValkornUiTest, PrintoutAsPdf) {
   for (int n = 1; n <= 60; ++n)
     ASSERT_TRUE(config.WriteParticipant(n, kPattern[static_cast<std::size_t>(n % 3)].code, n % 5, n % 3,
                                         n % 4 == 0 ? "station " + std::to_string(n) : ""));
-  QDir().mkpath(ZVK_ARTIFACT_DIR);
-  const std::string pdf = std::string(ZVK_ARTIFACT_DIR) + "/valkorn-printout.pdf";
-  std::remove(pdf.c_str());
-  platui::SetPrintDialogHandler([&](QWidget*) { return platui::OpenPdfPrinter(pdf); });
-  w->findChild<QPushButton*>("Print_button")->click();
-  platui::SetPrintDialogHandler({});
-  core::SetPrintClock(nullptr);
-  ASSERT_TRUE(QFile::exists(QString::fromStdString(pdf)));
+  const std::string pdf = bctest::PrintToPdf("valkorn-printout", [&] { w->findChild<QPushButton*>("Print_button")->click(); });
+  ASSERT_FALSE(pdf.empty());
   EXPECT_NE(Shell("pdfinfo '" + pdf + "'").find("Pages:           2"), std::string::npos);
   const std::string text = Shell("pdftotext -layout '" + pdf + "' - 2>/dev/null");
   const std::string golden = ZVK_TEST_SOURCE_DIR "/tests/golden/valkorn-printout.txt";
   if (std::getenv("ZVK_UPDATE_GOLDEN") != nullptr) std::ofstream(golden, std::ios::binary) << text;
   std::ifstream in(golden, std::ios::binary);
   EXPECT_EQ(text, std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
-  Shell("pdftoppm -png -r 60 -f 1 -l 1 -singlefile '" + pdf + "' '" + std::string(ZVK_ARTIFACT_DIR) + "/valkorn-printout'");
+  bctest::RenderFirstPage(pdf, "valkorn-printout");
   rec.answers = {busconfig::kIdNo};
 }
 
