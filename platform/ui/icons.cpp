@@ -2,10 +2,14 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QColor>
+#include <QHash>
+#include <QImage>
 #include <QFile>
 #include <QStandardPaths>
 #include <QString>
 #include <QStringList>
+#include <algorithm>
 #include <utility>
 
 namespace platui {
@@ -30,11 +34,21 @@ void ChooseTheme() {
 
 QString OwnPath(const char* name) { return QStringLiteral(":/platui/icons/") + QLatin1String(name) + ".svg"; }
 
-// The theme draws the program state pictures in light grey, so that an enabled Run or Stop button
-// reads as a disabled one; ours are dark or coloured.
-bool OwnFirst(const QString& key) {
-  return key.startsWith(QLatin1String("zvk-")) || key.startsWith(QLatin1String("media-playback-")) ||
-         key == QLatin1String("media-eject");
+// Some of the theme's older drawings (the arrows, the program state, refresh, copy) are pale grey,
+// so that an enabled button shows as a disabled one beside the coloured pictures.
+bool ReadsAsDisabled(const QIcon& icon) {
+  const QImage img = icon.pixmap(18, 18).toImage().convertToFormat(QImage::Format_ARGB32);
+  int darkest = 255, strongest = 0;
+  bool any = false;
+  for (int y = 0; y < img.height(); ++y)
+    for (int x = 0; x < img.width(); ++x) {
+      const QRgb px = img.pixel(x, y);
+      if (qAlpha(px) < 200) continue;
+      any = true;
+      darkest = std::min(darkest, qGray(px));
+      strongest = std::max(strongest, QColor::fromRgb(px).hsvSaturation());
+    }
+  return any && darkest >= 90 && strongest <= 64;
 }
 
 }  // namespace
@@ -46,13 +60,23 @@ QIcon OwnIcon(const char* name) {
 
 QIcon Icon(const char* name) {
   const QString key = QLatin1String(name);
+  // Looked up once a name and theme: the paleness check renders the picture.
+  ChooseTheme();
+  static QHash<QString, QIcon> chosen;
+  const QString slot = QIcon::themeName() + QLatin1Char('/') + key;
+  if (auto it = chosen.constFind(slot); it != chosen.constEnd()) return *it;
   QIcon icon;
-  if (!OwnFirst(key)) {
-    ChooseTheme();
+  if (!key.startsWith(QLatin1String("zvk-"))) {
     icon = QIcon::fromTheme(key);
     if (icon.isNull()) icon = QIcon::fromTheme(key + QLatin1String("-symbolic"));
+    if (!icon.isNull() && ReadsAsDisabled(icon)) {
+      const QIcon own = OwnIcon(name);
+      if (!own.isNull()) icon = own;
+    }
   }
-  return icon.isNull() ? OwnIcon(name) : icon;
+  if (icon.isNull()) icon = OwnIcon(name);
+  chosen.insert(slot, icon);
+  return icon;
 }
 
 void SetIcon(QAction* action, const char* name) {

@@ -1,6 +1,7 @@
 // Button pictures: every drawing of our own renders, the theme serves where it has the name,
 // and without any theme the program still draws its own.
 #include <QAction>
+#include <QColor>
 #include <QActionGroup>
 #include <QDir>
 #include <QIcon>
@@ -8,6 +9,8 @@
 #include <QMenu>
 #include <QPushButton>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include "platui/commands.h"
 #include "platui/icons.h"
@@ -45,13 +48,34 @@ TEST(Icons, TheThemeServesItsNamesOurOwnNamesStayOurs) {
   EnsureTestApp();
   if (!QDir("/usr/share/icons/Adwaita").exists()) GTEST_SKIP() << "no icon theme installed";
   const QStringList saved = QIcon::themeSearchPaths();
-  const QIcon copy = platui::Icon("edit-copy");
-  EXPECT_FALSE(copy.name().isEmpty()) << "not taken from the theme";
-  EXPECT_GT(Covered(copy), 0.04);
+  const QIcon cut = platui::Icon("edit-cut");
+  EXPECT_FALSE(cut.name().isEmpty()) << "not taken from the theme";
+  EXPECT_GT(Covered(cut), 0.04);
   // A name of our own is never looked up in the theme.
   EXPECT_TRUE(platui::Icon("zvk-compile").name().isEmpty());
   EXPECT_GT(Covered(platui::Icon("zvk-compile")), 0.04);
   QIcon::setThemeSearchPaths(saved);
+}
+
+// An enabled button must not look disabled: every picture we also draw ourselves has, from
+// wherever it comes, a dark or a strongly coloured stroke.
+TEST(Icons, NoPictureReadsAsDisabled) {
+  EnsureTestApp();
+  for (const QString& f : QDir(":/platui/icons").entryList({"*.svg"})) {
+    const QByteArray name = f.chopped(4).toLatin1();
+    const QImage img =
+        platui::Icon(name.constData()).pixmap(18, 18, QIcon::Normal).toImage().convertToFormat(QImage::Format_ARGB32);
+    int darkest = 255, strongest = 0;
+    for (int y = 0; y < img.height(); ++y)
+      for (int x = 0; x < img.width(); ++x) {
+        const QColor c = img.pixelColor(x, y);
+        if (c.alpha() < 200) continue;
+        darkest = std::min(darkest, qGray(c.rgb()));
+        strongest = std::max(strongest, c.hsvSaturation());
+      }
+    EXPECT_TRUE(darkest < 90 || strongest > 64) << name.constData() << ": darkest " << darkest << ", saturation "
+                                                << strongest;
+  }
 }
 
 TEST(Icons, WithoutAThemeOurOwnDrawingShows) {
