@@ -30,6 +30,13 @@ void ChooseTheme() {
 
 QString OwnPath(const char* name) { return QStringLiteral(":/platui/icons/") + QLatin1String(name) + ".svg"; }
 
+// The theme draws the program state pictures in light grey, so that an enabled Run or Stop button
+// reads as a disabled one; ours are dark or coloured.
+bool OwnFirst(const QString& key) {
+  return key.startsWith(QLatin1String("zvk-")) || key.startsWith(QLatin1String("media-playback-")) ||
+         key == QLatin1String("media-eject");
+}
+
 }  // namespace
 
 QIcon OwnIcon(const char* name) {
@@ -40,7 +47,7 @@ QIcon OwnIcon(const char* name) {
 QIcon Icon(const char* name) {
   const QString key = QLatin1String(name);
   QIcon icon;
-  if (!key.startsWith(QLatin1String("zvk-"))) {
+  if (!OwnFirst(key)) {
     ChooseTheme();
     icon = QIcon::fromTheme(key);
     if (icon.isNull()) icon = QIcon::fromTheme(key + QLatin1String("-symbolic"));

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QColor>
+#include <QIcon>
+#include <QImage>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -12,6 +15,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -109,6 +113,20 @@ TEST_F(OnlineViews, TheControlPanelShowsTheControllerAndSendsItsButtons) {
   for (auto [b, tip] : pictures) {
     EXPECT_FALSE(b->icon().isNull()) << tip;
     EXPECT_EQ(b->toolTip(), tip);
+  }
+  // An enabled state button must not look disabled: its picture has a dark or a strongly coloured stroke.
+  for (QAbstractButton* b : {view.run, view.stop, view.brk, view.unload, view.boot}) {
+    const QImage img = b->icon().pixmap(b->iconSize(), QIcon::Normal).toImage().convertToFormat(QImage::Format_ARGB32);
+    int darkest = 255, strongest = 0;
+    for (int y = 0; y < img.height(); ++y)
+      for (int x = 0; x < img.width(); ++x) {
+        const QColor c = img.pixelColor(x, y);
+        if (c.alpha() < 200) continue;
+        darkest = std::min(darkest, qGray(c.rgb()));
+        strongest = std::max(strongest, c.hsvSaturation());
+      }
+    EXPECT_TRUE(darkest < 90 || strongest > 128) << b->toolTip().toStdString() << ": darkest " << darkest
+                                                 << ", saturation " << strongest;
   }
   view.run->click();
   ASSERT_TRUE(Until([&] {

@@ -9,7 +9,8 @@ namespace platui {
 
 // The picture called `name`: a freedesktop icon name is taken from the desktop's icon theme (or its
 // symbolic form) where the theme has it, otherwise from our own drawing of that name; a name
-// starting with "zvk-" is always our own. Null for a name we neither find nor draw.
+// starting with "zvk-" and the program state pictures (media-playback-*, media-eject) are always
+// our own. Null for a name we neither find nor draw.
 QIcon Icon(const char* name);
 // Our own drawing of `name` alone, without asking the theme.
 QIcon OwnIcon(const char* name);
