@@ -1,5 +1,7 @@
 #include "ladder/completion.h"
 
+#include "ladder/iec.h"
+
 #include "editors/alloclist.h"
 #include "editors/operand.h"
 
@@ -30,6 +32,10 @@ Completion CompleteOperand(std::string_view text, const Host& host, editors::CAl
     return c;
   }
   if (!list) return c;
+  // Only a name can be a symbol: a number, a time or another literal stays as typed.
+  const std::string typed(text);
+  IecScanner scan(typed);
+  if (scan.NextToken() != kTokIdentifier) return c;
   if (const editors::AllocEntry* e = list->FindSymbol(text)) {
     c.text = e->symbol;
     return c;

@@ -170,27 +170,95 @@ bool Holds(const std::string& field, const SearchRequest& r) {
 }
 }  // namespace
 
+namespace {
+// The Part's Contains: groups hold what their children hold; any other element only itself.
+bool GroupHolds(const Element* e, const Element* x) {
+  if (!e || !x) return false;
+  if (e == x) return true;
+  if (!IsGroupKind(e->Kind())) return false;
+  for (const ElementPtr& c : static_cast<const Group&>(*e).children)
+    if (GroupHolds(c.get(), x)) return true;
+  return false;
+}
+
+bool RangeIn(const Element* e, const Element* a, const Element* b, Hit& range) {
+  if (!e) return false;
+  if (e->Kind() == kKindRung) return RangeIn(static_cast<const Rung&>(*e).input.get(), a, b, range);
+  if (!IsGroupKind(e->Kind())) return false;
+  const auto& g = static_cast<const Group&>(*e);
+  // A child that holds both answers first: the innermost group wins.
+  for (const ElementPtr& c : g.children)
+    if (RangeIn(c.get(), a, b, range)) return true;
+  int ia = -1, ib = -1;
+  for (size_t i = 0; i < g.children.size(); ++i) {
+    if (GroupHolds(g.children[i].get(), a)) ia = static_cast<int>(i);
+    if (GroupHolds(g.children[i].get(), b)) ib = static_cast<int>(i);
+  }
+  if (ia < 0 || ib < 0 || std::max(ia, ib) >= 128) return false;
+  range = Hit{};
+  range.element = &g;
+  range.part = RangePart(std::min(ia, ib), std::max(ia, ib));
+  return true;
+}
+}  // namespace
+
+bool SelectRange(const Element* root, const Element* a, const Element* b, Hit& range) {
+  return a && b && RangeIn(root, a, b, range);
+}
+
 void LadderEditor::SelectElement(int network, const Hit& hit) {
   window_.Select(network, false);
   element_ = hit.element;
   elementNetwork_ = network;
   hit_ = hit;
+  range_ = {};
+  if (!element_ || hit.hasText) return;
+  if (IsGroupKind(element_->Kind())) {
+    range_ = hit;
+  } else if (hit.part == 0) {
+    const Network* net = doc_.Working().GetAt(network);
+    if (net && ladder::SelectRange(net->root.get(), element_, element_, range_)) range_.rect = hit.rect;
+  }
 }
 
-bool LadderEditor::ElementCanExecute(int command) const {
+bool LadderEditor::SelectRange(int network, const Element* a, const Element* b, const Hit& at,
+                               int unit) {
+  const Network* net = doc_.Working().GetAt(network);
+  Hit range;
+  if (!net || !ladder::SelectRange(net->root.get(), a, b, range)) return false;
+  const auto& g = static_cast<const Group&>(*range.element);
+  const int first = range.part % 128, last = range.part / 128;
+  if (first == last) {
+    const Element* child = g.children[static_cast<size_t>(first)].get();
+    if (!child) return false;  // an empty slot: nothing to select
+    SelectElement(network, at.element == child && !at.hasText ? at : Hit{child, 0, false, {}, {}, -1});
+    return true;
+  }
+  range.rect = RangeRect(g, first, last, unit);
+  SelectElement(network, range);
+  return true;
+}
+
+bool LadderEditor::CanRun(const Element* e, int part, int command) const {
   Network* net = doc_.Working().GetAt(elementNetwork_);
-  if (!net || !element_) return false;
-  const Selection sel{hit_.part, false};
-  const int kind = element_->Kind();
+  if (!net || !e) return false;
+  const Selection sel{part, false};
+  const int kind = e->Kind();
   const int c = ForElement(kind, command);
-  if (kind == kKindRung) return RungCanExecute(static_cast<const Rung&>(*element_), c, sel, clip_);
-  if (kind == kKindContact)
-    return ContactCanExecute(static_cast<const Contact&>(*element_), c, sel, clip_);
-  if (IsGroupKind(kind)) return GroupCanExecute(static_cast<const Group&>(*element_), c, sel, clip_);
-  if (element_->IsBox()) return BoxCanExecute(static_cast<const Box&>(*element_), c, sel, clip_);
-  if (kind == kKindAssign) return AssignCanExecute(static_cast<const Assign&>(*element_), c, sel, clip_);
-  if (kind == kKindJump || kind == kKindReturn) return TransferCanExecute(*element_, c, sel, clip_);
+  if (kind == kKindRung) return RungCanExecute(static_cast<const Rung&>(*e), c, sel, clip_);
+  if (kind == kKindContact) return ContactCanExecute(static_cast<const Contact&>(*e), c, sel, clip_);
+  if (IsGroupKind(kind)) return GroupCanExecute(static_cast<const Group&>(*e), c, sel, clip_);
+  if (e->IsBox()) return BoxCanExecute(static_cast<const Box&>(*e), c, sel, clip_);
+  if (kind == kKindAssign) return AssignCanExecute(static_cast<const Assign&>(*e), c, sel, clip_);
+  if (kind == kKindJump || kind == kKindReturn) return TransferCanExecute(*e, c, sel, clip_);
   return false;
+}
+
+bool LadderEditor::RangeCanExecute(int command) const {
+  // A longer range is the selected element itself. Negating stays the element's own matter:
+  // an instruction box has no negation.
+  if (!range_.element || range_.element == element_ || command == kCmdNegate) return false;
+  return CanRun(range_.element, range_.part, command);
 }
 
 bool LadderEditor::CanExecute(int command) const {
@@ -202,7 +270,7 @@ bool LadderEditor::CanExecute(int command) const {
     case kCmdComment: return doc_.Working().GetSize() > 0;
     default: break;
   }
-  if (element_) return ElementCanExecute(command);
+  if (element_) return ElementCanExecute(command) || RangeCanExecute(command);
   switch (command) {
     case kCmdCut: case kCmdCopy: case kCmdDeleteWindow: return window_.Count() > 0;
     case kCmdPasteWindow: return networks_ && networks_->GetSize() > 0;
@@ -214,20 +282,20 @@ void LadderEditor::Open(const char* description) {
   doc_.Undo().Add(std::make_unique<UndoGroup>(description));
 }
 
-bool LadderEditor::ElementExecute(int command) {
-  if (!ElementCanExecute(command)) return false;
+bool LadderEditor::Run(const Element* e, int part, int command) {
+  if (!CanRun(e, part, command)) return false;
   Network* net = doc_.Working().GetForChange(elementNetwork_);
-  const Selection sel{hit_.part, false};
-  const int kind = element_->Kind();
+  const Selection sel{part, false};
+  const int kind = e->Kind();
   const int c = ForElement(kind, command);
   clip_.select = nullptr;
   clip_.selectCoil = nullptr;
   if (kind == kKindRung) return RungExecute(static_cast<Rung&>(*net->root), c, sel, clip_, doc_.host());
-  ElementPlace place = FindPlace(net->root, element_);
+  ElementPlace place = FindPlace(net->root, e);
   if (!place.slot) return false;
   if (kind == kKindContact) return ContactExecute(*place.slot, c, sel, clip_, doc_.host());
   if (IsGroupKind(kind)) return GroupExecute(*place.slot, c, sel, clip_, doc_.host());
-  if (element_->IsBox()) return BoxExecute(*place.slot, c, sel, clip_, place.holder);
+  if (e->IsBox()) return BoxExecute(*place.slot, c, sel, clip_, place.holder);
   if (kind == kKindAssign) return AssignExecute(*place.slot, c, sel, clip_);
   return TransferExecute(*place.slot, c, sel, clip_);
 }
@@ -326,9 +394,11 @@ bool LadderEditor::Execute(int command, const LayoutContext& lc) {
   if (element_) {
     // Copy and help change nothing and need no undo step.
     const bool copy = command == kCmdCopy || command == kCmdElementHelp;
-    if (!ElementCanExecute(command)) return false;
+    // The element's own command first; a range of one child has the range's besides.
+    const bool own = ElementCanExecute(command);
+    if (!own && !RangeCanExecute(command)) return false;
     if (!copy) Open("Ändern");
-    done = ElementExecute(command);
+    done = own ? ElementExecute(command) : Run(range_.element, range_.part, command);
     changed = elementNetwork_;
     if (done && copy) return true;
   } else {
@@ -474,7 +544,7 @@ bool LadderEditor::DragDrop(int fromNetwork, const Hit& from, int toNetwork, con
   }
   clip_.Clear();
   MoveSlots(saved, clip_);
-  element_ = nullptr;
+  ClearElement();
   if (!done) return false;
   list.GetAt(fromNetwork)->Normalize();
   list.GetAt(toNetwork)->Normalize();
@@ -574,7 +644,7 @@ bool LadderEditor::ReplaceField(const SearchRequest& request, const TextField& a
 
 void LadderEditor::Finish(const LayoutContext& lc, bool all) {
   doc_.SetModified(true);
-  element_ = nullptr;
+  ClearElement();
   if (all) window_.ResetHeights(lc);
   window_.Select(window_.Current(), false);
 }

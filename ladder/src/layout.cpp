@@ -390,6 +390,97 @@ bool HitBox(const Box& box, const LayoutContext& lc, int x, int y, Hit& hit) {
   return false;
 }
 
+namespace {
+void AddBounds(const Element* e, int unit, Rect& r, bool& any) {
+  if (!e) return;
+  auto add = [&](const Rect& x) {
+    if (x.right <= x.left || x.bottom <= x.top) return;
+    if (!any) r = x;
+    r = {std::min(r.left, x.left), std::min(r.top, x.top), std::max(r.right, x.right),
+         std::max(r.bottom, x.bottom)};
+    any = true;
+  };
+  if (e->IsContact()) {
+    const auto& c = static_cast<const Contact&>(*e);
+    add(c.commentRect);
+    add(c.body);
+    add(SymbolRect(c.body, unit, false));
+  } else if (e->IsBox()) {
+    add(static_cast<const Box&>(*e).body);
+  } else if (e->Kind() == kKindSerial || e->Kind() == kKindParallel) {
+    for (const auto& child : static_cast<const Group&>(*e).children) AddBounds(child.get(), unit, r, any);
+  }
+}
+}  // namespace
+
+std::vector<std::string> WrapText(const Painter& dc, std::string_view text, int width) {
+  std::vector<std::string> lines;
+  if (width <= 0) return lines;
+  // The longest head of a word that fits, cut between characters, never before the first.
+  auto fitting = [&](const std::string& word) {
+    size_t n = word.size();
+    while (n > 1 && dc.TextWidth(std::string_view(word).substr(0, n)) > width) {
+      --n;
+      while (n > 1 && (static_cast<unsigned char>(word[n]) & 0xC0) == 0x80) --n;
+    }
+    return n;
+  };
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view paragraph = text.substr(start, end - start);
+    if (!paragraph.empty() && paragraph.back() == '\r') paragraph.remove_suffix(1);
+    std::string line;
+    size_t p = 0;
+    while (p < paragraph.size()) {
+      if (paragraph[p] == ' ') {
+        ++p;
+        continue;
+      }
+      size_t e = paragraph.find(' ', p);
+      if (e == std::string_view::npos) e = paragraph.size();
+      std::string word(paragraph.substr(p, e - p));
+      p = e;
+      std::string longer = line.empty() ? word : line + " " + word;
+      if (dc.TextWidth(longer) <= width) {
+        line = std::move(longer);
+        continue;
+      }
+      if (!line.empty()) lines.push_back(std::move(line));
+      while (word.size() > 1 && dc.TextWidth(word) > width) {
+        const size_t n = fitting(word);
+        lines.push_back(word.substr(0, n));
+        word.erase(0, n);
+      }
+      line = std::move(word);
+    }
+    if (!line.empty() || end < text.size()) lines.push_back(std::move(line));
+    if (end >= text.size()) break;
+    start = end + 1;
+  }
+  return lines;
+}
+
+void DrawWrappedText(Painter& dc, const Rect& r, std::string_view text, int lineHeight,
+                     Colour colour) {
+  if (lineHeight <= 0 || text.empty()) return;
+  int top = r.top;
+  for (const std::string& line : WrapText(dc, text, r.right - r.left)) {
+    if (top + lineHeight > r.bottom) break;
+    dc.Text({r.left, top, r.right, top + lineHeight}, line, Align::kLeft, colour);
+    top += lineHeight;
+  }
+}
+
+Rect RangeRect(const Group& g, int first, int last, int unit) {
+  Rect r;
+  bool any = false;
+  for (int i = std::max(first, 0); i <= last && i < static_cast<int>(g.children.size()); ++i)
+    AddBounds(g.children[static_cast<size_t>(i)].get(), unit, r, any);
+  return any ? r : Rect{};
+}
+
 // --- contact ---------------------------------------------------------------------------------
 
 Rect SymbolRect(const Rect& text, int unit, bool arrow) {
@@ -475,7 +566,7 @@ void DrawContact(Contact& c, const LayoutContext& lc, int x, int y) {
   Painter& dc = lc.dc;
   if (lc.comments) {
     dc.Fill(c.commentRect, kCommentBack);
-    dc.Text(c.commentRect, LDDisplayComment(c.Operand(), c.Comment(), lc.host), Align::kLeft, kGreen);
+    DrawWrappedText(dc, c.commentRect, LDDisplayComment(c.Operand(), c.Comment(), lc.host), u, kGreen);
   }
   DrawOperandText(lc, c.body, c.Operand(), c.monitor, c.IsNegated(), Align::kCentre);
   const int row = y + (r + 1) * u;

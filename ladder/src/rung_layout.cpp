@@ -422,8 +422,8 @@ void DrawRung(Rung& rung, const LayoutContext& lc, int x, int top) {
       coil->commentRect = {coil->rect.left, coil->rect.top, coil->rect.right, coil->rect.bottom - lc.varRows * u};
       coil->rect.top = coil->commentRect.bottom;
       dc.Fill(coil->commentRect, kCommentBack);
-      dc.Text(coil->commentRect, LDDisplayComment(coil->Operand(), coil->GetComment(), lc.host), Align::kLeft,
-              kGreen);
+      DrawWrappedText(dc, coil->commentRect, LDDisplayComment(coil->Operand(), coil->GetComment(), lc.host), u,
+                      kGreen);
     } else {
       // The operand above the symbol, as wide as its text rounded up to five units.
       const int tw = dc.TextWidth(coil->Operand());

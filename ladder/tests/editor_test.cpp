@@ -432,3 +432,99 @@ TEST(Editor, UndoOfAnInPlaceChangeMeasuresOnlyItsNetwork) {
   EXPECT_EQ(s.window_.Count(), 200);
   EXPECT_TRUE(heightsAreFresh());
 }
+
+// A range is made of the children of the innermost group that holds both ends, either way
+// round; an element is the range of itself. Outside every group, or inside a box, is no range.
+TEST(Editor, ARangeIsTakenFromTheInnermostGroupHoldingBothEnds) {
+  Rung rung;
+  auto parallel = std::make_unique<Parallel>();
+  parallel->children.push_back(std::make_unique<Contact>("A"));
+  parallel->children.push_back(std::make_unique<Contact>("B"));
+  auto box = std::make_unique<Box>("Timer", true);
+  box->Pins().push_back(std::make_unique<Contact>("D"));
+  const Element* a = parallel->children[0].get();
+  const Element* b = parallel->children[1].get();
+  const Element* d = box->Pins()[0].get();
+  const Element* p = parallel.get();
+  const Element* t = box.get();
+  auto serial = std::make_unique<Serial>();
+  serial->children.push_back(std::move(parallel));
+  serial->children.push_back(std::make_unique<Contact>("C"));
+  serial->children.push_back(std::move(box));
+  const Element* c = serial->children[1].get();
+  const Element* s = serial.get();
+  rung.input = std::move(serial);
+  struct Case {
+    const Element *from, *to, *group;
+    int first, last;
+  };
+  const Case cases[] = {
+      {a, a, p, 0, 0}, {b, b, p, 1, 1}, {a, b, p, 0, 1}, {b, a, p, 0, 1}, {a, c, s, 0, 1},
+      {c, b, s, 0, 1}, {c, c, s, 1, 1}, {t, t, s, 2, 2}, {a, t, s, 0, 2},
+      {d, d, nullptr, 0, 0}, {a, d, nullptr, 0, 0}, {&rung, &rung, nullptr, 0, 0},
+  };
+  for (const Case& k : cases) {
+    Hit range;
+    const bool found = SelectRange(&rung, k.from, k.to, range);
+    ASSERT_EQ(found, k.group != nullptr) << (k.from == d ? "inside the box" : "");
+    if (!found) continue;
+    EXPECT_EQ(range.element, k.group);
+    EXPECT_EQ(range.part, RangePart(k.first, k.last));
+  }
+  // A lone contact as the whole tree belongs to no group.
+  Rung lone;
+  lone.input = std::make_unique<Contact>("X");
+  Hit none;
+  EXPECT_FALSE(SelectRange(&lone, lone.input.get(), lone.input.get(), none));
+}
+
+// A plain selection of an element of a group is a range of one child: the element keeps its
+// own commands as they were, and takes the range's where it has none of its own (a contact
+// inserted before a timer box); a lone element is no range.
+TEST(Editor, APlainSelectionIsARangeOfOneChild) {
+  Session s;
+  s.OnRung(0, kCmdContact);
+  s.Type(0, "MOTOR");
+  const Element* motor = s.Made();
+  s.editor_.SelectElement(0, Hit{motor, 0, false, {}, {}, -1});
+  EXPECT_EQ(s.editor_.SelectedRange().element, nullptr) << "the whole tree, in no group";
+  s.editor_.clipboard().SetInsertName("Timer");
+  s.OnRung(0, kCmdBox);
+  const Element* timer = s.Made();
+  s.Type(0, "T1", -1);
+  s.OnRung(0, kCmdCoil);
+  s.Type(0, "HORN");
+  ASSERT_NE(s.Text().find("w( :MOTOR;\r\nusT1\r\n"), std::string::npos) << s.Text();
+
+  const auto* serial = static_cast<const Serial*>(s.RungAt(0)->input.get());
+  s.editor_.SelectElement(0, Hit{timer, 0, false, {}, {}, -1});
+  EXPECT_EQ(s.editor_.SelectedElement(), timer);
+  EXPECT_EQ(s.editor_.SelectedRange().element, serial);
+  EXPECT_EQ(s.editor_.SelectedRange().part, RangePart(1, 1));
+  // The timer takes no contact itself; its range puts one before it. It stays unnegated.
+  EXPECT_FALSE(s.editor_.CanExecute(kCmdNegate));
+  ASSERT_TRUE(s.editor_.CanExecute(kCmdContact));
+  ASSERT_TRUE(s.editor_.Execute(kCmdContact, s.lc_));
+  ASSERT_NE(s.Made(), nullptr);
+  EXPECT_TRUE(s.editor_.clipboard().editSelected) << "its operand is typed next";
+  s.Type(0, "READY");
+  const std::string text = s.Text();
+  ASSERT_NE(text.find(":READY;"), std::string::npos) << text;
+  EXPECT_LT(text.find(":MOTOR;"), text.find(":READY;"));
+  EXPECT_LT(text.find(":READY;"), text.find("sT1"));
+  EXPECT_EQ(s.doc_.Undo().LastUndo()->Description(), "Ändern");
+
+  // MOTOR's own commands, on its range of one: Negate negates it, Delete takes it alone.
+  serial = static_cast<const Serial*>(s.RungAt(0)->input.get());
+  motor = serial->children[0].get();
+  s.editor_.SelectElement(0, Hit{motor, 0, false, {}, {}, -1});
+  EXPECT_EQ(s.editor_.SelectedRange().part, RangePart(0, 0));
+  ASSERT_TRUE(s.editor_.Execute(kCmdNegate, s.lc_));
+  EXPECT_NE(s.Text().find("w(n :MOTOR;"), std::string::npos) << s.Text();
+  serial = static_cast<const Serial*>(s.RungAt(0)->input.get());
+  s.editor_.SelectElement(0, Hit{serial->children[0].get(), 0, false, {}, {}, -1});
+  ASSERT_TRUE(s.editor_.Execute(kCmdDeleteWindow, s.lc_));
+  EXPECT_EQ(s.Text().find("MOTOR"), std::string::npos);
+  EXPECT_NE(s.Text().find(":READY;"), std::string::npos);
+  EXPECT_EQ(s.editor_.SelectedRange().element, nullptr) << "the command ends the selection";
+}

@@ -108,8 +108,9 @@ TEST(Completion, OperandsAndSymbolsTakeTheListsForm) {
   EXPECT_EQ(c.text, "PUMP");
   EXPECT_FALSE(c.listChanged);
   EXPECT_EQ(list.GetCount(), 1u);
-  // A constant is never offered.
-  EXPECT_EQ(CompleteOperand("V10", host, &list, true, declare).text, "V10");
+  // A constant is never offered, nor a time or another literal typed for a pin.
+  for (const char* literal : {"V10", "2.50s", "10", "TRUE", "T#5s"})
+    EXPECT_EQ(CompleteOperand(literal, host, &list, true, declare).text, literal);
   EXPECT_EQ(offers, 0);
   // With it a new symbol is offered with the focus on the operand, added and saved.
   c = CompleteOperand("PUMP", host, &list, true, declare);

@@ -416,6 +416,30 @@ TEST(Layout, ContactDrawingAndHits) {
   EXPECT_FALSE(HitContact(plain, lc, 220, 5, hit));
 }
 
+// A comment wider than its field is wrapped into the field's rows: at blanks, a word wider
+// than the field broken where it must; what the rows cannot hold is left out.
+TEST(Layout, AContactCommentIsWrappedInItsField) {
+  RecordingPainter dc;  // 7 pixels a character
+  using Lines = std::vector<std::string>;
+  EXPECT_EQ(WrapText(dc, "Start push button", 79), (Lines{"Start push", "button"}));
+  EXPECT_EQ(WrapText(dc, "Conveyorbelt on", 49), (Lines{"Conveyo", "rbelt", "on"}));
+  EXPECT_EQ(WrapText(dc, "one\r\ntwo  three", 79), (Lines{"one", "two three"}));
+  EXPECT_EQ(WrapText(dc, "\xC3\xBC\xC3\xBC\xC3\xBC", 14), (Lines{"\xC3\xBC", "\xC3\xBC", "\xC3\xBC"}))
+      << "a character is not cut";
+  EXPECT_TRUE(WrapText(dc, "", 79).empty());
+
+  LayoutContext comments{dc, 17, 3, true, 1};
+  Contact c("E1.0");
+  c.SetComment("Start push button of the main conveyor");
+  DrawContact(c, comments, 300, 0);
+  ASSERT_EQ(c.commentRect, (Rect{218, 4, 297, 38}));  // two rows of 17
+  std::vector<std::string> texts;
+  for (const std::string& call : dc.Calls())
+    if (call.rfind("text ", 0) == 0 && call.find(" 008000 ") != std::string::npos) texts.push_back(call);
+  EXPECT_EQ(texts, (Lines{"text 218,4,297,21 L 008000 \"Start push\"",
+                          "text 218,21,297,38 L 008000 \"button of\""}));
+}
+
 TEST(Layout, ArrowSymbolRect) {
   EXPECT_EQ(SymbolRect({100, 10, 150, 27}, 17, true), (Rect{83, 10, 91, 27}));
   // A text width that is already a multiple of five units is not widened.

@@ -20,8 +20,10 @@ CEnterComboBox::CEnterComboBox(QWidget* parent) : QComboBox(parent) {
 void CEnterComboBox::SetEditable(bool editable) {
   setEditable(editable);
   if (QLineEdit* le = lineEdit()) {
-    // Typed text is read by the command's handler, never added to the list.
+    // Typed text is read by the command's handler, never added to the list, and stays as
+    // typed: no entry of the list completes it ("30" is not "300 %").
     setInsertPolicy(QComboBox::NoInsert);
+    setCompleter(nullptr);
     le->installEventFilter(this);
   }
 }

@@ -37,6 +37,13 @@ struct ElementPlace {
 };
 ElementPlace FindPlace(ElementPtr& root, const Element* e);
 
+// A range of elements: the innermost group of the tree at root (a rung's input tree) that holds
+// both a and b gives its children from the one holding a to the one holding b, either way
+// round, as a hit on the group whose part is first + 128 * last. An element is a range of
+// itself: one child of its group. False when no group holds both: an element outside every
+// group or inside a box, or a range beyond what a part holds.
+bool SelectRange(const Element* root, const Element* a, const Element* b, Hit& range);
+
 // A text field of the network list: the network, the field's place among the network's
 // fields (label, comment, then its elements' texts), the element and part that show it.
 struct TextField {
@@ -65,11 +72,26 @@ class LadderEditor {
                EditorClipboard& clipboard = SharedClipboard())
       : doc_(doc), window_(window), clip_(clipboard.elements), networks_(clipboard.networks) {}
   Clipboard& clipboard() { return clip_; }
-  // The element a click selected in a network; none selects the network alone.
+  // The element a click selected in a network; none selects the network alone. An element
+  // of a group, its part 0 and no text, is the range of one child of that group.
   void SelectElement(int network, const Hit& hit);
-  void ClearElement() { element_ = nullptr; }
+  // The elements from a to b in the network as a range (SelectRange); a range of one child
+  // selects that child, with at as its hit when at hit it. The rectangle of a longer range is
+  // where its children were drawn at grid unit u. False, nothing changed, when there is none.
+  bool SelectRange(int network, const Element* a, const Element* b, const Hit& at, int unit);
+  void ClearElement() {
+    element_ = nullptr;
+    range_ = {};
+  }
+  // What the commands work on: the selected element and its hit, or the group of a range of
+  // more than one child with the range as its part.
   const Element* SelectedElement() const { return element_; }
   const Hit& SelectedHit() const { return hit_; }
+  // The selection as a range of its group's children (the group, the range as the part); no
+  // element when the selection is no range. A range of one child takes the commands of its
+  // element, and those of the range that the element alone has not (an insert or paste
+  // around a box, say).
+  const Hit& SelectedRange() const { return range_; }
 
   bool CanExecute(int command) const;
   // Runs the command on the selected element, or on the selected networks; lc measures the
@@ -100,8 +122,12 @@ class LadderEditor {
   bool ApplyNetworkText(int network, int part, const std::string& text, const LayoutContext& lc);
 
  private:
-  bool ElementCanExecute(int command) const;
-  bool ElementExecute(int command);
+  bool ElementCanExecute(int command) const { return CanRun(element_, hit_.part, command); }
+  bool ElementExecute(int command) { return Run(element_, hit_.part, command); }
+  // The command of the range of one child, where its element has none of its own.
+  bool RangeCanExecute(int command) const;
+  bool CanRun(const Element* e, int part, int command) const;
+  bool Run(const Element* e, int part, int command);
   bool NetworkExecute(int command);
   void Finish(const LayoutContext& lc, bool all);
   void Open(const char* description);
@@ -114,6 +140,7 @@ class LadderEditor {
   int elementNetwork_ = -1;
   bool tooWide_ = false;
   Hit hit_;
+  Hit range_;
   std::string refusal_;
 };
 

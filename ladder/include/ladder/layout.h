@@ -3,6 +3,8 @@
 // drawing, which hit testing reads.
 #pragma once
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "ladder/element.h"
 #include "ladder/flow.h"
@@ -88,6 +90,16 @@ int PictureExtent(int pixels, const LayoutContext& lc);
 // The clickable square below an operand text (the contact symbol); an arrow's (a jump or
 // return coil's label) is half a unit wide, one unit left of the text.
 Rect SymbolRect(const Rect& text, int unit, bool arrow);
+// A text broken into the lines of a field width wide: at blanks, and a word wider than the
+// field where it must; line breaks in the text are kept.
+std::vector<std::string> WrapText(const Painter& dc, std::string_view text, int width);
+// A comment drawn in its field as wrapped text: one line per row of lineHeight from the top,
+// left-aligned; lines beyond the field's last row are left out.
+void DrawWrappedText(Painter& dc, const Rect& r, std::string_view text, int lineHeight,
+                     Colour colour);
+// Where the children first to last of a group were drawn last, at grid unit u: their comments,
+// operands and symbols, and the boxes' frames. Empty when none was drawn.
+Rect RangeRect(const Group& g, int first, int last, int unit);
 
 // Contact: drawn with its right edge at x and its top at y.
 int ContactHeight(const Contact& c, const LayoutContext& lc);

@@ -247,43 +247,6 @@ ladder::LadderOptions WindowLadderOptions() {
 }
 }  // namespace
 
-namespace {
-// The groups from the tree's top down to e, each with the index of the child that leads on.
-bool PathTo(const ladder::Element* tree, const ladder::Element* e,
-            std::vector<std::pair<const ladder::Group*, size_t>>& path) {
-  if (!tree) return false;
-  if (tree == e) return true;
-  if (tree->Kind() != ladder::kKindSerial && tree->Kind() != ladder::kKindParallel) return false;
-  const auto& g = static_cast<const ladder::Group&>(*tree);
-  for (size_t i = 0; i < g.children.size(); ++i) {
-    path.emplace_back(&g, i);
-    if (PathTo(g.children[i].get(), e, path)) return true;
-    path.pop_back();
-  }
-  return false;
-}
-
-// Where an element and what it holds were drawn last.
-void AddBounds(const ladder::Element* e, int unit, ladder::Rect& r, bool& any) {
-  if (!e) return;
-  auto add = [&](const ladder::Rect& x) {
-    if (x.right <= x.left || x.bottom <= x.top) return;
-    if (!any) r = x;
-    r = {std::min(r.left, x.left), std::min(r.top, x.top), std::max(r.right, x.right), std::max(r.bottom, x.bottom)};
-    any = true;
-  };
-  if (e->IsContact()) {
-    const auto& c = static_cast<const ladder::Contact&>(*e);
-    add(c.commentRect);
-    add(c.body);
-    add(ladder::SymbolRect(c.body, unit, false));
-  } else if (e->IsBox()) {
-    add(static_cast<const ladder::Box&>(*e).body);
-  } else if (e->Kind() == ladder::kKindSerial || e->Kind() == ladder::kKindParallel) {
-    for (const auto& child : static_cast<const ladder::Group&>(*e).children) AddBounds(child.get(), unit, r, any);
-  }
-}
-}  // namespace
 
 ladder::LayoutContext CLadderView::Context(ladder::Painter& dc) const {
   const ladder::LadderOptions o = WindowLadderOptions();
@@ -404,12 +367,9 @@ void CLadderView::DrawElementSelection(const ladder::LayoutContext& lc, QPainter
   if (e->Kind() == ladder::kKindSerial || e->Kind() == ladder::kKindParallel) {
     // A range: the frame around its children, where this paint put them.
     const auto& g = static_cast<const ladder::Group&>(*e);
-    const size_t first = static_cast<size_t>(sel.part % 128), last = static_cast<size_t>(sel.part / 128);
-    ladder::Rect r;
-    bool any = false;
-    for (size_t i = first; i <= last && i < g.children.size(); ++i) AddBounds(g.children[i].get(), unit_, r, any);
-    hasSelectionRect_ = any;
-    if (!any) return;
+    const ladder::Rect r = ladder::RangeRect(g, sel.part % 128, sel.part / 128, unit_);
+    hasSelectionRect_ = r.right > r.left;
+    if (!hasSelectionRect_) return;
     selectionRect_ = r;
     qp.setPen(QPen(Qt::black, 1, Qt::DotLine));
     qp.setBrush(Qt::NoBrush);
@@ -559,8 +519,13 @@ void CLadderView::BeginNetworkEdit(int network, const ladder::Hit& hit) {
     pal.setColor(QPalette::Text, QColor(0x7F, 0x7F, 0x7F));
     pal.setColor(QPalette::Base, Qt::white);
     comment_->setPalette(pal);
-    comment_->setGeometry(hit.rect.left, hit.rect.top, width,
-                          std::max(hit.rect.bottom - hit.rect.top + 2 * unit_, 3 * unit_));
+    // Over the comment's own rows, a line a row, so that the rung below stays in view; more
+    // lines than rows scroll until the edit ends and the network grows.
+    comment_->document()->setDocumentMargin(0);
+    comment_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    comment_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    const int rows = std::max(hit.rect.bottom - hit.rect.top, unit_);
+    comment_->setGeometry(hit.rect.left, hit.rect.top, width, std::max(rows, comment_->fontMetrics().height()));
     QString text = QString::fromStdString(hit.text);
     text.replace("\r\n", "\n");
     comment_->setPlainText(text);
@@ -840,9 +805,21 @@ void CLadderView::Press(QPoint p, Qt::KeyboardModifiers mods, bool left, bool ar
   EndEdit(true);
   drag_ = 0;
   const bool shift = mods & Qt::ShiftModifier;
-  if (found && hit.element && shift && SelectRange(net, hit)) {
-    // A range of elements, from the anchor to here.
+  if (found && hit.element) {
+    // The current cell, where Shift and an arrow go on from; in list coordinates.
+    currentCell_ = hit.rect;
+    currentCell_.top += window_.ScrollY();
+    currentCell_.bottom += window_.ScrollY();
+  }
+  if (found && hit.element && shift && net == rangeNetwork_) {
+    // A range of elements from the anchor to here; where no group holds both, the element
+    // alone, and the anchor stays.
+    if (!SelectRange(net, hit)) {
+      editor_.SelectElement(net, hit);
+      if (hit.hasText && left) BeginEdit(hit);
+    }
   } else if (found && hit.element && !shift) {
+    // A plain click: the anchor; the element is a range of one child of its group.
     editor_.SelectElement(net, hit);
     rangeAnchor_ = hit.element;
     rangeNetwork_ = net;
@@ -867,27 +844,8 @@ void CLadderView::Press(QPoint p, Qt::KeyboardModifiers mods, bool left, bool ar
 
 
 bool CLadderView::SelectRange(int network, const ladder::Hit& to) {
-  const ladder::Network* n = doc_.Core().Working().GetAt(network);
-  if (!n || network != rangeNetwork_ || !rangeAnchor_ || !n->root || n->root->Kind() != ladder::kKindRung)
-    return false;
-  const ladder::Element* tree = static_cast<const ladder::Rung&>(*n->root).input.get();
-  // An element's text or a part of it counts as the element; a range is one of the tree's.
-  const ladder::Element* target = to.element;
-  std::vector<std::pair<const ladder::Group*, size_t>> from, upTo;
-  if (!PathTo(tree, rangeAnchor_, from) || !PathTo(tree, target, upTo)) return false;
-  size_t depth = 0;
-  while (depth < from.size() && depth < upTo.size() && from[depth] == upTo[depth]) ++depth;
-  if (depth >= from.size() || depth >= upTo.size() || from[depth].first != upTo[depth].first) return false;
-  const ladder::Group* group = from[depth].first;
-  const size_t first = std::min(from[depth].second, upTo[depth].second);
-  const size_t last = std::max(from[depth].second, upTo[depth].second);
-  if (last >= 128) return false;  // beyond what a range holds
-  ladder::Hit range;
-  range.element = group;
-  range.part = static_cast<int>(first + 128 * last);
-  bool any = false;
-  for (size_t i = first; i <= last; ++i) AddBounds(group->children[i].get(), unit_, range.rect, any);
-  editor_.SelectElement(network, range);
+  if (network != rangeNetwork_ || !rangeAnchor_) return false;
+  if (!editor_.SelectRange(network, rangeAnchor_, to.element, to, unit_)) return false;
   window_.Select(network, false);
   return true;
 }
@@ -903,7 +861,14 @@ bool CLadderView::CellCommand(int command, bool shift, const ladder::Rect* refer
   viewport()->repaint();
   if (!networkText) {
     const int top = window_.Top(net) - window_.ScrollY();
-    if (editor_.SelectedElement()) ref = hasSelectionRect_ ? selectionRect_ : editor_.SelectedHit().rect;
+    if (editor_.SelectedElement() && shift) {
+      // A range grows or shrinks from its current cell.
+      ref = currentCell_;
+      ref.top -= window_.ScrollY();
+      ref.bottom -= window_.ScrollY();
+    } else if (editor_.SelectedElement()) {
+      ref = hasSelectionRect_ ? selectionRect_ : editor_.SelectedHit().rect;
+    }
     else ref = {0, top, numberColumn_, top + window_.Height(net)};
   }
   if (reference) ref = *reference;

@@ -1,5 +1,6 @@
 #include "ladderui/ladder_tooltip.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QFontMetrics>
@@ -101,9 +102,12 @@ Tips::Tips() {
   QObject::connect(&timer, &QTimer::timeout, [this] { relay->OnTimer(nullptr, Now()); });
   ladder::ToolTipRelay::Env env;
   env.startTimer = [this](void*, int) { timer.start(); };
-  // Outside the views the cursor counts as somewhere no tip is.
+  // Outside the views the cursor counts as somewhere no tip is; so does it while a menu or a
+  // dialog has the mouse, which the views then see no move of.
   env.cursor = [this] {
-    return cursor.inside ? ladder::Point{cursor.global.x(), cursor.global.y()} : ladder::Point{-32768, -32768};
+    const bool taken = QApplication::activePopupWidget() || QApplication::activeModalWidget();
+    return cursor.inside && !taken ? ladder::Point{cursor.global.x(), cursor.global.y()}
+                                   : ladder::Point{-32768, -32768};
   };
   env.ask = [this](void* window, ladder::Point at, std::string& text) {
     return cursor.inside && static_cast<TipFeeder*>(window)->TextAt(QPoint(at.x, at.y), text);

@@ -21,6 +21,7 @@
 #include "jobs/jobs.h"
 #include "main_frame.h"
 #include "ladder/document.h"
+#include "ladder/metrics.h"
 #include "ladderui/ladder_editor.h"
 #include "ladderui/ladder_online.h"
 
@@ -73,6 +74,12 @@ void WriteProgram(const std::string& path) {
   }
   std::string error;
   ASSERT_TRUE(SaveLadderFile(list, path, DefaultHost(), &error)) << error;
+}
+
+// Where a click selects a contact itself, from the last paint.
+QPoint SymbolCentre(ws::CLadderView* view, const Contact& c) {
+  const Rect r = SymbolRect(c.body, view->Unit(), false);
+  return QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2);
 }
 
 class LadderEditorTest : public WorkspaceTest {
@@ -665,10 +672,7 @@ TEST_F(LadderEditorTest, TheDropTargetIsShownWhileDragging) {
     const auto& rung = static_cast<const Rung&>(*doc->Core().Working().GetAt(net)->root);
     return static_cast<const Contact&>(*static_cast<const Serial&>(*rung.input).children[static_cast<size_t>(i)]);
   };
-  auto symbolCentre = [&](const Contact& c) {
-    const Rect r = SymbolRect(c.body, view->Unit(), false);
-    return QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2);
-  };
+  auto symbolCentre = [&](const Contact& c) { return SymbolCentre(view, c); };
   auto green = [&] {
     const QImage shot = view->viewport()->grab().toImage();
     int n = 0;
@@ -982,15 +986,33 @@ TEST_F(LadderWindowTest, TheEditorKeepsToItsFieldAndAnEmptyRungIsItsWire) {
   ASSERT_TRUE(app_->Router().Query(46560).enabled);
 }
 
+// The network comment's editor lies over the comment's rows: the rung below, the contacts'
+// comments first, stays in view while it is typed.
+TEST_F(LadderWindowTest, TheCommentEditorKeepsToTheCommentRows) {
+  ws::CLadderView* view = OpenActive(1000, 640);
+  ASSERT_NE(view, nullptr);
+  const Contact& start = static_cast<const Contact&>(
+      *static_cast<const Parallel&>(*static_cast<const Serial&>(*RungOf(doc_, 0).input).children[0]).children[0]);
+  view->grab();
+  ASSERT_GT(start.commentRect.bottom, start.commentRect.top) << "contacts show their comments";
+  auto& w = view->Window();
+  const int u = view->Unit();
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint(LibraryMetrics().numberColumn + 3 * u, w.Top(0) + u + u / 2));
+  QPlainTextEdit* comment = view->CommentEditor();
+  ASSERT_NE(comment, nullptr);
+  EXPECT_EQ(comment->toPlainText().toStdString(), "Motor on until stopped");
+  EXPECT_LE(comment->geometry().bottom(), start.commentRect.top) << "the contact's comment is not covered";
+  // Its line shows whole in the row.
+  EXPECT_GE(comment->viewport()->height(), comment->fontMetrics().height());
+  view->EndEdit(false);
+}
+
 // Shift and a click, or Shift and an arrow, select the elements from the anchor to there as a
 // range of their common group; the commands take the range, and the picture shows its frame.
 TEST_F(LadderWindowTest, ShiftSelectsARangeOfElements) {
   ws::CLadderView* view = OpenActive(1000, 900);
   ASSERT_NE(view, nullptr);
-  auto symbolCentre = [&](const Contact& c) {
-    const Rect r = SymbolRect(c.body, view->Unit(), false);
-    return QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2);
-  };
+  auto symbolCentre = [&](const Contact& c) { return SymbolCentre(view, c); };
   view->grab();
   // Network 1: (START or MOTOR) and not STOP. START, then Shift on STOP: the whole series.
   const auto& serial = static_cast<const Serial&>(*RungOf(doc_, 0).input);
@@ -1026,6 +1048,65 @@ TEST_F(LadderWindowTest, ShiftSelectsARangeOfElements) {
   ASSERT_TRUE(app_->Router().Execute(ws::cmd::kUndo));
   EXPECT_NE(static_cast<const Rung&>(*static_cast<ws::CLadderDoc*>(doc_)->Core().Working().GetAt(2)->root).input,
             nullptr);
+}
+
+// A plain click makes a range of one child of the element's group. Shift and the arrows grow
+// and shrink the range from its current cell; Shift on an element no group shares with the
+// anchor selects it alone and keeps the anchor. A range of one box takes the range's insert.
+TEST_F(LadderWindowTest, APlainClickIsARangeOfOneChild) {
+  ws::CLadderView* view = OpenActive(1000, 900);
+  ASSERT_NE(view, nullptr);
+  auto symbolCentre = [&](const Contact& c) { return SymbolCentre(view, c); };
+  view->grab();
+  const Rung& third = RungOf(doc_, 2);
+  const auto& pair = static_cast<const Serial&>(*third.input);
+  const auto& sensor = static_cast<const Contact&>(*pair.children[0]);
+  const auto& motor = static_cast<const Contact&>(*pair.children[1]);
+  const auto& editor = view->Editor();
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, symbolCentre(sensor));
+  ASSERT_EQ(editor.SelectedElement(), &sensor);
+  EXPECT_EQ(editor.SelectedRange().element, &pair);
+  EXPECT_EQ(editor.SelectedRange().part, RangePart(0, 0));
+  view->setFocus();
+  QTest::keyClick(view, Qt::Key_Right, Qt::ShiftModifier);
+  ASSERT_EQ(editor.SelectedElement(), &pair);
+  EXPECT_EQ(editor.SelectedHit().part, RangePart(0, 1));
+  QTest::keyClick(view, Qt::Key_Left, Qt::ShiftModifier);
+  EXPECT_EQ(editor.SelectedElement(), &sensor) << "back to the anchor alone";
+  EXPECT_EQ(editor.SelectedRange().part, RangePart(0, 0));
+
+  // The coil shares no group with SENSOR: Shift selects it alone; the anchor stays SENSOR.
+  view->grab();
+  const Rect coil = SymbolRect(third.coils.At(0)->rect, view->Unit(), false);
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::ShiftModifier,
+                    QPoint((coil.left + coil.right) / 2, (coil.top + coil.bottom) / 2));
+  ASSERT_EQ(editor.SelectedElement(), &third);
+  EXPECT_EQ(editor.SelectedHit().part, 1);
+  if (view->InPlaceEditor()) view->EndEdit(false);
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::ShiftModifier, symbolCentre(motor));
+  EXPECT_EQ(editor.SelectedElement(), &pair);
+  EXPECT_EQ(editor.SelectedHit().part, RangePart(0, 1));
+
+  // Network 2: a click on the timer's frame, then Contact: the range puts a contact before
+  // the timer, whose operand is typed at once.
+  const Rung& second = RungOf(doc_, 1);
+  const auto& timer = static_cast<const Box&>(*static_cast<const Serial&>(*second.input).children[1]);
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                    QPoint((timer.body.left + timer.body.right) / 2, timer.body.bottom - 2));
+  ASSERT_EQ(editor.SelectedElement(), &timer);
+  ASSERT_EQ(editor.SelectedRange().part, RangePart(1, 1));
+  app_->Frame()->Actions().Update();
+  ASSERT_TRUE(app_->Router().Query(46560).enabled);
+  ASSERT_TRUE(app_->Router().Execute(46560));
+  QLineEdit* edit = view->InPlaceEditor();
+  ASSERT_NE(edit, nullptr);
+  QTest::keyClicks(edit, "READY");
+  QTest::keyClick(edit, Qt::Key_Return);
+  const auto& now = static_cast<const Serial&>(*RungOf(doc_, 1).input);
+  ASSERT_EQ(now.children.size(), 3u);
+  ASSERT_TRUE(now.children[1]->IsContact());
+  EXPECT_EQ(static_cast<const Contact&>(*now.children[1]).Operand(), "READY");
+  EXPECT_TRUE(now.children[2]->IsBox());
 }
 
 // The in-place editor shows its text in the colours of its tokens: a literal in magenta, a

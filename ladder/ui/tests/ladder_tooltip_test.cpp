@@ -1,6 +1,9 @@
 // The ladder editor's tool tips offscreen: a rest of the mouse over an operand shows its
 // allocation entry beside the cursor, a move takes it away, a place without a text shows
 // nothing; a picture of the editor with its tip goes to the artifacts.
+#include <QApplication>
+#include <QMenu>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
 #include <QTest>
@@ -101,6 +104,27 @@ TEST_F(LadderTipTest, ARestOverAnOperandShowsItsEntryUntilTheMouseMoves) {
   // Closing the program takes its tip along.
   app_->CloseDocument(doc_);
   EXPECT_TRUE(PumpUntil([] { return ws::LadderTipWindow() == nullptr; }, 1000));
+}
+
+// A menu that opens over the view (the context menu) takes the tip away, and none comes while
+// it is open. On X the view gets no Leave when a menu grabs a mouse that rests: its last move
+// is all the relay has seen.
+TEST_F(LadderTipTest, AMenuTakesTheTipAway) {
+  ws::CLadderView* view = Open();
+  ASSERT_NE(view, nullptr);
+  const QPoint at = Centre(ContactAt(0).body);
+  ASSERT_NE(HoverAt(view, at), nullptr);
+  QMenu menu;
+  menu.addAction("Modify...");
+  menu.popup(view->viewport()->mapToGlobal(at + QPoint(2, 2)));
+  ASSERT_TRUE(PumpUntil([] { return QApplication::activePopupWidget() != nullptr; }, 1000));
+  QMouseEvent rest(QEvent::MouseMove, QPointF(at), view->viewport()->mapToGlobal(QPointF(at)), Qt::NoButton,
+                   Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(view->viewport(), &rest);
+  EXPECT_TRUE(PumpUntil([] { return ws::LadderTipWindow() == nullptr; }, 1000));
+  PumpUntil([] { return ws::LadderTipWindow() != nullptr; }, 1200);
+  EXPECT_EQ(ws::LadderTipWindow(), nullptr) << "no tip over the open menu";
+  menu.close();
 }
 
 TEST_F(LadderTipTest, APlaceWithoutATextShowsNoTip) {

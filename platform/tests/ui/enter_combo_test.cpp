@@ -66,6 +66,22 @@ TEST_F(EnterComboTest, EnterWithTheListClosedBecomesTheCommand) {
   EXPECT_EQ(sent_.size(), 2u);
 }
 
+// What is typed is what the command reads: "20" is not completed to the entry "200 %".
+TEST_F(EnterComboTest, TypedTextIsNotCompletedFromTheList) {
+  box_->SetCommandOnEnter(true);
+  box_->setFocus(Qt::OtherFocusReason);
+  box_->lineEdit()->clear();
+  for (int key : {Qt::Key_2, Qt::Key_0}) {
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(QChar(key)));
+    QApplication::sendEvent(box_->lineEdit(), &press);
+  }
+  QApplication::processEvents();
+  EXPECT_EQ(box_->lineEdit()->text().toStdString(), "20");
+  Key(box_->lineEdit(), Qt::Key_Return);
+  ASSERT_EQ(sent_.size(), 1u);
+  EXPECT_EQ(box_->currentText().toStdString(), "20");
+}
+
 TEST_F(EnterComboTest, EnterWithTheListOpenStaysWithTheBox) {
   box_->SetCommandOnEnter(true);
   box_->showPopup();

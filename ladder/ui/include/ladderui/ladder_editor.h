@@ -186,11 +186,12 @@ class CLadderView : public QAbstractScrollArea,
   // Follows the mouse while dragging: the target network and place.
   void TrackDrop(QPoint p, bool copy);
   // Shift and a click (or an arrow) from the anchor element to the element hit: the children
-  // of their innermost common group between the two, as the group's range; false when the two
-  // share no group of the network's input tree.
+  // of their innermost common group between the two, as the group's range (one child: the
+  // element); false when the two share no group of the network's input tree.
   bool SelectRange(int network, const ladder::Hit& to);
   const ladder::Element* rangeAnchor_ = nullptr;  // the element a plain click selected last
   int rangeNetwork_ = -1;
+  ladder::Rect currentCell_;  // the element clicked last, in list coordinates
   QMenu* menu_ = nullptr;
   ladder::TextField found_;
   bool hasFound_ = false;
