@@ -3,11 +3,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <mutex>
+#include <optional>
+#include <string_view>
 #include <unordered_map>
 
 #include <minizip/zip.h>
@@ -67,9 +71,84 @@ class SectionValues {
   std::unordered_map<std::string, std::string> values_;
 };
 
+// Where a piece of a changing file ends: a hash of the bytes just read, so that bytes put in or
+// taken out move no later cut. Pieces of 32 to 128 KiB, about 48 KiB on average: only the bytes
+// past the shortest piece are looked at.
+constexpr std::size_t kMinPiece = 32768, kMaxPiece = 131072;
+constexpr std::uint64_t kCutMask = (1u << 14) - 1;
+
+constexpr std::array<std::uint64_t, 256> kGear = [] {
+  std::array<std::uint64_t, 256> t{};
+  std::uint64_t x = 0x9E3779B97F4A7C15ull;
+  for (auto& v : t) {
+    x += 0x9E3779B97F4A7C15ull;
+    std::uint64_t z = x;
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    v = z ^ (z >> 31);
+  }
+  return t;
+}();
+
+struct Piece {
+  std::string_view bytes;
+  std::size_t key;  // the hash at its end and its length: pieces with equal keys are compared
+};
+
+std::vector<Piece> CutPieces(std::string_view data) {
+  std::vector<Piece> pieces;
+  const auto* p = reinterpret_cast<const unsigned char*>(data.data());
+  std::size_t start = 0;
+  while (start < data.size()) {
+    // The hash holds the last 64 bytes only.
+    const std::size_t last = std::min(data.size(), start + kMaxPiece);
+    std::size_t i = std::min(last, start + kMinPiece);
+    std::uint64_t h = 0;
+    for (std::size_t k = i - std::min<std::size_t>(i - start, 64); k < i; ++k) h = (h << 1) + kGear[p[k]];
+    while (i < last && (h & kCutMask) != 0) h = (h << 1) + kGear[p[i++]];
+    pieces.push_back({data.substr(start, i - start), static_cast<std::size_t>(h ^ (i - start) * 0x9E3779B97F4A7C15ull)});
+    start = i;
+  }
+  return pieces;
+}
+
+// One piece as raw deflate blocks that end on a byte (a full flush, not the last block), so the
+// pieces of a file can follow one another in any stream.
+std::optional<std::string> DeflatePiece(std::string_view piece, int level) {
+  z_stream z{};
+  if (deflateInit2(&z, level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) return std::nullopt;
+  std::string out(deflateBound(&z, static_cast<uLong>(piece.size())) + 16, '\0');
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(piece.data()));
+  z.avail_in = static_cast<uInt>(piece.size());
+  z.next_out = reinterpret_cast<Bytef*>(out.data());
+  z.avail_out = static_cast<uInt>(out.size());
+  const int r = deflate(&z, Z_FULL_FLUSH);
+  const bool ok = r == Z_OK && z.avail_in == 0 && z.avail_out > 0;
+  out.resize(out.size() - z.avail_out);
+  deflateEnd(&z);
+  if (!ok) return std::nullopt;
+  return out;
+}
+
+struct DeflatedPiece {
+  std::string data, deflated;
+  uLong crc = 0;
+  int level = 0;
+};
+
+// The pieces each changing file had when it was last stored, by the hash of their bytes.
+using Pieces = std::unordered_multimap<std::size_t, DeflatedPiece>;
+constexpr std::size_t kFilesKept = 8;
+std::mutex g_piecesMutex;
+std::unordered_map<std::string, Pieces> g_pieces;
+
 }  // namespace
 
 bool OpenArchiveEntry(void* archive, const std::string& entryName, const std::string& path, int level) {
+  return OpenArchiveEntry(archive, entryName, path, level, false);
+}
+
+bool OpenArchiveEntry(void* archive, const std::string& entryName, const std::string& path, int level, bool raw) {
   zip_fileinfo info{};
   std::uint32_t dos = 0;
   ZipDateTime zt;
@@ -81,8 +160,8 @@ bool OpenArchiveEntry(void* archive, const std::string& entryName, const std::st
   info.tmz_date.tm_mon = zt.mon;
   info.tmz_date.tm_year = zt.year;
   info.dosDate = dos;
-  return zipOpenNewFileInZip(archive, entryName.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
-                             level) == ZIP_OK;
+  return zipOpenNewFileInZip2(archive, entryName.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
+                              level, raw ? 1 : 0) == ZIP_OK;
 }
 
 bool AddFileToArchive(void* archive, const std::string& path, int level) {
@@ -97,6 +176,54 @@ bool AddFileToArchive(void* archive, const std::string& path, int level) {
   }
   const bool written = zipWriteInFileInZip(archive, data->data(), static_cast<unsigned>(data->size())) == ZIP_OK;
   const bool closed = zipCloseFileInZip(archive) == ZIP_OK;
+  if (!written || !closed) {
+    ErrorBox("ERROR: Could not write Project.ZIP.\r\n");
+    return false;
+  }
+  return true;
+}
+
+bool AddChangingFileToArchive(void* archive, const std::string& path, int level) {
+  const std::size_t cut = path.find_last_of("/\\");
+  const std::string entry = cut == std::string::npos ? path : path.substr(cut + 1);
+  auto data = plat::ReadFile(path);
+  if (entry.empty() || !data) return false;
+  std::string raw;
+  uLong crc = crc32(0, nullptr, 0);
+  {
+    std::lock_guard<std::mutex> lock(g_piecesMutex);
+    Pieces& last = g_pieces[path];
+    Pieces kept;
+    for (const auto& [piece, key] : CutPieces(*data)) {
+      DeflatedPiece* found = nullptr;
+      for (auto [it, end] = last.equal_range(key); it != end && !found; ++it)
+        if (it->second.level == level && it->second.data == piece) found = &it->second;
+      DeflatedPiece p;
+      if (found) {
+        p = std::move(*found);  // the old store goes; a piece that comes twice is deflated twice
+      } else {
+        auto deflated = DeflatePiece(piece, level);
+        if (!deflated) return false;
+        p.data = std::string(piece);
+        p.deflated = std::move(*deflated);
+        p.crc = crc32(0, reinterpret_cast<const Bytef*>(piece.data()), static_cast<uInt>(piece.size()));
+        p.level = level;
+      }
+      raw += p.deflated;
+      crc = crc32_combine(crc, p.crc, static_cast<z_off_t>(piece.size()));
+      kept.emplace(key, std::move(p));
+    }
+    // What the file did not use again goes: the store stays the size of the files it serves.
+    if (g_pieces.size() > kFilesKept) std::erase_if(g_pieces, [&](const auto& e) { return e.first != path; });
+    g_pieces[path] = std::move(kept);
+  }
+  raw += std::string("\x03\x00", 2);  // the last block: fixed codes, nothing but its end
+  if (!OpenArchiveEntry(archive, entry, path, level, true)) {
+    ErrorBox("ERROR: Could not write Project.ZIP.\r\n");
+    return false;
+  }
+  const bool written = zipWriteInFileInZip(archive, raw.data(), static_cast<unsigned>(raw.size())) == ZIP_OK;
+  const bool closed = zipCloseFileInZipRaw(archive, static_cast<uLong>(data->size()), crc) == ZIP_OK;
   if (!written || !closed) {
     ErrorBox("ERROR: Could not write Project.ZIP.\r\n");
     return false;
@@ -151,8 +278,9 @@ bool WritePackedProject(const std::string& projectFile, const std::string& archi
         std::string v = get("DOWNLOAD", Format(family, i));
         if (v.empty()) break;
         auto t = SplitTransferValue(v);
-        // The packed project is written after every make: its largest files go in at the fastest level.
-        if (!t || !AddFileToArchive(zf, t->local, Z_BEST_SPEED)) {
+        // The packed project is written after every make: its largest files go in at the fastest
+        // level, and what the make left as it was is not deflated again.
+        if (!t || !AddChangingFileToArchive(zf, t->local, Z_BEST_SPEED)) {
           complete = false;
           break;
         }

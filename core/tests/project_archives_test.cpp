@@ -4,6 +4,8 @@
 #include <ctime>
 #include <filesystem>
 
+#include <minizip/zip.h>
+
 #include "core/backup.h"
 #include "fixtures/project/project_fixture.h"
 
@@ -158,6 +160,52 @@ TEST_F(ArchiveTest, HostileArchivesAreRefusedAndChangeNothing) {
   }
   EXPECT_EQ(GetProjectComment("Keep"), "old");
   EXPECT_FALSE(plat::StatFile("/tmp/zvk-evil.txt"));
+}
+
+// A file stored again and again with changes (as the run file after each make): every archive
+// holds exactly the file's bytes for Python's zipfile, whichever pieces were deflated anew.
+TEST_F(ArchiveTest, ChangingFileGoesInWholeAfterEveryChange) {
+  std::string base;
+  std::uint32_t x = 7;
+  while (base.size() < 600000) {  // compressible, not repetitive: words from a small list
+    x = x * 1103515245u + 12345u;
+    static const char* kWords[] = {"LOAD ", "AND ", "E1.2 ", "OUT ", "M7.0 ", "\r\n", "T12 ", "IF "};
+    base += kWords[(x >> 16) % 8];
+    if ((x >> 8) % 97 == 0) base += std::to_string(x);
+  }
+  const struct {
+    const char* what;
+    std::string data;
+  } kVersions[] = {
+      {"first", base},
+      {"again the same", base},
+      {"bytes put in near the middle", base.substr(0, 300001) + "NEW BYTES" + base.substr(300001)},
+      {"the first bytes changed", "XY" + base.substr(2)},
+      {"cut short", base.substr(0, 250000)},
+      {"one small piece", "LOAD E1.2\r\n"},
+      {"empty", ""},
+      {"back to the first", base},
+  };
+  const std::string file = root + "/Project.RUN";
+  const std::string script = root + "/check_zip.py";
+  Spit(script,
+       "import sys, zipfile\nz = zipfile.ZipFile(sys.argv[1])\nassert z.testzip() is None\n"
+       "assert z.read('Project.RUN') == open(sys.argv[2], 'rb').read()\nprint('ok')\n");
+  for (const auto& v : kVersions) {
+    Spit(file, v.data);
+    const std::string zip = root + "/packed.zip";
+    ::unlink(zip.c_str());
+    void* zf = zipOpen(zip.c_str(), APPEND_STATUS_CREATE);
+    ASSERT_NE(zf, nullptr);
+    EXPECT_TRUE(AddChangingFileToArchive(zf, file, 1)) << v.what;
+    ASSERT_EQ(zipClose(zf, nullptr), ZIP_OK) << v.what;
+    std::string out;
+    EXPECT_EQ(Shell("python3 " + Quote(script) + " " + Quote(zip) + " " + Quote(file), &out), 0) << v.what << out;
+    EXPECT_EQ(out, "ok\n") << v.what;
+    // Info-ZIP wants the deflate stream ended as well.
+    EXPECT_EQ(Shell("unzip -tq " + Quote(zip), &out), 0) << v.what << out;
+  }
+  EXPECT_FALSE(AddChangingFileToArchive(nullptr, root + "/missing.RUN", 1));
 }
 
 }  // namespace

@@ -225,7 +225,8 @@ int ParseOperand(std::string_view text, ParsedOperand* out, int notation) {
   if (rest.empty()) return 0;
   int kind = -1;
   for (int k = 0; k < kOperandKindCount; ++k) {
-    if (StartsWith(rest, kPrefixes[0][k])) {
+    // The first letter rules out most kinds without a compare.
+    if (kPrefixes[0][k][0] == rest[0] && StartsWith(rest, kPrefixes[0][k])) {
       kind = k;
       break;
     }

@@ -315,6 +315,8 @@ std::optional<std::string> ReadFile(const std::string& path) {
     return std::nullopt;
   }
   std::string data;
+  // Room for the whole file at once: grown piece by piece, a large file is copied again and again.
+  if (S_ISREG(st.st_mode) && st.st_size > 0) data.reserve(static_cast<std::size_t>(st.st_size));
   char buf[65536];
   for (;;) {
     ssize_t n = ::read(fd, buf, sizeof buf);

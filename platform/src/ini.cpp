@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <deque>
+#include <memory>
 #include <mutex>
 #include <unordered_set>
 
@@ -97,6 +99,28 @@ struct Profile {
     return data ? Parse(*data) : Profile{};
   }
 
+  // For reading only. A project file is read many times in a row while it does not change: the
+  // parsed form of the last few files is used again as long as the file's bytes are the same.
+  static std::shared_ptr<const Profile> Read(const std::string& path) {
+    struct Parsed {
+      std::string path, data;
+      std::shared_ptr<const Profile> profile;
+    };
+    static std::mutex mu;
+    static std::deque<Parsed> recent;
+    constexpr std::size_t kKeep = 4;
+    auto data = ReadFile(path);
+    if (!data) return std::make_shared<const Profile>();
+    std::lock_guard<std::mutex> lock(mu);
+    for (const Parsed& r : recent)
+      if (r.path == path && r.data == *data) return r.profile;
+    auto profile = std::make_shared<const Profile>(Parse(*data));
+    std::erase_if(recent, [&](const Parsed& r) { return r.path == path; });
+    recent.push_front(Parsed{path, std::move(*data), profile});
+    if (recent.size() > kKeep) recent.pop_back();
+    return profile;
+  }
+
   std::string Serialize() const {
     std::string out;
     for (const auto& l : lines) {
@@ -139,7 +163,8 @@ std::string_view Unquote(std::string_view v) {
 }
 
 std::optional<std::string> Lookup(const std::string& path, std::string_view section, std::string_view key) {
-  Profile p = Profile::Load(path);
+  const std::shared_ptr<const Profile> read = Profile::Read(path);
+  const Profile& p = *read;
   std::size_t h = p.FindSection(Trim(section));
   if (h == Profile::npos) return std::nullopt;
   std::size_t k = p.FindKey(h, Trim(key));
@@ -217,7 +242,8 @@ long GetProfileInt(const std::string& path, std::string_view section, std::strin
 }
 
 std::vector<std::string> GetProfileKeys(const std::string& path, std::string_view section) {
-  Profile p = Profile::Load(path);
+  const std::shared_ptr<const Profile> read = Profile::Read(path);
+  const Profile& p = *read;
   std::vector<std::string> keys;
   std::size_t h = p.FindSection(Trim(section));
   if (h == Profile::npos) return keys;
@@ -232,7 +258,8 @@ std::vector<std::string> GetProfileKeys(const std::string& path, std::string_vie
 }
 
 std::vector<std::string> GetProfileSections(const std::string& path) {
-  Profile p = Profile::Load(path);
+  const std::shared_ptr<const Profile> read = Profile::Read(path);
+  const Profile& p = *read;
   std::vector<std::string> names;
   for (const auto& l : p.lines) {
     if (l.kind != Kind::Section) continue;
@@ -244,7 +271,8 @@ std::vector<std::string> GetProfileSections(const std::string& path) {
 }
 
 std::vector<std::pair<std::string, std::string>> GetProfileSection(const std::string& path, std::string_view section) {
-  Profile p = Profile::Load(path);
+  const std::shared_ptr<const Profile> read = Profile::Read(path);
+  const Profile& p = *read;
   std::vector<std::pair<std::string, std::string>> out;
   std::size_t h = p.FindSection(Trim(section));
   if (h == Profile::npos) return out;
@@ -256,7 +284,8 @@ std::vector<std::pair<std::string, std::string>> GetProfileSection(const std::st
 
 std::vector<std::pair<std::string, std::string>> GetProfileSectionValues(const std::string& path,
                                                                          std::string_view section) {
-  Profile p = Profile::Load(path);
+  const std::shared_ptr<const Profile> read = Profile::Read(path);
+  const Profile& p = *read;
   std::vector<std::pair<std::string, std::string>> out;
   std::size_t h = p.FindSection(Trim(section));
   if (h == Profile::npos) return out;

@@ -232,6 +232,15 @@ TEST_F(Ini, NoCachingAcrossWriters) {
   EXPECT_EQ(GetProfileString(path, "A", "k"), "1");
   dir.write("T.INI", "[A]\r\nk=2\r\n");  // another program rewrote it
   EXPECT_EQ(GetProfileString(path, "A", "k"), "2");
+  // Every reader, and a rewrite in place of the same size at once after a read.
+  const auto values = plat::GetProfileSectionValues(path, "A");
+  ASSERT_EQ(values.size(), 1u);
+  EXPECT_EQ(values[0].second, "2");
+  dir.write("T.INI", "[B]\r\nj=3\r\n");
+  EXPECT_EQ(plat::GetProfileSections(path), std::vector<std::string>{"B"});
+  EXPECT_EQ(plat::GetProfileKeys(path, "B"), std::vector<std::string>{"j"});
+  EXPECT_EQ(GetProfileInt(path, "B", "j", 0), 3);
+  EXPECT_EQ(GetProfileString(path, "A", "k", "gone"), "gone");
 }
 
 // Runs a write in a child process that may not write one byte to any file (a limit that binds

@@ -6,7 +6,11 @@
 //
 // A pty has no real line, so on a pty the line's timing and rate are ours to make: bytes take
 // the time they would take at the controller's rate, and bytes sent by a PC set to another rate
-// are noise both ways.
+// are noise both ways. Each byte read gets the time it would have arrived at; an answer is handed
+// over when its last byte would reach the PC, counted from the arrival of the byte it answers, and
+// nothing waits before that: the reader is back at the line as soon as the answer is out.
+#include <sys/prctl.h>
+
 #include <algorithm>
 
 #include "internal.h"
@@ -27,10 +31,10 @@ const std::string kNoise = "\xfe\x7f#~";
 // oversleep.
 constexpr auto kLineSlack = std::chrono::milliseconds(5);
 
-// The time the line is free again after bytes that take `busy`, when it was last free at `free`.
-Clock::time_point LineFreeAfter(Clock::time_point free, Clock::duration busy) {
+// When bytes can start on a line last free at `free`.
+Clock::time_point LineStart(Clock::time_point free) {
   const auto now = Clock::now();
-  return (free + kLineSlack < now ? now : free) + busy;
+  return free + kLineSlack < now ? now : free;
 }
 
 Clock::duration ByteTime(unsigned baud) {
@@ -83,12 +87,16 @@ void SerialServer::Stop() {
 }
 
 void SerialServer::Loop() {
-  unsigned char buf[256];
+  // A byte takes tens of microseconds; the kernel's default timer slack would add 50 to every wait.
+  prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+  // Larger than any frame, so a frame written at once is taken at once.
+  unsigned char buf[1024];
   while (!c_.Stopping()) {
     const long n = line_->port.Read(buf, sizeof buf, std::chrono::milliseconds(50));
     const unsigned long breaks = line_->port.BreakCount();
     if (breaks != line_->breaksSeen) {
       line_->breaksSeen = breaks;
+      byteDue_ = Clock::now();
       OnBreak();
     }
     if (n < 0) {
@@ -97,11 +105,14 @@ void SerialServer::Loop() {
     }
     if (n == 0) continue;
     const Options& o = c_.GetOptions();
+    const auto readAt = Clock::now();
+    Clock::duration byteTime{};
+    Clock::time_point first = readAt;
     if (o.pace) {
-      // The last byte is here only when the line has carried all of them.
-      inputFree_ = std::max(inputFree_, Clock::now()) + ByteTime(c_.LineBaud()) * n;
-      const auto wait = inputFree_ - Clock::now();
-      if (wait > Clock::duration::zero() && !c_.Pause(wait)) break;
+      // The bytes follow those still on the line; the last one is here when the line has carried all.
+      byteTime = ByteTime(c_.LineBaud());
+      first = std::max(inputFree_, readAt);
+      inputFree_ = first + byteTime * n;
     }
     if (line_->pty && o.emulateBaud && line_->port.Baud() != c_.LineBaud()) {
       // Sent at another rate: framing errors, nothing we understand.
@@ -113,11 +124,29 @@ void SerialServer::Loop() {
     if (c_.GetFaults().silent) continue;
     if (auto hook = c_.GetLineHook(); hook && hook(std::string_view(reinterpret_cast<char*>(buf), static_cast<std::size_t>(n))))
       continue;
-    for (long i = 0; i < n; ++i) OnByte(buf[i]);
+    for (long i = 0; i < n; ++i) {
+      byteDue_ = first + byteTime * (i + 1);
+      OnByte(buf[i]);
+    }
   }
 }
 
-void SerialServer::Send(std::string_view bytes) {
+bool SerialServer::PauseUntil(Clock::time_point t) {
+  // A wake-up from sleep comes late by about a byte time here; the last stretch is spun, so
+  // the line keeps its rate.
+  constexpr auto kSpin = std::chrono::microseconds(150);
+  const auto wait = t - Clock::now();
+  if (wait > kSpin && !c_.Pause(wait - kSpin)) return false;
+  while (Clock::now() < t)
+    if (c_.Stopping()) return false;
+  return !c_.Stopping();
+}
+
+bool SerialServer::AnswerDelay(std::chrono::nanoseconds d) {
+  return d > std::chrono::nanoseconds::zero() ? PauseUntil(byteDue_ + d) : !c_.Stopping();
+}
+
+void SerialServer::Send(std::string_view bytes, Clock::time_point notBefore) {
   std::lock_guard<std::mutex> lock(sendMutex_);
   const Options& o = c_.GetOptions();
   std::string out(bytes);
@@ -128,23 +157,25 @@ void SerialServer::Send(std::string_view bytes) {
     line_->port.Write(out.data(), out.size());
     return;
   }
+  // Each piece is handed over when its last byte would reach the far end; a late wake-up is
+  // made good on the next piece.
   const auto byteTime = ByteTime(c_.LineBaud());
   constexpr std::size_t kChunk = 16;
-  for (std::size_t at = 0; at < out.size(); at += kChunk) {
-    const std::size_t k = std::min(kChunk, out.size() - at);
-    if (!line_->port.Write(out.data() + at, k)) return;
-    line_->outputFree = LineFreeAfter(line_->outputFree, byteTime * k);
-    const auto wait = line_->outputFree - Clock::now();
-    if (wait > Clock::duration::zero() && !c_.Pause(wait)) return;
+  auto at = std::max(LineStart(line_->outputFree), notBefore);
+  for (std::size_t from = 0; from < out.size(); from += kChunk) {
+    const std::size_t k = std::min(kChunk, out.size() - from);
+    at += byteTime * k;
+    line_->outputFree = at;
+    if (!PauseUntil(at) || !line_->port.Write(out.data() + from, k)) return;
   }
 }
 
 void SerialServer::SendBanner() {
   const std::string banner = c_.WithModel([](Model& m) { return Banner(m.identity.kernelMajor, m.identity.kernelMinor); });
   const Faults f = c_.GetFaults();
-  if (c_.DropThisAnswer() || !c_.Pause(f.delay)) return;
-  if (f.garbage) Send(kNoise);
-  Send("\r\n" + banner + kPrompt);
+  if (c_.DropThisAnswer() || !AnswerDelay(f.delay)) return;
+  if (f.garbage) Answer(kNoise);
+  Answer("\r\n" + banner + kPrompt);
 }
 
 // A break wakes the kernel at its power-on rate.
@@ -187,7 +218,7 @@ void SerialServer::OnByte(unsigned char ch) {
       return;
     }
     text_ = "%";
-    Send("%");
+    Answer("%");
   }
   if (ch == kProbe) {
     text_.clear();
@@ -207,7 +238,7 @@ void SerialServer::OnByte(unsigned char ch) {
   std::string echo(1, static_cast<char>(ch));
   if (text_.empty() && c_.GetFaults().wrongEcho) echo[0] = static_cast<char>(ch ^ 0x20);
   text_ += static_cast<char>(ch);
-  Send(echo);
+  Answer(echo);
 }
 
 void SerialServer::RunFrame() {
@@ -215,16 +246,16 @@ void SerialServer::RunFrame() {
   frame.swap(frame_);
   const Reply r = c_.Execute(Transport::Serial, frame);
   const Faults f = c_.GetFaults();
-  if (r.kind == Reply::Kind::Silent || c_.DropThisAnswer() || !c_.Pause(f.delay)) return;
-  if (f.garbage) Send(kNoise);
-  Send(r.text);
+  if (r.kind == Reply::Kind::Silent || c_.DropThisAnswer() || !AnswerDelay(f.delay)) return;
+  if (f.garbage) Answer(kNoise);
+  Answer(r.text);
 }
 
 void SerialServer::RunLine() {
   std::string command;
   command.swap(text_);
   if (command.empty()) {
-    Send(kPrompt);
+    Answer(kPrompt);
     return;
   }
   const Reply r = c_.Execute(Transport::Serial, command);
@@ -233,29 +264,29 @@ void SerialServer::RunLine() {
     if (!line_->pty) line_->port.SetBaud(c_.LineBaud());
   }
   const Faults f = c_.GetFaults();
-  if (r.kind == Reply::Kind::Silent || c_.DropThisAnswer() || !c_.Pause(f.delay)) return;
-  if (f.garbage) Send(kNoise);
+  if (r.kind == Reply::Kind::Silent || c_.DropThisAnswer() || !AnswerDelay(f.delay)) return;
+  if (f.garbage) Answer(kNoise);
   const bool crlf = c_.GetOptions().crlfBeforeReply;
   const std::string lead = crlf ? "\r\n" : "";
   switch (r.kind) {
     case Reply::Kind::Raw:
-      Send(r.text);
+      Answer(r.text);
       break;
     case Reply::Kind::Error:
-      Send(lead + kBel + r.text + kPrompt);
+      Answer(lead + kBel + r.text + kPrompt);
       break;
     case Reply::Kind::Input:
-      Send(lead + r.text + ":" + kXon);
+      Answer(lead + r.text + ":" + kXon);
       break;
     case Reply::Kind::Executing:
-      if (!c_.Pause(r.work)) return;
-      Send(lead + "=" + r.text + kPrompt);
+      if (!AnswerDelay(f.delay + r.work)) return;
+      Answer(lead + "=" + r.text + kPrompt);
       break;
     default:
       if (r.text.empty())
-        Send(kPrompt);
+        Answer(kPrompt);
       else
-        Send(lead + r.text + kPrompt);
+        Answer(lead + r.text + kPrompt);
       break;
   }
 }

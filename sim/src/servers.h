@@ -53,9 +53,13 @@ class SerialServer {
   void OnBreak();
   void RunLine();
   void RunFrame();
-  void Answer(const std::string& echoRest, const Reply& r);
-  void Send(std::string_view bytes);
+  // From the loop: no sooner than the byte being handled has arrived.
+  void Answer(std::string_view bytes) { Send(bytes, byteDue_); }
+  void Send(std::string_view bytes, std::chrono::steady_clock::time_point notBefore = {});
   void SendBanner();
+  bool PauseUntil(std::chrono::steady_clock::time_point t);
+  // The controller's think time d, counted from the arrival of the byte being handled.
+  bool AnswerDelay(std::chrono::nanoseconds d);
 
   Controller& c_;
   std::unique_ptr<Line> line_;
@@ -68,6 +72,7 @@ class SerialServer {
   bool inFrame_ = false;
   bool swallowCr_ = false;
   std::chrono::steady_clock::time_point inputFree_{};
+  std::chrono::steady_clock::time_point byteDue_{};  // when the byte being handled arrived
   std::mutex sendMutex_;  // the interpreter and line modes write from their own threads
 };
 

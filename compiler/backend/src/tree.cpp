@@ -1,21 +1,66 @@
 #include "backend/tree.h"
 
-#include <vector>
-
 #include "il/il.h"
 
 namespace backend {
 
+namespace {
+
+// Freed nodes of this thread, chained through their first bytes; bounded, the rest go back.
+struct FreeNodes {
+  static constexpr int kKeep = 4096;
+  void* first = nullptr;
+  int count = 0;
+  ~FreeNodes() {
+    while (first) {
+      void* next = *static_cast<void**>(first);
+      ::operator delete(first);
+      first = next;
+    }
+    count = kKeep;  // a node freed later still on this thread goes straight back
+  }
+};
+thread_local FreeNodes t_free;
+
+}  // namespace
+
+void* Node::operator new(std::size_t size) {
+  FreeNodes& f = t_free;
+  if (size == sizeof(Node) && f.first) {
+    void* p = f.first;
+    f.first = *static_cast<void**>(p);
+    --f.count;
+    return p;
+  }
+  return ::operator new(size);
+}
+
+void Node::operator delete(void* p, std::size_t size) noexcept {
+  FreeNodes& f = t_free;
+  if (p && size == sizeof(Node) && f.count < FreeNodes::kKeep) {
+    *static_cast<void**>(p) = f.first;
+    f.first = p;
+    ++f.count;
+    return;
+  }
+  ::operator delete(p);
+}
+
 Node::~Node() {
-  if (!left && !right) return;
-  std::vector<NodePtr> pending;
-  if (left) pending.push_back(std::move(left));
-  if (right) pending.push_back(std::move(right));
-  while (!pending.empty()) {
-    NodePtr n = std::move(pending.back());
-    pending.pop_back();
-    if (n->left) pending.push_back(std::move(n->left));
-    if (n->right) pending.push_back(std::move(n->right));
+  // Each subtree is rotated into a chain down `right` and freed link by link: no recursion and
+  // nothing to allocate, so every node freed this way finds both its children gone.
+  for (NodePtr* side : {&left, &right}) {
+    NodePtr root = std::move(*side);
+    while (root) {
+      if (root->left) {
+        NodePtr l = std::move(root->left);
+        root->left = std::move(l->right);
+        l->right = std::move(root);
+        root = std::move(l);
+      } else {
+        root = std::move(root->right);
+      }
+    }
   }
 }
 

@@ -124,6 +124,26 @@ int Numbers(std::string_view s, std::int64_t out[3], bool hex = false) {
 
 constexpr CharSet IsCharToken("()*+,-/abcdfgijlmnoqrsuvwx");
 
+// The longest pattern that `rest` (not empty, first character below 128) starts with, and
+// its length; null when none.
+const Pattern* Longest(std::string_view rest, std::size_t* length) {
+  std::size_t best = 0;
+  const Pattern* bestPat = nullptr;
+  const Candidates& candidates = PatternsByFirst()[static_cast<unsigned char>(rest[0])];
+  for (int i = 0; i < candidates.count; ++i) {
+    std::size_t n = Match(candidates.list[i]->text, rest);
+    if (n > best) {
+      best = n;
+      bestPat = candidates.list[i];
+    }
+  }
+  *length = best;
+  return bestPat;
+}
+
+// What the scanner passes over between tokens.
+bool IsSkipped(char c) { return c == ' ' || c == '\t' || c == '\n' || static_cast<unsigned char>(c) >= 128; }
+
 }  // namespace
 
 std::int64_t TimeConstantHundredths(std::string_view text) {
@@ -171,17 +191,8 @@ Token Scanner::Next() {
     Token t;
     t.line = line_;
 
-    // Longest pattern match.
     std::size_t best = 0;
-    const Pattern* bestPat = nullptr;
-    const Candidates& candidates = PatternsByFirst()[uc];
-    for (int i = 0; i < candidates.count; ++i) {
-      std::size_t n = Match(candidates.list[i]->text, rest);
-      if (n > best) {
-        best = n;
-        bestPat = candidates.list[i];
-      }
-    }
+    const Pattern* bestPat = Longest(rest, &best);
     // Relations and word functions.
     std::size_t relLen = 0;
     int relCode = 0;
@@ -310,6 +321,18 @@ Token Scanner::Next() {
     }
     return t;
   }
+}
+
+bool IsOperandToken(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size() && IsSkipped(text[i])) ++i;
+  if (i == text.size()) return false;
+  std::size_t n = 0;
+  const Pattern* p = Longest(text.substr(i), &n);
+  if (!p || n > kMaxTokenLength) return false;
+  for (std::size_t j = i + n; j < text.size(); ++j)
+    if (!IsSkipped(text[j])) return false;
+  return p->shape != Shape::kTimeConst && p->shape != Shape::kNumber;
 }
 
 bool IsSingleToken(std::string_view text, int code, Token* out) {

@@ -22,26 +22,9 @@ void Writer::Put(std::string_view token) {
 void Writer::Char(char c) { Put(std::string_view(&c, 1)); }
 
 bool Writer::Operand(std::string_view text) {
-  // One scan tells which token the text is; pass 1 writes thousands of operands.
-  Scanner s{std::string(text)};
-  bool unknown = false;
-  s.onUnknown = [&](int, char) { unknown = true; };
-  Token t, end;
-  try {
-    t = s.Next();
-    end = s.Next();
-  } catch (const ScanFatal&) {
-    return false;
-  }
-  if (unknown || end.code != kEnd) return false;
-  switch (t.code) {
-    case kBitOperand: case kWordOperand: case kTimerWord: case kTimer: case kCounter:
-    case kConstant: case kStepLabel:
-      Put(text);
-      return true;
-    default:
-      return false;
-  }
+  if (!IsOperandToken(text)) return false;
+  Put(text);
+  return true;
 }
 
 void Writer::Number(unsigned n) { Put(std::to_string(n)); }

@@ -1,10 +1,10 @@
 #include "stl/pass1.h"
 
 #include <array>
+#include <charconv>
 #include <cstring>
 #include <optional>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "editors/operand.h"
@@ -24,6 +24,13 @@ enum Cls {
   kBit, kWord, kStepRef, kTimeConst, kJumpUnknown
 };
 
+// What pass 1 has learnt of one operand text; it meets the same texts again and again.
+struct Known {
+  bool parsed = false;
+  std::optional<ParsedOperand> op;  // when parsed: the operand, or none when the text is none
+  bool written = false;             // the writer has accepted the text as one token
+};
+
 // What the scanner made of the text, before classification.
 enum Raw { kRawEnd, kRawChar, kRawStep, kRawString, kRawSymbol, kRawCompare, kRawOperand,
            kRawJumpLabel, kRawTime, kRawCode };
@@ -33,6 +40,7 @@ struct Token {
   Raw raw = kRawEnd;
   std::string text;
   ParsedOperand op;  // valid for kBit, kWord and kCall
+  Known* known = nullptr;  // of text, while text is what was classified
   bool addr = false;
   int line = 0;
 };
@@ -48,6 +56,12 @@ bool IsOperandRest(char c) {
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 std::string Upper(std::string_view s) { return editors::ToUpperAnsi(s); }
+
+void AppendNumber(std::string& s, int v) {
+  char digits[16];
+  const auto end = std::to_chars(digits, digits + sizeof digits, v).ptr;
+  s.append(digits, end);
+}
 
 enum ExprType { kOneBit, kWordExpr, kCompareExpr };
 
@@ -133,8 +147,9 @@ class Pass1::Impl {
   Token Scan();
   void Classify(Token& t);
   void ClassifyOperand(Token& t, bool counterWord);
-  // The operand a text names, or null; pass 1 meets the same operands again and again.
-  const ParsedOperand* Parse(const std::string& text);
+  // The operand a text names, or null.
+  const ParsedOperand* Parse(const std::string& text) { return Parse(known_[text], text); }
+  const ParsedOperand* Parse(Known& k, std::string_view text);
   void CheckFieldbus(Token& t);
   void Advance() {
     cur_ = Scan();
@@ -251,8 +266,7 @@ class Pass1::Impl {
   bool fbTested_ = false, fbPresent_ = false, fbReadable_ = false;
 
   il::Writer out_;
-  std::unordered_set<std::string> ilChecked_;  // operand texts the writer has accepted
-  std::unordered_map<std::string, std::optional<ParsedOperand>> parsed_;
+  std::unordered_map<std::string, Known> known_;  // nodes stay put: tokens point into it
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -401,21 +415,20 @@ Token Pass1::Impl::Scan() {
   return t;
 }
 
-const ParsedOperand* Pass1::Impl::Parse(const std::string& text) {
-  auto it = parsed_.find(text);
-  if (it == parsed_.end()) {
+const ParsedOperand* Pass1::Impl::Parse(Known& k, std::string_view text) {
+  if (!k.parsed) {
+    k.parsed = true;
     ParsedOperand op;
-    const bool ok = editors::ParseOperand(text, &op, opt_.notation) == 1;
-    it = parsed_.emplace(text, ok ? std::optional<ParsedOperand>(std::move(op)) : std::nullopt).first;
+    if (editors::ParseOperand(text, &op, opt_.notation) == 1) k.op = std::move(op);
   }
-  return it->second ? &*it->second : nullptr;
+  return k.op ? &*k.op : nullptr;
 }
 
 void Pass1::Impl::ClassifyOperand(Token& t, bool counterWord) {
-  const ParsedOperand* parsed = Parse(t.text);
+  Known& known = known_[t.text];
+  const ParsedOperand* parsed = Parse(known, t.text);
   if (!parsed) return;
-  ParsedOperand op = *parsed;
-  switch (op.kind) {
+  switch (parsed->kind) {
     case kCfmCall:
     case kCmpCall:
       return;  // only as "g"/"c" tokens
@@ -427,14 +440,18 @@ void Pass1::Impl::ClassifyOperand(Token& t, bool counterWord) {
       t.cls = kWord;
       break;
   }
-  t.op = std::move(op);
+  t.op = *parsed;
+  t.known = &known;
   if (counterWord && t.op.kind == kCounter) {
     t.text = "ZW" + std::to_string(t.op.n1);
+    t.known = nullptr;
     editors::ParseOperand(t.text, &t.op, opt_.notation);
     t.cls = kWord;
   }
-  if (t.op.kind == kConstant && t.text.size() > 1 && t.text[1] == '+')
+  if (t.op.kind == kConstant && t.text.size() > 1 && t.text[1] == '+') {
     t.text.erase(1, 1);  // the intermediate language knows no "+" sign
+    t.known = nullptr;
+  }
   if (!t.addr) CheckFieldbus(t);
 }
 
@@ -562,7 +579,7 @@ void Pass1::Impl::Emit(const Token& t) {
     xref_ += t.text;
     xref_ += ' ';
     // Ladder programs name the network, whatever line of the letter-code text it is on.
-    xref_ += std::to_string(opt_.ladder ? NetworkOf(t.line) + 1 : t.line);
+    AppendNumber(xref_, opt_.ladder ? NetworkOf(t.line) + 1 : t.line);
     char u = t.addr ? '@' : usage_;
     if (u) xref_ += u;
     xref_ += '\n';
@@ -580,10 +597,11 @@ void Pass1::Impl::Emit(const Token& t) {
       {
         const std::string address = t.addr ? "@" + std::to_string(t.op.n1) : std::string();
         const std::string& text = t.addr ? address : t.text;
-        if (ilChecked_.count(text)) {
+        Known& known = !t.addr && t.known ? *t.known : known_[text];
+        if (known.written) {
           out_.Verbatim(text);
         } else if (out_.Operand(text)) {
-          ilChecked_.insert(text);
+          known.written = true;
         } else {
           ErrorText(kTxtUnknownOperand, t.line, t.text);
         }

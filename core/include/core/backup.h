@@ -21,9 +21,17 @@ bool UnpackProjectArchive(std::string_view name, const std::string& archive, boo
 // deflated at zlib's level (-1: the default), no extra field or comment.
 bool OpenArchiveEntry(void* archive, const std::string& entryName, const std::string& path, int level = -1);
 
+// raw: the caller writes deflated data and closes the entry with zipCloseFileInZipRaw.
+bool OpenArchiveEntry(void* archive, const std::string& entryName, const std::string& path, int level, bool raw);
+
 // Stores one file of an open minizip archive under its bare name, with its DOS date and time,
 // deflated. A file that cannot be read is a failure and leaves no entry.
 bool AddFileToArchive(void* archive, const std::string& path, int level = -1);
+
+// The same for a file stored again and again with small changes (the run file after each make):
+// it is deflated in pieces cut by its content, and the pieces the last such call deflated are
+// used again where they come back.
+bool AddChangingFileToArchive(void* archive, const std::string& path, int level);
 
 // The packed project archive of a project file named Project.ZQ4: the transfer files of its download
 // list, the allocation list and Project.ini with the settings the controller's copy needs. Its

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <mutex>
 #include <thread>
@@ -82,6 +83,9 @@ struct Record {
   std::atomic<bool> cancel{false};
   std::atomic<plat::ThreadId> threadId{0};
   std::thread thread;
+  // Told when the worker has cleared its id, so a next start waits no longer than that.
+  std::mutex endMutex;
+  std::condition_variable ended;
 };
 
 Record& Transfer() {
@@ -132,7 +136,11 @@ void Worker(Record* rec) {
   const int result = machine.Result();
   port.Post(FtpCompleteMessage(), static_cast<plat::WPARAM>(result));
   rec->ci = nullptr;
-  rec->threadId = 0;
+  {
+    std::lock_guard<std::mutex> lock(rec->endMutex);
+    rec->threadId = 0;
+  }
+  rec->ended.notify_all();
 }
 
 }  // namespace
@@ -157,7 +165,10 @@ int FtpStartTransfer(CInterfaceCI* ci, const std::string& destination, const std
   Record& rec = Transfer();
   std::lock_guard<std::mutex> lock(rec.mutex);
   if (FtpIsRunning()) {
-    std::this_thread::sleep_for(150ms);
+    // A worker that has just posted its completion is gone a moment later.
+    std::unique_lock<std::mutex> wait(rec.endMutex);
+    rec.ended.wait_for(wait, 150ms, [] { return !FtpIsRunning(); });
+    wait.unlock();
     if (FtpIsRunning()) {
       Line("ERROR in File Transfer: File Transfer is busy. Only one File at a time.\r\n", true);
       return kFtpBusy;

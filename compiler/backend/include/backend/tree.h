@@ -1,5 +1,6 @@
 // Expression trees that the parser hands to the code generator, one sentence or step at a time.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -29,6 +30,10 @@ struct Node {
   Node& operator=(const Node&) = delete;
   // Frees the subtrees without one nested call per node: a long chain would exhaust the stack.
   ~Node();
+
+  // Every sentence builds and frees a tree: freed nodes are kept per thread for the next ones.
+  static void* operator new(std::size_t size);
+  static void operator delete(void* p, std::size_t size) noexcept;
 };
 using NodePtr = std::unique_ptr<Node>;
 

@@ -74,6 +74,10 @@ class Scanner {
 // Scans `text` alone; true when it is exactly one token of `code` (whitespace around allowed).
 bool IsSingleToken(std::string_view text, int code, Token* out = nullptr);
 
+// True when `text` scans as exactly one operand, constant or step-label token (whitespace
+// around allowed), without building the token.
+bool IsOperandToken(std::string_view text);
+
 // Value of a time constant "i.f" in hundredths (fractions of five or more digits are dropped).
 std::int64_t TimeConstantHundredths(std::string_view text);
 
