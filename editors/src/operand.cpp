@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 
 #include "core/util.h"
 
@@ -47,43 +48,51 @@ std::string_view TakeRun(std::string_view& rest, Pred pred) {
   return run;
 }
 
+// The numbers as views into the text; a hexadecimal constant is kept upper-cased in `upper`.
 struct Parts {
-  std::string num[3];
+  std::string_view num[3];
+  std::string upper;
+  Parts() = default;
+  Parts(const Parts&) = delete;  // num[0] may point into upper
+  Parts& operator=(const Parts&) = delete;
 };
 
 // Steps common to both conversions: number 1 (the constant's value), then "." number 2 and
 // "." number 3. False when something is left over.
 bool TakeNumbers(std::string_view rest, int kind, Parts& p) {
   if (kind == kConstant) {
-    std::string_view v;
     if (!rest.empty() && rest[0] == '$') {
-      v = TakeRun(rest, [](char c) { return IsHex(c) || c == '$'; });
-      p.num[0] = ToUpperAnsi(v);
+      p.upper = ToUpperAnsi(TakeRun(rest, [](char c) { return IsHex(c) || c == '$'; }));
+      p.num[0] = p.upper;
     } else {
-      v = TakeRun(rest, [](char c) { return IsDigit(c) || c == '+' || c == '-'; });
-      p.num[0] = std::string(v);
+      p.num[0] = TakeRun(rest, [](char c) { return IsDigit(c) || c == '+' || c == '-'; });
     }
   } else {
-    p.num[0] = std::string(TakeRun(rest, IsDigit));
+    p.num[0] = TakeRun(rest, IsDigit);
   }
   for (int i = 1; i < 3 && !rest.empty(); ++i) {
     if (rest[0] != '.') return false;
     rest.remove_prefix(1);
-    p.num[i] = std::string(TakeRun(rest, IsDigit));
+    p.num[i] = TakeRun(rest, IsDigit);
   }
   return rest.empty();
 }
 
-std::string Compose(std::string_view prefix, const Parts& p) {
-  std::string s(prefix);
-  if (!p.num[2].empty()) {
-    s += p.num[0] + "." + p.num[1] + "." + p.num[2];
-  } else if (!p.num[1].empty()) {
-    s += p.num[0] + "." + p.num[1];
-  } else if (!p.num[0].empty()) {
-    s += p.num[0];
+// Writes into s without a temporary; `source`, which the parts view, may be s itself.
+void Compose(std::string_view prefix, const Parts& p, std::string& s, std::string_view source) {
+  const std::less<const char*> before;
+  if (!before(source.data(), s.data()) && before(source.data(), s.data() + s.capacity() + 1)) {
+    std::string fresh;
+    Compose(prefix, p, fresh, {});
+    s = std::move(fresh);
+    return;
   }
-  return s;
+  s.assign(prefix);
+  const int count = !p.num[2].empty() ? 3 : !p.num[1].empty() ? 2 : !p.num[0].empty() ? 1 : 0;
+  for (int i = 0; i < count; ++i) {
+    if (i) s += '.';
+    s += p.num[i];
+  }
 }
 
 // The value as the shared number parser reads it (32-bit, wrapping), and in exact the value
@@ -240,7 +249,7 @@ int ParseOperand(std::string_view text, ParsedOperand* out, int notation) {
   for (int i = 0; i < 3; ++i)
     if (!p.num[i].empty()) value[i] = NumberValue(p.num[i], &exact[i]);
   if (out) {
-    out->display = Compose(OperandPrefix(notation == kInternal ? kInternal : notation, kind), p);
+    Compose(OperandPrefix(notation == kInternal ? kInternal : notation, kind), p, out->display, text);
     out->n1 = value[0];
     out->n2 = value[1];
     out->n3 = value[2];
@@ -271,7 +280,7 @@ int OperandToInternal(std::string_view text, std::string& internal, int notation
   if (kind == kCfmCall || kind == kCmpCall) rest = SkipSpace(rest);
   Parts p;
   if (!TakeNumbers(rest, kind, p)) return 0;
-  internal = Compose(kPrefixes[0][kind], p);
+  Compose(kPrefixes[0][kind], p, internal, text);
   return 1;
 }
 

@@ -2,9 +2,11 @@
 
 #include <array>
 #include <charconv>
+#include <cstdint>
 #include <cstring>
+#include <memory>
 #include <optional>
-#include <unordered_map>
+#include <string_view>
 #include <vector>
 
 #include "editors/operand.h"
@@ -29,6 +31,65 @@ struct Known {
   bool parsed = false;
   std::optional<ParsedOperand> op;  // when parsed: the operand, or none when the text is none
   bool written = false;             // the writer has accepted the text as one token
+};
+
+// Operand texts to what is known of them: open addressing over entries stored in fixed blocks,
+// so that a Known stays put while the table grows (tokens point into it).
+class KnownTable {
+ public:
+  Known& operator[](std::string_view text) {
+    if ((count_ + 1) * 4 > slots_.size() * 3) Grow();
+    const std::uint64_t h = Hash(text);
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = h & mask;; i = (i + 1) & mask) {
+      Slot& s = slots_[i];
+      if (!s.entry) {
+        s.hash = h;
+        s.entry = NewEntry(text);
+        ++count_;
+        return s.entry->known;
+      }
+      if (s.hash == h && s.entry->text == text) return s.entry->known;
+    }
+  }
+
+ private:
+  struct Entry {
+    std::string text;
+    Known known;
+  };
+  struct Slot {
+    std::uint64_t hash = 0;
+    Entry* entry = nullptr;
+  };
+  static constexpr std::size_t kBlock = 256;
+
+  static std::uint64_t Hash(std::string_view text) {
+    std::uint64_t h = 14695981039346656037ull;  // FNV-1a: the texts are a few characters long
+    for (char c : text) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    return h ^ (h >> 29);
+  }
+  Entry* NewEntry(std::string_view text) {
+    if (count_ % kBlock == 0) blocks_.push_back(std::make_unique<Entry[]>(kBlock));
+    Entry* e = &blocks_.back()[count_ % kBlock];
+    e->text.assign(text);
+    return e;
+  }
+  void Grow() {
+    std::vector<Slot> old(slots_.empty() ? 1024 : slots_.size() * 2);
+    old.swap(slots_);
+    const std::size_t mask = slots_.size() - 1;
+    for (const Slot& s : old) {
+      if (!s.entry) continue;
+      std::size_t i = s.hash & mask;
+      while (slots_[i].entry) i = (i + 1) & mask;
+      slots_[i] = s;
+    }
+  }
+
+  std::vector<Slot> slots_;
+  std::vector<std::unique_ptr<Entry[]>> blocks_;
+  std::size_t count_ = 0;
 };
 
 // What the scanner made of the text, before classification.
@@ -266,7 +327,7 @@ class Pass1::Impl {
   bool fbTested_ = false, fbPresent_ = false, fbReadable_ = false;
 
   il::Writer out_;
-  std::unordered_map<std::string, Known> known_;  // nodes stay put: tokens point into it
+  KnownTable known_;
 };
 
 // ---------------------------------------------------------------------------------------------
