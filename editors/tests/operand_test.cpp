@@ -119,6 +119,26 @@ TEST(ParseOperand, LongTextsAreNotCut) {
   EXPECT_EQ(op.n1, 99);
 }
 
+// The output may be the very string that is read: converting a text in place.
+TEST(ParseOperand, TheTextMayBeTheOutputItself) {
+  ParsedOperand op;
+  op.display = "@$1f";
+  ASSERT_EQ(ParseOperand(op.display, &op, kInternal), 1);
+  EXPECT_EQ(op.display, "@$1F");
+  op.display = "g5";
+  ASSERT_EQ(ParseOperand(op.display, &op, kEnglish), 1);
+  EXPECT_EQ(op.display, "CFM5");
+  op.display = "E12.3.4";
+  ASSERT_EQ(ParseOperand(op.display, &op, kGerman), 1);
+  EXPECT_EQ(op.display, "E12.3.4");
+  std::string text = "cfm 5";
+  ASSERT_EQ(OperandToInternal(text, text, kEnglish), 1);
+  EXPECT_EQ(text, "g5");
+  text = "FW12345678901234567890";  // longer than a short string keeps inline
+  ASSERT_EQ(OperandToInternal(text, text, kEnglish), 1);
+  EXPECT_EQ(text, "MW12345678901234567890");
+}
+
 struct ToInternalCase {
   int notation;
   const char* typed;
