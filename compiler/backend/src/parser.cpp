@@ -80,7 +80,7 @@ class Parser {
   NodePtr Network() {
     NodePtr label;
     if (Peek().code == il::kStepLabel) {
-      il::Token t = Take();
+      const il::Token& t = Take();
       label = MakeLeaf("#", t.num, 0);
     }
     Expect('w');
@@ -156,16 +156,17 @@ class Parser {
 
   const il::Token& Peek() {
     if (!pending_) {
-      tok_ = scanner_.Next();
+      scanner_.Next(tok_);
       diag_.line = tok_.line;
       pending_ = true;
     }
     return tok_;
   }
-  il::Token Take() {
+  // Valid until the next Peek, which scans a new one into the same place.
+  const il::Token& Take() {
     Peek();
     pending_ = false;
-    return std::move(tok_);  // the next Peek scans a new one
+    return tok_;
   }
   void Expect(int code) {
     if (Peek().code != code) throw SyntaxError{};
@@ -225,7 +226,7 @@ class Parser {
   }
 
   NodePtr Step() {
-    il::Token label = Take();
+    const il::Token& label = Take();
     NodePtr labelLeaf = MakeLeaf("#", label.num, 0);
     NodePtr then;
     NodePtr sentences;
@@ -247,11 +248,11 @@ class Parser {
     Expect('m');
     const il::Token& t = Peek();
     if (t.code == il::kNumber) {
-      il::Token n = Take();
+      const il::Token& n = Take();
       return MakeLeaf("@", n.num * 100, 0);
     }
     if (t.code == il::kTimeConstant) {
-      il::Token n = Take();
+      const il::Token& n = Take();
       return MakeLeaf("@", n.num, 0);
     }
     return WordOperand();
@@ -260,7 +261,7 @@ class Parser {
   NodePtr WordOperand() {
     const il::Token& t = Peek();
     if (t.code != il::kWordOperand && t.code != il::kConstant && t.code != il::kTimerWord) throw SyntaxError{};
-    il::Token w = Take();
+    const il::Token& w = Take();
     return MakeLeaf(w.kind, w.num, w.sub);
   }
 
@@ -273,7 +274,7 @@ class Parser {
       return true;
     }
     if (t.code == il::kBitOperand || t.code == il::kTimer || t.code == il::kCounter || t.code == il::kTimerWord) {
-      il::Token b = Take();
+      const il::Token& b = Take();
       *out = MakeLeaf(b.kind, b.num, b.sub);
       return true;
     }
@@ -281,14 +282,14 @@ class Parser {
   }
 
   NodePtr Action() {
-    il::Token k = Take();
-    switch (k.code) {
+    const int code = Take().code;
+    switch (code) {
       case 'c':
       case 'g': {
         if (Peek().code != il::kNumber) throw SyntaxError{};
-        il::Token n = Take();
-        std::string letters(1, static_cast<char>(k.code));
-        NodePtr call = MakeLeaf(letters, n.num, k.code);
+        const il::Token& n = Take();
+        std::string letters(1, static_cast<char>(code));
+        NodePtr call = MakeLeaf(letters, n.num, code);
         NodePtr params;
         while (Peek().code == 'm') {
           Take();
@@ -298,7 +299,7 @@ class Parser {
       }
       case 'b': {
         if (Peek().code != il::kNumber) throw SyntaxError{};
-        il::Token n = Take();
+        const il::Token& n = Take();
         return MakeLeaf("b", n.num, 0);
       }
       case 'r':
@@ -306,15 +307,15 @@ class Parser {
         NodePtr op;
         if (!BitOperand(&op)) throw SyntaxError{};
         NodePtr value;
-        if (k.code == 's' && op && Peek().code == 'm' &&
+        if (code == 's' && op && Peek().code == 'm' &&
             (op->letters == "T" || op->letters == "TA" || op->letters == "TE" || op->letters == "TV" ||
              op->letters == "TW"))
           value = TimerValue();
         if (!op) return nullptr;
-        return MakeNode(k.code, std::move(op), std::move(value));
+        return MakeNode(code, std::move(op), std::move(value));
       }
       case 'i':
-      case 'j': return MakeNode(k.code, WordOperand(), nullptr);
+      case 'j': return MakeNode(code, WordOperand(), nullptr);
       case 'l': {
         Expr e = Statement(Ctx::kLoad);
         switch (e.ty) {
@@ -344,7 +345,7 @@ class Parser {
       return MakeNode('q', MakeNode('n', std::move(op), nullptr), nullptr);
     }
     if (t.code == il::kTimer || t.code == il::kTimerWord) {
-      il::Token tm = Take();
+      const il::Token& tm = Take();
       NodePtr leaf = MakeLeaf(tm.kind, tm.num, tm.sub);
       if (Peek().code == 'm') return MakeNode('m', std::move(leaf), TimerValue());
       return MakeNode('q', std::move(leaf), nullptr);
@@ -360,7 +361,7 @@ class Parser {
     if (Peek().code != il::kWordFunction) return value;
     NodePtr list;
     while (Peek().code == il::kWordFunction) {
-      il::Token f = Take();
+      const il::Token& f = Take();
       list = Append(std::move(list), MakeLeaf(f.kind, f.num, 0));
     }
     return MakeNode(kLoadWords, std::move(value), std::move(list));
@@ -442,10 +443,10 @@ class Parser {
     Expr e = Binary(1);
     int next = Peek().code;
     if (e.ty == Ty::kWord && IsRelation(next)) {
-      il::Token rel = Take();
+      const int rel = Take().code;
       Expr right = Binary(1);
       if (right.ty != Ty::kWord) throw SyntaxError{};
-      NodePtr cmp = MakeNode(rel.code, std::move(e.node), std::move(right.node));
+      NodePtr cmp = MakeNode(rel, std::move(e.node), std::move(right.node));
       if (Peek().code == 'q' && ctx != Ctx::kNetwork) {
         NodePtr dests = DestinationList(nullptr);
         if (!dests) return {Ty::kCmp, std::move(cmp)};
@@ -462,7 +463,7 @@ class Parser {
         if (Peek().code == 'q') {
           tail = Append(std::move(tail), Destination());
         } else {
-          il::Token f = Take();
+          const il::Token& f = Take();
           tail = Append(std::move(tail), MakeLeaf(f.kind, f.num, 0));
         }
       }

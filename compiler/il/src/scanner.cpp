@@ -168,11 +168,21 @@ std::int64_t TimeConstantHundredths(std::string_view text) {
 Scanner::Scanner(std::string text) : text_(std::move(text)) {}
 
 Token Scanner::Next() {
+  Token t;
+  Next(t);
+  return t;
+}
+
+void Scanner::Next(Token& t) {
+  t.code = kEnd;
+  t.kind.clear();
+  t.num = 0;
+  t.sub = 0;
+  t.text.clear();
   for (;;) {
     if (pos_ >= text_.size()) {
-      Token t;
       t.line = line_;
-      return t;
+      return;
     }
     char c = text_[pos_];
     unsigned char uc = static_cast<unsigned char>(c);
@@ -188,7 +198,6 @@ Token Scanner::Next() {
     if (c == 'p') throw ScanFatal(6, "Unknown operation ");
 
     std::string_view rest(text_.data() + pos_, text_.size() - pos_);
-    Token t;
     t.line = line_;
 
     std::size_t best = 0;
@@ -208,43 +217,43 @@ Token Scanner::Next() {
     }
     if (relLen) {
       t.code = relCode;
-      t.text = std::string(rest.substr(0, relLen));
+      t.text.assign(rest.substr(0, relLen));
       pos_ += relLen;
-      return t;
+      return;
     }
     if (c == 'z' && rest.size() > 1 && rest[1] >= '0' && rest[1] <= '8') {
       t.code = kWordFunction;
-      t.text = std::string(rest.substr(0, 2));
+      t.text.assign(rest.substr(0, 2));
       t.kind = t.text;
       t.num = rest[1] - '0';
       pos_ += 2;
-      return t;
+      return;
     }
     if (!bestPat) {
       ++pos_;
-      t.text = std::string(1, c);
+      t.text.assign(1, c);
       t.code = uc;
       if (!IsCharToken(c) && onUnknown) onUnknown(line_, c);
-      return t;
+      return;
     }
     if (best > kMaxTokenLength) throw ScanFatal(0, "Token buffer overflow");
 
     std::string_view m = rest.substr(0, best);
-    t.text = std::string(m);
+    t.text.assign(m);
     pos_ += best;
     std::int64_t n[3] = {0, 0, 0};
     switch (bestPat->shape) {
       case Shape::kBit3:
         Numbers(m, n);
         t.code = kBitOperand;
-        t.kind = std::string(1, m[0]);
+        t.kind.assign(1, m[0]);
         t.num = n[1];
         t.sub = n[2] + n[0] * 256;
         break;
       case Shape::kBit2:
         Numbers(m, n);
         t.code = kBitOperand;
-        t.kind = std::string(1, m[0]);
+        t.kind.assign(1, m[0]);
         t.num = n[0];
         t.sub = n[1];
         break;
@@ -256,12 +265,12 @@ Token Scanner::Next() {
         break;
       case Shape::kSingleBit:
         t.code = kBitOperand;
-        t.kind = std::string(1, m[0]);
+        t.kind.assign(1, m[0]);
         break;
       case Shape::kWord2:
         Numbers(m, n);
         t.code = kWordOperand;
-        t.kind = std::string(m.substr(0, 2));
+        t.kind.assign(m.substr(0, 2));
         t.num = n[1];
         t.sub = n[0];
         break;
@@ -269,7 +278,7 @@ Token Scanner::Next() {
         Numbers(m, n);
         t.code = kWordOperand;
         std::size_t letters = IsDigit(m[1]) ? 1 : 2;
-        t.kind = std::string(m.substr(0, letters));
+        t.kind.assign(m.substr(0, letters));
         t.num = t.kind == "FW" ? 0 : n[0];
         break;
       }
@@ -285,7 +294,7 @@ Token Scanner::Next() {
                  : bestPat->shape == Shape::kTimer   ? kTimer
                                                      : kCounter;
         std::size_t letters = IsDigit(m[1]) ? 1 : 2;
-        t.kind = std::string(m.substr(0, letters));
+        t.kind.assign(m.substr(0, letters));
         t.num = n[0];
         break;
       }
@@ -319,7 +328,7 @@ Token Scanner::Next() {
         t.num = n[0];
         break;
     }
-    return t;
+    return;
   }
 }
 

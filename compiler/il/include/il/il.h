@@ -61,6 +61,8 @@ class Scanner {
  public:
   explicit Scanner(std::string text);
   Token Next();
+  // The same into `t`, whose strings keep their storage from token to token.
+  void Next(Token& t);
   int line() const { return line_; }
   // Called with the line and the character for every "Unknown operation ".
   std::function<void(int line, char c)> onUnknown;
