@@ -205,7 +205,8 @@ class Pass1::Impl {
   // ---- reading ----
   void Rewind(bool passB);
   bool ReadLine();
-  Token Scan();
+  // Scans the next token into t, whose strings keep their storage from token to token.
+  void Scan(Token& t);
   void Classify(Token& t);
   void ClassifyOperand(Token& t, bool counterWord);
   // The operand a text names, or null.
@@ -213,7 +214,7 @@ class Pass1::Impl {
   const ParsedOperand* Parse(Known& k, std::string_view text);
   void CheckFieldbus(Token& t);
   void Advance() {
-    cur_ = Scan();
+    Scan(cur_);
     if (passB_) Classify(cur_);
   }
   void Take() {
@@ -372,8 +373,15 @@ bool Pass1::Impl::ReadLine() {
   }
 }
 
-Token Pass1::Impl::Scan() {
-  Token t;
+void Pass1::Impl::Scan(Token& t) {
+  t.cls = kNone;
+  t.raw = kRawEnd;
+  t.text.clear();
+  t.op.kind = t.op.n1 = t.op.n2 = t.op.n3 = -1;
+  t.op.display.clear();
+  t.known = nullptr;
+  t.addr = false;
+  t.line = 0;
   for (;;) {
     while (bpos_ < buf_.size() && buf_[bpos_] == ' ') ++bpos_;
     if (bpos_ >= buf_.size()) {
@@ -382,7 +390,7 @@ Token Pass1::Impl::Scan() {
         t.cls = kEnd;
         t.line = line_;
         addrPending_ = false;
-        return t;
+        return;
       }
       continue;
     }
@@ -401,7 +409,7 @@ Token Pass1::Impl::Scan() {
   auto takeUntilSemicolon = [&] {
     std::size_t semi = b.find(';', bpos_);
     std::size_t stop = semi == std::string::npos ? b.size() : semi;
-    std::string s = b.substr(bpos_, stop - bpos_);
+    std::string_view s = std::string_view(b).substr(bpos_, stop - bpos_);
     bpos_ = semi == std::string::npos ? b.size() : semi + 1;
     return s;
   };
@@ -412,9 +420,9 @@ Token Pass1::Impl::Scan() {
     while (i < b.size() && (IsDigit(b[i]) || b[i] == '.')) ++i;
     if (i > bpos_) {
       t.raw = kRawTime;
-      t.text = b.substr(bpos_, i - bpos_);
+      t.text.assign(b, bpos_, i - bpos_);
       bpos_ = i;
-      return t;
+      return;
     }
   }
   if (jumpMode_) {
@@ -422,7 +430,7 @@ Token Pass1::Impl::Scan() {
     t.raw = kRawJumpLabel;
     t.text = Upper(takeUntilSemicolon());
     if (t.text.size() > kMaxTokenLength) t.text.resize(kMaxTokenLength);
-    return t;
+    return;
   }
   char c = b[bpos_];
   if (c == '#') {
@@ -430,14 +438,14 @@ Token Pass1::Impl::Scan() {
     t.raw = kRawStep;
     t.text = Upper(takeUntilSemicolon());
     if (t.text.size() > kMaxLabelLength) t.text.resize(kMaxLabelLength);
-    return t;
+    return;
   }
   if (c == '\'') {
     ErrorText(kTxtInvalidOperand, line_);
     std::size_t close = b.find('\'', bpos_ + 1);
     std::size_t stop = close == std::string::npos ? b.size() : close + 1;
     t.raw = kRawString;
-    t.text = b.substr(bpos_, stop - bpos_);
+    t.text.assign(b, bpos_, stop - bpos_);
     bpos_ = stop;
   } else if (c == ':') {
     ++bpos_;
@@ -456,7 +464,7 @@ Token Pass1::Impl::Scan() {
       ++bpos_;
       while (bpos_ < b.size() && IsOperandRest(b[bpos_])) ++bpos_;
     }
-    t.text = b.substr(start, bpos_ - start);
+    t.text.assign(b, start, bpos_ - start);
   } else if (c == 'b') {
     ++bpos_;
     t.raw = kRawCode;
@@ -466,14 +474,14 @@ Token Pass1::Impl::Scan() {
     ++bpos_;
     while (bpos_ < b.size() && IsDigit(b[bpos_])) ++bpos_;
     t.raw = kRawCode;
-    t.text = b.substr(start, bpos_ - start);
+    t.text.assign(b, start, bpos_ - start);
   } else {
     ++bpos_;
     t.raw = kRawChar;
     t.text.assign(1, c);
   }
   if (t.text.size() > kMaxTokenLength) t.text.resize(kMaxTokenLength);
-  return t;
+  return;
 }
 
 const ParsedOperand* Pass1::Impl::Parse(Known& k, std::string_view text) {
@@ -744,7 +752,8 @@ int Pass1::Impl::RunA() {
   errors_ = 0;
   labels_.clear();
   Rewind(false);
-  for (Token t = Scan(); t.raw != kRawEnd; t = Scan()) {
+  Token t;
+  for (Scan(t); t.raw != kRawEnd; Scan(t)) {
     if (t.raw != kRawStep) continue;
     const std::string& label = t.text;
     bool known = false;
