@@ -15,7 +15,13 @@ namespace core {
 namespace {
 
 std::mutex g_folderMutex;
-std::string g_programFolder;
+
+// Made on first use: a file-scope string may be asked for by another file's static initialiser
+// before its own constructor ran, which then drops what was stored.
+std::string& ProgramFolderSlot() {
+  static std::string folder;
+  return folder;
+}
 
 std::string MruKey(int n) {
   char key[40];
@@ -27,13 +33,14 @@ std::string MruKey(int n) {
 
 void SetProgramFolder(std::string folder) {
   std::lock_guard<std::mutex> lock(g_folderMutex);
-  g_programFolder = std::move(folder);
+  ProgramFolderSlot() = std::move(folder);
 }
 
 std::string ProgramFolder() {
   std::lock_guard<std::mutex> lock(g_folderMutex);
-  if (g_programFolder.empty()) g_programFolder = plat::ProgramDir();
-  return g_programFolder;
+  std::string& folder = ProgramFolderSlot();
+  if (folder.empty()) folder = plat::ProgramDir();
+  return folder;
 }
 
 std::string ProgramSettingsPath() { return ProgramFolder() + "/" + kSettingsFileName; }

@@ -1,7 +1,6 @@
 // Button pictures: every drawing of our own renders, the theme serves where it has the name,
 // and without any theme the program still draws its own.
 #include <QAction>
-#include <QColor>
 #include <QActionGroup>
 #include <QDir>
 #include <QIcon>
@@ -10,10 +9,10 @@
 #include <QPushButton>
 #include <gtest/gtest.h>
 
-#include <algorithm>
 
 #include "platui/commands.h"
 #include "platui/icons.h"
+#include "support/picture_check.h"
 #include "test_app.h"
 
 namespace {
@@ -63,18 +62,8 @@ TEST(Icons, NoPictureReadsAsDisabled) {
   EnsureTestApp();
   for (const QString& f : QDir(":/platui/icons").entryList({"*.svg"})) {
     const QByteArray name = f.chopped(4).toLatin1();
-    const QImage img =
-        platui::Icon(name.constData()).pixmap(18, 18, QIcon::Normal).toImage().convertToFormat(QImage::Format_ARGB32);
-    int darkest = 255, strongest = 0;
-    for (int y = 0; y < img.height(); ++y)
-      for (int x = 0; x < img.width(); ++x) {
-        const QColor c = img.pixelColor(x, y);
-        if (c.alpha() < 200) continue;
-        darkest = std::min(darkest, qGray(c.rgb()));
-        strongest = std::max(strongest, c.hsvSaturation());
-      }
-    EXPECT_TRUE(darkest < 90 || strongest > 64) << name.constData() << ": darkest " << darkest << ", saturation "
-                                                << strongest;
+    const testpics::Stroke pic = testpics::Measure(platui::Icon(name.constData()), QSize(18, 18));
+    EXPECT_TRUE(pic.LooksEnabled()) << name.constData() << ": " << pic.Text();
   }
 }
 

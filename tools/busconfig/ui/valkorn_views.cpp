@@ -155,6 +155,10 @@ ParticipantDialog::ParticipantDialog(fieldbus::Configuration& config, const busc
   bcviews::TranslateForm(*this, messages.texts);
 }
 
+// A dialog still shown when it goes hides in the base class, after the editor is gone; the type
+// box's focus loss then must not reach it.
+ParticipantDialog::~ParticipantDialog() { type_->disconnect(this); }
+
 bool ParticipantDialog::Begin(int number, std::string_view modeKey) {
   if (!editor_.Begin(number, modeKey)) return false;
   setWindowTitle(Q(editor_.caption));

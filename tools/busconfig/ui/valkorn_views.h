@@ -23,6 +23,7 @@ namespace valkorn {
 class ParticipantDialog : public bcviews::HelpDialog {
  public:
   ParticipantDialog(fieldbus::Configuration& config, const busconfig::Messages& messages, QWidget* parent = nullptr);
+  ~ParticipantDialog() override;
   // Fills the fields; false when the editor refuses (no types), and the dialog is not shown.
   bool Begin(int number, std::string_view modeKey);
   fieldbus::ParticipantEditor& Editor() { return editor_; }

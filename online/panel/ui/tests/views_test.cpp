@@ -3,9 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
-#include <QColor>
-#include <QIcon>
-#include <QImage>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -15,7 +12,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -26,6 +22,7 @@
 #include <QTreeWidget>
 #include "panel/control_panel.h"
 #include "panel/terminal.h"
+#include "support/picture_check.h"
 #include "panelui/goto_dialog.h"
 #include "panelui/views.h"
 #include "platui/widgets.h"
@@ -116,17 +113,8 @@ TEST_F(OnlineViews, TheControlPanelShowsTheControllerAndSendsItsButtons) {
   }
   // An enabled state button must not look disabled: its picture has a dark or a strongly coloured stroke.
   for (QAbstractButton* b : {view.run, view.stop, view.brk, view.unload, view.boot}) {
-    const QImage img = b->icon().pixmap(b->iconSize(), QIcon::Normal).toImage().convertToFormat(QImage::Format_ARGB32);
-    int darkest = 255, strongest = 0;
-    for (int y = 0; y < img.height(); ++y)
-      for (int x = 0; x < img.width(); ++x) {
-        const QColor c = img.pixelColor(x, y);
-        if (c.alpha() < 200) continue;
-        darkest = std::min(darkest, qGray(c.rgb()));
-        strongest = std::max(strongest, c.hsvSaturation());
-      }
-    EXPECT_TRUE(darkest < 90 || strongest > 128) << b->toolTip().toStdString() << ": darkest " << darkest
-                                                 << ", saturation " << strongest;
+    const testpics::Stroke pic = testpics::Measure(b->icon(), b->iconSize());
+    EXPECT_TRUE(pic.LooksEnabled()) << b->toolTip().toStdString() << ": " << pic.Text();
   }
   view.run->click();
   ASSERT_TRUE(Until([&] {
