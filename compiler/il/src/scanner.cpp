@@ -1,15 +1,13 @@
 #include "il/charset.h"
 #include "il/il.h"
 
-#include <array>
 #include <cctype>
 #include <cstring>
 
 namespace il {
 namespace {
 
-// Pattern mini-language: '9' one or more decimal digits, 'h' one or more hexadecimal digits,
-// every other character stands for itself.
+// The token shapes: n stands for one or more decimal digits, h for hexadecimal ones.
 enum class Shape {
   kBit3,       // [AE]n.n.n
   kBit2,       // [AEMF]n.n
@@ -29,77 +27,8 @@ enum class Shape {
   kNumber,     // n
 };
 
-struct Pattern {
-  const char* text;
-  Shape shape;
-};
-
-// Order matters only for equal lengths, which these patterns never produce.
-constexpr Pattern kPatterns[] = {
-    {"A9.9.9", Shape::kBit3},   {"E9.9.9", Shape::kBit3},   {"A9.9", Shape::kBit2},
-    {"E9.9", Shape::kBit2},     {"M9.9", Shape::kBit2},     {"F9.9", Shape::kBit2},
-    {"P9", Shape::kProgram},    {"PS9", Shape::kProgram},   {"F", Shape::kSingleBit},
-    {"S", Shape::kSingleBit},   {"AW9.9", Shape::kWord2},   {"EW9.9", Shape::kWord2},
-    {"AW9", Shape::kWord1},     {"EW9", Shape::kWord1},     {"MW9", Shape::kWord1},
-    {"ZW9", Shape::kWord1},     {"ZV9", Shape::kWord1},     {"FW9", Shape::kWord1},
-    {"AV9", Shape::kWord1},     {"EV9", Shape::kWord1},     {"FV9", Shape::kWord1},
-    {"MV9", Shape::kWord1},     {"R9", Shape::kWord1},      {"O9", Shape::kWord1},
-    {"FW", Shape::kWordAlone},  {"TV9", Shape::kTimerWord}, {"TW9", Shape::kTimerWord},
-    {"T9", Shape::kTimer},      {"TA9", Shape::kTimer},     {"TE9", Shape::kTimer},
-    {"Z9", Shape::kCounter},    {"#9", Shape::kStep},       {"@9", Shape::kConstDec},
-    {"@-9", Shape::kConstNeg},  {"@$h", Shape::kConstHex},  {"9.9", Shape::kTimeConst},
-    {"9", Shape::kNumber},
-};
-
-constexpr int MostPatternsOfOneFirst() {
-  int most = 0;
-  for (int c = 0; c < 128; ++c) {
-    int n = 0;
-    for (const Pattern& p : kPatterns) n += p.text[0] == '9' ? (c >= '0' && c <= '9') : p.text[0] == c;
-    most = n > most ? n : most;
-  }
-  return most;
-}
-
-// The patterns that can start with each character, in table order: most characters start none.
-struct Candidates {
-  const Pattern* list[MostPatternsOfOneFirst()];
-  int count = 0;
-};
-const std::array<Candidates, 128>& PatternsByFirst() {
-  static const std::array<Candidates, 128> table = [] {
-    std::array<Candidates, 128> t{};
-    for (const Pattern& p : kPatterns) {
-      for (int c = 0; c < 128; ++c) {
-        const bool starts = p.text[0] == '9' ? (c >= '0' && c <= '9') : p.text[0] == c;
-        if (starts) t[static_cast<std::size_t>(c)].list[t[static_cast<std::size_t>(c)].count++] = &p;
-      }
-    }
-    return t;
-  }();
-  return table;
-}
-
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsHex(char c) { return IsDigit(c) || ((c | 0x20) >= 'a' && (c | 0x20) <= 'f'); }
-
-std::size_t Match(const char* pat, std::string_view s) {
-  std::size_t i = 0;
-  for (const char* p = pat; *p; ++p) {
-    if (*p == '9' || *p == 'h') {
-      std::size_t start = i;
-      if (*p == '9')
-        while (i < s.size() && IsDigit(s[i])) ++i;
-      else
-        while (i < s.size() && IsHex(s[i])) ++i;
-      if (i == start) return 0;
-    } else {
-      if (i >= s.size() || s[i] != *p) return 0;
-      ++i;
-    }
-  }
-  return i;
-}
 
 // The numbers of a matched text in order, read like "%u" (wrapping at 32 bits).
 int Numbers(std::string_view s, std::int64_t out[3], bool hex = false) {
@@ -124,21 +53,90 @@ int Numbers(std::string_view s, std::int64_t out[3], bool hex = false) {
 
 constexpr CharSet IsCharToken("()*+,-/abcdfgijlmnoqrsuvwx");
 
-// The longest pattern that `rest` (not empty, first character below 128) starts with, and
-// its length; null when none.
-const Pattern* Longest(std::string_view rest, std::size_t* length) {
-  std::size_t best = 0;
-  const Pattern* bestPat = nullptr;
-  const Candidates& candidates = PatternsByFirst()[static_cast<unsigned char>(rest[0])];
-  for (int i = 0; i < candidates.count; ++i) {
-    std::size_t n = Match(candidates.list[i]->text, rest);
-    if (n > best) {
-      best = n;
-      bestPat = candidates.list[i];
+std::size_t Digits(std::string_view s, std::size_t i) {
+  std::size_t j = i;
+  while (j < s.size() && IsDigit(s[j])) ++j;
+  return j - i;
+}
+
+// Past "n" from i, and past ".n" when one follows: the end, or i when no digit is there.
+std::size_t Number(std::string_view s, std::size_t i, bool dotted) {
+  std::size_t j = i + Digits(s, i);
+  if (j == i || !dotted || j >= s.size() || s[j] != '.') return j;
+  std::size_t d = Digits(s, j + 1);
+  return d ? j + 1 + d : j;
+}
+
+// The shape of the longest token that `rest` (not empty) starts with, and its length; false
+// when none. The first letters decide which shapes can follow.
+bool LongestShape(std::string_view rest, Shape* shape, std::size_t* length) {
+  auto at = [&](std::size_t i) { return i < rest.size() ? rest[i] : '\0'; };
+  auto found = [&](Shape s, std::size_t n) {
+    *shape = s;
+    *length = n;
+    return true;
+  };
+  // A letter pair and a number ("AW12"), when the number is there.
+  auto word = [&](Shape s) {
+    std::size_t d = Digits(rest, 2);
+    return d ? found(s, 2 + d) : false;
+  };
+  const char c = rest[0], c1 = at(1);
+  switch (c) {
+    case 'A':
+    case 'E':
+      if (IsDigit(c1)) {
+        std::size_t two = Number(rest, 1, true);
+        if (two == Number(rest, 1, false)) return false;  // no "n.n"
+        std::size_t d = at(two) == '.' ? Digits(rest, two + 1) : 0;
+        return d ? found(Shape::kBit3, two + 1 + d) : found(Shape::kBit2, two);
+      }
+      if (c1 == 'W') {
+        std::size_t end = Number(rest, 2, true);
+        if (end == 2) return false;
+        return found(end == Number(rest, 2, false) ? Shape::kWord1 : Shape::kWord2, end);
+      }
+      return c1 == 'V' && word(Shape::kWord1);
+    case 'M':
+    case 'F': {
+      const bool single = c == 'F';
+      if (IsDigit(c1)) {
+        std::size_t end = Number(rest, 1, true);
+        if (end != Number(rest, 1, false)) return found(Shape::kBit2, end);
+      } else if (c1 == 'W' || c1 == 'V') {
+        if (word(Shape::kWord1)) return true;
+        if (single && c1 == 'W') return found(Shape::kWordAlone, 2);
+      }
+      return single && found(Shape::kSingleBit, 1);
     }
+    case 'P':
+      if (IsDigit(c1)) return found(Shape::kProgram, 1 + Digits(rest, 1));
+      return c1 == 'S' && word(Shape::kProgram);
+    case 'S': return found(Shape::kSingleBit, 1);
+    case 'Z':
+      if (IsDigit(c1)) return found(Shape::kCounter, 1 + Digits(rest, 1));
+      return (c1 == 'W' || c1 == 'V') && word(Shape::kWord1);
+    case 'R':
+    case 'O': return IsDigit(c1) && found(Shape::kWord1, 1 + Digits(rest, 1));
+    case 'T':
+      if (IsDigit(c1)) return found(Shape::kTimer, 1 + Digits(rest, 1));
+      if (c1 == 'V' || c1 == 'W') return word(Shape::kTimerWord);
+      return (c1 == 'A' || c1 == 'E') && word(Shape::kTimer);
+    case '#': return IsDigit(c1) && found(Shape::kStep, 1 + Digits(rest, 1));
+    case '@':
+      if (IsDigit(c1)) return found(Shape::kConstDec, 1 + Digits(rest, 1));
+      if (c1 == '-') return word(Shape::kConstNeg);
+      if (c1 == '$') {
+        std::size_t j = 2;
+        while (j < rest.size() && IsHex(rest[j])) ++j;
+        return j > 2 && found(Shape::kConstHex, j);
+      }
+      return false;
+    default:
+      if (!IsDigit(c)) return false;
+      std::size_t end = Number(rest, 0, true);
+      return found(end == Number(rest, 0, false) ? Shape::kNumber : Shape::kTimeConst, end);
   }
-  *length = best;
-  return bestPat;
 }
 
 // What the scanner passes over between tokens.
@@ -201,7 +199,8 @@ void Scanner::Next(Token& t) {
     t.line = line_;
 
     std::size_t best = 0;
-    const Pattern* bestPat = Longest(rest, &best);
+    Shape shape{};
+    const bool matched = LongestShape(rest, &shape, &best);
     // Relations and word functions.
     std::size_t relLen = 0;
     int relCode = 0;
@@ -229,7 +228,7 @@ void Scanner::Next(Token& t) {
       pos_ += 2;
       return;
     }
-    if (!bestPat) {
+    if (!matched) {
       ++pos_;
       t.text.assign(1, c);
       t.code = uc;
@@ -242,7 +241,7 @@ void Scanner::Next(Token& t) {
     t.text.assign(m);
     pos_ += best;
     std::int64_t n[3] = {0, 0, 0};
-    switch (bestPat->shape) {
+    switch (shape) {
       case Shape::kBit3:
         Numbers(m, n);
         t.code = kBitOperand;
@@ -290,8 +289,8 @@ void Scanner::Next(Token& t) {
       case Shape::kTimer:
       case Shape::kCounter: {
         Numbers(m, n);
-        t.code = bestPat->shape == Shape::kTimerWord ? kTimerWord
-                 : bestPat->shape == Shape::kTimer   ? kTimer
+        t.code = shape == Shape::kTimerWord ? kTimerWord
+                 : shape == Shape::kTimer   ? kTimer
                                                      : kCounter;
         std::size_t letters = IsDigit(m[1]) ? 1 : 2;
         t.kind.assign(m.substr(0, letters));
@@ -309,7 +308,7 @@ void Scanner::Next(Token& t) {
         Numbers(m, n);
         t.code = kConstant;
         t.kind = "@";
-        t.num = bestPat->shape == Shape::kConstNeg ? -n[0] : n[0];
+        t.num = shape == Shape::kConstNeg ? -n[0] : n[0];
         break;
       case Shape::kConstHex:
         Numbers(m.substr(2), n, true);
@@ -337,11 +336,11 @@ bool IsOperandToken(std::string_view text) {
   while (i < text.size() && IsSkipped(text[i])) ++i;
   if (i == text.size()) return false;
   std::size_t n = 0;
-  const Pattern* p = Longest(text.substr(i), &n);
-  if (!p || n > kMaxTokenLength) return false;
+  Shape shape{};
+  if (!LongestShape(text.substr(i), &shape, &n) || n > kMaxTokenLength) return false;
   for (std::size_t j = i + n; j < text.size(); ++j)
     if (!IsSkipped(text[j])) return false;
-  return p->shape != Shape::kTimeConst && p->shape != Shape::kNumber;
+  return shape != Shape::kTimeConst && shape != Shape::kNumber;
 }
 
 bool IsSingleToken(std::string_view text, int code, Token* out) {
