@@ -308,7 +308,8 @@ class Pass1::Impl {
 
   std::size_t pos_ = 0;
   int line_ = 0;
-  std::string buf_;
+  std::string_view buf_;  // the current line: into the text, or into tabbed_
+  std::string tabbed_;
   std::size_t bpos_ = 0;
 
   bool addrPending_ = false, jumpMode_ = false, timeMode_ = false, counterWordMode_ = false;
@@ -338,7 +339,7 @@ void Pass1::Impl::Rewind(bool passB) {
   passB_ = passB;
   pos_ = 0;
   line_ = 0;
-  buf_.clear();
+  buf_ = {};
   bpos_ = 0;
   addrPending_ = jumpMode_ = timeMode_ = counterWordMode_ = false;
   usage_ = 0;
@@ -360,13 +361,18 @@ bool Pass1::Impl::ReadLine() {
       ErrorText(kTxtLineTooLong, line_);
       raw = raw.substr(0, kMaxLineLength);
     }
-    buf_.assign(raw);
-    for (char& c : buf_)
-      if (c == '\t') c = ' ';
-    if (!buf_.empty() && buf_[0] == '?') Error(28, nullptr);
-    std::size_t q = buf_.find('"');
-    if (q != std::string::npos) buf_.resize(q);
-    while (!buf_.empty() && buf_.back() == ' ') buf_.pop_back();
+    std::string_view line = raw;
+    if (line.find('\t') != std::string_view::npos) {  // a line is copied only to blank its tabs
+      tabbed_.assign(line);
+      for (char& c : tabbed_)
+        if (c == '\t') c = ' ';
+      line = tabbed_;
+    }
+    if (!line.empty() && line[0] == '?') Error(28, nullptr);
+    std::size_t q = line.find('"');
+    if (q != std::string_view::npos) line = line.substr(0, q);
+    while (!line.empty() && line.back() == ' ') line.remove_suffix(1);
+    buf_ = line;
     bpos_ = 0;
     if (buf_.empty()) continue;
     return true;
@@ -404,12 +410,12 @@ void Pass1::Impl::Scan(Token& t) {
   t.line = line_;
   t.addr = addrPending_;
   addrPending_ = false;
-  const std::string& b = buf_;
+  const std::string_view b = buf_;
   std::size_t start = bpos_;
   auto takeUntilSemicolon = [&] {
     std::size_t semi = b.find(';', bpos_);
     std::size_t stop = semi == std::string::npos ? b.size() : semi;
-    std::string_view s = std::string_view(b).substr(bpos_, stop - bpos_);
+    std::string_view s = b.substr(bpos_, stop - bpos_);
     bpos_ = semi == std::string::npos ? b.size() : semi + 1;
     return s;
   };
