@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <string_view>
 
 #include "il/il.h"
 
@@ -175,7 +176,7 @@ void Generator::ConsultFieldbus() {
 Generator::Operand Generator::ResolveBit(const Node* leaf) {
   Operand o;
   o.letters = leaf->letters;
-  const std::string& k = leaf->letters;
+  const std::string_view k = leaf->letters;  // a view compares its length first
   auto bad = [&]() {
     diag_.Reported("unknown bit operand.");
     o.cls = Operand::kNone;
@@ -235,7 +236,7 @@ Generator::Operand Generator::ResolveBit(const Node* leaf) {
 Generator::Operand Generator::ResolveWord(const Node* leaf) {
   Operand o;
   o.letters = leaf->letters;
-  const std::string& k = leaf->letters;
+  const std::string_view k = leaf->letters;  // a view compares its length first
   auto bad = [&]() {
     diag_.Reported("unknown word operand.");
     o.cls = Operand::kNone;
@@ -1228,7 +1229,7 @@ void Generator::DelayTimer(const Operand& t, bool offDelay) {
 void Generator::SetReset(const Node* n, bool set) {
   const Node* leaf = n->left.get();
   const Node* value = n->right.get();
-  const std::string& k = leaf->letters;
+  const std::string_view k = leaf->letters;  // a view compares its length first
   if (k == "TV" || k == "TW") {
     diag_.Reported("unknown bit operand.");
     return;
