@@ -339,15 +339,26 @@ TEST_F(Elements, InvalidOperandsAreDrawnRed) {
   EXPECT_TRUE(Drew(dc, "000000 \"I99.99\""));
 }
 
-TEST_F(Elements, TextsTheFilesCannotHoldAreRefused) {
-  LadderDocument doc(host);
-  NetworkListWindow window(&doc.Working());
+// An editor on a new program, laid out, with its one empty rung.
+struct EmptyRungEditor {
+  explicit EmptyRungEditor(const Host& host) : doc(host), window(&doc.Working()), editor(doc, window, clip) {
+    window.ResetHeights(lc);
+    rung = static_cast<Rung*>(doc.Working().GetAt(0)->root.get());
+  }
+  LadderDocument doc;
+  NetworkListWindow window;
   EditorClipboard clip;
-  LadderEditor editor(doc, window, clip);
+  LadderEditor editor;
   RecordingPainter dc;
   LayoutContext lc{dc, 14, 1, false, 1, 40, 600};
-  window.ResetHeights(lc);
-  auto* rung = static_cast<Rung*>(doc.Working().GetAt(0)->root.get());
+  Rung* rung = nullptr;
+};
+
+TEST_F(Elements, TextsTheFilesCannotHoldAreRefused) {
+  EmptyRungEditor e(host);
+  LadderEditor& editor = e.editor;
+  LayoutContext& lc = e.lc;
+  Rung* rung = e.rung;
   editor.SelectElement(0, Hit{rung, 0, false, {}, {}, -1});
   ASSERT_TRUE(editor.Execute(kCmdContact, lc));
   const Element* contact = editor.clipboard().select;
@@ -367,14 +378,10 @@ TEST_F(Elements, TextsTheFilesCannotHoldAreRefused) {
 }
 
 TEST_F(Elements, ABoxNameTypedOverTheNameRefitsTheBox) {
-  LadderDocument doc(host);
-  NetworkListWindow window(&doc.Working());
-  EditorClipboard clip;
-  LadderEditor editor(doc, window, clip);
-  RecordingPainter dc;
-  LayoutContext lc{dc, 14, 1, false, 1, 40, 600};
-  window.ResetHeights(lc);
-  auto* rung = static_cast<Rung*>(doc.Working().GetAt(0)->root.get());
+  EmptyRungEditor e(host);
+  LadderEditor& editor = e.editor;
+  LayoutContext& lc = e.lc;
+  Rung* rung = e.rung;
   editor.clipboard().SetInsertName(">");
   editor.SelectElement(0, Hit{rung, 0, false, {}, {}, -1});
   ASSERT_TRUE(editor.Execute(kCmdBox, lc));
