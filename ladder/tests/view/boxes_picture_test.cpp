@@ -4,9 +4,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <QDir>
-#include <QFontDatabase>
-#include <QGuiApplication>
 #include <QImage>
 #include <cstring>
 #include <filesystem>
@@ -18,19 +15,12 @@
 #include "ladder/layout.h"
 #include "ladder/pou_list.h"
 #include "qt_painter.h"
+#include "view_test_support.h"
 
 using namespace ladder;
 namespace fs = std::filesystem;
 
 namespace {
-
-QGuiApplication& App() {
-  static int argc = 1;
-  static char arg0[] = "ladder_view_tests";
-  static char* argv[] = {arg0, nullptr};
-  static QGuiApplication app(argc, argv);
-  return app;
-}
 
 struct ProjectHost : PouHost {
   std::map<std::string, std::string> modules;
@@ -100,7 +90,7 @@ void WritePump(const fs::path& path) {
 }  // namespace
 
 TEST(BoxesPicture, BoxesFittedToTheirDescriptions) {
-  App();
+  viewtest::App();
   editors::SetDisplayNotation(editors::kEnglish);
   const fs::path dir = fs::temp_directory_path() / ("ladder_boxes_" + std::to_string(getpid()));
   fs::create_directories(dir);
@@ -114,11 +104,7 @@ TEST(BoxesPicture, BoxesFittedToTheirDescriptions) {
   host.modules["CMP7"] = (dir / "CZ0B07V1.MFU").string();
   host.Descriptions().SetPictureFolders({dir.string()});
 
-  QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-  font.setPixelSize(13);
-  ladderview::QtFontMetrics metrics(font);
-  LDInitMetrics(metrics);
-  const int u = LDSetScale(LibraryMetrics().baseUnit, 100);
+  const int u = viewtest::InitMetricsAt100();
 
   std::vector<Rung> rungs(4);
   // A compare box with its power input and two values, an invalid operand.
@@ -150,7 +136,7 @@ TEST(BoxesPicture, BoxesFittedToTheirDescriptions) {
   QImage image(900, 1300, QImage::Format_RGB32);
   image.fill(Qt::white);
   QPainter qp(&image);
-  qp.setFont(font);
+  qp.setFont(viewtest::ViewFont());
   ladderview::QtPainter dc(qp);
   LayoutContext lc{dc, u, 1, false, 1, LibraryMetrics().numberColumn, 760};
   lc.host = &host;
@@ -189,8 +175,6 @@ TEST(BoxesPicture, BoxesFittedToTheirDescriptions) {
     }
   EXPECT_GT(blue, 100);
 
-  const QString out = ZVK_ARTIFACT_DIR;
-  QDir().mkpath(out);
-  EXPECT_TRUE(image.copy(0, 0, right + 3 * u, top).save(out + "/ladder-boxes.png"));
+  EXPECT_TRUE(viewtest::SaveArtifact(image.copy(0, 0, right + 3 * u, top), "ladder-boxes.png"));
   fs::remove_all(dir);
 }

@@ -1,25 +1,15 @@
 // A rung with every element kind drawn by the Qt painter offscreen, saved as rung-elements.png.
 #include <gtest/gtest.h>
 
-#include <QDir>
-#include <QFontDatabase>
-#include <QGuiApplication>
 #include <QImage>
 
 #include "ladder/layout.h"
 #include "qt_painter.h"
+#include "view_test_support.h"
 
 using namespace ladder;
 
 namespace {
-
-QGuiApplication& App() {
-  static int argc = 1;
-  static char arg0[] = "ladder_view_tests";
-  static char* argv[] = {arg0, nullptr};
-  static QGuiApplication app(argc, argv);
-  return app;
-}
 
 template <typename G, typename... T>
 ElementPtr Group(T&&... e) {
@@ -75,20 +65,16 @@ Rung EveryKind() {
 }  // namespace
 
 TEST(RungPicture, EveryElementKindOnQtPainter) {
-  App();
-  QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-  font.setPixelSize(13);
-  ladderview::QtFontMetrics metrics(font);
-  LDInitMetrics(metrics);
-  const int u = LDSetScale(LibraryMetrics().baseUnit, 100);
+  viewtest::App();
+  const int u = viewtest::InitMetricsAt100();
   ASSERT_GT(u, 4);
 
   QImage image(1200, 900, QImage::Format_RGB32);
   image.fill(Qt::white);
   QPainter qp(&image);
-  qp.setFont(font);
+  qp.setFont(viewtest::ViewFont());
   ladderview::QtPainter dc(qp);
-  EXPECT_EQ(dc.TextWidth("E1.0"), metrics.TextWidth("E1.0"));
+  EXPECT_EQ(dc.TextWidth("E1.0"), viewtest::ViewMetrics().TextWidth("E1.0"));
   LayoutContext lc{dc, u, 1, false, 1, LibraryMetrics().numberColumn, 1100};
 
   Rung rung = EveryKind();
@@ -117,7 +103,5 @@ TEST(RungPicture, EveryElementKindOnQtPainter) {
   ASSERT_TRUE(HitRung(rung, lc, jump.labelRect.left + 1, jump.labelRect.top + 1, hit));
   EXPECT_EQ(hit.text, "NEXT");
 
-  const QString dir = ZVK_ARTIFACT_DIR;
-  QDir().mkpath(dir);
-  EXPECT_TRUE(image.copy(0, 0, x + 3 * u, top + rows * u + 2 * u).save(dir + "/rung-elements.png"));
+  EXPECT_TRUE(viewtest::SaveArtifact(image.copy(0, 0, x + 3 * u, top + rows * u + 2 * u), "rung-elements.png"));
 }
