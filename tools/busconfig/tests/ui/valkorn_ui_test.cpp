@@ -248,11 +248,32 @@ TEST_F(ValkornUiTest, TabGoesFromEditToEditOfTheParticipantEditor) {
   const auto focused = [] {
     QWidget* at = QApplication::focusWidget();
     if (at != nullptr && qobject_cast<QComboBox*>(at->parentWidget()) != nullptr) at = at->parentWidget();
-    return at != nullptr ? at->objectName() : QString("none");
+    return at != nullptr ? at->objectName().toStdString() : std::string("none");
   };
   d.findChild<QLineEdit*>("TN_Edit")->setFocus();
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
   EXPECT_EQ(focused(), "Typ_ComboBox");
+  // On from the type box through the counts and the comment to the buttons; what is typed lands
+  // in the field that has the focus, the type stays.
+  const char* order[] = {"EW_Edit", "AW_Edit", "Komment_Edit", "OK_button"};
+  for (const char* name : order) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(focused(), name);
+    if (focused() == "EW_Edit") QTest::keyClicks(QApplication::focusWidget(), "4");
+  }
+  EXPECT_EQ(d.findChild<QComboBox*>("Typ_ComboBox")->currentText(), "Digital I/O");
+  EXPECT_EQ(d.findChild<QLineEdit*>("EW_Edit")->text(), "4");
+  for (const char* name : {"Komment_Edit", "AW_Edit", "EW_Edit", "Typ_ComboBox", "TN_Edit"}) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    EXPECT_EQ(focused(), name) << "back";
+  }
+  // A type with fixed counts: the disabled counts are passed over.
+  auto* type = d.findChild<QComboBox*>("Typ_ComboBox");
+  type->setCurrentIndex(1);
+  emit type->textActivated("Drive");
+  type->setFocus();
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  EXPECT_EQ(focused(), "Komment_Edit");
   rec.answers = {busconfig::kIdNo};
 }
 
