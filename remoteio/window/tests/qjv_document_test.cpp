@@ -56,6 +56,35 @@ class QjvDocumentTest : public WorkspaceTest {
   ws::CQJVDoc* doc = nullptr;
 };
 
+// The window's commands go to the pane that had the focus last: the picture, or the list below.
+TEST_F(QjvDocumentTest, EditCommandsGoToThePictureWhenItHasTheFocus) {
+  auto* frame = dynamic_cast<ws::CQJVChildFrame*>(doc->Frame());
+  ASSERT_NE(frame, nullptr);
+  rioui::CQJVGraphView* graph = frame->FrameView()->Graph();
+  auto* list = frame->FrameView()->KonfView();
+  ASSERT_TRUE(graph && list);
+  list->SelectSlot(5);
+  graph->SelectSlot(1);
+  graph->setFocus();
+  EXPECT_EQ(doc->View(), graph);
+  ASSERT_TRUE(platui::SetClipboardText("before"));
+  EXPECT_TRUE(Enabled(rioui::CQJVKonfView::kCopy));
+  app_->Router().Execute(rioui::CQJVKonfView::kCopy);
+  std::string text;
+  ASSERT_TRUE(platui::GetClipboardText(text));
+  EXPECT_EQ(text, rio::ClipboardText(*doc->Model().GetModule(1)));
+  // Cut in the picture, Paste in the list's slot.
+  app_->Router().Execute(rioui::CQJVKonfView::kCut);
+  EXPECT_EQ(doc->Model().GetModule(1), nullptr);
+  list->setFocus();
+  EXPECT_EQ(doc->View(), list);
+  EXPECT_FALSE(Enabled(rioui::CQJVKonfView::kCopy));  // the list's slot 5 is empty
+  app_->Router().Execute(rioui::CQJVKonfView::kPaste);
+  ASSERT_NE(doc->Model().GetModule(5), nullptr);
+  EXPECT_EQ(doc->Model().GetModule(5)->comment, "in");
+  EXPECT_TRUE(doc->IsModified());
+}
+
 TEST_F(QjvDocumentTest, OpensTheProjectFilesSection) {
   EXPECT_EQ(doc->Path(), file);
   EXPECT_EQ(doc->Title(), "QJV Configuration");
