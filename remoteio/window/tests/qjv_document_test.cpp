@@ -183,6 +183,53 @@ TEST_F(QjvDocumentTest, DefaultSettingsThroughTheCommand) {
   EXPECT_EQ(plat::GetProfileString(file, "QXWX_IO", "IO_1", ""), "10,8,1,0,0,3,-1,\"in\"");
 }
 
+// After a restart the floating bar comes back where it was: not at the screen's corner over the
+// main menu.
+TEST_F(QjvDocumentTest, TheCatalogueBarComesBackWhereItWasAfterARestart) {
+  const auto bar = [&] {
+    return dynamic_cast<rioui::CQJVCatalogBar*>(
+        app_->Frame()->findChild<QDockWidget*>(QString::number(rioui::CQJVCatalogBar::kBarId)));
+  };
+  ASSERT_NE(bar(), nullptr);
+  Pump();
+  ASSERT_TRUE(bar()->isVisible());
+  ASSERT_TRUE(bar()->isFloating());
+  // Moved by the user to a place of its own over the document windows.
+  const QRect client(app_->Frame()->findChild<QMdiArea*>()->mapToGlobal(QPoint(0, 0)),
+                     app_->Frame()->findChild<QMdiArea*>()->size());
+  const QPoint place = client.topLeft() + QPoint(40, 30);
+  bar()->move(place);
+  Pump();
+  const QPoint before = bar()->frameGeometry().topLeft();
+  EXPECT_EQ(before, place);
+  for (int start = 1; start <= 2; ++start) {
+    Stop();
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(app_->OpenProject("Rio"));
+    doc = dynamic_cast<ws::CQJVDoc*>(app_->OpenDocumentFile("IOConfig"));
+    ASSERT_NE(doc, nullptr);
+    Pump();
+    ASSERT_NE(bar(), nullptr);
+    ASSERT_TRUE(bar()->isVisible()) << "start " << start;
+    ASSERT_TRUE(bar()->isFloating()) << "start " << start;
+    EXPECT_EQ(bar()->frameGeometry().topLeft(), before) << "start " << start;
+    auto* menu = app_->Frame()->findChild<QMenuBar*>();
+    EXPECT_FALSE(bar()->frameGeometry().intersects(QRect(menu->mapToGlobal(QPoint(0, 0)), menu->size())));
+  }
+  // A place on no screen is not taken: the bar goes over the document windows' area.
+  Stop();
+  const std::string section = "DockBarState-SCBar-" + std::to_string(rioui::CQJVCatalogBar::kBarId);
+  ASSERT_EQ(plat::GetProfileString(ini_, section, "floatX", ""), std::to_string(before.x()));
+  plat::WriteProfileString(ini_, section, "floatX", "100000");
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(app_->OpenProject("Rio"));
+  ASSERT_NE(app_->OpenDocumentFile("IOConfig"), nullptr);
+  Pump();
+  auto* mdi = app_->Frame()->findChild<QMdiArea*>();
+  const QRect area(mdi->mapToGlobal(QPoint(0, 0)), mdi->size());
+  EXPECT_TRUE(area.contains(bar()->geometry().topLeft())) << bar()->geometry().x() << "," << bar()->geometry().y();
+}
+
 TEST_F(QjvDocumentTest, TheListAndTheCatalogueBarInTheWindow) {
   auto* view = dynamic_cast<rioui::CQJVKonfView*>(doc->View());
   ASSERT_NE(view, nullptr);
