@@ -209,13 +209,7 @@ void CQJVGraphView::dragMoveEvent(QDragMoveEvent* e) {
   const QPoint at = e->position().toPoint();
   const int slot = doc_.IsOnline() ? -1 : layout_.HitTest(at.x(), at.y());
   SetDropTarget(slot);
-  if (slot < 0) {
-    e->ignore();
-    return;
-  }
-  if (e->mimeData()->hasFormat(kSlotMime))
-    e->setDropAction(e->modifiers() & Qt::ControlModifier ? Qt::CopyAction : Qt::MoveAction);
-  e->accept();
+  AnswerDragOver(*e, slot);
 }
 
 void CQJVGraphView::dragLeaveEvent(QDragLeaveEvent* e) {

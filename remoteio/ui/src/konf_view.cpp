@@ -43,6 +43,16 @@ bool DropOnSlot(rio::KonfListModel& model, const QMimeData* mime, int target, bo
   return false;
 }
 
+void AnswerDragOver(QDragMoveEvent& e, int slot) {
+  if (slot < 0) {
+    e.ignore();
+    return;
+  }
+  if (e.mimeData()->hasFormat(kSlotMime))
+    e.setDropAction(e.modifiers() & Qt::ControlModifier ? Qt::CopyAction : Qt::MoveAction);
+  e.accept();
+}
+
 bool SlotEditCommand(rio::KonfListModel& model, unsigned id, int slot, bool& changed) {
   changed = false;
   switch (id) {
@@ -292,16 +302,7 @@ void CQJVKonfView::dragEnterEvent(QDragEnterEvent* e) {
   else e->ignore();
 }
 
-void CQJVKonfView::dragMoveEvent(QDragMoveEvent* e) {
-  const int slot = SlotAt(e->position().toPoint());
-  if (slot < 0) {
-    e->ignore();
-    return;
-  }
-  if (e->mimeData()->hasFormat(kSlotMime))
-    e->setDropAction(e->modifiers() & Qt::ControlModifier ? Qt::CopyAction : Qt::MoveAction);
-  e->accept();
-}
+void CQJVKonfView::dragMoveEvent(QDragMoveEvent* e) { AnswerDragOver(*e, SlotAt(e->position().toPoint())); }
 
 void CQJVKonfView::dropEvent(QDropEvent* e) {
   const int target = SlotAt(e->position().toPoint());

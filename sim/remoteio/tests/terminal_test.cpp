@@ -156,6 +156,12 @@ TEST_F(TerminalTest, FaultKnobs) {
 
 namespace {
 
+// A terminal command's reply text, or "ERR".
+std::string Ask(sim::Controller& controller, const std::string& command) {
+  Reply r = controller.Execute(sim::Transport::Udp, "!49" + command);
+  return r.kind == Reply::Kind::Text ? r.text : std::string("ERR");
+}
+
 // The terminal filled from the command line's options, as zvksim's --ext gives them.
 TEST(TerminalOptions, ModulesAndDiagnosisFromTheOptions) {
   sim::Options o;
@@ -164,10 +170,7 @@ TEST(TerminalOptions, ModulesAndDiagnosisFromTheOptions) {
   o.extensions["rio.diag"] = "2:130:5,3:0:200,9:1:1";
   simtest::SimFixture fixture(o);
   ASSERT_TRUE(fixture.started) << fixture.error;
-  auto ask = [&](const std::string& command) {
-    Reply r = fixture.controller->Execute(sim::Transport::Udp, "!49" + command);
-    return r.kind == Reply::Kind::Text ? r.text : std::string("ERR");
-  };
+  const auto ask = [&](const std::string& command) { return Ask(*fixture.controller, command); };
   const std::pair<const char*, const char*> cases[] = {
       {"DM", "=4"},          {"DM0", "=208,2,BN-208,Bus node"}, {"DM1", "=10,3,DI-8,Digital inputs"},
       {"DM2", "=130,4,AI-4,Analog inputs"}, {"DM3", "=20,5,DO-8,Digital outputs"}, {"DM4", "ERR"},
@@ -192,10 +195,7 @@ TEST(TerminalOptions, LinesTextsAndTraceFromTheOptions) {
   o.extensions["rio.trace"] = "0:1:2:3:4:0:1:130:5:0,1:2:3";
   simtest::SimFixture fixture(o);
   ASSERT_TRUE(fixture.started) << fixture.error;
-  auto ask = [&](const std::string& command) {
-    Reply r = fixture.controller->Execute(sim::Transport::Udp, "!49" + command);
-    return r.kind == Reply::Kind::Text ? r.text : std::string("ERR");
-  };
+  const auto ask = [&](const std::string& command) { return Ask(*fixture.controller, command); };
   const std::pair<const char*, const char*> cases[] = {
       {"PI1", "=2"},
       {"PI1.1", "=9,128,0,0,8"},

@@ -6,6 +6,7 @@
 #include <QTreeWidget>
 #include <functional>
 
+class QDragMoveEvent;
 class QMimeData;
 
 #include "platui/commands.h"
@@ -31,6 +32,8 @@ bool IsModuleDrag(const QMimeData* mime);
 // A drop on a slot: a slot's module moves there (a copy with copy set), a catalogue entry goes in
 // with its default parameters. True when the configuration changed.
 bool DropOnSlot(rio::KonfListModel& model, const QMimeData* mime, int target, bool copy);
+// A drag over a slot (-1: none) is taken, a slot's module as a move or with Ctrl as a copy.
+void AnswerDragOver(QDragMoveEvent& e, int slot);
 // Edit Delete, Cut, Copy and Paste on the module of a slot, and their update; false for another
 // command. changed: the configuration changed.
 bool SlotEditCommand(rio::KonfListModel& model, unsigned id, int slot, bool& changed);
