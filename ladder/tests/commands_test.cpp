@@ -395,6 +395,12 @@ TEST(Commands, MuxTakesMoreInputs) {
   ASSERT_TRUE(BoxExecute(slot, kCmdCutElement, {1, false}, clip));
   EXPECT_EQ(box.Pins().size(), before);
   EXPECT_EQ(static_cast<Operand&>(*clip.pin).Text(), "???");
+  // On the body (part 0) a last input is appended.
+  ASSERT_TRUE(BoxCanExecute(box, kCmdAddInput, {0, false}, clip));
+  ASSERT_TRUE(BoxExecute(slot, kCmdAddInput, {0, false}, clip));
+  ASSERT_EQ(box.Pins().size(), before + 1);
+  EXPECT_EQ(static_cast<Operand&>(*box.Pins()[0]).Text(), "K");
+  EXPECT_EQ(static_cast<Operand&>(*box.Pins().back()).Text(), "???");
 }
 
 TEST(Commands, FunctionBlockBoxCommands) {

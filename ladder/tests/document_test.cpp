@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -120,7 +122,7 @@ TEST(Document, AFailedLetterCodeTextLeavesTheOldPairAndNamesIt) {
   Edit(doc);
   std::string error;
   EXPECT_FALSE(doc.Save(kop, &error));
-  EXPECT_EQ(error, "The letter-code text cannot be replaced: " + out);
+  EXPECT_EQ(error, "The letter-code text cannot be replaced: " + out + " (" + std::strerror(EISDIR) + ")");
   EXPECT_EQ(Slurp(kop), oldKop);  // both old, not a new ladder file beside the old text
   EXPECT_TRUE(doc.IsModified());
   int entries = 0;
