@@ -61,6 +61,7 @@ void CLadderDoc::Refresh() {
   }
   host_.Descriptions().Refresh();
   core_.Working().Refresh(host_);
+  host_.Descriptions().DropPrevious();
   if (view_) view_->Reload();
 }
 
