@@ -904,6 +904,7 @@ void Rung::EmitText(TextSink& sink) const {
   for (const auto& e : further)
     if (e) e->EmitText(sink);
   if (lastIsJump) sink.Line("b " + lastCoil->Operand() + ";");
+  else if (skipLast) sink.Line("b;");  // the return: a jump without a label
 }
 
 namespace {
