@@ -59,9 +59,20 @@ void CLadderDoc::Refresh() {
     view_->EndEdit(true);
     view_->Editor().ClearElement();
   }
+  // A box that follows its module's changed parameters changes the program: it wants a save.
+  auto image = [this] {
+    ladder::MemoryStream kop, out;
+    core_.Working().Write(kop, out, host_);
+    return kop.Bytes();
+  };
+  const std::vector<uint8_t> before = image();
   host_.Descriptions().Refresh();
   core_.Working().Refresh(host_);
   host_.Descriptions().DropPrevious();
+  if (image() != before) {
+    core_.SetModified(true);
+    if (frame_) frame_->UpdateTitle();
+  }
   if (view_) view_->Reload();
 }
 

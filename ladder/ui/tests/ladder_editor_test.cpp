@@ -839,6 +839,22 @@ TEST_F(LadderHostTest, ReturnCoilModuleBoxesAndRefusedTexts) {
   ASSERT_TRUE(box && box->IsBox());
   EXPECT_EQ(box->Pins().size(), 4u);
   EXPECT_EQ(box->Outputs().Size(), 2u);
+  // Its description changes: each pin stays with its parameter, and the program wants a save.
+  {
+    auto* typed = const_cast<Box*>(box);
+    const char* texts[] = {"FW1", "V5", "FW3", "FW4"};
+    for (size_t i = 0; i < 4; ++i) typed->Pins()[i] = std::make_unique<Operand>(texts[i]);
+    doc->Core().SetModified(false);
+    std::ofstream mfu(core::GetProject().GetModuleMfuPath(*mixer));
+    mfu << "[MODULE]\r\nINFO_GB=Mixer\r\nFU32_GB=Speed\r\nFU34_GB=Start\r\nFU35_GB=Stop\r\nFU36_GB=Mode\r\n"
+           "FO32_GB=Run\r\nFO33_GB=Fault\r\nFO34_GB=Count\r\n";
+  }
+  app_->UpdateProjectViews(2, mixer);
+  box = static_cast<const Box*>(static_cast<const Assign&>(*rungAt(1)->further.back()).inner.get());
+  std::vector<std::string> pins;
+  for (const auto& p : box->Pins()) pins.push_back(p ? static_cast<const Operand&>(*p).Text() : "");
+  EXPECT_EQ(pins, (std::vector<std::string>{"FW1", "FW3", "FW4", "???"}));
+  EXPECT_TRUE(doc->IsModified());
   // The module leaves the project: every open ladder program follows.
   auto gone = core::GetProject().RemoveModule(mixer);
   app_->UpdateProjectViews(3, nullptr);
