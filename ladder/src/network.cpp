@@ -359,6 +359,8 @@ bool LoadLadderFile(NetworkList& list, const std::string& path, const Host& host
     if (error) *error = "The ladder file cannot be opened: " + path;
     return false;
   }
+  // A new program's file is empty: nothing is missing from it.
+  if (in.GetSize() == 0) return true;
   std::vector<uint8_t> bytes(static_cast<size_t>(in.GetSize()));
   if (in.Read(bytes.data(), in.GetSize()) != in.GetSize()) {
     if (error) *error = "The ladder file cannot be read: " + path;

@@ -58,6 +58,8 @@ TEST(Document, NewAndEmptyProgramsHaveOneNetwork) {
   EXPECT_TRUE(doc.Open(dir / "EMPTY.KOP", &error));
   ASSERT_EQ(doc.Working().GetSize(), 1);
   EXPECT_TRUE(IsEmptyRung(*doc.Working().GetAt(0)));
+  EXPECT_TRUE(error.empty()) << "a new program's empty file is no fault: " << error;
+  EXPECT_TRUE(doc.ReadWhole());
 
   EXPECT_FALSE(doc.Open(dir / "MISSING.KOP", &error));
   EXPECT_NE(error.find("cannot be opened"), std::string::npos) << error;
