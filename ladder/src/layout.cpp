@@ -13,6 +13,13 @@ bool Contains(const Rect& r, int x, int y) {
   return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
 }
 
+bool IsCommentField(const Hit& hit) {
+  const Element* e = hit.element;
+  if (!e || !hit.hasText) return false;
+  if (e->IsContact() || e->IsBox()) return hit.part == 1;
+  return e->Kind() == kKindRung && hit.part < 0;
+}
+
 bool IsOperandField(const Hit& hit) {
   const Element* e = hit.element;
   if (!e || !hit.hasText) return false;
@@ -177,6 +184,14 @@ int PinRowTop(const Box& box, int top, int i, int u) { return top + (i + 1 + (bo
 int OutputRowTop(const Box& box, int top, int k, int u) { return PinRowTop(box, top, k + 1, u); }
 }  // namespace
 
+int BoxCommentRows(const Box& box, const LayoutContext& lc) {
+  if (!lc.comments || box.Kind() != kKindModuleBox) return 0;
+  // A standalone timer or counter reserves no rows for it; in a row of contacts the rows of
+  // the contacts' comments hold it.
+  if (box.IsStandalone() && lc.host && box.IsTimerOrCounter(*lc.host)) return 0;
+  return std::max(lc.rowsPerContact - lc.varRows, 0);
+}
+
 Colour OperandColour(const LayoutContext& lc, std::string_view text) {
   return lc.host && !lc.host->IsValidOperand(text) ? kRed : kBlack;
 }
@@ -213,6 +228,9 @@ int BoxHeight(const Box& box, const LayoutContext& lc) {
       while (rows * lc.unit < PictureExtent(info.picture->height, lc) + 2 * lc.unit) ++rows;
     rows = std::max(rows, static_cast<int>(box.Outputs().Size()) + r + 2);
     if (e) rows += 1;
+    // After the coils the area takes rows of its own; in the input tree the contacts' comment
+    // rows above the box hold it.
+    if (e) rows += BoxCommentRows(box, lc);
   }
   return rows;
 }
@@ -280,6 +298,27 @@ void DrawBox(Box& box, const LayoutContext& lc, int xRight, int yTop,
   if (info.instance)
     dc.Text({left, top - u, bodyRight, top}, box.Instance(), Align::kCentre,
             OperandColour(lc, box.Instance()));
+  box.commentRect = {};
+  if (const int rows = BoxCommentRows(box, lc); rows > 0) {
+    // Above the instance (or the name); in a row of contacts the box stands r rows less half a
+    // unit below the row's top, which the area keeps to.
+    const int bottom = top - (info.instance ? u : 0);
+    int areaTop = bottom - rows * u;
+    if (!e) areaTop = std::max(areaTop, yTop - lc.rowsPerContact * u + h);
+    box.commentRect = {left, areaTop, bodyRight, bottom};
+    if (bottom > areaTop) {
+      dc.Fill(box.commentRect, kCommentBack);
+      std::string text = box.Comment();
+      if (lc.host && (box.IsCompare() || box.IsTimerOrCounter(*lc.host)))
+        text = LDDisplayComment(box.Instance(), box.Comment(), lc.host);
+      if (text.empty() || text[0] == '\'') {
+        // The description's text stands in for a missing comment.
+        const std::string described = info.pou ? info.pou->comment : std::string();
+        if (!described.empty()) text = "'" + described;
+      }
+      DrawWrappedText(dc, box.commentRect, text, u, kGreen);
+    }
+  }
   if (e) {
     dc.Line({left, top + h}, {areaLeft, top + h});
     if (box.Kind() == kKindFunctionBox)
@@ -351,6 +390,10 @@ bool HitBox(const Box& box, const LayoutContext& lc, int x, int y, Hit& hit) {
       hit = {&box, -1, true, box.Instance(), inst, -1};
       return true;
     }
+  }
+  if (lc.comments && Contains(box.commentRect, x, y)) {
+    hit = {&box, 1, true, box.Comment(), box.commentRect, -1};
+    return true;
   }
   for (size_t k = 0; k < box.Outputs().Size(); ++k) {
     const Coil* c = box.Outputs().At(k);

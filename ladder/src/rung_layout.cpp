@@ -344,6 +344,8 @@ int RungHeight(const Rung& rung, const LayoutContext& lc) {
   int rows = static_cast<int>(rung.coils.Size()) * (r + 2);
   for (const ElementPtr& e : rung.further) rows += InnerHeight(e.get(), lc);
   if (!rung.further.empty()) rows += 1;
+  // Without coils the further elements start at the connection row.
+  if (!rung.further.empty() && rung.coils.Size() == 0) rows += r + 1;
   if (rung.input) rows = std::max(rows, InnerHeight(rung.input.get(), TreeContext(rung, lc)));
   return std::max(rows, r + 2);
 }
@@ -469,13 +471,20 @@ void DrawRung(Rung& rung, const LayoutContext& lc, int x, int top) {
     const bool box = inner && inner->IsBox();
     const bool instanceRow =
         box && (lc.host ? static_cast<const Box*>(inner)->ShowsInstance(*lc.host) : inner->Kind() == kKindModuleBox);
-    const int drawY = y + (box && inner->IsStandalone() ? u : 0) + (instanceRow ? u : 0);
+    const int commentRows = box ? BoxCommentRows(static_cast<const Box&>(*inner), lc) : 0;
+    const int drawY = y + (box && inner->IsStandalone() ? u : 0) + (instanceRow ? u : 0) + commentRows * u;
     DrawInner(e.get(), lc, bus + h + w, drawY, true);
-    lastConnection = drawY + u + h;
-    dc.Line({bus, lastConnection}, {bus + h, lastConnection});
+    // A box's enable row takes the power: the wire runs on into it, left of its pins' texts.
+    const bool enable = box && inner->IsStandalone();
+    lastConnection = enable ? drawY - u + h : drawY + u + h;
+    UsePen(lc, output);
+    dc.Line({bus, lastConnection}, {enable ? static_cast<const Box&>(*inner).body.left : bus + h, lastConnection});
+    UsePen(lc, Pen::kNormal);
     y += InnerHeight(e.get(), lc) * u;
   }
+  UsePen(lc, output);
   if (lastConnection >= 0) dc.Line({bus, row}, {bus, lastConnection});
+  UsePen(lc, Pen::kNormal);
 }
 
 bool HitRung(const Rung& rung, const LayoutContext& lc, int x, int y, Hit& hit) {
@@ -539,6 +548,7 @@ void AddUpdateRects(const Element* e, const LayoutContext& lc, RectList& list, b
       AddNonEmpty(list, {b.left, b.top, b.right, b.top + u});
       if (lc.host ? box.ShowsInstance(*lc.host) : box.Kind() == kKindModuleBox)
         AddNonEmpty(list, {b.left, b.top - u, b.right, b.top});
+      if (lc.comments) AddNonEmpty(list, box.commentRect);
       for (size_t k = 0; k < box.Outputs().Size(); ++k)
         if (const Coil* c = box.Outputs().At(k)) AddNonEmpty(list, c->rect);
     }

@@ -67,6 +67,8 @@ bool Contains(const Rect& r, int x, int y);
 // contact's or coil's operand, an operand pin, an assignment's target, a box's instance or
 // output record. Box names, jump labels and comments are not.
 bool IsOperandField(const Hit& hit);
+// Whether the hit's text is an element's comment: a contact's or box's part 1, a coil's ~k.
+bool IsCommentField(const Hit& hit);
 
 // Operand.
 int OperandWidth(Operand& op, const LayoutContext& lc);
@@ -84,6 +86,8 @@ bool HitBox(const Box& box, const LayoutContext& lc, int x, int y, Hit& hit);
 // The output records' column right of a function block's body: u plus the widest operand; 0
 // without records.
 int BoxOutputColumn(const Box& box, const LayoutContext& lc);
+// The rows of the comment area above a function block while comments are shown; 0 without.
+int BoxCommentRows(const Box& box, const LayoutContext& lc);
 // The box picture's size at the context's grid unit (scaled from the base unit at 100 %).
 int PictureExtent(int pixels, const LayoutContext& lc);
 

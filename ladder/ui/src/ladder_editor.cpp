@@ -71,6 +71,8 @@ core::ModuleEntry* CLadderDoc::Module() const {
                                                                         : path_.substr(slash + 1));
 }
 
+bool CLadderDoc::IsModified() const { return core_.IsModified() || (view_ && view_->EditChanged()); }
+
 std::string CLadderDoc::Title() const {
   if (const core::ModuleEntry* m = Module()) return m->shortDisplayName + " - " + m->comment;
   return CDocument::Title();
@@ -466,6 +468,10 @@ void CLadderView::BeginEdit(const ladder::Hit& hit) {
   }
   if (jumpLabel_) edit_->setMaxLength(9);
   connect(edit_, &QLineEdit::returnPressed, this, [this] { EndEdit(true); });
+  // The title's change mark follows what is typed.
+  connect(edit_, &QLineEdit::textEdited, this, [this] {
+    if (CChildFrame* f = doc_.Frame()) f->UpdateTitle();
+  });
   editColoured_ = false;
   connect(edit_, &QLineEdit::textChanged, this, [this] { ColourEditText(); });
   connect(edit_, &QLineEdit::cursorPositionChanged, this, [this] { ColourEditText(); });
@@ -495,8 +501,11 @@ void CLadderView::ColourEditText() {
   if ((formats.isEmpty() && !editColoured_) || colouring_) return;
   editColoured_ = !formats.isEmpty();
   QInputMethodEvent e(QString(), formats);
+  // The event would drop the selection that a new editor starts with.
+  const int selStart = edit_->selectionStart(), selLength = edit_->selectionLength();
   colouring_ = true;
   QCoreApplication::sendEvent(edit_, &e);
+  if (selStart >= 0 && edit_->selectionLength() != selLength) edit_->setSelection(selStart, selLength);
   colouring_ = false;
 }
 
@@ -550,6 +559,10 @@ void CLadderView::BeginNetworkEdit(int network, const ladder::Hit& hit) {
   edit_->setFocus();
 }
 
+bool CLadderView::EditChanged() const {
+  return (edit_ && edit_->isModified()) || (comment_ && comment_->document()->isModified());
+}
+
 void CLadderView::EndEdit(bool take) {
   if (comment_) {
     QPlainTextEdit* c = comment_;
@@ -584,7 +597,10 @@ void CLadderView::EndEdit(bool take) {
     } else {
       const ladder::Host& host = doc_.Core().host();
       const std::string prefix = host.Language() == "GB" ? "V" : "K";
-      std::string text = ladder::NormalizeTypedText(e->text().toStdString(), prefix, jumpLabel_);
+      // A comment is taken as typed; an operand in its constant and time forms.
+      const bool comment = ladder::IsCommentField(editor_.SelectedHit());
+      std::string text = comment ? e->text().toStdString()
+                                 : ladder::NormalizeTypedText(e->text().toStdString(), prefix, jumpLabel_);
       // An operand takes the allocation list's form; a new one may be declared on the way.
       bool listChanged = false;
       if (!jumpLabel_ && ladder::IsOperandField(editor_.SelectedHit()) && ladder::IsStorableOperandText(text)) {
@@ -1243,6 +1259,8 @@ bool CLadderView::OnCommand(unsigned id) {
     ShowZoom();
     return true;
   }
+  // F1 on an element that has help is the element's help, as its context menu gives it.
+  if (id == cmd::kHelp && !ShowsOnline() && editor_.CanExecute(ladder::kCmdElementHelp)) id = cmd::kLdrElementHelp;
   if (id == cmd::kLdrElementHelp) {
     // A box's help: the module it calls opens in its editor, when it has a source. ZVK has no
     // help file for the other boxes.
@@ -1319,6 +1337,10 @@ void CLadderView::ShowZoom() {
 bool CLadderView::OnUpdateCommand(platui::CmdUI& ui) {
   if (online_->OnUpdateCommand(ui)) return true;
   if (ui.id == cmd::kFind || ui.id == cmd::kReplace) {
+    ui.Enable(true);
+    return true;
+  }
+  if (ui.id == cmd::kHelp && !ShowsOnline() && editor_.CanExecute(ladder::kCmdElementHelp)) {
     ui.Enable(true);
     return true;
   }

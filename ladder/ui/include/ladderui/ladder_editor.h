@@ -36,7 +36,8 @@ class CLadderDoc : public CDocument {
   ladder::LadderDocument& Core() { return core_; }
   CLadderView* LadderView() const { return view_; }
   std::string Title() const override;
-  bool IsModified() const override { return core_.IsModified(); }
+  // A text typed in the open in-place editor and not yet taken counts as a change.
+  bool IsModified() const override;
   // A program without a file yet is a new one: one empty network.
   bool Load(const std::string& path) override;
   bool Save(const std::string& path) override;
@@ -91,6 +92,8 @@ class CLadderView : public QAbstractScrollArea,
   QPlainTextEdit* CommentEditor() const { return comment_; }
   // Takes the edited text over (numbers in their constant and time forms) and closes it.
   void EndEdit(bool take);
+  // An in-place editor is open and its text was changed.
+  bool EditChanged() const;
   // The online mode's texts changed: the frame's info line and title follow.
   void OnlineChanged();
   // The main tool bar's zoom box shows this window's zoom.
