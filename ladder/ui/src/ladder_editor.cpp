@@ -456,10 +456,8 @@ void CLadderView::BeginEdit(const ladder::Hit& hit) {
   // neighbouring operands.
   edit_->setGeometry(hit.rect.left, hit.rect.top, hit.rect.right - hit.rect.left + 5,
                      hit.rect.bottom - hit.rect.top + 2);
-  const bool empty = hit.text.empty() || hit.text == "???";
-  edit_->setText(empty ? QString() : QString::fromStdString(hit.text));
-  edit_->selectAll();
-  // A jump coil's text is its label: at most 9 characters, and no number forms.
+  // A jump coil's text is its label: at most 9 characters, and no number forms. The limit
+  // comes before the text, since setting it drops the selection.
   jumpLabel_ = false;
   if (hit.element && hit.element->Kind() == ladder::kKindRung && hit.part > 0) {
     const auto& rung = static_cast<const ladder::Rung&>(*hit.element);
@@ -467,10 +465,17 @@ void CLadderView::BeginEdit(const ladder::Hit& hit) {
     jumpLabel_ = c && c->HasFlags(ladder::Coil::kJump);
   }
   if (jumpLabel_) edit_->setMaxLength(9);
+  const bool empty = hit.text.empty() || hit.text == "???";
+  edit_->setText(empty ? QString() : QString::fromStdString(hit.text));
+  edit_->selectAll();
   connect(edit_, &QLineEdit::returnPressed, this, [this] { EndEdit(true); });
   // The title's change mark follows what is typed.
-  connect(edit_, &QLineEdit::textEdited, this, [this] {
+  connect(edit_, &QLineEdit::textEdited, this, [this, first = true]() mutable {
+    if (!first) return;
+    // The first change: the title's mark and Save follow at once, before the next idle update.
+    first = false;
     if (CChildFrame* f = doc_.Frame()) f->UpdateTitle();
+    if (WindowFrame* main = Host().MainFrame()) main->Actions().Update();
   });
   editColoured_ = false;
   connect(edit_, &QLineEdit::textChanged, this, [this] { ColourEditText(); });
@@ -501,11 +506,8 @@ void CLadderView::ColourEditText() {
   if ((formats.isEmpty() && !editColoured_) || colouring_) return;
   editColoured_ = !formats.isEmpty();
   QInputMethodEvent e(QString(), formats);
-  // The event would drop the selection that a new editor starts with.
-  const int selStart = edit_->selectionStart(), selLength = edit_->selectionLength();
   colouring_ = true;
   QCoreApplication::sendEvent(edit_, &e);
-  if (selStart >= 0 && edit_->selectionLength() != selLength) edit_->setSelection(selStart, selLength);
   colouring_ = false;
 }
 

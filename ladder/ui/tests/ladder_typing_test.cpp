@@ -8,8 +8,10 @@
 #include <QTest>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "fixture.h"
+#include "find_replace.h"
 #include "ids.h"
 #include "main_frame.h"
 #include "ladder/document.h"
@@ -188,6 +190,152 @@ TEST_F(LadderTypingTest, TallBoxesStayInsideTheirNetworkAndEveryPinIsReached) {
   const std::string out = OutText();
   EXPECT_NE(out.find("MW4"), std::string::npos) << out;
   EXPECT_NE(out.find("MW2"), std::string::npos) << out;
+}
+
+// Comments typed in the light-yellow fields of a contact, a coil and a module call: kept with
+// the change mark, saved by Ctrl+S into the ladder file (an unbalanced comment mark does not
+// take the operand with it) and the letter code, and found.
+TEST_F(LadderTypingTest, CommentsTypedForAContactACoilAndABoxAreKept) {
+  ws::CLadderView* view = OpenActive(1000, 640);
+  ASSERT_NE(view, nullptr);
+  AddMixer();
+  ClickRungEnd(view, 0);
+  view->Editor().clipboard().SetInsertName("CMP5");
+  ASSERT_TRUE(view->Run(kCmdOutputBox));
+  view->EndEdit(false);
+  view->Window().ScrollTo(0);
+  view->grab();
+  Contact& start = ContactAt(0, 0);
+  Coil& motor = *RungAt(0).coils.At(0);
+  const Box& mixer = BoxOf(RungAt(0).further.back().get());
+  struct Field {
+    const char* what;
+    std::function<Rect()> rect;
+    std::function<std::string()> comment;
+    const char* text;
+  } fields[] = {
+      {"contact", [&] { return start.commentRect; }, [&] { return start.Comment(); }, "Lamp test (* open"},
+      {"coil", [&] { return motor.commentRect; }, [&] { return motor.GetComment(); }, "Main drive *)"},
+      {"box", [&] { return mixer.commentRect; }, [&] { return mixer.Comment(); }, "Mixer; line 2"},
+  };
+  for (const Field& f : fields) {
+    view->grab();
+    const Rect r = f.rect();
+    ASSERT_GT(r.bottom - r.top, 0) << f.what;
+    Click(view, QPoint((r.left + r.right) / 2, r.top + 3));
+    QLineEdit* edit = view->InPlaceEditor();
+    ASSERT_NE(edit, nullptr) << f.what;
+    QTest::keyClicks(edit, f.text);
+    EXPECT_TRUE(doc_->IsModified()) << f.what << ": typed, not yet taken";
+    // A click elsewhere takes the text.
+    Click(view, QPoint(view->viewport()->width() / 2, view->Window().Top(1) - view->Window().ScrollY() + 3));
+    EXPECT_EQ(view->InPlaceEditor(), nullptr);
+    EXPECT_EQ(f.comment(), f.text) << f.what;
+  }
+  EXPECT_NE(doc_->Frame()->windowTitle().indexOf('*'), -1);
+  view->grab();
+  ASSERT_TRUE(view->viewport()->grab().save(QString::fromStdString(ArtifactPath("ladder-comments.png"))));
+  QTest::keyClick(view, Qt::Key_S, Qt::ControlModifier);
+  EXPECT_FALSE(doc_->IsModified());
+  NetworkList read;
+  std::string error;
+  ASSERT_TRUE(LoadLadderFile(read, path_, Doc()->Core().host(), &error)) << error;
+  const Rung& rung = static_cast<const Rung&>(*read.GetAt(0)->root);
+  const auto& readStart = static_cast<const Contact&>(*static_cast<const Serial&>(*rung.input).children[0]);
+  EXPECT_EQ(readStart.Operand(), "START");
+  EXPECT_NE(readStart.Comment().find("Lamp test"), std::string::npos) << readStart.Comment();
+  EXPECT_EQ(rung.coils.At(0)->Operand(), "MOTOR");
+  EXPECT_NE(rung.coils.At(0)->GetComment().find("Main drive"), std::string::npos);
+  EXPECT_EQ(BoxOf(rung.further.back().get()).Comment(), "Mixer; line 2");
+  const std::string out = OutText();
+  EXPECT_NE(out.find("\"Lamp test"), std::string::npos) << out;
+  EXPECT_NE(out.find("\"Main drive"), std::string::npos) << out;
+
+  // Find (upwards from the network clicked last) goes to a comment and opens it with the
+  // occurrence selected.
+  ws::FindReplaceRequest find;
+  find.findWhat = "drive";
+  find.flags.down = false;
+  view->OnFindReplace(find);
+  ASSERT_NE(view->InPlaceEditor(), nullptr);
+  EXPECT_EQ(view->InPlaceEditor()->selectedText().toStdString(), "drive");
+  EXPECT_TRUE(ladder::IsCommentField(view->Editor().SelectedHit()));
+}
+
+// An operand typed and not yet taken is saved by Ctrl+S and asked about on closing.
+TEST_F(LadderTypingTest, SaveAndCloseTakeTheOpenEdit) {
+  ws::CLadderView* view = OpenActive(1000, 640);
+  ASSERT_NE(view, nullptr);
+  Click(view, Centre(ContactAt(0, 0).body));
+  QLineEdit* edit = view->InPlaceEditor();
+  ASSERT_NE(edit, nullptr);
+  QTest::keyClicks(edit, "READY");
+  QTest::keyClick(edit, Qt::Key_S, Qt::ControlModifier);
+  EXPECT_EQ(ContactAt(0, 0).Operand(), "READY");
+  EXPECT_FALSE(doc_->IsModified());
+  EXPECT_NE(OutText().find("READY"), std::string::npos);
+
+  view->grab();
+  Click(view, Centre(ContactAt(0, 1).body));
+  edit = view->InPlaceEditor();
+  ASSERT_NE(edit, nullptr);
+  QTest::keyClicks(edit, "HALT");
+  boxes_.texts.clear();
+  boxes_.answers.push_back(plat::IDYES);
+  ASSERT_TRUE(app_->Router().Execute(ws::cmd::kWindowClose));
+  ASSERT_FALSE(boxes_.texts.empty()) << "Save changes?";
+  EXPECT_NE(boxes_.texts.back().find("Save changes"), std::string::npos) << boxes_.texts.back();
+  NetworkList read;
+  std::string error;
+  ASSERT_TRUE(LoadLadderFile(read, path_, DefaultHost(), &error)) << error;
+  const auto& serial = static_cast<const Serial&>(*static_cast<const Rung&>(*read.GetAt(0)->root).input);
+  EXPECT_EQ(static_cast<const Contact&>(*serial.children[1]).Operand(), "HALT");
+}
+
+// Ctrl+J opens the editor on the new jump's label, all of it selected: what is typed at once
+// is the label. A click on a label opens it the same way.
+TEST_F(LadderTypingTest, TheLabelIsTypedRightAfterCtrlJ) {
+  ws::CLadderView* view = OpenActive(1000, 640);
+  ASSERT_NE(view, nullptr);
+  ClickRungEnd(view, 1);
+  QTest::keyClick(view, Qt::Key_J, Qt::ControlModifier);
+  QLineEdit* edit = view->InPlaceEditor();
+  ASSERT_NE(edit, nullptr) << "the label is edited in place";
+  EXPECT_EQ(edit->selectedText().toStdString(), "<Label>");
+  QTest::keyClicks(edit, "END");
+  QTest::keyClick(edit, Qt::Key_Return);
+  const Coil* jump = RungAt(1).coils.At(RungAt(1).coils.Size() - 1);
+  ASSERT_TRUE(jump && jump->HasFlags(Coil::kJump));
+  EXPECT_EQ(jump->Operand(), "END");
+
+  // The network's label field.
+  view->EndEdit(false);
+  view->grab();
+  const int u = view->Unit();
+  Click(view, QPoint(LibraryMetrics().numberColumn + 3 * u, view->Window().Top(2) - view->Window().ScrollY() + u / 2));
+  edit = view->InPlaceEditor();
+  ASSERT_NE(edit, nullptr);
+  EXPECT_EQ(edit->selectedText(), edit->text());
+}
+
+// F1 on a selected module call opens the module, as the context menu's Help does.
+TEST_F(LadderTypingTest, F1OnABoxOpensItsModule) {
+  ws::CLadderView* view = OpenActive(1000, 640);
+  ASSERT_NE(view, nullptr);
+  core::ModuleEntry* mixer = AddMixer();
+  WriteProgram(core::GetProject().GetModuleSourcePath(*mixer));
+  ClickRungEnd(view, 0);
+  view->Editor().clipboard().SetInsertName("CMP5");
+  ASSERT_TRUE(view->Run(kCmdOutputBox));
+  view->EndEdit(false);
+  view->grab();
+  const Box& box = BoxOf(RungAt(0).further.back().get());
+  Click(view, QPoint(box.body.left + 3, box.body.bottom - 3));
+  ASSERT_EQ(view->Editor().SelectedElement(), &box);
+  const int before = static_cast<int>(app_->Documents().size());
+  QTest::keyClick(view, Qt::Key_F1);
+  Pump();
+  EXPECT_EQ(static_cast<int>(app_->Documents().size()), before + 1) << "the module's program opened";
 }
 
 }  // namespace
