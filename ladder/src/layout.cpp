@@ -192,6 +192,12 @@ int BoxCommentRows(const Box& box, const LayoutContext& lc) {
   return std::max(lc.rowsPerContact - lc.varRows, 0);
 }
 
+LayoutContext OneLineContext(const LayoutContext& lc) {
+  LayoutContext c = lc;
+  c.comments = false;
+  return c;
+}
+
 Colour OperandColour(const LayoutContext& lc, std::string_view text) {
   return lc.host && !lc.host->IsValidOperand(text) ? kRed : kBlack;
 }
@@ -357,7 +363,7 @@ void DrawBox(Box& box, const LayoutContext& lc, int xRight, int yTop,
     }
     const int tw = std::max(dc.TextWidth(c->Operand()), u);
     c->rect = {colLeft, rowTop, colLeft + tw, rowTop + u};
-    DrawOperandText(lc, c->rect, c->Operand(), c->monitor, false, Align::kLeft);
+    DrawOperandText(OneLineContext(lc), c->rect, c->Operand(), c->monitor, false, Align::kLeft, true, false);
   }
   const int pins = static_cast<int>(box.Pins().size());
   for (int i = 0; i < pins; ++i) {
@@ -365,8 +371,13 @@ void DrawBox(Box& box, const LayoutContext& lc, int xRight, int yTop,
     int rowTop = PinRowTop(box, top, i, u);
     int y = rowTop + h;
     if (!pin) {
-      // An empty pin 0 is the power input: the wire runs on to the body.
-      if (i == 0) dc.Line({areaLeft, y}, {left, y});
+      // An empty pin 0 is the power input: the wire runs on to the body, online in the power
+      // that reaches it.
+      if (i == 0) {
+        UsePen(lc, TopPen(lc));
+        dc.Line({areaLeft, y}, {left, y});
+        UsePen(lc, Pen::kNormal);
+      }
       continue;
     }
     dc.SetPen(kBlack);
@@ -558,24 +569,43 @@ void UsePen(const LayoutContext& lc, Pen pen) {
 Pen TopPen(const LayoutContext& lc) { return lc.flow ? lc.flow->Top() : Pen::kNormal; }
 
 Pen DrawOperandText(const LayoutContext& lc, const Rect& r, std::string_view text, const WatchItem* item,
-                    bool negated, Align align, bool markInvalid) {
+                    bool negated, Align align, bool markInvalid, bool symbol) {
   Painter& dc = lc.dc;
   if (!lc.flow || !item) {
     dc.Text(r, text, align, markInvalid ? OperandColour(lc, text) : kBlack);
     return Pen::kNormal;
   }
+  if (text.empty()) return Pen::kNormal;  // an unused record: no value to show
   bool valid = false;
   item->GetValue(&valid, nullptr);
   const bool word = item->Type() && item->Type()->GetId() == 3;
   const Pen pen = !valid ? Pen::kUnknown : word ? Pen::kNormal : OperandPen(item, negated);
   const Colour back = pen == Pen::kUnknown ? 0x7F7F7F : pen == Pen::kFlow ? lc.flowColour : 0xFFFFFF;
-  Rect inside = SymbolRect(r, lc.unit, false);
-  inside = {inside.left + 7, inside.top + 3, inside.right - 7, inside.bottom - 3};
-  if (inside.right > inside.left && inside.bottom > inside.top) dc.Fill(inside, back);
+  if (symbol) {
+    Rect inside = SymbolRect(r, lc.unit, false);
+    inside = {inside.left + 7, inside.top + 3, inside.right - 7, inside.bottom - 3};
+    if (inside.right > inside.left && inside.bottom > inside.top) dc.Fill(inside, back);
+  }
   const std::string shown = std::string(text) + "=" + item->GetValueText();
+  const int width = r.right - r.left;
+  if (lc.comments && lc.unit > 0 && dc.TextWidth(shown) > width) {
+    // Wrapped in the field, a break allowed after the "=", the last line at the field's
+    // bottom; lines beyond its rows take the comment rows above, which they cover.
+    std::string breakable = std::string(text) + "= " + item->GetValueText();
+    std::vector<std::string> lines = WrapText(dc, breakable, width);
+    const int rows = std::clamp(static_cast<int>(lines.size()), 1, std::max(lc.rowsPerContact, 1));
+    if (static_cast<int>(lines.size()) > rows) lines.erase(lines.begin(), lines.end() - rows);
+    const int top = std::min(r.top, r.bottom - rows * lc.unit);
+    if (top < r.top) dc.Fill({r.left, top, r.right, r.top}, 0xFFFFFF);
+    for (size_t i = 0; i < lines.size(); ++i) {
+      const int y = top + static_cast<int>(i) * lc.unit;
+      dc.Text({r.left, y, r.right, y + lc.unit}, lines[i], align, kBlack);
+    }
+    return pen;
+  }
   // Too wide for its field, the text starts at the field's left edge rather than cross the
   // rail or the element to its left.
-  dc.Text(r, shown, dc.TextWidth(shown) > r.right - r.left ? Align::kLeft : align, kBlack);
+  dc.Text(r, shown, dc.TextWidth(shown) > width ? Align::kLeft : align, kBlack);
   return pen;
 }
 

@@ -259,7 +259,8 @@ void DrawAssign(Assign& a, const LayoutContext& lc, int xRight, int yTop, bool f
     if (!c) continue;
     const int tw = std::max(dc.TextWidth(c->Operand()), 1);
     c->rect = {xRight - tw, row, xRight, row + u};
-    dc.Text(c->rect, c->Operand(), Align::kRight, OperandColour(lc, c->Operand()));
+    // Online with its value; a wider text runs on to the right, where the rung has room.
+    DrawOperandText(OneLineContext(lc), c->rect, c->Operand(), c->monitor, false, Align::kRight, true, false);
     lastMid = row + h;
     if (c->IsSetReset()) {
       Rect sr{colLeft, row, colLeft + u, row + u};

@@ -197,6 +197,7 @@ TEST(OnlineDrawing, AWideMonitoredTextKeepsRightOfTheRail) {
     }
     std::vector<std::pair<std::string, int>> placed;  // each text and its left edge
   };
+  for (bool comments : {false, true})
   for (const char* operand : {"StartButton", "E2"}) {
     Items items;
     Rung rung;
@@ -204,21 +205,99 @@ TEST(OnlineDrawing, AWideMonitoredTextKeepsRightOfTheRail) {
     rung.coils.Add("A2.0").monitor = items.Watch("A2.0", 0);
     Placed dc;
     PenStack pens;
-    LayoutContext lc{dc, kUnit, 4, true, 1, 40, 600};
+    LayoutContext lc{dc, kUnit, comments ? 4 : 1, comments, 1, 40, 600};
     lc.flow = &pens;
     DrawRung(rung, lc, 41 + RungWidth(rung, lc), 0);
     const std::string shown = std::string(operand) + "=OFF";
     const auto& c = static_cast<const Contact&>(*rung.input);
-    bool found = false;
+    // With comments a text too wide wraps into lines; they join into the whole text.
+    std::string joined;
     for (const auto& [text, left] : dc.placed) {
-      if (text != shown) continue;
-      found = true;
-      EXPECT_GE(left, c.body.left) << shown;
-      EXPECT_GT(left, 40 + kUnit) << shown << ": right of the left rail";
+      if (joined.empty() ? text.rfind(operand, 0) != 0 : joined.size() >= shown.size()) continue;
+      joined += text;
+      if (!joined.empty() && joined.back() == ' ') joined.pop_back();
+      EXPECT_GE(left, c.body.left) << text;
+      EXPECT_GT(left, 40 + kUnit) << text << ": right of the left rail";
       if (dc.TextWidth(shown) <= c.body.right - c.body.left) {
         EXPECT_EQ(left, c.body.left + (c.body.right - c.body.left - dc.TextWidth(shown)) / 2) << "centred";
       }
     }
-    EXPECT_TRUE(found) << shown;
+    EXPECT_EQ(joined, shown) << (comments ? "wrapped" : "one line");
   }
+}
+
+// Online, with comments shown: neighbouring contacts keep their "operand=value" texts inside
+// their own fields (wrapped), a box's target shows its value, and an unused output record
+// shows neither a bare "=" nor a state block.
+TEST(OnlineDrawing, TextsKeepToTheirFieldsAndBoxTargetsShowTheirValues) {
+  struct Placed : PenPainter {
+    void Text(const Rect& r, std::string_view text, Align align, Colour colour) override {
+      PenPainter::Text(r, text, align, colour);
+      const int w = TextWidth(text);
+      const int left = align == Align::kLeft ? r.left : align == Align::kCentre ? r.left + (r.right - r.left - w) / 2
+                                                                               : r.right - w;
+      placed.push_back({std::string(text), left, left + w});
+    }
+    struct Item {
+      std::string text;
+      int left, right;
+    };
+    std::vector<Item> placed;
+  };
+  Items items;
+  Rung rung;
+  auto series = std::make_unique<Serial>();
+  series->children.push_back(items.Make("StartBtn", 0));
+  series->children.push_back(items.Make("StopBtn", 0));
+  rung.input = std::move(series);
+  rung.coils.Add("MotorOn").monitor = items.Watch("MotorOn", 0);
+  auto word = [&](const std::string& operand, int value) {
+    auto item = LDCreateWatchItem(LDCreateType(3), operand);
+    const uint8_t bytes[2] = {static_cast<uint8_t>(value), 0};
+    item->SetValue(bytes, true);
+    item->SetValueText(std::to_string(value));
+    items.all.push_back(std::move(item));
+    return items.all.back().get();
+  };
+  // A "+" box whose sum goes to MW2, and a module call with one record used and one not.
+  auto plus = std::make_unique<Box>("+");
+  plus->Pins().push_back(std::make_unique<Operand>("MW0"));
+  plus->Pins().push_back(std::make_unique<Operand>("MW1"));
+  plus->SetStandalone(true);
+  auto sum = std::make_unique<Assign>();
+  sum->inner = std::move(plus);
+  sum->coils.Add("MW2").monitor = word("MW2", 7);
+  rung.further.push_back(std::move(sum));
+  auto call = std::make_unique<Box>("CMP5", true);
+  call->Pins().push_back(std::make_unique<Operand>("MW3"));
+  call->Outputs().Add("MW20").monitor = word("MW20", 42);
+  call->Outputs().Add("").monitor = word("", 0);
+  call->SetStandalone(true);
+  rung.further.push_back(std::move(call));
+
+  Placed dc;
+  PenStack pens;
+  LayoutContext lc{dc, kUnit, 4, true, 1, 40, 600};
+  lc.flow = &pens;
+  DrawRung(rung, lc, 41 + RungWidth(rung, lc), 0);
+  const auto& group = static_cast<const Group&>(*rung.input);
+  for (size_t i = 0; i < 2; ++i) {
+    const auto& c = static_cast<const Contact&>(*group.children[i]);
+    std::string shown;
+    for (const auto& p : dc.placed) {
+      if (p.text.rfind(c.Operand(), 0) != 0 && shown.empty()) continue;
+      if (shown.size() >= c.Operand().size() + 4) break;
+      shown += p.text;
+      EXPECT_GE(p.left, c.body.left) << p.text;
+      EXPECT_LE(p.right, c.body.right) << p.text << ": inside its field";
+    }
+    EXPECT_NE(shown.find("OFF"), std::string::npos) << c.Operand() << ": the value is shown";
+  }
+  auto shownText = [&](const std::string& t) {
+    return std::any_of(dc.placed.begin(), dc.placed.end(), [&](const auto& p) { return p.text == t; });
+  };
+  EXPECT_TRUE(shownText("MW2=7")) << "the box's target";
+  EXPECT_TRUE(shownText("MW20=42")) << "the call's record";
+  for (const auto& p : dc.placed) EXPECT_NE(p.text.front(), '=') << "a bare value mark";
+  EXPECT_FALSE(dc.Filled(0x7F7F7F)) << "every item here has a value: no state block of an unknown one";
 }

@@ -33,6 +33,9 @@ struct LayoutContext {
   const Host* host = nullptr;
 };
 
+// The context for texts that have one row of their own (targets, output records): no wrapping.
+LayoutContext OneLineContext(const LayoutContext& lc);
+
 // Red for an operand text the context's host does not accept, else black.
 Colour OperandColour(const LayoutContext& lc, std::string_view text);
 
@@ -45,9 +48,12 @@ void UsePen(const LayoutContext& lc, Pen pen);
 // The pen on top of the flow stack; the normal pen while editing.
 Pen TopPen(const LayoutContext& lc);
 // An operand's text, with its value and the background of its state while monitored; the pen
-// of the operand's own value (normal while editing or without an item).
+// of the operand's own value (normal while editing or without an item). Monitored with comments
+// shown, the text wraps within the field's width, growing upwards over the comment rows; the
+// inside of the symbol below the field shows the state unless symbol is false (a target or an
+// output record has none). An empty text shows nothing online.
 Pen DrawOperandText(const LayoutContext& lc, const Rect& r, std::string_view text, const WatchItem* item,
-                    bool negated, Align align, bool markInvalid = true);
+                    bool negated, Align align, bool markInvalid = true, bool symbol = true);
 
 inline constexpr int kPartName = 0xFFFF;
 
