@@ -520,7 +520,7 @@ void MoveSlots(Clipboard& from, Clipboard& to) {
 }  // namespace
 
 bool LadderEditor::DragDrop(int fromNetwork, const Hit& from, int toNetwork, const Hit& to,
-                            bool copy, const LayoutContext& lc) {
+                            bool copy, const LayoutContext& lc, int paste) {
   NetworkList& list = doc_.Working();
   Network* source = list.GetAt(fromNetwork);
   Network* target = list.GetAt(toNetwork);
@@ -537,7 +537,7 @@ bool LadderEditor::DragDrop(int fromNetwork, const Hit& from, int toNetwork, con
   SelectElement(fromNetwork, from);
   const bool copied = ElementCanExecute(kCmdCopy) && ElementExecute(kCmdCopy);
   SelectElement(toNetwork, to);
-  if (copied && ElementCanExecute(kCmdPasteWindow)) {
+  if (copied && ElementCanExecute(paste)) {
     Open("Drag&Drop");
     if (from.element->Kind() == kKindRung) {
       // A coil: taken out of its list first, so that its number is still its own; a target
@@ -553,7 +553,7 @@ bool LadderEditor::DragDrop(int fromNetwork, const Hit& from, int toNetwork, con
     } else {
       // Elements of a tree are found by themselves: the paste puts a copy in, then the source
       // leaves its place.
-      done = ElementExecute(kCmdPasteWindow);
+      done = ElementExecute(paste);
       if (done && !copy) {
         SelectElement(fromNetwork, from);
         ElementExecute(kCmdDeleteWindow);

@@ -655,6 +655,16 @@ void DrawContact(Contact& c, const LayoutContext& lc, int x, int y) {
   dc.Fill({rightBar, row - u / 2, rightBar + 2, row + u / 2 + 1}, kBlack);
   if (c.IsNegated())
     dc.Line({leftBar + 5, row + u - u / 2 - 2}, {rightBar - 4, row - u + u / 2 + 1});
+  // While dragging: where a contact or group goes before or after this one.
+  c.marks = 0;
+  if (lc.drag) {
+    const int kind = lc.drag->element ? lc.drag->element->Kind() : kKindNone;
+    const bool fits = kind == kKindContact || kind == kKindSerial || kind == kKindParallel;
+    if (DrawInsertMark(dc, *lc.drag, lc.network, cell.left + u, row) && fits && lc.drag->element != &c)
+      c.marks |= kMarkLeft;
+    if (DrawInsertMark(dc, *lc.drag, lc.network, (rightBar + x) / 2, row) && fits && lc.drag->element != &c)
+      c.marks |= kMarkRight;
+  }
 }
 
 bool HitContact(const Contact& c, const LayoutContext& lc, int x, int y, Hit& hit) {

@@ -381,6 +381,16 @@ void DrawRung(Rung& rung, const LayoutContext& lc, int x, int top) {
   const Pen output = TopPen(lc);
   dc.Fill({leftRail, top, leftRail + 2, bottom}, lc.flow ? lc.flowColour : kBlack);
   rung.body = {x - 10 * u - c, top + r * u + h, bus, row + h};
+  // While dragging: a contact onto the wire of an empty rung, a coil or box to the coils.
+  rung.marks = 0;
+  const int dragged = lc.drag && lc.drag->element ? lc.drag->element->Kind() : kKindNone;
+  if (lc.drag) {
+    const bool treePart = dragged == kKindContact || dragged == kKindSerial || dragged == kKindParallel;
+    if (!rung.input && DrawInsertMark(dc, *lc.drag, lc.network, x - 6 * u - c, row) && treePart)
+      rung.marks |= kMarkLeft;
+    if (DrawInsertMark(dc, *lc.drag, lc.network, bus + u / 4 + 2, top + r * u) && !treePart)
+      rung.marks |= kMarkCoils;
+  }
 
   int prevRow = -1;
   for (size_t i = 0; i < rung.coils.Size(); ++i) {
@@ -457,6 +467,11 @@ void DrawRung(Rung& rung, const LayoutContext& lc, int x, int top) {
     dc.Line({bus, coilRow}, {lb, coilRow});
     dc.Line({x, coilRow}, {rb, coilRow});
     UsePen(lc, Pen::kNormal);
+    // While dragging: a coil goes below this one.
+    coil->transient &= ~kMarkBelowCoil;
+    if (lc.drag && DrawInsertMark(dc, *lc.drag, lc.network, (cell.left + cell.right) / 2, coilRow + u) &&
+        dragged == kKindRung)
+      coil->transient |= kMarkBelowCoil;
   }
 
   int y = rung.coils.Size() > 0 ? top + static_cast<int>(rung.coils.Size()) * (r + 2) * u : row;

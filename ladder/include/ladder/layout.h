@@ -31,7 +31,16 @@ struct LayoutContext {
   // drawn red) and the comments of operands that have none of their own; none draws boxes
   // without descriptions and every text black.
   const Host* host = nullptr;
+  // While an element is dragged: the drag, and the network being drawn, whose insert marks
+  // show when the mouse is in it.
+  const DragState* drag = nullptr;
+  const void* network = nullptr;
 };
+
+// Drag-hover bits of the insert marks: a contact's left and right marks, a rung's mark on the
+// wire of an empty rung and its mark for coils and boxes; a coil's mark below it (in the coil's
+// transient word).
+inline constexpr uint32_t kMarkLeft = 0x1, kMarkRight = 0x2, kMarkCoils = 0x4, kMarkBelowCoil = 0x8;
 
 // The context for texts that have one row of their own (targets, output records): no wrapping.
 LayoutContext OneLineContext(const LayoutContext& lc);

@@ -348,6 +348,7 @@ void CLadderView::paintEvent(QPaintEvent*) {
   qp.setFont(font_);
   ladderview::QtPainter dc(qp);
   ladder::LayoutContext lc = Context(dc);
+  if (drag_ == 2) lc.drag = &dragState_;
   online_->Prepare(lc);
   // The placeholder invites typing a label: online nothing can be typed.
   window_.Paint(lc, ShowsOnline() ? std::string() : doc_.Core().host().LabelText());
@@ -921,17 +922,62 @@ void CLadderView::TrackDrop(QPoint p, bool copy) {
   dropNetwork_ = found ? net : -1;
   dropHit_ = found ? hit : ladder::Hit{};
   dropOk_ = false;
+  // The insert marks of the network under the mouse follow it.
+  const ladder::Network* under = found ? doc_.Core().Working().GetAt(net) : nullptr;
+  const bool marksMove = under || dragState_.network;
+  dragState_ = {dragHit_.element, dragHit_.part, 2, under, p.x(), p.y(), copy};
   if (found && hit.element && !hit.hasText) {
     const ladder::NetworkList& list = doc_.Core().Working();
     ladder::DragState state{dragHit_.element, dragHit_.part, 2, list.GetAt(dragNetwork_),
                             p.x(), p.y(), copy};
     dropOk_ = ladder::LDMayDropAt(state, *hit.element, list.GetAt(net), hit.part);
   }
-  if (before != dropNetwork_ || wasOk != dropOk_ || !(was == dropHit_.rect)) viewport()->update();
+  if (marksMove || before != dropNetwork_ || wasOk != dropOk_ || !(was == dropHit_.rect)) viewport()->update();
+}
+
+bool CLadderView::MarkedTarget(int net, ladder::Hit& to, int& paste) {
+  const ladder::Network* n = doc_.Core().Working().GetAt(net);
+  if (!n || !n->root || n->root->Kind() != ladder::kKindRung) return false;
+  const auto& rung = static_cast<const ladder::Rung&>(*n->root);
+  // The place is what a click there selects.
+  auto clickAt = [&](const ladder::Rect& r) {
+    int at = -1;
+    bool found = false;
+    const int x = (r.left + r.right) / 2, y = (r.top + r.bottom) / 2;
+    Measure([&](const ladder::LayoutContext& lc) { found = window_.HitTest(lc, x, y, at, to); });
+    return found && at == net && to.element && !to.hasText;
+  };
+  const ladder::Contact* marked = nullptr;
+  std::function<void(const ladder::Element*)> walk = [&](const ladder::Element* e) {
+    if (!e || marked) return;
+    if (e->IsContact() && (e->marks & (ladder::kMarkLeft | ladder::kMarkRight)))
+      marked = static_cast<const ladder::Contact*>(e);
+    else if (e->Kind() == ladder::kKindSerial || e->Kind() == ladder::kKindParallel)
+      for (const ladder::ElementPtr& c : static_cast<const ladder::Group&>(*e).children) walk(c.get());
+  };
+  walk(rung.input.get());
+  if (marked) {
+    paste = (marked->marks & ladder::kMarkLeft) ? static_cast<int>(ladder::kCmdPasteWindow) : static_cast<int>(ladder::kCmdPasteAfter);
+    return clickAt(ladder::SymbolRect(marked->body, unit_, false));
+  }
+  paste = ladder::kCmdPasteWindow;
+  if (rung.marks & (ladder::kMarkLeft | ladder::kMarkCoils)) {
+    to = {&rung, 0, false, {}, rung.body, -1};
+    return true;
+  }
+  for (size_t i = 0; i < rung.coils.Size(); ++i)
+    if (const ladder::Coil* c = rung.coils.At(i); c && (c->transient & ladder::kMarkBelowCoil))
+      return clickAt(ladder::SymbolRect(c->rect, unit_, false));
+  return false;
 }
 
 void CLadderView::mouseReleaseEvent(QMouseEvent* e) {
   const int state = drag_;
+  if (state == 2 && e->button() == Qt::LeftButton) {
+    // The marks as they stand at the release.
+    TrackDrop(e->position().toPoint(), e->modifiers() & Qt::ControlModifier);
+    viewport()->repaint();
+  }
   drag_ = 0;
   dropNetwork_ = -1;
   dropOk_ = false;
@@ -945,12 +991,18 @@ void CLadderView::mouseReleaseEvent(QMouseEvent* e) {
   ladder::Hit target;
   bool found = false;
   Measure([&](const ladder::LayoutContext& lc) { found = window_.HitTest(lc, p.x(), p.y(), net, target); });
+  // A hovered insert mark decides the place; else the element under the mouse.
+  int paste = ladder::kCmdPasteWindow;
+  if (found) {
+    ladder::Hit marked;
+    if (MarkedTarget(net, marked, paste)) target = marked;
+  }
   bool moved = false;
   // Ctrl copies, else the element moves.
   if (found && target.element) {
     const bool copy = e->modifiers() & Qt::ControlModifier;
     Measure([&](const ladder::LayoutContext& lc) {
-      moved = editor_.DragDrop(dragNetwork_, dragHit_, net, target, copy, lc);
+      moved = editor_.DragDrop(dragNetwork_, dragHit_, net, target, copy, lc, paste);
     });
     // Like any other change that makes the rung too wide: undone, and said so.
     if (!moved && editor_.TooWide()) DoMessageBox("nMessageId = 34071", plat::MB_OK | plat::MB_ICONSTOP);

@@ -81,6 +81,18 @@ class LadderTypingTest : public WorkspaceTest {
   Contact& ContactAt(int net, int i) {
     return static_cast<Contact&>(*static_cast<Serial&>(*RungAt(net).input).children[static_cast<size_t>(i)]);
   }
+  // The operands of a network's contacts from left to right.
+  std::vector<std::string> Operands(int net) {
+    std::vector<std::string> out;
+    std::function<void(const Element*)> walk = [&](const Element* e) {
+      if (!e) return;
+      if (e->IsContact()) out.push_back(static_cast<const Contact&>(*e).Operand());
+      else if (e->Kind() == kKindSerial || e->Kind() == kKindParallel)
+        for (const ElementPtr& c : static_cast<const Group&>(*e).children) walk(c.get());
+    };
+    walk(RungAt(net).input.get());
+    return out;
+  }
   static QPoint Centre(const Rect& r) { return QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2); }
   void Click(ws::CLadderView* view, QPoint p, Qt::KeyboardModifiers mods = {}) {
     QTest::mouseClick(view->viewport(), Qt::LeftButton, mods, p);
@@ -336,6 +348,48 @@ TEST_F(LadderTypingTest, F1OnABoxOpensItsModule) {
   QTest::keyClick(view, Qt::Key_F1);
   Pump();
   EXPECT_EQ(static_cast<int>(app_->Documents().size()), before + 1) << "the module's program opened";
+}
+
+// While a contact is dragged, the contacts of the network under the mouse show their insert
+// marks, the one under the mouse green; a release there puts the contact on that side.
+TEST_F(LadderTypingTest, InsertMarksShowWhileDraggingAndTakeTheDrop) {
+  ws::CLadderView* view = OpenActive(1000, 700);
+  ASSERT_NE(view, nullptr);
+  const int u = view->Unit();
+  const Contact& sensor = ContactAt(2, 0);
+  const Contact& guard = ContactAt(1, 1);
+  const Rect symbol = SymbolRect(sensor.body, u, false);
+  const QPoint from = Centre(symbol);
+  // A contact's marks sit on its connection row: one unit in from its left edge, and one unit
+  // left of its right edge (its body keeps 3 pixels off both edges with comments shown).
+  const int row = guard.body.bottom - u / 4 + u;
+  const QPoint left(guard.body.left - 3 + u, row), right(guard.body.right + 3 - u, row);
+  QTest::mousePress(view->viewport(), Qt::LeftButton, {}, from);
+  QTest::mouseMove(view->viewport(), from + QPoint(6 * u, 0));
+  QTest::mouseMove(view->viewport(), right + QPoint(1, 2));
+  const QImage shot = view->viewport()->grab().toImage();
+  EXPECT_EQ(shot.pixelColor(right), QColor(0, 0xFF, 0)) << "the hovered mark";
+  EXPECT_NE(shot.pixelColor(left), QColor(0, 0xFF, 0)) << "the other mark is shown but not hovered";
+  EXPECT_NE(shot.pixelColor(left), QColor(Qt::white));
+  ASSERT_TRUE(shot.save(QString::fromStdString(ArtifactPath("ladder-insert-marks.png"))));
+  QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, right + QPoint(1, 2));
+  using Names = std::vector<std::string>;
+  EXPECT_EQ(Operands(1), (Names{"MOTOR", "GUARD", "SENSOR"})) << "after GUARD";
+  EXPECT_EQ(Operands(2), (Names{"MOTOR"})) << "SENSOR left its network";
+  EXPECT_TRUE(doc_->IsModified());
+
+  // The left mark puts it before.
+  view->grab();
+  const Contact& motor = ContactAt(1, 0);
+  const Contact& moved = ContactAt(1, 2);
+  ASSERT_EQ(moved.Operand(), "SENSOR");
+  const QPoint from2 = Centre(SymbolRect(moved.body, u, false));
+  const QPoint before(motor.body.left - 3 + u, motor.body.bottom - u / 4 + u);
+  QTest::mousePress(view->viewport(), Qt::LeftButton, {}, from2);
+  QTest::mouseMove(view->viewport(), from2 - QPoint(6 * u, 0));
+  QTest::mouseMove(view->viewport(), before);
+  QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, before);
+  EXPECT_EQ(Operands(1), (Names{"SENSOR", "MOTOR", "GUARD"})) << "before MOTOR";
 }
 
 }  // namespace

@@ -186,6 +186,11 @@ class CLadderView : public QAbstractScrollArea,
   int dropNetwork_ = -1;
   ladder::Hit dropHit_;
   bool dropOk_ = false;
+  // The drag as the insert marks see it, while dragging.
+  ladder::DragState dragState_;
+  // The place of an insert mark the last paint found under the mouse in network net, and the
+  // paste that puts the element there; false when no mark is hovered.
+  bool MarkedTarget(int net, ladder::Hit& to, int& paste);
   // Follows the mouse while dragging: the target network and place.
   void TrackDrop(QPoint p, bool copy);
   // Shift and a click (or an arrow) from the anchor element to the element hit: the children
