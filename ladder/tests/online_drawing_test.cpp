@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "ladder/layout.h"
+#include "online_box_rung.h"
 
 using namespace ladder;
 
@@ -244,45 +245,15 @@ TEST(OnlineDrawing, TextsKeepToTheirFieldsAndBoxTargetsShowTheirValues) {
     };
     std::vector<Item> placed;
   };
-  Items items;
-  Rung rung;
-  auto series = std::make_unique<Serial>();
-  series->children.push_back(items.Make("StartBtn", 0));
-  series->children.push_back(items.Make("StopBtn", 0));
-  rung.input = std::move(series);
-  rung.coils.Add("MotorOn").monitor = items.Watch("MotorOn", 0);
-  auto word = [&](const std::string& operand, int value) {
-    auto item = LDCreateWatchItem(LDCreateType(3), operand);
-    const uint8_t bytes[2] = {static_cast<uint8_t>(value), 0};
-    item->SetValue(bytes, true);
-    item->SetValueText(std::to_string(value));
-    items.all.push_back(std::move(item));
-    return items.all.back().get();
-  };
-  // A "+" box whose sum goes to MW2, and a module call with one record used and one not.
-  auto plus = std::make_unique<Box>("+");
-  plus->Pins().push_back(std::make_unique<Operand>("MW0"));
-  plus->Pins().push_back(std::make_unique<Operand>("MW1"));
-  plus->SetStandalone(true);
-  auto sum = std::make_unique<Assign>();
-  sum->inner = std::move(plus);
-  sum->coils.Add("MW2").monitor = word("MW2", 7);
-  rung.further.push_back(std::move(sum));
-  auto call = std::make_unique<Box>("CMP5", true);
-  call->Pins().push_back(std::make_unique<Operand>("MW3"));
-  call->Outputs().Add("MW20").monitor = word("MW20", 42);
-  call->Outputs().Add("").monitor = word("", 0);
-  call->SetStandalone(true);
-  rung.further.push_back(std::move(call));
-
+  laddertest::OnlineBoxRung online;
+  Rung& rung = online.rung;
   Placed dc;
   PenStack pens;
   LayoutContext lc{dc, kUnit, 4, true, 1, 40, 600};
   lc.flow = &pens;
   DrawRung(rung, lc, 41 + RungWidth(rung, lc), 0);
-  const auto& group = static_cast<const Group&>(*rung.input);
   for (size_t i = 0; i < 2; ++i) {
-    const auto& c = static_cast<const Contact&>(*group.children[i]);
+    const Contact& c = online.ContactAt(i);
     std::string shown;
     for (const auto& p : dc.placed) {
       if (p.text.rfind(c.Operand(), 0) != 0 && shown.empty()) continue;
@@ -298,6 +269,6 @@ TEST(OnlineDrawing, TextsKeepToTheirFieldsAndBoxTargetsShowTheirValues) {
   };
   EXPECT_TRUE(shownText("MW2=7")) << "the box's target";
   EXPECT_TRUE(shownText("MW20=42")) << "the call's record";
-  for (const auto& p : dc.placed) EXPECT_NE(p.text.front(), '=') << "a bare value mark";
+  for (const auto& p : dc.placed) EXPECT_TRUE(p.text.empty() || p.text.front() != '=') << "a bare value mark: " << p.text;
   EXPECT_FALSE(dc.Filled(0x7F7F7F)) << "every item here has a value: no state block of an unknown one";
 }

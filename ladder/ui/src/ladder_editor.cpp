@@ -973,11 +973,6 @@ bool CLadderView::MarkedTarget(int net, ladder::Hit& to, int& paste) {
 
 void CLadderView::mouseReleaseEvent(QMouseEvent* e) {
   const int state = drag_;
-  if (state == 2 && e->button() == Qt::LeftButton) {
-    // The marks as they stand at the release.
-    TrackDrop(e->position().toPoint(), e->modifiers() & Qt::ControlModifier);
-    viewport()->repaint();
-  }
   drag_ = 0;
   dropNetwork_ = -1;
   dropOk_ = false;

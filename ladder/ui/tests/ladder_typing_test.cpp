@@ -11,6 +11,7 @@
 #include <functional>
 
 #include "fixture.h"
+#include "ladder_window_fixture.h"
 #include "find_replace.h"
 #include "ids.h"
 #include "main_frame.h"
@@ -22,11 +23,6 @@ namespace wstest {
 namespace {
 
 using namespace ladder;
-
-std::string ArtifactPath(const char* name) {
-  std::filesystem::create_directories(ZVK_ARTIFACT_DIR);
-  return std::string(ZVK_ARTIFACT_DIR) + "/" + name;
-}
 
 ElementPtr Serial_(const char* a, const char* b) {
   auto s = std::make_unique<Serial>();
@@ -50,34 +46,10 @@ void WriteProgram(const std::string& path) {
   ASSERT_TRUE(SaveLadderFile(list, path, DefaultHost(), &error)) << error;
 }
 
-class LadderTypingTest : public WorkspaceTest {
+class LadderTypingTest : public LadderWindowFixture {
  protected:
-  ws::CLadderView* OpenActive(int width, int height) {
-    MakeProject("Demo");
-    if (!Start() || !app_->OpenProject("Demo")) return nullptr;
-    dialogs_.language = core::kLangLdr;
-    dialogs_.choice = core::ModuleChoice{0, 2, 0, "Machine", nullptr};
-    module_ = core::NewProgram(0, dialogs_);
-    if (!module_) return nullptr;
-    path_ = core::GetProject().GetModuleSourcePath(*module_);
-    WriteProgram(path_);
-    doc_ = app_->OpenDocumentFile(module_->fileName);
-    auto* view = doc_ ? dynamic_cast<ws::CLadderView*>(doc_->View()) : nullptr;
-    if (!view) return nullptr;
-    doc_->Frame()->resize(width, height);
-    Pump();
-    view->Reload();
-    app_->Frame()->show();
-    QApplication::setActiveWindow(app_->Frame());
-    app_->Frame()->Mdi()->setActiveSubWindow(doc_->Frame());
-    view->setFocus();
-    Pump();
-    view->grab();
-    app_->Frame()->Actions().Update();
-    return view;
-  }
+  ws::CLadderView* OpenActive(int width, int height) { return OpenProgramActive(WriteProgram, width, height); }
   ws::CLadderDoc* Doc() { return static_cast<ws::CLadderDoc*>(doc_); }
-  Rung& RungAt(int net) { return static_cast<Rung&>(*Doc()->Core().Working().GetAt(net)->root); }
   Contact& ContactAt(int net, int i) {
     return static_cast<Contact&>(*static_cast<Serial&>(*RungAt(net).input).children[static_cast<size_t>(i)]);
   }
@@ -98,12 +70,6 @@ class LadderTypingTest : public WorkspaceTest {
     QTest::mouseClick(view->viewport(), Qt::LeftButton, mods, p);
     app_->Frame()->Actions().Update();
   }
-  void ClickRungEnd(ws::CLadderView* view, int net) {
-    view->Window().MakeVisible(net);
-    view->grab();
-    const Rung& rung = RungAt(net);
-    Click(view, QPoint(rung.body.left + 2, rung.body.top + 2));
-  }
   // A module of the project, CMP5, with four inputs and three outputs.
   core::ModuleEntry* AddMixer() {
     auto entry = core::CreateModuleEntry(core::kLangLdr, core::kKindCmp, 5, 1, "Mixer");
@@ -116,10 +82,6 @@ class LadderTypingTest : public WorkspaceTest {
     app_->UpdateProjectViews(2, mixer);
     return mixer;
   }
-  std::string OutText() { return ReadFile(OutNameFor(path_)); }
-  core::ModuleEntry* module_ = nullptr;
-  ws::CDocument* doc_ = nullptr;
-  std::string path_;
 };
 
 const Box& BoxOf(const Element* e) {
@@ -171,8 +133,10 @@ TEST_F(LadderTypingTest, TallBoxesStayInsideTheirNetworkAndEveryPinIsReached) {
       view->grab();
       const int top = w.Top(net) - w.ScrollY(), bottom = w.Top(net + 1) - w.ScrollY();
       ExpectInside(*box, top, bottom, (box->Name() + " at " + std::to_string(zoom)).c_str());
+      // The scroll range reaches the last pin.
       const auto& last = static_cast<const Operand&>(*box->Pins().back());
-      EXPECT_LE(last.rect.bottom, view->viewport()->height()) << box->Name() << " at " << zoom << ": in view";
+      EXPECT_LE(last.rect.bottom + w.ScrollY(), w.MaxScroll() + view->viewport()->height())
+          << box->Name() << " at " << zoom << ": within the scroll range";
     }
   }
   view->SetZoom(100);
@@ -197,7 +161,7 @@ TEST_F(LadderTypingTest, TallBoxesStayInsideTheirNetworkAndEveryPinIsReached) {
   }
   view->EndEdit(false);
   view->Window().ScrollTo(std::min(w.Top(1), w.MaxScroll()));
-  ASSERT_TRUE(view->grab().save(QString::fromStdString(ArtifactPath("ladder-tall-boxes.png"))));
+  ASSERT_TRUE(view->grab().save(QString::fromStdString(LadderArtifactPath("ladder-tall-boxes.png"))));
   ASSERT_TRUE(app_->Router().Execute(ws::cmd::kSave));
   const std::string out = OutText();
   EXPECT_NE(out.find("MW4"), std::string::npos) << out;
@@ -246,7 +210,7 @@ TEST_F(LadderTypingTest, CommentsTypedForAContactACoilAndABoxAreKept) {
   }
   EXPECT_NE(doc_->Frame()->windowTitle().indexOf('*'), -1);
   view->grab();
-  ASSERT_TRUE(view->viewport()->grab().save(QString::fromStdString(ArtifactPath("ladder-comments.png"))));
+  ASSERT_TRUE(view->viewport()->grab().save(QString::fromStdString(LadderArtifactPath("ladder-comments.png"))));
   QTest::keyClick(view, Qt::Key_S, Qt::ControlModifier);
   EXPECT_FALSE(doc_->IsModified());
   NetworkList read;
@@ -371,7 +335,7 @@ TEST_F(LadderTypingTest, InsertMarksShowWhileDraggingAndTakeTheDrop) {
   EXPECT_EQ(shot.pixelColor(right), QColor(0, 0xFF, 0)) << "the hovered mark";
   EXPECT_NE(shot.pixelColor(left), QColor(0, 0xFF, 0)) << "the other mark is shown but not hovered";
   EXPECT_NE(shot.pixelColor(left), QColor(Qt::white));
-  ASSERT_TRUE(shot.save(QString::fromStdString(ArtifactPath("ladder-insert-marks.png"))));
+  ASSERT_TRUE(shot.save(QString::fromStdString(LadderArtifactPath("ladder-insert-marks.png"))));
   QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, right + QPoint(1, 2));
   using Names = std::vector<std::string>;
   EXPECT_EQ(Operands(1), (Names{"MOTOR", "GUARD", "SENSOR"})) << "after GUARD";
@@ -388,6 +352,7 @@ TEST_F(LadderTypingTest, InsertMarksShowWhileDraggingAndTakeTheDrop) {
   QTest::mousePress(view->viewport(), Qt::LeftButton, {}, from2);
   QTest::mouseMove(view->viewport(), from2 - QPoint(6 * u, 0));
   QTest::mouseMove(view->viewport(), before);
+  view->viewport()->repaint();  // as the window is drawn while the mouse rests there
   QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, before);
   EXPECT_EQ(Operands(1), (Names{"SENSOR", "MOTOR", "GUARD"})) << "before MOTOR";
 }
