@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPainter>
 #include <QTest>
 #include <filesystem>
 #include <fstream>
@@ -160,8 +161,18 @@ TEST_F(LadderTypingTest, TallBoxesStayInsideTheirNetworkAndEveryPinIsReached) {
     EXPECT_EQ(static_cast<const Operand&>(*t.box->Pins().back()).Text(), t.text);
   }
   view->EndEdit(false);
+  // The picture: the module call's network above, the end of the list with the "+" below.
   view->Window().ScrollTo(std::min(w.Top(1), w.MaxScroll()));
-  ASSERT_TRUE(view->grab().save(QString::fromStdString(LadderArtifactPath("ladder-tall-boxes.png"))));
+  const QImage upper = view->viewport()->grab().toImage();
+  view->Window().ScrollTo(w.MaxScroll());
+  const QImage lower = view->viewport()->grab().toImage();
+  QImage both(upper.width(), upper.height() + lower.height() + 4, QImage::Format_RGB32);
+  both.fill(Qt::darkGray);
+  QPainter qp(&both);
+  qp.drawImage(0, 0, upper);
+  qp.drawImage(0, upper.height() + 4, lower);
+  qp.end();
+  ASSERT_TRUE(both.save(QString::fromStdString(LadderArtifactPath("ladder-tall-boxes.png"))));
   ASSERT_TRUE(app_->Router().Execute(ws::cmd::kSave));
   const std::string out = OutText();
   EXPECT_NE(out.find("MW4"), std::string::npos) << out;
