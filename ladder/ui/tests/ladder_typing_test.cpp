@@ -13,8 +13,8 @@
 
 #include "fixture.h"
 #include "ladder_window_fixture.h"
-#include "find_replace.h"
-#include "ids.h"
+#include "wsframe/find_replace.h"
+#include "wsframe/ids.h"
 #include "main_frame.h"
 #include "ladder/document.h"
 #include "ladder/metrics.h"
