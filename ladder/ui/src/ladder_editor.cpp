@@ -11,6 +11,7 @@
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QTextCharFormat>
+#include <QTextDocument>
 #include <QPainter>
 #include <QScrollBar>
 #include <QWheelEvent>
@@ -470,14 +471,7 @@ void CLadderView::BeginEdit(const ladder::Hit& hit) {
   edit_->setText(empty ? QString() : QString::fromStdString(hit.text));
   edit_->selectAll();
   connect(edit_, &QLineEdit::returnPressed, this, [this] { EndEdit(true); });
-  // The title's change mark follows what is typed.
-  connect(edit_, &QLineEdit::textEdited, this, [this, first = true]() mutable {
-    if (!first) return;
-    // The first change: the title's mark and Save follow at once, before the next idle update.
-    first = false;
-    if (CChildFrame* f = doc_.Frame()) f->UpdateTitle();
-    if (WindowFrame* main = Host().MainFrame()) main->Actions().Update();
-  });
+  WatchEdit(edit_);
   editColoured_ = false;
   connect(edit_, &QLineEdit::textChanged, this, [this] { ColourEditText(); });
   connect(edit_, &QLineEdit::cursorPositionChanged, this, [this] { ColourEditText(); });
@@ -542,6 +536,9 @@ void CLadderView::BeginNetworkEdit(int network, const ladder::Hit& hit) {
     text.replace("\r\n", "\n");
     comment_->setPlainText(text);
     comment_->selectAll();  // a placeholder is typed over
+    connect(comment_->document(), &QTextDocument::modificationChanged, this, [this](bool on) {
+      if (on) EditChangedFirst();
+    });
     comment_->installEventFilter(this);
     comment_->show();
     comment_->setFocus();
@@ -554,12 +551,26 @@ void CLadderView::BeginNetworkEdit(int network, const ladder::Hit& hit) {
   edit_->setGeometry(hit.rect.left, hit.rect.top, hit.rect.right - hit.rect.left, hit.rect.bottom - hit.rect.top + 2);
   edit_->setText(QString::fromStdString(hit.text));
   edit_->selectAll();
+  WatchEdit(edit_);
   jumpLabel_ = true;
   connect(edit_, &QLineEdit::returnPressed, this, [this] { EndEdit(true); });
   edit_->installEventFilter(this);
   ladder::EditWindows().Register(edit_, 0x50C00, -1);
   edit_->show();
   edit_->setFocus();
+}
+
+void CLadderView::EditChangedFirst() {
+  // The title's change mark and Save follow at once, before the next idle update.
+  if (CChildFrame* f = doc_.Frame()) f->UpdateTitle();
+  if (WindowFrame* main = Host().MainFrame()) main->Actions().Update();
+}
+
+void CLadderView::WatchEdit(QLineEdit* edit) {
+  connect(edit, &QLineEdit::textEdited, this, [this, first = true]() mutable {
+    if (first) EditChangedFirst();
+    first = false;
+  });
 }
 
 bool CLadderView::EditChanged() const {

@@ -262,6 +262,17 @@ TEST_F(LadderTypingTest, SaveAndCloseTakeTheOpenEdit) {
   EXPECT_FALSE(doc_->IsModified());
   EXPECT_NE(OutText().find("READY"), std::string::npos);
 
+  // A network's label the same.
+  view->grab();
+  const int u = view->Unit();
+  Click(view, QPoint(LibraryMetrics().numberColumn + 3 * u, view->Window().Top(1) - view->Window().ScrollY() + u / 2));
+  ASSERT_NE(view->InPlaceEditor(), nullptr);
+  QTest::keyClicks(view->InPlaceEditor(), "LOOP");
+  EXPECT_TRUE(doc_->IsModified());
+  QTest::keyClick(view->InPlaceEditor(), Qt::Key_S, Qt::ControlModifier);
+  EXPECT_FALSE(doc_->IsModified());
+  EXPECT_NE(OutText().find("#LOOP;"), std::string::npos) << OutText();
+
   view->grab();
   Click(view, Centre(ContactAt(0, 1).body));
   edit = view->InPlaceEditor();

@@ -158,6 +158,9 @@ class CLadderView : public QAbstractScrollArea,
   void EditInserted();
   // The in-place editor's text in the colours of its IEC tokens.
   void ColourEditText();
+  // The first change in an open editor shows at once in the title and the commands.
+  void WatchEdit(QLineEdit* edit);
+  void EditChangedFirst();
   bool editColoured_ = false;
   bool colouring_ = false;
   CLadderDoc& doc_;
