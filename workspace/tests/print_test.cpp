@@ -351,11 +351,13 @@ TEST_F(PrintTest, ALadderProgramPrintsFromItsEditorAsItsGoldenText) {
   app_->Frame()->Actions().Update();
   EXPECT_TRUE(app_->Router().Execute(ws::cmd::kPrint));
   ASSERT_TRUE(std::filesystem::exists(pdf));
-  EXPECT_EQ(Pages(pdf), 2);
+  // The contacts' and coils' comment rows print as the window shows them.
+  EXPECT_EQ(Pages(pdf), 3);
   ExpectGolden(pdf, "print-ladder");
   const std::string page2 = Shell("pdftotext -layout -f 2 -l 2 '" + pdf + "' - 2>/dev/null");
   EXPECT_EQ(page2.find("0001"), std::string::npos);
-  EXPECT_NE(page2.find("0016"), std::string::npos);
+  const std::string page3 = Shell("pdftotext -layout -f 3 -l 3 '" + pdf + "' - 2>/dev/null");
+  EXPECT_NE(page3.find("0016"), std::string::npos);
   EXPECT_TRUE(boxes_.texts.empty());
   const std::string png = std::string(ZVK_ARTIFACT_DIR) + "/ladder-print";
   std::filesystem::remove(png + ".png");
