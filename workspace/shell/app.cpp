@@ -295,6 +295,9 @@ void CZVKApp::InstallCoreServices() {
   a.settingsFile = [this] { return settings_.Path(); };
   a.messageBox = [](std::string_view text, unsigned flags) { return DoMessageBox(text, flags); };
   a.messageWindow = [](std::string_view text) { MessageWindowPrintf("%.*s", static_cast<int>(text.size()), text.data()); };
+  a.messageWindowBold = [](std::string_view text) {
+    MessageWindowPrintfBold(1, "%.*s", static_cast<int>(text.size()), text.data());
+  };
   a.updateProjectViews = [this](int hint, const core::ModuleEntry* e) { UpdateProjectViews(hint, e); };
   a.printProject = [](const std::string& part) { PrintProject(part.c_str()); };
   InstallPrintServices();
