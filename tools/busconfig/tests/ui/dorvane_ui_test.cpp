@@ -138,6 +138,25 @@ TEST_F(DorvaneUiTest, MainWindowConfigurationPage) {
   EXPECT_NE(programDir.Read("ZVK.INI").find("ASMainForm_WIDTH"), std::string::npos);
 }
 
+// The language file is ANSI: its umlauts show as umlauts, whatever the program's own texts are.
+TEST_F(DorvaneUiTest, TextsOfItsFilesAreReadInTheAnsiCodePage) {
+  std::string inp = programDir.Read("Astxt_GB.INP");
+  const std::string from = "ASI \"AS-Interface configurator\"";
+  ASSERT_NE(inp.find(from), std::string::npos);
+  inp.replace(inp.find(from), from.size(), "ASI \"F\xf6rderband \x80\"");
+  programDir.Write("Astxt_GB.INP", inp);
+  services = busconfig::Services::Start(programDir.Path(), busconfig::kDorvaneFlavour);
+  ASSERT_TRUE(services);
+  const busconfig::Messages messages{rec, services->Texts()};
+  asi::Project project(projectDir.Path(), "", messages);
+  bctest::ScriptedLink link;
+  asi::Master master(link, project, messages);
+  MainWindow w(project, master, *services, rec, {"1", "2", projectDir.Path() + "/demo", "4", "COM1/9600/9000"});
+  w.show();
+  ASSERT_TRUE(w.StartUp());
+  EXPECT_EQ(w.windowTitle(), QString::fromUtf8("F\u00f6rderband \u20ac"));
+}
+
 TEST_F(DorvaneUiTest, OnlineDisplayFollowsTheSlaves) {
   ASSERT_TRUE(services);
   const busconfig::Messages messages{rec, services->Texts()};
