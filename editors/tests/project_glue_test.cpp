@@ -11,6 +11,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// One C.BEL record of a four-letter operand without symbol or comment.
+std::string Record(const char* operand) {
+  std::string rec(64, ' ');
+  rec[0] = 4;
+  rec.replace(1, 4, operand);
+  rec[10] = 0;
+  rec[20] = 0;
+  rec[57] = '\0';
+  return rec;
+}
+
 TEST(ProjectGlue, ModuleCallsTakeTheCommentOfTheLinkedVersion) {
   core::CProject p;
   auto add = [&](int kind, int number, int version, bool selected, const char* comment) {
@@ -37,13 +48,7 @@ TEST(ProjectGlue, TheProjectHoldsAnEditorsList) {
   const fs::path dir = fs::temp_directory_path() / ("zvk_glue_" + std::to_string(::getpid()));
   fs::remove_all(dir);
   fs::create_directories(dir);
-  std::string rec(64, ' ');
-  rec[0] = 4;
-  rec.replace(1, 4, "E0.0");
-  rec[10] = 0;
-  rec[20] = 0;
-  rec[57] = '\0';
-  std::ofstream(dir / "C.bel", std::ios::binary) << rec;
+  std::ofstream(dir / "C.bel", std::ios::binary) << Record("E0.0");
 
   CProjectAllocList list(kEnglish);
   EXPECT_TRUE(list.Load((dir / "C.bel").string()));
@@ -70,14 +75,7 @@ TEST(ProjectGlue, DamagedAllocationListIsReportedAndSavedOverOnlyWhenTheUserAgre
   const fs::path dir = fs::temp_directory_path() / ("zvk_glue_damaged_" + std::to_string(::getpid()));
   fs::remove_all(dir);
   fs::create_directories(dir);
-  std::string rec(64, ' ');
-  rec[0] = 4;
-  rec.replace(1, 4, "E0.0");
-  rec[10] = 0;
-  rec[20] = 0;
-  rec[57] = '\0';
-  std::string invalid = rec;
-  invalid.replace(1, 4, "X9.9");
+  const std::string rec = Record("E0.0"), invalid = Record("X9.9");
   std::vector<std::string> boxes;
   std::vector<int> answers;
   core::App().messageBox = [&](std::string_view text, unsigned) {

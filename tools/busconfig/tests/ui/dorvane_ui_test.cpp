@@ -138,7 +138,7 @@ TEST_F(DorvaneUiTest, MainWindowConfigurationPage) {
   EXPECT_NE(programDir.Read("ZVK.INI").find("ASMainForm_WIDTH"), std::string::npos);
 }
 
-// The language file is ANSI: its umlauts show as umlauts, whatever the program's own texts are.
+// The language file is ANSI: its umlauts show as umlauts in every caption it gives.
 TEST_F(DorvaneUiTest, TextsOfItsFilesAreReadInTheAnsiCodePage) {
   std::string inp = programDir.Read("Astxt_GB.INP");
   const std::string from = "ASI \"AS-Interface configurator\"";
@@ -147,14 +147,15 @@ TEST_F(DorvaneUiTest, TextsOfItsFilesAreReadInTheAnsiCodePage) {
   programDir.Write("Astxt_GB.INP", inp);
   services = busconfig::Services::Start(programDir.Path(), busconfig::kDorvaneFlavour);
   ASSERT_TRUE(services);
-  const busconfig::Messages messages{rec, services->Texts()};
-  asi::Project project(projectDir.Path(), "", messages);
-  bctest::ScriptedLink link;
-  asi::Master master(link, project, messages);
-  MainWindow w(project, master, *services, rec, {"1", "2", projectDir.Path() + "/demo", "4", "COM1/9600/9000"});
-  w.show();
-  ASSERT_TRUE(w.StartUp());
-  EXPECT_EQ(w.windowTitle(), QString::fromUtf8("F\u00f6rderband \u20ac"));
+  QWidget form;
+  form.setWindowTitle("ASI");
+  auto* button = new QPushButton("ASI", &form);
+  auto* label = new QLabel("ASI", &form);
+  bcviews::TranslateForm(form, services->Texts());
+  const QString shown = QString::fromUtf8("F\u00f6rderband \u20ac");
+  EXPECT_EQ(form.windowTitle(), shown);
+  EXPECT_EQ(button->text(), shown);
+  EXPECT_EQ(label->text(), shown);
 }
 
 TEST_F(DorvaneUiTest, OnlineDisplayFollowsTheSlaves) {

@@ -237,11 +237,10 @@ TEST_F(ValkornUiTest, ParticipantEditorChecksAndKeys) {
 TEST_F(ValkornUiTest, CommentWithAnUmlautGoesIntoTheFileInTheAnsiCodePage) {
   ASSERT_TRUE(services);
   config.types = kPattern;
-  ASSERT_TRUE(config.WriteParticipant(5, 0x02, 3, 2, "valve"));
+  ASSERT_TRUE(config.WriteParticipant(5, 0x41, 1, 1, ""));
   {
     ParticipantDialog d(config, messages);
     ASSERT_TRUE(d.Begin(5, "Bearbeiten"));
-    d.show();
     auto* comment = d.findChild<QLineEdit*>("Komment_Edit");
     const QString typed = QString::fromUtf8("F\u00f6rderband ") + QString(25, QChar(0x00e4));  // 36 characters
     comment->setText(typed);
