@@ -374,7 +374,7 @@ bool CZVKApp::InitInstance(const std::vector<std::string>& args) {
   if (::getcwd(cwd, sizeof cwd)) programFolder_ = cwd;
   core::SetProgramFolder(programFolder_);
   trace_.push_back("program folder");
-  settings_ = core::ProgramSettings(programFolder_ + "/" + core::kSettingsFileName);
+  settings_ = core::ProgramSettings(plat::InDir(programFolder_, core::kSettingsFileName));
   InstallCoreServices();
   trace_.push_back("settings " + settings_.Path());
 

@@ -21,7 +21,7 @@ unsigned CreateProgramProbe() {
 
 int RunStart(const std::vector<std::string>& args, const std::string& cwd, const std::string& programFolder,
              const StartHooks& hooks) {
-  const core::ProgramSettings settings(plat::JoinPath(cwd, core::kSettingsFileName));
+  const core::ProgramSettings settings(plat::InDir(cwd, core::kSettingsFileName));
   // Only a library of the program's own version replaces its texts.
   const std::string dll = settings.GetResourceDll();
   if (!dll.empty() && plat::IsPlainName("migrel" + dll))

@@ -84,6 +84,14 @@ TEST_F(StartTest, TheCommentGoesIntoTheProjectFileInTheAnsiCodePage) {
   }
 }
 
+// ZVK writes ZVK.INI; a settings file of another case is the same file.
+TEST_F(StartTest, TheSettingsFileIsFoundWhateverTheCaseOfItsName) {
+  std::filesystem::rename(cwd_ + "/ZVK.INI", cwd_ + "/zvk.ini");
+  EXPECT_EQ(Run({old_, "DEMO", "c", "-"}), 0);
+  EXPECT_EQ(Target("DEMO"), "TQ1Y");
+  EXPECT_TRUE(messages_.empty());
+}
+
 TEST_F(StartTest, TheFourthArgumentAnswersTheTypeQuestionWithoutADialog) {
   struct Case {
     const char* type;
