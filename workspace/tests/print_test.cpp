@@ -193,6 +193,7 @@ TEST_F(PrintTest, UmlautCommentIsTypedSavedReopenedShownAndPrinted) {
   ws::PrintProject("ProjectTree");
   const std::string text = Shell("pdftotext -layout '" + pdf + "' - 2>/dev/null");
   EXPECT_NE(text.find("Demo (F\xc3\xb6rderband)"), std::string::npos) << text;
+  Shell("pdftoppm -png -r 60 -singlefile '" + pdf + "' '" + std::string(ZVK_ARTIFACT_DIR) + "/umlaut-comment-print'");
 }
 
 TEST_F(PrintTest, PrintProjectDialogByControlIdPrintsTheWholeProject) {
