@@ -16,7 +16,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include "ansi_text.h"
+#include "wsframe/ansi_text.h"
 #include "dialog_parts.h"
 #include "platui/widgets.h"
 

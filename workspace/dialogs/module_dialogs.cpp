@@ -14,7 +14,7 @@
 #include <QPushButton>
 #include <QTreeWidget>
 
-#include "ansi_text.h"
+#include "wsframe/ansi_text.h"
 #include "dialog_parts.h"
 #include "platui/icons.h"
 #include "platui/widgets.h"

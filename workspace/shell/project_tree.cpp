@@ -5,16 +5,16 @@
 #include <QMenu>
 #include <QTimer>
 
-#include "ansi_text.h"
+#include "wsframe/ansi_text.h"
 #include "app.h"
 #include "core/util.h"
-#include "ids.h"
+#include "wsframe/ids.h"
 #include "main_frame.h"
 #include "platui/widgets.h"
 #include "project_print_dlg.h"
 #include "plat/resources.h"
 #include "tree_images.h"
-#include "ws_strings.h"
+#include "wsframe/ws_strings.h"
 
 namespace ws {
 
