@@ -1,4 +1,5 @@
 #include "ladderui/ladder_editor.h"
+#include "platui/ansi.h"
 #include "ladderui/ladder_online.h"
 
 #include <QClipboard>
@@ -488,7 +489,7 @@ void CLadderView::BeginEdit(const ladder::Hit& hit) {
   }
   if (jumpLabel_) edit_->setMaxLength(9);
   const bool empty = hit.text.empty() || hit.text == "???";
-  edit_->setText(empty ? QString() : QString::fromStdString(hit.text));
+  edit_->setText(empty ? QString() : platui::AnsiToQString(hit.text));
   edit_->selectAll();
   connect(edit_, &QLineEdit::returnPressed, this, [this] { EndEdit(true); });
   WatchEdit(edit_);
@@ -509,8 +510,8 @@ void CLadderView::ColourEditText() {
   QList<QInputMethodEvent::Attribute> formats;
   const int caret = edit_->cursorPosition();
   int at = 0;
-  for (const ladder::ColouredRun& run : ladder::ColourIecText(edit_->text().toStdString())) {
-    const int length = static_cast<int>(QString::fromStdString(run.text).size());
+  for (const ladder::ColouredRun& run : ladder::ColourIecText(platui::QStringToAnsi(edit_->text()))) {
+    const int length = static_cast<int>(platui::AnsiToQString(run.text).size());
     if (run.colour != ladder::kBlack) {
       QTextCharFormat f;
       f.setForeground(QColor(run.colour & 0xFF, (run.colour >> 8) & 0xFF, (run.colour >> 16) & 0xFF));
@@ -552,7 +553,7 @@ void CLadderView::BeginNetworkEdit(int network, const ladder::Hit& hit) {
     comment_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     const int rows = std::max(hit.rect.bottom - hit.rect.top, unit_);
     comment_->setGeometry(hit.rect.left, hit.rect.top, width, std::max(rows, comment_->fontMetrics().height()));
-    QString text = QString::fromStdString(hit.text);
+    QString text = platui::AnsiToQString(hit.text);
     text.replace("\r\n", "\n");
     comment_->setPlainText(text);
     comment_->selectAll();  // a placeholder is typed over
@@ -569,7 +570,7 @@ void CLadderView::BeginNetworkEdit(int network, const ladder::Hit& hit) {
   edit_->setFrame(false);
   edit_->setMaxLength(9);  // a label
   edit_->setGeometry(hit.rect.left, hit.rect.top, hit.rect.right - hit.rect.left, hit.rect.bottom - hit.rect.top + 2);
-  edit_->setText(QString::fromStdString(hit.text));
+  edit_->setText(platui::AnsiToQString(hit.text));
   edit_->selectAll();
   WatchEdit(edit_);
   jumpLabel_ = true;
@@ -605,7 +606,7 @@ void CLadderView::EndEdit(bool take) {
     editNetwork_ = -1;
     if (take && c->document()->isModified()) {
       // Lines are stored with carriage return and line feed.
-      std::string text = c->toPlainText().toStdString();
+      std::string text = platui::QStringToAnsi(c->toPlainText());
       std::string stored;
       for (char ch : text) stored += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
       Measure([&](const ladder::LayoutContext& lc) { editor_.ApplyNetworkText(net, 1, stored, lc); });
@@ -627,14 +628,14 @@ void CLadderView::EndEdit(bool take) {
   if (take && e->isModified()) {
     if (net >= 0) {
       // A network's label, as typed.
-      Measure([&](const ladder::LayoutContext& lc) { editor_.ApplyNetworkText(net, 0, e->text().toStdString(), lc); });
+      Measure([&](const ladder::LayoutContext& lc) { editor_.ApplyNetworkText(net, 0, platui::QStringToAnsi(e->text()), lc); });
     } else {
       const ladder::Host& host = doc_.Core().host();
       const std::string prefix = host.Language() == "GB" ? "V" : "K";
       // A comment is taken as typed; an operand in its constant and time forms.
       const bool comment = ladder::IsCommentField(editor_.SelectedHit());
-      std::string text = comment ? e->text().toStdString()
-                                 : ladder::NormalizeTypedText(e->text().toStdString(), prefix, jumpLabel_);
+      const std::string typed = platui::QStringToAnsi(e->text());
+      std::string text = comment ? typed : ladder::NormalizeTypedText(typed, prefix, jumpLabel_);
       // An operand takes the allocation list's form; a new one may be declared on the way.
       bool listChanged = false;
       if (!jumpLabel_ && ladder::IsOperandField(editor_.SelectedHit()) && ladder::IsStorableOperandText(text)) {
@@ -1167,18 +1168,18 @@ bool CLadderView::EditCommand(unsigned id) {
     e->undo();
     return true;
   }
-  ladder::EditText text(e->text().toStdString());
+  ladder::EditText text(platui::QStringToAnsi(e->text()));
   const int start = e->hasSelectedText() ? e->selectionStart() : e->cursorPosition();
   const int end = e->hasSelectedText() ? start + static_cast<int>(e->selectedText().size()) : start;
   text.SetSel(static_cast<size_t>(start), static_cast<size_t>(end));
-  std::string clip = QGuiApplication::clipboard()->text().toStdString();
+  std::string clip = platui::QStringToAnsi(QGuiApplication::clipboard()->text());
   ladder::EditCommandContext ctx;
   ctx.clipboard = &clip;
   ctx.window = e;
   ladder::EditCommand(text, c, nullptr, ctx);
-  if (c == ladder::kEditCut || c == ladder::kEditCopy) QGuiApplication::clipboard()->setText(QString::fromStdString(clip));
+  if (c == ladder::kEditCut || c == ladder::kEditCopy) QGuiApplication::clipboard()->setText(platui::AnsiToQString(clip));
   if (c != ladder::kEditCopy) {
-    e->setText(QString::fromStdString(text.Text()));
+    e->setText(platui::AnsiToQString(text.Text()));
     e->setModified(true);
     e->setSelection(static_cast<int>(text.SelStart()), static_cast<int>(text.SelEnd() - text.SelStart()));
     if (text.SelStart() == text.SelEnd()) e->setCursorPosition(static_cast<int>(text.SelStart()));
@@ -1190,21 +1191,21 @@ bool CLadderView::ReplaceInEditor(const ladder::SearchRequest& r) {
   if (!edit_ && !comment_) return false;
   ladder::EditText text;
   if (edit_) {
-    text = ladder::EditText(edit_->text().toStdString());
+    text = ladder::EditText(platui::QStringToAnsi(edit_->text()));
     const int start = edit_->hasSelectedText() ? edit_->selectionStart() : edit_->cursorPosition();
     text.SetSel(static_cast<size_t>(start), static_cast<size_t>(start + edit_->selectedText().size()));
   } else {
     const QTextCursor c = comment_->textCursor();
-    text = ladder::EditText(comment_->toPlainText().toStdString());
+    text = ladder::EditText(platui::QStringToAnsi(comment_->toPlainText()));
     text.SetSel(static_cast<size_t>(c.selectionStart()), static_cast<size_t>(c.selectionEnd()));
   }
   if (!ladder::SelectionMatches(text, r)) return false;
   text.ReplaceSel(r.replace);
   if (edit_) {
-    edit_->setText(QString::fromStdString(text.Text()));
+    edit_->setText(platui::AnsiToQString(text.Text()));
     edit_->setModified(true);
   } else {
-    comment_->setPlainText(QString::fromStdString(text.Text()));
+    comment_->setPlainText(platui::AnsiToQString(text.Text()));
     comment_->document()->setModified(true);
   }
   return true;
@@ -1253,11 +1254,11 @@ void CLadderView::ShowFound(const ladder::TextField& at, const ladder::SearchReq
                 ladder::SearchRequest::kDown;
   ladder::EditCommandContext ctx;
   if (edit_) {
-    ladder::EditText text(edit_->text().toStdString());
+    ladder::EditText text(platui::QStringToAnsi(edit_->text()));
     if (ladder::EditCommand(text, ladder::kEditFind, &first, ctx) == 1)
       edit_->setSelection(static_cast<int>(text.SelStart()), static_cast<int>(text.SelEnd() - text.SelStart()));
   } else if (comment_) {
-    ladder::EditText text(comment_->toPlainText().toStdString());
+    ladder::EditText text(platui::QStringToAnsi(comment_->toPlainText()));
     if (ladder::EditCommand(text, ladder::kEditFind, &first, ctx) == 1) {
       QTextCursor c = comment_->textCursor();
       c.setPosition(static_cast<int>(text.SelStart()));
@@ -1314,7 +1315,7 @@ bool CLadderView::OnCommand(unsigned id) {
     if (!f) return true;
     // Find starts with the operand being edited, when it is one line.
     if (id == cmd::kFind && edit_ && editNetwork_ < 0) {
-      const std::string text = edit_->text().left(127).toStdString();
+      const std::string text = platui::QStringToAnsi(edit_->text().left(127));
       if (!text.empty() && text.find_first_of("\r\n") == std::string::npos) f->PresetFindText(text);
     }
     f->ShowFindReplace(id == cmd::kFind);
@@ -1372,9 +1373,9 @@ bool CLadderView::OnCommand(unsigned id) {
   if (id == 32826) {
     // Insert > Operand: the allocation list's operand into the open edit.
     if (!edit_ || !(ladder::EditWindows().Flags(edit_) & ladder::kEditOperandInsert)) return true;
-    std::string op = edit_->text().left(127).toStdString();
+    std::string op = platui::QStringToAnsi(edit_->text().left(127));
     if (PickOperand(this, op)) {
-      edit_->setText(QString::fromStdString(op));
+      edit_->setText(platui::AnsiToQString(op));
       edit_->setModified(true);
       edit_->setFocus();
     }

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QWheelEvent>
 #include <QScrollBar>
@@ -1033,6 +1034,31 @@ TEST_F(LadderWindowTest, TheCommentEditorKeepsToTheCommentRows) {
   EXPECT_LE(comment->geometry().bottom(), start.commentRect.top) << "the contact's comment is not covered";
   // Its line shows whole in the row.
   EXPECT_GE(comment->viewport()->height(), comment->fontMetrics().height());
+  view->EndEdit(false);
+}
+
+// The ladder file's texts are ANSI: a comment typed with an umlaut goes into the network as one
+// byte a character and comes back into the editor as typed.
+TEST_F(LadderWindowTest, CommentWithAnUmlautIsKeptInTheAnsiCodePage) {
+  ws::CLadderView* view = OpenActive(1000, 640);
+  ASSERT_NE(view, nullptr);
+  view->grab();
+  auto& w = view->Window();
+  const int u = view->Unit();
+  const QPoint commentRow(LibraryMetrics().numberColumn + 3 * u, w.Top(0) + u + u / 2);
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, commentRow);
+  QPlainTextEdit* comment = view->CommentEditor();
+  ASSERT_NE(comment, nullptr);
+  comment->selectAll();
+  for (QChar c : QString::fromUtf8("F\u00f6rderband \u20ac")) {
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+    QCoreApplication::sendEvent(comment, &press);
+  }
+  QTest::keyClick(comment, Qt::Key_Escape);
+  EXPECT_EQ(static_cast<ws::CLadderDoc*>(doc_)->Core().Working().GetAt(0)->comment, "F\xf6rderband \x80");
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, commentRow);
+  ASSERT_NE(view->CommentEditor(), nullptr);
+  EXPECT_EQ(view->CommentEditor()->toPlainText(), QString::fromUtf8("F\u00f6rderband \u20ac"));
   view->EndEdit(false);
 }
 
