@@ -9,10 +9,12 @@
 #include "app.h"
 #include "dummy_view.h"
 #include "ids.h"
+#include "main_frame.h"
 #include "plat/resources.h"
 #include "plat/shell.h"
 #include "platui/doctemplates.h"
 #include "window_icons.h"
+#include "ws_strings.h"
 
 namespace ws {
 
@@ -44,6 +46,8 @@ void CChildFrame::closeEvent(QCloseEvent* e) {
   }
   CDocument* d = doc_;
   doc_ = nullptr;
+  // The window's text leaves the status bar with it; the window that comes up next shows its own.
+  if (auto* main = dynamic_cast<CMainFrame*>(window())) main->SetMessageText(Str(str::kIdleMessage));
   QMdiSubWindow::closeEvent(e);
   if (d) {
     d->SetFrame(nullptr);
