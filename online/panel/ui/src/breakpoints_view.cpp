@@ -19,6 +19,7 @@
 
 #include "panelui/views.h"
 #include "plat/resources.h"
+#include "platui/icons.h"
 #include "platui/widgets.h"
 
 namespace panelui {
@@ -158,6 +159,17 @@ CBreakpointsDlg::CBreakpointsDlg(QWidget* parent) : QDialog(parent), host_(std::
   remove = button("Delete", 1136);
   clearAll = button("Clear All", 1015);
   speed = button("Update Speed", 32860);
+  // The list commands and the update speed show pictures; their tips keep the words.
+  const std::pair<QPushButton*, const char*> pictures[] = {{newButton, "list-add"},
+                                                            {openProgram, "document-open"},
+                                                            {settings, "document-properties"},
+                                                            {remove, "list-remove"},
+                                                            {speed, "zvk-update-speed"}};
+  for (auto [b, icon] : pictures) {
+    platui::SetIcon(b, icon);
+    b->setIconSize(QSize(16, 16));
+    b->setText(QString());
+  }
   hideTemporary = new QCheckBox("Hide temporary breakpoints");
   platui::SetControlId(hideTemporary, 1000);
   auto* row = new QHBoxLayout;

@@ -314,6 +314,18 @@ TEST_F(OnlineViews, TheBreakpointsWindowListsWhatTheControllerHolds) {
   EXPECT_FALSE(dlg->remove->isEnabled());
   dlg->list->topLevelItem(2)->setSelected(true);
   EXPECT_TRUE(dlg->remove->isEnabled() && dlg->settings->isEnabled());
+  // The list commands and the update speed are pictures, each with its words as the tip.
+  const std::pair<QAbstractButton*, const char*> pictures[] = {
+      {dlg->newButton, "New..."}, {dlg->openProgram, "Open Program"}, {dlg->settings, "Settings"},
+      {dlg->remove, "Delete"},    {dlg->speed, "Update Speed"}};
+  for (auto [b, tip] : pictures) {
+    EXPECT_FALSE(b->icon().isNull()) << tip;
+    EXPECT_TRUE(b->text().isEmpty()) << tip;
+    EXPECT_EQ(b->toolTip(), tip);
+    const testpics::Stroke pic = testpics::Measure(b->icon(), b->iconSize());
+    EXPECT_TRUE(pic.LooksEnabled()) << tip << ": " << pic.Text();
+  }
+  EXPECT_EQ(dlg->clearAll->text(), "Clear All");
   Shot(*dlg, "breakpoints.png");
   dlg->hideTemporary->setChecked(true);
   EXPECT_EQ(dlg->list->topLevelItemCount(), 2) << "the run-single one is hidden";
