@@ -517,4 +517,42 @@ TEST_F(ProjectDialogs, MenuExploreCopiesTheOpenProject) {
   EXPECT_TRUE(core::ProjectExists("BASE"));
 }
 
+// The in-place rename takes at most a name's length and shows capitals while the name is typed.
+TEST_F(ProjectDialogs, MenuExploreRenamesInPlaceInCapitals) {
+  MakeProject("BASE");
+  MakeProject("OTHER");
+  ASSERT_TRUE(Start());
+  bool seen = false;
+  QTimer::singleShot(0, [&] {
+    QWidget* dlg = TopLevel("431");
+    ASSERT_NE(dlg, nullptr);
+    seen = true;
+    auto* tree = platui::Control<QTreeWidget>(dlg, ws::kProjectListControl);
+    ASSERT_EQ(tree->topLevelItemCount(), 2);
+    QTreeWidgetItem* other = tree->topLevelItem(1);
+    ASSERT_EQ(other->text(0), "OTHER");
+    tree->setCurrentItem(other);
+    tree->editItem(other, 0);
+    auto* edit = tree->viewport()->findChild<QLineEdit*>();
+    ASSERT_NE(edit, nullptr);
+    edit->selectAll();
+    QTest::keyClicks(edit, "pump st9x");
+    EXPECT_EQ(edit->text().toStdString(), "PUMP ST9");
+    edit->setText("pumps");
+    edit->selectAll();
+    QTest::keyClicks(edit, "line2");
+    EXPECT_EQ(edit->text().toStdString(), "LINE2");
+    // The editor hands its text over after the key.
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_TRUE(PumpUntil([&] { return tree->topLevelItem(1)->text(0) == "LINE2"; }, 5000))
+        << tree->topLevelItem(1)->text(0).toStdString();
+    EXPECT_TRUE(boxes_.texts.empty());
+    platui::Control<QPushButton>(dlg, 2)->click();
+  });
+  ASSERT_TRUE(app_->Router().Execute(ws::cmd::kProjectExplore));
+  EXPECT_TRUE(seen);
+  EXPECT_TRUE(core::ProjectExists("LINE2"));
+  EXPECT_FALSE(core::ProjectExists("OTHER"));
+}
+
 }  // namespace
