@@ -67,7 +67,9 @@ class CSTLOnlineView : public stlviewui::CSTLView, public FindReplaceTarget, pub
     int checked = -1;
     if (!CommandState(ui.id, enabled, checked)) return false;
     ui.Enable(enabled);
-    if (checked >= 0) ui.SetCheck(checked != 0);
+    // The display formats are one choice.
+    if (ui.id == cmd::kSigned || ui.id == cmd::kUnsigned || ui.id == cmd::kHex) ui.SetRadio(checked == 1);
+    else if (checked >= 0) ui.SetCheck(checked != 0);
     return true;
   }
 

@@ -84,7 +84,7 @@ TEST_F(WorkspaceTest, TheOnlineMenuReachesTheFormatGotoAndUpdateSpeedOfTheOnline
     EXPECT_EQ(view->Model().Format(), c.format) << c.id;
     for (const Case& other : formats) {
       const platui::CmdUI ui = app_->Router().Query(other.id);
-      EXPECT_TRUE(ui.checkable) << other.id;
+      EXPECT_TRUE(ui.checkable && ui.radio) << other.id << " is one of a choice";
       EXPECT_EQ(ui.checked, other.id == c.id) << other.id << " after " << c.id;
     }
   }
