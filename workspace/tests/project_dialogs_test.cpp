@@ -380,6 +380,17 @@ QWidget* TopLevel(const char* name) {
   return nullptr;
 }
 
+// Runs body on the dialog `name` once the command the test runs next has shown it; seen tells
+// whether it came.
+void WhenShown(const char* name, bool& seen, std::function<void(QWidget*)> body) {
+  QTimer::singleShot(0, [name, &seen, body = std::move(body)] {
+    QWidget* dlg = TopLevel(name);
+    ASSERT_NE(dlg, nullptr) << name;
+    seen = true;
+    body(dlg);
+  });
+}
+
 void Type(QWidget* dlg, int id, const char* text) {
   auto* e = platui::Control<QLineEdit>(dlg, id);
   ASSERT_NE(e, nullptr);
@@ -391,10 +402,7 @@ TEST_F(ProjectDialogs, MenuNewRunsTheDialogThenTheSettings) {
   MakeProject("OLD");
   ASSERT_TRUE(Start());
   bool seen = false;
-  QTimer::singleShot(0, [&] {
-    QWidget* dlg = TopLevel("430");
-    ASSERT_NE(dlg, nullptr);
-    seen = true;
+  WhenShown("430", seen, [&](QWidget* dlg) {
     EXPECT_EQ(dlg->windowTitle(), "New Project");
     EXPECT_EQ(platui::Control<QLineEdit>(dlg, 1000)->text(), "?");
     EXPECT_EQ(platui::Control<QTreeWidget>(dlg, ws::kProjectListControl)->topLevelItemCount(), 1);
@@ -447,10 +455,7 @@ TEST_F(ProjectDialogs, MenuSettingsRenamesTheOpenProject) {
   EXPECT_EQ(ReadFile(ProjectFile("MINE")), before);
 
   bool seen = false;
-  QTimer::singleShot(0, [&] {
-    QWidget* dlg = TopLevel("435");
-    ASSERT_NE(dlg, nullptr);
-    seen = true;
+  WhenShown("435", seen, [&](QWidget* dlg) {
     EXPECT_EQ(platui::Control<QLineEdit>(dlg, 1027)->text(), "old");
     EXPECT_EQ(platui::Control<QComboBox>(dlg, 1052)->currentText(), "QXW Standard");
     Type(dlg, 1027, "new text");
@@ -479,10 +484,7 @@ TEST_F(ProjectDialogs, MenuExploreCopiesTheOpenProject) {
     return m.Accept();
   };
   bool seen = false;
-  QTimer::singleShot(0, [&] {
-    QWidget* dlg = TopLevel("431");
-    ASSERT_NE(dlg, nullptr);
-    seen = true;
+  WhenShown("431", seen, [&](QWidget* dlg) {
     auto* tree = platui::Control<QTreeWidget>(dlg, ws::kProjectListControl);
     ASSERT_EQ(tree->topLevelItemCount(), 2);
     // Delete with nothing selected asks nothing.
@@ -523,10 +525,7 @@ TEST_F(ProjectDialogs, MenuExploreRenamesInPlaceInCapitals) {
   MakeProject("OTHER");
   ASSERT_TRUE(Start());
   bool seen = false;
-  QTimer::singleShot(0, [&] {
-    QWidget* dlg = TopLevel("431");
-    ASSERT_NE(dlg, nullptr);
-    seen = true;
+  WhenShown("431", seen, [&](QWidget* dlg) {
     auto* tree = platui::Control<QTreeWidget>(dlg, ws::kProjectListControl);
     ASSERT_EQ(tree->topLevelItemCount(), 2);
     QTreeWidgetItem* other = tree->topLevelItem(1);

@@ -9,6 +9,7 @@
 #include <QTest>
 #include <QTimer>
 #include <filesystem>
+#include <memory>
 
 #include "app.h"
 #include "document.h"
@@ -23,25 +24,46 @@
 namespace wstest {
 namespace {
 
-TEST_F(WorkspaceTest, TheOnlineStatementListViewDisablesSaveSaveAsAndCompile) {
-  onlinetest::Sim s(154);
-  ASSERT_TRUE(s.started) << s.error;
-  onlinetest::LinkProgram(s, prog_, ini_);
-  onlinetest::CopyDemo(projects_);
-  ASSERT_TRUE(Start());
-  ASSERT_TRUE(app_->OpenProject("Demo"));
-  ws::CDocument* doc = app_->OpenDocumentFile("CZ0P01V0.awl");
-  ASSERT_NE(doc, nullptr);
-  app_->Frame()->Mdi()->setActiveSubWindow(doc->Frame());
-  Pump();
+// The sample on the simulated controller, one of its programs in the active editor window.
+class StlOnlineMenu : public WorkspaceTest {
+ protected:
+  void OpenEditor(int host, const char* file) {
+    sim_ = std::make_unique<onlinetest::Sim>(host);
+    ASSERT_TRUE(sim_->started) << sim_->error;
+    onlinetest::LinkProgram(*sim_, prog_, ini_);
+    onlinetest::CopyDemo(projects_);
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(app_->OpenProject("Demo"));
+    doc_ = app_->OpenDocumentFile(file);
+    ASSERT_NE(doc_, nullptr);
+    app_->Frame()->Mdi()->setActiveSubWindow(doc_->Frame());
+    Pump();
+  }
+  // Online, once the view has polled.
+  stlviewui::CSTLView* GoOnline() {
+    EXPECT_TRUE(app_->Router().Execute(ws::cmd::kOnline));
+    stlviewui::CSTLView* view = nullptr;
+    EXPECT_TRUE(PumpUntil([&] {
+      view = dynamic_cast<stlviewui::CSTLView*>(doc_->View());
+      return view && view->Model().Cycles() > 0;
+    }));
+    return view && view->Model().Cycles() > 0 ? view : nullptr;
+  }
+  void TearDown() override {
+    WorkspaceTest::TearDown();
+    sim_.reset();
+  }
+  std::unique_ptr<onlinetest::Sim> sim_;
+  ws::CDocument* doc_ = nullptr;
+};
+
+TEST_F(StlOnlineMenu, TheOnlineStatementListViewDisablesSaveSaveAsAndCompile) {
+  OpenEditor(154, "CZ0P01V0.awl");
+  ws::CDocument* doc = doc_;
   const unsigned ids[] = {ws::cmd::kSaveAs, ws::cmd::kCompile};
   for (unsigned id : ids) EXPECT_TRUE(app_->Router().Query(id).enabled) << id << " in the editor";
-  ASSERT_TRUE(app_->Router().Execute(ws::cmd::kOnline));
-  stlviewui::CSTLView* view = nullptr;
-  ASSERT_TRUE(PumpUntil([&] {
-    view = dynamic_cast<stlviewui::CSTLView*>(doc->View());
-    return view && view->Model().Cycles() > 0;
-  }));
+  stlviewui::CSTLView* view = GoOnline();
+  ASSERT_NE(view, nullptr);
   for (unsigned id : {ws::cmd::kSave, ws::cmd::kSaveAs, ws::cmd::kCompile}) {
     EXPECT_FALSE(app_->Router().Query(id).enabled) << id << " online";
     EXPECT_FALSE(app_->Router().Execute(id)) << id;
@@ -54,23 +76,11 @@ TEST_F(WorkspaceTest, TheOnlineStatementListViewDisablesSaveSaveAsAndCompile) {
 
 // The display format, Goto and the update speed are the view's in the Online menu as in its
 // context menu, Ctrl+G included.
-TEST_F(WorkspaceTest, TheOnlineMenuReachesTheFormatGotoAndUpdateSpeedOfTheOnlineView) {
-  onlinetest::Sim s(155);
-  ASSERT_TRUE(s.started) << s.error;
-  onlinetest::LinkProgram(s, prog_, ini_);
-  onlinetest::CopyDemo(projects_);
-  ASSERT_TRUE(Start());
-  ASSERT_TRUE(app_->OpenProject("Demo"));
-  ws::CDocument* doc = app_->OpenDocumentFile("CZ0P00V0.awl");
-  ASSERT_NE(doc, nullptr);
-  app_->Frame()->Mdi()->setActiveSubWindow(doc->Frame());
-  Pump();
-  ASSERT_TRUE(app_->Router().Execute(ws::cmd::kOnline));
-  stlviewui::CSTLView* view = nullptr;
-  ASSERT_TRUE(PumpUntil([&] {
-    view = dynamic_cast<stlviewui::CSTLView*>(doc->View());
-    return view && view->Model().Cycles() > 0;
-  }));
+TEST_F(StlOnlineMenu, TheOnlineMenuReachesTheFormatGotoAndUpdateSpeedOfTheOnlineView) {
+  OpenEditor(155, "CZ0P00V0.awl");
+  ws::CDocument* doc = doc_;
+  stlviewui::CSTLView* view = GoOnline();
+  ASSERT_NE(view, nullptr);
   for (unsigned id : {ws::cmd::kSigned, ws::cmd::kUnsigned, ws::cmd::kHex, ws::cmd::kGoto, ws::cmd::kUpdateSpeed})
     EXPECT_TRUE(app_->Router().Query(id).enabled) << id;
 
