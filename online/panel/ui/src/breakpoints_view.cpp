@@ -199,7 +199,11 @@ CBreakpointsDlg::CBreakpointsDlg(QWidget* parent) : QDialog(parent), host_(std::
     if (filling_) return;
     std::vector<int> selected;
     for (QTreeWidgetItem* it : list->selectedItems()) selected.push_back(it->data(0, Qt::UserRole).toInt());
+    // The rows stay as they are: the refresh the model asks for only sets the buttons (a new
+    // fill here would delete the item whose selection is changing).
+    selecting_ = true;
     model_->Select(std::move(selected));
+    selecting_ = false;
   });
   resize(560, 300);
 }
@@ -220,6 +224,13 @@ bool CBreakpointsDlg::InitialUpdate() { return model_->Open(); }
 
 void CBreakpointsDlg::Refresh() {
   if (!model_) return;
+  if (!selecting_) Fill();
+  openProgram->setEnabled(model_->OpenProgramEnabled());
+  settings->setEnabled(model_->SettingsEnabled());
+  remove->setEnabled(model_->DeleteEnabled());
+}
+
+void CBreakpointsDlg::Fill() {
   filling_ = true;
   std::vector<int> selected;
   for (QTreeWidgetItem* it : list->selectedItems()) selected.push_back(it->data(0, Qt::UserRole).toInt());
@@ -231,9 +242,6 @@ void CBreakpointsDlg::Refresh() {
     if (std::find(selected.begin(), selected.end(), index) != selected.end()) it->setSelected(true);
   }
   filling_ = false;
-  openProgram->setEnabled(model_->OpenProgramEnabled());
-  settings->setEnabled(model_->SettingsEnabled());
-  remove->setEnabled(model_->DeleteEnabled());
 }
 
 }  // namespace panelui

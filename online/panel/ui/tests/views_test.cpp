@@ -312,7 +312,13 @@ TEST_F(OnlineViews, TheBreakpointsWindowListsWhatTheControllerHolds) {
   EXPECT_EQ(dlg->list->topLevelItem(1)->text(2), "Break after Each Cycle, Run Single");
   EXPECT_EQ(dlg->list->topLevelItem(1)->text(3), "yes");
   EXPECT_FALSE(dlg->remove->isEnabled());
-  dlg->list->topLevelItem(2)->setSelected(true);
+  // Selecting a row keeps the rows: a list made again under the selection deletes the row
+  // being selected (the mark shows whether the row is still the one selected).
+  QTreeWidgetItem* row = dlg->list->topLevelItem(2);
+  row->setData(0, Qt::UserRole + 1, "selected here");
+  row->setSelected(true);
+  ASSERT_EQ(dlg->list->topLevelItemCount(), 3);
+  EXPECT_EQ(dlg->list->topLevelItem(2)->data(0, Qt::UserRole + 1).toString(), "selected here");
   EXPECT_TRUE(dlg->remove->isEnabled() && dlg->settings->isEnabled());
   // The list commands and the update speed are pictures, each with its words as the tip.
   const std::pair<QAbstractButton*, const char*> pictures[] = {
