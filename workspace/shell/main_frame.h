@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "core/records.h"
-#include "find_replace.h"
+#include "wsframe/find_replace.h"
 #include "platui/buttonpad.h"
 #include "platui/commands.h"
 #include "platui/mdi.h"
-#include "window_host.h"
+#include "wsframe/window_host.h"
 
 class QComboBox;
 class QMdiSubWindow;
@@ -86,7 +86,7 @@ class CMainFrame : public QMainWindow, public platui::CommandTarget, public Wind
   void OnIdle();
   std::string LinePaneText() const;
   bool InsPaneEnabled() const;
-  void SetMessageText(const std::string& text);
+  void SetMessageText(const std::string& text) override;
   std::string MessageText() const;
   // Restores the saved bar layout (all or nothing).
   bool RestoreLayout();

@@ -1,20 +1,17 @@
-#include "document.h"
-
-#include "editorsui/alloc_view.h"
+#include "wsframe/document.h"
 
 #include <QCloseEvent>
 #include <QLabel>
 #include <QTimer>
 
-#include "app.h"
-#include "dummy_view.h"
-#include "ids.h"
-#include "main_frame.h"
+#include "wsframe/dummy_view.h"
+#include "wsframe/ids.h"
+#include "wsframe/message_box.h"
 #include "plat/resources.h"
 #include "plat/shell.h"
 #include "platui/doctemplates.h"
-#include "window_icons.h"
-#include "ws_strings.h"
+#include "wsframe/window_icons.h"
+#include "wsframe/ws_strings.h"
 
 namespace ws {
 
@@ -47,11 +44,11 @@ void CChildFrame::closeEvent(QCloseEvent* e) {
   CDocument* d = doc_;
   doc_ = nullptr;
   // The window's text leaves the status bar with it; the window that comes up next shows its own.
-  if (auto* main = dynamic_cast<CMainFrame*>(window())) main->SetMessageText(Str(str::kIdleMessage));
+  if (auto* main = dynamic_cast<WindowFrame*>(window())) main->SetMessageText(Str(str::kIdleMessage));
   QMdiSubWindow::closeEvent(e);
   if (d) {
     d->SetFrame(nullptr);
-    GetApp().CloseDocument(d);
+    Host().CloseDocument(d);
   }
 }
 
@@ -134,7 +131,7 @@ bool CDummyDoc::OnUpdateCommand(platui::CmdUI& ui) {
 }
 
 void CDummyDoc::Refresh() {
-  if (auto* v = dynamic_cast<CAllocView*>(View())) v->Refill();
+  app_.RefreshViewFor(*this);
 }
 
 bool CDummyDoc::OnCommand(unsigned id) {
