@@ -302,6 +302,21 @@ bool SaveDockLayout(QMainWindow& frame, const std::string& iniPath, std::string_
          plat::WriteProfileString(iniPath, prefix, "State", state.toStdString());
 }
 
+void SaveFloatingPlace(const std::string& iniPath, std::string_view prefix, const QDockWidget& dock, QPoint place) {
+  const std::string sec = SizeSection(prefix, dock.objectName());
+  (void)plat::WriteProfileString(iniPath, sec, "floatX", std::to_string(place.x()));
+  (void)plat::WriteProfileString(iniPath, sec, "floatY", std::to_string(place.y()));
+}
+
+std::optional<QPoint> FloatingPlace(const std::string& iniPath, std::string_view prefix, const QDockWidget& dock) {
+  const std::string sec = SizeSection(prefix, dock.objectName());
+  const std::string x = plat::GetProfileString(iniPath, sec, "floatX");
+  const std::string y = plat::GetProfileString(iniPath, sec, "floatY");
+  if (x.empty() || y.empty()) return std::nullopt;
+  return QPoint(static_cast<int>(plat::GetProfileInt(iniPath, sec, "floatX", 0)),
+                static_cast<int>(plat::GetProfileInt(iniPath, sec, "floatY", 0)));
+}
+
 bool RestoreDockLayout(QMainWindow& frame, const std::string& iniPath, std::string_view prefix) {
   const std::string bars = plat::GetProfileString(iniPath, prefix, "Bars");
   const std::string state = plat::GetProfileString(iniPath, prefix, "State");

@@ -1,6 +1,10 @@
 #include "platui/widgets.h"
 
+#include <QApplication>
 #include <QClipboard>
+#include <QFontMetrics>
+#include <QStyle>
+#include <algorithm>
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QMimeData>
@@ -27,6 +31,17 @@ bool GetClipboardText(std::string& text) {
 QFont GetFixedFont() { return QFontDatabase::systemFont(QFontDatabase::FixedFont); }
 
 QFont GetDefaultGuiFont() { return QFontDatabase::systemFont(QFontDatabase::GeneralFont); }
+
+int CaptionWidth(const QWidget& window) {
+  QFont font = QApplication::font("QMdiSubWindowTitleBar");
+  font.setBold(true);
+  const int bar = std::max(16, window.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &window));
+  // The icon and three buttons are about a bar's height each; the text has its margins.
+  const QFontMetrics metrics(font);
+  return metrics.horizontalAdvance(window.windowTitle()) + 4 * bar + 4 * metrics.averageCharWidth();
+}
+
+void KeepCaptionWhole(QWidget& window) { window.setMinimumWidth(std::max(window.minimumWidth(), CaptionWidth(window))); }
 
 void SetControlId(QWidget* widget, int id) {
   if (widget) widget->setObjectName(QString::number(id));

@@ -113,10 +113,8 @@ void PrintQJVConfig(const std::string& file, const TerminalPictureSource& pictur
     if (auto p = Key(file, core::Format("IDLE_%d", n))) ParseIdleValues(*m, *p);
     if (auto p = Key(file, core::Format("FAIL_%d", n))) ParseFailValues(*m, *p);
     std::string line = At(core::Format("#%d:", n), 5) + ModuleDisplayText(*m);
-    line = At(line, 40);
-    if (m->inputs > 0) line += core::Format("%d", m->iwStart);
-    line = At(line, 50);
-    if (m->outputs > 0) line += core::Format("%d", m->owStart);
+    if (m->inputs > 0) line = At(line, 40) + core::Format("%d", m->iwStart);
+    if (m->outputs > 0) line = At(line, 50) + core::Format("%d", m->owStart);
     if (!m->comment.empty()) line = At(line, 60) + m->comment;
     while (!line.empty() && line.back() == ' ') line.pop_back();
     core::PrintLine(line);

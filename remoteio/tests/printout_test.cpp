@@ -78,6 +78,26 @@ TEST_F(PrintoutTest, ASingleMasterChoosesItsBlocksAndParameters) {
   EXPECT_EQ(Print(file), want);
 }
 
+// A column is set only for what stands in it: the module text runs past the IW column of a module
+// without inputs and is cut only where a start it has begins.
+TEST_F(PrintoutTest, TheModuleTextIsCutOnlyAtAColumnThatIsUsed) {
+  const std::string file = Path("cut.qjv");
+  Write(file, {{"IO_0", "20,0,0,16,1,-1,4,\"\""},
+               {"IO_1", "20,0,0,16,1,-1,6,\"pumps\""},
+               {"IO_2", "10,16,1,0,0,2,-1,\"\""},
+               {"IO_3", "99,0,0,0,0,-1,-1,\"spare\""}});
+  const auto lines = Print(file);
+  const std::vector<std::string> want = {
+      "Module                                  IW        OW        Comment",
+      "#0:  DO-16 - Digital outputs (I:0x0, O:16x1)      4",
+      "#1:  DO-16 - Digital outputs (I:0x0, O:16x1)      6         pumps",
+      "#2:  DI-8 - Digital inputs (16 inputs)  2",
+      "#3:  Code:99, I:0x0, O:0x0                                  spare",
+  };
+  ASSERT_GE(lines.size(), want.size());
+  EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + static_cast<long>(want.size())), want);
+}
+
 TEST_F(PrintoutTest, TwoMastersPrintTheSystemLinesAndBothBlocks) {
   const std::string file = Path("two.qjv");
   Write(file, {{"IO_0", "208,1,8,0,0,128,-1,\"\""},

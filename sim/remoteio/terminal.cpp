@@ -377,9 +377,75 @@ std::vector<int> Numbers(const std::string& text, char sep) {
   return out;
 }
 
+// Each item of an option's list ("a:b:c,d:e:f") as its numbers, when it has that many.
+template <class F>
+void EachItem(const std::map<std::string, std::string>& ext, const char* key, std::size_t fields, F take) {
+  auto it = ext.find(key);
+  if (it == ext.end()) return;
+  const std::string& list = it->second;
+  std::size_t at = 0;
+  while (at < list.size()) {
+    const std::size_t end = std::min(list.find(',', at), list.size());
+    const std::vector<int> v = Numbers(list.substr(at, end - at), ':');
+    at = end + 1;
+    if (v.size() == fields) take(v);
+  }
+}
+
+// The description a parameter's "QP" blocks carry for a bit-coded parameter (format 64): one
+// value text per bit, bit 0 first, in a field of 8, 16 or 32 bits.
+std::vector<std::vector<int>> BitCodedBlocks(const std::vector<std::string>& texts) {
+  const int widthCode = texts.size() <= 8 ? 3 : texts.size() <= 16 ? 4 : 6;
+  std::vector<int> d = {0, 0, 64, static_cast<int>(texts.size())};
+  for (std::size_t bit = 0; bit < texts.size(); ++bit) d.push_back(static_cast<int>(bit));
+  for (const std::string& text : texts) {
+    for (unsigned char ch : text) d.push_back(ch);
+    d.push_back(0);
+  }
+  // The first two bytes count the bytes behind them.
+  const int length = static_cast<int>(d.size()) - 2;
+  d[0] = length & 0xFF;
+  d[1] = widthCode << 4 | (length >> 8 & 0x0F);
+  std::vector<std::vector<int>> blocks;
+  for (std::size_t at = 0; at < d.size(); at += 40)
+    blocks.emplace_back(d.begin() + static_cast<long>(at), d.begin() + static_cast<long>(std::min(at + 40, d.size())));
+  return blocks;
+}
+
+// "--ext rio.paramtexts=7:Filter,9:Channels:on/wide/fast": parameter 7 named "Filter", parameter 9
+// bit-coded with a text for each bit.
+void ParamTexts(Terminal& t, const std::string& list) {
+  std::size_t at = 0;
+  while (at < list.size()) {
+    const std::size_t end = std::min(list.find(',', at), list.size());
+    const std::string item = list.substr(at, end - at);
+    at = end + 1;
+    const std::size_t colon = item.find(':');
+    const std::vector<int> number = Numbers(item.substr(0, colon), ':');
+    if (colon == std::string::npos || number.size() != 1) continue;
+    const std::string rest = item.substr(colon + 1);
+    const std::size_t second = rest.find(':');
+    ParamText text;
+    text.text = rest.substr(0, second);
+    if (second != std::string::npos) {
+      std::vector<std::string> bits;
+      std::size_t from = second + 1;
+      while (from <= rest.size() && bits.size() < 32) {
+        const std::size_t slash = std::min(rest.find('/', from), rest.size());
+        bits.push_back(rest.substr(from, slash - from));
+        from = slash + 1;
+      }
+      text.blocks = BitCodedBlocks(bits);
+    }
+    t.paramTexts[number[0]] = text;
+  }
+}
+
 // "--ext rio.modules=208,10,20" puts those modules into slots 0, 1, 2 with the terminal's own
 // mapping (the bus node at word 128, the others from word 0); "--ext rio.diag=1:2:5" gives
 // slot 1 the diagnosis of error 5 on output channel 2 (channel 130 and up: input channel).
+// Parameter lines, system lines, information bytes, trace memory and parameter texts follow
+// (see sim/README.md).
 void Fill(Terminal& t, const Controller& c) {
   const auto& ext = c.GetOptions().extensions;
   if (auto it = ext.find("rio.modules"); it != ext.end()) {
@@ -415,8 +481,8 @@ void Fill(Terminal& t, const Controller& c) {
       m.Fit();
       t.modules.push_back(m);
     }
-    // The texts the terminal knows of its own error codes.
-    t.errorTexts = {{1, "Undervoltage"}, {2, "Wire break"}, {5, "Short circuit"}, {200, "Module missing"}};
+    // The texts the terminal knows of its own error codes, as the shipped catalogue names them.
+    t.errorTexts = {{1, "Undervoltage"}, {2, "Wire fracture"}, {5, "Short circuit"}, {200, "Module missing"}};
   }
   if (auto it = ext.find("rio.diag"); it != ext.end()) {
     std::size_t at = 0;
@@ -433,6 +499,29 @@ void Fill(Terminal& t, const Controller& c) {
       if (ch < channels.size()) channels[ch].diag = v[2];
     }
   }
+  // slot:number:channel:byte:bit:width, a module's parameter lines.
+  EachItem(ext, "rio.params", 6, [&](const std::vector<int>& v) {
+    if (v[0] >= static_cast<int>(t.modules.size()) || v[4] > 7 || v[5] < 1 || v[5] > 32) return;
+    t.modules[static_cast<std::size_t>(v[0])].paramLines.push_back({v[1], v[2], v[3], v[4], v[5]});
+  });
+  // number:byte:bit:width, the system parameter and system configuration lines (31 at most).
+  for (auto [key, lines] : {std::pair{"rio.sysparams", &t.paramLines}, std::pair{"rio.sysconfig", &t.configLines}})
+    EachItem(ext, key, 4, [&, lines = lines](const std::vector<int>& v) {
+      if (lines->size() < 31 && v[2] <= 7 && v[3] >= 1 && v[3] <= 32) lines->push_back({v[0], v[1], v[2], v[3]});
+    });
+  // The 16 system information bytes.
+  EachItem(ext, "rio.info", 16, [&](const std::vector<int>& v) {
+    for (std::size_t i = 0; i < 16; ++i) t.info[i] = v[i] & 0xFF;
+  });
+  // Trace entries of ten numbers each: days, hours, minutes, seconds, hundredths, a sixth number,
+  // module, channel, error code, further channels.
+  EachItem(ext, "rio.trace", 10, [&](const std::vector<int>& v) {
+    if (t.trace.size() >= 40) return;
+    std::array<int, 10> entry{};
+    std::copy(v.begin(), v.end(), entry.begin());
+    t.trace.push_back(entry);
+  });
+  if (auto it = ext.find("rio.paramtexts"); it != ext.end()) ParamTexts(t, it->second);
 }
 
 const Extension remoteIoExtension("remoteio", [](Controller& c) {

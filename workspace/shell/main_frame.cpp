@@ -1,5 +1,8 @@
 #include "main_frame.h"
 
+#include <QGuiApplication>
+#include <QShowEvent>
+
 #include <algorithm>
 #include <QCloseEvent>
 #include <QInputDialog>
@@ -80,14 +83,10 @@ CMainFrame::CMainFrame(CZVKApp& app) : app_(app) {
   addDockWidget(Qt::RightDockWidgetArea, catalog_);
   catalog_->setFloating(true);
   catalog_->hide();
-  // A floating window without a place of its own comes up at the screen's corner, over the menu:
-  // the first time it shows, it goes to the top right of the document windows' area.
   connect(catalog_, &QDockWidget::visibilityChanged, this, [this](bool visible) {
-    if (!visible || catalogPlaced_ || !catalog_->isFloating()) return;
-    catalogPlaced_ = true;
-    const QPoint corner = mdi_->mapToGlobal(QPoint(mdi_->width(), 0));
-    catalog_->move(std::max(mdi_->mapToGlobal(QPoint(0, 0)).x(), corner.x() - catalog_->frameGeometry().width()),
-                   corner.y());
+    if (restoringLayout_ || !catalog_->isFloating()) return;
+    if (visible) PlaceCatalog();
+    else if (catalogPlaced_) catalogPlace_ = catalog_->frameGeometry().topLeft();
   });
 
   msg_ = new CMessageWindowBar(this, &app_);
@@ -690,17 +689,47 @@ void CMainFrame::UpdateFrameTitle() {
     if (auto* f = dynamic_cast<CChildFrame*>(w)) f->UpdateTitle();
 }
 
+// A floating window without a place of its own comes up at the screen's corner, over the menu:
+// the first time it shows, it goes where it was last (when that is on a screen), else to the top
+// right of the document windows' area, once the frame is shown and that area has its size.
+void CMainFrame::PlaceCatalog() {
+  if (catalogPlaced_ || !catalog_->isVisible() || !catalog_->isFloating()) return;
+  if (catalogPlace_ && QGuiApplication::screenAt(*catalogPlace_) != nullptr) {
+    catalogPlaced_ = true;
+    catalog_->move(*catalogPlace_);
+    return;
+  }
+  if (!isVisible()) return;  // again when the frame shows
+  catalogPlaced_ = true;
+  const QPoint corner = mdi_->mapToGlobal(QPoint(mdi_->width(), 0));
+  catalog_->move(std::max(mdi_->mapToGlobal(QPoint(0, 0)).x(), corner.x() - catalog_->frameGeometry().width()),
+                 corner.y());
+}
+
+void CMainFrame::showEvent(QShowEvent* e) {
+  QMainWindow::showEvent(e);
+  PlaceCatalog();
+}
+
 bool CMainFrame::RestoreLayout() {
+  restoringLayout_ = true;
   const bool ok = platui::RestoreDockLayout(*this, app_.Settings().Path(), "DockBarState");
   // The project and the remote-I/O views show these bars when they need them.
   projectBar_->hide();
   projectBar_->SetHiddenByProgram(true);
   catalog_->hide();
+  restoringLayout_ = false;
+  // The bar takes its place when it first shows.
+  catalogPlace_ = platui::FloatingPlace(app_.Settings().Path(), "DockBarState", *catalog_);
+  catalogPlaced_ = false;
   return ok;
 }
 
 void CMainFrame::SaveLayout() {
   platui::SaveDockLayout(*this, app_.Settings().Path(), "DockBarState");
+  if (catalog_->isFloating() && catalog_->isVisible() && catalogPlaced_)
+    catalogPlace_ = catalog_->frameGeometry().topLeft();
+  if (catalogPlace_) platui::SaveFloatingPlace(app_.Settings().Path(), "DockBarState", *catalog_, *catalogPlace_);
 }
 
 bool CMainFrame::CloseFrame() {

@@ -109,6 +109,7 @@ class CMainFrame : public QMainWindow, public platui::CommandTarget, public Wind
  protected:
   void closeEvent(QCloseEvent* e) override;
   void resizeEvent(QResizeEvent* e) override;
+  void showEvent(QShowEvent* e) override;
 
  private:
   void BuildMenus();
@@ -140,6 +141,11 @@ class CMainFrame : public QMainWindow, public platui::CommandTarget, public Wind
   std::optional<QPoint> stlPlace_, ldrPlace_;
   QDockWidget* catalog_ = nullptr;
   bool catalogPlaced_ = false;
+  // The floating catalogue bar's place the first time it shows.
+  void PlaceCatalog();
+  // Where the floating catalogue bar was last, and whether a layout is being restored.
+  std::optional<QPoint> catalogPlace_;
+  bool restoringLayout_ = false;
   QComboBox* zoom_ = nullptr;
   QLabel* linePane_ = nullptr;
   QLabel* insPane_ = nullptr;

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <sys/stat.h>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,7 @@ class UploadTest : public ::testing::TestWithParam<bool> {
     sim::Options o;
     o.pty = GetParam();
     o.pace = false;
+    o.extensions = Extensions();
     sim_ = std::make_unique<onlinetest::Sim>(143, o);
     ASSERT_TRUE(sim_->started) << sim_->error;
     terminal = sim::rio::TerminalOf(*sim_->controller);
@@ -71,8 +73,10 @@ class UploadTest : public ::testing::TestWithParam<bool> {
     ASSERT_EQ(link_.Connect(window_, connection), 0);
     replyMsg_ = static_cast<unsigned>(link_.ReplyMessage());
     ASSERT_EQ(link_.StartLogin(0, plat::CurrentThreadId(), 1), 1);
-    Fill();
+    if (o.extensions.empty()) Fill();
   }
+  // zvksim's --ext options the terminal starts with; without any the test fills it itself.
+  virtual std::map<std::string, std::string> Extensions() const { return {}; }
   void TearDown() override {
     link_.Disconnect();
     if (window_) plat::DestroyWindowTarget(window_);
@@ -379,6 +383,76 @@ TEST_P(UploadTest, ChangedModuleShowsInTheComparison) {
   again.idleOffered = again.failOffered = true;
   EXPECT_TRUE(BuildCompareRows(doc, again).empty());
 }
+
+// The terminal as zvksim's options fill it: parameter lines, a bit-coded parameter, system lines,
+// information bytes and trace memory, read as the configurator reads them.
+class UploadFromOptionsTest : public UploadTest {
+ protected:
+  std::map<std::string, std::string> Extensions() const override {
+    return {{"rio.modules", "208,10,20"},
+            {"rio.params", "1:9:128:0:0:8,1:7:64:1:0:16,5:1:0:0:0:8"},
+            {"rio.paramtexts", "7:Filter,9:Channels:on/wide/fast"},
+            {"rio.sysparams", "3:1:0:8"},
+            {"rio.sysconfig", "4:0:0:16,5:2:4:4"},
+            {"rio.info", "1:2:3:4:5:6:7:8:9:10:11:12:13:14:15:255"},
+            {"rio.trace", "0:1:2:3:4:0:1:130:5:0,1:0:0:9:0:0:2:3:2:0"}};
+  }
+};
+
+TEST_P(UploadFromOptionsTest, TheOptionsFillWhatTheConfiguratorReads) {
+  char tmpl[] = "/tmp/remoteio-options-XXXXXX";
+  ASSERT_NE(::mkdtemp(tmpl), nullptr);
+  const std::string folder = tmpl;
+  ::mkdir((folder + "/QJV").c_str(), 0755);
+  InitQJVCatalog(folder, "QJV", "GB");
+  LinkPort port(link_, window_);
+  Recorder out;
+  UploadSequence up(port, out);
+  up.flags = Bits({0, 3, 12, 14, 20, 21, 22});
+  up.slot = 48;
+  up.paramNumber = 9;
+  ASSERT_TRUE(Run(up)) << (out.status.empty() ? "" : out.status.back());
+  const UploadResult& r = up.result;
+  ASSERT_EQ(r.moduleCount, 3);
+  ASSERT_TRUE(r.modules[1]);
+  EXPECT_EQ(r.modules[1]->terminalParamLines,
+            (std::vector<std::array<int, 5>>{{9, 128, 0, 0, 8}, {7, 64, 1, 0, 16}}));
+  EXPECT_TRUE(r.modules[0]->terminalParamLines.empty());
+  EXPECT_EQ(r.sysParamLines, (std::vector<std::array<int, 5>>{{3, -1, 1, 0, 8}}));
+  EXPECT_EQ(r.sysConfigLines, (std::vector<std::array<int, 5>>{{4, -1, 0, 0, 16}, {5, -1, 2, 4, 4}}));
+  EXPECT_EQ(r.sysInfo[0], 1);
+  EXPECT_EQ(r.sysInfo[15], 255);
+  ASSERT_EQ(r.trace.size(), 2u);
+  EXPECT_EQ(r.trace[0].values, (std::array<int, 10>{0, 1, 2, 3, 4, 0, 1, 130, 5, 0}));
+  EXPECT_EQ(r.trace[1].values[8], 2);
+  // The bit-coded parameter: its name, format and a text for each bit, learned from the terminal.
+  EXPECT_EQ(r.paramText, "Channels");
+  EXPECT_EQ(GetParamFormat(ParamKind::Module, 9), 64);
+  EXPECT_EQ(FormatParamValue(ParamKind::Module, 9, 64, 5, 8), "on, fast");
+  DeleteLearnedTexts();
+  std::error_code ec;
+  std::filesystem::remove_all(folder, ec);
+}
+
+// The terminal tells its error codes 1, 2 and 5 by the texts the shipped catalogue gives them.
+TEST_P(UploadFromOptionsTest, TheShippedCatalogueAndTheTerminalAgreeOnErrorTexts) {
+  ASSERT_TRUE(InitQJVCatalog(ZVK_PROGRAM_DIR, "QJV", "GB"));
+  for (int code : {1, 2, 5}) {
+    LinkPort port(link_, window_);
+    Recorder out;
+    UploadSequence up(port, out);
+    up.flags = Bits({15});
+    up.slot = -1;
+    up.errorNumber = code;
+    ASSERT_TRUE(Run(up)) << code;
+    EXPECT_FALSE(up.result.errorText.empty()) << code;
+    EXPECT_EQ(up.result.errorText, GetErrorText(code)) << code;
+  }
+  InitQJVCatalog("/nonexistent", "QJV", "GB");
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, UploadFromOptionsTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "Pty" : "Udp"; });
 
 INSTANTIATE_TEST_SUITE_P(Links, UploadTest, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "Pty" : "Udp"; });

@@ -136,6 +136,7 @@ CDefaultSettingsDlg::CDefaultSettingsDlg(QWidget* parent) : QDialog(parent) {
   layout->addLayout(buttons);
   connect(ok, &QPushButton::clicked, this, &QDialog::accept);
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+  platui::KeepCaptionWhole(*this);
 }
 
 rio::CQJVKonfDoc::DefaultChoice CDefaultSettingsDlg::Choice() const {

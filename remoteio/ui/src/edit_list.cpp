@@ -122,6 +122,12 @@ CEditListCtrl::CEditListCtrl(QWidget* parent) : QTreeWidget(parent) {
     if (item) scrollToItem(item);
     ShowCellEditor(true);
   });
+  // A mouse press makes the row current before it selects it: the editor opens with the selection.
+  connect(this, &QTreeWidget::itemSelectionChanged, this, [this] {
+    if (syncing_ || dragging_) return;
+    rio::EditListNode* node = GetSelectedNode();
+    if (node && editingRow_ != tree_.FindRow(node)) ShowCellEditor(true);
+  });
   connect(header(), &QHeaderView::sectionResized, this, [this] {
     if (!syncing_ && !dragging_) ShowCellEditor(true);
   });

@@ -76,6 +76,12 @@ CQJVFrameView::~CQJVFrameView() {
   plat::DestroyWindowTarget(hwnd_);
 }
 
+QWidget* CQJVFrameView::ActivePane() const {
+  if (graph_ && focusWidget() == graph_) return graph_;
+  if (online_) return online_;
+  return konf_;
+}
+
 void CQJVFrameView::SyncBar() {
   if (!bar_) return;
   barState_.visible = !bar_->isHidden();

@@ -1,6 +1,11 @@
 #include "remoteioui/graph_view.h"
 
+#include <QApplication>
+#include <QDrag>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QHelpEvent>
+#include <QMimeData>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -21,6 +26,7 @@ namespace rioui {
 CQJVGraphView::CQJVGraphView(rio::CQJVKonfDoc& doc, QWidget* parent)
     : QWidget(parent), doc_(doc), model_(doc), layout_(rio::ReadGridStep()) {
   setFocusPolicy(Qt::StrongFocus);
+  setAcceptDrops(true);
   setAutoFillBackground(true);
   setBackgroundRole(QPalette::Base);
   bounds_ = layout_.SlotArea();
@@ -34,8 +40,21 @@ void CQJVGraphView::FitToPicture() {
   setMinimumSize(bounds_.Width(), bounds_.Height());
 }
 
+QScrollArea* CQJVGraphView::ScrollArea() const {
+  return parentWidget() ? qobject_cast<QScrollArea*>(parentWidget()->parentWidget()) : nullptr;
+}
+
+int CQJVGraphView::PageSlots() const {
+  const QScrollArea* area = ScrollArea();
+  const QWidget* window = area ? area->viewport() : this;
+  const rio::GridStep step = layout_.Step();
+  const int length = layout_.Horizontal() ? window->width() : window->height();
+  const int along = layout_.Horizontal() ? step.x : step.y;
+  return along > 0 ? length / along : 0;
+}
+
 void CQJVGraphView::EnsureSlotVisible(int slot) {
-  auto* area = parentWidget() ? qobject_cast<QScrollArea*>(parentWidget()->parentWidget()) : nullptr;
+  QScrollArea* area = ScrollArea();
   const rio::PixRect r = layout_.SlotRect(slot);
   if (!area || r.Empty()) return;
   // Along the layout axis only: the slot's start or its end comes into the window.
@@ -49,6 +68,13 @@ void CQJVGraphView::EnsureSlotVisible(int slot) {
 
 void CQJVGraphView::SelectSlot(int slot) {
   selected_ = slot >= 0 && slot < rio::kSlots ? slot : -1;
+  update();
+}
+
+void CQJVGraphView::SetDropTarget(int slot) {
+  slot = slot >= 0 && slot < rio::kSlots ? slot : -1;
+  if (slot == dropTarget_) return;
+  dropTarget_ = slot;
   update();
 }
 
@@ -108,6 +134,11 @@ void CQJVGraphView::paintEvent(QPaintEvent*) {
       p.drawRect(r.adjusted(0, 0, -1, -1));
     }
   }
+  if (dropTarget_ >= 0) {
+    p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+    p.fillRect(Qr(layout_.SlotRect(dropTarget_)), Qt::white);
+    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+  }
   if (!(bounds == bounds_)) {
     bounds_ = bounds;
     layout_.Calc(bounds_, width(), height());
@@ -121,6 +152,88 @@ void CQJVGraphView::mousePressEvent(QMouseEvent* e) {
   setFocus();
   const QPoint at = e->position().toPoint();
   SelectSlot(layout_.HitTest(at.x(), at.y()));
+  dragSource_ = e->button() == Qt::LeftButton && !doc_.IsOnline() ? selected_ : -1;
+  pressAt_ = at;
+}
+
+void CQJVGraphView::mouseMoveEvent(QMouseEvent* e) {
+  if (dragSource_ < 0 || !(e->buttons() & Qt::LeftButton) ||
+      (e->position().toPoint() - pressAt_).manhattanLength() < QApplication::startDragDistance())
+    return;
+  const int source = dragSource_;
+  dragSource_ = -1;
+  QPoint topLeft;
+  const QPixmap image = DragImage(source, topLeft);
+  if (image.isNull()) return;
+  auto* drag = new QDrag(this);
+  drag->setMimeData(SlotMimeData(source));
+  drag->setPixmap(image);
+  drag->setHotSpot(pressAt_ - topLeft);
+  drag->exec(Qt::MoveAction | Qt::CopyAction, Qt::MoveAction);
+  SetDropTarget(-1);
+}
+
+void CQJVGraphView::mouseReleaseEvent(QMouseEvent* e) {
+  dragSource_ = -1;
+  QWidget::mouseReleaseEvent(e);
+}
+
+QPixmap CQJVGraphView::DragImage(int slot, QPoint& topLeft) const {
+  const rio::CQJVModule* m = doc_.GetModule(slot);
+  if (!m) return {};
+  const rio::GridStep step = layout_.Step();
+  const int ox = layout_.OriginX(), oy = layout_.OriginY();
+  // Drawn alone on a transparent ground, where the view draws it.
+  QPixmap all(size());
+  all.fill(Qt::transparent);
+  QPainter p(&all);
+  const rio::PixRect drawn =
+      DrawTerminalModule(p, *m, slot * std::max(step.x, 0), slot * std::max(step.y, 0), bounds_, step, ox, oy);
+  p.end();
+  QRect r = Qr(drawn).translated(ox, oy);
+  // A wide module is carried by its own slot only, but for the codes that fill several.
+  if (m->code < 64 || m->code > 79) r &= Qr(layout_.SlotRect(slot));
+  r &= all.rect();
+  if (r.isEmpty()) return {};
+  topLeft = r.topLeft();
+  return all.copy(r);
+}
+
+void CQJVGraphView::dragEnterEvent(QDragEnterEvent* e) {
+  // The picture takes modules offline only.
+  if (!doc_.IsOnline() && IsModuleDrag(e->mimeData())) e->acceptProposedAction();
+  else e->ignore();
+}
+
+void CQJVGraphView::dragMoveEvent(QDragMoveEvent* e) {
+  const QPoint at = e->position().toPoint();
+  const int slot = doc_.IsOnline() ? -1 : layout_.HitTest(at.x(), at.y());
+  SetDropTarget(slot);
+  AnswerDragOver(*e, slot);
+}
+
+void CQJVGraphView::dragLeaveEvent(QDragLeaveEvent* e) {
+  SetDropTarget(-1);
+  QWidget::dragLeaveEvent(e);
+}
+
+void CQJVGraphView::dropEvent(QDropEvent* e) {
+  SetDropTarget(-1);
+  const QPoint at = e->position().toPoint();
+  const int target = doc_.IsOnline() ? -1 : layout_.HitTest(at.x(), at.y());
+  if (target < 0) {
+    e->ignore();
+    return;
+  }
+  const bool fromSlot = e->mimeData()->hasFormat(kSlotMime);
+  const bool changed = DropOnSlot(model_, e->mimeData(), target, e->modifiers() & Qt::ControlModifier);
+  // The picture does the move itself; the source view must not remove anything.
+  if (fromSlot) e->setDropAction(Qt::CopyAction);
+  e->accept();
+  if (!changed) return;
+  SelectSlot(target);
+  if (!fromSlot) setFocus();
+  Changed();
 }
 
 void CQJVGraphView::mouseDoubleClickEvent(QMouseEvent* e) {
@@ -161,6 +274,18 @@ void CQJVGraphView::keyPressEvent(QKeyEvent* e) {
     case Qt::Key_Right: if (h) s = std::min(rio::kSlots - 1, s + 1); break;
     case Qt::Key_Up: if (!h) s = std::max(0, s - 1); break;
     case Qt::Key_Down: if (!h) s = std::min(rio::kSlots - 1, s + 1); break;
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown: {
+      const int page = PageSlots();
+      const bool back = e->key() == Qt::Key_PageUp;
+      if (back) s = s >= page ? s - page : 0;
+      else s = s < rio::kSlots - 1 - page ? s + page : rio::kSlots - 1;
+      if (QScrollArea* area = ScrollArea()) {
+        QScrollBar* bar = h ? area->horizontalScrollBar() : area->verticalScrollBar();
+        bar->triggerAction(back ? QAbstractSlider::SliderPageStepSub : QAbstractSlider::SliderPageStepAdd);
+      }
+      break;
+    }
     case Qt::Key_Home: s = 0; break;
     case Qt::Key_End: s = rio::kSlots - 1; break;
     case Qt::Key_Return:
@@ -197,18 +322,25 @@ bool CQJVGraphView::OnCommand(unsigned id) {
     case CQJVKonfView::kInsertModule:
       if (selected_ >= 0 && bar_ && model_.DropFromCatalog(selected_, bar_->SelectedIndex())) Changed();
       return true;
-    case CQJVKonfView::kDelete:
-      if (model_.Delete(selected_)) Changed();
+    default: {
+      // Online the picture shows the terminal: it can be copied from, not edited.
+      const bool edits = id == CQJVKonfView::kDelete || id == CQJVKonfView::kCut || id == CQJVKonfView::kPaste;
+      if (doc_.IsOnline() && edits) return true;
+      bool changed = false;
+      if (!SlotEditCommand(model_, id, selected_, changed)) return false;
+      if (changed) Changed();
       return true;
-    default: return false;
+    }
   }
 }
 
 bool CQJVGraphView::OnUpdateCommand(platui::CmdUI& ui) {
   switch (ui.id) {
     case CQJVKonfView::kInsertModule: ui.Enable(true); return true;
-    case CQJVKonfView::kDelete: ui.Enable(doc_.GetModule(selected_) != nullptr); return true;
-    default: return false;
+    default:
+      if (!SlotEditUpdate(doc_, ui, selected_)) return false;
+      if (doc_.IsOnline() && ui.id != CQJVKonfView::kCopy) ui.Enable(false);
+      return true;
   }
 }
 

@@ -25,6 +25,71 @@ int SlotOf(const QMimeData* mime, const char* type) {
   return ok ? v : -1;
 }
 
+}  // namespace
+
+QMimeData* SlotMimeData(int slot) {
+  auto* mime = new QMimeData;
+  mime->setData(kSlotMime, QByteArray::number(slot));
+  return mime;
+}
+
+bool IsModuleDrag(const QMimeData* mime) {
+  return mime && (mime->hasFormat(kCatalogMime) || mime->hasFormat(kSlotMime));
+}
+
+bool DropOnSlot(rio::KonfListModel& model, const QMimeData* mime, int target, bool copy) {
+  if (int source = SlotOf(mime, kSlotMime); source >= 0) return model.DragDrop(source, target, copy);
+  if (int index = SlotOf(mime, kCatalogMime); index >= 0) return model.DropFromCatalog(target, index);
+  return false;
+}
+
+void AnswerDragOver(QDragMoveEvent& e, int slot) {
+  if (slot < 0) {
+    e.ignore();
+    return;
+  }
+  if (e.mimeData()->hasFormat(kSlotMime))
+    e.setDropAction(e.modifiers() & Qt::ControlModifier ? Qt::CopyAction : Qt::MoveAction);
+  e.accept();
+}
+
+bool SlotEditCommand(rio::KonfListModel& model, unsigned id, int slot, bool& changed) {
+  changed = false;
+  switch (id) {
+    case CQJVKonfView::kDelete: changed = model.Delete(slot); return true;
+    case CQJVKonfView::kCut:
+    case CQJVKonfView::kCopy: {
+      const std::string text = model.Copy(slot);
+      if (text.empty()) return true;
+      platui::SetClipboardText(text);
+      if (id == CQJVKonfView::kCut) changed = model.Delete(slot);
+      return true;
+    }
+    case CQJVKonfView::kPaste: {
+      std::string text;
+      changed = platui::GetClipboardText(text) && model.Paste(slot, text);
+      return true;
+    }
+    default: return false;
+  }
+}
+
+bool SlotEditUpdate(const rio::CQJVKonfDoc& doc, platui::CmdUI& ui, int slot) {
+  switch (ui.id) {
+    case CQJVKonfView::kDelete:
+    case CQJVKonfView::kCut:
+    case CQJVKonfView::kCopy: ui.Enable(doc.GetModule(slot) != nullptr); return true;
+    case CQJVKonfView::kPaste: {
+      std::string text;
+      ui.Enable(slot >= 0 && platui::GetClipboardText(text));
+      return true;
+    }
+    default: return false;
+  }
+}
+
+namespace {
+
 // The bar's tree drags the catalogue index of its module items.
 class CatalogTreeWidget : public QTreeWidget {
  protected:
@@ -227,28 +292,17 @@ void CQJVKonfView::mouseDoubleClickEvent(QMouseEvent* e) {
 void CQJVKonfView::startDrag(Qt::DropActions) {
   const int slot = SelectedSlot();
   if (editor_ || !doc_.GetModule(slot)) return;
-  auto* mime = new QMimeData;
-  mime->setData(kSlotMime, QByteArray::number(slot));
   auto* drag = new QDrag(this);
-  drag->setMimeData(mime);
+  drag->setMimeData(SlotMimeData(slot));
   drag->exec(Qt::MoveAction | Qt::CopyAction, Qt::MoveAction);
 }
 
 void CQJVKonfView::dragEnterEvent(QDragEnterEvent* e) {
-  if (e->mimeData()->hasFormat(kCatalogMime) || e->mimeData()->hasFormat(kSlotMime)) e->acceptProposedAction();
+  if (IsModuleDrag(e->mimeData())) e->acceptProposedAction();
   else e->ignore();
 }
 
-void CQJVKonfView::dragMoveEvent(QDragMoveEvent* e) {
-  const int slot = SlotAt(e->position().toPoint());
-  if (slot < 0) {
-    e->ignore();
-    return;
-  }
-  if (e->mimeData()->hasFormat(kSlotMime))
-    e->setDropAction(e->modifiers() & Qt::ControlModifier ? Qt::CopyAction : Qt::MoveAction);
-  e->accept();
-}
+void CQJVKonfView::dragMoveEvent(QDragMoveEvent* e) { AnswerDragOver(*e, SlotAt(e->position().toPoint())); }
 
 void CQJVKonfView::dropEvent(QDropEvent* e) {
   const int target = SlotAt(e->position().toPoint());
@@ -256,15 +310,10 @@ void CQJVKonfView::dropEvent(QDropEvent* e) {
     e->ignore();
     return;
   }
-  bool changed = false;
-  if (int source = SlotOf(e->mimeData(), kSlotMime); source >= 0) {
-    changed = model_.DragDrop(source, target, e->modifiers() & Qt::ControlModifier);
-    // The list does the move itself; the source view must not remove anything.
-    e->setDropAction(Qt::CopyAction);
-  } else if (int index = SlotOf(e->mimeData(), kCatalogMime); index >= 0) {
-    changed = model_.DropFromCatalog(target, index);
-    setFocus();
-  }
+  const bool changed = DropOnSlot(model_, e->mimeData(), target, e->modifiers() & Qt::ControlModifier);
+  // The list does the move itself; the source view must not remove anything.
+  if (e->mimeData()->hasFormat(kSlotMime)) e->setDropAction(Qt::CopyAction);
+  else setFocus();
   e->accept();
   if (changed) Changed();
 }
@@ -299,23 +348,12 @@ bool CQJVKonfView::OnCommand(unsigned id) {
       }
       return true;
     }
-    case kDelete:
-      if (model_.Delete(slot)) Changed();
-      return true;
-    case kCut:
-    case kCopy: {
-      std::string text = model_.Copy(slot);
-      if (text.empty()) return true;
-      platui::SetClipboardText(text);
-      if (id == kCut && model_.Delete(slot)) Changed();
+    default: {
+      bool changed = false;
+      if (!SlotEditCommand(model_, id, slot, changed)) return false;
+      if (changed) Changed();
       return true;
     }
-    case kPaste: {
-      std::string text;
-      if (platui::GetClipboardText(text) && model_.Paste(slot, text)) Changed();
-      return true;
-    }
-    default: return false;
   }
 }
 
@@ -323,15 +361,7 @@ bool CQJVKonfView::OnUpdateCommand(platui::CmdUI& ui) {
   const int slot = SelectedSlot();
   switch (ui.id) {
     case kInsertModule: ui.Enable(true); return true;
-    case kDelete:
-    case kCut:
-    case kCopy: ui.Enable(doc_.GetModule(slot) != nullptr); return true;
-    case kPaste: {
-      std::string text;
-      ui.Enable(slot >= 0 && platui::GetClipboardText(text));
-      return true;
-    }
-    default: return false;
+    default: return SlotEditUpdate(doc_, ui, slot);
   }
 }
 

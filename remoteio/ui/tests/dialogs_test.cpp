@@ -121,6 +121,7 @@ TEST_F(RioDialogs, DefaultSettingsByItsBoxes) {
 
   rioui::CDefaultSettingsDlg dlg;
   dlg.show();
+  EXPECT_GE(dlg.width(), platui::CaptionWidth(dlg));  // the caption is not cut
   for (int id : {1000, 1001, 1002, 1003}) EXPECT_TRUE(Control<QCheckBox>(&dlg, id)->isChecked()) << id;
   Control<QCheckBox>(&dlg, 1001)->click();  // keep the mapping
   Control<QCheckBox>(&dlg, 1003)->click();  // and the system settings

@@ -4,9 +4,14 @@
 
 #include <QImage>
 #include <QKeyEvent>
+#include <QMimeData>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "platui/commands.h"
+#include "platui/widgets.h"
 #include "project_sandbox.h"
 #include "remoteioui/konf_view.h"
 #include "rioui_fixture.h"
@@ -19,14 +24,22 @@ class RioGraphView : public riouitest::RioDialogs {
     RioDialogs::SetUp();
     // A catalogue with pictures: the terminal body and the valve module.
     zvktest::Spit(root + "/QJV/QJV_GB.INI",
-                  "[Catalog]\nModuleCount=3\nClass(0)=0, 255, \"All\"\n"
+                  "[Catalog]\nModuleCount=5\nClass(0)=0, 255, \"All\"\n"
                   "[System]\nText=Picture terminal\nGrid=40, 0\nBitmap=body\nAnchor=30, 10\n"
                   "[Module0]\nType=BN-208\nText=Bus node\nCode=208\nClass=208\nChannels(0)=\"-\", 1, 8, 1, 8\n"
                   "[Module1]\nType=VM-8\nText=Valves\nCode=100\nClass=100\nBitmap=vm8\nAnchor=0, 10\n"
                   "Channels(0)=\"-\", 0, 0, 8, 1\n"
-                  "[Module2]\nType=DI-8\nText=Inputs\nCode=10\nClass=10\nChannels(0)=\"-\", 8, 1, 0, 0\n");
+                  "[Module2]\nType=DI-8\nText=Inputs\nCode=10\nClass=10\nChannels(0)=\"-\", 8, 1, 0, 0\n"
+                  // Two pictures wider than a slot: a pneumatic block (its code fills several
+                  // slots) and another module.
+                  "[Module3]\nType=PB-70\nText=Pneumatic block\nCode=70\nClass=70\nBitmap=pb70\n"
+                  "Channels(0)=\"-\", 0, 0, 8, 1\n"
+                  "[Module4]\nType=AO-2\nText=Analog out\nCode=120\nClass=120\nBitmap=ao2\n"
+                  "Channels(0)=\"-\", 0, 0, 2, 16\n");
     Picture("body", 30, 140, QColor(0x40, 0x60, 0x90), "BN");
     Picture("vm8", 40, 160, QColor(0x30, 0x90, 0x50), "V");
+    Picture("pb70", 80, 120, QColor(0x90, 0x60, 0x30), "PB");
+    Picture("ao2", 70, 120, QColor(0x60, 0x30, 0x90), "AO");
     ASSERT_TRUE(rio::InitQJVCatalog(root, "QJV", "GB"));
   }
   void Picture(const char* stem, int w, int h, QColor c, const char* label) {
@@ -51,6 +64,33 @@ class RioGraphView : public riouitest::RioDialogs {
   static void Key(QWidget& w, int key) {
     QKeyEvent k(QEvent::KeyPress, key, Qt::NoModifier);
     QApplication::sendEvent(&w, &k);
+  }
+  static QPoint Middle(const rioui::CQJVGraphView& view, int slot) {
+    const rio::PixRect r = view.Layout().SlotRect(slot);
+    return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+  }
+  // A drag of that data entering the view and moving to the point.
+  static bool DragOver(QWidget& w, QPoint at, const QMimeData& mime, Qt::KeyboardModifiers mods = {}) {
+    QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton, mods);
+    QApplication::sendEvent(&w, &enter);
+    if (!enter.isAccepted()) return false;
+    QDragMoveEvent move(at, Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton, mods);
+    QApplication::sendEvent(&w, &move);
+    return move.isAccepted();
+  }
+  // The same dropped there: whether the view took it, and the action it left the source.
+  static bool Drop(QWidget& w, QPoint at, const QMimeData& mime, Qt::KeyboardModifiers mods = {},
+                   Qt::DropAction* action = nullptr) {
+    DragOver(w, at, mime, mods);
+    QDropEvent drop(at, Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton, mods);
+    QApplication::sendEvent(&w, &drop);
+    if (action) *action = drop.dropAction();
+    return drop.isAccepted();
+  }
+  static std::unique_ptr<QMimeData> Catalogue(int index) {
+    auto mime = std::make_unique<QMimeData>();
+    mime->setData(rioui::kCatalogMime, QByteArray::number(index));
+    return mime;
   }
 };
 
@@ -178,6 +218,162 @@ TEST_F(RioGraphView, PropertiesTipsAndTheOfflineKeys) {
   EXPECT_TRUE(bar.isVisible());
   Key(view, Qt::Key_Delete);
   EXPECT_EQ(doc.GetModule(1), nullptr);
+}
+
+// Modules move between the slots (a copy with Ctrl) and come from the catalogue bar by drag and
+// drop; the slot under a drag is marked; online and outside the slots nothing is taken.
+TEST_F(RioGraphView, DragAndDropMovesCopiesAndTakesCatalogueEntries) {
+  rio::CQJVKonfDoc doc;
+  ASSERT_NO_FATAL_FAILURE((Fill(doc, {{0, 0}, {1, 2}})));
+  rioui::CQJVGraphView view(doc);
+  view.resize(400, 180);
+  view.show();
+  QApplication::processEvents();
+  int changes = 0;
+  view.onChanged = [&] { ++changes; };
+
+  // From the bar into slot 3.
+  ASSERT_TRUE(Drop(view, Middle(view, 3), *Catalogue(2)));
+  ASSERT_NE(doc.GetModule(3), nullptr);
+  EXPECT_EQ(doc.GetModule(3)->code, 10);
+  EXPECT_EQ(view.SelectedSlot(), 3);
+  EXPECT_EQ(view.DropTarget(), -1);
+
+  // Slot 1 moved to 5; the view does the move, the source is left alone.
+  std::unique_ptr<QMimeData> one(rioui::SlotMimeData(1));
+  Qt::DropAction action = Qt::IgnoreAction;
+  ASSERT_TRUE(Drop(view, Middle(view, 5), *one, {}, &action));
+  EXPECT_EQ(action, Qt::CopyAction);
+  EXPECT_EQ(doc.GetModule(1), nullptr);
+  ASSERT_NE(doc.GetModule(5), nullptr);
+  EXPECT_EQ(doc.GetModule(5)->code, 10);
+  EXPECT_EQ(view.SelectedSlot(), 5);
+  // With Ctrl, slot 5 copied to 6.
+  std::unique_ptr<QMimeData> five(rioui::SlotMimeData(5));
+  ASSERT_TRUE(Drop(view, Middle(view, 6), *five, Qt::ControlModifier));
+  ASSERT_NE(doc.GetModule(5), nullptr);
+  ASSERT_NE(doc.GetModule(6), nullptr);
+  EXPECT_NE(doc.GetModule(5), doc.GetModule(6));
+  EXPECT_NE(doc.GetModule(5)->iwStart, doc.GetModule(6)->iwStart);  // a range of its own
+  EXPECT_EQ(changes, 3);
+
+  // On its own slot and outside the slots: nothing.
+  Drop(view, Middle(view, 5), *five);
+  EXPECT_NE(doc.GetModule(5), nullptr);
+  EXPECT_FALSE(Drop(view, {view.Layout().OriginX() - 5, Middle(view, 0).y()}, *five));
+  EXPECT_EQ(changes, 3);
+
+  // The slot under the drag is marked until the drag leaves.
+  EXPECT_TRUE(DragOver(view, Middle(view, 7), *five));
+  EXPECT_EQ(view.DropTarget(), 7);
+  Shot(view, "terminal-view-drag.png");
+  QDragLeaveEvent leave;
+  QApplication::sendEvent(&view, &leave);
+  EXPECT_EQ(view.DropTarget(), -1);
+
+  // Online the picture shows the terminal: it takes nothing.
+  doc.SetOnline(true);
+  EXPECT_FALSE(DragOver(view, Middle(view, 9), *Catalogue(2)));
+  EXPECT_FALSE(Drop(view, Middle(view, 9), *Catalogue(2)));
+  EXPECT_EQ(doc.GetModule(9), nullptr);
+  EXPECT_EQ(changes, 3);
+}
+
+// The drag picture: the module across its own slot, but the whole picture for the codes that
+// fill several slots; none for an empty slot.
+TEST_F(RioGraphView, TheDragPictureIsTheModuleAcrossItsSlot) {
+  rio::CQJVKonfDoc doc;
+  ASSERT_NO_FATAL_FAILURE((Fill(doc, {{0, 0}, {2, 4}, {6, 3}})));
+  rioui::CQJVGraphView view(doc);
+  view.resize(600, 200);
+  view.show();
+  QApplication::processEvents();
+  QPoint at;
+  const QPixmap wide = view.DragImage(2, at);
+  ASSERT_FALSE(wide.isNull());
+  EXPECT_EQ(wide.width(), 40);  // 70 drawn, one slot carried
+  EXPECT_EQ(wide.height(), 120);
+  EXPECT_EQ(at.x(), view.Layout().SlotRect(2).left);
+  EXPECT_EQ(wide.toImage().pixelColor(20, 60), QColor(0x60, 0x30, 0x90));
+  const QPixmap block = view.DragImage(6, at);
+  EXPECT_EQ(block.width(), 80);
+  EXPECT_TRUE(view.DragImage(4, at).isNull());
+}
+
+// Cut, Copy and Paste on the selected slot through the clipboard, and their update: online the
+// picture can be copied from only.
+TEST_F(RioGraphView, ClipboardCommandsOnTheSelectedSlot) {
+  rio::CQJVKonfDoc doc;
+  ASSERT_NO_FATAL_FAILURE((Fill(doc, {{0, 0}, {1, 2}})));
+  doc.GetModule(1)->comment = "left";
+  rioui::CQJVGraphView view(doc);
+  using K = rioui::CQJVKonfView;
+  const auto enabled = [&](unsigned id) {
+    platui::CmdUI ui;
+    ui.id = id;
+    EXPECT_TRUE(view.OnUpdateCommand(ui)) << id;
+    return ui.enabled;
+  };
+  const std::string text = rio::KonfListModel(doc).Copy(1);
+  ASSERT_FALSE(text.empty());
+  ASSERT_TRUE(platui::SetClipboardText("nothing of ours"));
+  view.SelectSlot(2);
+  EXPECT_FALSE(enabled(K::kCopy));
+  EXPECT_FALSE(enabled(K::kCut));
+  EXPECT_TRUE(enabled(K::kPaste));
+  view.SelectSlot(1);
+  EXPECT_TRUE(enabled(K::kCopy));
+  ASSERT_TRUE(view.OnCommand(K::kCopy));
+  std::string got;
+  ASSERT_TRUE(platui::GetClipboardText(got));
+  EXPECT_EQ(got, text);
+  ASSERT_TRUE(view.OnCommand(K::kCut));
+  EXPECT_EQ(doc.GetModule(1), nullptr);
+  view.SelectSlot(7);
+  ASSERT_TRUE(view.OnCommand(K::kPaste));
+  ASSERT_NE(doc.GetModule(7), nullptr);
+  EXPECT_EQ(doc.GetModule(7)->comment, "left");
+  view.SelectSlot(-1);
+  EXPECT_FALSE(enabled(K::kPaste));
+
+  doc.SetOnline(true);
+  view.SelectSlot(7);
+  EXPECT_TRUE(enabled(K::kCopy));
+  EXPECT_FALSE(enabled(K::kCut));
+  EXPECT_FALSE(enabled(K::kPaste));
+  ASSERT_TRUE(view.OnCommand(K::kCut));
+  EXPECT_NE(doc.GetModule(7), nullptr);
+}
+
+// Page Up and Page Down move the selection by the slots the window shows and scroll a page.
+TEST_F(RioGraphView, PageKeysMoveByTheSlotsInTheWindow) {
+  rio::CQJVKonfDoc doc;
+  ASSERT_NO_FATAL_FAILURE((Fill(doc, {{0, 0}})));
+  QScrollArea area;
+  area.setFrameShape(QFrame::NoFrame);
+  area.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  area.setWidgetResizable(true);
+  auto* view = new rioui::CQJVGraphView(doc);
+  area.setWidget(view);
+  area.resize(400, 240);  // ten slots of 40
+  area.show();
+  QApplication::processEvents();
+  ASSERT_EQ(area.viewport()->width(), 400);
+  view->SelectSlot(0);
+  QScrollBar* bar = area.horizontalScrollBar();
+  const struct {
+    int key, slot;
+  } steps[] = {{Qt::Key_PageDown, 10}, {Qt::Key_PageDown, 20}, {Qt::Key_PageDown, 30}, {Qt::Key_PageDown, 40},
+               {Qt::Key_PageDown, 47}, {Qt::Key_PageDown, 47}, {Qt::Key_PageUp, 37},   {Qt::Key_PageUp, 27},
+               {Qt::Key_PageUp, 17},   {Qt::Key_PageUp, 7},     {Qt::Key_PageUp, 0}};
+  for (const auto& step : steps) {
+    Key(*view, step.key);
+    EXPECT_EQ(view->SelectedSlot(), step.slot);
+    const rio::PixRect r = view->Layout().SlotRect(view->SelectedSlot());
+    EXPECT_LE(bar->value(), r.left) << step.slot;
+    EXPECT_LE(r.right, bar->value() + 400) << step.slot;
+  }
+  EXPECT_EQ(bar->value(), 0);
 }
 
 }  // namespace

@@ -125,7 +125,11 @@ class RioTerminalPages : public riouitest::RioDialogs {
     ASSERT_GE(row, 0);
     const QRect box = l->StateImageRect(row);
     ASSERT_FALSE(box.isEmpty()) << "no state picture in row " << row;
-    const QPoint at = box.center();
+    Click(box.center());
+  }
+  // A click of the left button in the list.
+  void Click(QPoint at) {
+    CEditListCtrl* l = List();
     for (auto type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
       QMouseEvent e(type, at, l->viewport()->mapToGlobal(at), Qt::LeftButton,
                     type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
@@ -444,3 +448,28 @@ TEST_F(RioTerminalPages, TraceParametersWrittenToTheTerminalAndReadBack) {
 }
 
 }  // namespace
+
+// A click on a channel's text selects the row and opens its cell editor, as the keyboard does.
+TEST_F(RioTerminalPages, AClickOnAChannelOpensItsCellEditor) {
+  struct Case {
+    SheetPage kind;
+    int slot;
+    const char* row;
+    int editorId;
+  } cases[] = {{SheetPage::ForceMode, 0, "O0", CEditListCtrl::kIdEdit},
+               {SheetPage::IdleMode, 1, "O2", CEditListCtrl::kIdCombo},
+               {SheetPage::FailSafe, 1, "O3", CEditListCtrl::kIdCombo}};
+  for (const Case& c : cases) {
+    ASSERT_TRUE(Open(c.kind, c.slot, false));
+    CEditListCtrl* l = List();
+    ASSERT_NE(l, nullptr);
+    const int row = Row(c.row);
+    ASSERT_GE(row, 0);
+    Click(l->visualItemRect(l->topLevelItem(row)).center());
+    QApplication::processEvents();
+    EXPECT_EQ(l->EditingRow(), row) << page->Title().toStdString();
+    QWidget* editor = Control<QWidget>(l, c.editorId);
+    ASSERT_NE(editor, nullptr) << page->Title().toStdString();
+    EXPECT_TRUE(editor->isVisible()) << page->Title().toStdString();
+  }
+}

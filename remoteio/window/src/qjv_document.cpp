@@ -9,10 +9,12 @@
 #include "wsframe/print_entry.h"
 #include "remoteio/link.h"
 #include "remoteioui/commands.h"
+#include "remoteioui/graph_view.h"
 #include "panelui/views.h"
 #include "riowindow/qjv_frame.h"
 #include "remoteio/frame_state.h"
 #include "remoteioui/frame.h"
+#include "remoteioui/graph_view.h"
 #include "remoteioui/konf_view.h"
 #include "remoteioui/online_view.h"
 #include "remoteioui/property_sheet.h"
@@ -88,6 +90,7 @@ CChildFrame* CQJVDoc::CreateFrame(QWidget* view) {
 int CQJVDoc::SelectedSlot() const {
   if (auto* v = dynamic_cast<rioui::CQJVKonfView*>(View())) return v->SelectedSlot();
   if (auto* v = dynamic_cast<rioui::CQJVOnlineView*>(View())) return v->SelectedSlot();
+  if (auto* v = dynamic_cast<rioui::CQJVGraphView*>(View())) return v->SelectedSlot();
   return -1;
 }
 

@@ -48,10 +48,7 @@ CQJVChildFrame::CQJVChildFrame(CQJVDoc* doc, rioui::CQJVFrameView* view)
                    });
 }
 
-QWidget* CQJVChildFrame::ActiveView() const {
-  if (view_->OnlineView()) return view_->OnlineView();
-  return view_->KonfView();
-}
+QWidget* CQJVChildFrame::ActiveView() const { return view_->ActivePane(); }
 
 rio::FrameState::WindowState CQJVChildFrame::WindowState() const {
   rio::FrameState::WindowState w;

@@ -56,6 +56,35 @@ class QjvDocumentTest : public WorkspaceTest {
   ws::CQJVDoc* doc = nullptr;
 };
 
+// The window's commands go to the pane that had the focus last: the picture, or the list below.
+TEST_F(QjvDocumentTest, EditCommandsGoToThePictureWhenItHasTheFocus) {
+  auto* frame = dynamic_cast<ws::CQJVChildFrame*>(doc->Frame());
+  ASSERT_NE(frame, nullptr);
+  rioui::CQJVGraphView* graph = frame->FrameView()->Graph();
+  auto* list = frame->FrameView()->KonfView();
+  ASSERT_TRUE(graph && list);
+  list->SelectSlot(5);
+  graph->SelectSlot(1);
+  graph->setFocus();
+  EXPECT_EQ(doc->View(), graph);
+  ASSERT_TRUE(platui::SetClipboardText("before"));
+  EXPECT_TRUE(Enabled(rioui::CQJVKonfView::kCopy));
+  app_->Router().Execute(rioui::CQJVKonfView::kCopy);
+  std::string text;
+  ASSERT_TRUE(platui::GetClipboardText(text));
+  EXPECT_EQ(text, rio::ClipboardText(*doc->Model().GetModule(1)));
+  // Cut in the picture, Paste in the list's slot.
+  app_->Router().Execute(rioui::CQJVKonfView::kCut);
+  EXPECT_EQ(doc->Model().GetModule(1), nullptr);
+  list->setFocus();
+  EXPECT_EQ(doc->View(), list);
+  EXPECT_FALSE(Enabled(rioui::CQJVKonfView::kCopy));  // the list's slot 5 is empty
+  app_->Router().Execute(rioui::CQJVKonfView::kPaste);
+  ASSERT_NE(doc->Model().GetModule(5), nullptr);
+  EXPECT_EQ(doc->Model().GetModule(5)->comment, "in");
+  EXPECT_TRUE(doc->IsModified());
+}
+
 TEST_F(QjvDocumentTest, OpensTheProjectFilesSection) {
   EXPECT_EQ(doc->Path(), file);
   EXPECT_EQ(doc->Title(), "QJV Configuration");
@@ -152,6 +181,53 @@ TEST_F(QjvDocumentTest, DefaultSettingsThroughTheCommand) {
   EXPECT_TRUE(doc->SaveModified());
   EXPECT_EQ(boxes_.texts.back(), "Save changes to QJV Configuration?");
   EXPECT_EQ(plat::GetProfileString(file, "QXWX_IO", "IO_1", ""), "10,8,1,0,0,3,-1,\"in\"");
+}
+
+// After a restart the floating bar comes back where it was: not at the screen's corner over the
+// main menu.
+TEST_F(QjvDocumentTest, TheCatalogueBarComesBackWhereItWasAfterARestart) {
+  const auto bar = [&] {
+    return dynamic_cast<rioui::CQJVCatalogBar*>(
+        app_->Frame()->findChild<QDockWidget*>(QString::number(rioui::CQJVCatalogBar::kBarId)));
+  };
+  ASSERT_NE(bar(), nullptr);
+  Pump();
+  ASSERT_TRUE(bar()->isVisible());
+  ASSERT_TRUE(bar()->isFloating());
+  // Moved by the user to a place of its own over the document windows.
+  const QRect client(app_->Frame()->findChild<QMdiArea*>()->mapToGlobal(QPoint(0, 0)),
+                     app_->Frame()->findChild<QMdiArea*>()->size());
+  const QPoint place = client.topLeft() + QPoint(40, 30);
+  bar()->move(place);
+  Pump();
+  const QPoint before = bar()->frameGeometry().topLeft();
+  EXPECT_EQ(before, place);
+  for (int start = 1; start <= 2; ++start) {
+    Stop();
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(app_->OpenProject("Rio"));
+    doc = dynamic_cast<ws::CQJVDoc*>(app_->OpenDocumentFile("IOConfig"));
+    ASSERT_NE(doc, nullptr);
+    Pump();
+    ASSERT_NE(bar(), nullptr);
+    ASSERT_TRUE(bar()->isVisible()) << "start " << start;
+    ASSERT_TRUE(bar()->isFloating()) << "start " << start;
+    EXPECT_EQ(bar()->frameGeometry().topLeft(), before) << "start " << start;
+    auto* menu = app_->Frame()->findChild<QMenuBar*>();
+    EXPECT_FALSE(bar()->frameGeometry().intersects(QRect(menu->mapToGlobal(QPoint(0, 0)), menu->size())));
+  }
+  // A place on no screen is not taken: the bar goes over the document windows' area.
+  Stop();
+  const std::string section = "DockBarState-SCBar-" + std::to_string(rioui::CQJVCatalogBar::kBarId);
+  ASSERT_EQ(plat::GetProfileString(ini_, section, "floatX", ""), std::to_string(before.x()));
+  plat::WriteProfileString(ini_, section, "floatX", "100000");
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(app_->OpenProject("Rio"));
+  ASSERT_NE(app_->OpenDocumentFile("IOConfig"), nullptr);
+  Pump();
+  auto* mdi = app_->Frame()->findChild<QMdiArea*>();
+  const QRect area(mdi->mapToGlobal(QPoint(0, 0)), mdi->size());
+  EXPECT_TRUE(area.contains(bar()->geometry().topLeft())) << bar()->geometry().x() << "," << bar()->geometry().y();
 }
 
 TEST_F(QjvDocumentTest, TheListAndTheCatalogueBarInTheWindow) {

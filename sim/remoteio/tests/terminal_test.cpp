@@ -156,6 +156,12 @@ TEST_F(TerminalTest, FaultKnobs) {
 
 namespace {
 
+// A terminal command's reply text, or "ERR".
+std::string Ask(sim::Controller& controller, const std::string& command) {
+  Reply r = controller.Execute(sim::Transport::Udp, "!49" + command);
+  return r.kind == Reply::Kind::Text ? r.text : std::string("ERR");
+}
+
 // The terminal filled from the command line's options, as zvksim's --ext gives them.
 TEST(TerminalOptions, ModulesAndDiagnosisFromTheOptions) {
   sim::Options o;
@@ -164,16 +170,50 @@ TEST(TerminalOptions, ModulesAndDiagnosisFromTheOptions) {
   o.extensions["rio.diag"] = "2:130:5,3:0:200,9:1:1";
   simtest::SimFixture fixture(o);
   ASSERT_TRUE(fixture.started) << fixture.error;
-  auto ask = [&](const std::string& command) {
-    Reply r = fixture.controller->Execute(sim::Transport::Udp, "!49" + command);
-    return r.kind == Reply::Kind::Text ? r.text : std::string("ERR");
-  };
+  const auto ask = [&](const std::string& command) { return Ask(*fixture.controller, command); };
   const std::pair<const char*, const char*> cases[] = {
       {"DM", "=4"},          {"DM0", "=208,2,BN-208,Bus node"}, {"DM1", "=10,3,DI-8,Digital inputs"},
       {"DM2", "=130,4,AI-4,Analog inputs"}, {"DM3", "=20,5,DO-8,Digital outputs"}, {"DM4", "ERR"},
       {"QM0", "=128,128"},   {"QM2", "=1,-1"},                  {"QM3", "=-1,0"},
       {"DME2", "=4, 16, 3"}, {"DS2", "=130,5,0,0"},              {"DS3", "=0,200,0,0"},
       {"DS2.0-", "=0=0=5=0"}, {"QF200", "=Module missing"},       {"QF5", "=Short circuit"},
+  };
+  for (const auto& [command, reply] : cases) EXPECT_EQ(ask(command), reply) << command;
+}
+
+// Lines, texts, information bytes and trace entries from the options; items of the wrong shape,
+// of a missing slot or with an impossible field are passed over.
+TEST(TerminalOptions, LinesTextsAndTraceFromTheOptions) {
+  sim::Options o;
+  o.udpAddress = simtest::Loopback(143);
+  o.extensions["rio.modules"] = "208,10";
+  o.extensions["rio.params"] = "1:9:128:0:0:8,1:7:64:1:0:16,4:1:0:0:0:8,1:2:3:4:9:8,1:2:3";
+  o.extensions["rio.paramtexts"] = "7:Filter,9:Bits:a/b,x:Nothing,12";
+  o.extensions["rio.sysparams"] = "3:1:0:8,3:1:0:33";
+  o.extensions["rio.sysconfig"] = "4:0:0:16";
+  o.extensions["rio.info"] = "1:2:3:4:5:6:7:8:9:10:11:12:13:14:15:300";
+  o.extensions["rio.trace"] = "0:1:2:3:4:0:1:130:5:0,1:2:3";
+  simtest::SimFixture fixture(o);
+  ASSERT_TRUE(fixture.started) << fixture.error;
+  const auto ask = [&](const std::string& command) { return Ask(*fixture.controller, command); };
+  const std::pair<const char*, const char*> cases[] = {
+      {"PI1", "=2"},
+      {"PI1.1", "=9,128,0,0,8"},
+      {"PI1.2", "=7,64,1,0,16"},
+      {"PI0", "=0"},
+      {"PS", "=1"},
+      {"PS1", "=3,1,0,8"},
+      {"PC1", "=4,0,0,16"},
+      {"DO15", "=44"},  // the low byte of 300
+      {"DO0-", "=1=2=3=4"},
+      {"TE", "=1"},
+      {"T0", "=0, 1, 2, 3, 4, 0, 1, 130, 5, 0"},
+      {"QP7", "=Filter"},
+      // Format 64 in a field of 8 bits, the bits 0 and 1 with their texts.
+      {"QP9", "=Bits,1"},
+      {"QP9.0", "=8,48,64,2,0,1,97,0,98,0"},
+      {"QP12", "ERR"},
+      {"QF2", "=Wire fracture"},
   };
   for (const auto& [command, reply] : cases) EXPECT_EQ(ask(command), reply) << command;
 }

@@ -9,9 +9,11 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QVBoxLayout>
+#include <algorithm>
 
 
 namespace bcviews {
@@ -105,11 +107,33 @@ void ConfiguratorWindow::EnableSave(bool on) {
   saveAction_->setEnabled(on);
 }
 
+QRect PlacedOnScreen(const busconfig::Placement& p, const QMargins& frame, const QRect& screen) {
+  const int frameWidth = p.width + frame.left() + frame.right();
+  const int frameHeight = p.height + frame.top() + frame.bottom();
+  // The title bar and the menu stay where the mouse reaches them, whatever was stored.
+  const int left = std::clamp(p.left, screen.left(), std::max(screen.left(), screen.x() + screen.width() - frameWidth));
+  const int top = std::clamp(p.top, screen.top(), std::max(screen.top(), screen.y() + screen.height() - frameHeight));
+  return {left, top, frameWidth, frameHeight};
+}
+
+busconfig::Placement ConfiguratorWindow::StoredPlacement() const {
+  // Top and left of the frame, width and height of the client: restoring sets them the same way.
+  return {frameGeometry().top(), frameGeometry().left(), width(), height()};
+}
+
 bool ConfiguratorWindow::StartUp() {
   if (!Start(parameters_)) return false;
-  busconfig::Placement p{y(), x(), width(), height()};
+  const QRect screenArea = screen() != nullptr ? screen()->availableGeometry() : QRect(0, 0, width(), height());
+  const QMargins frame(geometry().left() - frameGeometry().left(), geometry().top() - frameGeometry().top(),
+                       frameGeometry().right() - geometry().right(), frameGeometry().bottom() - geometry().bottom());
+  // Without a stored placement the window stands in the middle of the screen.
+  busconfig::Placement p{0, 0, face_.width, face_.height};
+  p.left = screenArea.x() + (screenArea.width() - (p.width + frame.left() + frame.right())) / 2;
+  p.top = screenArea.y() + (screenArea.height() - (p.height + frame.top() + frame.bottom())) / 2;
   services_.RestoreFormPlacement(p, face_.placementKey);
-  setGeometry(p.left, p.top, p.width, p.height);
+  const QRect placed = PlacedOnScreen(p, frame, screenArea);
+  resize(p.width, p.height);
+  move(placed.topLeft());
   Refresh();
   return true;
 }
@@ -119,7 +143,7 @@ void ConfiguratorWindow::closeEvent(QCloseEvent* event) {
     event->ignore();
     return;
   }
-  services_.SaveFormPlacement({y(), x(), width(), height()}, face_.placementKey);
+  services_.SaveFormPlacement(StoredPlacement(), face_.placementKey);
   services_.FreeHelp();
   event->accept();
 }

@@ -3,6 +3,8 @@
 // the close question; the deviation dialogs' stepper row and the editing dialogs' OK row.
 #pragma once
 #include <QMainWindow>
+#include <QMargins>
+#include <QRect>
 #include <functional>
 #include <string>
 #include <vector>
@@ -36,6 +38,8 @@ class ConfiguratorWindow : public QMainWindow {
 
   // The first showing: start-up (false when the window is to close).
   bool StartUp();
+  // What closing stores as the form placement.
+  busconfig::Placement StoredPlacement() const;
   virtual void Refresh() = 0;
 
  protected:
@@ -73,6 +77,10 @@ class ConfiguratorWindow : public QMainWindow {
   QPushButton* saveButton_ = nullptr;
   QAction* saveAction_ = nullptr;
 };
+
+// The frame of a window of that placement (frame top-left, client size), moved as far as it needs
+// to lie on the screen.
+QRect PlacedOnScreen(const busconfig::Placement& p, const QMargins& frame, const QRect& screen);
 
 // A main window whose common commands go to its program's state, State(): the start-up, Save
 // and the close question.

@@ -129,6 +129,8 @@ ParticipantDialog::ParticipantDialog(fieldbus::Configuration& config, const busc
   connect(type_, &QComboBox::textActivated, this, [this](const QString& t) {
     if (filling_) return;
     editor_.ChooseType(S(t));
+    // A type typed in full is taken as the box loses the focus: the focus goes on where it went.
+    if (!type_->hasFocus()) editor_.focus = Field::kNone;
     Refresh();
   });
   connect(type_, &QComboBox::editTextChanged, this, [this](const QString& t) {
@@ -167,7 +169,12 @@ void ParticipantDialog::Refresh() {
   SetText(ew_, editor_.ew);
   SetText(aw_, editor_.aw);
   SetText(comment_, editor_.comment);
-  if (type_->currentText() != Q(editor_.type)) type_->setEditText(Q(editor_.type));
+  if (type_->currentText() != Q(editor_.type)) {
+    // The list's entry too, or the box takes its old entry's text for an edit when it loses the focus.
+    const int entry = type_->findText(Q(editor_.type));
+    if (entry >= 0) type_->setCurrentIndex(entry);
+    type_->setEditText(Q(editor_.type));
+  }
   filling_ = false;
   for (QWidget* w : {static_cast<QWidget*>(ew_), static_cast<QWidget*>(aw_), ewUpDown_, awUpDown_})
     w->setEnabled(editor_.countsEnabled);

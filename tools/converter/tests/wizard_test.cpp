@@ -210,6 +210,7 @@ TEST_F(WizardTest, TheSelectControllerDialogReturnsTheCheckedTypeOrTheProposal) 
       ASSERT_TRUE(d);
       EXPECT_EQ(platui::ControlId(d), migrel::kIdSelectControllerDialog);
       EXPECT_EQ(d->windowTitle(), "Select Controller");
+      EXPECT_GE(d->width(), platui::CaptionWidth(*d));  // the caption is not cut
       auto* proposed = platui::Control<QRadioButton>(d, migrel::kIdFirstTypeButton + 4);
       ASSERT_TRUE(proposed);
       EXPECT_TRUE(proposed->isChecked());

@@ -66,6 +66,7 @@ SelectControllerDialog::SelectControllerDialog(int proposal, QWidget* parent)
   });
   // Closing it any other way keeps the proposal: the conversion cannot be cancelled here.
   connect(this, &QDialog::rejected, this, [this] { choice_ = proposal_; });
+  platui::KeepCaptionWhole(*this);
 }
 
 int SelectControllerDialog::Ask(int proposal, QWidget* parent) {

@@ -2,10 +2,12 @@
 #pragma once
 #include <QRect>
 #include <QTabBar>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+class QDockWidget;
 class QMainWindow;
 class QMdiArea;
 class QMdiSubWindow;
@@ -84,5 +86,10 @@ bool SaveDockLayout(QMainWindow& frame, const std::string& iniPath, std::string_
 // Applies a saved layout only when every bar it names exists in the frame; false otherwise
 // (also when nothing was saved), and then the frame keeps its defaults.
 bool RestoreDockLayout(QMainWindow& frame, const std::string& iniPath, std::string_view prefix);
+// The screen place of a floating bar's frame, in its "<prefix>-SCBar-<id>" section: a floating
+// window that is hidden when the layout is restored, or restored before its main window shows,
+// loses the place the layout holds.
+void SaveFloatingPlace(const std::string& iniPath, std::string_view prefix, const QDockWidget& dock, QPoint place);
+std::optional<QPoint> FloatingPlace(const std::string& iniPath, std::string_view prefix, const QDockWidget& dock);
 
 }  // namespace platui

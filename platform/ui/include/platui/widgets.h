@@ -16,6 +16,12 @@ bool GetClipboardText(std::string& text);
 QFont GetFixedFont();
 QFont GetDefaultGuiFont();
 
+// The width a window needs to show its whole caption in its title bar: the text in the title
+// bar's bold font beside the window icon and the bar's buttons.
+int CaptionWidth(const QWidget& window);
+// A narrow dialog keeps at least that width, so the window manager does not cut its caption.
+void KeepCaptionWhole(QWidget& window);
+
 // A control id is the widget's object name in decimal.
 void SetControlId(QWidget* widget, int id);
 int ControlId(const QWidget* widget);

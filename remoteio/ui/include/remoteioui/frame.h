@@ -52,6 +52,8 @@ class CQJVFrameView : public QSplitter, public rio::FrameHost {
   CQJVGraphView* Graph() const { return graph_; }
   CQJVKonfView* KonfView() const { return konf_; }
   CQJVOnlineView* OnlineView() const { return online_; }
+  // The pane the window's commands go to: the picture when it had the focus last, else the view below.
+  QWidget* ActivePane() const;
   rio::FrameState& State() { return state_; }
   bool RefreshRunning() const { return refresh_ != nullptr; }
   const rio::CatalogBarState& BarState() const { return barState_; }

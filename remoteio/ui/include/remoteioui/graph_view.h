@@ -1,6 +1,7 @@
 // The terminal picture as a thin Qt view over the configuration and the picture layout: the
 // body and each slot's module from its catalogue picture, or a grey box with its comment.
 #pragma once
+#include <QPixmap>
 #include <QWidget>
 #include <functional>
 
@@ -8,6 +9,8 @@
 #include "remoteio/graph_layout.h"
 #include "remoteio/konf_list.h"
 #include "remoteio/online_texts.h"
+
+class QScrollArea;
 
 namespace rioui {
 
@@ -29,6 +32,12 @@ class CQJVGraphView : public QWidget, public platui::CommandTarget {
   // catalogue text; empty for an empty slot.
   std::string ToolTipText(int slot);
 
+  // The slot highlighted under a drag, -1 for none.
+  int DropTarget() const { return dropTarget_; }
+  // The picture a drag of the slot's module shows: the whole module for the codes 64 to 79, else
+  // its part across the slot; topLeft is where it lies in the view. Null for an empty slot.
+  QPixmap DragImage(int slot, QPoint& topLeft) const;
+
   bool OnCommand(unsigned id) override;
   bool OnUpdateCommand(platui::CmdUI& ui) override;
   QSize sizeHint() const override { return {400, 180}; }
@@ -38,6 +47,12 @@ class CQJVGraphView : public QWidget, public platui::CommandTarget {
   void resizeEvent(QResizeEvent* e) override;
   void mousePressEvent(QMouseEvent* e) override;
   void mouseDoubleClickEvent(QMouseEvent* e) override;
+  void mouseMoveEvent(QMouseEvent* e) override;
+  void mouseReleaseEvent(QMouseEvent* e) override;
+  void dragEnterEvent(QDragEnterEvent* e) override;
+  void dragMoveEvent(QDragMoveEvent* e) override;
+  void dragLeaveEvent(QDragLeaveEvent* e) override;
+  void dropEvent(QDropEvent* e) override;
   bool event(QEvent* e) override;
   void keyPressEvent(QKeyEvent* e) override;
   void focusInEvent(QFocusEvent* e) override;
@@ -48,6 +63,10 @@ class CQJVGraphView : public QWidget, public platui::CommandTarget {
   void FitToPicture();
   // Scrolls the scroll area the view lies in so that the slot shows.
   void EnsureSlotVisible(int slot);
+  QScrollArea* ScrollArea() const;
+  // Whole slots in the window along the layout axis.
+  int PageSlots() const;
+  void SetDropTarget(int slot);
   QRect Qr(const rio::PixRect& r) const { return {r.left, r.top, r.Width(), r.Height()}; }
 
   rio::CQJVKonfDoc& doc_;
@@ -57,6 +76,10 @@ class CQJVGraphView : public QWidget, public platui::CommandTarget {
   CQJVCatalogBar* bar_ = nullptr;
   rio::DiagnosisTexts texts_;
   int selected_ = 0;
+  int dropTarget_ = -1;
+  // A left press on a slot arms a drag of its module.
+  int dragSource_ = -1;
+  QPoint pressAt_;
 };
 
 }  // namespace rioui

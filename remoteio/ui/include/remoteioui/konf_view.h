@@ -6,6 +6,9 @@
 #include <QTreeWidget>
 #include <functional>
 
+class QDragMoveEvent;
+class QMimeData;
+
 #include "platui/commands.h"
 #include "remoteio/konf_list.h"
 
@@ -13,12 +16,28 @@
 namespace rioui {
 
 class CCellEdit;
+class CQJVKonfView;
 
 // The drag data: a catalogue index from the bar, a slot from the list.
 inline constexpr const char* kCatalogMime = "application/x-zvk-qjv-module";
 inline constexpr const char* kSlotMime = "application/x-zvk-qjv-slot";
 // View > Catalog: shows or hides the bar.
 inline constexpr unsigned kCatalogCommand = 40001;
+
+// What the list and the terminal picture share.
+// The drag data of the module in a slot.
+QMimeData* SlotMimeData(int slot);
+// Whether the data is a slot's or a catalogue entry's.
+bool IsModuleDrag(const QMimeData* mime);
+// A drop on a slot: a slot's module moves there (a copy with copy set), a catalogue entry goes in
+// with its default parameters. True when the configuration changed.
+bool DropOnSlot(rio::KonfListModel& model, const QMimeData* mime, int target, bool copy);
+// A drag over a slot (-1: none) is taken, a slot's module as a move or with Ctrl as a copy.
+void AnswerDragOver(QDragMoveEvent& e, int slot);
+// Edit Delete, Cut, Copy and Paste on the module of a slot, and their update; false for another
+// command. changed: the configuration changed.
+bool SlotEditCommand(rio::KonfListModel& model, unsigned id, int slot, bool& changed);
+bool SlotEditUpdate(const rio::CQJVKonfDoc& doc, platui::CmdUI& ui, int slot);
 
 class CQJVCatalogBar : public QDockWidget {
  public:

@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QFile>
 #include <QKeyEvent>
+#include <QPainter>
+#include <QScreen>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -276,11 +278,32 @@ TEST_F(ValkornUiTest, TabGoesFromEditToEditOfTheParticipantEditor) {
   const auto focused = [] {
     QWidget* at = QApplication::focusWidget();
     if (at != nullptr && qobject_cast<QComboBox*>(at->parentWidget()) != nullptr) at = at->parentWidget();
-    return at != nullptr ? at->objectName() : QString("none");
+    return at != nullptr ? at->objectName().toStdString() : std::string("none");
   };
   d.findChild<QLineEdit*>("TN_Edit")->setFocus();
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
   EXPECT_EQ(focused(), "Typ_ComboBox");
+  // On from the type box through the counts and the comment to the buttons; what is typed lands
+  // in the field that has the focus, the type stays.
+  const char* order[] = {"EW_Edit", "AW_Edit", "Komment_Edit", "OK_button"};
+  for (const char* name : order) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(focused(), name);
+    if (focused() == "EW_Edit") QTest::keyClicks(QApplication::focusWidget(), "4");
+  }
+  EXPECT_EQ(d.findChild<QComboBox*>("Typ_ComboBox")->currentText(), "Digital I/O");
+  EXPECT_EQ(d.findChild<QLineEdit*>("EW_Edit")->text(), "4");
+  for (const char* name : {"Komment_Edit", "AW_Edit", "EW_Edit", "Typ_ComboBox", "TN_Edit"}) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    EXPECT_EQ(focused(), name) << "back";
+  }
+  // A type with fixed counts: the disabled counts are passed over.
+  auto* type = d.findChild<QComboBox*>("Typ_ComboBox");
+  type->setCurrentIndex(1);
+  emit type->textActivated("Drive");
+  type->setFocus();
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  EXPECT_EQ(focused(), "Komment_Edit");
   rec.answers = {busconfig::kIdNo};
 }
 
@@ -320,6 +343,73 @@ TEST_F(ValkornUiTest, CompareShowsTheDeviations) {
   EXPECT_EQ(grid->item(2, 0)->text(), "05");
   EXPECT_TRUE(w->findChild<QPushButton*>("Save_Button")->isEnabled());
   rec.answers = {busconfig::kIdNo};
+}
+
+// The window comes back where it was closed, start after start, and a stored place off the
+// screen is brought back onto it. The first start stands in the middle of the screen.
+TEST_F(ValkornUiTest, RestartsWhereItWasClosed) {
+  ASSERT_TRUE(services);
+  const auto start = [&] {
+    auto w = Window();
+    w->show();
+    EXPECT_TRUE(w->StartUp());
+    QApplication::processEvents();
+    return w;
+  };
+  const QRect screenArea = QApplication::primaryScreen()->availableGeometry();
+  const std::string key = "FBMainForm";
+  const auto stored = [&](const char* suffix) {
+    return services->ReadIni("FB_Config", key + suffix, "none");
+  };
+  {
+    auto w = start();
+    const QRect centred = w->frameGeometry();
+    EXPECT_LE(std::abs(centred.center().x() - screenArea.center().x()), 1);
+    EXPECT_LE(std::abs(centred.center().y() - screenArea.center().y()), 1);
+    w->close();
+    EXPECT_EQ(stored("_TOP"), std::to_string(centred.top()));
+  }
+  services->WriteIni("FB_Config", key + "_TOP", "100");
+  services->WriteIni("FB_Config", key + "_LEFT", "120");
+  QRect first;
+  for (int n = 1; n <= 3; ++n) {
+    auto w = start();
+    if (n == 1) first = w->frameGeometry();
+    EXPECT_EQ(w->frameGeometry().topLeft(), QPoint(120, 100)) << "start " << n;
+    EXPECT_EQ(w->frameGeometry(), first) << "start " << n;
+    if (n == 3) {
+      // The screen with the window where it stands.
+      QImage shot(screenArea.size(), QImage::Format_RGB32);
+      shot.fill(QColor(58, 110, 165));
+      QPainter painter(&shot);
+      painter.fillRect(w->frameGeometry().translated(-screenArea.topLeft()), Qt::darkGray);
+      painter.drawPixmap(w->geometry().topLeft() - screenArea.topLeft(), w->grab());
+      painter.end();
+      QDir().mkpath(ZVK_ARTIFACT_DIR);
+      EXPECT_TRUE(shot.save(QString(ZVK_ARTIFACT_DIR) + "/valkorn-restarted.png"));
+    }
+    w->close();
+    EXPECT_EQ(stored("_TOP"), std::to_string(first.top())) << "start " << n;
+    EXPECT_EQ(stored("_LEFT"), std::to_string(first.left())) << "start " << n;
+  }
+
+  // Stored places above, left of, below and right of the screen.
+  struct Case {
+    int top, left;
+  } cases[] = {{-40, -1}, {screenArea.bottom() + 50, screenArea.right() + 50}, {-20, screenArea.right() - 10}};
+  for (const Case& c : cases) {
+    services->WriteIni("FB_Config", key + "_TOP", std::to_string(c.top));
+    services->WriteIni("FB_Config", key + "_LEFT", std::to_string(c.left));
+    auto w = start();
+    EXPECT_TRUE(screenArea.contains(w->frameGeometry())) << c.top << "," << c.left;
+    EXPECT_EQ(std::to_string(w->width()), stored("_WIDTH"));
+    w->close();
+  }
+  // The placing alone: a frame with a title bar is kept below the screen's top edge.
+  EXPECT_EQ(bcviews::PlacedOnScreen({-20, 5, 600, 393}, QMargins(1, 20, 1, 1), QRect(0, 0, 1600, 1000)),
+            QRect(5, 0, 602, 414));
+  EXPECT_EQ(bcviews::PlacedOnScreen({100, 2000, 600, 393}, QMargins(1, 20, 1, 1), QRect(0, 0, 1600, 1000)),
+            QRect(998, 100, 602, 414));
 }
 
 // The printout on two pages as PDF text against its golden file (ZVK_UPDATE_GOLDEN=1 writes it).
