@@ -83,6 +83,26 @@ class OnlineViews : public ::testing::Test {
   plat::HWND owner = 0;
 };
 
+// Over the serial line the replies come behind the CR LF of the echo: the fields show the same
+// values as over the network.
+TEST_F(OnlineViews, TheControlPanelOverTheSerialLineShowsTheControllersValues) {
+  onlinetest::Sim s(59, {}, onlinetest::Link::Pty);
+  ASSERT_TRUE(s.started) << s.error;
+  onlinetest::Write(s.Drive("B/PROJECT.RUN"), std::string(64512, 'r'));
+  s.RunWithoutProgram();
+  s.controller->Commands().Register("DF", [](sim::Request&) { return sim::Reply::Ok("=3,1,7,"); });
+  Context(s.Connection());
+  panelui::CControlPanel view;
+  view.resize(460, 230);
+  view.show();
+  ASSERT_TRUE(Until([&] { return view.memory->text() == "1024 of 65536"; })) << view.memory->text().toStdString();
+  ASSERT_TRUE(Until([&] { return view.error->text().startsWith("3,1,7,"); })) << view.error->text().toStdString();
+  EXPECT_EQ(view.project->text(), "DEMO");
+  EXPECT_TRUE(view.reset->isEnabled()) << "the controller reports an error";
+  EXPECT_TRUE(boxes.empty());
+  Shot(view, "serial-control-panel.png");
+}
+
 TEST_F(OnlineViews, TheControlPanelShowsTheControllerAndSendsItsButtons) {
   onlinetest::Sim s(57);
   ASSERT_TRUE(s.started) << s.error;
