@@ -10,9 +10,8 @@
 #include "core/project.h"
 #include "core/runtime.h"
 #include "fixture.h"
-#include "ids.h"
-#include "make/make.h"
-#include "message_window.h"
+#include "make_download.h"
+#include "wsframe/ids.h"
 #include "online_sim.h"
 #include "plat/ini.h"
 
@@ -20,11 +19,6 @@ namespace wstest {
 namespace {
 
 namespace fs = std::filesystem;
-
-bool DownloadEnded(const std::string& log) {
-  return log.find("Download complete") != std::string::npos || log.find("Download failed") != std::string::npos ||
-         log.find("ERROR:") != std::string::npos;
-}
 
 struct TypeCase {
   const char* type;
@@ -79,19 +73,11 @@ TEST_P(ControllerTypes, ANewProjectMakesDownloadsAndRuns) {
     src << "wE0.0\r\ndsA0.0\r\n";
   }
 
-  ASSERT_TRUE(app_->Router().Execute(ws::cmd::kProjectMake));
-  ASSERT_TRUE(PumpUntil([] { return make::IsMakeRunning() == 0; }, 60000));
-  Pump();
-  ws::CMessageWindowBar* bar = ws::GetMessageWindowBar();
-  ASSERT_EQ(make::GetMakeErrorCount(), 0) << bar->Log().Text();
+  ASSERT_TRUE(MakeFromMenu(*app_));
   // Only a type whose new projects name no IO module has no IO scan table to warn of.
-  EXPECT_EQ(bar->Log().Text().find("WARNING: No IO scan table") == std::string::npos, c.ioDefaults)
-      << bar->Log().Text();
-  EXPECT_EQ(bar->Log().Text().find("ERROR"), std::string::npos) << bar->Log().Text();
-
-  ASSERT_TRUE(app_->Router().Execute(ws::cmd::kDownload));
-  ASSERT_TRUE(PumpUntil([&] { return DownloadEnded(bar->Log().Text()); }, 30000)) << bar->Log().Text();
-  EXPECT_NE(bar->Log().Text().find("Download complete"), std::string::npos) << bar->Log().Text();
+  EXPECT_EQ(MessageText().find("WARNING: No IO scan table") == std::string::npos, c.ioDefaults) << MessageText();
+  EXPECT_EQ(MessageText().find("ERROR"), std::string::npos) << MessageText();
+  ASSERT_TRUE(DownloadFromMenu(*app_));
 
   const auto [runFile, project] = s.controller->WithModel(
       [](sim::Model& m) { return std::make_pair(m.identity.runFile, m.identity.project); });

@@ -10,8 +10,7 @@
 #include "fixture.h"
 #include "wsframe/ids.h"
 #include "main_frame.h"
-#include "make/make.h"
-#include "message_window.h"
+#include "make_download.h"
 #include "online_sim.h"
 #include "workspace_link.h"
 #include "stlviewui/stl_view.h"
@@ -61,17 +60,8 @@ TEST_F(WorkspaceTest, TheOnlineStatementListViewOverTheSerialLineShowsValues) {
   onlinetest::CopyDemo(projects_);
   ASSERT_TRUE(Start());
   ASSERT_TRUE(app_->OpenProject("Demo"));
-  ASSERT_TRUE(app_->Router().Execute(ws::cmd::kProjectMake));
-  ASSERT_TRUE(PumpUntil([] { return make::IsMakeRunning() == 0; }, 60000));
-  Pump();
-  ws::CMessageWindowBar* bar = ws::GetMessageWindowBar();
-  ASSERT_EQ(make::GetMakeErrorCount(), 0) << bar->Log().Text();
-  ASSERT_TRUE(app_->Router().Execute(ws::cmd::kDownload));
-  ASSERT_TRUE(PumpUntil([&] {
-    const std::string log = bar->Log().Text();
-    return log.find("Download complete") != std::string::npos || log.find("ERROR") != std::string::npos;
-  }, 60000)) << bar->Log().Text();
-  ASSERT_NE(bar->Log().Text().find("Download complete"), std::string::npos) << bar->Log().Text();
+  ASSERT_TRUE(MakeFromMenu(*app_));
+  ASSERT_TRUE(DownloadFromMenu(*app_));
   s.controller->Execute(sim::Transport::Udp, "R");
 
   ws::CDocument* doc = app_->OpenDocumentFile("CZ0P01V0.awl");
