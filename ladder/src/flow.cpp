@@ -32,14 +32,15 @@ Pen ContactFlow(const Contact& c, Pen incoming) {
 }
 
 namespace {
-// A monitored word as a signed number of its width.
+// A monitored word as an unsigned number of its width: the controller's compare is unsigned,
+// and the flow shown must be what it computes.
 bool WordOf(const WatchItem* item, long& value) {
   if (!item) return false;
   bool valid = false;
   const std::vector<uint8_t>* v = item->GetValue(&valid, nullptr);
   if (!valid || !v || v->empty()) return false;
-  if (v->size() >= 2) value = static_cast<int16_t>((*v)[0] | ((*v)[1] << 8));
-  else value = static_cast<int8_t>((*v)[0]);
+  if (v->size() >= 2) value = static_cast<uint16_t>((*v)[0] | ((*v)[1] << 8));
+  else value = (*v)[0];
   return true;
 }
 }  // namespace

@@ -59,8 +59,20 @@ void CLadderDoc::Refresh() {
     view_->EndEdit(true);
     view_->Editor().ClearElement();
   }
+  // A box that follows its module's changed parameters changes the program: it wants a save.
+  auto image = [this] {
+    ladder::MemoryStream kop, out;
+    core_.Working().Write(kop, out, host_);
+    return kop.Bytes();
+  };
+  const std::vector<uint8_t> before = image();
   host_.Descriptions().Refresh();
   core_.Working().Refresh(host_);
+  host_.Descriptions().DropPrevious();
+  if (image() != before) {
+    core_.SetModified(true);
+    if (frame_) frame_->UpdateTitle();
+  }
   if (view_) view_->Reload();
 }
 
@@ -77,7 +89,10 @@ std::string CLadderDoc::Title() const {
 }
 
 bool CLadderDoc::Load(const std::string& path) {
-  core_.Open(path);
+  std::string error;
+  core_.Open(path, &error);
+  // A damaged file opens with what could be read, and says what could not.
+  if (!error.empty() && plat::StatFile(path)) DoMessageBox(error, plat::MB_OK | plat::MB_ICONEXCLAMATION);
   path_ = path;
   if (view_) view_->Reload();
   return true;
@@ -100,8 +115,13 @@ bool CLadderDoc::Save(const std::string& path) {
       }
     }
   }
+  // What could not be read is still in the file: it is replaced only when the user says so.
+  if (!core_.ReadWhole() && path == path_) {
+    const std::string q = path + "\nThe ladder file was not read whole. Replace it with the program as shown?";
+    if (DoMessageBox(q, plat::MB_YESNO | plat::MB_ICONQUESTION) != plat::IDYES) return false;
+  }
   if (!core_.Save(path, &error)) {
-    DoMessageBox(Str(str::kFailedToSaveDocument), plat::MB_OK | plat::MB_ICONEXCLAMATION);
+    DoMessageBox(Str(str::kFailedToSaveDocument) + "\n" + error, plat::MB_OK | plat::MB_ICONEXCLAMATION);
     return false;
   }
   path_ = path;

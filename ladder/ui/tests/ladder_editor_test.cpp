@@ -2,6 +2,7 @@
 // selection, a save writes the program and its letter-code text, and a picture of the window
 // with a real program goes to the artifacts.
 #include <QApplication>
+#include <cstring>
 #include <QDockWidget>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -147,6 +148,63 @@ TEST_F(LadderEditorTest, ALadderModuleOpensAndSaves) {
   EXPECT_EQ(saved.coils.At(1)->Operand(), "BELL");
   EXPECT_TRUE(std::filesystem::exists(OutNameFor(path_)));
   EXPECT_TRUE(std::filesystem::exists(SideFileName(path_, "BAK")));
+}
+
+TEST_F(LadderEditorTest, ADamagedFileIsReportedAndReplacedOnlyWhenTheUserSaysSo) {
+  MakeProject("Demo");
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(app_->OpenProject("Demo"));
+  dialogs_.language = core::kLangLdr;
+  dialogs_.choice = core::ModuleChoice{0, 2, 0, "Machine", nullptr};
+  module_ = core::NewProgram(0, dialogs_);
+  ASSERT_NE(module_, nullptr);
+  path_ = core::GetProject().GetModuleSourcePath(*module_);
+  WriteProgram(path_);
+  std::filesystem::resize_file(path_, 200);
+  boxes_.texts.clear();
+  doc_ = app_->OpenDocumentFile(module_->fileName);
+  ASSERT_NE(doc_, nullptr);
+  ASSERT_EQ(boxes_.texts.size(), 1u) << "the open says what could not be read";
+  EXPECT_NE(boxes_.texts[0].find(path_), std::string::npos) << boxes_.texts[0];
+  EXPECT_NE(boxes_.texts[0].find(" of 8 networks were read"), std::string::npos) << boxes_.texts[0];
+  auto* doc = static_cast<ws::CLadderDoc*>(doc_);
+  const int kept = doc->Core().Working().GetSize();
+  EXPECT_LT(kept, 8);
+
+  // Save asks first; No leaves the file as it was.
+  doc->Core().SetModified(true);
+  boxes_.answers = {plat::IDNO};
+  EXPECT_FALSE(app_->Router().Execute(ws::cmd::kSave) && !doc->IsModified());
+  EXPECT_EQ(std::filesystem::file_size(path_), 200u);
+  ASSERT_EQ(boxes_.texts.size(), 2u);
+  EXPECT_NE(boxes_.texts[1].find("not read whole"), std::string::npos) << boxes_.texts[1];
+  // Yes replaces it; the next save asks nothing.
+  boxes_.answers = {plat::IDYES};
+  app_->Router().Execute(ws::cmd::kSave);
+  EXPECT_FALSE(doc->IsModified());
+  LadderDocument again;
+  std::string error;
+  ASSERT_TRUE(again.Open(path_, &error));
+  EXPECT_TRUE(error.empty()) << error;
+  EXPECT_EQ(again.Working().GetSize(), kept);
+  doc->Core().SetModified(true);
+  const size_t asked = boxes_.texts.size();
+  app_->Router().Execute(ws::cmd::kSave);
+  EXPECT_EQ(boxes_.texts.size(), asked);
+
+  // A save that fails names the file and the reason.
+  const std::string out = OutNameFor(path_);
+  std::filesystem::remove(out);
+  std::filesystem::create_directory(out);
+  doc->Core().SetModified(true);
+  app_->Router().Execute(ws::cmd::kSave);
+  EXPECT_TRUE(doc->IsModified());
+  ASSERT_EQ(boxes_.texts.size(), asked + 1);
+  const std::string& failed = boxes_.texts.back();
+  EXPECT_EQ(failed.rfind("Failed to save document.", 0), 0u) << failed;
+  EXPECT_NE(failed.find(out), std::string::npos) << failed;
+  EXPECT_NE(failed.find(std::strerror(EISDIR)), std::string::npos) << failed;
+  std::filesystem::remove(out);
 }
 
 TEST_F(LadderEditorTest, CompileMakesTheObjectOfTheSavedProgram) {
@@ -780,6 +838,22 @@ TEST_F(LadderHostTest, ReturnCoilModuleBoxesAndRefusedTexts) {
   ASSERT_TRUE(box && box->IsBox());
   EXPECT_EQ(box->Pins().size(), 4u);
   EXPECT_EQ(box->Outputs().Size(), 2u);
+  // Its description changes: each pin stays with its parameter, and the program wants a save.
+  {
+    auto* typed = const_cast<Box*>(box);
+    const char* texts[] = {"FW1", "V5", "FW3", "FW4"};
+    for (size_t i = 0; i < 4; ++i) typed->Pins()[i] = std::make_unique<Operand>(texts[i]);
+    doc->Core().SetModified(false);
+    std::ofstream mfu(core::GetProject().GetModuleMfuPath(*mixer));
+    mfu << "[MODULE]\r\nINFO_GB=Mixer\r\nFU32_GB=Speed\r\nFU34_GB=Start\r\nFU35_GB=Stop\r\nFU36_GB=Mode\r\n"
+           "FO32_GB=Run\r\nFO33_GB=Fault\r\nFO34_GB=Count\r\n";
+  }
+  app_->UpdateProjectViews(2, mixer);
+  box = static_cast<const Box*>(static_cast<const Assign&>(*rungAt(1)->further.back()).inner.get());
+  std::vector<std::string> pins;
+  for (const auto& p : box->Pins()) pins.push_back(p ? static_cast<const Operand&>(*p).Text() : "");
+  EXPECT_EQ(pins, (std::vector<std::string>{"FW1", "FW3", "FW4", "???"}));
+  EXPECT_TRUE(doc->IsModified());
   // The module leaves the project: every open ladder program follows.
   auto gone = core::GetProject().RemoveModule(mixer);
   app_->UpdateProjectViews(3, nullptr);
