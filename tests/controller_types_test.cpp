@@ -3,6 +3,7 @@
 // created with, downloads to a simulated controller of that platform and runs there.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -89,6 +90,23 @@ TEST_P(ControllerTypes, ANewProjectMakesDownloadsAndRuns) {
     EXPECT_TRUE(fs::exists(s.Drive(c.driverFile))) << c.driverFile;
   }
   EXPECT_EQ(s.controller->Execute(sim::Transport::Udp, "R").text, " ") << "the loaded project runs";
+
+  // Switched off and on, the controller boots the run file of its platform's drive; an update
+  // of a changed program reaches the project it runs.
+  const sim::Options options = s.controller->GetOptions();
+  s.controller.reset();
+  s.controller = std::make_unique<sim::Controller>(options);
+  ASSERT_TRUE(s.controller->Start(&s.error)) << s.error;
+  EXPECT_EQ(s.controller->WithModel([](sim::Model& m) { return m.identity.runFile; }), c.runFile);
+  const std::string source = core::GetProject().GetModuleSourcePath(*core::GetProject().GetModule(0));
+  {
+    std::ofstream src(source, std::ios::binary | std::ios::app);
+    src << "wE0.1\r\ndsA0.1\r\n";
+  }
+  fs::last_write_time(source, fs::file_time_type::clock::now() + std::chrono::seconds(2));  // newer than its object
+  ASSERT_TRUE(MakeFromMenu(*app_));
+  ASSERT_TRUE(DownloadFromMenu(*app_, true));
+  EXPECT_EQ(onlinetest::Read(s.Drive(hostRun)), onlinetest::Read(core::GetProject().GetFolder() + "/Project.RUN"));
 }
 
 // The strings driver ships for every type: in the driver list of a project of the type, with the

@@ -24,13 +24,17 @@ inline ::testing::AssertionResult MakeFromMenu(ws::CZVKApp& app) {
   return ::testing::AssertionSuccess();
 }
 
-// Online > Download Project; success when the window reports it complete.
-inline ::testing::AssertionResult DownloadFromMenu(ws::CZVKApp& app, int ms = 60000) {
-  if (!app.Router().Execute(ws::cmd::kDownload)) return ::testing::AssertionFailure() << "Download is disabled";
-  auto has = [](const char* text) { return MessageText().find(text) != std::string::npos; };
-  if (!PumpUntil([&] { return has("Download complete") || has("Download failed") || has("ERROR"); }, ms))
-    return ::testing::AssertionFailure() << "the download did not end\n" << MessageText();
-  if (!has("Download complete")) return ::testing::AssertionFailure() << MessageText();
+// Online > Download Project (or Update Project, whose report says "Update"); success when the
+// window reports it complete.
+inline ::testing::AssertionResult DownloadFromMenu(ws::CZVKApp& app, bool update = false, int ms = 60000) {
+  const std::string word = update ? "Update" : "Download";
+  const std::size_t from = MessageText().size();
+  if (!app.Router().Execute(update ? ws::cmd::kUpdate : ws::cmd::kDownload))
+    return ::testing::AssertionFailure() << word << " is disabled";
+  auto has = [&](const std::string& text) { return MessageText().find(text, from) != std::string::npos; };
+  if (!PumpUntil([&] { return has(word + " complete") || has(word + " failed") || has("ERROR"); }, ms))
+    return ::testing::AssertionFailure() << "the " << word << " did not end\n" << MessageText();
+  if (!has(word + " complete")) return ::testing::AssertionFailure() << MessageText();
   return ::testing::AssertionSuccess();
 }
 
