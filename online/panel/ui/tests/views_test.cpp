@@ -75,6 +75,16 @@ class OnlineViews : public ::testing::Test {
     }
     return done();
   }
+  // The controller with a run file of 64512 bytes (1024 of 65536 free) and a panel on it, shown,
+  // once the panel's memory field has read that.
+  void ShowPanel(onlinetest::Sim& s, panelui::CControlPanel& view) {
+    onlinetest::Write(s.Drive("B/PROJECT.RUN"), std::string(64512, 'r'));
+    s.RunWithoutProgram();
+    Context(s.Connection());
+    view.resize(460, 230);
+    view.show();
+    ASSERT_TRUE(Until([&] { return view.memory->text() == "1024 of 65536"; })) << view.memory->text().toStdString();
+  }
   static void Shot(QWidget& w, const char* name) {
     std::filesystem::create_directories(ZVK_ARTIFACT_DIR);
     EXPECT_TRUE(w.grab().save(QString(ZVK_ARTIFACT_DIR) + "/" + name));
@@ -88,14 +98,9 @@ class OnlineViews : public ::testing::Test {
 TEST_F(OnlineViews, TheControlPanelOverTheSerialLineShowsTheControllersValues) {
   onlinetest::Sim s(59, {}, onlinetest::Link::Pty);
   ASSERT_TRUE(s.started) << s.error;
-  onlinetest::Write(s.Drive("B/PROJECT.RUN"), std::string(64512, 'r'));
-  s.RunWithoutProgram();
   s.controller->Commands().Register("DF", [](sim::Request&) { return sim::Reply::Ok("=3,1,7,"); });
-  Context(s.Connection());
   panelui::CControlPanel view;
-  view.resize(460, 230);
-  view.show();
-  ASSERT_TRUE(Until([&] { return view.memory->text() == "1024 of 65536"; })) << view.memory->text().toStdString();
+  ASSERT_NO_FATAL_FAILURE(ShowPanel(s, view));
   ASSERT_TRUE(Until([&] { return view.error->text().startsWith("3,1,7,"); })) << view.error->text().toStdString();
   EXPECT_EQ(view.project->text(), "DEMO");
   EXPECT_TRUE(view.reset->isEnabled()) << "the controller reports an error";
@@ -106,17 +111,12 @@ TEST_F(OnlineViews, TheControlPanelOverTheSerialLineShowsTheControllersValues) {
 TEST_F(OnlineViews, TheControlPanelShowsTheControllerAndSendsItsButtons) {
   onlinetest::Sim s(57);
   ASSERT_TRUE(s.started) << s.error;
-  onlinetest::Write(s.Drive("B/PROJECT.RUN"), std::string(64512, 'r'));
-  s.RunWithoutProgram();
   // The error report where the simulated controller has none of its own.
   std::size_t n = 0;
   if (!s.controller->Commands().Find("DF", &n) || n != 2)
     s.controller->Commands().Register("DF", [](sim::Request&) { return sim::Reply::Ok("=0,0,0,"); });
-  Context(s.Connection());
   panelui::CControlPanel view;
-  view.resize(460, 230);
-  view.show();
-  ASSERT_TRUE(Until([&] { return view.memory->text() == "1024 of 65536"; })) << view.memory->text().toStdString();
+  ASSERT_NO_FATAL_FAILURE(ShowPanel(s, view));
   EXPECT_EQ(view.project->text(), "DEMO");
   ASSERT_TRUE(Until([&] { return view.error->text().startsWith("0,"); })) << view.error->text().toStdString();
   EXPECT_TRUE(view.unlock->isChecked()) << "no password: open";
