@@ -630,6 +630,7 @@ bool RungExecute(Rung& rung, int command, const Selection& sel, Clipboard& clip,
       fresh->SetFlags(flag, true);
       clip.selectCoil = &rung.coils.Add(std::move(fresh));
       clip.select = &rung;
+      clip.editSelected = flag == Coil::kJump;  // the label is typed next; a return has none
       return true;
     }
     case kCmdOutputBox: {

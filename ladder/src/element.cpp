@@ -1083,7 +1083,8 @@ static void Register(Element* e, WatchList& list, const Host& host) {
 
 void CoilList::RegisterMonitor(WatchList& list, const Host& host) {
   for (auto& c : coils_) {
-    if (!c || c->HasFlags(Coil::kJump | Coil::kReturn)) continue;
+    // An output record left empty watches nothing.
+    if (!c || c->HasFlags(Coil::kJump | Coil::kReturn) || c->Operand().empty()) continue;
     std::string absolute;
     bool word = host.ResolveOperand(c->Operand(), absolute) && absolute.size() > 1 &&
                 absolute[1] == 'W';

@@ -171,8 +171,10 @@ bool LDMayDropAt(const DragState& drag, const Element& target, const void* netwo
       return false;
     }
   }
-  // Contacts and groups go into input trees, coils and boxes to a rung.
-  return isTreePart ? target.Kind() != kKindRung : target.Kind() == kKindRung;
+  // Contacts and groups go into input trees (or onto the wire of a rung without one), coils
+  // and boxes to a rung.
+  if (isTreePart && target.Kind() == kKindRung) return part == 0 && !static_cast<const Rung&>(target).input;
+  return isTreePart || target.Kind() == kKindRung;
 }
 
 }  // namespace ladder

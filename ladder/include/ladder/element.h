@@ -294,6 +294,7 @@ class Box : public Element {
   // A compare box monitors its pins 0 to 2; other function blocks their output records.
   void RegisterMonitor(WatchList& list, const Host& host) override;
   Rect body;  // the frame of the last drawing, the name in its first row
+  Rect commentRect;  // the comment area above a function block, of the last drawing
   WatchItem* monitors[3] = {};  // compare box: the items of pins 0 to 2
 
  private:

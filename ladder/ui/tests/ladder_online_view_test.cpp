@@ -2,6 +2,8 @@
 // there, Online > Online from the menu, the coil's state following an input set in the
 // controller, the online commands by their ids, and a picture of the window.
 #include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QMenu>
 #include <QTest>
 #include <filesystem>
@@ -190,6 +192,22 @@ TEST_F(LadderOnlineViewTest, CoilFollowsTheControllerInTheWindow) {
   const auto& second = static_cast<const Contact&>(*static_cast<const Group&>(*rung.input).children[1]);
   QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, QPoint(second.body.left + 2, second.body.top + 2));
   ASSERT_TRUE(PumpUntil([&] { return s.controller->Execute(sim::Transport::Udp, "DE2.1").text == "=1"; }));
+
+  // The main tool bar's zoom box takes a typed value online too.
+  QComboBox* zoom = app_->Frame()->ZoomBox();
+  ASSERT_NE(zoom, nullptr);
+  ASSERT_TRUE(zoom->isEnabled());
+  ASSERT_NE(zoom->lineEdit(), nullptr);
+  zoom->lineEdit()->selectAll();
+  QTest::keyClicks(zoom->lineEdit(), "50");
+  QTest::keyClick(zoom->lineEdit(), Qt::Key_Return);
+  EXPECT_NEAR(view->Zoom(), 50, 3);
+  EXPECT_TRUE(view->Online().IsOnline());
+  ASSERT_TRUE(paintUntil("OFF")) << "monitoring goes on at the new zoom";
+  zoom->lineEdit()->selectAll();
+  QTest::keyClicks(zoom->lineEdit(), "100");
+  QTest::keyClick(zoom->lineEdit(), Qt::Key_Return);
+  EXPECT_EQ(view->Zoom(), 100);
 
   // Back to editing: no items, the editing commands again.
   ASSERT_TRUE(r.Execute(ws::cmd::kEditor));
