@@ -15,6 +15,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <memory>
 
 #include "breakpoint_commands.h"
 #include "online_sim.h"
@@ -77,13 +78,14 @@ class OnlineViews : public ::testing::Test {
   }
   // The controller with a run file of 64512 bytes (1024 of 65536 free) and a panel on it, shown,
   // once the panel's memory field has read that.
-  void ShowPanel(onlinetest::Sim& s, panelui::CControlPanel& view) {
+  void ShowPanel(onlinetest::Sim& s, std::unique_ptr<panelui::CControlPanel>& view) {
     onlinetest::Write(s.Drive("B/PROJECT.RUN"), std::string(64512, 'r'));
     s.RunWithoutProgram();
-    Context(s.Connection());
-    view.resize(460, 230);
-    view.show();
-    ASSERT_TRUE(Until([&] { return view.memory->text() == "1024 of 65536"; })) << view.memory->text().toStdString();
+    Context(s.Connection());  // before the panel: it takes its link when made
+    view = std::make_unique<panelui::CControlPanel>();
+    view->resize(460, 230);
+    view->show();
+    ASSERT_TRUE(Until([&] { return view->memory->text() == "1024 of 65536"; })) << view->memory->text().toStdString();
   }
   static void Shot(QWidget& w, const char* name) {
     std::filesystem::create_directories(ZVK_ARTIFACT_DIR);
@@ -99,8 +101,9 @@ TEST_F(OnlineViews, TheControlPanelOverTheSerialLineShowsTheControllersValues) {
   onlinetest::Sim s(59, {}, onlinetest::Link::Pty);
   ASSERT_TRUE(s.started) << s.error;
   s.controller->Commands().Register("DF", [](sim::Request&) { return sim::Reply::Ok("=3,1,7,"); });
-  panelui::CControlPanel view;
-  ASSERT_NO_FATAL_FAILURE(ShowPanel(s, view));
+  std::unique_ptr<panelui::CControlPanel> panel;
+  ASSERT_NO_FATAL_FAILURE(ShowPanel(s, panel));
+  panelui::CControlPanel& view = *panel;
   ASSERT_TRUE(Until([&] { return view.error->text().startsWith("3,1,7,"); })) << view.error->text().toStdString();
   EXPECT_EQ(view.project->text(), "DEMO");
   EXPECT_TRUE(view.reset->isEnabled()) << "the controller reports an error";
@@ -115,8 +118,9 @@ TEST_F(OnlineViews, TheControlPanelShowsTheControllerAndSendsItsButtons) {
   std::size_t n = 0;
   if (!s.controller->Commands().Find("DF", &n) || n != 2)
     s.controller->Commands().Register("DF", [](sim::Request&) { return sim::Reply::Ok("=0,0,0,"); });
-  panelui::CControlPanel view;
-  ASSERT_NO_FATAL_FAILURE(ShowPanel(s, view));
+  std::unique_ptr<panelui::CControlPanel> panel;
+  ASSERT_NO_FATAL_FAILURE(ShowPanel(s, panel));
+  panelui::CControlPanel& view = *panel;
   EXPECT_EQ(view.project->text(), "DEMO");
   ASSERT_TRUE(Until([&] { return view.error->text().startsWith("0,"); })) << view.error->text().toStdString();
   EXPECT_TRUE(view.unlock->isChecked()) << "no password: open";
