@@ -11,7 +11,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QStyledItemDelegate>
 #include <QTreeWidget>
+#include <QValidator>
 #include <QVBoxLayout>
 
 #include "wsframe/ansi_text.h"
@@ -25,6 +27,30 @@
 namespace ws {
 
 namespace {
+
+// Letters turn to capitals as they are typed.
+class CapitalsValidator : public QValidator {
+ public:
+  using QValidator::QValidator;
+  State validate(QString& input, int&) const override {
+    input = input.toUpper();
+    return Acceptable;
+  }
+};
+
+// The in-place edit of a project's name: at most a name's length, in capitals while typing.
+class ProjectNameDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& o, const QModelIndex& i) const override {
+    QWidget* w = QStyledItemDelegate::createEditor(parent, o, i);
+    if (auto* e = qobject_cast<QLineEdit*>(w)) {
+      e->setMaxLength(static_cast<int>(kMaxProjectName));
+      e->setValidator(new CapitalsValidator(e));
+    }
+    return w;
+  }
+};
 
 QLineEdit* NameEdit(QWidget* parent, int id, const std::string& text) {
   auto* e = new QLineEdit(AnsiToQString(text), parent);
@@ -273,6 +299,7 @@ CProjectExplorerDlg::CProjectExplorerDlg(ProjectExplorerModel& model, QWidget* p
     after();
   });
   list_->editable = true;
+  tree->setItemDelegateForColumn(0, new ProjectNameDelegate(tree));
   tree->installEventFilter(this);
   model_.Fill();
   list_->Show();

@@ -637,7 +637,7 @@ void CMainFrame::ActivateOnlineDisplay(std::size_t k) {
 void CMainFrame::BuildStatusBar() {
   QStatusBar* sb = statusBar();
   sb->setObjectName(QString::number(bar::kStatus));
-  messagePane_ = new QLabel(sb);
+  messagePane_ = new QLabel(QString::fromStdString(Str(str::kIdleMessage)), sb);
   sb->addWidget(messagePane_, 1);
   linePane_ = new QLabel(sb);
   linePane_->setObjectName(QString::number(bar::kPaneLine));

@@ -6,7 +6,9 @@
 #include <QStyle>
 #include <QTest>
 #include <QToolBar>
+#include <QElapsedTimer>
 #include <QWebEngineView>
+#include <QWindow>
 #include <set>
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -230,11 +232,10 @@ TEST_F(WebBrowserTest, TheLogoHidesUnderAWideToolbarAndOpensItsLink) {
 // A loopback HTTP server of the test's own.
 class HttpServer {
  public:
-  static constexpr const char* kAddress = "127.0.0.87";
-  static constexpr int kPort = 8087;
-  explicit HttpServer(const std::string& root) {
+  explicit HttpServer(const std::string& root, const char* address = "127.0.0.87", int port = 8087)
+      : address_(address), port_(port) {
     proc_.setWorkingDirectory(QString::fromStdString(root));
-    proc_.start("/usr/bin/python3", {"-m", "http.server", "--bind", kAddress, QString::number(kPort)});
+    proc_.start("/usr/bin/python3", {"-m", "http.server", "--bind", address, QString::number(port)});
   }
   ~HttpServer() {
     proc_.kill();
@@ -247,8 +248,8 @@ class HttpServer {
       int s = ::socket(AF_INET, SOCK_STREAM, 0);
       sockaddr_in a{};
       a.sin_family = AF_INET;
-      a.sin_port = htons(kPort);
-      ::inet_pton(AF_INET, kAddress, &a.sin_addr);
+      a.sin_port = htons(static_cast<uint16_t>(port_));
+      ::inet_pton(AF_INET, address_, &a.sin_addr);
       const bool ok = ::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
       ::close(s);
       if (ok) return true;
@@ -258,7 +259,34 @@ class HttpServer {
   }
 
  private:
+  const char* address_;
+  int port_;
   QProcess proc_;
+};
+
+// A display server of the test's own (Xvfb picks a free display and names it); none when the
+// program is missing or does not come up within ten seconds.
+class OwnDisplay {
+ public:
+  OwnDisplay() {
+    if (!std::filesystem::exists("/usr/bin/Xvfb")) return;
+    proc_.start("/usr/bin/Xvfb", {"-displayfd", "1", "-screen", "0", "1280x800x24", "-nolisten", "tcp"});
+    QElapsedTimer t;
+    t.start();
+    while (!proc_.canReadLine() && t.elapsed() < 10000 && proc_.state() != QProcess::NotRunning)
+      proc_.waitForReadyRead(200);
+    if (proc_.canReadLine()) name_ = ":" + proc_.readLine().trimmed().toStdString();
+  }
+  ~OwnDisplay() {
+    proc_.terminate();
+    if (!proc_.waitForFinished(5000)) proc_.kill();
+    proc_.waitForFinished(2000);
+  }
+  const std::string& Name() const { return name_; }
+
+ private:
+  QProcess proc_;
+  std::string name_;
 };
 
 TEST_F(WebBrowserTest, TheWebEngineShowsTheControllersPagesAndGoesBackAfterALink) {
@@ -310,6 +338,68 @@ TEST_F(WebBrowserTest, TheWebEngineShowsTheControllersPagesAndGoesBackAfterALink
   v->OnCommand(ws::browsercmd::kBack);
   EXPECT_TRUE(PumpUntil([&] { return Title().rfind("Controller home", 0) == 0; }, 30000)) << Title() << " at " << web->url().toString().toStdString();
   EXPECT_TRUE(PumpUntil([&] { return ButtonEnabled(v, ws::browsercmd::kForward); }, 20000));
+}
+
+// The main window keeps its native window when the web view comes into it: a new one jumps on
+// the screen. Only a real display server shows it, so the test runs itself again on one of its own.
+TEST_F(WebBrowserTest, OpeningTheWebViewKeepsTheMainWindowsNativeWindow) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the system's web engine under AddressSanitizer";
+#endif
+  if (!std::getenv("ZVK_WEB_OWN_DISPLAY")) {
+    OwnDisplay display;
+    if (display.Name().empty()) GTEST_SKIP() << "no Xvfb (scripts/install-deps.sh installs it)";
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("ZVK_WEB_OWN_DISPLAY", "1");
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    env.insert("DISPLAY", QString::fromStdString(display.Name()));
+    env.remove("WAYLAND_DISPLAY");
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.setWorkingDirectory(QString::fromStdString(root_));
+    child.start("/proc/self/exe",
+                {"--gtest_filter=" + QString::fromStdString(::testing::UnitTest::GetInstance()->current_test_info()->test_suite_name()) +
+                 "." + ::testing::UnitTest::GetInstance()->current_test_info()->name()});
+    ASSERT_TRUE(child.waitForFinished(150000)) << "the run on " << display.Name() << " did not end";
+    const std::string out = child.readAll().toStdString();
+    EXPECT_EQ(child.exitCode(), 0) << out;
+    EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
+    return;
+  }
+  std::filesystem::create_directories(root_ + "/www");
+  std::ofstream(root_ + "/www/index.html") << "<html><head><title>Station</title></head><body>I0.0 = 1</body></html>";
+  HttpServer server(root_ + "/www", "127.0.0.88", 8088);
+  ASSERT_TRUE(server.WaitUp());
+  Connection("1", "127.0.0.88:8088");
+  ASSERT_TRUE(Start());
+  QWidget* frame = app_->Frame();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
+  const WId before = frame->winId();
+  const QWindow* handle = frame->windowHandle();
+  ws::CMfcieView* v = Open();
+  ASSERT_NE(v, nullptr);
+  auto* web = qobject_cast<QWebEngineView*>(v->WebView().Widget());
+  ASSERT_NE(web, nullptr);
+  bool shown = false;
+  QObject guard;  // ends the connection with this test's locals
+  QObject::connect(web, &QWebEngineView::loadFinished, &guard, [&](bool ok) { shown = ok; });
+  ASSERT_TRUE(PumpUntil([&] { return shown; }, 60000)) << Title();
+  // The page drawn into the window.
+  ASSERT_TRUE(PumpUntil([&] { return Title().rfind("Station", 0) == 0; }, 30000)) << Title();
+  // The page's text drawn into the window: dark pixels on the white page.
+  auto drawn = [&] {
+    const QImage img = web->grab().toImage();
+    for (int y = 0; y < img.height(); y += 2)
+      for (int x = 0; x < img.width(); x += 2)
+        if (qGray(img.pixel(x, y)) < 100) return true;
+    return false;
+  };
+  EXPECT_TRUE(PumpUntil(drawn, 30000)) << "the page stays blank";
+  EXPECT_EQ(frame->winId(), before);
+  EXPECT_EQ(frame->windowHandle(), handle);
+  std::filesystem::create_directories(ZVK_ARTIFACT_DIR);
+  frame->grab().save(QString(ZVK_ARTIFACT_DIR) + "/browser-in-main-window.png");
 }
 
 }  // namespace
