@@ -8,9 +8,7 @@
 
 #include "core/project.h"
 #include "fixture.h"
-#include "wsframe/ids.h"
-#include "make/make.h"
-#include "wsframe/message_window.h"
+#include "make_download.h"
 #include "online_sim.h"
 
 namespace wstest {
@@ -31,11 +29,6 @@ std::string Shell(const std::string& cmd, int* status) {
   const int st = ::pclose(p);
   *status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
   return out;
-}
-
-bool DownloadEnded(const std::string& log) {
-  return log.find("Download complete") != std::string::npos || log.find("Download failed") != std::string::npos ||
-         log.find("ERROR:") != std::string::npos;
 }
 
 TEST_F(WorkspaceTest, AConvertedOldProjectOpensMakesAndDownloads) {
@@ -87,14 +80,8 @@ TEST_F(WorkspaceTest, AConvertedOldProjectOpensMakesAndDownloads) {
   EXPECT_EQ(core::GetProject().GetModule(0)->comment, "Main");
   EXPECT_TRUE(core::GetProject().GetModule(0)->selected);
 
-  ASSERT_TRUE(app_->Router().Execute(ws::cmd::kProjectMake));
-  ASSERT_TRUE(PumpUntil([] { return make::IsMakeRunning() == 0; }, 60000));
-  Pump();
-  ws::CMessageWindowBar* bar = ws::GetMessageWindowBar();
-  ASSERT_EQ(make::GetMakeErrorCount(), 0) << bar->Log().Text();
-  ASSERT_TRUE(app_->Router().Execute(ws::cmd::kDownload));
-  ASSERT_TRUE(PumpUntil([&] { return DownloadEnded(bar->Log().Text()); }, 30000)) << bar->Log().Text();
-  EXPECT_NE(bar->Log().Text().find("Download complete"), std::string::npos) << bar->Log().Text();
+  ASSERT_TRUE(MakeFromMenu(*app_));
+  EXPECT_TRUE(DownloadFromMenu(*app_));
 }
 
 }  // namespace

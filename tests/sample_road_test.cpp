@@ -165,7 +165,7 @@ TEST_F(SampleRoad, SetUpAsRunShTheSampleMakesDownloadsAndUpdatesCleanly) {
   EXPECT_EQ(options, (std::vector<std::string>{"IP=192.168.1.10", "MASK=255.255.255.0", "GATEWAY=0.0.0.0"}));
 
   // Insert Driver and Insert IO Module offer what is installed (then cancelled: the sample has
-  // them all).
+  // every IO module and all drivers but the strings driver).
   ASSERT_TRUE(app_->Router().Execute(ws::cmd::kViewDrivers));
   auto* drivers = dynamic_cast<buildui::CDrvCfgView*>(app_->OpenDocumentFile("Drivers")->View());
   ASSERT_NE(drivers, nullptr);
@@ -179,7 +179,7 @@ TEST_F(SampleRoad, SetUpAsRunShTheSampleMakesDownloadsAndUpdatesCleanly) {
   }});
   drivers->OnCommand(buildui::kCmdInsertDriver);
   EXPECT_EQ(pickDriver.Done(), 1u);
-  EXPECT_EQ(offered, std::vector<std::string>{"TCPIP"});
+  EXPECT_EQ(offered, (std::vector<std::string>{"STRINGS", "TCPIP"}));
 
   ASSERT_TRUE(app_->Router().Execute(ws::cmd::kViewIoConfig));
   auto* io = dynamic_cast<buildui::CIOCfgView*>(app_->OpenDocumentFile("IOConfig")->View());

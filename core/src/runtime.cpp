@@ -6,6 +6,7 @@
 #include <cctype>
 #include <climits>
 #include <cstdlib>
+#include <filesystem>
 
 #include <plat/files.h>
 #include <plat/ini.h>
@@ -301,6 +302,17 @@ NeededFile GetDriverNeededFile(const std::string& scriptPath, int n, std::string
   return nf;
 }
 
+namespace {
+
+// Installing is how a type's runtime folder is first filled: a missing one is made.
+void MakeRuntimeDir(std::string_view type) {
+  if (type.empty() || !plat::IsPlainName("RUNTIME." + std::string(type))) return;
+  std::error_code ec;
+  std::filesystem::create_directories(GetRuntimeDir(type), ec);
+}
+
+}  // namespace
+
 bool InstallDriverScript(const std::string& scriptPath, std::string_view type) {
   if (!type.empty()) {
     std::string target = plat::GetProfileString(scriptPath, "DRIVER", "TARGET", "");
@@ -310,6 +322,7 @@ bool InstallDriverScript(const std::string& scriptPath, std::string_view type) {
       return false;
     }
   }
+  MakeRuntimeDir(type);
   const std::string folder = plat::DirName(scriptPath);
   for (int n = 0;; ++n) {
     NeededFile nf = GetDriverNeededFile(scriptPath, n, type);
@@ -471,6 +484,7 @@ IOModuleDef* FindIOModuleDefinition(std::string_view name) {
 }
 
 bool InstallIOModuleDefinition(const std::string& sourcePath, std::string_view type) {
+  MakeRuntimeDir(type);
   const std::string dest = plat::JoinPath(GetRuntimeDir(type), plat::BaseName(sourcePath));
   if (!CopyOneFile(sourcePath, dest)) {
     Stop(Format(ResText(8106, "'%s'\n\nFailed to copy the file.").c_str(), sourcePath.c_str()));

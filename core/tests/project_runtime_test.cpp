@@ -287,5 +287,31 @@ TEST_F(RuntimeTest, IoModuleDefinitionInstallDeleteExport) {
   EXPECT_FALSE(DeleteIOModuleDefinition("../NEW.IOD", "QXW2"));
 }
 
+// A type whose runtime folder is not there yet: installing makes the folder, for a driver
+// script with a file it needs there and for an IO module definition alike.
+TEST_F(RuntimeTest, InstallIntoATypeWithoutARuntimeFolderMakesTheFolder) {
+  const std::string pkg = root + "/pkg";
+  ::mkdir(pkg.c_str(), 0755);
+  Spit(pkg + "/ser.dmk", "[DRIVER]\nNAME_GB=Serial\nDRIVERNO=7\nTARGET=TQ1Y TQ2Y\n[INSTALL]\n"
+                         "NEEDFILE_0=SER.EXE <<<RUNTIMEDIR>>>\n");
+  Spit(pkg + "/SER.EXE", "program\n");
+  Spit(pkg + "/DI8.IOD", ";$NE inputs\n;$EA 1 0 8 0 $300\n");
+  struct Case {
+    const char* type;
+    bool script;
+    std::vector<const char*> files;
+  } cases[] = {{"TQ1Y", true, {"ser.dmk", "SER.EXE"}}, {"TQ2Y", false, {"DI8.IOD"}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    const std::string dir = prog + "/RUNTIME." + c.type;
+    ASSERT_FALSE(plat::StatFile(dir));
+    boxes.clear();
+    EXPECT_TRUE(c.script ? InstallDriverScript(pkg + "/ser.dmk", c.type) : InstallIOModuleDefinition(pkg + "/DI8.IOD", c.type))
+        << Boxes();
+    EXPECT_TRUE(boxes.empty()) << Boxes();
+    for (const char* f : c.files) EXPECT_EQ(Slurp(dir + "/" + f), Slurp(pkg + "/" + f)) << f;
+  }
+}
+
 }  // namespace
 }  // namespace core::testing

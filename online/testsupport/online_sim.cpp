@@ -14,6 +14,7 @@
 #include "download/runner.h"
 #include "download/window_model.h"
 #include "onlineaccess/interface_ci.h"
+#include "plat/serial.h"
 #include "jobs/jobs.h"
 #include "plat/resources.h"
 
@@ -29,14 +30,34 @@ void Write(const fs::path& p, const std::string& bytes) {
   std::ofstream(p, std::ios::binary | std::ios::trunc) << bytes;
 }
 
+std::string LinkName(const ::testing::TestParamInfo<Link>& info) {
+  return info.param == Link::Pty ? "OverAPty" : "OverUdp";
+}
+
 namespace {
-sim::Options At(sim::Options o, int host) {
+sim::Options At(sim::Options o, int host, Link link) {
   o.udpAddress = simtest::Loopback(host);
+  if (link == Link::Pty) {
+    o.pty = true;
+    o.pace = false;
+  }
   return o;
 }
 }  // namespace
 
-Sim::Sim(int host, sim::Options o) : SimFixture(At(std::move(o), host)) {}
+Sim::Sim(int host, sim::Options o, Link link) : SimFixture(At(std::move(o), host, link)) {
+  if (link != Link::Pty || !started) return;
+  comPort = "COM" + std::to_string(host);
+  plat::SetComDevice(comPort, controller->PtySlavePath());
+}
+
+Sim::~Sim() {
+  if (!comPort.empty()) plat::SetComDevice(comPort, "");
+}
+
+std::string Sim::Connection() const {
+  return comPort.empty() ? "TCPIP " + controller->GetOptions().udpAddress : comPort + " 9600";
+}
 
 Window::Window(const char* statusMessage) : statusMsg(plat::RegisterWindowMessage(statusMessage)) {
   hwnd = plat::CreateWindowTarget([this](const plat::Message& m) -> plat::LRESULT {

@@ -24,15 +24,27 @@ std::string Read(const fs::path& p);
 // Makes the folder when missing.
 void Write(const fs::path& p, const std::string& bytes);
 
+// The two links a window reaches the controller by: the network, and a serial line (a pty
+// whose replies come behind the CR LF of the echo, as a controller's COM port gives them).
+enum class Link { Udp, Pty };
+inline const auto kBothLinks = ::testing::Values(Link::Udp, Link::Pty);
+std::string LinkName(const ::testing::TestParamInfo<Link>& info);
+
 // A controller with fresh drives on 127.7.R.host; moves to another block when the address is
-// taken. Tests check `started` (with `error`) before they use it.
+// taken. Over a pty it serves the line at full speed on the port "COM<host>". Tests check
+// `started` (with `error`) before they use it.
 struct Sim : simtest::SimFixture {
-  explicit Sim(int host, sim::Options o = {});
+  explicit Sim(int host, sim::Options o = {}, Link link = Link::Udp);
+  ~Sim();
+  Sim(const Sim&) = delete;
+  Sim& operator=(const Sim&) = delete;
   // RUN and STOP answered without a program, for tests whose run file is only bytes that fill
   // the controller's memory (the scan would refuse to run it).
   void RunWithoutProgram();
-  std::string Connection() const { return "TCPIP " + controller->GetOptions().udpAddress; }
+  // The connection text of the link, as the settings give it to the windows.
+  std::string Connection() const;
   fs::path Drive(const std::string& rel) const { return drives / rel; }
+  std::string comPort;  // empty over UDP
 };
 
 // A window target on the test's thread: notes the end (WM_COMMAND IDCANCEL), the progress and

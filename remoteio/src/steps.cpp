@@ -43,9 +43,7 @@ unsigned CommandSequence::OnReply(std::uintptr_t wParam, long cookie,
   ReplyMessage r = DecodeReplyMessage(wParam, cookie, atomName);
   if (r.forSequence && cookie == state_) {
     if (r.event == kEventReply) {
-      // A serial reply may come with the CR LF behind the echo; the parsers read from the value.
-      std::size_t from = r.text.find_first_not_of("\r\n");
-      lastReply_ = from == std::string::npos ? std::string() : r.text.substr(from);
+      lastReply_ = core::ReplyValue(r.text);
     }
     Step(r.event);
   }

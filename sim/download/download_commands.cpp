@@ -340,7 +340,7 @@ void Register(Controller& c) {
   });
   // The controller restarts and answers nothing; it comes back with its run file loaded.
   t.Register("L_BOOT", [](Request& r) {
-    std::string run = r.model.identity.runFile.empty() ? "B:\\PROJECT.RUN" : r.model.identity.runFile;
+    std::string run = r.model.identity.runFile.empty() ? RunFileOf(r.model.identity.platform) : r.model.identity.runFile;
     const Reply loaded = LoadRunFile(r, run);
     if (loaded.kind != Reply::Kind::Error && r.model.runtime && r.model.runtime->AutoStart() &&
         r.model.runtime->Run(nullptr))
@@ -352,7 +352,7 @@ void Register(Controller& c) {
   t.Register("LU", UnlessLocked([](Request& r) {
     auto up = ExistingFile(r, r.args);
     if (!up) return Reply::Fail("File not found");
-    const std::string runName = r.model.identity.runFile.empty() ? "B:\\PROJECT.RUN" : r.model.identity.runFile;
+    const std::string runName = r.model.identity.runFile.empty() ? RunFileOf(r.model.identity.platform) : r.model.identity.runFile;
     auto runPath = ExistingFile(r, runName);
     if (!runPath) return Reply::Fail("No project loaded");
     auto update = ReadAll(*up);

@@ -1,6 +1,10 @@
-// The controller's side of the network search: a query on UDP 990 is answered with a broadcast
+// The controller's side of the network search: a query on UDP 990 is answered with a datagram
 // that describes the controller in fixed-width blank-padded fields, and UDP 7 echoes every
 // datagram so that searching PCs see the controller alive. On with the option "search".
+// It keeps to the controller's own address: it hears what is sent there and answers the asker,
+// so that a simulated controller never speaks on the PC's network. A broadcast domain is opted
+// into with "search.bind" (0.0.0.0 hears broadcasts) and "search.broadcast" (where answers go),
+// which belong inside a network namespace of their own.
 #include <cctype>
 #include <cstdio>
 #include <memory>
@@ -35,17 +39,19 @@ class SearchResponder : public Service {
     c_ = &c;
     const Options& o = c.GetOptions();
     if (!plat::ParseIPv4(o.udpAddress, address_)) return false;  // answers name the controller's address
-    std::uint32_t bind = 0;
-    if (!plat::ParseIPv4(Option(o, "search.bind", "0.0.0.0"), bind) ||
-        !plat::ParseIPv4(Option(o, "search.broadcast", "255.255.255.255"), broadcast_))
-      return false;
+    std::uint32_t bind = address_;
+    if (o.extensions.count("search.bind") && !plat::ParseIPv4(Option(o, "search.bind", ""), bind)) return false;
+    if (o.extensions.count("search.broadcast")) {
+      if (!plat::ParseIPv4(Option(o, "search.broadcast", ""), broadcast_)) return false;
+      toBroadcast_ = true;
+    }
     char mac[13];
     std::snprintf(mac, sizeof mac, "025A%08X", address_);  // locally administered, one per address
     mac_ = Option(o, "search.mac", mac);
-    // Every participant listens on 990 at once: reuse, and broadcast for the answers.
-    if (!search_.Open(bind, kSearchPort, true, true)) return false;
+    // Every participant listens on 990 at once: reuse; the broadcast option only when asked for.
+    if (!search_.Open(bind, kSearchPort, toBroadcast_, true)) return false;
     if (!echo_.Open(address_, kEchoPort)) return false;
-    search_.StartReceiver([this](const plat::UdpEndpoint&, std::string_view d) { OnSearch(d); });
+    search_.StartReceiver([this](const plat::UdpEndpoint& from, std::string_view d) { OnSearch(from, d); });
     echo_.StartReceiver([this](const plat::UdpEndpoint& from, std::string_view d) {
       if (!c_->GetFaults().silent) echo_.SendTo(from, d);
     });
@@ -58,7 +64,7 @@ class SearchResponder : public Service {
   }
 
  private:
-  void OnSearch(std::string_view d) {
+  void OnSearch(const plat::UdpEndpoint& from, std::string_view d) {
     if (!IsQuery(d) || c_->GetFaults().silent) return;
     const auto [project, cpu, major, minor] = c_->WithModel([](Model& m) {
       return std::make_tuple(m.identity.project, m.identity.platform, m.identity.kernelMajor, m.identity.kernelMinor);
@@ -79,11 +85,15 @@ class SearchResponder : public Service {
     field(126, 64, "XKJ");
     field(190, 64, kernel);
     field(254, 64, cpu);
-    search_.SendTo({broadcast_, kSearchPort}, a);
+    if (toBroadcast_)
+      search_.SendTo({broadcast_, kSearchPort}, a);
+    else
+      search_.SendTo(from, a);
   }
 
   Controller* c_ = nullptr;
   std::uint32_t address_ = 0, broadcast_ = 0;
+  bool toBroadcast_ = false;
   std::string mac_;
   plat::UdpSocket search_, echo_;
 };

@@ -37,6 +37,10 @@ bool Controller::Start(std::string* error) {
   };
   if (running_) return true;
   stopping_ = false;
+  {
+    std::lock_guard<std::recursive_mutex> lock(ciMutex_);
+    if (model_.identity.runFile == Identity{}.runFile) model_.identity.runFile = RunFileOf(model_.identity.platform);
+  }
   if (!options_.drivesRoot.empty()) {
     std::lock_guard<std::recursive_mutex> lock(ciMutex_);
     if (!model_.drives.SetRoot(options_.drivesRoot)) return fail("cannot make the drive folders in " + options_.drivesRoot.string());

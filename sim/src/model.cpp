@@ -50,6 +50,10 @@ char KernelDriveOf(std::string_view platform) {
   return OneOf(platform, {"QXW", "QXW2", "QXWX", "TQ0Y", "TQ1Y"}) ? 'A' : 'C';
 }
 
+std::string RunFileOf(std::string_view platform) {
+  return std::string(OneOf(platform, {"QXW", "QXW2", "QXWX", "TQ0Y"}) ? "B" : "C") + ":\\PROJECT.RUN";
+}
+
 std::vector<std::pair<std::string, std::string>> DeliveredFiles(std::string_view platform,
                                                                 std::string_view kernelVersion) {
   const std::string kernel = "XKJ run-time kernel " + std::string(kernelVersion) + " for " + std::string(platform) +

@@ -25,6 +25,8 @@ class LibraryPages : public WorkspaceTest {
   void SetUp() override {
     WorkspaceTest::SetUp();
     std::filesystem::copy(std::string(ZVK_SAMPLES_DIR) + "/runtime/RUNTIME.QXW2", runtime_ = prog_ + "/RUNTIME.QXW2");
+    // The pages' tests work on one installed driver, the sample's TCP/IP driver.
+    for (const char* other : {"STRINGS.DMK", "STRINGS.EXE"}) std::filesystem::remove(runtime_ + "/" + other);
     disk_ = root_ + "/disk";
     std::filesystem::create_directories(disk_);
     Write(disk_ + "/SERIAL.dmk", "[DRIVER]\r\nNAME_GB=Serial line\r\nDRIVERNO=3\r\nTARGET=QXW2,QXW\r\n");

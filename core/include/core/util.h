@@ -21,6 +21,15 @@ const char* ParseNumber(std::int32_t& value, const char* text);
 // The same over a view; returns the index behind the number.
 std::size_t ParseNumber(std::int32_t& value, std::string_view text);
 
+// ---- Controller replies ------------------------------------------------------------------
+
+// A reply's value: a serial line delivers the reply behind the CR LF that follows the echo,
+// a network link without it; every reader of values starts here so both links read alike.
+inline std::string_view ReplyValue(std::string_view reply) {
+  while (!reply.empty() && (reply.front() == '\r' || reply.front() == '\n')) reply.remove_prefix(1);
+  return reply;
+}
+
 // Sum of the bytes taken as signed 8-bit values.
 std::int32_t ByteSum(const void* buffer, std::size_t length);
 

@@ -70,7 +70,8 @@ std::unique_ptr<sim::Controller> Controller(const std::string& address, const st
   sim::Options o;
   o.udpAddress = address;
   o.tftpPort = 0;
-  o.extensions["search"] = "1";
+  // The namespace is the test's own broadcast domain: the controllers hear and answer there.
+  o.extensions = {{"search", "1"}, {"search.bind", "0.0.0.0"}, {"search.broadcast", "255.255.255.255"}};
   auto c = std::make_unique<sim::Controller>(o);
   c->WithModel([&](sim::Model& m) {
     m.identity.project = project;

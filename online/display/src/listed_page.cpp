@@ -4,6 +4,7 @@
 
 #include "pages_internal.h"
 #include "plat/resources.h"
+#include "core/util.h"
 
 namespace onlinedisplay {
 
@@ -43,7 +44,7 @@ void ListedPage::OnOwnReply(int event, std::string_view reply) {
     state_ = 255;
     return Step(100);
   }
-  if (state_ >= 1 && state_ <= 253) OnListReply(event, ReplyText(reply));
+  if (state_ >= 1 && state_ <= 253) OnListReply(event, core::ReplyValue(reply));
 }
 
 void ListedPage::Step(int event, int arg) {

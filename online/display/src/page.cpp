@@ -37,11 +37,6 @@ std::string FormatWord(std::int32_t value, int mode, bool dollar) {
   return buf;
 }
 
-std::string_view ReplyText(std::string_view reply) {
-  while (!reply.empty() && (reply.front() == '\r' || reply.front() == '\n')) reply.remove_prefix(1);
-  return reply;
-}
-
 std::optional<std::int32_t> NumberAt(std::string_view text, std::size_t& pos) {
   if (pos >= text.size()) return std::nullopt;
   std::int32_t v = 0;

@@ -5,6 +5,7 @@
 #include "pages_internal.h"
 #include "plat/resources.h"
 #include "plat/text.h"
+#include "core/util.h"
 
 namespace onlinedisplay {
 
@@ -143,7 +144,7 @@ void OnlineDisplay::OnStep(int event, const std::string& reply) {
           return;
         case kReply: {
           requestOpen_ = false;
-          const std::string_view text = ReplyText(reply);
+          const std::string_view text = core::ReplyValue(reply);
           std::int32_t v = -1;
           std::size_t pos = 1;
           const auto n = text.empty() ? std::nullopt : NumberAt(text, pos);

@@ -5,6 +5,7 @@
 #include "editors/operand.h"
 #include "pages_internal.h"
 #include "plat/resources.h"
+#include "core/util.h"
 
 namespace onlinedisplay {
 
@@ -72,7 +73,7 @@ std::string StatusPage::GetQuery(int item) {
 
 void StatusPage::OnAnswer(int item, std::string_view reply) {
   if (item < first_ || item > last_) return;
-  const std::string text(ReplyText(reply));
+  const std::string text(core::ReplyValue(reply));
   const auto got = timers_ ? TimerReply(text) : CounterReply(text, owner_.DisplayMode());
   if (!got) return ShowText(item, kCorrupted);
   Row& row = rows_[static_cast<std::size_t>(item - first_)];
@@ -179,7 +180,7 @@ std::string ProgramsPage::GetQuery(int item) { return Printf("DP%d", item); }
 
 void ProgramsPage::OnAnswer(int item, std::string_view reply) {
   if (item < first_ || item > last_) return;
-  const std::string text(ReplyText(reply));
+  const std::string text(core::ReplyValue(reply));
   int unused = 0, status = 0, step = 0, cmp = 0, cmpStep = 0;
   if (std::sscanf(text.c_str(), "=%d,0,%d,%d,%d,%d", &unused, &status, &step, &cmp, &cmpStep) != 5)
     return ShowText(item, kCorrupted);

@@ -127,7 +127,7 @@ void StringsPage::ShowText(int item, std::string_view text) {
 
 void StringsPage::OnAnswer(int item, std::string_view reply) {
   if (item < first_ || item > last_) return;
-  std::string_view text = ReplyText(reply);
+  std::string_view text = core::ReplyValue(reply);
   if (text.size() < 2 || text[0] != '=' || text[1] != '\'') return ShowText(item, kCorrupted);
   text.remove_prefix(2);
   if (!text.empty() && text.back() == '\'') text.remove_suffix(1);

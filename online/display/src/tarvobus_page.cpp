@@ -52,7 +52,7 @@ void TarvobusPage::ShowText(int item, std::string_view text) { ShowTextOverBits(
 void TarvobusPage::OnAnswer(int item, std::string_view reply) {
   const TarvobusEntry* e = EntryOfRow(item - first_);
   if (!e) return;
-  const std::string_view text = ReplyText(reply);
+  const std::string_view text = core::ReplyValue(reply);
   if (text.empty() || text[0] != '=') return ShowText(item, kCorrupted);
   std::int32_t v = 0;
   core::ParseNumber(v, text.substr(1));

@@ -85,7 +85,7 @@ void UserPage::ShowText(int item, std::string_view text) { ShowTextOverBits(item
 void UserPage::OnAnswer(int item, std::string_view reply) {
   const auto* s = SlotOfRow(item - first_);
   if (!s || !*s) return;
-  const std::string_view text = ReplyText(reply);
+  const std::string_view text = core::ReplyValue(reply);
   if (text.empty() || text[0] != '=') return ShowText(item, kCorrupted);
   const UserOperand& u = **s;
   std::int32_t v = 0;

@@ -27,7 +27,7 @@ int WordPage::FieldsPerItem() const { return k_.registers ? 15 : 10; }
 
 void WordPage::OnAnswer(int item, std::string_view reply) {
   if (item < first_ || item > last_) return;
-  const std::string_view text = ReplyText(reply);
+  const std::string_view text = core::ReplyValue(reply);
   const int base = FieldsPerItem() * (item - first_);
   std::size_t pos = 0;
   for (int r = 0; r < FieldsPerItem(); ++r) {

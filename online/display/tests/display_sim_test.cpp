@@ -28,7 +28,7 @@ const char* const kCounterProgram = "wE5.0\ndsZ2\nwE5.1\ndiZ2\nwZ2\ndsA5.0\nfrA5
 const char* const kTimerProgram = "wE6.0\ndsT4\nm0.05\nwT4\ndsA6.0\nfrA6.0\n";
 const char* const kStepProgram = "#INIT;\ndsM7.0\nbRUN;\n#RUN;\nwE7.0\ndbSTOP;\nwE7.1\ndrA7.0\n#STOP;\nwE7.2\ndbINIT;\n";
 
-class DisplaySim : public onlinetest::MadeProject {
+class DisplaySim : public onlinetest::MadeProject, public ::testing::WithParamInterface<onlinetest::Link> {
  protected:
   static void SetUpTestSuite() { ASSERT_TRUE(DeltaTimerStart()); }
   static void TearDownTestSuite() { DeltaTimerStop(); }
@@ -56,7 +56,7 @@ class DisplaySim : public onlinetest::MadeProject {
     for (auto& [k, v] : ext) o.extensions[k] = v;
     o.identity.platform = platform;
     if (stepped) o.extensions["scan.cycle"] = "0";
-    sim = std::make_unique<onlinetest::Sim>(host, o);
+    sim = std::make_unique<onlinetest::Sim>(host, o, GetParam());
     ASSERT_TRUE(sim->started) << sim->error;
     onlinetest::Write(sim->Drive("B/PROJECT.RUN"), onlinetest::Read(std::filesystem::path(folder) / "Project.RUN"));
     ASSERT_EQ(Run("LPB:\\PROJECT.RUN"), " ");
@@ -109,7 +109,7 @@ class DisplaySim : public onlinetest::MadeProject {
   std::unique_ptr<CiDisplay> ci;
 };
 
-TEST_F(DisplaySim, WordPagesWatchTheProgramAndChangeItsOperands) {
+TEST_P(DisplaySim, WordPagesWatchTheProgramAndChangeItsOperands) {
   Controller("QXWX", 141);
   OnlineDisplay& d = Open("Inputs");
   const int e30 = kBitBox + 16 * 3 + 15;  // row 3, bit 0
@@ -160,7 +160,7 @@ TEST_F(DisplaySim, WordPagesWatchTheProgramAndChangeItsOperands) {
   EXPECT_TRUE(host.messages.empty()) << host.messages.front();
 }
 
-TEST_F(DisplaySim, AValueThatWouldChainACommandIsRefused) {
+TEST_P(DisplaySim, AValueThatWouldChainACommandIsRefused) {
   Controller("QXW", 142);
   OnlineDisplay& d = Open("Outputs");
   ASSERT_TRUE(Shows(0, "0"));
@@ -180,7 +180,7 @@ TEST_F(DisplaySim, AValueThatWouldChainACommandIsRefused) {
   EXPECT_NE(Run("L?").find("PROJECT.RUN"), std::string::npos);
 }
 
-TEST_F(DisplaySim, CountersTimersAndProgramsOfTheScan) {
+TEST_P(DisplaySim, CountersTimersAndProgramsOfTheScan) {
   Controller("QXW", 143, true);
   sim::Scan* scan = sim::Scan::Of(*sim->controller);
   ASSERT_NE(scan, nullptr);
@@ -238,7 +238,7 @@ TEST_F(DisplaySim, CountersTimersAndProgramsOfTheScan) {
   EXPECT_TRUE(host.messages.empty());
 }
 
-TEST_F(DisplaySim, TheStringsPageCountsReadsAndWritesTheStrings) {
+TEST_P(DisplaySim, TheStringsPageCountsReadsAndWritesTheStrings) {
   Controller("QXW", 144);
   ASSERT_EQ(Run("!3M1=Tom & Jerry\r\n"), " ");
   ASSERT_EQ(Run(std::string("!3M2=line\r\nend")), " ");
@@ -248,20 +248,23 @@ TEST_F(DisplaySim, TheStringsPageCountsReadsAndWritesTheStrings) {
   ASSERT_TRUE(Shows(1, "Tom && Jerry\\r\\n"));
   EXPECT_FALSE(d.DisplayModeEnabled());
   EXPECT_TRUE(d.RefreshEnabled());
-  // Sent back as typed: the escapes become the bytes again.
-  dialogs.string = [](StringDialog& t) {
+  // Sent back as typed: the escapes become the bytes again (a serial line carries no line feed
+  // inside a command, so there a tab stands for it).
+  const bool serial = GetParam() == onlinetest::Link::Pty;
+  dialogs.string = [serial](StringDialog& t) {
     EXPECT_EQ(t.oldValue, "");
-    t.newValue = "A\\nB\\41";
+    t.newValue = serial ? "A\\tB\\41" : "A\\nB\\41";
     return true;
   };
   d.SetSelectedControl(kValue + 3);
   d.ModifySelected();
-  ASSERT_TRUE(PumpUntil([&] { return Run("!3D3") == "='A\nBA'"; })) << Run("!3D3");
-  ASSERT_TRUE(Shows(3, "A\\nBA"));
+  const std::string stored = serial ? "='A\tBA'" : "='A\nBA'";
+  ASSERT_TRUE(PumpUntil([&] { return Run("!3D3") == stored; })) << Run("!3D3");
+  ASSERT_TRUE(Shows(3, serial ? "A\\tBA" : "A\\nBA"));
   EXPECT_TRUE(host.messages.empty()) << host.messages.front();
 }
 
-TEST_F(DisplaySim, TheFieldbusPageListsTheSlavesAndWritesTheirOutputs) {
+TEST_P(DisplaySim, TheFieldbusPageListsTheSlavesAndWritesTheirOutputs) {
   Controller("QXW", 145, false, {{"fb.participants", "3:32:4:4,5:1:1:1"}});
   sim::FieldbusBusOf(*sim->controller)->inputData[{3, 1}] = 0x8001;
   OnlineDisplay& d = Open("Tarvo Fieldbus");
@@ -292,7 +295,7 @@ TEST_F(DisplaySim, TheFieldbusPageListsTheSlavesAndWritesTheirOutputs) {
   EXPECT_FALSE(d.GotoEnabled());
 }
 
-TEST_F(DisplaySim, TheProjectKeepsTheActiveTab) {
+TEST_P(DisplaySim, TheProjectKeepsTheActiveTab) {
   StoreOnlineTab(7);
   EXPECT_EQ(core::GetProject().GetString("PREFERENCES", "ONLINETAB", ""), "7");
   EXPECT_EQ(StoredOnlineTab(), 7);
@@ -304,5 +307,7 @@ TEST_F(DisplaySim, TheProjectKeepsTheActiveTab) {
   d.Start(StoredOnlineTab());
   EXPECT_EQ(d.ActivePage(), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Links, DisplaySim, onlinetest::kBothLinks, onlinetest::LinkName);
 
 }  // namespace

@@ -13,13 +13,6 @@ namespace download {
 
 namespace {
 
-// Serial replies may keep the CR LF that followed the echo.
-std::string Reply(const std::string& text) {
-  std::size_t i = 0;
-  while (i < text.size() && (text[i] == '\r' || text[i] == '\n')) ++i;
-  return text.substr(i);
-}
-
 bool FirstBlank(const std::string& r) { return !r.empty() && r[0] == ' '; }
 
 struct FileInfo {
@@ -475,7 +468,7 @@ void Sequence::OnReply(ReplyKind kind, const std::string& raw) {
     End(kCommFailed);
     return;
   }
-  const std::string r = Reply(raw);
+  const std::string r(core::ReplyValue(raw));
   const bool ok = kind == ReplyKind::Reply;
   switch (step_) {
     case Step::A: {

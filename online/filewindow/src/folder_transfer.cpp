@@ -1,4 +1,5 @@
 #include "filewindow/folder_transfer.h"
+#include "core/util.h"
 
 #include <sys/stat.h>
 
@@ -241,7 +242,7 @@ void FolderTransfer::OnReply(int kind, const std::string& text) {
   switch (step_) {
     case Step::Drives:
       if (plain) {
-        const std::string v(Value(text));
+        const std::string v(core::ReplyValue(text));
         if (!v.empty() && v[0] >= 'A' && v[0] <= 'Z') {
           if (Upper(v).find(remoteRoot_[0]) == std::string::npos) return Fail(2204);
           folderIndex_ = 0;
@@ -250,11 +251,11 @@ void FolderTransfer::OnReply(int kind, const std::string& text) {
       }
       break;
     case Step::Folders:
-      if (plain && Value(text) == "=1") {
+      if (plain && core::ReplyValue(text) == "=1") {
         ++folderIndex_;
         return Enter(Step::Folders);
       }
-      if (plain && Value(text) == "=0") return Enter(Step::Create);
+      if (plain && core::ReplyValue(text) == "=0") return Enter(Step::Create);
       break;
     case Step::Create:
       if (plain) return Enter(Step::Folders);

@@ -40,13 +40,9 @@ std::tm FileInfo::Tm() const {
   return tm;
 }
 
-std::string_view Value(std::string_view reply) {
-  while (!reply.empty() && (reply.front() == '\r' || reply.front() == '\n')) reply.remove_prefix(1);
-  return reply;
-}
 
 std::optional<std::string> ParseDrives(std::string_view reply) {
-  const std::string_view v = Value(reply);
+  const std::string_view v = core::ReplyValue(reply);
   if (v.empty()) return std::nullopt;
   std::string letters;
   for (char c : v) {
@@ -57,7 +53,7 @@ std::optional<std::string> ParseDrives(std::string_view reply) {
 }
 
 std::optional<std::string> ParseCurrentFolder(std::string_view reply) {
-  const std::string_view v = Value(reply);
+  const std::string_view v = core::ReplyValue(reply);
   if (v.size() < 4 || v[0] != '=' || !std::isalpha(static_cast<unsigned char>(v[1])) || v[2] != ':' || v[3] != '\\')
     return std::nullopt;
   // The folder goes back to the controller in a command: no line breaks or other controls.
@@ -67,7 +63,7 @@ std::optional<std::string> ParseCurrentFolder(std::string_view reply) {
 }
 
 std::optional<std::uint32_t> ParseFreeBytes(std::string_view reply) {
-  const std::string_view v = Value(reply);
+  const std::string_view v = core::ReplyValue(reply);
   if (v.size() < 2 || v[0] != '=') return std::nullopt;
   const std::string_view number = v.substr(1);
   // A count of bytes: no sign, and digits after the "$".
@@ -80,7 +76,7 @@ std::optional<std::uint32_t> ParseFreeBytes(std::string_view reply) {
 }
 
 std::optional<FileInfo> ParseFileInfo(std::string_view reply) {
-  const std::string_view v = Value(reply);
+  const std::string_view v = core::ReplyValue(reply);
   std::size_t pos = 0;
   FileInfo f;
   if (!Expect(v, pos, '=') || !Number(v, pos, f.size) || !Expect(v, pos, ',')) return std::nullopt;
@@ -95,7 +91,7 @@ std::optional<FileInfo> ParseFileInfo(std::string_view reply) {
 }
 
 EntryKind ParseEntry(std::string_view reply, std::string& name) {
-  const std::string_view v = Value(reply);
+  const std::string_view v = core::ReplyValue(reply);
   if (v.empty() || v[0] != '=') return EntryKind::NotAnEntry;
   const std::string_view n = v.substr(1);
   if (n == "." || n == "..") return EntryKind::Dot;
@@ -121,7 +117,7 @@ bool SameName(std::string_view a, std::string_view b) {
 }
 
 bool IsAck(std::string_view reply) {
-  const std::string_view v = Value(reply);
+  const std::string_view v = core::ReplyValue(reply);
   return v.empty() || v == " ";
 }
 

@@ -26,7 +26,7 @@ using onlinetest::Write;
 
 namespace {
 
-enum class Link { Udp, Pty };
+using onlinetest::Link;
 
 struct RunView : filewindow::FolderView {
   std::atomic<int> ended{-1};
@@ -97,27 +97,18 @@ class WindowSim : public ::testing::TestWithParam<Link> {
     sim::Options o;
     o.identity.platform = "QXW2";
     o.password = password;
-    if (GetParam() == Link::Udp) {
+    if (GetParam() == Link::Udp)
       o.tftpFromNewPort = true;
-      s = std::make_unique<onlinetest::Sim>(160, o);
-      ASSERT_TRUE(s->started) << s->error;
-      host.connection = s->Connection();
-    } else {
-      o.pty = true;
-      o.pace = false;
-      o.udpAddress.clear();
+    else
       o.tftpPort = 0;
-      s = std::make_unique<onlinetest::Sim>(161, o);
-      ASSERT_TRUE(s->started) << s->error;
-      plat::SetComDevice("COM7", s->controller->PtySlavePath());
-      host.connection = "COM7 9600";
-    }
+    s = std::make_unique<onlinetest::Sim>(GetParam() == Link::Udp ? 160 : 161, o, GetParam());
+    ASSERT_TRUE(s->started) << s->error;
+    host.connection = s->Connection();
     host.owner = main.hwnd;
   }
   void TearDown() override {
     w.reset();
     s.reset();
-    plat::SetComDevice("COM7", "");
     plat::SetMessageBoxHandler({});
     std::error_code ec;
     fs::remove_all(pc, ec);
@@ -469,8 +460,7 @@ TEST_P(WindowSim, AFetchedFileKeepsItsModeAndTheLogNamesTheChosenFile) {
   EXPECT_EQ(count, 2u) << "no temporary file is left";
 }
 
-INSTANTIATE_TEST_SUITE_P(Links, WindowSim, ::testing::Values(Link::Udp, Link::Pty),
-                         [](const auto& i) { return std::string(i.param == Link::Udp ? "Udp" : "Pty"); });
+INSTANTIATE_TEST_SUITE_P(Links, WindowSim, onlinetest::kBothLinks, onlinetest::LinkName);
 
 // A controller locked by its password: the window does not open.
 class LockedWindowSim : public WindowSim {

@@ -165,7 +165,7 @@ QImage Picture(ladder::NetworkList& list, ladder::Colour flowColour) {
   return image;
 }
 
-class LadderOnlineSim : public onlinetest::MadeProject {
+class LadderOnlineSim : public onlinetest::MadeProject, public ::testing::WithParamInterface<onlinetest::Link> {
  protected:
   static void SetUpTestSuite() { ASSERT_TRUE(DeltaTimerStart()); }
   static void TearDownTestSuite() { DeltaTimerStop(); }
@@ -223,10 +223,10 @@ class LadderOnlineSim : public onlinetest::MadeProject {
   std::string file;
 };
 
-TEST_F(LadderOnlineSim, CoilFollowsAnInputSetInTheController) {
+TEST_P(LadderOnlineSim, CoilFollowsAnInputSetInTheController) {
   AddPrograms();
   Make();
-  onlinetest::Sim s(211, Controller());
+  onlinetest::Sim s(211, Controller(), GetParam());
   Load(s);
   list.RegisterMonitor(&items, ladder::DefaultHost());
   ASSERT_EQ(items.GetSize(), 5);  // two contacts and a coil, a contact and a coil
@@ -308,10 +308,10 @@ struct Dialogs : onlinedisplay::ModifyDialogs {
   bool TimerWord(onlinedisplay::TimerWordDialog&) override { return false; }
 };
 
-TEST_F(LadderOnlineSim, ModifyBreakpointsAndAnotherProject) {
+TEST_P(LadderOnlineSim, ModifyBreakpointsAndAnotherProject) {
   AddPrograms();
   Make();
-  onlinetest::Sim s(212, Controller());
+  onlinetest::Sim s(212, Controller(), GetParam());
   Load(s);
   list.RegisterMonitor(&items, ladder::DefaultHost());
   items.SetVisible(0, items.GetSize());
@@ -381,7 +381,7 @@ TEST(LadderOnlineItems, ConstantValuesAndFunctionBlockOutputs) {
 // controller and powers the wire after the box; its preset shows its value at once. (The
 // controller runs the timer from a statement-list program of the same number: the ladder
 // window only reads.)
-TEST_F(LadderOnlineSim, ATimerBoxShowsItsFirstOutput) {
+TEST_P(LadderOnlineSim, ATimerBoxShowsItsFirstOutput) {
   AddModule(21, "wE2.0\r\ndsT5\r\nm0.30\r\nwT5\r\ndsA2.0\r\nfrA2.0\r\n");
   {
     auto rung = std::make_unique<ladder::Rung>();
@@ -400,7 +400,7 @@ TEST_F(LadderOnlineSim, ATimerBoxShowsItsFirstOutput) {
     ASSERT_TRUE(ladder::SaveLadderFile(list, file, ladder::DefaultHost(), &why)) << why;
   }
   Make();
-  onlinetest::Sim s(214, Controller());
+  onlinetest::Sim s(214, Controller(), GetParam());
   Load(s);
   list.RegisterMonitor(&items, ladder::DefaultHost());
   const auto& box = static_cast<const ladder::Box&>(*static_cast<ladder::Group&>(*RungAt(0).input).children[1]);
@@ -432,5 +432,7 @@ TEST_F(LadderOnlineSim, ATimerBoxShowsItsFirstOutput) {
   QDir().mkpath(dir);
   EXPECT_TRUE(shot.save(dir + "/ladder-online-timer.png"));
 }
+
+INSTANTIATE_TEST_SUITE_P(Links, LadderOnlineSim, onlinetest::kBothLinks, onlinetest::LinkName);
 
 }  // namespace

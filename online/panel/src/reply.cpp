@@ -1,6 +1,7 @@
 #include "panel/reply.h"
 
 #include "access/kobalink.h"
+#include "core/util.h"
 
 namespace panel {
 
@@ -9,7 +10,7 @@ ReplyMessage TakeReply(const plat::Message& m) {
   const auto atom = static_cast<plat::Atom>(m.wParam & 0xFFFF);
   const auto flags = static_cast<std::uint32_t>(m.wParam & 0xFFFF0000u);
   if (atom != 0) {
-    r.text = plat::GetAtomName(atom).value_or("");
+    r.text = core::ReplyValue(plat::GetAtomName(atom).value_or(""));
     plat::DeleteAtom(atom);
   }
   if (flags & kobalink::kReplyDeadLink)

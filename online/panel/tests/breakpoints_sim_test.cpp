@@ -59,7 +59,7 @@ bool PumpUntil(const std::function<bool()>& done, std::chrono::seconds limit = 2
   return done();
 }
 
-class BreakpointsSim : public ::testing::Test {
+class BreakpointsSim : public ::testing::TestWithParam<onlinetest::Link> {
  protected:
   static void SetUpTestSuite() { ASSERT_TRUE(DeltaTimerStart()); }
   static void TearDownTestSuite() { DeltaTimerStop(); }
@@ -81,8 +81,8 @@ class BreakpointsSim : public ::testing::Test {
   }
 };
 
-TEST_F(BreakpointsSim, SetChangeHideDeleteAndClear) {
-  onlinetest::Sim s(54);
+TEST_P(BreakpointsSim, SetChangeHideDeleteAndClear) {
+  onlinetest::Sim s(54, {}, GetParam());
   ASSERT_TRUE(s.started) << s.error;
   BreakpointCommands(*s.controller);
   Host host;
@@ -157,8 +157,8 @@ TEST_F(BreakpointsSim, SetChangeHideDeleteAndClear) {
   EXPECT_EQ(host.messages.size(), 1u);
 }
 
-TEST_F(BreakpointsSim, AnotherPollOwnerKeepsThisWindowFromPolling) {
-  onlinetest::Sim s(55);
+TEST_P(BreakpointsSim, AnotherPollOwnerKeepsThisWindowFromPolling) {
+  onlinetest::Sim s(55, {}, GetParam());
   ASSERT_TRUE(s.started) << s.error;
   BreakpointCommands(*s.controller);
   const plat::HWND other = plat::CreateWindowTarget([](const plat::Message&) { return plat::LRESULT{0}; });
@@ -183,10 +183,10 @@ TEST_F(BreakpointsSim, AnotherPollOwnerKeepsThisWindowFromPolling) {
   plat::DestroyWindowTarget(other);
 }
 
-TEST_F(BreakpointsSim, AControllerWithoutBreakpointsClosesTheWindow) {
+TEST_P(BreakpointsSim, AControllerWithoutBreakpointsClosesTheWindow) {
   sim::Options o;
   o.identity.flags &= ~sim::flag::kBreakpoints;
-  onlinetest::Sim s(56, o);
+  onlinetest::Sim s(56, o, GetParam());
   ASSERT_TRUE(s.started) << s.error;
   Host host;
   panel::BreakpointsWindow w(host, 1, s.Connection(), 0);
@@ -195,5 +195,7 @@ TEST_F(BreakpointsSim, AControllerWithoutBreakpointsClosesTheWindow) {
   EXPECT_EQ(host.messages[0], "Sorry, this controller does not support breakpoints.");
   EXPECT_TRUE(host.closed);
 }
+
+INSTANTIATE_TEST_SUITE_P(Links, BreakpointsSim, onlinetest::kBothLinks, onlinetest::LinkName);
 
 }  // namespace

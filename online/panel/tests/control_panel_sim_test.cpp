@@ -63,7 +63,7 @@ const char* const kBusy =
     "The interface is still busy with the previous modify command.\nOnly one modify request can be processed "
     "at the same time.";
 
-class ControlPanelSim : public ::testing::Test {
+class ControlPanelSim : public ::testing::TestWithParam<onlinetest::Link> {
  protected:
   static void SetUpTestSuite() { ASSERT_TRUE(DeltaTimerStart()); }
   static void TearDownTestSuite() { DeltaTimerStop(); }
@@ -100,8 +100,8 @@ class ControlPanelSim : public ::testing::Test {
   }
 };
 
-TEST_F(ControlPanelSim, TheCycleShowsProjectErrorAndMemoryAndRunTwiceIsRefused) {
-  Sim s(41);
+TEST_P(ControlPanelSim, TheCycleShowsProjectErrorAndMemoryAndRunTwiceIsRefused) {
+  Sim s(41, {}, GetParam());
   ASSERT_TRUE(s.started) << s.error;
   // 64512 bytes of run file leave 1024 of 65536 free.
   onlinetest::Write(s.Drive("B/PROJECT.RUN"), std::string(64512, 'r'));
@@ -146,8 +146,8 @@ TEST_F(ControlPanelSim, TheCycleShowsProjectErrorAndMemoryAndRunTwiceIsRefused) 
   EXPECT_EQ(host.messages.size(), 1u) << "no further message";
 }
 
-TEST_F(ControlPanelSim, FailedRepliesShowInTheirFieldsAndAFailedCommandIsReported) {
-  Sim s(42);
+TEST_P(ControlPanelSim, FailedRepliesShowInTheirFieldsAndAFailedCommandIsReported) {
+  Sim s(42, {}, GetParam());
   ASSERT_TRUE(s.started) << s.error;
   s.controller->Commands().Register("DF", [](sim::Request&) { return sim::Reply::Fail("no"); });
   s.controller->Commands().Register("LM", [](sim::Request&) { return sim::Reply::Ok("=12,x"); });
@@ -178,10 +178,10 @@ TEST_F(ControlPanelSim, FailedRepliesShowInTheirFieldsAndAFailedCommandIsReporte
   EXPECT_EQ(p.Fields().changeLabel, "Set Password");
 }
 
-TEST_F(ControlPanelSim, LockUnlockAndChangePasswordAndTheFlagsFollow) {
+TEST_P(ControlPanelSim, LockUnlockAndChangePasswordAndTheFlagsFollow) {
   sim::Options o;
   o.password = "secret";
-  Sim s(43, o);
+  Sim s(43, o, GetParam());
   ASSERT_TRUE(s.started) << s.error;
   Host host;
   panel::ControlPanel p(host, 1, s.Connection(), 0);
@@ -238,10 +238,10 @@ TEST_F(ControlPanelSim, LockUnlockAndChangePasswordAndTheFlagsFollow) {
   EXPECT_EQ(host.passwordAsks, 2);
 }
 
-TEST_F(ControlPanelSim, WithoutPasswordFunctionsTheAccessControlsAreDisabled) {
+TEST_P(ControlPanelSim, WithoutPasswordFunctionsTheAccessControlsAreDisabled) {
   sim::Options o;
   o.identity.flags &= ~sim::flag::kPasswordFunctions;
-  Sim s(44, o);
+  Sim s(44, o, GetParam());
   ASSERT_TRUE(s.started) << s.error;
   Host host;
   panel::ControlPanel p(host, 1, s.Connection(), 0);
@@ -253,8 +253,8 @@ TEST_F(ControlPanelSim, WithoutPasswordFunctionsTheAccessControlsAreDisabled) {
   EXPECT_FALSE(p.Fields().changeEnabled);
 }
 
-TEST_F(ControlPanelSim, BootAndUnloadAskFirstAndTheRebootsSilenceIsExpected) {
-  Sim s(45);
+TEST_P(ControlPanelSim, BootAndUnloadAskFirstAndTheRebootsSilenceIsExpected) {
+  Sim s(45, {}, GetParam());
   ASSERT_TRUE(s.started) << s.error;
   onlinetest::Write(s.Drive("B/PROJECT.RUN"), "run");
   Host host;
@@ -293,8 +293,8 @@ TEST_F(ControlPanelSim, BootAndUnloadAskFirstAndTheRebootsSilenceIsExpected) {
   EXPECT_EQ(host.messages[0], "Your request has timed out.");
 }
 
-TEST_F(ControlPanelSim, ACoveredPanelSendsNothingAndTheSpeedDialogSetsTheInterval) {
-  Sim s(46);
+TEST_P(ControlPanelSim, ACoveredPanelSendsNothingAndTheSpeedDialogSetsTheInterval) {
+  Sim s(46, {}, GetParam());
   ASSERT_TRUE(s.started) << s.error;
   Host host;
   panel::ControlPanel p(host, 1, s.Connection(), 0);
@@ -321,8 +321,8 @@ TEST_F(ControlPanelSim, ACoveredPanelSendsNothingAndTheSpeedDialogSetsTheInterva
   EXPECT_EQ(panel::ControlPanel::RefreshInterval(), 120) << "Cancel keeps it";
 }
 
-TEST_F(ControlPanelSim, ADeadLinkLogsInAgainAndTheCycleGoesOn) {
-  Sim s(47);
+TEST_P(ControlPanelSim, ADeadLinkLogsInAgainAndTheCycleGoesOn) {
+  Sim s(47, {}, GetParam());
   ASSERT_TRUE(s.started) << s.error;
   Host host;
   panel::ControlPanel p(host, 1, s.Connection(), 0);
@@ -339,9 +339,9 @@ TEST_F(ControlPanelSim, ADeadLinkLogsInAgainAndTheCycleGoesOn) {
   EXPECT_FALSE(host.closed);
 }
 
-TEST_F(ControlPanelSim, AFailedLoginClosesThePanel) {
+TEST_P(ControlPanelSim, AFailedLoginClosesThePanel) {
   sim::Options o;
-  Sim s(48, o);
+  Sim s(48, o, GetParam());
   ASSERT_TRUE(s.started) << s.error;
   // Every attempt's "L?" is refused.
   s.controller->Commands().Register("L?", [](sim::Request&) { return sim::Reply::Fail("no"); });
@@ -350,5 +350,7 @@ TEST_F(ControlPanelSim, AFailedLoginClosesThePanel) {
   EXPECT_FALSE(p.Open());
   EXPECT_TRUE(host.closed);
 }
+
+INSTANTIATE_TEST_SUITE_P(Links, ControlPanelSim, onlinetest::kBothLinks, onlinetest::LinkName);
 
 }  // namespace

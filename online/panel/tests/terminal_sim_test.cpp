@@ -12,7 +12,6 @@
 #include "panel/terminal.h"
 #include "plat/messages.h"
 #include "plat/resources.h"
-#include "plat/serial.h"
 #include "sim/controller.h"
 
 using namespace std::chrono_literals;
@@ -109,22 +108,15 @@ void Session(sim::Controller& c, const std::string& connection) {
   EXPECT_FALSE(host.closed);
 }
 
-TEST(TerminalSim, OverUdp) {
-  onlinetest::Sim s(49);
+class TerminalLinks : public ::testing::TestWithParam<onlinetest::Link> {};
+
+TEST_P(TerminalLinks, ASession) {
+  onlinetest::Sim s(49, {}, GetParam());
   ASSERT_TRUE(s.started) << s.error;
   Session(*s.controller, s.Connection());
 }
 
-TEST(TerminalSim, OverAPty) {
-  sim::Options o;
-  o.pty = true;
-  o.pace = false;
-  onlinetest::Sim s(50, o);
-  ASSERT_TRUE(s.started) << s.error;
-  plat::SetComDevice("COM20", s.controller->PtySlavePath());
-  Session(*s.controller, "COM20 9600");
-  plat::SetComDevice("COM20", "");
-}
+INSTANTIATE_TEST_SUITE_P(Links, TerminalLinks, onlinetest::kBothLinks, onlinetest::LinkName);
 
 TEST(TerminalSim, ADeadLinkShowsNoTextButLogsInAgain) {
   onlinetest::Sim s(51);

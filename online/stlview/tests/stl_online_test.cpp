@@ -183,7 +183,7 @@ bool PumpUntil(const std::function<bool()>& done, std::chrono::seconds limit = 2
   return done();
 }
 
-class StlOnlineSim : public onlinetest::MadeProject {
+class StlOnlineSim : public onlinetest::MadeProject, public ::testing::WithParamInterface<onlinetest::Link> {
  protected:
   static void SetUpTestSuite() { ASSERT_TRUE(DeltaTimerStart()); }
   static void TearDownTestSuite() { DeltaTimerStop(); }
@@ -218,11 +218,11 @@ const char* const kSteps = "#INIT;\r\ndsM7.0\r\nbRUN;\r\n#RUN;\r\nwE7.0\r\ndbSTO
                            "wE7.3\r\ndlR1\r\nqR2\r\n";
 const char* const kCounting = "wM8.0\r\nonM8.0\r\ndlR1\r\n+@1\r\nqR1\r\n";
 
-TEST_F(StlOnlineSim, ValuesStepsBreakpointAndRequestsOfARunningProgram) {
+TEST_P(StlOnlineSim, ValuesStepsBreakpointAndRequestsOfARunningProgram) {
   AddModule(7, kSteps);
   AddModule(8, kCounting);
   Make();
-  onlinetest::Sim s(61, Controller());
+  onlinetest::Sim s(61, Controller(), GetParam());
   Load(s);
   s.controller->WithModel([](sim::Model& m) { m.identity.project = "Demo"; });
   Host host;
@@ -304,11 +304,11 @@ struct Dialogs : onlinedisplay::ModifyDialogs {
   bool TimerWord(onlinedisplay::TimerWordDialog&) override { return false; }
 };
 
-TEST_F(StlOnlineSim, ModifyValueSendsOnlyValidatedNumbers) {
+TEST_P(StlOnlineSim, ModifyValueSendsOnlyValidatedNumbers) {
   AddModule(7, kSteps);
   AddModule(8, kCounting);
   Make();
-  onlinetest::Sim s(64, Controller());
+  onlinetest::Sim s(64, Controller(), GetParam());
   Load(s);
   s.controller->WithModel([](sim::Model& m) { m.identity.project = "Demo"; });
   Host host;
@@ -345,10 +345,10 @@ TEST_F(StlOnlineSim, ModifyValueSendsOnlyValidatedNumbers) {
   ASSERT_TRUE(PumpUntil([&] { return v.CurrentStep() == 3; })) << "the input took the program to STOP";
 }
 
-TEST_F(StlOnlineSim, AnotherProjectOrANewerSourceAsksBeforeGoingOnline) {
+TEST_P(StlOnlineSim, AnotherProjectOrANewerSourceAsksBeforeGoingOnline) {
   AddModule(7, kSteps);
   Make();
-  onlinetest::Sim s(62, Controller());
+  onlinetest::Sim s(62, Controller(), GetParam());
   Load(s);
   s.controller->WithModel([](sim::Model& m) { m.identity.project = "Other"; });
   Host host;
@@ -390,11 +390,11 @@ TEST_F(StlOnlineSim, AnotherProjectOrANewerSourceAsksBeforeGoingOnline) {
   }
 }
 
-TEST_F(StlOnlineSim, ASecondViewSharesTheBreakpointListWithoutPollingIt) {
+TEST_P(StlOnlineSim, ASecondViewSharesTheBreakpointListWithoutPollingIt) {
   AddModule(7, kSteps);
   AddModule(8, kCounting);
   Make();
-  onlinetest::Sim s(63, Controller());
+  onlinetest::Sim s(63, Controller(), GetParam());
   Load(s);
   s.controller->WithModel([](sim::Model& m) { m.identity.project = "Demo"; });
   ASSERT_EQ(s.controller->Execute(sim::Transport::Udp, "BRS7,3,2").text, " ");
@@ -415,5 +415,7 @@ TEST_F(StlOnlineSim, ASecondViewSharesTheBreakpointListWithoutPollingIt) {
   EXPECT_LE(brl, static_cast<long>(first.Cycles()));
   EXPECT_FALSE(second.RemoveBreakpointsEnabled()) << "program 8 has no breakpoint";
 }
+
+INSTANTIATE_TEST_SUITE_P(Links, StlOnlineSim, onlinetest::kBothLinks, onlinetest::LinkName);
 
 }  // namespace

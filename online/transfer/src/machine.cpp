@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "plat/text.h"
+#include "core/util.h"
 
 namespace transfer {
 
@@ -44,7 +45,7 @@ int HexDigit(char c) {
 }
 
 bool EmptyAck(const std::string& text) {
-  const std::string v = ReplyValue(text);
+  const std::string v(core::ReplyValue(text));
   return v == " " || v.empty();
 }
 
@@ -56,12 +57,6 @@ bool EqualsNumber(const std::string& v, std::uint64_t& n) {
 }
 
 }  // namespace
-
-std::string ReplyValue(const std::string& text) {
-  std::size_t i = 0;
-  while (i < text.size() && (text[i] == '\r' || text[i] == '\n')) ++i;
-  return text.substr(i);
-}
 
 std::string BinaryWriteFrame(std::uint16_t block, const std::string& data, bool full) {
   std::string f = full ? "%W" + Le(block) + data
@@ -286,7 +281,7 @@ void Machine::OnReply(int kind, unsigned low, const std::string& text, long valu
     return;
   }
   const bool reply = kind == kReply;
-  const std::string v = ReplyValue(text);
+  const std::string v(core::ReplyValue(text));
   std::uint64_t n = 0;
   switch (step_) {
     case Step::A: {
@@ -490,7 +485,7 @@ void Machine::AfterRoom() {
 
 // Replies to a written block (W) and to the position frame (P).
 void Machine::OnBlockReply(int kind, unsigned, const std::string& text) {
-  const std::string v = ReplyValue(text);
+  const std::string v(core::ReplyValue(text));
   bool ok = false;
   if (kind == kReply) {
     if (binary_) {
@@ -522,7 +517,7 @@ void Machine::OnBlockReply(int kind, unsigned, const std::string& text) {
 
 bool Machine::GoodReadBlock(unsigned low, const std::string& text, std::string& data, bool& last) {
   if (low >= 100) {
-    std::string v = ReplyValue(text);
+    std::string v(core::ReplyValue(text));
     if (v.size() < 2 || v.size() % 2 != 0) return false;
     const std::size_t n = v.size() / 2 - 1;
     unsigned sum = 0;

@@ -243,7 +243,6 @@ TEST(TransferFrames, BlocksAndLinesCarryTheirCheckBytes) {
   EXPECT_EQ(last, std::string("%L\x02\x03\x00" "ab", 7) + static_cast<char>((37 + 76 + 2 + 3 + 97 + 98) & 0xFF));
   EXPECT_EQ(transfer::BinaryWriteFrame(0, "", false).size(), 6u);
   EXPECT_EQ(transfer::BinaryPositionFrame(2), std::string("%P\x02\x00", 4) + static_cast<char>(37 + 80 + 2));
-  EXPECT_EQ(transfer::ReplyValue("\r\n=5"), "=5");
 }
 
 TEST_F(MachineTest, BinaryDownloadSendsFullBlocksThenAnEndingShortOne) {

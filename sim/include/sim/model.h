@@ -34,6 +34,7 @@ struct Identity {
   // Reported flags except kPasswordSet and kUnlocked, which follow the access state.
   unsigned flags = flag::kPasswordFunctions | flag::kBinaryBlocks | flag::kCanForce | flag::kBreakpoints;
   std::string project = "DEMO";
+  // This default stands for the platform's own run file (RunFileOf), set when the controller starts.
   std::string runFile = "B:\\PROJECT.RUN";
   long buildDate = 0;
 };
@@ -44,6 +45,9 @@ struct Identity {
 std::string CiPortsOf(std::string_view platform);
 // The drive its kernel lies on: A, or C on the TQ2Y and on platforms of other names.
 char KernelDriveOf(std::string_view platform);
+// The run file a project of the platform is downloaded to: on drive B on the QXW line and the
+// TQ0Y, on drive C on the others.
+std::string RunFileOf(std::string_view platform);
 // The files on its drives when delivered, as controller paths with their contents: the
 // kernel (a stand-in: nothing reads it, the PC only asks that it is there).
 std::vector<std::pair<std::string, std::string>> DeliveredFiles(std::string_view platform,

@@ -311,25 +311,38 @@ TEST_F(Scan, OperandCommandsRefuseWhatIsNoOperand) {
   EXPECT_EQ(Ok("DMW9999"), "=32768");
 }
 
-// Power-on is a boot: a run file on the drives is the loaded project from the first command on,
-// so "L?" and "R" agree; without one the controller has nothing to run.
-TEST(ScanPowerOn, TheRunFileOnTheDrivesIsLoadedAtStart) {
-  for (const bool withRunFile : {true, false}) {
+// Power-on is a boot: the run file of the platform's own project drive (B on the QXW line and the
+// TQ0Y, C on the others) is the loaded project from the first command on, so "L?" and "R" agree;
+// without one there the controller has nothing to run.
+TEST(ScanPowerOn, TheRunFileOfThePlatformsDriveIsLoadedAtStart) {
+  struct Case {
+    const char* platform;
+    const char* drive;  // where the run file lies, "" none
+    const char* loaded;  // the run file "L?" reports once loaded, "" when nothing is
+  } cases[] = {
+      {"QXW2", "B", "B:\\PROJECT.RUN"}, {"QXW2", "", ""},  {"TQ0Y", "B", "B:\\PROJECT.RUN"},
+      {"TQ1Y", "C", "C:\\PROJECT.RUN"}, {"TQ2Y", "C", "C:\\PROJECT.RUN"}, {"TQ1Y", "B", ""},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(std::string(k.platform) + " " + k.drive);
     sim::Options o;
     o.extensions["scan.cycle"] = "0";
     o.identity.project = "Demo";
+    o.identity.platform = k.platform;
     o.drivesRoot = simtest::TempFolder("poweron");
-    fs::create_directories(o.drivesRoot / "B");
-    if (withRunFile)
-      std::ofstream(o.drivesRoot / "B/PROJECT.RUN", std::ios::binary) << RunFile({Module('P', 0, Join({kEntry, kCount, kExit}))});
+    if (*k.drive) {
+      fs::create_directories(o.drivesRoot / k.drive);
+      std::ofstream(o.drivesRoot / k.drive / "PROJECT.RUN", std::ios::binary)
+          << RunFile({Module('P', 0, Join({kEntry, kCount, kExit}))});
+    }
     {
       sim::Controller c(o);
       ASSERT_TRUE(c.Start());
       const sim::Reply who = c.Execute(sim::Transport::Udp, "L?");
       const sim::Reply run = c.Execute(sim::Transport::Udp, "R");
       EXPECT_EQ(c.CommandLog(), (std::vector<std::string>{"L?", "R"})) << "the boot is no received command";
-      if (withRunFile) {
-        EXPECT_NE(who.text.find(",SCAN,B:\\PROJECT.RUN,"), std::string::npos) << who.text;
+      if (*k.loaded) {
+        EXPECT_NE(who.text.find(std::string(",SCAN,") + k.loaded + ","), std::string::npos) << who.text;
         EXPECT_EQ(run.kind, sim::Reply::Kind::Text) << run.text;
         sim::Scan::Of(c)->Step(2);
         EXPECT_EQ(c.Execute(sim::Transport::Udp, "DMW0").text, "=2");

@@ -1,5 +1,6 @@
 // The search responder, spoken to with bare datagrams. Each test runs on a thread of its own in a
-// fresh network namespace, so the real ports and 255.255.255.255 stay inside it.
+// fresh network namespace, so the real ports and 255.255.255.255 stay inside it. A controller keeps
+// to its own address unless it is given the namespace's broadcast domain.
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <signal.h>
@@ -70,18 +71,26 @@ struct Listener {
     cv.wait_for(g, t, [&] { return answers.size() >= n; });
     return answers;
   }
-  void Query(std::string_view q = "WhereAreYou.01") { EXPECT_TRUE(sock.SendTo({kBroadcast, 990}, q)) << sock.Error(); }
+  void Query(std::string_view q = "WhereAreYou.01", std::uint32_t to = kBroadcast) {
+    EXPECT_TRUE(sock.SendTo({to, 990}, q)) << sock.Error();
+  }
   plat::UdpSocket sock;
   std::mutex mu;
   std::condition_variable cv;
   std::vector<std::string> answers;
 };
 
-std::unique_ptr<sim::Controller> Searchable(const std::string& address, bool search = true) {
+enum class Reach { None, OwnAddress, Broadcast };
+
+std::unique_ptr<sim::Controller> Searchable(const std::string& address, Reach reach = Reach::OwnAddress) {
   sim::Options o;
   o.udpAddress = address;
   o.tftpPort = 0;
-  if (search) o.extensions["search"] = "1";
+  if (reach != Reach::None) o.extensions["search"] = "1";
+  if (reach == Reach::Broadcast) {
+    o.extensions["search.bind"] = "0.0.0.0";
+    o.extensions["search.broadcast"] = "255.255.255.255";
+  }
   auto c = std::make_unique<sim::Controller>(o);
   c->WithModel([](sim::Model& m) {
     m.identity.project = "PUMPS";
@@ -110,9 +119,9 @@ TEST(SimSearch, AnswersAQueryWithItsFieldsAndEchoes) {
   IN_OWN_NETNS([] {
     auto c = Searchable("127.0.0.11");
     Listener l;
-    l.Query("WhereAreYou.1");   // one digit: not a query
-    l.Query("WhereAreYou.02");  // an answer: not a query
-    l.Query("WHEREAREYOU.01");
+    l.Query("WhereAreYou.1", 0x7F00000B);   // one digit: not a query
+    l.Query("WhereAreYou.02", 0x7F00000B);  // an answer: not a query
+    l.Query("WHEREAREYOU.01", 0x7F00000B);
     auto got = l.WaitFor(1);
     ASSERT_EQ(got.size(), 1u);
     const std::string& a = got[0];
@@ -137,11 +146,11 @@ TEST(SimSearch, SilentAnswersNothingUntilSpokenTo) {
     sim::Faults f;
     f.silent = true;
     c->SetFaults(f);
-    l.Query();
+    l.Query("WhereAreYou.01", 0x7F00000C);
     EXPECT_EQ(Ping(0x7F00000C), "no echo");
     EXPECT_TRUE(l.WaitFor(1, 300ms).empty());
     c->SetFaults({});
-    l.Query();
+    l.Query("WhereAreYou.01", 0x7F00000C);
     EXPECT_EQ(l.WaitFor(1).size(), 1u);
     EXPECT_EQ(Ping(0x7F00000C), "");
     c->Stop();
@@ -154,11 +163,14 @@ TEST(SimSearch, EveryControllerHearsTheBroadcastAndOnlyWithTheOption) {
     sim::Options o;
     o.udpAddress = "127.0.0.13";
     o.tftpPort = 0;
-    o.extensions = {{"search", "1"}, {"search.mac", "00A0F7123456"}};
+    o.extensions = {{"search", "1"},
+                    {"search.mac", "00A0F7123456"},
+                    {"search.bind", "0.0.0.0"},
+                    {"search.broadcast", "255.255.255.255"}};
     sim::Controller first(o);
     ASSERT_TRUE(first.Start());
-    auto second = Searchable("127.0.0.14");
-    auto plain = Searchable("127.0.0.15", false);
+    auto second = Searchable("127.0.0.14", Reach::Broadcast);
+    auto plain = Searchable("127.0.0.15", Reach::None);
     Listener l;
     l.Query();
     auto got = l.WaitFor(2);
@@ -169,6 +181,37 @@ TEST(SimSearch, EveryControllerHearsTheBroadcastAndOnlyWithTheOption) {
     std::this_thread::sleep_for(200ms);
     EXPECT_EQ(l.WaitFor(3, 0ms).size(), 2u);  // the third has no responder
     EXPECT_EQ(Ping(0x7F00000F), "no echo");
+  });
+}
+
+// Without the broadcast domain a controller hears only what is sent to its address and answers
+// the asker alone: a broadcast or another address gets nothing, and no one else hears the answer.
+TEST(SimSearch, KeepsToItsOwnAddress) {
+  IN_OWN_NETNS([] {
+    auto c = Searchable("127.0.0.16");
+    Listener network;  // every other participant on port 990
+    plat::UdpSocket asker;
+    ASSERT_TRUE(asker.Open(0x7F000001, 0, true)) << asker.Error();
+    struct Case {
+      std::uint32_t to;
+      bool answered;
+    } cases[] = {{kBroadcast, false}, {0x7F000011, false}, {0x7F000010, true}};
+    for (const Case& k : cases) {
+      SCOPED_TRACE(plat::FormatIPv4(k.to));
+      ASSERT_TRUE(asker.SendTo({k.to, 990}, "WhereAreYou.01")) << asker.Error();
+      char buf[400];
+      plat::UdpEndpoint from;
+      const long n = asker.RecvFrom(buf, sizeof buf, from, k.answered ? 2000ms : 300ms);
+      if (!k.answered) {
+        EXPECT_LE(n, 0);
+        continue;
+      }
+      ASSERT_EQ(n, 318);
+      EXPECT_EQ(std::string(buf, 14), "WhereAreYou.02");
+      EXPECT_EQ(from.addr, 0x7F000010u);
+      EXPECT_EQ(from.port, 990);
+    }
+    EXPECT_TRUE(network.WaitFor(1, 300ms).empty()) << "an answer reached the network";
   });
 }
 
@@ -185,7 +228,7 @@ TEST(SimSearch, TheProgramAnswersWithTheOption) {
     ASSERT_TRUE(p.started);
     std::vector<std::string> got;
     for (int i = 0; i < 50 && got.empty(); ++i) {  // until the program serves
-      l.Query();
+      l.Query("WhereAreYou.01", 0x7F000015);
       got = l.WaitFor(1, 200ms);
     }
     kill(p.pid, SIGTERM);

@@ -87,8 +87,6 @@ int ScrollDelta(const Scroll& s, ScrollCode code, int thumb = 0);
 
 // "%hd", "%hu" or "$%04hX" (dollar false: "%04hX").
 std::string FormatWord(std::int32_t value, int mode, bool dollar = true);
-// The reply without the leading CR and LF a serial line puts before it.
-std::string_view ReplyText(std::string_view reply);
 // The number ParseNumber reads at pos; nullopt when no digit is there.
 std::optional<std::int32_t> NumberAt(std::string_view text, std::size_t& pos);
 

@@ -39,7 +39,5 @@ bool SameName(std::string_view a, std::string_view b);
 // The empty acknowledgement (one blank; nothing at all is taken as well).
 bool IsAck(std::string_view reply);
 
-// The reply without the line's leading CR and LF.
-std::string_view Value(std::string_view reply);
 
 }  // namespace filewindow

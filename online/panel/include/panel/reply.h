@@ -24,7 +24,7 @@ inline constexpr const char* kNotReady = "CI - Interface not ready.";
 inline constexpr const char* kAccessError = "Your request has returned \"ACCESS ERROR\".";
 inline constexpr const char* kTimedOut = "Your request has timed out.";
 
-// Takes the text and frees the atom.
+// Takes the text (its value: without the CR LF a serial reply starts with) and frees the atom.
 ReplyMessage TakeReply(const plat::Message& m);
 
 }  // namespace panel

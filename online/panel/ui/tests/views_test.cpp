@@ -15,6 +15,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <memory>
 
 #include "breakpoint_commands.h"
 #include "online_sim.h"
@@ -75,6 +76,17 @@ class OnlineViews : public ::testing::Test {
     }
     return done();
   }
+  // The controller with a run file of 64512 bytes (1024 of 65536 free) and a panel on it, shown,
+  // once the panel's memory field has read that.
+  void ShowPanel(onlinetest::Sim& s, std::unique_ptr<panelui::CControlPanel>& view) {
+    onlinetest::Write(s.Drive("B/PROJECT.RUN"), std::string(64512, 'r'));
+    s.RunWithoutProgram();
+    Context(s.Connection());  // before the panel: it takes its link when made
+    view = std::make_unique<panelui::CControlPanel>();
+    view->resize(460, 230);
+    view->show();
+    ASSERT_TRUE(Until([&] { return view->memory->text() == "1024 of 65536"; })) << view->memory->text().toStdString();
+  }
   static void Shot(QWidget& w, const char* name) {
     std::filesystem::create_directories(ZVK_ARTIFACT_DIR);
     EXPECT_TRUE(w.grab().save(QString(ZVK_ARTIFACT_DIR) + "/" + name));
@@ -83,20 +95,32 @@ class OnlineViews : public ::testing::Test {
   plat::HWND owner = 0;
 };
 
+// Over the serial line the replies come behind the CR LF of the echo: the fields show the same
+// values as over the network.
+TEST_F(OnlineViews, TheControlPanelOverTheSerialLineShowsTheControllersValues) {
+  onlinetest::Sim s(59, {}, onlinetest::Link::Pty);
+  ASSERT_TRUE(s.started) << s.error;
+  s.controller->Commands().Register("DF", [](sim::Request&) { return sim::Reply::Ok("=3,1,7,"); });
+  std::unique_ptr<panelui::CControlPanel> panel;
+  ASSERT_NO_FATAL_FAILURE(ShowPanel(s, panel));
+  panelui::CControlPanel& view = *panel;
+  ASSERT_TRUE(Until([&] { return view.error->text().startsWith("3,1,7,"); })) << view.error->text().toStdString();
+  EXPECT_EQ(view.project->text(), "DEMO");
+  EXPECT_TRUE(view.reset->isEnabled()) << "the controller reports an error";
+  EXPECT_TRUE(boxes.empty());
+  Shot(view, "serial-control-panel.png");
+}
+
 TEST_F(OnlineViews, TheControlPanelShowsTheControllerAndSendsItsButtons) {
   onlinetest::Sim s(57);
   ASSERT_TRUE(s.started) << s.error;
-  onlinetest::Write(s.Drive("B/PROJECT.RUN"), std::string(64512, 'r'));
-  s.RunWithoutProgram();
   // The error report where the simulated controller has none of its own.
   std::size_t n = 0;
   if (!s.controller->Commands().Find("DF", &n) || n != 2)
     s.controller->Commands().Register("DF", [](sim::Request&) { return sim::Reply::Ok("=0,0,0,"); });
-  Context(s.Connection());
-  panelui::CControlPanel view;
-  view.resize(460, 230);
-  view.show();
-  ASSERT_TRUE(Until([&] { return view.memory->text() == "1024 of 65536"; })) << view.memory->text().toStdString();
+  std::unique_ptr<panelui::CControlPanel> panel;
+  ASSERT_NO_FATAL_FAILURE(ShowPanel(s, panel));
+  panelui::CControlPanel& view = *panel;
   EXPECT_EQ(view.project->text(), "DEMO");
   ASSERT_TRUE(Until([&] { return view.error->text().startsWith("0,"); })) << view.error->text().toStdString();
   EXPECT_TRUE(view.unlock->isChecked()) << "no password: open";

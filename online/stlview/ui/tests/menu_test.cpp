@@ -16,6 +16,7 @@
 #include "fixture.h"
 #include "wsframe/ids.h"
 #include "main_frame.h"
+#include "make_download.h"
 #include "online_sim.h"
 #include "workspace_link.h"
 #include "panelui/goto_dialog.h"
@@ -72,6 +73,49 @@ TEST_F(StlOnlineMenu, TheOnlineStatementListViewDisablesSaveSaveAsAndCompile) {
   ASSERT_TRUE(app_->Router().Execute(ws::cmd::kEditor));
   Pump();
   for (unsigned id : ids) EXPECT_TRUE(app_->Router().Query(id).enabled) << id << " in the editor again";
+}
+
+// The sample's program made, downloaded and shown online over the serial line: the status, the
+// error and every value cell read from the replies behind the CR LF of the echo.
+TEST_F(WorkspaceTest, TheOnlineStatementListViewOverTheSerialLineShowsValues) {
+  sim::Options o;
+  o.identity.project = "";
+  onlinetest::Sim s(156, o, onlinetest::Link::Pty);
+  ASSERT_TRUE(s.started) << s.error;
+  onlinetest::LinkProgram(s, prog_, ini_);
+  std::filesystem::copy_file(std::string(ZVK_PROGRAM_DIR) + "/ErrorDld.txt", prog_ + "/ErrorDld.txt");
+  std::filesystem::copy(std::string(ZVK_PROGRAM_DIR) + "/RUNTIME.QXW2", prog_ + "/RUNTIME.QXW2");
+  onlinetest::CopyDemo(projects_);
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(app_->OpenProject("Demo"));
+  ASSERT_TRUE(MakeFromMenu(*app_));
+  ASSERT_TRUE(DownloadFromMenu(*app_));
+  s.controller->Execute(sim::Transport::Udp, "R");
+
+  ws::CDocument* doc = app_->OpenDocumentFile("CZ0P01V0.awl");
+  ASSERT_NE(doc, nullptr);
+  app_->Frame()->Mdi()->setActiveSubWindow(doc->Frame());
+  Pump();
+  ASSERT_TRUE(app_->Router().Execute(ws::cmd::kOnline));
+  stlviewui::CSTLView* view = nullptr;
+  ASSERT_TRUE(PumpUntil([&] {
+    view = dynamic_cast<stlviewui::CSTLView*>(doc->View());
+    return view && view->Model().Cycles() > 1;
+  }, 30000));
+  const auto& m = view->Model();
+  EXPECT_EQ(m.StatusText().find('<'), std::string::npos) << m.StatusText();
+  EXPECT_EQ(m.ErrorText().find('<'), std::string::npos) << m.ErrorText();
+  int values = 0;
+  for (const auto& line : m.Lines()) {
+    if (line.valueText.empty()) continue;
+    ++values;
+    EXPECT_EQ(line.valueText.find('<'), std::string::npos) << line.operand << ": " << line.valueText;
+  }
+  EXPECT_GT(values, 0);
+  doc->Frame()->showMaximized();
+  Pump();
+  std::filesystem::create_directories(ZVK_ARTIFACT_DIR);
+  EXPECT_TRUE(app_->Frame()->grab().save(QString(ZVK_ARTIFACT_DIR) + "/serial-stl-online.png"));
 }
 
 // The display format, Goto and the update speed are the view's in the Online menu as in its

@@ -107,7 +107,5 @@ class Machine {
 std::string BinaryWriteFrame(std::uint16_t block, const std::string& data, bool full);
 std::string BinaryPositionFrame(std::uint16_t block);
 std::string HexWriteLine(const std::string& data);  // "FXW" + hex + check
-// The reply text without the line's leading CR and LF.
-std::string ReplyValue(const std::string& text);
 
 }  // namespace transfer
