@@ -44,11 +44,11 @@ const std::string kNoTcpIp =
     "The project you are downloading has no TCP/IP driver configured.\nAfter downloading you will not be able to "
     "access the controller via Ethernet.";
 
-// Runs f every 20 ms while a window of the test runs its own loop.
+// Runs f on every turn of the loop while a window of the test runs its own.
 struct Every {
   explicit Every(std::function<void()> f) {
     QObject::connect(&timer, &QTimer::timeout, std::move(f));
-    timer.start(0);  // every turn of the loop: the worker's texts can follow each other quickly
+    timer.start(0);
   }
   QTimer timer;
 };
