@@ -25,6 +25,13 @@ function(zvk_library name)
   endif()
 endfunction()
 
+# The main of every test program (see the file).
+if(ZVK_BUILD_TESTS AND NOT TARGET zvk_test_main)
+  add_library(zvk_test_main STATIC ${CMAKE_CURRENT_LIST_DIR}/testmain/test_main.cpp)
+  target_link_libraries(zvk_test_main PUBLIC GTest::gtest)
+  zvk_warnings(zvk_test_main)
+endif()
+
 # zvk_test(name LABEL label SOURCES ... [LIBS ...] [ENV k=v ...] [TIMEOUT s] [SERIAL])
 # One GoogleTest executable; every test in it carries the label of its top folder.
 function(zvk_test name)
@@ -36,8 +43,9 @@ function(zvk_test name)
     set(A_TIMEOUT 120)
   endif()
   add_executable(${name} ${A_SOURCES})
+  set_property(GLOBAL APPEND PROPERTY ZVK_NOT_PROGRAMS ${name})
   zvk_warnings(${name})
-  target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+  target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gmock zvk_test_main Threads::Threads)
   target_compile_definitions(${name} PRIVATE
     ZVK_TEST_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}"
     ZVK_PROGRAM_DIR="${ZVK_PROGRAM_DIR}")
@@ -51,6 +59,10 @@ function(zvk_test name)
   if(A_SERIAL)
     list(APPEND props RUN_SERIAL TRUE)
   endif()
+  if(ZVK_TEST_NAMESPACE)
+    # Each test in a namespace of its own (see the script): no root needed for the controller's ports.
+    set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR ${PROJECT_SOURCE_DIR}/cmake/test-namespace.sh)
+  endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${props})
 endfunction()
 
@@ -61,6 +73,7 @@ function(zvk_bench name)
   endif()
   cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
+  set_property(GLOBAL APPEND PROPERTY ZVK_NOT_PROGRAMS ${name})
   zvk_warnings(${name})
   target_link_libraries(${name} PRIVATE ${A_LIBS} benchmark::benchmark benchmark::benchmark_main Threads::Threads)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench
@@ -92,6 +105,7 @@ function(zvk_fuzz name)
   zvk_fuzz_timeout(limit "${ZVK_FUZZ_SECONDS}")
   cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
+  set_property(GLOBAL APPEND PROPERTY ZVK_NOT_PROGRAMS ${name})
   target_link_libraries(${name} PRIVATE ${A_LIBS})
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz

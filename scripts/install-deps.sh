@@ -8,7 +8,7 @@ packages=(
   qt6-webengine-dev
   zlib1g-dev libminizip-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  python3 socat unzip iproute2 binutils locales
+  python3 socat unzip iproute2 util-linux binutils locales
   tftpd-hpa tftp-hpa
   poppler-utils fonts-liberation2
   libunicorn-dev
@@ -29,7 +29,8 @@ if [ "$(id -u)" -ne 0 ]; then
   fi
   sudo="sudo"
 fi
-echo "Installing: ${missing[*]}"
+echo "Installing: ${missing[*]} (and what they need; apt shows its progress)"
 export DEBIAN_FRONTEND=noninteractive
-$sudo apt-get update -qq
-$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+# apt's own lines show the progress (a first install fetches about 600 MB).
+$sudo apt-get update
+$sudo apt-get install -y --no-install-recommends "${missing[@]}"

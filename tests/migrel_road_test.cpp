@@ -8,9 +8,9 @@
 
 #include "core/project.h"
 #include "fixture.h"
-#include "ids.h"
+#include "wsframe/ids.h"
 #include "make/make.h"
-#include "message_window.h"
+#include "wsframe/message_window.h"
 #include "online_sim.h"
 
 namespace wstest {

@@ -17,14 +17,14 @@
 #include <vector>
 
 #include "core/runtime.h"
-#include "document.h"
+#include "wsframe/document.h"
 #include "download/windows.h"
 #include "fixture.h"
-#include "ids.h"
+#include "wsframe/ids.h"
 #include "make/drvcfg.h"
 #include "make/make.h"
 #include "makeui/config_views.h"
-#include "message_window.h"
+#include "wsframe/message_window.h"
 #include "modal_steps.h"
 #include "online_sim.h"
 #include "platui/widgets.h"

@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -12,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <algorithm>
 #include <string>
 
 namespace fs = std::filesystem;
@@ -188,6 +190,130 @@ TEST(FuzzTimeout, FollowsTheSecondsAsked) {
     EXPECT_NE(command.find(std::string("-max_total_time=") + c.seconds + " "), std::string::npos) << command;
     EXPECT_GE(timeout, c.atLeast) << json;
   }
+}
+
+// run.sh with no display says so in one line before it installs or builds anything; test.sh and
+// run.sh for a user whom the machine gives no namespace say why before they build. Stand-ins on
+// the search path record what was run.
+TEST(RoadScripts, StopBeforeBuildingWithoutADisplayOrANamespace) {
+  struct Case {
+    const char* name;
+    const char* script;
+    const char* env;  // besides PATH
+    bool namespaces;
+    const char* uid;
+    int exit;
+    const char* said;
+    bool built;
+  };
+  const Case cases[] = {
+      {"run.sh, no display", "run.sh", "", true, "1000", 1, "No display: ZVK shows its windows on an X or Wayland display", false},
+      {"run.sh, offscreen", "run.sh", "QT_QPA_PLATFORM=offscreen", true, "1000", 0, "", true},
+      {"run.sh, X display, no namespace", "run.sh", "DISPLAY=:9", false, "1000", 1, "No private network namespace for user", false},
+      {"run.sh, root without namespace", "run.sh", "DISPLAY=:9", false, "0", 0, "", true},
+      {"test.sh, no namespace", "test.sh", "", false, "1000", 1, "No private network namespace for user", false},
+      {"test.sh, namespace", "test.sh", "", true, "1000", 0, "", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scratch s;
+    // The scripts on a tree of their own: the build and the session are stand-ins.
+    for (const char* f : {"run.sh", "test.sh", "namespace.sh", "suite-progress.py"})
+      fs::copy_file(kSource + "/scripts/" + f, (fs::create_directories(s.dir / "scripts"), s.dir / "scripts" / f));
+    const fs::path bin = s.dir / "bin", log = s.dir / "ran";
+    const std::string rec = " >>" + Quote(log.string());
+    Script(s.dir / "scripts/install-deps.sh", "echo deps" + rec);
+    Script(s.dir / "scripts/sample-session.sh", "echo session" + rec);
+    Script(bin / "cmake", "echo cmake" + rec);
+    Script(bin / "ctest", "echo '100% tests passed, 0 tests failed out of 1'");
+    Script(bin / "id", std::string("[ \"$1\" = -un ] && echo someone || echo ") + c.uid);
+    Script(bin / "unshare", c.namespaces ? "exit 0" : "echo 'unshare: unshare failed: Operation not permitted' >&2; exit 1");
+    Script(bin / "nproc", "echo 2");
+    std::string out;
+    const int rc = Shell("env -i PATH=" + Quote(bin.string()) + ":/usr/bin:/bin " + c.env + " /bin/bash " +
+                             Quote((s.dir / "scripts" / c.script).string()),
+                         &out);
+    EXPECT_EQ(rc, c.exit) << out;
+    if (*c.said) {
+      EXPECT_NE(out.find(c.said), std::string::npos) << out;
+      // One line that says what to do.
+      EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
+    }
+    const std::string ran = Slurp(log);
+    EXPECT_EQ(ran.find("cmake") != std::string::npos, c.built) << ran;
+    if (!c.built && std::string(c.name).find("no display") != std::string::npos) {
+      EXPECT_EQ(ran, "");
+    }
+  }
+}
+
+// The sample run's session as run.sh starts it: the simulated controller and ZVK in a network
+// namespace of their own, the program reaching the controller there as the same user, and the
+// controller gone when the program ends. A probe stands in for ZVK.
+TEST(RoadScripts, TheSampleSessionRunsInANamespaceOfItsOwn) {
+  Scratch s;
+  const fs::path bin = s.dir / "bin", run = s.dir / "run", seen = s.dir / "seen";
+  fs::create_directories(bin);
+  fs::create_directories(seen);
+  for (const char* f : {"zvksim", "libzvksim.so", "libplat.so"})
+    fs::create_symlink(fs::path(ZVK_PROGRAM_DIR) / f, bin / f);
+  Script(bin / "zvk", R"(dir="$1"
+readlink /proc/self/ns/net >"$dir/netns"
+id -u >"$dir/uid"
+python3 - "$ZVK_SIM_PROBE" >"$dir/answer" <<'PY'
+import socket, sys
+s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+s.settimeout(20)
+s.sendto(b"\x14", (sys.argv[1], 992))
+print(s.recvfrom(512)[0].decode("latin-1"))
+PY)");
+  const std::string addr = "127.0.0.42";
+  std::string out;
+  const int rc = Shell("ZVK_SIM_PROBE=" + addr + " /bin/bash " + Quote(kSource + "/scripts/sample-session.sh") + " " +
+                           Quote(bin.string()) + " " + Quote(run.string()) + " " + addr + " " + Quote(seen.string()),
+                       &out);
+  ASSERT_EQ(rc, 0) << out << Slurp(run / "zvksim.log");
+  std::string own;
+  ASSERT_EQ(Shell("readlink /proc/self/ns/net", &own), 0);
+  EXPECT_NE(Slurp(seen / "netns"), own);
+  EXPECT_EQ(Slurp(seen / "uid"), std::to_string(::getuid()) + "\n");
+  EXPECT_EQ(Slurp(seen / "answer").rfind("XKJ", 0), 0u) << Slurp(seen / "answer") << Slurp(run / "zvksim.log");
+  // The controller ended with the program (the bracket keeps pgrep's own shell out).
+  std::string left;
+  Shell("pgrep -f " + Quote("zvksi[m].*" + (run / "drives").string()) + " || true", &left);
+  EXPECT_EQ(left, "");
+}
+
+// The suite's short form: a failed test named at once with its output at the end, ctest's closing
+// lines as they are, everything in the log.
+TEST(RoadScripts, TheSuiteProgressNamesFailuresAndShowsTheirOutputLast) {
+  Scratch s;
+  const fs::path last = s.dir / "LastTest.log", log = s.dir / "ctest.log", in = s.dir / "in";
+  std::ofstream(last) << "1/2 Testing: A.Passes\n1/2 Test: A.Passes\nOutput:\n"
+                         "----------------------------------------------------------\nquiet\n<end of output>\n"
+                         "2/2 Testing: A.Fails\n2/2 Test: A.Fails\nOutput:\n"
+                         "----------------------------------------------------------\nthe reason it failed\n"
+                         "<end of output>\n";
+  std::ofstream(in) << "Test project /x\n      Start  1: A.Passes\n"
+                       " 1/2 Test #1: A.Passes ............................................   Passed    0.01 sec\n"
+                       " 2/2 Test #2: A.Fails .............................................***Failed    0.02 sec\n"
+                       " 3/3 Test #3: P/B.Skips/X  # GetParam() = X ......................***Skipped   0.01 sec\n\n"
+                       "50% tests passed, 1 tests failed out of 2\n\nThe following tests FAILED:\n"
+                       "\t  2 - A.Fails (Failed)\n";
+  std::string out;
+  ASSERT_EQ(Shell("python3 " + Quote(kSource + "/scripts/suite-progress.py") + " " + Quote(log.string()) + " " +
+                      Quote(last.string()) + " <" + Quote(in.string()),
+                  &out),
+            0);
+  EXPECT_NE(out.find("FAILED A.Fails (Failed, 0.02 s)"), std::string::npos) << out;
+  EXPECT_EQ(out.find("FAILED P/B"), std::string::npos) << out;
+  EXPECT_NE(out.find("\n50% tests passed, 1 tests failed out of 2\n"), std::string::npos) << out;
+  const auto tail = out.find("===== output of A.Fails\nthe reason it failed");
+  EXPECT_NE(tail, std::string::npos) << out;
+  EXPECT_GT(tail, out.find("tests passed")) << out;
+  EXPECT_EQ(out.find("quiet"), std::string::npos) << out;
+  EXPECT_EQ(out.find("Passed    0.01"), std::string::npos) << out;
+  EXPECT_EQ(Slurp(log), Slurp(in));
 }
 
 }  // namespace

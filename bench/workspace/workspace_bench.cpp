@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "message_log.h"
+#include "wsframe/message_log.h"
 
 namespace {
 

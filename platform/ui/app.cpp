@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QThread>
 #include <atomic>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -76,7 +77,36 @@ QMessageBox::Icon IconOf(unsigned flags) {
   }
 }
 
+// The offscreen and minimal platforms have no window manager: every raise() or size hint of a
+// window says so once more ("This plugin does not support raise()"), which buries what matters
+// in a test's or an offscreen run's output. Those notices go; every other message passes on.
+QtMessageHandler s_nextHandler = nullptr;
+
+bool IsWindowManagerNotice(const QString& text) {
+  static const char* const kNotices[] = {"raise()", "lower()", "propagateSizeHints()", "setParent!",
+                                         "setting window opacity", "setting window masks",
+                                         "grabbing the keyboard", "grabbing the mouse", "QCursor::setPos()"};
+  static const QLatin1String kPrefix("This plugin does not support ");
+  if (!text.startsWith(kPrefix)) return false;
+  for (const char* notice : kNotices)
+    if (QStringView(text).mid(kPrefix.size()).startsWith(QLatin1String(notice))) return true;
+  return false;
+}
+
+void QuietPlatformNotices(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+  if (type == QtWarningMsg && IsWindowManagerNotice(text)) return;
+  if (s_nextHandler)
+    s_nextHandler(type, context, text);
+  else
+    fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, text)));
+}
+
 }  // namespace
+
+void QuietWindowManagerNotices() {
+  QtMessageHandler before = qInstallMessageHandler(QuietPlatformNotices);
+  if (before != QuietPlatformNotices) s_nextHandler = before;
+}
 
 QApplication& EnsureApplication(int& argc, char** argv) {
   static bool wired = false;
@@ -90,6 +120,8 @@ QApplication& EnsureApplication(int& argc, char** argv) {
     s_argv.push_back(nullptr);
     // Lives until the process ends: Qt wants one application object for the whole run.
     app = new QApplication(s_argc, s_argv.data());
+    const QString platform = QGuiApplication::platformName();
+    if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal")) QuietWindowManagerNotices();
   }
   if (!wired) {
     wired = true;

@@ -11,11 +11,11 @@
 #include <QVBoxLayout>
 #include <cctype>
 
-#include "ansi_text.h"
+#include "wsframe/ansi_text.h"
 #include "app.h"
 #include "plat/resources.h"
 #include "plat/text.h"
-#include "message_box.h"
+#include "wsframe/message_box.h"
 
 namespace ws {
 

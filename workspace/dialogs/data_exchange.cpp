@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "core/services.h"
-#include "message_box.h"
+#include "wsframe/message_box.h"
 #include "plat/resources.h"
 
 namespace ws {

@@ -7,9 +7,9 @@
 #include "core/util.h"
 #include "plat/files.h"
 #include "plat/resources.h"
-#include "ws_strings.h"
-#include "ids.h"
-#include "message_box.h"
+#include "wsframe/ws_strings.h"
+#include "wsframe/ids.h"
+#include "wsframe/message_box.h"
 
 namespace ws {
 

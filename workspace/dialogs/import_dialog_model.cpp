@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "core/module_params.h"
-#include "message_box.h"
+#include "wsframe/message_box.h"
 #include "plat/resources.h"
 
 namespace ws {

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "message_box.h"
+#include "wsframe/message_box.h"
 #include "plat/resources.h"
 
 namespace ws {

@@ -7,6 +7,7 @@
 
 #include "core/project.h"
 #include "data_exchange.h"
+#include "wsframe/module_open.h"
 
 namespace ws {
 
@@ -33,14 +34,6 @@ std::vector<core::ModuleEntry*> ListModules(const core::CProject& p, int languag
                                             bool excludeImported = false, bool modulesOnly = false);
 // "Name" and "Comment" of a list row.
 std::string ModuleRowName(const core::ModuleEntry& e);
-
-struct ModuleOpenConfig {
-  std::string caption;
-  bool excludeImported = false;
-  bool modulesOnly = false;
-  bool offerImport = false;
-  int languageFilter = 0, typeFilter = 0;  // of the full combos
-};
 
 class ModuleOpenModel {
  public:

@@ -16,10 +16,10 @@
 
 #include "core/projects.h"
 #include "dialog_parts.h"
-#include "ids.h"
+#include "wsframe/ids.h"
 #include "platui/icons.h"
 #include "platui/widgets.h"
-#include "ws_strings.h"
+#include "wsframe/ws_strings.h"
 
 namespace ws {
 

@@ -7,12 +7,12 @@
 #include "core/projects.h"
 #include "core/runtime.h"
 #include "core/services.h"
-#include "ids.h"
-#include "message_box.h"
+#include "wsframe/ids.h"
+#include "wsframe/message_box.h"
 #include "plat/files.h"
 #include "plat/resources.h"
 #include "plat/text.h"
-#include "ws_strings.h"
+#include "wsframe/ws_strings.h"
 
 namespace ws {
 

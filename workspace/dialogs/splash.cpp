@@ -11,6 +11,7 @@
 #include "about_tips.h"
 #include "core/version.h"
 #include "plat/sound.h"
+#include "wsframe/message_box.h"
 
 namespace ws {
 
@@ -76,6 +77,8 @@ void CSplashWnd::ShowSplashScreen(QWidget* owner) {
   const QPixmap pm = Picture();
   if (pm.isNull()) return;
   g_splash = new CSplashWnd(owner, pm);
+  // A box hides the splash first.
+  SetBeforeMessageBox(&CSplashWnd::HideSplashScreen);
   g_splash->show();
   g_splash->repaint();
   plat::PlaySoundFileAsync("Alive And Kicking.wav");

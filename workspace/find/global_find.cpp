@@ -8,7 +8,7 @@
 #include <QPushButton>
 
 #include "editorsui/alloc_operand_dlg.h"
-#include "ansi_text.h"
+#include "wsframe/ansi_text.h"
 #include "core/project.h"
 #include "ladder/find.h"
 

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "plat/resources.h"
-#include "ws_strings.h"
+#include "wsframe/ws_strings.h"
 
 namespace {
 

@@ -152,7 +152,7 @@ CPrintAbortDlg::CPrintAbortDlg(QWidget* parent) : QDialog(parent) {
 
 void CPrintAbortDlg::SetPage(unsigned page) { progress_->setText(QString("Page %1").arg(page)); }
 
-void PrintProject(const char* part) {
+void RunProjectPrint(const char* part) {
   if (!core::IsProjectOpen() || core::PrintIsBusy()) return;
   core::CProject& project = core::GetProject();
   core::PrintInvalidateMetrics();

@@ -1,5 +1,5 @@
 // The windows of the project printout: the Print Project dialog (433), the abort dialog (434),
-// and PrintProject, the one entry of every print command.
+// and RunProjectPrint, the printout behind the one entry of every print command.
 #pragma once
 #include <QDialog>
 #include <functional>
@@ -8,6 +8,7 @@
 
 #include "plat/messages.h"
 #include "project_print.h"
+#include "wsframe/print_entry.h"
 
 class QCheckBox;
 class QLabel;
@@ -43,7 +44,8 @@ class CPrintAbortDlg : public QDialog {
   QLabel* progress_;
 };
 
-// Every print command: null or empty for the whole printout with the dialog, else the part name.
-void PrintProject(const char* part);
+// What every print command runs (through PrintProject): null or empty for the whole printout
+// with the dialog, else the part name.
+void RunProjectPrint(const char* part);
 
 }  // namespace ws

@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "core/project.h"
-#include "message_box.h"
+#include "wsframe/message_box.h"
 #include "plat/resources.h"
 #include "plat/text.h"
 

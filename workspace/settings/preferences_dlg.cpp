@@ -25,7 +25,7 @@
 #include "platui/printer.h"
 #include "dialog_parts.h"
 #include "platui/widgets.h"
-#include "message_box.h"
+#include "wsframe/message_box.h"
 #include "plat/resources.h"
 
 namespace ws {

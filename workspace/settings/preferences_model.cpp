@@ -9,15 +9,15 @@
 #include "core/util.h"
 #include "core/version.h"
 #include "editors/stl_notation.h"
-#include "ids.h"
+#include "wsframe/ids.h"
 #include "ladder/options.h"
 #include "mdi_client.h"
-#include "message_box.h"
+#include "wsframe/message_box.h"
 #include "plat/files.h"
 #include "plat/ini.h"
 #include "plat/resources.h"
 #include "plat/text.h"
-#include "ws_strings.h"
+#include "wsframe/ws_strings.h"
 
 namespace ws {
 

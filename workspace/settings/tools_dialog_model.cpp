@@ -2,7 +2,7 @@
 
 #include "core/runtime.h"
 #include "core/services.h"
-#include "message_box.h"
+#include "wsframe/message_box.h"
 #include "plat/resources.h"
 #include "plat/text.h"
 

@@ -40,7 +40,7 @@
 #include "core/util.h"
 #include "core/version.h"
 #include "download/windows.h"
-#include "document.h"
+#include "wsframe/document.h"
 #include "editors/operand.h"
 #include "controller_settings_dlg.h"
 #include "export_dialog.h"
@@ -55,7 +55,7 @@
 #include "preferences_dlg.h"
 #include "platui/filedialog.h"
 #include "editors/project_glue.h"
-#include "ids.h"
+#include "wsframe/ids.h"
 #include "main_frame.h"
 #include "plat/files.h"
 #include "plat/ini.h"
@@ -71,7 +71,7 @@
 #include "project_tree.h"
 #include "editorsui/stl_editor.h"
 #include "editorsui/stl_editor_frame.h"
-#include "ws_strings.h"
+#include "wsframe/ws_strings.h"
 #include "timer/delta_timer.h"
 
 namespace ws {
@@ -205,7 +205,6 @@ class QtModuleDialogs : public core::ModuleDialogs {
 }  // namespace
 
 CZVKApp& GetApp() { return *g_app; }
-WindowHost& Host() { return *g_app; }
 
 WindowFrame* CZVKApp::MainFrame() const { return frame_.get(); }
 
@@ -218,6 +217,7 @@ void OpenWebAddress(const std::string& url) {
 
 CZVKApp::CZVKApp() {
   g_app = this;
+  SetHost(this);
   RegisterWorkspaceStrings();
   router_.SetChain([this] {
     std::vector<platui::CommandTarget*> chain;
@@ -248,7 +248,10 @@ CZVKApp::~CZVKApp() {
   if (download::GetWindowContext().owner == onlineOwner_) download::SetWindowContext({});
   if (onlineOwner_ != 0) plat::DestroyWindowTarget(onlineOwner_);
   frame_.reset();
-  if (g_app == this) g_app = nullptr;
+  if (g_app == this) {
+    g_app = nullptr;
+    SetHost(nullptr);
+  }
 }
 
 core::ModuleDialogs& CZVKApp::ModuleDialogs() {
@@ -296,7 +299,7 @@ void CZVKApp::InstallCoreServices() {
   a.messageBox = [](std::string_view text, unsigned flags) { return DoMessageBox(text, flags); };
   a.messageWindow = [](std::string_view text) { MessageWindowPrintf("%.*s", static_cast<int>(text.size()), text.data()); };
   a.updateProjectViews = [this](int hint, const core::ModuleEntry* e) { UpdateProjectViews(hint, e); };
-  a.printProject = [](const std::string& part) { PrintProject(part.c_str()); };
+  a.printProject = [](const std::string& part) { RunProjectPrint(part.c_str()); };
   InstallPrintServices();
   auto docOf = [this](const std::string& path) -> CDocument* {
     for (CDocument* d : Documents())
@@ -1380,6 +1383,10 @@ bool CZVKApp::ChooseDocumentationFile() {
 QWidget* CZVKApp::CreateViewFor(CDocument& doc) const {
   auto it = viewFactories_.find(doc.Template());
   return it != viewFactories_.end() && it->second ? it->second(doc) : nullptr;
+}
+
+void CZVKApp::RefreshViewFor(CDocument& doc) {
+  if (auto* v = dynamic_cast<CAllocView*>(doc.View())) v->Refill();
 }
 
 void CZVKApp::GlobalFindCommand() {

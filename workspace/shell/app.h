@@ -10,14 +10,14 @@
 #include "core/module_commands.h"
 #include "core/settings.h"
 #include "plat/messages.h"
-#include "document.h"
-#include "message_box.h"
-#include "message_window.h"
+#include "wsframe/document.h"
+#include "wsframe/message_box.h"
+#include "wsframe/message_window.h"
 #include "online_windows.h"
 #include "platui/commands.h"
 #include "platui/doctemplates.h"
-#include "rules.h"
-#include "window_host.h"
+#include "wsframe/rules.h"
+#include "wsframe/window_host.h"
 
 class QWidget;
 
@@ -134,6 +134,7 @@ class CZVKApp : public platui::CommandTarget,
   // placeholder view otherwise).
   void SetViewFactory(int tpl, ViewFactory factory) override { viewFactories_[tpl] = std::move(factory); }
   QWidget* CreateViewFor(CDocument& doc) const override;
+  void RefreshViewFor(CDocument& doc) override;
 
   // CommandTarget: the application commands.
   bool OnCommand(unsigned id) override;

@@ -9,10 +9,10 @@
 #include <QToolBar>
 
 #include "app.h"
-#include "ids.h"
+#include "wsframe/ids.h"
 #include "main_frame.h"
 #include "web_browser_model.h"
-#include "ws_strings.h"
+#include "wsframe/ws_strings.h"
 
 namespace ws {
 

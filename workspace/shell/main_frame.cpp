@@ -26,23 +26,23 @@
 #include "core/project.h"
 #include "core/runtime.h"
 #include "core/tools.h"
-#include "document.h"
+#include "wsframe/document.h"
 #include "editors/stl_notation.h"
-#include "ids.h"
+#include "wsframe/ids.h"
 #include "ladderui/ladder_editor.h"
 #include "mdi_client.h"
 #include "platui/buttonpad.h"
 #include "platui/enter_combo.h"
 #include "platui/icons.h"
 #include "platui/widgets.h"
-#include "menu_data.h"
-#include "message_window.h"
+#include "wsframe/menu_data.h"
+#include "wsframe/message_window.h"
 #include "plat/ini.h"
 #include "platui/widgets.h"
 #include "project_tree.h"
 #include "editorsui/stl_editor.h"
 #include <QTimer>
-#include "ws_strings.h"
+#include "wsframe/ws_strings.h"
 
 namespace ws {
 

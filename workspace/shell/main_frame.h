@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "core/records.h"
-#include "find_replace.h"
+#include "wsframe/find_replace.h"
 #include "platui/buttonpad.h"
 #include "platui/commands.h"
 #include "platui/mdi.h"
-#include "window_host.h"
+#include "wsframe/window_host.h"
 
 class QComboBox;
 class QMdiSubWindow;

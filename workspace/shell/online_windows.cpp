@@ -13,15 +13,15 @@
 #include "plat/text.h"
 
 #include "online_windows.h"
-#include "document.h"
+#include "wsframe/document.h"
 #include "download/windows.h"
 #include "filewindowui/views.h"
-#include "message_window.h"
+#include "wsframe/message_window.h"
 #include "project_dialogs_model.h"
 #include "upload/upload.h"
 #include "uploadui/upload_dialog.h"
-#include "find_replace.h"
-#include "ids.h"
+#include "wsframe/find_replace.h"
+#include "wsframe/ids.h"
 #include "onlineaccess/interface_ci.h"
 #include "displayui/online_view.h"
 #include "panelui/breakpoints_view.h"
@@ -31,7 +31,7 @@
 #include "editorsui/stl_editor.h"
 #include "editorsui/stl_editor_frame.h"
 #include "stlviewui/stl_view.h"
-#include "rules.h"
+#include "wsframe/rules.h"
 
 namespace ws {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platui/commands.h"
-#include "window_host.h"
+#include "wsframe/window_host.h"
 
 class QWidget;
 

@@ -7,13 +7,13 @@
 
 #include "app.h"
 #include "core/util.h"
-#include "ids.h"
+#include "wsframe/ids.h"
 #include "main_frame.h"
 #include "platui/widgets.h"
 #include "project_print_dlg.h"
 #include "plat/resources.h"
 #include "tree_images.h"
-#include "ws_strings.h"
+#include "wsframe/ws_strings.h"
 
 namespace ws {
 

@@ -4,7 +4,7 @@
 #include <QDockWidget>
 #include <QTreeWidget>
 
-#include "document.h"
+#include "wsframe/document.h"
 #include "platui/commands.h"
 #include "project_tree_model.h"
 

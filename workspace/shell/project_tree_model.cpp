@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-#include "ids.h"
-#include "ws_strings.h"
+#include "wsframe/ids.h"
+#include "wsframe/ws_strings.h"
 
 namespace ws {
 

@@ -10,15 +10,15 @@
 
 #include <QTest>
 
-#include "document.h"
+#include "wsframe/document.h"
 #include "fixture.h"
 #include "logo_button.h"
 #include "main_frame.h"
-#include "ids.h"
-#include "message_window.h"
+#include "wsframe/ids.h"
+#include "wsframe/message_window.h"
 #include "platui/filedialog.h"
-#include "rules.h"
-#include "ws_strings.h"
+#include "wsframe/rules.h"
+#include "wsframe/ws_strings.h"
 
 namespace wstest {
 namespace {

@@ -5,9 +5,9 @@
 #include "app.h"
 #include "makeui/config_views.h"
 #include "core/project.h"
-#include "document.h"
+#include "wsframe/document.h"
 #include "fixture.h"
-#include "ids.h"
+#include "wsframe/ids.h"
 #include "main_frame.h"
 
 namespace wstest {

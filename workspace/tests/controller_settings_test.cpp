@@ -17,7 +17,7 @@
 
 #include "controller_settings_dlg.h"
 #include "core/util.h"
-#include "ids.h"
+#include "wsframe/ids.h"
 #include "platui/widgets.h"
 
 namespace {

@@ -4,10 +4,10 @@
 
 #include "global_find.h"
 #include "fixture.h"
-#include "ids.h"
-#include "message_window.h"
+#include "wsframe/ids.h"
+#include "wsframe/message_window.h"
 #include "editorsui/stl_editor.h"
-#include "document.h"
+#include "wsframe/document.h"
 #include "editors/alloclist.h"
 #include "editors/project_glue.h"
 #include "editors/operand.h"

@@ -15,7 +15,7 @@
 #include "core/util.h"
 #include "export_dialog_model.h"
 #include "import_dialog_model.h"
-#include "ids.h"
+#include "wsframe/ids.h"
 #include "platui/widgets.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 
-#include "ids.h"
+#include "wsframe/ids.h"
 #include "library_pages.h"
 #include "platui/filedialog.h"
 

@@ -9,11 +9,11 @@
 #include <QToolBar>
 #include <QToolButton>
 
-#include "document.h"
+#include "wsframe/document.h"
 #include "fixture.h"
-#include "ids.h"
+#include "wsframe/ids.h"
 #include "logo_button.h"
-#include "menu_data.h"
+#include "wsframe/menu_data.h"
 #include "platui/buttonpad.h"
 #include "platui/icons.h"
 

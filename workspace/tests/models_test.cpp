@@ -4,12 +4,12 @@
 
 #include <set>
 
-#include "menu_data.h"
-#include "message_log.h"
+#include "wsframe/menu_data.h"
+#include "wsframe/message_log.h"
 #include "platui/commands.h"
 #include "platui/doctemplates.h"
 #include "platui/mdi.h"
-#include "rules.h"
+#include "wsframe/rules.h"
 
 namespace {
 

@@ -18,9 +18,9 @@
 
 #include "backend/object.h"
 #include "core/module_params.h"
-#include "ids.h"
+#include "wsframe/ids.h"
 #include "jobs/jobs.h"
-#include "message_window.h"
+#include "wsframe/message_window.h"
 #include "module_call_dlg.h"
 #include "module_dialogs.h"
 #include "platui/widgets.h"

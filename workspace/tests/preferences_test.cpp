@@ -18,7 +18,7 @@
 #include "controller_settings_dlg.h"
 #include "core/version.h"
 #include "editors/stl_notation.h"
-#include "ids.h"
+#include "wsframe/ids.h"
 #include "mdi_client.h"
 #include "platui/choosers.h"
 #include "platui/printer.h"

@@ -12,11 +12,11 @@
 
 #include "core/print.h"
 #include "core/util.h"
-#include "document.h"
+#include "wsframe/document.h"
 #include "ladder/network.h"
 #include "main_frame.h"
 #include "fixture.h"
-#include "ids.h"
+#include "wsframe/ids.h"
 #include "makeui/config_views.h"
 #include "project_tree.h"
 #include "recording_printer.h"

@@ -13,9 +13,9 @@
 
 #include "project_dialogs.h"
 #include "platui/widgets.h"
-#include "ids.h"
+#include "wsframe/ids.h"
 #include "project_dialogs_model.h"
-#include "ws_strings.h"
+#include "wsframe/ws_strings.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "about_tips.h"
 #include "core/version.h"
 #include "fixture.h"
-#include "message_box.h"
+#include "wsframe/message_box.h"
 #include "plat/sound.h"
 #include "splash.h"
 

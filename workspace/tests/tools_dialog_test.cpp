@@ -9,7 +9,7 @@
 #include <QTest>
 #include <QTimer>
 
-#include "ids.h"
+#include "wsframe/ids.h"
 #include "platui/widgets.h"
 #include "tools_dialog_model.h"
 

@@ -12,13 +12,13 @@
 #include <QTreeWidget>
 #include <filesystem>
 
-#include "document.h"
+#include "wsframe/document.h"
 #include "editors/stl_notation.h"
 #include "export_dialog.h"
 #include "export_dialog_model.h"
 #include "fixture.h"
-#include "ids.h"
-#include "menu_data.h"
+#include "wsframe/ids.h"
+#include "wsframe/menu_data.h"
 #include "platui/filedialog.h"
 #include "platui/widgets.h"
 #include "project_tree.h"

@@ -8,13 +8,13 @@
 #include <QTest>
 #include <QVBoxLayout>
 
-#include "document.h"
-#include "dummy_view.h"
+#include "wsframe/document.h"
+#include "wsframe/dummy_view.h"
 #include "fixture.h"
-#include "ids.h"
+#include "wsframe/ids.h"
 #include "mdi_client.h"
 #include "platui/enter_combo.h"
-#include "window_icons.h"
+#include "wsframe/window_icons.h"
 
 namespace wstest {
 namespace {

@@ -12,13 +12,13 @@
 #include <QToolButton>
 
 #include "core/records.h"
-#include "document.h"
-#include "find_replace.h"
+#include "wsframe/document.h"
+#include "wsframe/find_replace.h"
 #include "fixture.h"
-#include "ids.h"
+#include "wsframe/ids.h"
 #include "mdi_client.h"
-#include "message_log.h"
-#include "message_window.h"
+#include "wsframe/message_log.h"
+#include "wsframe/message_window.h"
 
 namespace wstest {
 namespace {

@@ -13,9 +13,9 @@
 #include <unistd.h>
 
 #include "app.h"
-#include "ids.h"
+#include "wsframe/ids.h"
 #include "editorsui/stl_frame_model.h"
-#include "ws_strings.h"
+#include "wsframe/ws_strings.h"
 
 namespace ws {
 

@@ -5,7 +5,7 @@
 #include <functional>
 #include <memory>
 
-#include "document.h"
+#include "wsframe/document.h"
 #include "platui/commands.h"
 #include "web_browser_model.h"
 

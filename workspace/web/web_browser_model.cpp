@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "rules.h"
+#include "wsframe/rules.h"
 
 namespace ws {
 

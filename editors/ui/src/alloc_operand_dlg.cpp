@@ -10,7 +10,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include "ansi_text.h"
+#include "wsframe/ansi_text.h"
 #include "core/project.h"
 #include "editors/project_glue.h"
 

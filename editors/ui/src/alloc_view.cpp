@@ -14,19 +14,19 @@
 #include <QScreen>
 #include <cstdio>
 
-#include "ansi_text.h"
-#include "window_host.h"
+#include "wsframe/ansi_text.h"
+#include "wsframe/window_host.h"
 #include "core/project.h"
 #include "core/projects.h"
-#include "document.h"
+#include "wsframe/document.h"
 #include "editors/project_glue.h"
-#include "ids.h"
-#include "message_box.h"
+#include "wsframe/ids.h"
+#include "wsframe/message_box.h"
 #include "plat/messages.h"
 #include "plat/resources.h"
 #include "plat/sound.h"
 #include "platui/widgets.h"
-#include "project_print_dlg.h"
+#include "wsframe/print_entry.h"
 
 namespace ws {
 

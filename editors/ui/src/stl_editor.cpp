@@ -13,19 +13,19 @@
 
 #include "editorsui/alloc_operand_dlg.h"
 #include "editorsui/alloc_view.h"
-#include "ansi_text.h"
-#include "window_host.h"
+#include "wsframe/ansi_text.h"
+#include "wsframe/window_host.h"
 #include "core/project.h"
 #include "editors/project_glue.h"
-#include "ids.h"
+#include "wsframe/ids.h"
 #include "jobs/jobs.h"
-#include "message_box.h"
-#include "message_window.h"
-#include "module_save_as.h"
+#include "wsframe/message_box.h"
+#include "wsframe/message_window.h"
+#include "wsframe/module_save_as.h"
 #include "plat/resources.h"
 #include "plat/sound.h"
 #include "platui/widgets.h"
-#include "ws_strings.h"
+#include "wsframe/ws_strings.h"
 
 namespace ws {
 

@@ -5,10 +5,10 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
-#include "window_host.h"
-#include "ids.h"
+#include "wsframe/window_host.h"
+#include "wsframe/ids.h"
 #include "editorsui/stl_editor.h"
-#include "ws_strings.h"
+#include "wsframe/ws_strings.h"
 
 namespace ws {
 

@@ -10,17 +10,17 @@
 #include <QPainter>
 #include <QScreen>
 
-#include "ansi_text.h"
-#include "window_host.h"
+#include "wsframe/ansi_text.h"
+#include "wsframe/window_host.h"
 #include "core/project.h"
 #include "core/projects.h"
-#include "ids.h"
-#include "message_box.h"
+#include "wsframe/ids.h"
+#include "wsframe/message_box.h"
 #include "plat/resources.h"
 #include "plat/sound.h"
 #include "platui/widgets.h"
-#include "project_print_dlg.h"
-#include "ws_strings.h"
+#include "wsframe/print_entry.h"
+#include "wsframe/ws_strings.h"
 
 namespace ws {
 

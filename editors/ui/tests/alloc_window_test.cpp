@@ -9,10 +9,10 @@
 #include <thread>
 
 #include "editorsui/alloc_view.h"
-#include "document.h"
+#include "wsframe/document.h"
 #include "editors/project_glue.h"
 #include "fixture.h"
-#include "ids.h"
+#include "wsframe/ids.h"
 #include "jobs/jobs.h"
 #include "plat/sound.h"
 

@@ -6,9 +6,9 @@
 #include <QHeaderView>
 #include <QTest>
 
-#include "document.h"
+#include "wsframe/document.h"
 #include "fixture.h"
-#include "ids.h"
+#include "wsframe/ids.h"
 #include "editorsui/strings_editor.h"
 
 namespace wstest {

@@ -16,11 +16,11 @@
 #include <QWheelEvent>
 #include <cstdio>
 
-#include "window_host.h"
+#include "wsframe/window_host.h"
 #include "core/project.h"
 #include "core/services.h"
 #include "editors/stl_document.h"
-#include "ids.h"
+#include "wsframe/ids.h"
 #include "jobs/jobs.h"
 #include "core/util.h"
 #include "core/module_commands.h"
@@ -35,18 +35,18 @@
 #include "editorsui/alloc_operand_dlg.h"
 #include "ladderui/ladder_frame.h"
 #include "ladderui/ladder_tooltip.h"
-#include "menu_data.h"
-#include "module_dialogs_model.h"
-#include "module_save_as.h"
-#include "message_box.h"
-#include "message_window.h"
+#include "wsframe/menu_data.h"
+#include "wsframe/module_open.h"
+#include "wsframe/module_save_as.h"
+#include "wsframe/message_box.h"
+#include "wsframe/message_window.h"
 #include "plat/files.h"
-#include "project_print_dlg.h"
-#include "rules.h"
+#include "wsframe/print_entry.h"
+#include "wsframe/rules.h"
 #include "editorsui/stl_editor.h"
 #include "plat/resources.h"
 #include "qt_painter.h"
-#include "ws_strings.h"
+#include "wsframe/ws_strings.h"
 
 namespace ws {
 

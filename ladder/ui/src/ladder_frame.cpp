@@ -6,12 +6,12 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
-#include "window_host.h"
-#include "ids.h"
+#include "wsframe/window_host.h"
+#include "wsframe/ids.h"
 #include "ladderui/ladder_editor.h"
 #include "ladderui/ladder_online.h"
 #include "editorsui/stl_frame_model.h"
-#include "ws_strings.h"
+#include "wsframe/ws_strings.h"
 
 namespace ws {
 

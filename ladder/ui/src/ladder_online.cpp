@@ -6,12 +6,12 @@
 #include <QScrollBar>
 #include <QTimer>
 
-#include "window_host.h"
+#include "wsframe/window_host.h"
 #include "core/project.h"
 #include "core/util.h"
 #include "displayui/online_view.h"
 #include "editors/project_glue.h"
-#include "ids.h"
+#include "wsframe/ids.h"
 #include "ladder/options.h"
 #include "ladderui/ladder_editor.h"
 #include "panelui/breakpoints_view.h"

@@ -15,11 +15,10 @@
 #include <filesystem>
 #include <functional>
 
-#include "find_replace.h"
+#include "wsframe/find_replace.h"
 #include "fixture.h"
-#include "ids.h"
+#include "wsframe/ids.h"
 #include "jobs/jobs.h"
-#include "main_frame.h"
 #include "ladder/document.h"
 #include "ladder/metrics.h"
 #include "ladderui/ladder_editor.h"

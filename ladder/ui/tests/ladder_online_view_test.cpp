@@ -7,7 +7,7 @@
 #include <filesystem>
 
 #include "fixture.h"
-#include "ids.h"
+#include "wsframe/ids.h"
 #include "ladder/document.h"
 #include "ladder/metrics.h"
 #include "ladderui/ladder_editor.h"

@@ -11,9 +11,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "find_replace.h"
+#include "wsframe/find_replace.h"
 #include "fixture.h"
-#include "ids.h"
+#include "wsframe/ids.h"
 #include "ladder/document.h"
 #include "ladder/metrics.h"
 #include "ladderui/ladder_editor.h"

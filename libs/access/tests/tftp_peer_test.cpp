@@ -11,6 +11,7 @@
 
 #include "engine.h"
 #include "peers.h"
+#include "support/low_ports.h"
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
@@ -59,7 +60,8 @@ Result Wait(unsigned msg) {
 class TftpPeerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (geteuid() != 0) GTEST_SKIP() << "port 69 needs root";
+    const std::string refused = testsupport::LowPortRefused(69);
+    if (!refused.empty()) GTEST_SKIP() << refused;
     char tmpl[] = "/tmp/kobalink-peer-XXXXXX";
     pc = mkdtemp(tmpl);
   }

@@ -13,6 +13,7 @@
 
 #include "engine.h"
 #include "peers.h"
+#include "support/low_ports.h"
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
@@ -151,9 +152,22 @@ class TftpTest : public ::testing::Test {
     return o;
   }
   TftpTest() : engine(Options()) {}
-  void Start(int host) {
-    if (geteuid() != 0) GTEST_SKIP() << "tftpd-hpa needs root for port 69";
+  // Skipped here, before the body: a skip in Start would only leave Start.
+  void SetUp() override {
+    const std::string refused = testsupport::LowPortRefused(69);
+    if (!refused.empty()) GTEST_SKIP() << refused;
     if (access(kServer, X_OK) != 0) GTEST_SKIP() << kServer << " is not installed (scripts/install-deps.sh)";
+    if (GroupsLocked())
+      GTEST_SKIP() << "tftpd-hpa sets its supplementary groups, which the user namespace of a user who is not root "
+                      "forbids; as root the test runs";
+  }
+  // A user namespace made without privilege denies setgroups.
+  static bool GroupsLocked() {
+    std::ifstream f("/proc/self/setgroups");
+    std::string state;
+    return f >> state && state == "deny";
+  }
+  void Start(int host) {
     ASSERT_TRUE(server.Start(host)) << "tftpd-hpa did not start";
     ASSERT_EQ(engine.Connect(4, ("TCPIP " + plat::FormatIPv4(server.addr)).c_str()), 0);
     char tmpl[] = "/tmp/kobalink-pc-XXXXXX";

@@ -9,12 +9,14 @@
 #include <vector>
 
 #include "search/nesklar.h"
+#include "support/low_ports.h"
 #include "support/no_threads.h"
 
 namespace {
 
 TEST(Threads, LoadWithoutThreadsStaysLoadedAndSilent) {
-  if (geteuid() != 0) GTEST_SKIP() << "port 990 needs root; without it no thread is tried";
+  const std::string refused = testsupport::LowPortRefused(990);
+  if (!refused.empty()) GTEST_SKIP() << refused << "; without it no thread is tried";
   const int code = testsupport::InChildWithoutThreads([] {
     const std::string path = std::string(ZVK_PROGRAM_DIR) + "/Nesklar.so";
     void* lib = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);

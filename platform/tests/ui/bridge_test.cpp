@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <string>
+#include <vector>
 #include <thread>
 
 #include "plat/messages.h"
@@ -138,3 +140,30 @@ TEST(QtBridge, MessageBoxFromWorkerRunsOnUiThread) {
 }
 
 }  // namespace
+
+namespace {
+std::vector<std::string>* g_seen = nullptr;
+void Capture(QtMsgType, const QMessageLogContext&, const QString& text) {
+  if (g_seen) g_seen->push_back(text.toStdString());
+}
+}  // namespace
+
+// Offscreen, every raise() of a window said the platform cannot: those notices go, the rest
+// (a real warning, the platform's other refusals such as opening a URL) still reach the log.
+TEST(QtBridge, OffscreenWindowManagerNoticesAreQuietAndTheRestPasses) {
+  App();
+  ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("offscreen"));
+  std::vector<std::string> seen;
+  g_seen = &seen;
+  qInstallMessageHandler(Capture);
+  platui::QuietWindowManagerNotices();
+  qWarning("This plugin does not support raise()");
+  qWarning("This plugin does not support grabbing the mouse");
+  qWarning("This plugin does not support QPlatformServices::openUrl() for 'x'.");
+  qWarning("A real warning");
+  g_seen = nullptr;
+  qInstallMessageHandler(nullptr);
+  platui::QuietWindowManagerNotices();
+  EXPECT_EQ(seen, (std::vector<std::string>{"This plugin does not support QPlatformServices::openUrl() for 'x'.",
+                                            "A real warning"}));
+}

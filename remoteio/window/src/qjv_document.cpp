@@ -2,11 +2,11 @@
 
 #include <QLabel>
 
-#include "window_host.h"
-#include "ids.h"
-#include "message_box.h"
+#include "wsframe/window_host.h"
+#include "wsframe/ids.h"
+#include "wsframe/message_box.h"
 #include "plat/resources.h"
-#include "project_print_dlg.h"
+#include "wsframe/print_entry.h"
 #include "remoteio/link.h"
 #include "remoteioui/commands.h"
 #include "panelui/views.h"
@@ -17,7 +17,7 @@
 #include "remoteioui/online_view.h"
 #include "remoteioui/property_sheet.h"
 #include "editorsui/stl_frame_model.h"
-#include "ws_strings.h"
+#include "wsframe/ws_strings.h"
 
 namespace ws {
 

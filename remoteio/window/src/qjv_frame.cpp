@@ -4,14 +4,14 @@
 #include <QMainWindow>
 #include <QMdiArea>
 
-#include "window_host.h"
-#include "ids.h"
+#include "wsframe/window_host.h"
+#include "wsframe/ids.h"
 #include "riowindow/qjv_document.h"
 #include "remoteioui/graph_view.h"
 #include "remoteioui/konf_view.h"
 #include "remoteioui/online_view.h"
 #include "editorsui/stl_frame_model.h"
-#include "ws_strings.h"
+#include "wsframe/ws_strings.h"
 
 namespace ws {
 

@@ -13,7 +13,7 @@
 #include <fstream>
 
 #include "fixture.h"
-#include "ids.h"
+#include "wsframe/ids.h"
 #include "plat/ini.h"
 #include "core/print.h"
 #include "core/services.h"

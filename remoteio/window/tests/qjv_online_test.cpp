@@ -10,8 +10,7 @@
 #include <QTimer>
 
 #include "fixture.h"
-#include "main_frame.h"
-#include "ids.h"
+#include "wsframe/ids.h"
 #include "online_sim.h"
 #include "plat/ini.h"
 #include "plat/serial.h"

@@ -161,4 +161,21 @@ DeviationButtons AddDeviationButtons(QDialog& dialog, QBoxLayout& layout, std::f
   return b;
 }
 
+EditButtons AddEditButtons(QDialog& dialog, QBoxLayout& layout) {
+  EditButtons b{};
+  auto* row = new QHBoxLayout();
+  b.ok = new QPushButton("OK", &dialog);
+  b.ok->setObjectName("OK_button");
+  b.cancel = new QPushButton("Cancel", &dialog);
+  b.cancel->setObjectName("Cancel_Button");
+  row->addStretch();
+  row->addWidget(b.ok);
+  row->addWidget(b.cancel);
+  layout.addLayout(row);
+  b.status = new QStatusBar(&dialog);
+  b.status->setObjectName("StatusBar");
+  layout.addWidget(b.status);
+  return b;
+}
+
 }  // namespace bcviews

@@ -1,6 +1,6 @@
 // What the main windows and the deviation dialogs of both configurators share: the button bar,
 // the notebook of pages, the status panels, the File and Help menus, the form placement, F1 and
-// the close question; and the deviation dialogs' stepper row.
+// the close question; the deviation dialogs' stepper row and the editing dialogs' OK row.
 #pragma once
 #include <QMainWindow>
 #include <functional>
@@ -74,6 +74,22 @@ class ConfiguratorWindow : public QMainWindow {
   QAction* saveAction_ = nullptr;
 };
 
+// A main window whose common commands go to its program's state, State(): the start-up, Save
+// and the close question.
+template <class Window>
+class StateWindow : public ConfiguratorWindow {
+ public:
+  using ConfiguratorWindow::ConfiguratorWindow;
+
+ protected:
+  bool Start(const std::vector<std::string>& parameters) override { return Self().State().Start(parameters); }
+  void Save() override { Self().State().Save(); }
+  bool CloseQuery() override { return Self().State().CloseQuery(); }
+
+ private:
+  Window& Self() { return static_cast<Window&>(*this); }
+};
+
 // The deviation dialogs' row: up and down step through the deviations, Transfer takes the one
 // shown, Transfer All takes every one and closes, Return closes; below it the status bar.
 struct DeviationButtons {
@@ -82,5 +98,13 @@ struct DeviationButtons {
 };
 DeviationButtons AddDeviationButtons(QDialog& dialog, QBoxLayout& layout, std::function<void(int step)> step,
                                      std::function<void()> transfer, std::function<void()> transferAll);
+
+// The editing dialogs' row: OK and Cancel at the right, below it the status bar. The dialog
+// connects the buttons itself.
+struct EditButtons {
+  QPushButton *ok, *cancel;
+  QStatusBar* status;
+};
+EditButtons AddEditButtons(QDialog& dialog, QBoxLayout& layout);
 
 }  // namespace bcviews

@@ -85,24 +85,13 @@ SlaveEditDialog::SlaveEditDialog(asi::Project& project, const busconfig::TextLis
   for (int k = 0; k < 4; ++k)
     io_[k] = edit(letterEdits[k], letterUpDowns[k], [this, k](bool up) { editor_.StepLetter(4 - k, up); });
   para_ = edit("Para_Edit", "Para_UpDown", [this](bool up) { editor_.StepParameter(up); });
-  auto* buttons = new QHBoxLayout();
-  ok_ = new QPushButton("OK", this);
-  ok_->setObjectName("OK_button");
-  cancel_ = new QPushButton("Cancel", this);
-  cancel_->setObjectName("Cancel_Button");
-  buttons->addStretch();
-  buttons->addWidget(ok_);
-  buttons->addWidget(cancel_);
-  layout->addLayout(buttons);
-  status_ = new QStatusBar(this);
-  status_->setObjectName("StatusBar");
-  layout->addWidget(status_);
+  buttons_ = bcviews::AddEditButtons(*this, *layout);
   resize(408, 140);
-  connect(ok_, &QPushButton::clicked, this, [this] {
+  connect(buttons_.ok, &QPushButton::clicked, this, [this] {
     editor_.Ok(project_);
     accept();
   });
-  connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
+  connect(buttons_.cancel, &QPushButton::clicked, this, &QDialog::reject);
   TranslateForm(*this, texts_);
   for (int r = 0; r < 2; ++r)
     for (int c = 0; c < 9; ++c) {
@@ -125,13 +114,13 @@ void SlaveEditDialog::Refresh() {
   para_->setText(Q(busconfig::HexByteText(editor_.Parameter()).substr(1)));
   hex_->setText(Q(editor_.HexText()));
   for (int k = 0; k < 4; ++k) io_[k]->setText(Q(editor_.Letter(4 - k)));
-  ok_->setEnabled(editor_.OkEnabled());
+  buttons_.ok->setEnabled(editor_.OkEnabled());
 }
 
 bool SlaveEditDialog::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::FocusIn) {
     const char* hint = watched == hex_ ? "Range0_E" : (watched == id_ || watched == para_) ? "Range0_F" : "RangeIOB";
-    status_->showMessage(Q(texts_.TextOf(hint)));
+    buttons_.status->showMessage(Q(texts_.TextOf(hint)));
   }
   if (event->type() != QEvent::KeyPress) return QDialog::eventFilter(watched, event);
   auto* key = static_cast<QKeyEvent*>(event);
@@ -314,7 +303,7 @@ void ModuleDialog::FillList() {
 
 MainWindow::MainWindow(asi::Project& project, asi::Master& master, busconfig::Services& services,
                        busconfig::Prompter& prompter, std::vector<std::string> parameters)
-    : ConfiguratorWindow(services, prompter, std::move(parameters), {"ASI", 600, 393, {300, 120, 120}, "ASMainForm", true, "\nV 1.0B"}),
+    : StateWindow(services, prompter, std::move(parameters), {"ASI", 600, 393, {300, 120, 120}, "ASMainForm", true, "\nV 1.0B"}),
       project_(project),
       state_(project, master, messages_, *this) {
   updateAdr_ = BarButton("UpdateAdr_btn", "UpdateAdr", "UpdateAdr");

@@ -41,8 +41,7 @@ class SlaveEditDialog : public bcviews::HelpDialog {
   asi::SlaveEditor editor_;
   QTableWidget* grid_;
   QLineEdit *adr_, *ea_, *id_, *hex_, *io_[4], *para_;
-  QPushButton *ok_, *cancel_;
-  QStatusBar* status_;
+  bcviews::EditButtons buttons_;
 };
 
 class DeviationDialog : public bcviews::HelpDialog {
@@ -79,7 +78,7 @@ class ModuleDialog : public bcviews::HelpDialog {
   bool filling_ = false;
 };
 
-class MainWindow : public bcviews::ConfiguratorWindow, public asi::MainDialogs {
+class MainWindow : public bcviews::StateWindow<MainWindow>, public asi::MainDialogs {
  public:
   MainWindow(asi::Project& project, asi::Master& master, busconfig::Services& services,
              busconfig::Prompter& prompter, std::vector<std::string> parameters);
@@ -91,10 +90,7 @@ class MainWindow : public bcviews::ConfiguratorWindow, public asi::MainDialogs {
   void Modules() override;
 
  protected:
-  bool Start(const std::vector<std::string>& parameters) override { return state_.Start(parameters); }
-  void Save() override { state_.Save(); }
   void Print() override;
-  bool CloseQuery() override { return state_.CloseQuery(); }
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:

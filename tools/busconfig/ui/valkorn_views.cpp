@@ -112,19 +112,8 @@ ParticipantDialog::ParticipantDialog(fieldbus::Configuration& config, const busc
   awUpDown_ = cell(3, aw_, "AW_UpDown", [this](bool up) { editor_.StepAw(up); });
   cell(4, comment_, nullptr, {});
 
-  auto* buttons = new QHBoxLayout();
-  ok_ = new QPushButton("OK", this);
-  ok_->setObjectName("OK_button");
-  cancel_ = new QPushButton("Cancel", this);
-  cancel_->setObjectName("Cancel_Button");
-  buttons->addStretch();
-  buttons->addWidget(ok_);
-  buttons->addWidget(cancel_);
-  layout->addLayout(buttons);
-  status_ = new QStatusBar(this);
-  status_->setObjectName("StatusBar");
-  layout->addWidget(status_);
-  for (auto* b : {ok_, cancel_}) b->installEventFilter(this);
+  buttons_ = bcviews::AddEditButtons(*this, *layout);
+  for (auto* b : {buttons_.ok, buttons_.cancel}) b->installEventFilter(this);
 
   connect(number_, &QLineEdit::textEdited, this, [this](const QString& t) { editor_.number = t.toStdString(); });
   connect(ew_, &QLineEdit::textEdited, this, [this](const QString& t) {
@@ -144,14 +133,14 @@ ParticipantDialog::ParticipantDialog(fieldbus::Configuration& config, const busc
   connect(type_, &QComboBox::editTextChanged, this, [this](const QString& t) {
     if (!filling_) editor_.type = t.toStdString();
   });
-  connect(ok_, &QPushButton::clicked, this, [this] {
+  connect(buttons_.ok, &QPushButton::clicked, this, [this] {
     if (editor_.Ok()) {
       accept();
       return;
     }
     Refresh();
   });
-  connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
+  connect(buttons_.cancel, &QPushButton::clicked, this, &QDialog::reject);
   bcviews::TranslateForm(*this, messages.texts);
 }
 
@@ -181,7 +170,7 @@ void ParticipantDialog::Refresh() {
   filling_ = false;
   for (QWidget* w : {static_cast<QWidget*>(ew_), static_cast<QWidget*>(aw_), ewUpDown_, awUpDown_})
     w->setEnabled(editor_.countsEnabled);
-  status_->showMessage(Q(editor_.hint));
+  buttons_.status->showMessage(Q(editor_.hint));
   QWidget* focus = editor_.focus == Field::kNumber   ? static_cast<QWidget*>(number_)
                    : editor_.focus == Field::kTypeList ? static_cast<QWidget*>(type_)
                    : editor_.focus == Field::kEw     ? static_cast<QWidget*>(ew_)
@@ -201,8 +190,8 @@ bool ParticipantDialog::eventFilter(QObject* watched, QEvent* event) {
     else if (watched == ew_) editor_.Enter(Field::kEw);
     else if (watched == aw_) editor_.Enter(Field::kAw);
     else if (watched == comment_) editor_.EnterComment();
-    else if (watched == ok_ || watched == cancel_) editor_.EnterButton();
-    status_->showMessage(Q(editor_.hint));
+    else if (watched == buttons_.ok || watched == buttons_.cancel) editor_.EnterButton();
+    buttons_.status->showMessage(Q(editor_.hint));
   }
   if (event->type() == QEvent::KeyPress && (watched == number_ || watched == ew_ || watched == aw_)) {
     // Digits and Backspace only; keys without a character (moving, F1) go on.
@@ -278,7 +267,7 @@ void DeviationDialog::Show() {
 MainWindow::MainWindow(fieldbus::Configuration& config, fieldbus::OnlineReader& reader,
                        busconfig::Services& services, busconfig::Prompter& prompter,
                        std::vector<std::string> parameters)
-    : ConfiguratorWindow(services, prompter, std::move(parameters), {"TarvoFB", 640, 420, {250, 120}, "FBMainForm", false, ""}),
+    : StateWindow(services, prompter, std::move(parameters), {"TarvoFB", 640, 420, {250, 120}, "FBMainForm", false, ""}),
       state_(config, reader, messages_, *this) {
   grid_ = MakeGrid(notebook_, "Config_StrGr", 1, 5, {22, 205, 20, 20, 316});
   grid_->setContextMenuPolicy(Qt::ActionsContextMenu);

@@ -38,8 +38,7 @@ class ParticipantDialog : public bcviews::HelpDialog {
   QLineEdit *number_, *ew_, *aw_, *comment_;
   QWidget *ewUpDown_, *awUpDown_;
   QComboBox* type_;
-  QPushButton *ok_, *cancel_;
-  QStatusBar* status_;
+  bcviews::EditButtons buttons_;
   bool filling_ = false;
 };
 
@@ -60,7 +59,7 @@ class DeviationDialog : public bcviews::HelpDialog {
   bcviews::DeviationButtons buttons_;
 };
 
-class MainWindow : public bcviews::ConfiguratorWindow, public fieldbus::MainDialogs {
+class MainWindow : public bcviews::StateWindow<MainWindow>, public fieldbus::MainDialogs {
  public:
   MainWindow(fieldbus::Configuration& config, fieldbus::OnlineReader& reader, busconfig::Services& services,
              busconfig::Prompter& prompter, std::vector<std::string> parameters);
@@ -71,10 +70,7 @@ class MainWindow : public bcviews::ConfiguratorWindow, public fieldbus::MainDial
   void Deviations(fieldbus::CompareDialog& dialog) override;
 
  protected:
-  bool Start(const std::vector<std::string>& parameters) override { return state_.Start(parameters); }
-  void Save() override { state_.Save(); }
   void Print() override;
-  bool CloseQuery() override { return state_.CloseQuery(); }
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:

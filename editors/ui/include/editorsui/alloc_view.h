@@ -6,7 +6,7 @@
 #include <functional>
 
 #include "editors/alloc_editor.h"
-#include "find_replace.h"
+#include "wsframe/find_replace.h"
 #include "platui/commands.h"
 
 class QLineEdit;

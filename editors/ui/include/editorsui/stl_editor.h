@@ -6,9 +6,9 @@
 #include <functional>
 
 #include "core/project.h"
-#include "document.h"
+#include "wsframe/document.h"
 #include "editors/stl_document.h"
-#include "find_replace.h"
+#include "wsframe/find_replace.h"
 #include "editorsui/stl_editor_frame.h"
 
 namespace ws {

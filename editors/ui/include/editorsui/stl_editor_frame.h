@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "document.h"
+#include "wsframe/document.h"
 #include "editorsui/stl_frame_model.h"
 
 class QLabel;

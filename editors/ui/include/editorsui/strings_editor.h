@@ -3,9 +3,9 @@
 #pragma once
 #include <QTableWidget>
 
-#include "document.h"
+#include "wsframe/document.h"
 #include "editors/strings_file.h"
-#include "find_replace.h"
+#include "wsframe/find_replace.h"
 
 namespace ws {
 

@@ -12,8 +12,8 @@
 
 class QPainter;
 
-#include "document.h"
-#include "find_replace.h"
+#include "wsframe/document.h"
+#include "wsframe/find_replace.h"
 #include "ladder/document.h"
 #include "ladder/editor.h"
 #include "ladder/list_window.h"

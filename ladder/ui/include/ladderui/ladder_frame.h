@@ -4,7 +4,7 @@
 #pragma once
 #include <string>
 
-#include "document.h"
+#include "wsframe/document.h"
 
 class QLabel;
 class QToolBar;

@@ -14,6 +14,7 @@
 #include "login.h"
 #include "peers.h"
 #include "sim/controller.h"
+#include "support/low_ports.h"
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
@@ -216,7 +217,8 @@ TEST_F(SimUdpTest, PasswordUnlocksAndWrongOnesStayLocked) {
 }
 
 TEST_F(SimUdpTest, TftpFromPort69AndFromANewPort) {
-  if (geteuid() != 0) GTEST_SKIP() << "port 69 needs root";
+  const std::string refused = testsupport::LowPortRefused(69);
+  if (!refused.empty()) GTEST_SKIP() << refused;
   for (bool newPort : {false, true}) {
     sim::Options o;
     o.tftpFromNewPort = newPort;

@@ -48,18 +48,18 @@ TEST(LoginView, DialogShowsTheLoginAndClosesAsTold) {
   char tmpl[] = "/tmp/kobalink-ui-XXXXXX";
   fs::path drives = mkdtemp(tmpl);
   std::unique_ptr<sim::Controller> ctl;
-  std::string address;
+  std::string address, error;
   for (int tries = 0; tries < 30 && !ctl; ++tries) {
     sim::Options o;
     o.drivesRoot = drives;
     o.udpAddress = address = plat::FormatIPv4(testpeer::Loopback(71));
     ctl = std::make_unique<sim::Controller>(o);
-    if (!ctl->Start()) {
+    if (!ctl->Start(&error)) {
       ctl.reset();
       testpeer::MoveToAnotherBlock();
     }
   }
-  ASSERT_TRUE(ctl);
+  ASSERT_TRUE(ctl) << "the simulated controller did not start: " << error;
   Library lib;
   ASSERT_NE(lib.handle, nullptr) << dlerror();
   auto connect = lib.Get<kobalink::ConnectFn>("Connect");

@@ -11,8 +11,8 @@
 #include "make/make.h"
 #include "download/windows.h"
 #include "fixture.h"
-#include "ids.h"
-#include "message_window.h"
+#include "wsframe/ids.h"
+#include "wsframe/message_window.h"
 #include "online_sim.h"
 #include "onlineaccess/interface_ci.h"
 

@@ -7,9 +7,9 @@
 #include <QPlainTextEdit>
 
 #include "app.h"
-#include "document.h"
+#include "wsframe/document.h"
 #include "fixture.h"
-#include "ids.h"
+#include "wsframe/ids.h"
 #include "breakpoint_commands.h"
 #include "online_sim.h"
 #include "panel/breakpoints.h"

@@ -6,9 +6,9 @@
 #include <filesystem>
 
 #include "app.h"
-#include "document.h"
+#include "wsframe/document.h"
 #include "fixture.h"
-#include "ids.h"
+#include "wsframe/ids.h"
 #include "main_frame.h"
 #include "online_sim.h"
 #include "workspace_link.h"

@@ -14,6 +14,12 @@ namespace platui {
 // pending events and the platform queue. Call it on the UI thread.
 QApplication& EnsureApplication(int& argc, char** argv);
 
+// Drops the window-manager notices of a platform without one ("This plugin does not support
+// raise()", lower(), grabs ...) and passes every other message on to the handler before it.
+// EnsureApplication installs it on the offscreen and minimal platforms; a second call on top
+// of another handler passes on to that one.
+void QuietWindowManagerNotices();
+
 // The message box of plat::MessageBox as a QMessageBox: buttons, icon and default button from the
 // classic flags, the answer as IDOK, IDYES ... From another thread it runs on the UI thread and
 // waits. The program installs it at start-up; tests that must not block leave it out.

@@ -3,7 +3,7 @@
 #pragma once
 #include <QDockWidget>
 
-#include "document.h"
+#include "wsframe/document.h"
 #include "remoteio/document.h"
 
 namespace rioui {

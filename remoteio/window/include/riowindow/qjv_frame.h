@@ -3,7 +3,7 @@
 #pragma once
 #include <QToolBar>
 
-#include "document.h"
+#include "wsframe/document.h"
 #include "remoteioui/frame.h"
 
 namespace ws {

@@ -1,4 +1,4 @@
-#include "message_log.h"
+#include "wsframe/message_log.h"
 
 #include <QTextBlock>
 #include <QTextCursor>

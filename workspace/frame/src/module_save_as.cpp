@@ -1,9 +1,9 @@
-#include "module_save_as.h"
+#include "wsframe/module_save_as.h"
 
 #include "core/project.h"
 #include "core/services.h"
-#include "ids.h"
-#include "ws_strings.h"
+#include "wsframe/ids.h"
+#include "wsframe/ws_strings.h"
 
 namespace ws {
 

@@ -5,11 +5,12 @@
 
 #include "core/module_commands.h"
 #include "core/settings.h"
-#include "find_replace.h"
+#include "wsframe/find_replace.h"
+#include "wsframe/module_open.h"
 #include "plat/messages.h"
 #include "platui/commands.h"
 #include "platui/doctemplates.h"
-#include "rules.h"
+#include "wsframe/rules.h"
 
 class QAction;
 class QComboBox;
@@ -19,7 +20,6 @@ class QWidget;
 namespace ws {
 
 class CDocument;
-struct ModuleOpenConfig;
 
 // The main frame as a window reaches it: the command actions, the one find dialog of all
 // editors, the zoom box and the shortcut bars of the editor frames.
@@ -64,9 +64,14 @@ class WindowHost {
   virtual bool PickModule(const ModuleOpenConfig& config, core::ModuleEntry*& chosen) = 0;
   virtual bool ComposeModuleCallText(std::string& text) = 0;
   virtual QWidget* CreateViewFor(CDocument& doc) const = 0;
+  // Refills a view that CreateViewFor made, after the project changed what it shows.
+  virtual void RefreshViewFor(CDocument& doc) = 0;
+  // Closes a document without asking (its frame goes too).
+  virtual void CloseDocument(CDocument* doc) = 0;
 };
 
-// The one application of the process.
+// The one application of the process; it registers itself while it lives.
 WindowHost& Host();
+void SetHost(WindowHost* host);
 
 }  // namespace ws

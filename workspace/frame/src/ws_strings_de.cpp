@@ -3,8 +3,8 @@
 #include <map>
 #include <string>
 
-#include "ids.h"
-#include "ws_strings.h"
+#include "wsframe/ids.h"
+#include "wsframe/ws_strings.h"
 
 namespace ws {
 

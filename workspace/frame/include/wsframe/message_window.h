@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "message_log.h"
+#include "wsframe/message_log.h"
 #include "plat/messages.h"
 #include "platui/commands.h"
 

@@ -1,4 +1,4 @@
-#include "message_window.h"
+#include "wsframe/message_window.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -12,11 +12,11 @@
 #include <chrono>
 #include <cstdarg>
 
-#include "ids.h"
+#include "wsframe/ids.h"
 #include "jobs/jobs.h"
 #include "plat/sync.h"
 #include "platui/widgets.h"
-#include "ws_strings.h"
+#include "wsframe/ws_strings.h"
 
 namespace ws {
 

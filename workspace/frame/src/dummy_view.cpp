@@ -1,4 +1,4 @@
-#include "dummy_view.h"
+#include "wsframe/dummy_view.h"
 
 #include <QMdiArea>
 #include <QMdiSubWindow>

@@ -8,7 +8,7 @@
 #include <type_traits>
 
 #include "platui/commands.h"
-#include "window_host.h"
+#include "wsframe/window_host.h"
 
 namespace ws {
 

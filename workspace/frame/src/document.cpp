@@ -1,18 +1,16 @@
-#include "document.h"
-
-#include "editorsui/alloc_view.h"
+#include "wsframe/document.h"
 
 #include <QCloseEvent>
 #include <QLabel>
 #include <QTimer>
 
-#include "app.h"
-#include "dummy_view.h"
-#include "ids.h"
+#include "wsframe/dummy_view.h"
+#include "wsframe/ids.h"
+#include "wsframe/message_box.h"
 #include "plat/resources.h"
 #include "plat/shell.h"
 #include "platui/doctemplates.h"
-#include "window_icons.h"
+#include "wsframe/window_icons.h"
 
 namespace ws {
 
@@ -47,7 +45,7 @@ void CChildFrame::closeEvent(QCloseEvent* e) {
   QMdiSubWindow::closeEvent(e);
   if (d) {
     d->SetFrame(nullptr);
-    GetApp().CloseDocument(d);
+    Host().CloseDocument(d);
   }
 }
 
@@ -130,7 +128,7 @@ bool CDummyDoc::OnUpdateCommand(platui::CmdUI& ui) {
 }
 
 void CDummyDoc::Refresh() {
-  if (auto* v = dynamic_cast<CAllocView*>(View())) v->Refill();
+  app_.RefreshViewFor(*this);
 }
 
 bool CDummyDoc::OnCommand(unsigned id) {

@@ -1,9 +1,9 @@
-#include "ws_strings.h"
+#include "wsframe/ws_strings.h"
 
 #include <map>
 #include <mutex>
 
-#include "ids.h"
+#include "wsframe/ids.h"
 #include "plat/resources.h"
 
 namespace ws {

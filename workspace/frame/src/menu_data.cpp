@@ -1,9 +1,9 @@
-#include "menu_data.h"
+#include "wsframe/menu_data.h"
 
 #include <map>
 
 #include "editors/stl_notation.h"
-#include "ids.h"
+#include "wsframe/ids.h"
 
 namespace ws {
 

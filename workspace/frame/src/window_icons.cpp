@@ -1,4 +1,4 @@
-#include "window_icons.h"
+#include "wsframe/window_icons.h"
 
 #include <QFont>
 #include <QImage>
@@ -6,7 +6,7 @@
 #include <QPixmap>
 #include <map>
 
-#include "app.h"
+#include "wsframe/document.h"
 
 namespace ws {
 

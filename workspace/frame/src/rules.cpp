@@ -1,4 +1,4 @@
-#include "rules.h"
+#include "wsframe/rules.h"
 
 #include "core/project.h"
 

@@ -1,4 +1,4 @@
-#include "find_replace.h"
+#include "wsframe/find_replace.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -7,7 +7,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "ansi_text.h"
+#include "wsframe/ansi_text.h"
 
 namespace ws {
 

@@ -1,0 +1,10 @@
+# Sourced by run.sh and test.sh. The controller's ports (UDP 992, TFTP 69) are below 1024: the
+# sample run and the tests serve them in a private user and network namespace, which needs no
+# root. Says in one line why when this machine gives no such namespace and this user no root.
+zvk_check_namespace() {
+  local why
+  if why=$(unshare --user --map-root-user --net true 2>&1); then return 0; fi
+  [ "$(id -u)" -eq 0 ] && return 0
+  echo "No private network namespace for user $(id -un) (unshare: ${why:-refused}): the controller's ports UDP 992 and TFTP 69 need one or root. Allow unprivileged user namespaces (sysctl user.max_user_namespaces=15000, and kernel.unprivileged_userns_clone=1 where the kernel has it) or run as root." >&2
+  return 1
+}
