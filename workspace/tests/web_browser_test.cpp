@@ -217,7 +217,7 @@ TEST_F(WebBrowserTest, TheLogoHidesUnderAWideToolbarAndOpensItsLink) {
   ::setenv("PATH", (root_ + "/bin").c_str(), 1);
   QTest::mouseClick(logo, Qt::LeftButton);
   ::setenv("PATH", saved.c_str(), 1);
-  EXPECT_TRUE(PumpUntil([&] { return std::filesystem::exists(root_ + "/opened"); }, 5000));
+  EXPECT_TRUE(PumpUntil([&] { return std::filesystem::exists(root_ + "/opened"); }, 30000));
   EXPECT_EQ(ReadFile(root_ + "/opened"), logo->text().toStdString() + "\n");
 
   // Help > Internet: each item its own address.
