@@ -5,12 +5,12 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QInputDialog>
 #include <QLabel>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QEventLoop>
 #include <QTimer>
 #include <condition_variable>
 #include <functional>
@@ -213,8 +213,8 @@ TEST_F(DownloadWindows, ViewShowsTheWorkersProgressAndStatus) {
   EXPECT_EQ(percent->text(), "100 %");
   // The last text before the end report stays.
   EXPECT_EQ(status->text(), "Reboot");
-  const auto at = std::find(statuses.begin(), statuses.end(), "Drives");
-  EXPECT_NE(at, statuses.end()) << "then the worker's texts: " << Joined(statuses);
+  EXPECT_NE(std::find(statuses.begin(), statuses.end(), "Drives"), statuses.end())
+      << "then the worker's texts: " << Joined(statuses);
 }
 
 // Cancel, the window's close box and freeing the window while the worker runs: the worker is
