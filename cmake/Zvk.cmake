@@ -55,14 +55,19 @@ function(zvk_test name)
     list(APPEND env "ASAN_OPTIONS=detect_leaks=0:abort_on_error=0:halt_on_error=1"
       "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
   endif()
-  set(props LABELS ${A_LABEL} TIMEOUT ${A_TIMEOUT} ENVIRONMENT "${env}")
+  set(props LABELS ${A_LABEL} TIMEOUT ${A_TIMEOUT})
   if(A_SERIAL)
     list(APPEND props RUN_SERIAL TRUE)
   endif()
+  # The environment goes through the launcher: a test property given to the discovery keeps only
+  # the first entry of a list.
   if(ZVK_TEST_NAMESPACE)
     # Each test in a namespace of its own (see the script): no root needed for the controller's ports.
-    set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR ${PROJECT_SOURCE_DIR}/cmake/test-namespace.sh)
+    set(launcher ${PROJECT_SOURCE_DIR}/cmake/test-namespace.sh ${env})
+  else()
+    set(launcher env ${env})
   endif()
+  set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${launcher}")
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${props})
 endfunction()
 

@@ -8,6 +8,13 @@
 # address (AI_ADDRCONFIG), as on a machine with a network; nothing is routed beyond the loopback.
 # Where the kernel allows no such namespace the program runs as it is, and the tests that need
 # the ports skip with the reason.
+# Leading NAME=VALUE arguments are the test's environment.
+while [ $# -gt 0 ]; do
+  case "$1" in
+    *=*) export "$1"; shift ;;
+    *) break ;;
+  esac
+done
 inside='ip link set lo up && ip addr add 192.0.2.1/32 dev lo && mount -t tmpfs -o mode=1777 zvktest /tmp && exec "$@"'
 if [ "$(id -u)" -eq 0 ] && unshare --net true 2>/dev/null; then
   exec unshare --net --pid --fork --kill-child --mount-proc sh -c "$inside" test-namespace "$@"

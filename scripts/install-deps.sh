@@ -5,7 +5,7 @@ packages=(
   build-essential cmake ninja-build pkg-config git
   qt6-base-dev libgl-dev fonts-dejavu-core
   libqt6svg6 adwaita-icon-theme
-  qt6-webengine-dev
+  qt6-webengine-dev xvfb
   zlib1g-dev libminizip-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   python3 socat unzip iproute2 util-linux binutils locales

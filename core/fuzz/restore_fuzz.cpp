@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string& dir = Scratch();
   const std::string archive = dir + "/in.zip";
   if (!plat::WriteFileAtomic(archive, std::string(reinterpret_cast<const char*>(data), size))) std::abort();
-  core::UnpackProjectArchive("New", archive, false, true);
+  core::UnpackProjectArchive("New", archive, false);
   // Nothing may appear beside the projects folder, and inside it only the new project.
   for (const auto& e : std::filesystem::directory_iterator(dir)) {
     const std::string n = e.path().filename().string();

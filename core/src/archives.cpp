@@ -1,4 +1,5 @@
 // The packed project archive and the conversion of an uploaded old-format project.
+#include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -167,10 +168,23 @@ bool OpenArchiveEntry(void* archive, const std::string& entryName, const std::st
 bool AddFileToArchive(void* archive, const std::string& path, int level) {
   const std::size_t cut = path.find_last_of("/\\");
   const std::string entry = cut == std::string::npos ? path : path.substr(cut + 1);
-  // A file that cannot be read is a failure: an empty entry would pass for the file.
-  auto data = plat::ReadFile(path);
-  if (entry.empty() || !data) return false;
+  if (entry.empty()) return false;
+  // A file that is not there (a new project's allocation list) goes in empty; one that is there
+  // but cannot be read is a failure.
+  std::optional<std::string> data;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    data = std::string();
+  } else {
+    ::close(fd);
+    data = plat::ReadFile(path);
+  }
   if (!OpenArchiveEntry(archive, entry, path, level)) {
+    ErrorBox("ERROR: Could not write Project.ZIP.\r\n");
+    return false;
+  }
+  if (!data) {
+    zipCloseFileInZip(archive);
     ErrorBox("ERROR: Could not write Project.ZIP.\r\n");
     return false;
   }

@@ -38,6 +38,7 @@ constexpr unsigned long long kMaxArchiveSize = 1024ull * 1024 * 1024;
 
 void ErrorBox(const std::string& text) { App().messageBox(text, kMbOk | kMbIconStop); }
 void Out(const std::string& text) { App().messageWindow(text); }
+void OutBold(const std::string& text) { App().messageWindowBold(text); }
 
 bool EndsWithNoCase(std::string_view s, std::string_view suffix) {
   return s.size() >= suffix.size() && strncasecmp(s.data() + s.size() - suffix.size(), suffix.data(), suffix.size()) == 0;
@@ -49,12 +50,10 @@ void RemoveFlatFolder(const std::string& dir) {
   std::filesystem::remove_all(dir, ec);
 }
 
-// An entry's stored path: with folders, names joined by "/" (a folder entry ends in "/"), each a
-// plain name; without, one plain name. Nothing that climbs, starts at a root or a drive, or hides a
-// separator in a backslash passes.
-bool IsSafeEntryPath(const std::string& n, bool withFolders) {
+// An entry's stored path: plain names joined by "/" (a folder entry ends in "/"). Nothing that
+// climbs, starts at a root or a drive, or hides a separator in a backslash passes.
+bool IsSafeEntryPath(const std::string& n) {
   if (n.empty() || n.find('\\') != std::string::npos || n.find(':') != std::string::npos) return false;
-  if (!withFolders) return plat::IsPlainName(n) && n != "." && n != "..";
   std::string_view rest(n);
   if (rest.back() == '/') rest.remove_suffix(1);
   if (rest.empty()) return false;
@@ -165,14 +164,11 @@ bool BackupProject(std::string_view name, const std::string& archive) {
   return true;
 }
 
-bool UnpackProjectArchive(std::string_view name, const std::string& archive, bool replaceExisting, bool withFolders) {
+bool UnpackProjectArchive(std::string_view name, const std::string& archive, bool replaceExisting) {
   if (!CheckProjectName(name)) return false;
   const std::string noProject = "ERROR: Uploaded project.ZIP file does not contain an ZVK project.\r\n";
   unzFile uf = unzOpen(archive.c_str());
-  if (!uf) {
-    Out(noProject);
-    return false;
-  }
+  if (!uf) return false;  // the caller says that the restore failed
   struct Entry {
     std::string name;
     unsigned long dosDate;
@@ -188,24 +184,24 @@ bool UnpackProjectArchive(std::string_view name, const std::string& archive, boo
     char fname[1024];
     if (unzGetCurrentFileInfo(uf, &fi, fname, sizeof fname, nullptr, 0, nullptr, 0) != UNZ_OK) {
       unzClose(uf);
-      Out("ERROR: The archive cannot be read.\r\n");
+      OutBold("ERROR: The archive cannot be read.\r\n");
       return false;
     }
     std::string n(fname, strnlen(fname, sizeof fname));
-    if (!IsSafeEntryPath(n, withFolders) || fi.size_filename >= sizeof fname || n.size() != fi.size_filename) {
+    if (!IsSafeEntryPath(n) || fi.size_filename >= sizeof fname || n.size() != fi.size_filename) {
       unzClose(uf);
-      Out("ERROR: The archive holds the entry '" + n + "', which is not a plain file name. Nothing was restored.\r\n");
+      OutBold("ERROR: The archive holds the entry '" + n + "', which is not a plain file name. Nothing was restored.\r\n");
       return false;
     }
     if (IsLinkEntry(fi)) {
       unzClose(uf);
-      Out("ERROR: The archive entry '" + n + "' is a link. Nothing was restored.\r\n");
+      OutBold("ERROR: The archive entry '" + n + "' is a link. Nothing was restored.\r\n");
       return false;
     }
     total += fi.uncompressed_size;
     if (fi.uncompressed_size > kMaxEntrySize || total > kMaxArchiveSize) {
       unzClose(uf);
-      Out("ERROR: The archive entry '" + n + "' is too large. Nothing was restored.\r\n");
+      OutBold("ERROR: The archive entry '" + n + "' is too large. Nothing was restored.\r\n");
       return false;
     }
     // Names that differ only in case would overwrite each other on a PC.
@@ -213,7 +209,7 @@ bool UnpackProjectArchive(std::string_view name, const std::string& archive, boo
     if (!key.empty() && key.back() == '/') key.pop_back();
     if (!seen.insert(key).second) {
       unzClose(uf);
-      Out("ERROR: The archive holds the entry '" + n + "' twice. Nothing was restored.\r\n");
+      OutBold("ERROR: The archive holds the entry '" + n + "' twice. Nothing was restored.\r\n");
       return false;
     }
     const std::size_t slash = n.rfind('/');
@@ -230,14 +226,14 @@ bool UnpackProjectArchive(std::string_view name, const std::string& archive, boo
             return FoldCase(o.name) == folder + "/";
           })) {
         unzClose(uf);
-        Out("ERROR: The archive holds the entry '" + e.name + "' twice. Nothing was restored.\r\n");
+        OutBold("ERROR: The archive holds the entry '" + e.name + "' twice. Nothing was restored.\r\n");
         return false;
       }
     }
   }
   if (!haveProject) {
     unzClose(uf);
-    Out(noProject);
+    OutBold(noProject);
     return false;
   }
   const std::string projects = GetProjectsDir();
@@ -246,13 +242,13 @@ bool UnpackProjectArchive(std::string_view name, const std::string& archive, boo
   const bool exists = ::lstat(target.c_str(), &st) == 0;
   if (exists && !replaceExisting) {
     unzClose(uf);
-    Out("Failed to create project directory.\r\n");
+    OutBold("Failed to create project directory.\r\n");
     return false;
   }
   const std::string scratch = MakeScratchFolder(projects, "restore");
   if (scratch.empty()) {
     unzClose(uf);
-    Out("Failed to create project directory.\r\n");
+    OutBold("Failed to create project directory.\r\n");
     return false;
   }
   bool ok = true;
@@ -298,7 +294,7 @@ bool UnpackProjectArchive(std::string_view name, const std::string& archive, boo
   }
   unzClose(uf);
   if (!ok) {
-    Out("ERROR: The archive cannot be read.\r\n");
+    OutBold("ERROR: The archive cannot be read.\r\n");
     RemoveFlatFolder(scratch);
     return false;
   }
@@ -308,7 +304,7 @@ bool UnpackProjectArchive(std::string_view name, const std::string& archive, boo
   if (exists) {
     if (auto lf = plat::ResolveInDir(target, "Project._PA")) {
       if (!oldLock.TryLock(*lf)) {
-        Out("ERROR: The project is open in another ZVK session.\r\n");
+        OutBold("ERROR: The project is open in another ZVK session.\r\n");
         RemoveFlatFolder(scratch);
         return false;
       }
@@ -316,14 +312,14 @@ bool UnpackProjectArchive(std::string_view name, const std::string& archive, boo
     aside = MakeScratchFolder(projects, "replaced");
     if (aside.empty() || ::rename(target.c_str(), aside.c_str()) != 0) {
       if (!aside.empty()) ::rmdir(aside.c_str());
-      Out("Failed to create project directory.\r\n");
+      OutBold("Failed to create project directory.\r\n");
       RemoveFlatFolder(scratch);
       return false;
     }
   }
   if (::rename(scratch.c_str(), target.c_str()) != 0) {
     if (!aside.empty()) ::rename(aside.c_str(), target.c_str());
-    Out("Failed to create project directory.\r\n");
+    OutBold("Failed to create project directory.\r\n");
     RemoveFlatFolder(scratch);
     return false;
   }

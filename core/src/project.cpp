@@ -246,10 +246,21 @@ void CProject::Unlock() {
 bool CProject::Open(const std::string& name) {
   if (!CheckProjectName(name)) return false;
   if (IsOpen()) Close();
+  const std::string folder = GetProjectFolder(name);
+  const std::string file = InDir(folder, "Project.ZQ4");
+  // A project file that is there but cannot be read as text would open as a project of defaults
+  // and be written over on close: it stays closed and untouched.
+  if (plat::StatFile(file)) {
+    const std::optional<std::string> text = plat::ReadFile(file);
+    if (!text || !plat::IsProfileText(*text)) {
+      App().messageBox(Format("Open project failed.\nThe project file %s could not be read.", file.c_str()),
+                       kMbOk | kMbIconStop);
+      return false;
+    }
+  }
   if (!Lock(name)) return false;
   name_ = name;
-  const std::string folder = GetProjectFolder(name);
-  projectFile_ = InDir(folder, "Project.ZQ4");
+  projectFile_ = file;
   const std::string target = GetTarget();
   LoadIOModuleDefinitions(target);
   LoadDriverScripts(target);

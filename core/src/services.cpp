@@ -61,6 +61,7 @@ void InstallDefaults(AppServices& a) {
   a.localTimeNow = [] { return static_cast<long>(GetLocalTimeNow()); };
   a.messageBox = [](std::string_view text, unsigned flags) { return plat::MessageBox(text, "ZVK", flags); };
   a.messageWindow = [](std::string_view text) { std::cerr << text; };
+  a.messageWindowBold = [](std::string_view text) { App().messageWindow(text); };
   a.updateProjectViews = [](int, const ModuleEntry*) {};
   a.isDocumentOpen = [](const std::string&) { return false; };
   a.saveDocument = [](const std::string&) {};
@@ -169,7 +170,7 @@ bool BuildServices::CleanUpProject(const std::string& given) {
 }
 
 bool BuildServices::RestoreProjectFromZip(const std::string& name, const std::string& archive) {
-  return UnpackProjectArchive(name, archive, false, true);
+  return UnpackProjectArchive(name, archive, false);
 }
 
 std::string BuildServices::FormatIOEntry(const std::string& iod, int sw, int iwOffset, int owOffset) {

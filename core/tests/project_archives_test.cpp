@@ -162,6 +162,24 @@ TEST_F(ArchiveTest, HostileArchivesAreRefusedAndChangeNothing) {
   EXPECT_FALSE(plat::StatFile("/tmp/zvk-evil.txt"));
 }
 
+// The one line of a restore that finds no project is bold; an archive that cannot be opened
+// leaves the message to the caller.
+TEST_F(ArchiveTest, RestoreReportsNoProjectInBoldAndLeavesAnUnreadableArchiveToTheCaller) {
+  const std::string zip = MakeZip("none", "z.writestr('Demo/Project.ZQ5', 'x')");
+  EXPECT_FALSE(Build().RestoreProjectFromZip("New", zip));
+  EXPECT_EQ(bold, "ERROR: Uploaded project.ZIP file does not contain an ZVK project.\r\n");
+  EXPECT_EQ(window, bold);
+  Spit(root + "/text.zip", "no archive at all");
+  for (const std::string& path : {root + "/missing.zip", root + "/text.zip"}) {
+    SCOPED_TRACE(path);
+    window.clear();
+    bold.clear();
+    EXPECT_FALSE(Build().RestoreProjectFromZip("New", path));
+    EXPECT_EQ(window, "");
+  }
+  EXPECT_FALSE(plat::StatFile(Folder("New")));
+}
+
 // A file stored again and again with changes (as the run file after each make): every archive
 // holds exactly the file's bytes for Python's zipfile, whichever pieces were deflated anew.
 TEST_F(ArchiveTest, ChangingFileGoesInWholeAfterEveryChange) {

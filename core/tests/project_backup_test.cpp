@@ -130,8 +130,8 @@ TEST_F(BackupTest, RestoreOfTheOpenProjectClosesItOrDoesNothing) {
   EXPECT_EQ(GetProject().GetComment(), "from archive");
 }
 
-TEST_F(BackupTest, ZipSlipAndFoldersAreRefusedAndNothingIsWritten) {
-  for (const char* z : {"slip_dotdot.zip", "slip_absolute.zip", "slip_backslash.zip", "slip_folder.zip", "slip_drive.zip"}) {
+TEST_F(BackupTest, ZipSlipIsRefusedAndNothingIsWritten) {
+  for (const char* z : {"slip_dotdot.zip", "slip_absolute.zip", "slip_backslash.zip", "slip_drive.zip"}) {
     SCOPED_TRACE(z);
     window.clear();
     boxes.clear();
@@ -144,6 +144,28 @@ TEST_F(BackupTest, ZipSlipAndFoldersAreRefusedAndNothingIsWritten) {
   }
   EXPECT_FALSE(plat::StatFile(root + "/evil.txt"));
   EXPECT_FALSE(plat::StatFile("/tmp/zvk-evil.txt"));
+}
+
+// An archive made of a project's folder holds it under that folder: the folder stays below the
+// new project folder, as does any other folder of the archive.
+TEST_F(BackupTest, ProjectUnderAFolderIsRestoredWithItsFolder) {
+  const std::string zip = root + "/demo.zip";
+  std::string out;
+  ASSERT_EQ(Shell("python3 -c " +
+                      Quote("import sys, zipfile\nz = zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED)\n"
+                            "z.writestr('Demo/Project.ZQ4', '[PROJECT]\\nCOMMENT=in a folder\\n')\n"
+                            "z.writestr('Demo/C.bel', '')\nz.writestr('Demo/sub/inner.txt', 'x')\nz.close()\n") +
+                      " " + Quote(zip),
+                  &out),
+            0)
+      << out;
+  NameDialog dlg("Up");
+  EXPECT_TRUE(RestoreBackup("demo", zip, dlg)) << window << Boxes();
+  EXPECT_EQ(dlg.proposed, "demo");
+  EXPECT_EQ(Slurp(Folder("Up") + "/Demo/Project.ZQ4"), "[PROJECT]\nCOMMENT=in a folder\n");
+  EXPECT_EQ(Slurp(Folder("Up") + "/Demo/sub/inner.txt"), "x");
+  EXPECT_TRUE(plat::StatFile(Folder("Up") + "/Demo/C.bel"));
+  EXPECT_EQ(window.find("not a plain file name"), std::string::npos) << window;
 }
 
 TEST_F(BackupTest, ArchiveWithoutProjectFileIsRefused) {

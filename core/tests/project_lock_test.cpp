@@ -7,6 +7,8 @@
 namespace core::testing {
 namespace {
 
+using namespace std::string_literals;
+
 const char* kBusy = "Open project failed.\nThe project is already open in another ZVK session..";
 
 class ProjectLockTest : public ProjectTest {};
@@ -92,6 +94,40 @@ TEST_F(ProjectLockTest, LockFilePlantedAsALinkIsNotFollowed) {
   ASSERT_EQ(::symlink((root + "/victim").c_str(), (Folder("S") + "/Project._PA").c_str()), 0);
   EXPECT_FALSE(GetProject().Open("S"));
   EXPECT_EQ(Slurp(root + "/victim"), "precious");
+}
+
+// A project file that cannot be read as text is not opened as a project of defaults, and nothing
+// is written into its folder (no lock file, no rewritten file).
+TEST_F(ProjectLockTest, DamagedProjectFileIsReportedAndLeftAlone) {
+  const struct {
+    const char* what;
+    std::string bytes;
+  } kCases[] = {
+      {"binary garbage", "\x7f" "ELF\x02\x01\x01\0\0\0\x03\0>\0\n[PROJECT]\nTARGET=QXW2\n"s},
+      {"a NUL in a value", "[PROJECT]\nCOMMENT=a\0b\n"s},
+      {"control bytes", "[PROJECT]\x01\x02\x03\nTARGET=QXW2\n"s},
+  };
+
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    boxes.clear();
+    ASSERT_TRUE(CreateProject("D", "QXW2", "c"));
+    Spit(Zq4("D"), c.bytes);
+    EXPECT_FALSE(GetProject().Open("D"));
+    EXPECT_FALSE(GetProject().IsOpen());
+    ASSERT_EQ(boxes.size(), 1u) << Boxes();
+    EXPECT_EQ(boxes[0], "Open project failed.\nThe project file " + Zq4("D") + " could not be read.");
+    EXPECT_EQ(Slurp(Zq4("D")), c.bytes);
+    EXPECT_FALSE(plat::StatFile(Folder("D") + "/Project._PA"));
+    ASSERT_TRUE(DeleteProject("D"));
+  }
+  // Text with the bytes of the ANSI code page, tabs and a form feed is a project file.
+  ASSERT_TRUE(CreateProject("T", "QXW2", "c"));
+  Spit(Zq4("T"), "[PROJECT]\r\nTARGET=QXW2\r\nCOMMENT=F\xf6rderband\x80\r\n\tKEY=v\r\n\f\r\n\x1a");
+  boxes.clear();
+  EXPECT_TRUE(GetProject().Open("T")) << Boxes();
+  EXPECT_EQ(GetProject().GetComment(), "F\xf6rderband\x80");
+  EXPECT_TRUE(boxes.empty()) << Boxes();
 }
 
 TEST_F(ProjectLockTest, OpeningByAnInvalidNameIsRefused) {

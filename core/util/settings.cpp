@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "corestrings.h"
+#include "plat/files.h"
 #include "plat/ini.h"
 #include "plat/process.h"
 #include "plat/text.h"
@@ -43,7 +44,8 @@ std::string ProgramFolder() {
   return folder;
 }
 
-std::string ProgramSettingsPath() { return ProgramFolder() + "/" + kSettingsFileName; }
+// An existing settings file is found whatever case its name has.
+std::string ProgramSettingsPath() { return plat::InDir(ProgramFolder(), kSettingsFileName); }
 
 ProgramSettings::ProgramSettings(std::string path) : path_(std::move(path)) {}
 ProgramSettings::ProgramSettings() = default;

@@ -11,6 +11,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// One C.BEL record of a four-letter operand without symbol or comment.
+std::string Record(const char* operand) {
+  std::string rec(64, ' ');
+  rec[0] = 4;
+  rec.replace(1, 4, operand);
+  rec[10] = 0;
+  rec[20] = 0;
+  rec[57] = '\0';
+  return rec;
+}
+
 TEST(ProjectGlue, ModuleCallsTakeTheCommentOfTheLinkedVersion) {
   core::CProject p;
   auto add = [&](int kind, int number, int version, bool selected, const char* comment) {
@@ -37,13 +48,7 @@ TEST(ProjectGlue, TheProjectHoldsAnEditorsList) {
   const fs::path dir = fs::temp_directory_path() / ("zvk_glue_" + std::to_string(::getpid()));
   fs::remove_all(dir);
   fs::create_directories(dir);
-  std::string rec(64, ' ');
-  rec[0] = 4;
-  rec.replace(1, 4, "E0.0");
-  rec[10] = 0;
-  rec[20] = 0;
-  rec[57] = '\0';
-  std::ofstream(dir / "C.bel", std::ios::binary) << rec;
+  std::ofstream(dir / "C.bel", std::ios::binary) << Record("E0.0");
 
   CProjectAllocList list(kEnglish);
   EXPECT_TRUE(list.Load((dir / "C.bel").string()));
@@ -60,6 +65,70 @@ TEST(ProjectGlue, TheProjectHoldsAnEditorsList) {
   p.FreeAllocList();
   EXPECT_EQ(GetAllocList(&p), nullptr);
   EXPECT_EQ(GetAllocList(nullptr), nullptr);
+  core::ResetAppServices();
+  fs::remove_all(dir);
+}
+
+// A damaged C.BEL is reported when the project loads it; a save that would lose bytes of it asks
+// first, and No leaves the file as it was.
+TEST(ProjectGlue, DamagedAllocationListIsReportedAndSavedOverOnlyWhenTheUserAgrees) {
+  const fs::path dir = fs::temp_directory_path() / ("zvk_glue_damaged_" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const std::string rec = Record("E0.0"), invalid = Record("X9.9");
+  std::vector<std::string> boxes;
+  std::vector<int> answers;
+  core::App().messageBox = [&](std::string_view text, unsigned) {
+    boxes.emplace_back(text);
+    if (answers.empty()) return static_cast<int>(core::kIdOk);
+    const int a = answers.front();
+    answers.erase(answers.begin());
+    return a;
+  };
+  auto slurp = [&] {
+    std::ifstream in(dir / "C.bel", std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  const std::string bel = (dir / "C.bel").string();
+  const struct {
+    const char* what;
+    std::string bytes;
+    bool reported, asks;
+  } kCases[] = {
+      {"whole", rec + rec, false, false},
+      {"missing", "", false, false},
+      {"an invalid record, kept as it is", rec + invalid, true, false},
+      {"a partial record at the end", rec + "\x01\x02garbage", true, true},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(dir / "C.bel");
+    if (std::string(c.what) != "missing") std::ofstream(dir / "C.bel", std::ios::binary) << c.bytes;
+    boxes.clear();
+    CProjectAllocList list(kEnglish);
+    list.Load(bel);
+    ASSERT_EQ(boxes.size(), c.reported ? 1u : 0u);
+    if (c.reported) {
+      EXPECT_NE(boxes[0].find("could not be read whole"), std::string::npos) << boxes[0];
+    }
+    list.List().Add(MakeAllocEntry("M0.0", "New", "", kEnglish));
+    boxes.clear();
+    if (c.asks) {
+      answers = {core::kIdNo};
+      EXPECT_EQ(list.List().Save(), 0);
+      ASSERT_EQ(boxes.size(), 1u);
+      EXPECT_NE(boxes[0].find("Save anyway?"), std::string::npos) << boxes[0];
+      EXPECT_EQ(slurp(), c.bytes);
+      answers = {core::kIdYes};
+    }
+    EXPECT_EQ(list.List().Save(), 1) << list.List().LastError();
+    EXPECT_EQ(boxes.size(), c.asks ? 2u : 0u);
+    EXPECT_EQ(slurp().size(), (c.bytes.size() / 64 + 1) * 64);
+    // Once written, the list is the file: the next save does not ask again.
+    boxes.clear();
+    EXPECT_EQ(list.List().Save(), 1);
+    EXPECT_TRUE(boxes.empty());
+  }
   core::ResetAppServices();
   fs::remove_all(dir);
 }

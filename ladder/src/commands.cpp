@@ -378,8 +378,14 @@ bool BoxExecute(ElementPtr& slot, int command, const Selection& sel, Clipboard& 
         return true;
       case kCmdDeleteElement: slot = TakePin0(box); return true;
       case kCmdNegate: box.SetNegated(!box.IsNegated()); return true;
+      case kCmdAddInput: pins.push_back(Unknown()); return true;  // on the body: a last input
       default: return false;  // kCmdInsertBox is refused at part 0 by every class
     }
+  }
+  if (command == kCmdAddInput) {
+    const size_t at = std::min(static_cast<size_t>(p - 1), pins.size());
+    pins.insert(pins.begin() + static_cast<std::ptrdiff_t>(at), Unknown());
+    return true;
   }
   ElementPtr& pin = pins[static_cast<size_t>(p - 1)];
   switch (command) {
@@ -408,9 +414,6 @@ bool BoxExecute(ElementPtr& slot, int command, const Selection& sel, Clipboard& 
         AdoptInput(*copy, std::move(pin));
         pin = std::move(copy);
       }
-      return true;
-    case kCmdAddInput:
-      pins.insert(pins.begin() + (p - 1), Unknown());
       return true;
     case kCmdNegate:
       pin->SetNegated(!pin->IsNegated());
@@ -627,6 +630,7 @@ bool RungExecute(Rung& rung, int command, const Selection& sel, Clipboard& clip,
       fresh->SetFlags(flag, true);
       clip.selectCoil = &rung.coils.Add(std::move(fresh));
       clip.select = &rung;
+      clip.editSelected = flag == Coil::kJump;  // the label is typed next; a return has none
       return true;
     }
     case kCmdOutputBox: {

@@ -16,6 +16,7 @@ void LadderDocument::TakeStored() {
 }
 
 void LadderDocument::New() {
+  readWhole_ = true;
   stored_ = std::make_unique<NetworkList>();
   auto net = std::make_unique<Network>(std::make_unique<Rung>());
   stored_->Add(net);
@@ -38,6 +39,7 @@ bool LadderDocument::Open(const std::string& path, std::string* error) {
   }
   stored_ = std::move(list);
   TakeStored();
+  readWhole_ = opened;
   return true;
 }
 
@@ -48,6 +50,7 @@ bool LadderDocument::Save(const std::string& path, std::string* error) {
   if (!SaveLadderFile(*copy, path, host_, error)) return false;
   stored_ = std::move(copy);
   modified_ = false;
+  readWhole_ = true;
   return true;
 }
 

@@ -108,6 +108,8 @@ void EachText(Element* e, const TextFn& f) {
       if (Coil* c = list.At(i)) {
         const int k = static_cast<int>(i);
         through(c->Operand(), outputs ? -(k + 2) : k + 1, [&](std::string t) { c->SetOperand(t); });
+        // A coil's comment is part ~k.
+        if (!outputs) through(c->GetComment(), ~k, [&](std::string t) { c->SetComment(t); });
       }
   };
   switch (e->Kind()) {
@@ -119,6 +121,7 @@ void EachText(Element* e, const TextFn& f) {
     case kKindContact: {
       auto& c = static_cast<Contact&>(*e);
       through(c.Operand(), 0, [&](std::string t) { c.SetOperand(t); });
+      through(c.Comment(), 1, [&](std::string t) { c.SetComment(t); });
       return;
     }
     case kKindRung: {
@@ -149,6 +152,7 @@ void EachText(Element* e, const TextFn& f) {
       if (e->IsBox()) {
         auto& box = static_cast<Box&>(*e);
         if (box.IsModuleCall()) through(box.Instance(), -1, [&](std::string t) { box.SetInstance(t); });
+        through(box.Comment(), 1, [&](std::string t) { box.SetComment(t); });
         for (ElementPtr& p : box.Pins()) EachText(p.get(), f);
         coils(box.Outputs(), true);
       }
@@ -427,8 +431,10 @@ bool LadderEditor::ApplyText(const std::string& text, const LayoutContext& lc) {
   refusal_.clear();
   Network* net = doc_.Working().GetAt(elementNetwork_);
   if (!net || !element_ || !hit_.hasText) return false;
-  // A ";" or a line break would end a symbol or a line of the letter-code text early.
-  if (!IsStorableOperandText(text)) {
+  const bool comment = IsCommentField(hit_);
+  // A ";" or a line break would end a symbol or a line of the letter-code text early; a
+  // comment is written so that neither can.
+  if (!comment && !IsStorableOperandText(text)) {
     refusal_ = "Invalid address: " + text;
     return false;
   }
@@ -444,7 +450,20 @@ bool LadderEditor::ApplyText(const std::string& text, const LayoutContext& lc) {
   ElementPlace place = FindPlace(net->root, element_);
   auto coilAt = [](CoilList& list, int index) { return index >= 0 ? list.At(static_cast<size_t>(index)) : nullptr; };
   bool applied = false;
-  if (element_->IsContact() && hit_.part == 0) {
+  if (comment) {
+    if (element_->IsContact() && place.slot) {
+      static_cast<Contact&>(**place.slot).SetComment(text);
+      applied = true;
+    } else if (element_->Kind() == kKindRung) {
+      if (Coil* c = static_cast<Rung&>(*net->root).coils.At(static_cast<size_t>(~hit_.part))) {
+        c->SetComment(text);
+        applied = true;
+      }
+    } else if (element_->IsBox() && place.slot) {
+      static_cast<Box&>(**place.slot).SetComment(text);
+      applied = true;
+    }
+  } else if (element_->IsContact() && hit_.part == 0) {
     if (place.slot) {
       static_cast<Contact&>(**place.slot).SetOperand(text);
       applied = true;
@@ -501,7 +520,7 @@ void MoveSlots(Clipboard& from, Clipboard& to) {
 }  // namespace
 
 bool LadderEditor::DragDrop(int fromNetwork, const Hit& from, int toNetwork, const Hit& to,
-                            bool copy, const LayoutContext& lc) {
+                            bool copy, const LayoutContext& lc, int paste) {
   NetworkList& list = doc_.Working();
   Network* source = list.GetAt(fromNetwork);
   Network* target = list.GetAt(toNetwork);
@@ -518,7 +537,7 @@ bool LadderEditor::DragDrop(int fromNetwork, const Hit& from, int toNetwork, con
   SelectElement(fromNetwork, from);
   const bool copied = ElementCanExecute(kCmdCopy) && ElementExecute(kCmdCopy);
   SelectElement(toNetwork, to);
-  if (copied && ElementCanExecute(kCmdPasteWindow)) {
+  if (copied && ElementCanExecute(paste)) {
     Open("Drag&Drop");
     if (from.element->Kind() == kKindRung) {
       // A coil: taken out of its list first, so that its number is still its own; a target
@@ -534,7 +553,7 @@ bool LadderEditor::DragDrop(int fromNetwork, const Hit& from, int toNetwork, con
     } else {
       // Elements of a tree are found by themselves: the paste puts a copy in, then the source
       // leaves its place.
-      done = ElementExecute(kCmdPasteWindow);
+      done = ElementExecute(paste);
       if (done && !copy) {
         SelectElement(fromNetwork, from);
         ElementExecute(kCmdDeleteWindow);

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "editors/operand.h"
 #include "ladder/iec.h"
 #include "ladder/pou_list.h"
 
@@ -548,8 +549,60 @@ bool Box::ShowsInstance(const Host& host) const {
   return !d || d->KindText() != "PRG";
 }
 
+namespace {
+int InputIndex(const VarTable& t, const char* name) {
+  for (int i = 0; i < t.InputCount(); ++i)
+    if (editors::EqualsNoCase(t.GetInput(i)->Name(), name)) return i;
+  return -1;
+}
+int OutputIndex(const VarTable& t, const char* name) {
+  for (int i = 0; i < t.OutputCount(); ++i)
+    if (editors::EqualsNoCase(t.GetOutput(i)->Name(), name)) return i;
+  return -1;
+}
+}  // namespace
+
+int Box::UpdateDescription(const VarTable& old, const Host& host) {
+  const PouDescription* d = Kind() == kKindBox ? nullptr : GetPou(host);
+  if (!d || !d->table || !editors::EqualsNoCase(d->table->GetName(), name_) ||
+      !editors::EqualsNoCase(old.GetName(), name_)) {
+    ApplyText(name_, host);
+    return 1;
+  }
+  const PouType type = d->Type();
+  if (type != PouType::kFunction && type != PouType::kFunctionBlock && type != PouType::kProgram) return 1;
+  const VarTable& now = *d->table;
+  const bool block = type != PouType::kFunction;
+  const bool emptyFirst = block && !pins_.empty() && !pins_[0];
+  // A pin keeps the parameter it was typed for: found by name in the new order, or gone.
+  ElementList pins;
+  for (int i = 0; i < now.InputCount(); ++i) {
+    const int was = InputIndex(old, now.GetInput(i)->Name());
+    if (was >= 0 && static_cast<size_t>(was) < pins_.size()) pins.push_back(std::move(pins_[static_cast<size_t>(was)]));
+    else pins.push_back(std::make_unique<Operand>("???"));
+  }
+  if (emptyFirst && !pins.empty()) pins[0].reset();
+  pins_ = std::move(pins);
+  moduleCall_ = block;
+  if (block) {
+    // The records stand for the outputs after the first, matched by name the same way.
+    std::vector<std::unique_ptr<Coil>> records;
+    while (outputs_.Size() > 0) records.push_back(outputs_.Take(0));
+    for (int i = 1; i < now.OutputCount(); ++i) {
+      const int was = OutputIndex(old, now.GetOutput(i)->Name());
+      const size_t k = was >= 1 ? static_cast<size_t>(was - 1) : records.size();
+      if (k < records.size() && records[k]) outputs_.Add(std::move(records[k]));
+      else outputs_.Add(std::string());
+    }
+    if (instance_.empty()) instance_ = "???";
+  }
+  return 1;
+}
+
 bool Box::Refresh(const Host& host) {
-  ApplyText(name_, host);
+  const PouDescription* d = Kind() == kKindBox ? nullptr : GetPou(host);
+  if (d && d->previous) UpdateDescription(*d->previous, host);
+  else ApplyText(name_, host);
   for (auto& p : pins_)
     if (p) p->Refresh(host);
   SetOwner(Owner());
@@ -851,6 +904,7 @@ void Rung::EmitText(TextSink& sink) const {
   for (const auto& e : further)
     if (e) e->EmitText(sink);
   if (lastIsJump) sink.Line("b " + lastCoil->Operand() + ";");
+  else if (skipLast) sink.Line("b;");  // the return: a jump without a label
 }
 
 namespace {
@@ -1029,7 +1083,8 @@ static void Register(Element* e, WatchList& list, const Host& host) {
 
 void CoilList::RegisterMonitor(WatchList& list, const Host& host) {
   for (auto& c : coils_) {
-    if (!c || c->HasFlags(Coil::kJump | Coil::kReturn)) continue;
+    // An output record left empty watches nothing.
+    if (!c || c->HasFlags(Coil::kJump | Coil::kReturn) || c->Operand().empty()) continue;
     std::string absolute;
     bool word = host.ResolveOperand(c->Operand(), absolute) && absolute.size() > 1 &&
                 absolute[1] == 'W';

@@ -32,14 +32,15 @@ Pen ContactFlow(const Contact& c, Pen incoming) {
 }
 
 namespace {
-// A monitored word as a signed number of its width.
+// A monitored word as an unsigned number of its width: the controller's compare is unsigned,
+// and the flow shown must be what it computes.
 bool WordOf(const WatchItem* item, long& value) {
   if (!item) return false;
   bool valid = false;
   const std::vector<uint8_t>* v = item->GetValue(&valid, nullptr);
   if (!valid || !v || v->empty()) return false;
-  if (v->size() >= 2) value = static_cast<int16_t>((*v)[0] | ((*v)[1] << 8));
-  else value = static_cast<int8_t>((*v)[0]);
+  if (v->size() >= 2) value = static_cast<uint16_t>((*v)[0] | ((*v)[1] << 8));
+  else value = (*v)[0];
   return true;
 }
 }  // namespace
@@ -170,8 +171,10 @@ bool LDMayDropAt(const DragState& drag, const Element& target, const void* netwo
       return false;
     }
   }
-  // Contacts and groups go into input trees, coils and boxes to a rung.
-  return isTreePart ? target.Kind() != kKindRung : target.Kind() == kKindRung;
+  // Contacts and groups go into input trees (or onto the wire of a rung without one), coils
+  // and boxes to a rung.
+  if (isTreePart && target.Kind() == kKindRung) return part == 0 && !static_cast<const Rung&>(target).input;
+  return isTreePart || target.Kind() == kKindRung;
 }
 
 }  // namespace ladder

@@ -15,6 +15,13 @@ namespace {
 constexpr std::string_view kTimer = "Timer", kCounter = "Counter";
 constexpr std::string_view kCompareNames[] = {"<", "<=", ">", ">=", "=", "<>"};
 
+bool AllDigits(std::string_view t) {
+  if (t.empty()) return false;
+  for (char c : t)
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
 }  // namespace
 
 int Host::Notation() const { return editors::DisplayNotation(); }
@@ -87,6 +94,11 @@ std::string Host::BoxDisplayName(std::string_view internal) const {
   for (int i = 0; i < editors::kStlKeywordCount; ++i)
     if (editors::StlKeywordText(0, i) == rest)
       return std::string(editors::StlKeywordText(Notation(), i));
+  // A module call: its kind's code and number, shown with the kind's word.
+  if (rest.size() > 1 && (rest[0] == 'c' || rest[0] == 'g') && AllDigits(rest.substr(1)))
+    for (int i = 0; i < editors::kStlKeywordCount; ++i)
+      if (editors::StlKeywordText(0, i) == rest.substr(0, 1))
+        return std::string(editors::StlKeywordText(Notation(), i)) + std::string(rest.substr(1));
   return std::string(rest);
 }
 
@@ -97,6 +109,15 @@ std::string Host::BoxInternalName(std::string_view display) const {
   for (int i = 0; i < editors::kStlKeywordCount; ++i)
     if (editors::EqualsNoCase(display, editors::StlKeywordText(Notation(), i)))
       return "@" + std::string(editors::StlKeywordText(0, i));
+  // A module call (CMP5, German BAP5) has one name in both languages: its code and number.
+  for (int i = 0; i < editors::kStlKeywordCount; ++i) {
+    const std::string_view code = editors::StlKeywordText(0, i);
+    if (code != "c" && code != "g") continue;
+    const std::string_view word = editors::StlKeywordText(Notation(), i);
+    if (display.size() > word.size() && editors::EqualsNoCase(display.substr(0, word.size()), word) &&
+        AllDigits(display.substr(word.size())))
+      return "@" + std::string(code) + std::string(display.substr(word.size()));
+  }
   return "@" + std::string(display);
 }
 

@@ -105,7 +105,7 @@ const KeywordState& State() {
   std::lock_guard lock(g_mutex);
   s = g_state.load(std::memory_order_acquire);
   if (!s) {
-    s = Build(editors::kEnglish);
+    s = Build(editors::DisplayNotation());
     g_state.store(s, std::memory_order_release);
   }
   return *s;

@@ -13,6 +13,13 @@ bool Contains(const Rect& r, int x, int y) {
   return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
 }
 
+bool IsCommentField(const Hit& hit) {
+  const Element* e = hit.element;
+  if (!e || !hit.hasText) return false;
+  if (e->IsContact() || e->IsBox()) return hit.part == 1;
+  return e->Kind() == kKindRung && hit.part < 0;
+}
+
 bool IsOperandField(const Hit& hit) {
   const Element* e = hit.element;
   if (!e || !hit.hasText) return false;
@@ -177,6 +184,20 @@ int PinRowTop(const Box& box, int top, int i, int u) { return top + (i + 1 + (bo
 int OutputRowTop(const Box& box, int top, int k, int u) { return PinRowTop(box, top, k + 1, u); }
 }  // namespace
 
+int BoxCommentRows(const Box& box, const LayoutContext& lc) {
+  if (!lc.comments || box.Kind() != kKindModuleBox) return 0;
+  // A standalone timer or counter reserves no rows for it; in a row of contacts the rows of
+  // the contacts' comments hold it.
+  if (box.IsStandalone() && lc.host && box.IsTimerOrCounter(*lc.host)) return 0;
+  return std::max(lc.rowsPerContact - lc.varRows, 0);
+}
+
+LayoutContext OneLineContext(const LayoutContext& lc) {
+  LayoutContext c = lc;
+  c.comments = false;
+  return c;
+}
+
 Colour OperandColour(const LayoutContext& lc, std::string_view text) {
   return lc.host && !lc.host->IsValidOperand(text) ? kRed : kBlack;
 }
@@ -213,6 +234,9 @@ int BoxHeight(const Box& box, const LayoutContext& lc) {
       while (rows * lc.unit < PictureExtent(info.picture->height, lc) + 2 * lc.unit) ++rows;
     rows = std::max(rows, static_cast<int>(box.Outputs().Size()) + r + 2);
     if (e) rows += 1;
+    // After the coils the area takes rows of its own; in the input tree the contacts' comment
+    // rows above the box hold it.
+    if (e) rows += BoxCommentRows(box, lc);
   }
   return rows;
 }
@@ -280,6 +304,27 @@ void DrawBox(Box& box, const LayoutContext& lc, int xRight, int yTop,
   if (info.instance)
     dc.Text({left, top - u, bodyRight, top}, box.Instance(), Align::kCentre,
             OperandColour(lc, box.Instance()));
+  box.commentRect = {};
+  if (const int rows = BoxCommentRows(box, lc); rows > 0) {
+    // Above the instance (or the name); in a row of contacts the box stands r rows less half a
+    // unit below the row's top, which the area keeps to.
+    const int bottom = top - (info.instance ? u : 0);
+    int areaTop = bottom - rows * u;
+    if (!e) areaTop = std::max(areaTop, yTop - lc.rowsPerContact * u + h);
+    box.commentRect = {left, areaTop, bodyRight, bottom};
+    if (bottom > areaTop) {
+      dc.Fill(box.commentRect, kCommentBack);
+      std::string text = box.Comment();
+      if (lc.host && (box.IsCompare() || box.IsTimerOrCounter(*lc.host)))
+        text = LDDisplayComment(box.Instance(), box.Comment(), lc.host);
+      if (text.empty() || text[0] == '\'') {
+        // The description's text stands in for a missing comment.
+        const std::string described = info.pou ? info.pou->comment : std::string();
+        if (!described.empty()) text = "'" + described;
+      }
+      DrawWrappedText(dc, box.commentRect, text, u, kGreen);
+    }
+  }
   if (e) {
     dc.Line({left, top + h}, {areaLeft, top + h});
     if (box.Kind() == kKindFunctionBox)
@@ -318,7 +363,7 @@ void DrawBox(Box& box, const LayoutContext& lc, int xRight, int yTop,
     }
     const int tw = std::max(dc.TextWidth(c->Operand()), u);
     c->rect = {colLeft, rowTop, colLeft + tw, rowTop + u};
-    DrawOperandText(lc, c->rect, c->Operand(), c->monitor, false, Align::kLeft);
+    DrawOperandText(OneLineContext(lc), c->rect, c->Operand(), c->monitor, false, Align::kLeft, true, false);
   }
   const int pins = static_cast<int>(box.Pins().size());
   for (int i = 0; i < pins; ++i) {
@@ -326,8 +371,13 @@ void DrawBox(Box& box, const LayoutContext& lc, int xRight, int yTop,
     int rowTop = PinRowTop(box, top, i, u);
     int y = rowTop + h;
     if (!pin) {
-      // An empty pin 0 is the power input: the wire runs on to the body.
-      if (i == 0) dc.Line({areaLeft, y}, {left, y});
+      // An empty pin 0 is the power input: the wire runs on to the body, online in the power
+      // that reaches it.
+      if (i == 0) {
+        UsePen(lc, TopPen(lc));
+        dc.Line({areaLeft, y}, {left, y});
+        UsePen(lc, Pen::kNormal);
+      }
       continue;
     }
     dc.SetPen(kBlack);
@@ -351,6 +401,10 @@ bool HitBox(const Box& box, const LayoutContext& lc, int x, int y, Hit& hit) {
       hit = {&box, -1, true, box.Instance(), inst, -1};
       return true;
     }
+  }
+  if (lc.comments && Contains(box.commentRect, x, y)) {
+    hit = {&box, 1, true, box.Comment(), box.commentRect, -1};
+    return true;
   }
   for (size_t k = 0; k < box.Outputs().Size(); ++k) {
     const Coil* c = box.Outputs().At(k);
@@ -515,24 +569,43 @@ void UsePen(const LayoutContext& lc, Pen pen) {
 Pen TopPen(const LayoutContext& lc) { return lc.flow ? lc.flow->Top() : Pen::kNormal; }
 
 Pen DrawOperandText(const LayoutContext& lc, const Rect& r, std::string_view text, const WatchItem* item,
-                    bool negated, Align align, bool markInvalid) {
+                    bool negated, Align align, bool markInvalid, bool symbol) {
   Painter& dc = lc.dc;
   if (!lc.flow || !item) {
     dc.Text(r, text, align, markInvalid ? OperandColour(lc, text) : kBlack);
     return Pen::kNormal;
   }
+  if (text.empty()) return Pen::kNormal;  // an unused record: no value to show
   bool valid = false;
   item->GetValue(&valid, nullptr);
   const bool word = item->Type() && item->Type()->GetId() == 3;
   const Pen pen = !valid ? Pen::kUnknown : word ? Pen::kNormal : OperandPen(item, negated);
   const Colour back = pen == Pen::kUnknown ? 0x7F7F7F : pen == Pen::kFlow ? lc.flowColour : 0xFFFFFF;
-  Rect inside = SymbolRect(r, lc.unit, false);
-  inside = {inside.left + 7, inside.top + 3, inside.right - 7, inside.bottom - 3};
-  if (inside.right > inside.left && inside.bottom > inside.top) dc.Fill(inside, back);
+  if (symbol) {
+    Rect inside = SymbolRect(r, lc.unit, false);
+    inside = {inside.left + 7, inside.top + 3, inside.right - 7, inside.bottom - 3};
+    if (inside.right > inside.left && inside.bottom > inside.top) dc.Fill(inside, back);
+  }
   const std::string shown = std::string(text) + "=" + item->GetValueText();
+  const int width = r.right - r.left;
+  if (lc.comments && lc.unit > 0 && dc.TextWidth(shown) > width) {
+    // Wrapped in the field, a break allowed after the "=", the last line at the field's
+    // bottom; lines beyond its rows take the comment rows above, which they cover.
+    std::string breakable = std::string(text) + "= " + item->GetValueText();
+    std::vector<std::string> lines = WrapText(dc, breakable, width);
+    const int rows = std::clamp(static_cast<int>(lines.size()), 1, std::max(lc.rowsPerContact, 1));
+    if (static_cast<int>(lines.size()) > rows) lines.erase(lines.begin(), lines.end() - rows);
+    const int top = std::min(r.top, r.bottom - rows * lc.unit);
+    if (top < r.top) dc.Fill({r.left, top, r.right, r.top}, 0xFFFFFF);
+    for (size_t i = 0; i < lines.size(); ++i) {
+      const int y = top + static_cast<int>(i) * lc.unit;
+      dc.Text({r.left, y, r.right, y + lc.unit}, lines[i], align, kBlack);
+    }
+    return pen;
+  }
   // Too wide for its field, the text starts at the field's left edge rather than cross the
   // rail or the element to its left.
-  dc.Text(r, shown, dc.TextWidth(shown) > r.right - r.left ? Align::kLeft : align, kBlack);
+  dc.Text(r, shown, dc.TextWidth(shown) > width ? Align::kLeft : align, kBlack);
   return pen;
 }
 
@@ -582,6 +655,16 @@ void DrawContact(Contact& c, const LayoutContext& lc, int x, int y) {
   dc.Fill({rightBar, row - u / 2, rightBar + 2, row + u / 2 + 1}, kBlack);
   if (c.IsNegated())
     dc.Line({leftBar + 5, row + u - u / 2 - 2}, {rightBar - 4, row - u + u / 2 + 1});
+  // While dragging: where a contact or group goes before or after this one.
+  c.marks = 0;
+  if (lc.drag) {
+    const int kind = lc.drag->element ? lc.drag->element->Kind() : kKindNone;
+    const bool fits = kind == kKindContact || kind == kKindSerial || kind == kKindParallel;
+    if (DrawInsertMark(dc, *lc.drag, lc.network, cell.left + u, row) && fits && lc.drag->element != &c)
+      c.marks |= kMarkLeft;
+    if (DrawInsertMark(dc, *lc.drag, lc.network, (rightBar + x) / 2, row) && fits && lc.drag->element != &c)
+      c.marks |= kMarkRight;
+  }
 }
 
 bool HitContact(const Contact& c, const LayoutContext& lc, int x, int y, Hit& hit) {

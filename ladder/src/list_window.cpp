@@ -59,7 +59,8 @@ int NetworkHeight(Network& n, const LayoutContext& lc, const WindowOptions& o) {
 
 void DrawNetwork(Network& n, int index, const LayoutContext& lc0, const WindowOptions& o,
                  int top, const std::string& labelPlaceholder) {
-  const LayoutContext lc = WithBreaks(lc0, o);
+  LayoutContext lc = WithBreaks(lc0, o);
+  lc.network = &n;
   const int u = lc.unit, nc = lc.numberColumn;
   const int h = NetworkHeight(n, lc, o);
   Painter& dc = lc.dc;

@@ -5,8 +5,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace ladder {
 namespace {
@@ -165,11 +167,15 @@ int NetworkList::FindLine(int32_t line) const {
 
 bool NetworkList::Read(Stream& stream, const Host& host, std::string* error) {
   ReadContext ctx(stream, host);
+  int16_t first = 0, count = 0;
   auto fail = [&] {
-    if (error) *error = ctx.Failed() ? ctx.Error() : "The ladder file cannot be read";
+    if (error) {
+      *error = ctx.Failed() ? ctx.Error() : "The ladder file cannot be read";
+      if (count > 0)
+        *error += "; " + std::to_string(GetSize()) + " of " + std::to_string(count) + " networks were read";
+    }
     return false;
   };
-  int16_t first = 0, count = 0;
   if (!ctx.I16(first)) return fail();
   if (first == -1) {
     int16_t version = 0;
@@ -281,30 +287,39 @@ std::string TempBeside(const std::string& path) {
 
 bool SaveLadderFile(NetworkList& list, const std::string& path, const Host& host,
                     std::string* error) {
-  auto fail = [&](const char* what, const std::string& file) {
-    if (error) *error = std::string(what) + ": " + file;
+  // The system's reason is taken before the clean-up calls can change errno.
+  auto fail = [&](const char* what, const std::string& file, int err) {
+    if (error) {
+      *error = std::string(what) + ": " + file;
+      if (err) *error += " (" + std::string(std::strerror(err)) + ")";
+    }
     return false;
   };
   std::string outPath = OutNameFor(path);
-  std::string kopTmp = TempBeside(path), outTmp = TempBeside(outPath);
+  std::string kopTmp = TempBeside(path);
+  int err = kopTmp.empty() ? errno : 0;
+  std::string outTmp = TempBeside(outPath);
+  if (!err && outTmp.empty()) err = errno;
   if (kopTmp.empty() || outTmp.empty()) {
     if (!kopTmp.empty()) ::unlink(kopTmp.c_str());
     if (!outTmp.empty()) ::unlink(outTmp.c_str());
-    return fail("The ladder file cannot be created", kopTmp.empty() ? path : outPath);
+    return fail("The ladder file cannot be created", kopTmp.empty() ? path : outPath, err);
   }
   bool ok;
   {
     MemoryStream k, o;
     FileStream kop(kopTmp, FileStream::kCreate);
     FileStream out(outTmp, FileStream::kCreate);
+    errno = 0;
     ok = kop.GetState() == kStreamGood && out.GetState() == kStreamGood &&
          list.Write(k, o, host) && Put(kop, k) && Put(out, o) && kop.Sync() && out.Sync() &&
          kop.Close() && out.Close();
+    err = errno;
   }
   if (!ok) {
     ::unlink(kopTmp.c_str());
     ::unlink(outTmp.c_str());
-    return fail("The ladder file cannot be written", path);
+    return fail("The ladder file cannot be written", path, err);
   }
   // The pair is replaced as one: the old ladder file stays reachable under a second name until
   // the letter-code text is in place too, so that a failure leaves both old.
@@ -313,22 +328,25 @@ bool SaveLadderFile(NetworkList& list, const std::string& path, const Host& host
     kopOld = path + ".old";
     ::unlink(kopOld.c_str());
     if (::link(path.c_str(), kopOld.c_str()) != 0) {
+      err = errno;
       ::unlink(kopTmp.c_str());
       ::unlink(outTmp.c_str());
-      return fail("The ladder file cannot be replaced", path);
+      return fail("The ladder file cannot be replaced", path, err);
     }
   }
   if (::rename(kopTmp.c_str(), path.c_str()) != 0) {
+    err = errno;
     ::unlink(kopTmp.c_str());
     ::unlink(outTmp.c_str());
     if (!kopOld.empty()) ::unlink(kopOld.c_str());
-    return fail("The ladder file cannot be replaced", path);
+    return fail("The ladder file cannot be replaced", path, err);
   }
   if (::rename(outTmp.c_str(), outPath.c_str()) != 0) {
+    err = errno;
     ::unlink(outTmp.c_str());
     if (kopOld.empty()) ::unlink(path.c_str());
     else ::rename(kopOld.c_str(), path.c_str());
-    return fail("The letter-code text cannot be replaced", outPath);
+    return fail("The letter-code text cannot be replaced", outPath, err);
   }
   if (!kopOld.empty()) ::unlink(kopOld.c_str());
   return true;
@@ -341,13 +359,17 @@ bool LoadLadderFile(NetworkList& list, const std::string& path, const Host& host
     if (error) *error = "The ladder file cannot be opened: " + path;
     return false;
   }
+  // A new program's file is empty: nothing is missing from it.
+  if (in.GetSize() == 0) return true;
   std::vector<uint8_t> bytes(static_cast<size_t>(in.GetSize()));
   if (in.Read(bytes.data(), in.GetSize()) != in.GetSize()) {
     if (error) *error = "The ladder file cannot be read: " + path;
     return false;
   }
   MemoryStream mem(std::move(bytes));
-  return list.Read(mem, host, error);
+  if (list.Read(mem, host, error)) return true;
+  if (error) *error = path + ": " + *error;
+  return false;
 }
 
 }  // namespace ladder

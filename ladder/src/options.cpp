@@ -77,6 +77,8 @@ void LDLibraryInit(const std::string& iniPath) {
   l.colorNumbers = static_cast<unsigned>(LDReadInt(iniPath, nullptr, "ColorNumbers", 0xC0C0C0));
   l.colorMonitor = static_cast<unsigned>(LDReadInt(iniPath, nullptr, "ColorMonitor", 0xFF0000));
   l.options = LDReadOptions(iniPath);
+  // The keyword table holds the statement-list words of the language in force now.
+  IECInitKeywords(editors::DisplayNotation());
   l.started = true;
 }
 

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "editors/operand.h"
 #include "ladder/iec.h"
@@ -163,13 +164,16 @@ const PouDescription* PouDescriptionList::Find(std::string_view boxName) {
 
 int PouDescriptionList::Refresh() {
   for (auto& d : list_) {
+    d->previous.reset();
     std::string mfu, comment;
     if (host_.ModuleFile(d->name, mfu, comment)) {
       d->comment = comment;
       d->picture.reset();
       d->pictureLoaded = false;
       if (::access(mfu.c_str(), R_OK) == 0) {
-        d->table->Clear();
+        // A new table: the old one tells the boxes which parameter each pin stood for.
+        auto fresh = std::make_unique<VarTable>(d->table->KindCode(), d->table->GetName());
+        d->previous = std::exchange(d->table, std::move(fresh));
         ReadMfu(*d, mfu);
         continue;
       }
@@ -181,6 +185,10 @@ int PouDescriptionList::Refresh() {
     }
   }
   return 1;
+}
+
+void PouDescriptionList::DropPrevious() {
+  for (auto& d : list_) d->previous.reset();
 }
 
 bool PouDescriptionList::InfoText(std::string_view boxName, bool wantText,

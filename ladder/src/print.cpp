@@ -78,7 +78,9 @@ int PrintNetworkList(NetworkList& list, PrintTarget& target, const PrintSetup& s
     ++pages;
     const int unit = LDSetScale(setup.baseUnit, 100);
     Painter& dc = target.BeginDrawing(page, x, y);
-    LayoutContext lc{dc, unit, 1, false, 1, setup.numberColumn, width - unit - setup.numberColumn};
+    const bool comments = setup.contactsWithComments;
+    LayoutContext lc{dc, unit, comments ? setup.varSize + setup.commentSize : 1, comments, setup.varSize,
+                     setup.numberColumn, width - unit - setup.numberColumn};
     lc.host = setup.host;
     // The pages of one job are alike: the networks are measured once for their line width.
     if (lc.lineWidth != lineWidth) {

@@ -259,7 +259,8 @@ void DrawAssign(Assign& a, const LayoutContext& lc, int xRight, int yTop, bool f
     if (!c) continue;
     const int tw = std::max(dc.TextWidth(c->Operand()), 1);
     c->rect = {xRight - tw, row, xRight, row + u};
-    dc.Text(c->rect, c->Operand(), Align::kRight, OperandColour(lc, c->Operand()));
+    // Online with its value; a wider text runs on to the right, where the rung has room.
+    DrawOperandText(OneLineContext(lc), c->rect, c->Operand(), c->monitor, false, Align::kRight, true, false);
     lastMid = row + h;
     if (c->IsSetReset()) {
       Rect sr{colLeft, row, colLeft + u, row + u};
@@ -344,6 +345,8 @@ int RungHeight(const Rung& rung, const LayoutContext& lc) {
   int rows = static_cast<int>(rung.coils.Size()) * (r + 2);
   for (const ElementPtr& e : rung.further) rows += InnerHeight(e.get(), lc);
   if (!rung.further.empty()) rows += 1;
+  // Without coils the further elements start at the connection row.
+  if (!rung.further.empty() && rung.coils.Size() == 0) rows += r + 1;
   if (rung.input) rows = std::max(rows, InnerHeight(rung.input.get(), TreeContext(rung, lc)));
   return std::max(rows, r + 2);
 }
@@ -378,6 +381,16 @@ void DrawRung(Rung& rung, const LayoutContext& lc, int x, int top) {
   const Pen output = TopPen(lc);
   dc.Fill({leftRail, top, leftRail + 2, bottom}, lc.flow ? lc.flowColour : kBlack);
   rung.body = {x - 10 * u - c, top + r * u + h, bus, row + h};
+  // While dragging: a contact onto the wire of an empty rung, a coil or box to the coils.
+  rung.marks = 0;
+  const int dragged = lc.drag && lc.drag->element ? lc.drag->element->Kind() : kKindNone;
+  if (lc.drag) {
+    const bool treePart = dragged == kKindContact || dragged == kKindSerial || dragged == kKindParallel;
+    if (!rung.input && DrawInsertMark(dc, *lc.drag, lc.network, x - 6 * u - c, row) && treePart)
+      rung.marks |= kMarkLeft;
+    if (DrawInsertMark(dc, *lc.drag, lc.network, bus + u / 4 + 2, top + r * u) && !treePart)
+      rung.marks |= kMarkCoils;
+  }
 
   int prevRow = -1;
   for (size_t i = 0; i < rung.coils.Size(); ++i) {
@@ -454,6 +467,11 @@ void DrawRung(Rung& rung, const LayoutContext& lc, int x, int top) {
     dc.Line({bus, coilRow}, {lb, coilRow});
     dc.Line({x, coilRow}, {rb, coilRow});
     UsePen(lc, Pen::kNormal);
+    // While dragging: a coil goes below this one.
+    coil->transient &= ~kMarkBelowCoil;
+    if (lc.drag && DrawInsertMark(dc, *lc.drag, lc.network, (cell.left + cell.right) / 2, coilRow + u) &&
+        dragged == kKindRung)
+      coil->transient |= kMarkBelowCoil;
   }
 
   int y = rung.coils.Size() > 0 ? top + static_cast<int>(rung.coils.Size()) * (r + 2) * u : row;
@@ -469,13 +487,20 @@ void DrawRung(Rung& rung, const LayoutContext& lc, int x, int top) {
     const bool box = inner && inner->IsBox();
     const bool instanceRow =
         box && (lc.host ? static_cast<const Box*>(inner)->ShowsInstance(*lc.host) : inner->Kind() == kKindModuleBox);
-    const int drawY = y + (box && inner->IsStandalone() ? u : 0) + (instanceRow ? u : 0);
+    const int commentRows = box ? BoxCommentRows(static_cast<const Box&>(*inner), lc) : 0;
+    const int drawY = y + (box && inner->IsStandalone() ? u : 0) + (instanceRow ? u : 0) + commentRows * u;
     DrawInner(e.get(), lc, bus + h + w, drawY, true);
-    lastConnection = drawY + u + h;
-    dc.Line({bus, lastConnection}, {bus + h, lastConnection});
+    // A box's enable row takes the power: the wire runs on into it, left of its pins' texts.
+    const bool enable = box && inner->IsStandalone();
+    lastConnection = enable ? drawY - u + h : drawY + u + h;
+    UsePen(lc, output);
+    dc.Line({bus, lastConnection}, {enable ? static_cast<const Box&>(*inner).body.left : bus + h, lastConnection});
+    UsePen(lc, Pen::kNormal);
     y += InnerHeight(e.get(), lc) * u;
   }
+  UsePen(lc, output);
   if (lastConnection >= 0) dc.Line({bus, row}, {bus, lastConnection});
+  UsePen(lc, Pen::kNormal);
 }
 
 bool HitRung(const Rung& rung, const LayoutContext& lc, int x, int y, Hit& hit) {
@@ -539,6 +564,7 @@ void AddUpdateRects(const Element* e, const LayoutContext& lc, RectList& list, b
       AddNonEmpty(list, {b.left, b.top, b.right, b.top + u});
       if (lc.host ? box.ShowsInstance(*lc.host) : box.Kind() == kKindModuleBox)
         AddNonEmpty(list, {b.left, b.top - u, b.right, b.top});
+      if (lc.comments) AddNonEmpty(list, box.commentRect);
       for (size_t k = 0; k < box.Outputs().Size(); ++k)
         if (const Coil* c = box.Outputs().At(k)) AddNonEmpty(list, c->rect);
     }

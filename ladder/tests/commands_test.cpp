@@ -395,6 +395,12 @@ TEST(Commands, MuxTakesMoreInputs) {
   ASSERT_TRUE(BoxExecute(slot, kCmdCutElement, {1, false}, clip));
   EXPECT_EQ(box.Pins().size(), before);
   EXPECT_EQ(static_cast<Operand&>(*clip.pin).Text(), "???");
+  // On the body (part 0) a last input is appended.
+  ASSERT_TRUE(BoxCanExecute(box, kCmdAddInput, {0, false}, clip));
+  ASSERT_TRUE(BoxExecute(slot, kCmdAddInput, {0, false}, clip));
+  ASSERT_EQ(box.Pins().size(), before + 1);
+  EXPECT_EQ(static_cast<Operand&>(*box.Pins()[0]).Text(), "K");
+  EXPECT_EQ(static_cast<Operand&>(*box.Pins().back()).Text(), "???");
 }
 
 TEST(Commands, FunctionBlockBoxCommands) {
@@ -560,8 +566,8 @@ TEST(Commands, RungCommands) {
       {"a jump ends the rung", {{kCmdJumpCoil, 0}}, "", "q :Q;\r\nb <Label>;\r\n"},
       {"a new coil goes before the jump", {{kCmdJumpCoil, 0}, {kCmdCoil, 0}}, "",
        "q :Q;\r\nq :???;\r\nb <Label>;\r\n"},
-      {"a return replaces the jump and writes nothing", {{kCmdJumpCoil, 0}, {kCmdReturnCoil, 0}},
-       "", "q :Q;\r\n"},
+      {"a return replaces the jump: a jump without a label", {{kCmdJumpCoil, 0}, {kCmdReturnCoil, 0}},
+       "", "q :Q;\r\nb;\r\n"},
       {"a jump replaces the return", {{kCmdReturnCoil, 0}, {kCmdJumpCoil, 0}}, "",
        "q :Q;\r\nb <Label>;\r\n"},
       {"an output box of an operator is assigned", {{kCmdOutputBox, 0}}, "+",

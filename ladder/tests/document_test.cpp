@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -56,6 +58,8 @@ TEST(Document, NewAndEmptyProgramsHaveOneNetwork) {
   EXPECT_TRUE(doc.Open(dir / "EMPTY.KOP", &error));
   ASSERT_EQ(doc.Working().GetSize(), 1);
   EXPECT_TRUE(IsEmptyRung(*doc.Working().GetAt(0)));
+  EXPECT_TRUE(error.empty()) << "a new program's empty file is no fault: " << error;
+  EXPECT_TRUE(doc.ReadWhole());
 
   EXPECT_FALSE(doc.Open(dir / "MISSING.KOP", &error));
   EXPECT_NE(error.find("cannot be opened"), std::string::npos) << error;
@@ -120,7 +124,7 @@ TEST(Document, AFailedLetterCodeTextLeavesTheOldPairAndNamesIt) {
   Edit(doc);
   std::string error;
   EXPECT_FALSE(doc.Save(kop, &error));
-  EXPECT_EQ(error, "The letter-code text cannot be replaced: " + out);
+  EXPECT_EQ(error, "The letter-code text cannot be replaced: " + out + " (" + std::strerror(EISDIR) + ")");
   EXPECT_EQ(Slurp(kop), oldKop);  // both old, not a new ladder file beside the old text
   EXPECT_TRUE(doc.IsModified());
   int entries = 0;

@@ -466,6 +466,28 @@ TEST_F(Elements, ABoxWithAPictureDrawsItAndMakesRoom) {
   LibraryMetrics().baseUnit = 0;
 }
 
+TEST_F(Elements, AModulePictureIsFoundByOneNameInBothLanguages) {
+  std::ofstream(dir / "c5.bmp", std::ios::binary) << SmallBmp();
+  EXPECT_EQ(host.BoxInternalName("CMP5"), "@c5");
+  EXPECT_EQ(host.BoxDisplayName("@c5"), "CMP5");
+  EXPECT_EQ(host.BoxInternalName("CMP"), "@c") << "the keyword alone stays the keyword";
+  EXPECT_EQ(host.BoxInternalName("CMPX"), "@CMPX");
+  const PouDescription* english = host.Descriptions().Find("CMP5");
+  ASSERT_TRUE(english);
+  EXPECT_TRUE(english->picture);
+  editors::SetDisplayNotation(editors::kGerman);
+  EXPECT_EQ(host.BoxInternalName("BAP5"), "@c5");
+  EXPECT_EQ(host.BoxDisplayName("@c5"), "BAP5");
+  EXPECT_EQ(host.BoxInternalName("BAF12"), "@g12");
+  ProjectHost german;
+  german.modules["BAP5"] = (dir / "CZ0B05V1.MFU").string();
+  german.Descriptions().SetPictureFolders({dir.string()});
+  const PouDescription* d = german.Descriptions().Find("BAP5");
+  ASSERT_TRUE(d);
+  EXPECT_TRUE(d->picture) << "the same file as in English";
+  editors::SetDisplayNotation(editors::kEnglish);
+}
+
 TEST(NumberColumn, HoldsTheHighestNetworkNumber) {
   // A font whose blank is narrower than a digit, as proportional fonts have it.
   struct Proportional : FontMetrics {

@@ -157,7 +157,8 @@ TEST(Flow, CompareBoxesPassPowerWhileTheirComparisonHolds) {
   const Case cases[] = {
       {">", 5, 3, false, Pen::kFlow, Pen::kFlow},       {">", 3, 5, false, Pen::kFlow, Pen::kNormal},
       {"<=", 3, 3, false, Pen::kFlow, Pen::kFlow},      {"<>", 3, 3, false, Pen::kFlow, Pen::kNormal},
-      {"<", 0xFFFF, 1, false, Pen::kFlow, Pen::kFlow},  // signed: -1 < 1
+      // unsigned, as the controller compares: -1 is 65535, -5 is 65531
+      {"<", 0xFFFF, 1, false, Pen::kFlow, Pen::kNormal}, {">=", 0xFFFB, 100, false, Pen::kFlow, Pen::kFlow},
       {"=", 2, 2, false, Pen::kNormal, Pen::kNormal},   // no power comes in
       {">", -1, 3, false, Pen::kFlow, Pen::kUnknown},   {">", 5, 3, true, Pen::kFlow, Pen::kUnknown},
   };

@@ -204,8 +204,10 @@ TEST_F(English, LetterCodeOfRungsContactsAndPins) {
   }
   {
     auto r = std::make_unique<Rung>();
-    r->coils.Add("BACK").SetFlags(Coil::kReturn, true);
-    EXPECT_EQ(RungText(std::move(r)), "wa\r\n");
+    r->coils.Add("O1.0");
+    r->coils.Add("").SetFlags(Coil::kReturn, true);
+    // The return is the jump without a label, after the other coils.
+    EXPECT_EQ(RungText(std::move(r)), "wa\r\nq A1.0\r\nb;\r\n");
   }
   {
     auto r = std::make_unique<Rung>();

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "ladder/layout.h"
+#include "online_box_rung.h"
 
 using namespace ladder;
 
@@ -197,6 +198,7 @@ TEST(OnlineDrawing, AWideMonitoredTextKeepsRightOfTheRail) {
     }
     std::vector<std::pair<std::string, int>> placed;  // each text and its left edge
   };
+  for (bool comments : {false, true})
   for (const char* operand : {"StartButton", "E2"}) {
     Items items;
     Rung rung;
@@ -204,21 +206,69 @@ TEST(OnlineDrawing, AWideMonitoredTextKeepsRightOfTheRail) {
     rung.coils.Add("A2.0").monitor = items.Watch("A2.0", 0);
     Placed dc;
     PenStack pens;
-    LayoutContext lc{dc, kUnit, 4, true, 1, 40, 600};
+    LayoutContext lc{dc, kUnit, comments ? 4 : 1, comments, 1, 40, 600};
     lc.flow = &pens;
     DrawRung(rung, lc, 41 + RungWidth(rung, lc), 0);
     const std::string shown = std::string(operand) + "=OFF";
     const auto& c = static_cast<const Contact&>(*rung.input);
-    bool found = false;
+    // With comments a text too wide wraps into lines; they join into the whole text.
+    std::string joined;
     for (const auto& [text, left] : dc.placed) {
-      if (text != shown) continue;
-      found = true;
-      EXPECT_GE(left, c.body.left) << shown;
-      EXPECT_GT(left, 40 + kUnit) << shown << ": right of the left rail";
+      if (joined.empty() ? text.rfind(operand, 0) != 0 : joined.size() >= shown.size()) continue;
+      joined += text;
+      if (!joined.empty() && joined.back() == ' ') joined.pop_back();
+      EXPECT_GE(left, c.body.left) << text;
+      EXPECT_GT(left, 40 + kUnit) << text << ": right of the left rail";
       if (dc.TextWidth(shown) <= c.body.right - c.body.left) {
         EXPECT_EQ(left, c.body.left + (c.body.right - c.body.left - dc.TextWidth(shown)) / 2) << "centred";
       }
     }
-    EXPECT_TRUE(found) << shown;
+    EXPECT_EQ(joined, shown) << (comments ? "wrapped" : "one line");
   }
+}
+
+// Online, with comments shown: neighbouring contacts keep their "operand=value" texts inside
+// their own fields (wrapped), a box's target shows its value, and an unused output record
+// shows neither a bare "=" nor a state block.
+TEST(OnlineDrawing, TextsKeepToTheirFieldsAndBoxTargetsShowTheirValues) {
+  struct Placed : PenPainter {
+    void Text(const Rect& r, std::string_view text, Align align, Colour colour) override {
+      PenPainter::Text(r, text, align, colour);
+      const int w = TextWidth(text);
+      const int left = align == Align::kLeft ? r.left : align == Align::kCentre ? r.left + (r.right - r.left - w) / 2
+                                                                               : r.right - w;
+      placed.push_back({std::string(text), left, left + w});
+    }
+    struct Item {
+      std::string text;
+      int left, right;
+    };
+    std::vector<Item> placed;
+  };
+  laddertest::OnlineBoxRung online;
+  Rung& rung = online.rung;
+  Placed dc;
+  PenStack pens;
+  LayoutContext lc{dc, kUnit, 4, true, 1, 40, 600};
+  lc.flow = &pens;
+  DrawRung(rung, lc, 41 + RungWidth(rung, lc), 0);
+  for (size_t i = 0; i < 2; ++i) {
+    const Contact& c = online.ContactAt(i);
+    std::string shown;
+    for (const auto& p : dc.placed) {
+      if (p.text.rfind(c.Operand(), 0) != 0 && shown.empty()) continue;
+      if (shown.size() >= c.Operand().size() + 4) break;
+      shown += p.text;
+      EXPECT_GE(p.left, c.body.left) << p.text;
+      EXPECT_LE(p.right, c.body.right) << p.text << ": inside its field";
+    }
+    EXPECT_NE(shown.find("OFF"), std::string::npos) << c.Operand() << ": the value is shown";
+  }
+  auto shownText = [&](const std::string& t) {
+    return std::any_of(dc.placed.begin(), dc.placed.end(), [&](const auto& p) { return p.text == t; });
+  };
+  EXPECT_TRUE(shownText("MW2=7")) << "the box's target";
+  EXPECT_TRUE(shownText("MW20=42")) << "the call's record";
+  for (const auto& p : dc.placed) EXPECT_TRUE(p.text.empty() || p.text.front() != '=') << "a bare value mark: " << p.text;
+  EXPECT_FALSE(dc.Filled(0x7F7F7F)) << "every item here has a value: no state block of an unknown one";
 }

@@ -179,5 +179,21 @@ TEST(Options, TheLibraryStartAndExit) {
   for (const char* key : {"MinCommentSize", "MaxCommentSize", "NetworkBreaks", "LDCommentSize", "LDVarSize"})
     EXPECT_NE(plat::GetProfileString(path, "KOP", key, "missing"), "missing") << key;
   EXPECT_EQ(LDReadInt(path, nullptr, "LDCommentSize", 0), 2);
+
+  // Started in German, the multi-bit commands' words are operators and the English ones not.
+  editors::SetDisplayNotation(editors::kGerman);
+  LDLibraryInit(path);
+  for (const char* word : {"UND", "ODER", "NACH"}) {
+    EXPECT_TRUE(IECStartsWithOperator(word)) << word;
+    EXPECT_EQ(Box(word).Kind(), kKindBox) << word;
+  }
+  EXPECT_FALSE(IECStartsWithOperator("AND"));
+  EXPECT_TRUE(LDLibraryExit());
+  editors::SetDisplayNotation(editors::kEnglish);
+  LDLibraryInit(path);
+  EXPECT_TRUE(IECStartsWithOperator("AND"));
+  EXPECT_FALSE(IECStartsWithOperator("UND"));
+  EXPECT_TRUE(LDLibraryExit());
+  IECInitKeywords(editors::kEnglish);
   fs::remove(ini);
 }

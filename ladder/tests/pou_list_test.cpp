@@ -130,3 +130,72 @@ TEST_F(Descriptions, BoxKindsFollowTheDescriptions) {
   plus.ApplyText("+", host);
   EXPECT_EQ(plus.Kind(), kKindBox);
 }
+
+namespace {
+std::vector<std::string> PinTexts(const Box& b) {
+  std::vector<std::string> t;
+  for (const auto& p : b.Pins()) t.push_back(p ? static_cast<const Operand&>(*p).Text() : "(none)");
+  return t;
+}
+std::vector<std::string> RecordTexts(const Box& b) {
+  std::vector<std::string> t;
+  for (size_t i = 0; i < b.Outputs().Size(); ++i) t.push_back(b.Outputs().At(i)->Operand());
+  return t;
+}
+}  // namespace
+
+// A module's description file changes while its boxes are open: each pin and output record
+// stays with the parameter it was typed for, whatever the new order.
+TEST_F(Descriptions, PinsFollowTheirParametersWhenTheModuleChanges) {
+  ProjectHost host;
+  const std::string mfu = Mfu("m5.MFU", "[MODULE]\nFU32_GB=Speed\nFU33_GB=Open time\nFU34_GB=Close time\n"
+                                        "FO32_GB=Done\nFO33_GB=Fault\nFO34_GB=Count\n");
+  host.modules["CMP5"] = {mfu, ""};
+  NetworkList list;
+  auto rung = std::make_unique<Rung>();
+  auto box = std::make_unique<Box>();
+  box->ApplyText("CMP5", host);
+  ASSERT_EQ(box->Pins().size(), 3u);
+  ASSERT_EQ(box->Outputs().Size(), 2u);
+  const char* typed[] = {"FW1", "V5", "FW3"};
+  for (size_t i = 0; i < 3; ++i) box->Pins()[i] = std::make_unique<Operand>(typed[i]);
+  box->Outputs().At(0)->SetOperand("FW20");
+  box->Outputs().At(1)->SetOperand("FW21");
+  // A second box whose first pin was left empty keeps it empty.
+  auto open = std::make_unique<Box>();
+  open->ApplyText("CMP5", host);
+  open->Pins()[0].reset();
+  open->Pins()[2] = std::make_unique<Operand>("FW9");
+  Box* mixer = box.get();
+  Box* second = open.get();
+  for (auto* b : {&box, &open}) {
+    auto assign = std::make_unique<Assign>();
+    assign->inner = std::move(*b);
+    assign->coils.Add("FW30");
+    rung->further.push_back(std::move(assign));
+  }
+  auto net = std::make_unique<Network>(std::move(rung));
+  list.Add(net);
+
+  // A refresh with the file unchanged changes nothing.
+  host.Descriptions().Refresh();
+  list.Refresh(host);
+  host.Descriptions().DropPrevious();
+  EXPECT_EQ(PinTexts(*mixer), (std::vector<std::string>{"FW1", "V5", "FW3"}));
+  EXPECT_EQ(RecordTexts(*mixer), (std::vector<std::string>{"FW20", "FW21"}));
+
+  // "Open time" and the output "Fault" go, "Mode" comes.
+  Mfu("m5.MFU", "[MODULE]\nFU32_GB=Speed\nFU34_GB=Close time\nFU35_GB=Mode\nFO32_GB=Done\nFO34_GB=Count\n");
+  host.Descriptions().Refresh();
+  list.Refresh(host);
+  host.Descriptions().DropPrevious();
+  EXPECT_EQ(PinTexts(*mixer), (std::vector<std::string>{"FW1", "FW3", "???"}));
+  EXPECT_EQ(RecordTexts(*mixer), (std::vector<std::string>{"FW21"}));
+  EXPECT_EQ(PinTexts(*second), (std::vector<std::string>{"(none)", "FW9", "???"}));
+
+  // Opened afresh there is no old description: the pins are fitted by count.
+  Box fresh;
+  fresh.Pins().push_back(std::make_unique<Operand>("FW7"));
+  fresh.ApplyText("CMP5", host);
+  EXPECT_EQ(PinTexts(fresh), (std::vector<std::string>{"FW7", "???", "???"}));
+}

@@ -227,3 +227,25 @@ TEST(LadderPrint, AnEmptyProgramPrintsOnePageAndACancelledJobNone) {
   EXPECT_EQ(PrintNetworkList(list, none, PageSetup()), 0);
   EXPECT_TRUE(none.pages.empty());
 }
+
+// Element comments print where the window shows them: a contact's, a coil's and a module
+// call's.
+TEST(LadderPrint, ElementCommentsArePrinted) {
+  NetworkList list;
+  auto net = Rung_({"START"});
+  auto& rung = static_cast<Rung&>(*net->root);
+  static_cast<Contact&>(*static_cast<Serial&>(*rung.input).children[0]).SetComment("Lamp test");
+  rung.coils.At(0)->SetComment("Main drive");
+  auto call = std::make_unique<Box>("CMP5", true);
+  call->Pins().push_back(std::make_unique<Operand>("MW1"));
+  call->SetComment("Mix");  // the area is as wide as the box
+  call->SetStandalone(true);
+  rung.further.push_back(std::move(call));
+  Add(list, std::move(net));
+  Target t;
+  PrintSetup setup = PageSetup();
+  setup.contactsWithComments = true;
+  PrintNetworkList(list, t, setup);
+  for (const char* text : {"Lamp test", "Main drive", "Mix"})
+    EXPECT_EQ(t.PagesWith(text), std::vector<int>{0}) << text;
+}

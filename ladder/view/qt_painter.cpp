@@ -5,12 +5,17 @@
 #include <QPolygon>
 
 #include "ladder/bitmap.h"
+#include "plat/text.h"
 
 namespace ladderview {
 
 namespace {
+// The ladder file's texts are ANSI.
 QString ToQString(std::string_view text) {
-  return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+  QString out;
+  out.reserve(static_cast<qsizetype>(text.size()));
+  for (char ch : text) out.append(QChar(static_cast<char16_t>(plat::AnsiToUnicode(static_cast<unsigned char>(ch)))));
+  return out;
 }
 QRect ToQRect(const ladder::Rect& r) {
   return QRect(QPoint(r.left, r.top), QPoint(r.right - 1, r.bottom - 1));

@@ -132,6 +132,33 @@ TEST_F(PackedTest, PackerFolderTakesTheArchive) {
   EXPECT_EQ(PackedPreference(), packer + "/Demo.zwq");
 }
 
+// A new project has no allocation list until its list is saved: the archive holds it empty and
+// is complete. A list that is there but cannot be read makes the archive incomplete, with a box.
+TEST_F(PackedTest, MissingAllocationListGoesInEmptyAndAnUnreadableOneFails) {
+  ::unlink(Path("C.bel").c_str());
+  ASSERT_EQ(Make(), 1);
+  ASSERT_EQ(make::GetMakeErrorCount(), 0) << Transcript();
+  auto lines = Listing(Path("Demo.zwq"));
+  EXPECT_EQ(Starting(lines, "comment "), std::vector<std::string>{"Demo, 4.0.0"});
+  EXPECT_EQ(Starting(lines, "entry "),
+            (std::vector<std::string>{"Project.RUN 8", "Startup.BAT 8", "C.bel 8", "Project.ini 8"}));
+  std::string out;
+  EXPECT_EQ(Shell("unzip -p " + Quote(Path("Demo.zwq")) + " C.bel | wc -c", &out), 0) << out;
+  EXPECT_EQ(out, "0\n");
+
+  std::vector<std::string> boxes;
+  core::App().messageBox = [&](std::string_view text, unsigned flags) {
+    boxes.push_back(std::string(text) + ((flags & core::kMbIconStop) ? " (stop)" : ""));
+    return core::kIdOk;
+  };
+  ASSERT_EQ(::mkdir(Path("C.bel").c_str(), 0755), 0);  // opens, but reads nothing
+  EXPECT_FALSE(core::WritePackedProject(Project().GetFileName(), root + "/unread.zwq"));
+  EXPECT_EQ(boxes, std::vector<std::string>{"ERROR: Could not write Project.ZIP.\r\n (stop)"});
+  lines = Listing(root + "/unread.zwq");
+  EXPECT_EQ(Starting(lines, "comment "), std::vector<std::string>{""});
+  EXPECT_EQ(Starting(lines, "entry ").back(), "Project.ini 8");
+}
+
 TEST_F(PackedTest, ArchiveThatCannotBeCreatedIsReported) {
   std::vector<std::string> boxes;
   core::App().messageBox = [&](std::string_view text, unsigned flags) {

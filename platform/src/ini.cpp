@@ -431,4 +431,12 @@ std::optional<std::string> ProfileTextWithSection(const std::string& path, std::
   return p->Serialize();
 }
 
+bool IsProfileText(std::string_view data) {
+  for (char ch : data) {
+    const auto b = static_cast<unsigned char>(ch);
+    if (b < 0x20 && b != '\t' && b != '\n' && b != '\r' && b != '\f' && b != 0x1A) return false;
+  }
+  return true;
+}
+
 }  // namespace plat

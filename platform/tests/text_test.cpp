@@ -55,3 +55,28 @@ TEST(NoCase, FoldsOnlyAsciiLetters) {
 }
 
 }  // namespace
+
+// The code page both ways: every byte comes back from UTF-8, the 0x80-0x9F row has its own
+// characters, and a text that is not UTF-8 (already in the code page) is left as it is.
+TEST(CodePage, AnsiAndUtf8BothWays) {
+  const struct {
+    std::string ansi, utf8;
+  } kPairs[] = {
+      {"", ""},
+      {"F\xf6rderband", "F\xc3\xb6rderband"},
+      {"\x80 \x9f \xa0 \xff", "\xe2\x82\xac \xc5\xb8 \xc2\xa0 \xc3\xbf"},
+      {"\x81\x8d", "\xc2\x81\xc2\x8d"},  // bytes the code page leaves free stand for themselves
+      {"\x84" "Anf\xfchrung\x93", "\xe2\x80\x9e" "Anf\xc3\xbchrung\xe2\x80\x9c"},
+  };
+  for (const auto& p : kPairs) {
+    EXPECT_EQ(plat::AnsiToUtf8(p.ansi), p.utf8);
+    EXPECT_EQ(plat::Utf8ToAnsi(p.utf8), p.ansi);
+  }
+  for (int b = 0; b < 256; ++b) {
+    const std::string one(1, static_cast<char>(b));
+    EXPECT_EQ(plat::Utf8ToAnsi(plat::AnsiToUtf8(one)), one) << b;
+  }
+  EXPECT_EQ(plat::Utf8ToAnsi("\xe2\x86\x92 \xf0\x9f\x98\x80"), "? ?");  // characters the page lacks
+  for (const char* notUtf8 : {"F\xf6rderband", "\xc3", "\xc0\xaf", "\xed\xa0\x80", "ab\xe2\x82"})
+    EXPECT_EQ(plat::Utf8ToAnsi(notUtf8), notUtf8);
+}

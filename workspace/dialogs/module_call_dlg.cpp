@@ -16,6 +16,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "wsframe/ansi_text.h"
 #include "dialog_parts.h"
 #include "platui/widgets.h"
 
@@ -123,7 +124,7 @@ void CModuleCallDlg::ShowModule() {
   if (number_->text().toStdString() != model_.NumberText()) number_->setText(Q(model_.NumberText()));
   type_->setCurrentIndex(model_.TypeIndex());
   const core::ModuleParams& d = model_.Descriptions();
-  description_->setText(Q(d.info));
+  description_->setText(AnsiToQString(d.info));
   for (int r = 0; r < core::kParamCount; ++r) {
     texts_[0][r]->setText(Q(d.inputs[static_cast<std::size_t>(r)]));
     texts_[1][r]->setText(Q(d.outputs[static_cast<std::size_t>(r)]));
@@ -149,7 +150,7 @@ CModuleMFUDlg::CModuleMFUDlg(ModuleParamsPage& page, int notation, QWidget* pare
   auto* box = new QVBoxLayout(this);
   box->addWidget(new QLabel("Description:", this));
   description_ = Edit(this, kIdCallDescription, false);
-  description_->setText(Q(page_.description));
+  description_->setText(AnsiToQString(page_.description));
   box->addWidget(description_);
   const int charWidth = fontMetrics().averageCharWidth() + 1;
   for (int list = 0; list < 2; ++list) {
@@ -192,7 +193,7 @@ bool CModuleMFUDlg::eventFilter(QObject* o, QEvent* e) {
 }
 
 void CModuleMFUDlg::Take() {
-  page_.description = description_->text().toStdString();
+  page_.description = QStringToAnsi(description_->text());
   for (int list = 0; list < 2; ++list)
     for (int r = 0; r < core::kParamCount; ++r) page_.SetCell(list, r, lists_[list]->topLevelItem(r)->text(1).toStdString());
 }
@@ -230,9 +231,9 @@ CModulePropertiesDlg::CModulePropertiesDlg(ModuleNewModel& general, const std::s
   grid->addWidget(new QLabel("Comment:", generalPage_), 1, 0);
   comment_ = Edit(generalPage_, 1027, false);
   comment_->setMaxLength(static_cast<int>(ModuleNewModel::kMaxComment));
-  comment_->setText(Q(general_.comment));
+  comment_->setText(AnsiToQString(general_.comment));
   grid->addWidget(comment_, 1, 1, 1, 5);
-  auto* infoText = new QLabel(Q(info), generalPage_);
+  auto* infoText = new QLabel(AnsiToQString(info), generalPage_);
   platui::SetControlId(infoText, 1051);
   infoText->setTextInteractionFlags(Qt::TextSelectableByMouse);
   grid->addWidget(infoText, 2, 0, 1, 6);
@@ -246,7 +247,7 @@ CModulePropertiesDlg::CModulePropertiesDlg(ModuleNewModel& general, const std::s
     auto* page = new QWidget(tabs_);
     page->setObjectName("374");
     auto* l = new QVBoxLayout(page);
-    auto* text = new QPlainTextEdit(Q(*log), page);
+    auto* text = new QPlainTextEdit(AnsiToQString(*log), page);
     platui::SetControlId(text, kIdLogText);
     text->setReadOnly(true);
     l->addWidget(text);
@@ -278,7 +279,7 @@ CModulePropertiesDlg::CModulePropertiesDlg(ModuleNewModel& general, const std::s
 
 bool CModulePropertiesDlg::LeavePage(QWidget* page) {
   if (page == generalPage_) {
-    general_.comment = comment_->text().toStdString();
+    general_.comment = QStringToAnsi(comment_->text());
     general_.numberText = number_->text().toStdString();
     general_.versionIndex = version_->currentIndex();
     general_.type = type_->currentIndex();

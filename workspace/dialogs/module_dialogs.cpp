@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QTreeWidget>
 
+#include "wsframe/ansi_text.h"
 #include "dialog_parts.h"
 #include "platui/icons.h"
 #include "platui/widgets.h"
@@ -87,7 +88,7 @@ void ShowModuleRows(QTreeWidget* list, const std::vector<core::ModuleEntry*>& it
   list->clear();
   for (const core::ModuleEntry* e : items) {
     auto* row = new QTreeWidgetItem(list, {QString::fromStdString(ModuleRowName(*e)),
-                                           QString::fromStdString(e->comment)});
+                                           AnsiToQString(e->comment)});
     row->setIcon(0, StripIcon(LanguageImage(e->language)));
   }
   FitNameColumn(list);
@@ -242,7 +243,7 @@ void CModuleNewDlg::ShowItems() {
 }
 
 void CModuleNewDlg::ShowFields() {
-  comment_->setText(QString::fromStdString(model_.comment));
+  comment_->setText(AnsiToQString(model_.comment));
   number_->setText(QString::fromStdString(model_.numberText));
   version_->setCurrentIndex(model_.versionIndex);
   if (type_->currentIndex() != model_.type) {
@@ -252,7 +253,7 @@ void CModuleNewDlg::ShowFields() {
 }
 
 void CModuleNewDlg::TakeFields() {
-  model_.comment = comment_->text().toStdString();
+  model_.comment = QStringToAnsi(comment_->text());
   model_.numberText = number_->text().toStdString();
   model_.versionIndex = version_->currentIndex();
   model_.type = type_->currentIndex();

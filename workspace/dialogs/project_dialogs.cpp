@@ -11,9 +11,12 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QStyledItemDelegate>
 #include <QTreeWidget>
+#include <QValidator>
 #include <QVBoxLayout>
 
+#include "wsframe/ansi_text.h"
 #include "core/projects.h"
 #include "dialog_parts.h"
 #include "wsframe/ids.h"
@@ -25,8 +28,32 @@ namespace ws {
 
 namespace {
 
+// Letters turn to capitals as they are typed.
+class CapitalsValidator : public QValidator {
+ public:
+  using QValidator::QValidator;
+  State validate(QString& input, int&) const override {
+    input = input.toUpper();
+    return Acceptable;
+  }
+};
+
+// The in-place edit of a project's name: at most a name's length, in capitals while typing.
+class ProjectNameDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& o, const QModelIndex& i) const override {
+    QWidget* w = QStyledItemDelegate::createEditor(parent, o, i);
+    if (auto* e = qobject_cast<QLineEdit*>(w)) {
+      e->setMaxLength(static_cast<int>(kMaxProjectName));
+      e->setValidator(new CapitalsValidator(e));
+    }
+    return w;
+  }
+};
+
 QLineEdit* NameEdit(QWidget* parent, int id, const std::string& text) {
-  auto* e = new QLineEdit(Q(text), parent);
+  auto* e = new QLineEdit(AnsiToQString(text), parent);
   platui::SetControlId(e, id);
   e->setMaxLength(static_cast<int>(kMaxProjectName));
   return e;
@@ -67,7 +94,7 @@ void ProjectListView::Show() {
   tree_->clear();
   for (std::size_t r = 0; r < list_.Size(); ++r) {
     auto* item = new QTreeWidgetItem(tree_);
-    for (int c = 0; c < 3; ++c) item->setText(c, Q(list_.DisplayText(r, c)));
+    for (int c = 0; c < 3; ++c) item->setText(c, AnsiToQString(list_.DisplayText(r, c)));
     if (editable) item->setFlags(item->flags() | Qt::ItemIsEditable);
   }
   tree_->setEnabled(list_.Enabled());
@@ -89,13 +116,13 @@ CProjectNewDlg::CProjectNewDlg(ProjectNewModel& model, QWidget* parent) : QDialo
   connect(list->Tree(), &QTreeWidget::currentItemChanged, this, [this, list](QTreeWidgetItem* cur, QTreeWidgetItem*) {
     if (!cur) return;
     model_.SelectEntry(static_cast<std::size_t>(list->Tree()->indexOfTopLevelItem(cur)));
-    name_->setText(Q(model_.Name()));
+    name_->setText(AnsiToQString(model_.Name()));
   });
   resize(420, 300);
 }
 
 void CProjectNewDlg::accept() {
-  model_.SetName(name_->text().toStdString());
+  model_.SetName(QStringToAnsi(name_->text()));
   if (!model_.Accept()) {
     name_->setFocus();
     return;
@@ -116,7 +143,7 @@ CProjectOpenDlg::CProjectOpenDlg(ProjectOpenModel& model, QWidget* parent) : QDi
   grid->addWidget(OkCancel(this), 2, 0, 1, 3);
   model_.Fill();
   list->Show();
-  name_->setText(Q(model_.Name()));
+  name_->setText(AnsiToQString(model_.Name()));
   if (list->Tree()->topLevelItemCount() > 0) {
     list->Tree()->setCurrentItem(list->Tree()->topLevelItem(0));
     list->Tree()->setFocus();
@@ -124,14 +151,14 @@ CProjectOpenDlg::CProjectOpenDlg(ProjectOpenModel& model, QWidget* parent) : QDi
   connect(list->Tree(), &QTreeWidget::currentItemChanged, this, [this, list](QTreeWidgetItem* cur, QTreeWidgetItem*) {
     if (!cur) return;
     model_.SelectEntry(static_cast<std::size_t>(list->Tree()->indexOfTopLevelItem(cur)));
-    name_->setText(Q(model_.Name()));
+    name_->setText(AnsiToQString(model_.Name()));
   });
   connect(list->Tree(), &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem*, int) { accept(); });
   resize(420, 300);
 }
 
 void CProjectOpenDlg::accept() {
-  model_.SetName(name_->text().toStdString());
+  model_.SetName(QStringToAnsi(name_->text()));
   if (!model_.Accept()) {
     name_->setFocus();
     return;
@@ -157,27 +184,27 @@ CProjectSettingsDlg::CProjectSettingsDlg(ProjectSettingsModel& model, ProjectHos
   type->setCurrentIndex(model_.TypeIndex());
   grid->addWidget(type, 1, 1, 1, 2);
   grid->addWidget(new QLabel("Comment:", this), 2, 0);
-  auto* comment = new QLineEdit(Q(model_.Comment()), this);
+  auto* comment = new QLineEdit(AnsiToQString(model_.Comment()), this);
   platui::SetControlId(comment, 1027);
   comment->setMaxLength(static_cast<int>(kMaxProjectComment));
   grid->addWidget(comment, 2, 1, 1, 2);
   grid->addWidget(new QLabel("Created:", this), 3, 0);
-  auto* created = new QLabel(Q(model_.created), this);
+  auto* created = new QLabel(AnsiToQString(model_.created), this);
   platui::SetControlId(created, 1082);
   grid->addWidget(created, 3, 1, 1, 2);
   grid->addWidget(OkCancel(this), 4, 0, 1, 3);
   connect(type, &QComboBox::currentIndexChanged, this, [this](int i) { model_.SetTypeIndex(i); });
-  connect(comment, &QLineEdit::textChanged, this, [this](const QString& t) { model_.SetComment(t.toStdString()); });
+  connect(comment, &QLineEdit::textChanged, this, [this](const QString& t) { model_.SetComment(QStringToAnsi(t)); });
   connect(pick, &QPushButton::clicked, this, [this, &host] {
-    model_.SetName(name_->text().toStdString());
+    model_.SetName(QStringToAnsi(name_->text()));
     model_.ChooseName(host);
-    name_->setText(Q(model_.Name()));
+    name_->setText(AnsiToQString(model_.Name()));
   });
   resize(400, 160);
 }
 
 void CProjectSettingsDlg::accept() {
-  model_.SetName(name_->text().toStdString());
+  model_.SetName(QStringToAnsi(name_->text()));
   if (!model_.Accept()) {
     name_->setFocus();
     return;
@@ -267,11 +294,12 @@ CProjectExplorerDlg::CProjectExplorerDlg(ProjectExplorerModel& model, QWidget* p
   connect(tree, &QTreeWidget::itemChanged, this, [this, tree, after](QTreeWidgetItem* item, int column) {
     if (column != 0) return;
     const std::size_t row = static_cast<std::size_t>(tree->indexOfTopLevelItem(item));
-    const std::string typed = item->text(0).toStdString();
+    const std::string typed = QStringToAnsi(item->text(0));
     model_.Rename(row, typed);
     after();
   });
   list_->editable = true;
+  tree->setItemDelegateForColumn(0, new ProjectNameDelegate(tree));
   tree->installEventFilter(this);
   model_.Fill();
   list_->Show();

@@ -298,6 +298,9 @@ void CZVKApp::InstallCoreServices() {
   a.settingsFile = [this] { return settings_.Path(); };
   a.messageBox = [](std::string_view text, unsigned flags) { return DoMessageBox(text, flags); };
   a.messageWindow = [](std::string_view text) { MessageWindowPrintf("%.*s", static_cast<int>(text.size()), text.data()); };
+  a.messageWindowBold = [](std::string_view text) {
+    MessageWindowPrintfBold(1, "%.*s", static_cast<int>(text.size()), text.data());
+  };
   a.updateProjectViews = [this](int hint, const core::ModuleEntry* e) { UpdateProjectViews(hint, e); };
   a.printProject = [](const std::string& part) { RunProjectPrint(part.c_str()); };
   InstallPrintServices();
@@ -374,7 +377,7 @@ bool CZVKApp::InitInstance(const std::vector<std::string>& args) {
   if (::getcwd(cwd, sizeof cwd)) programFolder_ = cwd;
   core::SetProgramFolder(programFolder_);
   trace_.push_back("program folder");
-  settings_ = core::ProgramSettings(programFolder_ + "/" + core::kSettingsFileName);
+  settings_ = core::ProgramSettings(plat::InDir(programFolder_, core::kSettingsFileName));
   InstallCoreServices();
   trace_.push_back("settings " + settings_.Path());
 

@@ -19,6 +19,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include "plat/text.h"
 #include "logo_button.h"
 #include "remoteioui/konf_view.h"
 #include "app.h"
@@ -636,7 +637,7 @@ void CMainFrame::ActivateOnlineDisplay(std::size_t k) {
 void CMainFrame::BuildStatusBar() {
   QStatusBar* sb = statusBar();
   sb->setObjectName(QString::number(bar::kStatus));
-  messagePane_ = new QLabel(sb);
+  messagePane_ = new QLabel(QString::fromStdString(Str(str::kIdleMessage)), sb);
   sb->addWidget(messagePane_, 1);
   linePane_ = new QLabel(sb);
   linePane_->setObjectName(QString::number(bar::kPaneLine));
@@ -679,8 +680,9 @@ void CMainFrame::UpdateFrameTitle() {
   std::string name, comment, type;
   if (open) {
     core::CProject& p = core::GetProject();
-    name = p.GetName();
-    comment = p.GetComment();
+    // The project's texts are ANSI, the title is UTF-8 like the program's own texts.
+    name = plat::AnsiToUtf8(p.GetName());
+    comment = plat::AnsiToUtf8(p.GetComment());
     type = core::GetControllerTypeName(p.GetTarget());
   }
   setWindowTitle(QString::fromStdString(FormatFrameTitle(Str(str::kAppTitle), open, name, comment, type)));

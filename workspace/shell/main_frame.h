@@ -86,7 +86,7 @@ class CMainFrame : public QMainWindow, public platui::CommandTarget, public Wind
   void OnIdle();
   std::string LinePaneText() const;
   bool InsPaneEnabled() const;
-  void SetMessageText(const std::string& text);
+  void SetMessageText(const std::string& text) override;
   std::string MessageText() const;
   // Restores the saved bar layout (all or nothing).
   bool RestoreLayout();

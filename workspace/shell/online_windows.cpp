@@ -50,12 +50,7 @@ class CSTLOnlineView : public stlviewui::CSTLView, public FindReplaceTarget, pub
       OpenFind();
       return true;
     }
-    if (id == cmd::kFindNext) {
-      QMenu* m = ContextMenu();
-      if (QAction* a = m->findChild<QAction*>(QString::number(cmd::kFindNext)); a && a->isEnabled()) a->trigger();
-      return true;
-    }
-    return false;
+    return SharedWithMenu(id) && RunCommand(id);
   }
   bool OnUpdateCommand(platui::CmdUI& ui) override {
     // The online view shows the program as the controller runs it: nothing to save, compile,
@@ -67,11 +62,28 @@ class CSTLOnlineView : public stlviewui::CSTLView, public FindReplaceTarget, pub
         return true;
       default: break;
     }
-    if (ui.id != cmd::kFind && ui.id != cmd::kFindNext) return false;
-    QMenu* m = ContextMenu();
-    QAction* a = m->findChild<QAction*>(QString::number(ui.id));
-    ui.Enable(a && a->isEnabled());
+    if (ui.id != cmd::kFind && !SharedWithMenu(ui.id)) return false;
+    bool enabled = false;
+    int checked = -1;
+    if (!CommandState(ui.id, enabled, checked)) return false;
+    ui.Enable(enabled);
+    // The display formats are one choice.
+    if (ui.id == cmd::kSigned || ui.id == cmd::kUnsigned || ui.id == cmd::kHex) ui.SetRadio(checked == 1);
+    else if (checked >= 0) ui.SetCheck(checked != 0);
     return true;
+  }
+
+ private:
+  // The main menu's commands that the view's context menu carries too: they act the same
+  // from either, and from their keys.
+  static bool SharedWithMenu(unsigned id) {
+    switch (id) {
+      case cmd::kFindNext: case cmd::kSigned: case cmd::kUnsigned: case cmd::kHex: case cmd::kGoto:
+      case cmd::kUpdateSpeed:
+        return true;
+      default:
+        return false;
+    }
   }
 };
 

@@ -5,6 +5,7 @@
 #include <QMenu>
 #include <QTimer>
 
+#include "wsframe/ansi_text.h"
 #include "app.h"
 #include "core/util.h"
 #include "wsframe/ids.h"
@@ -115,7 +116,7 @@ void ProjectTreeWidget::Sync() {
     QTreeWidgetItem* folder = topLevelItem(ProjectTreeModel::FolderNode(k));
     while (folder->childCount() > 0) delete folder->takeChild(0);
     for (const core::ModuleEntry* m : model_.Children(k)) {
-      auto* it = new QTreeWidgetItem(folder, QStringList(QString::fromStdString(ModuleItemText(*m))));
+      auto* it = new QTreeWidgetItem(folder, QStringList(AnsiToQString(ModuleItemText(*m))));
       it->setIcon(0, StripIcon(ModuleImage(*m)));
       it->setData(0, Qt::UserRole + 1, QVariant::fromValue(static_cast<void*>(const_cast<core::ModuleEntry*>(m))));
       it->setFlags(it->flags() | Qt::ItemIsUserCheckable);

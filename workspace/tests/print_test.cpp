@@ -3,6 +3,9 @@
 // job, and the artifacts project-printout.pdf and its first page as PNG.
 #include <QCheckBox>
 #include <QLabel>
+#include <QTreeWidget>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
 #include <cstdio>
@@ -22,6 +25,7 @@
 #include "recording_printer.h"
 #include "platui/printer.h"
 #include "project_print.h"
+#include "project_dialogs.h"
 #include "project_print_dlg.h"
 
 namespace wstest {
@@ -143,6 +147,53 @@ TEST_F(PrintTest, EveryPartPrintsAloneAsItsGoldenText) {
     EXPECT_FALSE(asked) << part;
   }
   EXPECT_TRUE(boxes_.texts.empty());
+}
+
+// A comment with an umlaut on its whole road: typed in the settings dialog, stored as ANSI in the
+// project file, shown in the title and in the Open Project list, and printed.
+TEST_F(PrintTest, UmlautCommentIsTypedSavedReopenedShownAndPrinted) {
+  app_->runProjectSettingsDialog = nullptr;
+  QTimer::singleShot(0, [&] {
+    QWidget* dlg = TopLevel("435");
+    ASSERT_NE(dlg, nullptr);
+    auto* comment = Control<QLineEdit>(dlg, 1027);
+    comment->clear();
+    // Typed character by character, as a keyboard with the umlaut keys sends them.
+    for (QChar c : QString::fromUtf8("F\u00f6rderband")) {
+      QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+      QCoreApplication::sendEvent(comment, &press);
+    }
+    EXPECT_EQ(comment->text(), QString::fromUtf8("F\u00f6rderband"));
+    Control<QPushButton>(dlg, 1)->click();
+  });
+  ASSERT_TRUE(app_->Router().Execute(ws::cmd::kProjectSettings));
+  EXPECT_NE(ReadFile(demo_ + "/Project.ZQ4").find("COMMENT=F\xf6rderband\r\n"), std::string::npos);
+  EXPECT_TRUE(app_->Frame()->windowTitle().contains(QString::fromUtf8("(F\u00f6rderband)")))
+      << app_->Frame()->windowTitle().toStdString();
+
+  ASSERT_TRUE(app_->CloseProject());
+  bool seen = false;
+  QTimer::singleShot(0, [&] {
+    QWidget* dlg = TopLevel("432");
+    ASSERT_NE(dlg, nullptr);
+    seen = true;
+    auto* list = Control<QTreeWidget>(dlg, ws::kProjectListControl);
+    ASSERT_EQ(list->topLevelItemCount(), 1);
+    EXPECT_EQ(list->topLevelItem(0)->text(1), QString::fromUtf8("F\u00f6rderband"));
+    EXPECT_TRUE(dlg->grab().save(QString(ZVK_ARTIFACT_DIR) + "/umlaut-comment.png"));
+    Control<QPushButton>(dlg, 1)->click();
+  });
+  ASSERT_TRUE(app_->Router().Execute(ws::cmd::kProjectOpen));
+  EXPECT_TRUE(seen);
+  ASSERT_TRUE(core::IsProjectOpen());
+  EXPECT_EQ(core::GetProject().GetComment(), "F\xf6rderband");
+
+  const std::string pdf = Out("umlaut-comment.pdf");
+  PrintTo(pdf);
+  ws::PrintProject("ProjectTree");
+  const std::string text = Shell("pdftotext -layout '" + pdf + "' - 2>/dev/null");
+  EXPECT_NE(text.find("Demo (F\xc3\xb6rderband)"), std::string::npos) << text;
+  Shell("pdftoppm -png -r 60 -singlefile '" + pdf + "' '" + std::string(ZVK_ARTIFACT_DIR) + "/umlaut-comment-print'");
 }
 
 TEST_F(PrintTest, PrintProjectDialogByControlIdPrintsTheWholeProject) {
@@ -351,11 +402,13 @@ TEST_F(PrintTest, ALadderProgramPrintsFromItsEditorAsItsGoldenText) {
   app_->Frame()->Actions().Update();
   EXPECT_TRUE(app_->Router().Execute(ws::cmd::kPrint));
   ASSERT_TRUE(std::filesystem::exists(pdf));
-  EXPECT_EQ(Pages(pdf), 2);
+  // The contacts' and coils' comment rows print as the window shows them.
+  EXPECT_EQ(Pages(pdf), 3);
   ExpectGolden(pdf, "print-ladder");
   const std::string page2 = Shell("pdftotext -layout -f 2 -l 2 '" + pdf + "' - 2>/dev/null");
   EXPECT_EQ(page2.find("0001"), std::string::npos);
-  EXPECT_NE(page2.find("0016"), std::string::npos);
+  const std::string page3 = Shell("pdftotext -layout -f 3 -l 3 '" + pdf + "' - 2>/dev/null");
+  EXPECT_NE(page3.find("0016"), std::string::npos);
   EXPECT_TRUE(boxes_.texts.empty());
   const std::string png = std::string(ZVK_ARTIFACT_DIR) + "/ladder-print";
   std::filesystem::remove(png + ".png");

@@ -380,6 +380,17 @@ QWidget* TopLevel(const char* name) {
   return nullptr;
 }
 
+// Runs body on the dialog `name` once the command the test runs next has shown it; seen tells
+// whether it came.
+void WhenShown(const char* name, bool& seen, std::function<void(QWidget*)> body) {
+  QTimer::singleShot(0, [name, &seen, body = std::move(body)] {
+    QWidget* dlg = TopLevel(name);
+    ASSERT_NE(dlg, nullptr) << name;
+    seen = true;
+    body(dlg);
+  });
+}
+
 void Type(QWidget* dlg, int id, const char* text) {
   auto* e = platui::Control<QLineEdit>(dlg, id);
   ASSERT_NE(e, nullptr);
@@ -391,10 +402,7 @@ TEST_F(ProjectDialogs, MenuNewRunsTheDialogThenTheSettings) {
   MakeProject("OLD");
   ASSERT_TRUE(Start());
   bool seen = false;
-  QTimer::singleShot(0, [&] {
-    QWidget* dlg = TopLevel("430");
-    ASSERT_NE(dlg, nullptr);
-    seen = true;
+  WhenShown("430", seen, [&](QWidget* dlg) {
     EXPECT_EQ(dlg->windowTitle(), "New Project");
     EXPECT_EQ(platui::Control<QLineEdit>(dlg, 1000)->text(), "?");
     EXPECT_EQ(platui::Control<QTreeWidget>(dlg, ws::kProjectListControl)->topLevelItemCount(), 1);
@@ -447,10 +455,7 @@ TEST_F(ProjectDialogs, MenuSettingsRenamesTheOpenProject) {
   EXPECT_EQ(ReadFile(ProjectFile("MINE")), before);
 
   bool seen = false;
-  QTimer::singleShot(0, [&] {
-    QWidget* dlg = TopLevel("435");
-    ASSERT_NE(dlg, nullptr);
-    seen = true;
+  WhenShown("435", seen, [&](QWidget* dlg) {
     EXPECT_EQ(platui::Control<QLineEdit>(dlg, 1027)->text(), "old");
     EXPECT_EQ(platui::Control<QComboBox>(dlg, 1052)->currentText(), "QXW Standard");
     Type(dlg, 1027, "new text");
@@ -479,10 +484,7 @@ TEST_F(ProjectDialogs, MenuExploreCopiesTheOpenProject) {
     return m.Accept();
   };
   bool seen = false;
-  QTimer::singleShot(0, [&] {
-    QWidget* dlg = TopLevel("431");
-    ASSERT_NE(dlg, nullptr);
-    seen = true;
+  WhenShown("431", seen, [&](QWidget* dlg) {
     auto* tree = platui::Control<QTreeWidget>(dlg, ws::kProjectListControl);
     ASSERT_EQ(tree->topLevelItemCount(), 2);
     // Delete with nothing selected asks nothing.
@@ -515,6 +517,41 @@ TEST_F(ProjectDialogs, MenuExploreCopiesTheOpenProject) {
   ASSERT_TRUE(core::IsProjectOpen());
   EXPECT_EQ(core::GetProject().GetName(), "BASE2");
   EXPECT_TRUE(core::ProjectExists("BASE"));
+}
+
+// The in-place rename takes at most a name's length and shows capitals while the name is typed.
+TEST_F(ProjectDialogs, MenuExploreRenamesInPlaceInCapitals) {
+  MakeProject("BASE");
+  MakeProject("OTHER");
+  ASSERT_TRUE(Start());
+  bool seen = false;
+  WhenShown("431", seen, [&](QWidget* dlg) {
+    auto* tree = platui::Control<QTreeWidget>(dlg, ws::kProjectListControl);
+    ASSERT_EQ(tree->topLevelItemCount(), 2);
+    QTreeWidgetItem* other = tree->topLevelItem(1);
+    ASSERT_EQ(other->text(0), "OTHER");
+    tree->setCurrentItem(other);
+    tree->editItem(other, 0);
+    auto* edit = tree->viewport()->findChild<QLineEdit*>();
+    ASSERT_NE(edit, nullptr);
+    edit->selectAll();
+    QTest::keyClicks(edit, "pump st9x");
+    EXPECT_EQ(edit->text().toStdString(), "PUMP ST9");
+    edit->setText("pumps");
+    edit->selectAll();
+    QTest::keyClicks(edit, "line2");
+    EXPECT_EQ(edit->text().toStdString(), "LINE2");
+    // The editor hands its text over after the key.
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_TRUE(PumpUntil([&] { return tree->topLevelItem(1)->text(0) == "LINE2"; }, 5000))
+        << tree->topLevelItem(1)->text(0).toStdString();
+    EXPECT_TRUE(boxes_.texts.empty());
+    platui::Control<QPushButton>(dlg, 2)->click();
+  });
+  ASSERT_TRUE(app_->Router().Execute(ws::cmd::kProjectExplore));
+  EXPECT_TRUE(seen);
+  EXPECT_TRUE(core::ProjectExists("LINE2"));
+  EXPECT_FALSE(core::ProjectExists("OTHER"));
 }
 
 }  // namespace

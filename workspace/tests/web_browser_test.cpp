@@ -1,12 +1,15 @@
 // Online > Web Browser: the window's logic over a fake web view (home from the connection,
 // title, Back and Forward, status text), the logo's place, and once for real with the system's
 // web engine against a loopback HTTP server of the test.
+#include <QElapsedTimer>
 #include <QLabel>
+#include <QProcess>
 #include <QStyle>
 #include <QTest>
 #include <QToolBar>
-#include <QWebEngineView>
 #include <QWebEnginePage>
+#include <QWebEngineView>
+#include <QWindow>
 #include <cerrno>
 #include <cstring>
 #include <map>
@@ -321,6 +324,31 @@ class HttpServer {
   std::thread thread_;
 };
 
+// A display server of the test's own (Xvfb picks a free display and names it); none when the
+// program is missing or does not come up within ten seconds.
+class OwnDisplay {
+ public:
+  OwnDisplay() {
+    if (!std::filesystem::exists("/usr/bin/Xvfb")) return;
+    proc_.start("/usr/bin/Xvfb", {"-displayfd", "1", "-screen", "0", "1280x800x24", "-nolisten", "tcp"});
+    QElapsedTimer t;
+    t.start();
+    while (!proc_.canReadLine() && t.elapsed() < 10000 && proc_.state() != QProcess::NotRunning)
+      proc_.waitForReadyRead(200);
+    if (proc_.canReadLine()) name_ = ":" + proc_.readLine().trimmed().toStdString();
+  }
+  ~OwnDisplay() {
+    proc_.terminate();
+    if (!proc_.waitForFinished(5000)) proc_.kill();
+    proc_.waitForFinished(2000);
+  }
+  const std::string& Name() const { return name_; }
+
+ private:
+  QProcess proc_;
+  std::string name_;
+};
+
 TEST_F(WebBrowserTest, TheWebEngineShowsTheControllersPagesAndGoesBackAfterALink) {
 #if defined(__SANITIZE_ADDRESS__)
   // The system's web engine library is not built for AddressSanitizer and trips its sized-delete
@@ -380,6 +408,67 @@ TEST_F(WebBrowserTest, TheWebEngineShowsTheControllersPagesAndGoesBackAfterALink
   EXPECT_TRUE(PumpUntil([&] { return Title().rfind("Controller home", 0) == 0; }, kLoad))
       << Title() << " at " << web->url().toString().toStdString();
   EXPECT_TRUE(PumpUntil([&] { return ButtonEnabled(v, ws::browsercmd::kForward); }, kLoad));
+}
+
+// The main window keeps its native window when the web view comes into it: a new one jumps on
+// the screen. Only a real display server shows it, so the test runs itself again on one of its own.
+TEST_F(WebBrowserTest, OpeningTheWebViewKeepsTheMainWindowsNativeWindow) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the system's web engine under AddressSanitizer";
+#endif
+  if (!std::getenv("ZVK_WEB_OWN_DISPLAY")) {
+    OwnDisplay display;
+    if (display.Name().empty()) GTEST_SKIP() << "no Xvfb (scripts/install-deps.sh installs it)";
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("ZVK_WEB_OWN_DISPLAY", "1");
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    env.insert("DISPLAY", QString::fromStdString(display.Name()));
+    env.remove("WAYLAND_DISPLAY");
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.setWorkingDirectory(QString::fromStdString(root_));
+    child.start("/proc/self/exe",
+                {"--gtest_filter=" + QString::fromStdString(::testing::UnitTest::GetInstance()->current_test_info()->test_suite_name()) +
+                 "." + ::testing::UnitTest::GetInstance()->current_test_info()->name()});
+    ASSERT_TRUE(child.waitForFinished(150000)) << "the run on " << display.Name() << " did not end";
+    const std::string out = child.readAll().toStdString();
+    EXPECT_EQ(child.exitCode(), 0) << out;
+    EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
+    return;
+  }
+  HttpServer server(
+      std::map<std::string, std::string>{{"index.html", "<html><head><title>Station</title></head><body>I0.0 = 1</body></html>"}});
+  ASSERT_EQ(server.Error(), "");
+  Connection("1", server.HostAndPort().c_str());
+  ASSERT_TRUE(Start());
+  QWidget* frame = app_->Frame();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
+  const WId before = frame->winId();
+  const QWindow* handle = frame->windowHandle();
+  ws::CMfcieView* v = Open();
+  ASSERT_NE(v, nullptr);
+  auto* web = qobject_cast<QWebEngineView*>(v->WebView().Widget());
+  ASSERT_NE(web, nullptr);
+  bool shown = false;
+  QObject guard;  // ends the connection with this test's locals
+  QObject::connect(web, &QWebEngineView::loadFinished, &guard, [&](bool ok) { shown = ok; });
+  ASSERT_TRUE(PumpUntil([&] { return shown; }, 60000)) << Title();
+  // The page drawn into the window.
+  ASSERT_TRUE(PumpUntil([&] { return Title().rfind("Station", 0) == 0; }, 30000)) << Title();
+  // The page's text drawn into the window: dark pixels on the white page.
+  auto drawn = [&] {
+    const QImage img = web->grab().toImage();
+    for (int y = 0; y < img.height(); y += 2)
+      for (int x = 0; x < img.width(); x += 2)
+        if (qGray(img.pixel(x, y)) < 100) return true;
+    return false;
+  };
+  EXPECT_TRUE(PumpUntil(drawn, 30000)) << "the page stays blank";
+  EXPECT_EQ(frame->winId(), before);
+  EXPECT_EQ(frame->windowHandle(), handle);
+  std::filesystem::create_directories(ZVK_ARTIFACT_DIR);
+  frame->grab().save(QString(ZVK_ARTIFACT_DIR) + "/browser-in-main-window.png");
 }
 
 }  // namespace

@@ -356,6 +356,31 @@ TEST_F(WindowsTest, TheMessageWindowShowsTheLogsOwnText) {
   EXPECT_EQ(bar->Edit()->toPlainText().toStdString(), "first\n");
 }
 
+// A window's text in the status bar goes with the window, whether the user closes it or the
+// project's close does; the bar shows what it shows at the start.
+TEST_F(WindowsTest, AClosedWindowTakesItsStatusTextAlong) {
+  OpenSample();
+  const std::string idle = app_->Frame()->MessageText();
+  EXPECT_EQ(idle, "Ready");
+  const std::function<void(ws::CDocument*)> closes[] = {
+      [](ws::CDocument* d) { d->Frame()->close(); },
+      [this](ws::CDocument*) { ASSERT_TRUE(app_->CloseProject()); },
+  };
+  for (const auto& close : closes) {
+    if (!core::IsProjectOpen()) {
+      ASSERT_TRUE(app_->OpenProject("Demo"));
+    }
+    ws::CDocument* list = app_->OpenDocumentFile("AllocList");
+    ASSERT_NE(list, nullptr);
+    Mdi()->setActiveSubWindow(list->Frame());
+    list->View()->setFocus();
+    ASSERT_TRUE(PumpUntil([&] { return app_->Frame()->MessageText() != idle; })) << "the list shows no text";
+    close(list);
+    Pump();
+    EXPECT_EQ(app_->Frame()->MessageText(), idle);
+  }
+}
+
 // Lines made of pieces, with the line end split over two appends: the lines F4 finds are the
 // lines the window shows.
 TEST(MessageLogLines, PiecesAndSplitLineEndsCountAsTheWindowShowsThem) {

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 #include <QWebEngineHistory>
 #include <QWebEnginePage>
+#include <QQuickWindow>
 #include <QWebEngineView>
 #include <cstdlib>
 #include <unistd.h>
@@ -28,6 +29,11 @@ class WebEngineView : public WebViewWidget {
   explicit WebEngineView(QWidget* parent) {
     // The engine's sandbox refuses to run as root; without the sandbox it runs.
     if (::geteuid() == 0) ::setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0);
+    // A view drawn on the GPU makes Qt compose the whole main window through GL, which it does
+    // by destroying and making again the main window's native window (it jumps on the screen,
+    // and where there is no GL it stays black). The controller's pages are small: drawn in
+    // software the view is one more widget of the window. Set before the first view is made.
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     view_ = new QWebEngineView(parent);
     QObject::connect(view_, &QWebEngineView::urlChanged, view_, [this] { CommandState(); });
     QObject::connect(view_, &QWebEngineView::loadFinished, view_, [this] { CommandState(); });

@@ -488,19 +488,28 @@ void Generator::Network(const Node* u) {
   for (const Node* a : ChainItems(actions, kList)) {
     if (!first) inFlags_ = inAH_ = false;  // reloaded from 0x20 when needed
     first = false;
+    // A jump or return leaves the scan: the result of this scan is kept for the edges first.
+    if (edge && !a->inner) {
+      EdgeBit(k);
+      edge = false;
+      inFlags_ = inAH_ = false;
+    }
     NetworkAction(a, k, &edge);
   }
-  if (edge) {
-    EnsureAH();
-    B({0x26, 0xC4, 0x7D, 0x0C, 0x9E, 0x75, 0x08, 0x26, 0x80, 0xA5});
-    Word(k / 8);
-    Byte(~(1 << (k % 8)) & 0xFF);
-    B({0xEB, 0x06, 0x26, 0x80, 0x8D});
-    Word(k / 8);
-    Byte(1 << (k % 8));
-    B({0xC4, 0x7E, 0xFC});
-  }
+  if (edge) EdgeBit(k);
   inFlags_ = inAH_ = false;
+}
+
+// The network's bit in the sentence bit array takes this scan's result.
+void Generator::EdgeBit(int k) {
+  EnsureAH();
+  B({0x26, 0xC4, 0x7D, 0x0C, 0x9E, 0x75, 0x08, 0x26, 0x80, 0xA5});
+  Word(k / 8);
+  Byte(~(1 << (k % 8)) & 0xFF);
+  B({0xEB, 0x06, 0x26, 0x80, 0x8D});
+  Word(k / 8);
+  Byte(1 << (k % 8));
+  B({0xC4, 0x7E, 0xFC});
 }
 
 // Skips what follows unless the result is TRUE and was FALSE in the last scan; returns the
@@ -519,7 +528,8 @@ void Generator::NetworkAction(const Node* a, int k, bool* edge) {
   if (!a) return;
   if (!a->inner) {
     if (a->letters != "b") Internal(31);
-    NetworkJump(static_cast<int>(a->num));
+    if (a->num == 0) NetworkReturn();
+    else NetworkJump(static_cast<int>(a->num));
     return;
   }
   if (a->type == 'q') {
@@ -573,6 +583,15 @@ void Generator::NetworkJump(int n) {
   } else {
     label.waiting.push_back(site);
   }
+}
+
+// Return: the scan ends, and the next one starts at the top (no resume address is left).
+void Generator::NetworkReturn() {
+  EnsureFlags();
+  const bool clear = opt_.kind != ModuleKind::kCfm;
+  B({0x74, clear ? 0x0D : 0x03});
+  if (clear) B({0x31, 0xC0, 0x26, 0x89, 0x45, 0x22, 0x26, 0x89, 0x45, 0x1C});
+  JumpToEnd();
 }
 
 void Generator::Actions(const Node* list, bool known) {

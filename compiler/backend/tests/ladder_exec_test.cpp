@@ -127,7 +127,18 @@ INSTANTIATE_TEST_SUITE_P(
         LadderCase{"jump_backward",
                    "#1 w E0.1 q A0.0\nw E0.0 b 1\nw E0.1 q A0.1\n",
                    {"A0.0", "A0.1"},
-                   {{2, {1, 1}}, {3, {1, 1}}, {1, {0, 1}}, {0, {0, 0}}}}));
+                   {{2, {1, 1}}, {3, {1, 1}}, {1, {0, 1}}, {0, {0, 0}}}},
+        // a jump to no network is the return: the networks after it wait, the next scan
+        // starts at the top
+        LadderCase{"return_ends_the_scan_and_the_next_starts_at_the_top",
+                   "w E0.0 q A0.0\nw E0.1 b 0\nw E0.0 q A0.1\n",
+                   {"A0.0", "A0.1"},
+                   {{1, {1, 1}}, {3, {1, 1}}, {2, {0, 1}}, {2, {0, 1}}, {0, {0, 0}}, {1, {1, 1}}}},
+        // the edge of the actions before a return is kept although the scan ends there
+        LadderCase{"edge_actions_before_a_return_once_per_edge",
+                   "w E0.0 i MW0 b 0\nw a i MW1\n",
+                   {"MW0", "MW1"},
+                   {{1, {1, 0}}, {1, {1, 0}}, {0, {1, 1}}, {1, {2, 1}}, {1, {2, 1}}}}));
 
 TEST(LadderObject, HeaderNamesLanguageAndNetworks) {
   std::string text;

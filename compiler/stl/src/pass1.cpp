@@ -219,8 +219,10 @@ class Pass1::Impl {
   }
   void Take() {
     Emit(cur_);
+    takenLine_ = cur_.line;
     Advance();
   }
+  int takenLine_ = 0;  // the line of the last token taken
   void Emit(const Token& t);
   bool IsStop() const {
     return cur_.cls == kStep || cur_.cls == kIf || cur_.cls == kThen || cur_.cls == kOthrw ||
@@ -339,6 +341,7 @@ void Pass1::Impl::Rewind(bool passB) {
   passB_ = passB;
   pos_ = 0;
   line_ = 0;
+  takenLine_ = 0;
   buf_ = {};
   bpos_ = 0;
   addrPending_ = jumpMode_ = timeMode_ = counterWordMode_ = false;
@@ -576,7 +579,14 @@ void Pass1::Impl::Classify(Token& t) {
     case kRawJumpLabel: {
       std::string key = t.text.substr(0, kMaxLabelLength);
       t.cls = kJumpUnknown;
-      if (key.empty()) return;
+      if (key.empty()) {
+        // A ladder network's return: the jump without a label ends the scan (step 0 is none).
+        if (opt_.ladder) {
+          t.cls = kStepRef;
+          t.text = "0";
+        }
+        return;
+      }
       for (std::size_t i = 0; i < labels_.size(); ++i) {
         if (labels_[i] == key) {
           t.cls = kStepRef;
@@ -1011,7 +1021,8 @@ void Pass1::Impl::Actions() {
     return;
   }
   if (atEnd() || cur_.cls == kOthrw) {
-    ErrorText(kTxtEmptySentencePart, cur_.line);
+    // A network's error belongs to its own text, not to the next network's first line.
+    ErrorText(kTxtEmptySentencePart, ladder && takenLine_ > 0 ? takenLine_ : cur_.line);
     return;
   }
   while (!atEnd()) {

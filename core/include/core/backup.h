@@ -10,12 +10,12 @@ namespace core {
 bool BackupProject(std::string_view name, const std::string& archive);
 
 // Unpacks an archive that holds a project into the new project folder "name" of the projects
-// folder. Entries must be plain file names (withFolders: relative paths of plain names, the project
-// file in any of them); links, names equal without regard to case and oversized entries are
-// refused. The files go into a fresh folder first and it takes the project's name only when
-// everything was unpacked. An existing project of that name is replaced only then.
-bool UnpackProjectArchive(std::string_view name, const std::string& archive, bool replaceExisting,
-                          bool withFolders = false);
+// folder. Entries must be relative paths of plain names, the project file in any folder of them
+// (kept below the new folder); links, names equal without regard to case and oversized entries
+// are refused. The files go into a fresh folder first and it takes the project's name only when
+// everything was unpacked. An existing project of that name is replaced only then. An archive that
+// cannot be opened fails without a message; the caller reports it.
+bool UnpackProjectArchive(std::string_view name, const std::string& archive, bool replaceExisting);
 
 // Opens a new entry of an open minizip archive for the file at path: its DOS date and time,
 // deflated at zlib's level (-1: the default), no extra field or comment.
@@ -25,7 +25,8 @@ bool OpenArchiveEntry(void* archive, const std::string& entryName, const std::st
 bool OpenArchiveEntry(void* archive, const std::string& entryName, const std::string& path, int level, bool raw);
 
 // Stores one file of an open minizip archive under its bare name, with its DOS date and time,
-// deflated. A file that cannot be read is a failure and leaves no entry.
+// deflated. A file that cannot be opened is stored empty and counts as stored; one that opens but
+// cannot be read is a failure (an error box says so).
 bool AddFileToArchive(void* archive, const std::string& path, int level = -1);
 
 // The same for a file stored again and again with small changes (the run file after each make):

@@ -71,6 +71,8 @@ struct AppServices {
   std::function<int(std::string_view text, unsigned flags)> messageBox;
   // One text into the message window.
   std::function<void(std::string_view text)> messageWindow;
+  // The same in bold (errors); by default as messageWindow.
+  std::function<void(std::string_view text)> messageWindowBold;
   // Project views hint (0 rebuild, 1 select, 2 add, 3 remove, 4 redraw).
   std::function<void(int hint, const ModuleEntry* entry)> updateProjectViews;
   // Editor documents of modules, by source path.

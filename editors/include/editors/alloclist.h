@@ -1,6 +1,7 @@
 // The allocation list: operands with symbols and comments, its file C.BEL of 64-byte records
 // and the CSV copy AllocList.CSV for other tools.
 #pragma once
+#include <functional>
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -76,8 +77,16 @@ class CAllocList {
   // every record was valid, 0 when it cannot be opened (the list then stays as it was) or
   // when a record was invalid.
   int Load(const std::string& path);
-  // Writes C.BEL (atomically) and then AllocList.CSV. 0 on failure, with LastError() set.
+  // Writes C.BEL (atomically) and then AllocList.CSV. 0 on failure, with LastError() set. A file
+  // that was there but not read whole (ReadWhole) is written over only when the confirm hook
+  // agrees; without a hook it is left alone.
   int Save();
+  // False after a Load that found the file but could not keep every byte of it: it could not be
+  // read, or it ends in a partial record.
+  bool ReadWhole() const { return readWhole_; }
+  void SetConfirmOverwrite(std::function<bool(const std::string& path)> confirm) {
+    confirmOverwrite_ = std::move(confirm);
+  }
   int ExportCsv() const;
   int ExportCsvTo(const std::string& path) const;
   std::string GetCsvFileName() const;
@@ -98,6 +107,8 @@ class CAllocList {
 
   int notation_ = kEnglish;
   std::string fileName_;
+  bool readWhole_ = true;
+  std::function<bool(const std::string& path)> confirmOverwrite_;
   std::vector<std::unique_ptr<AllocEntry>> entries_;
   const AllocEntry* underEdit_ = nullptr;
   mutable std::string lastError_;

@@ -14,8 +14,9 @@ namespace editors {
 class CProjectAllocList : public core::ProjectAllocList {
  public:
   explicit CProjectAllocList(int notation = DisplayNotation()) : list_(notation) {}
-  // The project ignores the result: a missing or damaged C.BEL gives what could be read.
-  bool Load(const std::string& belPath) override { return list_.Load(belPath) == 1; }
+  // The project ignores the result: a missing or damaged C.BEL gives what could be read. A damaged
+  // one is reported, and saving over it asks first.
+  bool Load(const std::string& belPath) override;
   bool ExportCsv(const std::string& csvPath) override { return list_.ExportCsvTo(csvPath) == 1; }
   CAllocList& List() { return list_; }
 

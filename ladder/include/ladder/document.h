@@ -28,6 +28,8 @@ class LadderDocument {
   const NetworkList& Stored() const { return *stored_; }
   UndoStack& Undo() { return undo_; }
   bool IsModified() const { return modified_; }
+  // False after an open that kept only part of a damaged file, until a save replaces it.
+  bool ReadWhole() const { return readWhole_; }
   void SetModified(bool on) { modified_ = on; }
   const Host& host() const { return host_; }
 
@@ -37,6 +39,7 @@ class LadderDocument {
   UndoStack undo_;
   std::unique_ptr<NetworkList> stored_, working_;
   bool modified_ = false;
+  bool readWhole_ = true;
 };
 
 }  // namespace ladder

@@ -116,8 +116,9 @@ class LadderEditor {
   // Drag and drop: the element hit at from goes (with copy, a copy of it goes) where a paste at
   // the element hit at to puts it, in one "Drag&Drop" step. False, with nothing changed and no
   // step, when the target takes no such element. The clipboard stays as it was.
+  // A contact's right insert mark puts the element after it: paste is then Paste after.
   bool DragDrop(int fromNetwork, const Hit& from, int toNetwork, const Hit& to, bool copy,
-                const LayoutContext& lc);
+                const LayoutContext& lc, int paste = kCmdPasteWindow);
   // A text typed for a network's label (part 0, at most 9 characters) or comment (part 1).
   bool ApplyNetworkText(int network, int part, const std::string& text, const LayoutContext& lc);
 

@@ -15,6 +15,8 @@
 
 namespace ladder {
 
+class VarTable;
+
 enum ElementKind : int {
   kKindNone = 0, kKindOperand = 1, kKindBox = 2, kKindAssign = 3, kKindFunctionBox = 4,
   kKindModuleBox = 5, kKindJump = 6, kKindReturn = 7, kKindRung = 8, kKindSerial = 9,
@@ -268,6 +270,9 @@ class Box : public Element {
   // pins, a box with a POU description one pin per input and, as a function block, one output
   // record per output after the first. 2 when pins or records changed, else 1.
   int ApplyText(std::string name, const Host& host);
+  // Fits the box to its changed description: pins and output records follow their parameters
+  // by name (old is the table they were fitted to); new inputs get "???", the others go.
+  int UpdateDescription(const VarTable& old, const Host& host);
   // The POU description of the name, or none.
   const PouDescription* GetPou(const Host& host) const { return host.FindPou(name_); }
   // A function-block box shows and edits its instance above the frame, except when its
@@ -288,6 +293,7 @@ class Box : public Element {
   // A compare box monitors its pins 0 to 2; other function blocks their output records.
   void RegisterMonitor(WatchList& list, const Host& host) override;
   Rect body;  // the frame of the last drawing, the name in its first row
+  Rect commentRect;  // the comment area above a function block, of the last drawing
   WatchItem* monitors[3] = {};  // compare box: the items of pins 0 to 2
 
  private:

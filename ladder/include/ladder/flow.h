@@ -31,8 +31,9 @@ Pen OperandPen(const WatchItem* item, bool negated);
 // The pen leaving a contact, given the pen coming in: power passes only where it comes in.
 Pen ContactFlow(const Contact& c, Pen incoming);
 // A box: a compare box with valid values of pins 1 and 2 passes the power coming in while its
-// comparison holds (signed words); with pin 0 present, without those values, or as another
-// function block the power is unknown; instruction and function boxes pass none.
+// comparison holds (unsigned words, as the controller compares); with pin 0 present, without
+// those values, or as another function block the power is unknown; instruction and function
+// boxes pass none.
 Pen BoxFlow(const Box& box, Pen incoming);
 // Serial: each child in turn; parallel: flow when any branch flows, else unknown when any
 // branch is unknown.

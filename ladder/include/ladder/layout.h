@@ -31,7 +31,19 @@ struct LayoutContext {
   // drawn red) and the comments of operands that have none of their own; none draws boxes
   // without descriptions and every text black.
   const Host* host = nullptr;
+  // While an element is dragged: the drag, and the network being drawn, whose insert marks
+  // show when the mouse is in it.
+  const DragState* drag = nullptr;
+  const void* network = nullptr;
 };
+
+// Drag-hover bits of the insert marks: a contact's left and right marks, a rung's mark on the
+// wire of an empty rung and its mark for coils and boxes; a coil's mark below it (in the coil's
+// transient word).
+inline constexpr uint32_t kMarkLeft = 0x1, kMarkRight = 0x2, kMarkCoils = 0x4, kMarkBelowCoil = 0x8;
+
+// The context for texts that have one row of their own (targets, output records): no wrapping.
+LayoutContext OneLineContext(const LayoutContext& lc);
 
 // Red for an operand text the context's host does not accept, else black.
 Colour OperandColour(const LayoutContext& lc, std::string_view text);
@@ -45,9 +57,12 @@ void UsePen(const LayoutContext& lc, Pen pen);
 // The pen on top of the flow stack; the normal pen while editing.
 Pen TopPen(const LayoutContext& lc);
 // An operand's text, with its value and the background of its state while monitored; the pen
-// of the operand's own value (normal while editing or without an item).
+// of the operand's own value (normal while editing or without an item). Monitored with comments
+// shown, the text wraps within the field's width, growing upwards over the comment rows; the
+// inside of the symbol below the field shows the state unless symbol is false (a target or an
+// output record has none). An empty text shows nothing online.
 Pen DrawOperandText(const LayoutContext& lc, const Rect& r, std::string_view text, const WatchItem* item,
-                    bool negated, Align align, bool markInvalid = true);
+                    bool negated, Align align, bool markInvalid = true, bool symbol = true);
 
 inline constexpr int kPartName = 0xFFFF;
 
@@ -67,6 +82,8 @@ bool Contains(const Rect& r, int x, int y);
 // contact's or coil's operand, an operand pin, an assignment's target, a box's instance or
 // output record. Box names, jump labels and comments are not.
 bool IsOperandField(const Hit& hit);
+// Whether the hit's text is an element's comment: a contact's or box's part 1, a coil's ~k.
+bool IsCommentField(const Hit& hit);
 
 // Operand.
 int OperandWidth(Operand& op, const LayoutContext& lc);
@@ -84,6 +101,8 @@ bool HitBox(const Box& box, const LayoutContext& lc, int x, int y, Hit& hit);
 // The output records' column right of a function block's body: u plus the widest operand; 0
 // without records.
 int BoxOutputColumn(const Box& box, const LayoutContext& lc);
+// The rows of the comment area above a function block while comments are shown; 0 without.
+int BoxCommentRows(const Box& box, const LayoutContext& lc);
 // The box picture's size at the context's grid unit (scaled from the base unit at 100 %).
 int PictureExtent(int pixels, const LayoutContext& lc);
 

@@ -21,6 +21,9 @@ struct PouDescription {
   std::string help;
   std::string header;  // "PROGRAM", "FUNCTION_BLOCK", "FUNCTION"
   std::unique_ptr<VarTable> table;
+  // The table before the last refresh re-read the module's description file: the boxes match
+  // their pins to the new parameters by name against it.
+  std::unique_ptr<VarTable> previous;
   PouType Type() const;
   // "PRG", "FUN", "FB" or empty, by the header.
   std::string KindText() const;
@@ -39,6 +42,8 @@ class PouDescriptionList {
   void SetPictureFolders(std::vector<std::string> folders) { pictureFolders_ = std::move(folders); }
   // Reads the module descriptions again after the project's modules changed.
   int Refresh();
+  // Lets the tables of before the last refresh go, once the boxes are fitted again.
+  void DropPrevious();
   // The one-line description of a project module.
   bool InfoText(std::string_view boxName, bool wantText, std::string& out) const;
   size_t Size() const { return list_.size(); }

@@ -28,6 +28,9 @@ struct PrintSetup {
   int baseUnit = 14;                   // of the print font measured in screen units
   int numberColumn = 40;
   WindowOptions options;               // comment rows and network breaks
+  // The elements' comments above their operands, as the window shows them.
+  bool contactsWithComments = false;
+  int commentSize = 3, varSize = 1;    // their rows and the operand's
   const Host* host = nullptr;          // boxes drawn fitted to its POU descriptions
 };
 

@@ -98,7 +98,7 @@ TEST(BoxesPicture, BoxesFittedToTheirDescriptions) {
                                          "FU34_GB=Start\nFU35_GB=Stop\nFO32_GB=Run\nFO33_GB=Fault\n"
                                          "FO34_GB=Count\n";
   std::ofstream(dir / "CZ0B07V1.MFU") << "[MODULE]\nINFO_GB=Pump\nFU32_GB=On\nFO32_GB=Running\n";
-  WritePump(dir / "CMP7.bmp");
+  WritePump(dir / "c7.bmp");  // the module kind's code and its number
   ProjectHost host;
   host.modules["CMP5"] = (dir / "CZ0B05V1.MFU").string();
   host.modules["CMP7"] = (dir / "CZ0B07V1.MFU").string();

@@ -1,4 +1,5 @@
 #include "ladderui/ladder_editor.h"
+#include "platui/ansi.h"
 #include "ladderui/ladder_online.h"
 
 #include <QClipboard>
@@ -11,6 +12,7 @@
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QTextCharFormat>
+#include <QTextDocument>
 #include <QPainter>
 #include <QScrollBar>
 #include <QWheelEvent>
@@ -59,8 +61,20 @@ void CLadderDoc::Refresh() {
     view_->EndEdit(true);
     view_->Editor().ClearElement();
   }
+  // A box that follows its module's changed parameters changes the program: it wants a save.
+  auto image = [this] {
+    ladder::MemoryStream kop, out;
+    core_.Working().Write(kop, out, host_);
+    return kop.Bytes();
+  };
+  const std::vector<uint8_t> before = image();
   host_.Descriptions().Refresh();
   core_.Working().Refresh(host_);
+  host_.Descriptions().DropPrevious();
+  if (image() != before) {
+    core_.SetModified(true);
+    if (frame_) frame_->UpdateTitle();
+  }
   if (view_) view_->Reload();
 }
 
@@ -71,13 +85,18 @@ core::ModuleEntry* CLadderDoc::Module() const {
                                                                         : path_.substr(slash + 1));
 }
 
+bool CLadderDoc::IsModified() const { return core_.IsModified() || (view_ && view_->EditChanged()); }
+
 std::string CLadderDoc::Title() const {
   if (const core::ModuleEntry* m = Module()) return m->shortDisplayName + " - " + m->comment;
   return CDocument::Title();
 }
 
 bool CLadderDoc::Load(const std::string& path) {
-  core_.Open(path);
+  std::string error;
+  core_.Open(path, &error);
+  // A damaged file opens with what could be read, and says what could not.
+  if (!error.empty() && plat::StatFile(path)) DoMessageBox(error, plat::MB_OK | plat::MB_ICONEXCLAMATION);
   path_ = path;
   if (view_) view_->Reload();
   return true;
@@ -100,8 +119,13 @@ bool CLadderDoc::Save(const std::string& path) {
       }
     }
   }
+  // What could not be read is still in the file: it is replaced only when the user says so.
+  if (!core_.ReadWhole() && path == path_) {
+    const std::string q = path + "\nThe ladder file was not read whole. Replace it with the program as shown?";
+    if (DoMessageBox(q, plat::MB_YESNO | plat::MB_ICONQUESTION) != plat::IDYES) return false;
+  }
   if (!core_.Save(path, &error)) {
-    DoMessageBox(Str(str::kFailedToSaveDocument), plat::MB_OK | plat::MB_ICONEXCLAMATION);
+    DoMessageBox(Str(str::kFailedToSaveDocument) + "\n" + error, plat::MB_OK | plat::MB_ICONEXCLAMATION);
     return false;
   }
   path_ = path;
@@ -346,6 +370,7 @@ void CLadderView::paintEvent(QPaintEvent*) {
   qp.setFont(font_);
   ladderview::QtPainter dc(qp);
   ladder::LayoutContext lc = Context(dc);
+  if (drag_ == 2) lc.drag = &dragState_;
   online_->Prepare(lc);
   // The placeholder invites typing a label: online nothing can be typed.
   window_.Paint(lc, ShowsOnline() ? std::string() : doc_.Core().host().LabelText());
@@ -454,10 +479,8 @@ void CLadderView::BeginEdit(const ladder::Hit& hit) {
   // neighbouring operands.
   edit_->setGeometry(hit.rect.left, hit.rect.top, hit.rect.right - hit.rect.left + 5,
                      hit.rect.bottom - hit.rect.top + 2);
-  const bool empty = hit.text.empty() || hit.text == "???";
-  edit_->setText(empty ? QString() : QString::fromStdString(hit.text));
-  edit_->selectAll();
-  // A jump coil's text is its label: at most 9 characters, and no number forms.
+  // A jump coil's text is its label: at most 9 characters, and no number forms. The limit
+  // comes before the text, since setting it drops the selection.
   jumpLabel_ = false;
   if (hit.element && hit.element->Kind() == ladder::kKindRung && hit.part > 0) {
     const auto& rung = static_cast<const ladder::Rung&>(*hit.element);
@@ -465,7 +488,11 @@ void CLadderView::BeginEdit(const ladder::Hit& hit) {
     jumpLabel_ = c && c->HasFlags(ladder::Coil::kJump);
   }
   if (jumpLabel_) edit_->setMaxLength(9);
+  const bool empty = hit.text.empty() || hit.text == "???";
+  edit_->setText(empty ? QString() : platui::AnsiToQString(hit.text));
+  edit_->selectAll();
   connect(edit_, &QLineEdit::returnPressed, this, [this] { EndEdit(true); });
+  WatchEdit(edit_);
   editColoured_ = false;
   connect(edit_, &QLineEdit::textChanged, this, [this] { ColourEditText(); });
   connect(edit_, &QLineEdit::cursorPositionChanged, this, [this] { ColourEditText(); });
@@ -483,8 +510,8 @@ void CLadderView::ColourEditText() {
   QList<QInputMethodEvent::Attribute> formats;
   const int caret = edit_->cursorPosition();
   int at = 0;
-  for (const ladder::ColouredRun& run : ladder::ColourIecText(edit_->text().toStdString())) {
-    const int length = static_cast<int>(QString::fromStdString(run.text).size());
+  for (const ladder::ColouredRun& run : ladder::ColourIecText(platui::QStringToAnsi(edit_->text()))) {
+    const int length = static_cast<int>(platui::AnsiToQString(run.text).size());
     if (run.colour != ladder::kBlack) {
       QTextCharFormat f;
       f.setForeground(QColor(run.colour & 0xFF, (run.colour >> 8) & 0xFF, (run.colour >> 16) & 0xFF));
@@ -526,10 +553,13 @@ void CLadderView::BeginNetworkEdit(int network, const ladder::Hit& hit) {
     comment_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     const int rows = std::max(hit.rect.bottom - hit.rect.top, unit_);
     comment_->setGeometry(hit.rect.left, hit.rect.top, width, std::max(rows, comment_->fontMetrics().height()));
-    QString text = QString::fromStdString(hit.text);
+    QString text = platui::AnsiToQString(hit.text);
     text.replace("\r\n", "\n");
     comment_->setPlainText(text);
     comment_->selectAll();  // a placeholder is typed over
+    connect(comment_->document(), &QTextDocument::modificationChanged, this, [this](bool on) {
+      if (on) EditChangedFirst();
+    });
     comment_->installEventFilter(this);
     comment_->show();
     comment_->setFocus();
@@ -540,14 +570,32 @@ void CLadderView::BeginNetworkEdit(int network, const ladder::Hit& hit) {
   edit_->setFrame(false);
   edit_->setMaxLength(9);  // a label
   edit_->setGeometry(hit.rect.left, hit.rect.top, hit.rect.right - hit.rect.left, hit.rect.bottom - hit.rect.top + 2);
-  edit_->setText(QString::fromStdString(hit.text));
+  edit_->setText(platui::AnsiToQString(hit.text));
   edit_->selectAll();
+  WatchEdit(edit_);
   jumpLabel_ = true;
   connect(edit_, &QLineEdit::returnPressed, this, [this] { EndEdit(true); });
   edit_->installEventFilter(this);
   ladder::EditWindows().Register(edit_, 0x50C00, -1);
   edit_->show();
   edit_->setFocus();
+}
+
+void CLadderView::EditChangedFirst() {
+  // The title's change mark and Save follow at once, before the next idle update.
+  if (CChildFrame* f = doc_.Frame()) f->UpdateTitle();
+  if (WindowFrame* main = Host().MainFrame()) main->Actions().Update();
+}
+
+void CLadderView::WatchEdit(QLineEdit* edit) {
+  connect(edit, &QLineEdit::textEdited, this, [this, first = true]() mutable {
+    if (first) EditChangedFirst();
+    first = false;
+  });
+}
+
+bool CLadderView::EditChanged() const {
+  return (edit_ && edit_->isModified()) || (comment_ && comment_->document()->isModified());
 }
 
 void CLadderView::EndEdit(bool take) {
@@ -558,7 +606,7 @@ void CLadderView::EndEdit(bool take) {
     editNetwork_ = -1;
     if (take && c->document()->isModified()) {
       // Lines are stored with carriage return and line feed.
-      std::string text = c->toPlainText().toStdString();
+      std::string text = platui::QStringToAnsi(c->toPlainText());
       std::string stored;
       for (char ch : text) stored += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
       Measure([&](const ladder::LayoutContext& lc) { editor_.ApplyNetworkText(net, 1, stored, lc); });
@@ -580,11 +628,14 @@ void CLadderView::EndEdit(bool take) {
   if (take && e->isModified()) {
     if (net >= 0) {
       // A network's label, as typed.
-      Measure([&](const ladder::LayoutContext& lc) { editor_.ApplyNetworkText(net, 0, e->text().toStdString(), lc); });
+      Measure([&](const ladder::LayoutContext& lc) { editor_.ApplyNetworkText(net, 0, platui::QStringToAnsi(e->text()), lc); });
     } else {
       const ladder::Host& host = doc_.Core().host();
       const std::string prefix = host.Language() == "GB" ? "V" : "K";
-      std::string text = ladder::NormalizeTypedText(e->text().toStdString(), prefix, jumpLabel_);
+      // A comment is taken as typed; an operand in its constant and time forms.
+      const bool comment = ladder::IsCommentField(editor_.SelectedHit());
+      const std::string typed = platui::QStringToAnsi(e->text());
+      std::string text = comment ? typed : ladder::NormalizeTypedText(typed, prefix, jumpLabel_);
       // An operand takes the allocation list's form; a new one may be declared on the way.
       bool listChanged = false;
       if (!jumpLabel_ && ladder::IsOperandField(editor_.SelectedHit()) && ladder::IsStorableOperandText(text)) {
@@ -903,13 +954,53 @@ void CLadderView::TrackDrop(QPoint p, bool copy) {
   dropNetwork_ = found ? net : -1;
   dropHit_ = found ? hit : ladder::Hit{};
   dropOk_ = false;
+  // The insert marks of the network under the mouse follow it.
+  const ladder::Network* under = found ? doc_.Core().Working().GetAt(net) : nullptr;
+  const bool marksMove = under || dragState_.network;
+  dragState_ = {dragHit_.element, dragHit_.part, 2, under, p.x(), p.y(), copy};
   if (found && hit.element && !hit.hasText) {
     const ladder::NetworkList& list = doc_.Core().Working();
     ladder::DragState state{dragHit_.element, dragHit_.part, 2, list.GetAt(dragNetwork_),
                             p.x(), p.y(), copy};
     dropOk_ = ladder::LDMayDropAt(state, *hit.element, list.GetAt(net), hit.part);
   }
-  if (before != dropNetwork_ || wasOk != dropOk_ || !(was == dropHit_.rect)) viewport()->update();
+  if (marksMove || before != dropNetwork_ || wasOk != dropOk_ || !(was == dropHit_.rect)) viewport()->update();
+}
+
+bool CLadderView::MarkedTarget(int net, ladder::Hit& to, int& paste) {
+  const ladder::Network* n = doc_.Core().Working().GetAt(net);
+  if (!n || !n->root || n->root->Kind() != ladder::kKindRung) return false;
+  const auto& rung = static_cast<const ladder::Rung&>(*n->root);
+  // The place is what a click there selects.
+  auto clickAt = [&](const ladder::Rect& r) {
+    int at = -1;
+    bool found = false;
+    const int x = (r.left + r.right) / 2, y = (r.top + r.bottom) / 2;
+    Measure([&](const ladder::LayoutContext& lc) { found = window_.HitTest(lc, x, y, at, to); });
+    return found && at == net && to.element && !to.hasText;
+  };
+  const ladder::Contact* marked = nullptr;
+  std::function<void(const ladder::Element*)> walk = [&](const ladder::Element* e) {
+    if (!e || marked) return;
+    if (e->IsContact() && (e->marks & (ladder::kMarkLeft | ladder::kMarkRight)))
+      marked = static_cast<const ladder::Contact*>(e);
+    else if (e->Kind() == ladder::kKindSerial || e->Kind() == ladder::kKindParallel)
+      for (const ladder::ElementPtr& c : static_cast<const ladder::Group&>(*e).children) walk(c.get());
+  };
+  walk(rung.input.get());
+  if (marked) {
+    paste = (marked->marks & ladder::kMarkLeft) ? static_cast<int>(ladder::kCmdPasteWindow) : static_cast<int>(ladder::kCmdPasteAfter);
+    return clickAt(ladder::SymbolRect(marked->body, unit_, false));
+  }
+  paste = ladder::kCmdPasteWindow;
+  if (rung.marks & (ladder::kMarkLeft | ladder::kMarkCoils)) {
+    to = {&rung, 0, false, {}, rung.body, -1};
+    return true;
+  }
+  for (size_t i = 0; i < rung.coils.Size(); ++i)
+    if (const ladder::Coil* c = rung.coils.At(i); c && (c->transient & ladder::kMarkBelowCoil))
+      return clickAt(ladder::SymbolRect(c->rect, unit_, false));
+  return false;
 }
 
 void CLadderView::mouseReleaseEvent(QMouseEvent* e) {
@@ -927,12 +1018,18 @@ void CLadderView::mouseReleaseEvent(QMouseEvent* e) {
   ladder::Hit target;
   bool found = false;
   Measure([&](const ladder::LayoutContext& lc) { found = window_.HitTest(lc, p.x(), p.y(), net, target); });
+  // A hovered insert mark decides the place; else the element under the mouse.
+  int paste = ladder::kCmdPasteWindow;
+  if (found) {
+    ladder::Hit marked;
+    if (MarkedTarget(net, marked, paste)) target = marked;
+  }
   bool moved = false;
   // Ctrl copies, else the element moves.
   if (found && target.element) {
     const bool copy = e->modifiers() & Qt::ControlModifier;
     Measure([&](const ladder::LayoutContext& lc) {
-      moved = editor_.DragDrop(dragNetwork_, dragHit_, net, target, copy, lc);
+      moved = editor_.DragDrop(dragNetwork_, dragHit_, net, target, copy, lc, paste);
     });
     // Like any other change that makes the rung too wide: undone, and said so.
     if (!moved && editor_.TooWide()) DoMessageBox("nMessageId = 34071", plat::MB_OK | plat::MB_ICONSTOP);
@@ -1071,18 +1168,18 @@ bool CLadderView::EditCommand(unsigned id) {
     e->undo();
     return true;
   }
-  ladder::EditText text(e->text().toStdString());
+  ladder::EditText text(platui::QStringToAnsi(e->text()));
   const int start = e->hasSelectedText() ? e->selectionStart() : e->cursorPosition();
   const int end = e->hasSelectedText() ? start + static_cast<int>(e->selectedText().size()) : start;
   text.SetSel(static_cast<size_t>(start), static_cast<size_t>(end));
-  std::string clip = QGuiApplication::clipboard()->text().toStdString();
+  std::string clip = platui::QStringToAnsi(QGuiApplication::clipboard()->text());
   ladder::EditCommandContext ctx;
   ctx.clipboard = &clip;
   ctx.window = e;
   ladder::EditCommand(text, c, nullptr, ctx);
-  if (c == ladder::kEditCut || c == ladder::kEditCopy) QGuiApplication::clipboard()->setText(QString::fromStdString(clip));
+  if (c == ladder::kEditCut || c == ladder::kEditCopy) QGuiApplication::clipboard()->setText(platui::AnsiToQString(clip));
   if (c != ladder::kEditCopy) {
-    e->setText(QString::fromStdString(text.Text()));
+    e->setText(platui::AnsiToQString(text.Text()));
     e->setModified(true);
     e->setSelection(static_cast<int>(text.SelStart()), static_cast<int>(text.SelEnd() - text.SelStart()));
     if (text.SelStart() == text.SelEnd()) e->setCursorPosition(static_cast<int>(text.SelStart()));
@@ -1094,21 +1191,21 @@ bool CLadderView::ReplaceInEditor(const ladder::SearchRequest& r) {
   if (!edit_ && !comment_) return false;
   ladder::EditText text;
   if (edit_) {
-    text = ladder::EditText(edit_->text().toStdString());
+    text = ladder::EditText(platui::QStringToAnsi(edit_->text()));
     const int start = edit_->hasSelectedText() ? edit_->selectionStart() : edit_->cursorPosition();
     text.SetSel(static_cast<size_t>(start), static_cast<size_t>(start + edit_->selectedText().size()));
   } else {
     const QTextCursor c = comment_->textCursor();
-    text = ladder::EditText(comment_->toPlainText().toStdString());
+    text = ladder::EditText(platui::QStringToAnsi(comment_->toPlainText()));
     text.SetSel(static_cast<size_t>(c.selectionStart()), static_cast<size_t>(c.selectionEnd()));
   }
   if (!ladder::SelectionMatches(text, r)) return false;
   text.ReplaceSel(r.replace);
   if (edit_) {
-    edit_->setText(QString::fromStdString(text.Text()));
+    edit_->setText(platui::AnsiToQString(text.Text()));
     edit_->setModified(true);
   } else {
-    comment_->setPlainText(QString::fromStdString(text.Text()));
+    comment_->setPlainText(platui::AnsiToQString(text.Text()));
     comment_->document()->setModified(true);
   }
   return true;
@@ -1157,11 +1254,11 @@ void CLadderView::ShowFound(const ladder::TextField& at, const ladder::SearchReq
                 ladder::SearchRequest::kDown;
   ladder::EditCommandContext ctx;
   if (edit_) {
-    ladder::EditText text(edit_->text().toStdString());
+    ladder::EditText text(platui::QStringToAnsi(edit_->text()));
     if (ladder::EditCommand(text, ladder::kEditFind, &first, ctx) == 1)
       edit_->setSelection(static_cast<int>(text.SelStart()), static_cast<int>(text.SelEnd() - text.SelStart()));
   } else if (comment_) {
-    ladder::EditText text(comment_->toPlainText().toStdString());
+    ladder::EditText text(platui::QStringToAnsi(comment_->toPlainText()));
     if (ladder::EditCommand(text, ladder::kEditFind, &first, ctx) == 1) {
       QTextCursor c = comment_->textCursor();
       c.setPosition(static_cast<int>(text.SelStart()));
@@ -1218,7 +1315,7 @@ bool CLadderView::OnCommand(unsigned id) {
     if (!f) return true;
     // Find starts with the operand being edited, when it is one line.
     if (id == cmd::kFind && edit_ && editNetwork_ < 0) {
-      const std::string text = edit_->text().left(127).toStdString();
+      const std::string text = platui::QStringToAnsi(edit_->text().left(127));
       if (!text.empty() && text.find_first_of("\r\n") == std::string::npos) f->PresetFindText(text);
     }
     f->ShowFindReplace(id == cmd::kFind);
@@ -1243,6 +1340,8 @@ bool CLadderView::OnCommand(unsigned id) {
     ShowZoom();
     return true;
   }
+  // F1 on an element that has help is the element's help, as its context menu gives it.
+  if (id == cmd::kHelp && !ShowsOnline() && editor_.CanExecute(ladder::kCmdElementHelp)) id = cmd::kLdrElementHelp;
   if (id == cmd::kLdrElementHelp) {
     // A box's help: the module it calls opens in its editor, when it has a source. ZVK has no
     // help file for the other boxes.
@@ -1274,9 +1373,9 @@ bool CLadderView::OnCommand(unsigned id) {
   if (id == 32826) {
     // Insert > Operand: the allocation list's operand into the open edit.
     if (!edit_ || !(ladder::EditWindows().Flags(edit_) & ladder::kEditOperandInsert)) return true;
-    std::string op = edit_->text().left(127).toStdString();
+    std::string op = platui::QStringToAnsi(edit_->text().left(127));
     if (PickOperand(this, op)) {
-      edit_->setText(QString::fromStdString(op));
+      edit_->setText(platui::AnsiToQString(op));
       edit_->setModified(true);
       edit_->setFocus();
     }
@@ -1319,6 +1418,10 @@ void CLadderView::ShowZoom() {
 bool CLadderView::OnUpdateCommand(platui::CmdUI& ui) {
   if (online_->OnUpdateCommand(ui)) return true;
   if (ui.id == cmd::kFind || ui.id == cmd::kReplace) {
+    ui.Enable(true);
+    return true;
+  }
+  if (ui.id == cmd::kHelp && !ShowsOnline() && editor_.CanExecute(ladder::kCmdElementHelp)) {
     ui.Enable(true);
     return true;
   }

@@ -6,6 +6,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include "platui/ansi.h"
 #include "wsframe/window_host.h"
 #include "wsframe/ids.h"
 #include "ladderui/ladder_editor.h"
@@ -90,12 +91,12 @@ QAction* CLDREditorFrame::Band(Field f) const {
 
 void CLDREditorFrame::Set(Field f, const std::string& text) {
   QLabel* l = Label(f);
-  const QString t = QString::fromStdString(text);
+  const QString t = platui::AnsiToQString(text);
   if (l->text() != t) l->setText(t);
   if (f == kFieldMode || f == kFieldError) Band(f)->setVisible(!text.empty());
 }
 
-std::string CLDREditorFrame::FieldText(Field f) const { return Label(f)->text().toStdString(); }
+std::string CLDREditorFrame::FieldText(Field f) const { return platui::QStringToAnsi(Label(f)->text()); }
 
 bool CLDREditorFrame::FieldShown(Field f) const { return Band(f)->isVisible(); }
 

@@ -30,6 +30,8 @@ constexpr unsigned kModify = 32866, kToggle = 32867, kRun = 34010, kStop = 34011
 
 // The commands that change the program: refused while the view shows it online.
 bool IsEditCommand(unsigned id) {
+  // The zoom box's number lies among the element commands; it only changes the view.
+  if (id == cmd::kZoom) return false;
   switch (id) {
     case cmd::kUndo: case cmd::kRedo: case cmd::kCut: case cmd::kPaste: case cmd::kDelete: case cmd::kReplace:
     case 34021: case 34022: case 32825: case 32826:

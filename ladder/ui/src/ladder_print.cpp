@@ -1,5 +1,6 @@
 #include "ladderui/ladder_print.h"
 
+#include <algorithm>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QScreen>
@@ -95,6 +96,9 @@ void PrintLadderProgram(const std::string& path) {
   const ladder::LadderOptions o = ladder::LDReadOptions(core::App().settingsFile());
   setup.options.minCommentRows = o.minCommentSize;
   setup.options.networkBreaks = o.networkBreaks;
+  setup.contactsWithComments = o.contactsWithComments;
+  setup.commentSize = std::clamp(o.commentSize, 0, 16);
+  setup.varSize = std::clamp(o.varSize, 1, 16);
   setup.host = &host;
 
   QtPrintTarget target(font, setup);

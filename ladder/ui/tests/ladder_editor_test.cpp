@@ -2,10 +2,12 @@
 // selection, a save writes the program and its letter-code text, and a picture of the window
 // with a real program goes to the artifacts.
 #include <QApplication>
+#include <cstring>
 #include <QDockWidget>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QWheelEvent>
 #include <QScrollBar>
@@ -17,6 +19,7 @@
 
 #include "wsframe/find_replace.h"
 #include "fixture.h"
+#include "ladder_window_fixture.h"
 #include "wsframe/ids.h"
 #include "jobs/jobs.h"
 #include "ladder/document.h"
@@ -81,33 +84,10 @@ QPoint SymbolCentre(ws::CLadderView* view, const Contact& c) {
   return QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2);
 }
 
-class LadderEditorTest : public WorkspaceTest {
+class LadderEditorTest : public LadderWindowFixture {
  protected:
-  ws::CLadderView* Open() {
-    MakeProject("Demo");
-    if (!Start() || !app_->OpenProject("Demo")) return nullptr;
-    dialogs_.language = core::kLangLdr;
-    dialogs_.choice = core::ModuleChoice{0, 2, 0, "Machine", nullptr};
-    module_ = core::NewProgram(0, dialogs_);
-    if (!module_) return nullptr;
-    path_ = core::GetProject().GetModuleSourcePath(*module_);
-    WriteProgram(path_);
-    doc_ = app_->OpenDocumentFile(module_->fileName);
-    return doc_ ? dynamic_cast<ws::CLadderView*>(doc_->View()) : nullptr;
-  }
-  // Opened in a frame of that size and painted once, which places the elements.
-  ws::CLadderView* OpenSized(int width, int height) {
-    ws::CLadderView* view = Open();
-    if (!view) return nullptr;
-    doc_->Frame()->resize(width, height);
-    Pump();
-    view->Reload();
-    view->grab();
-    return view;
-  }
-  core::ModuleEntry* module_ = nullptr;
-  ws::CDocument* doc_ = nullptr;
-  std::string path_;
+  ws::CLadderView* Open() { return OpenProgram(WriteProgram); }
+  ws::CLadderView* OpenSized(int width, int height) { return OpenProgramSized(WriteProgram, width, height); }
 };
 
 TEST_F(LadderEditorTest, ALadderModuleOpensAndSaves) {
@@ -147,6 +127,63 @@ TEST_F(LadderEditorTest, ALadderModuleOpensAndSaves) {
   EXPECT_EQ(saved.coils.At(1)->Operand(), "BELL");
   EXPECT_TRUE(std::filesystem::exists(OutNameFor(path_)));
   EXPECT_TRUE(std::filesystem::exists(SideFileName(path_, "BAK")));
+}
+
+TEST_F(LadderEditorTest, ADamagedFileIsReportedAndReplacedOnlyWhenTheUserSaysSo) {
+  MakeProject("Demo");
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(app_->OpenProject("Demo"));
+  dialogs_.language = core::kLangLdr;
+  dialogs_.choice = core::ModuleChoice{0, 2, 0, "Machine", nullptr};
+  module_ = core::NewProgram(0, dialogs_);
+  ASSERT_NE(module_, nullptr);
+  path_ = core::GetProject().GetModuleSourcePath(*module_);
+  WriteProgram(path_);
+  std::filesystem::resize_file(path_, 200);
+  boxes_.texts.clear();
+  doc_ = app_->OpenDocumentFile(module_->fileName);
+  ASSERT_NE(doc_, nullptr);
+  ASSERT_EQ(boxes_.texts.size(), 1u) << "the open says what could not be read";
+  EXPECT_NE(boxes_.texts[0].find(path_), std::string::npos) << boxes_.texts[0];
+  EXPECT_NE(boxes_.texts[0].find(" of 8 networks were read"), std::string::npos) << boxes_.texts[0];
+  auto* doc = static_cast<ws::CLadderDoc*>(doc_);
+  const int kept = doc->Core().Working().GetSize();
+  EXPECT_LT(kept, 8);
+
+  // Save asks first; No leaves the file as it was.
+  doc->Core().SetModified(true);
+  boxes_.answers = {plat::IDNO};
+  EXPECT_FALSE(app_->Router().Execute(ws::cmd::kSave) && !doc->IsModified());
+  EXPECT_EQ(std::filesystem::file_size(path_), 200u);
+  ASSERT_EQ(boxes_.texts.size(), 2u);
+  EXPECT_NE(boxes_.texts[1].find("not read whole"), std::string::npos) << boxes_.texts[1];
+  // Yes replaces it; the next save asks nothing.
+  boxes_.answers = {plat::IDYES};
+  app_->Router().Execute(ws::cmd::kSave);
+  EXPECT_FALSE(doc->IsModified());
+  LadderDocument again;
+  std::string error;
+  ASSERT_TRUE(again.Open(path_, &error));
+  EXPECT_TRUE(error.empty()) << error;
+  EXPECT_EQ(again.Working().GetSize(), kept);
+  doc->Core().SetModified(true);
+  const size_t asked = boxes_.texts.size();
+  app_->Router().Execute(ws::cmd::kSave);
+  EXPECT_EQ(boxes_.texts.size(), asked);
+
+  // A save that fails names the file and the reason.
+  const std::string out = OutNameFor(path_);
+  std::filesystem::remove(out);
+  std::filesystem::create_directory(out);
+  doc->Core().SetModified(true);
+  app_->Router().Execute(ws::cmd::kSave);
+  EXPECT_TRUE(doc->IsModified());
+  ASSERT_EQ(boxes_.texts.size(), asked + 1);
+  const std::string& failed = boxes_.texts.back();
+  EXPECT_EQ(failed.rfind("Failed to save document.", 0), 0u) << failed;
+  EXPECT_NE(failed.find(out), std::string::npos) << failed;
+  EXPECT_NE(failed.find(std::strerror(EISDIR)), std::string::npos) << failed;
+  std::filesystem::remove(out);
 }
 
 TEST_F(LadderEditorTest, CompileMakesTheObjectOfTheSavedProgram) {
@@ -780,6 +817,22 @@ TEST_F(LadderHostTest, ReturnCoilModuleBoxesAndRefusedTexts) {
   ASSERT_TRUE(box && box->IsBox());
   EXPECT_EQ(box->Pins().size(), 4u);
   EXPECT_EQ(box->Outputs().Size(), 2u);
+  // Its description changes: each pin stays with its parameter, and the program wants a save.
+  {
+    auto* typed = const_cast<Box*>(box);
+    const char* texts[] = {"FW1", "V5", "FW3", "FW4"};
+    for (size_t i = 0; i < 4; ++i) typed->Pins()[i] = std::make_unique<Operand>(texts[i]);
+    doc->Core().SetModified(false);
+    std::ofstream mfu(core::GetProject().GetModuleMfuPath(*mixer));
+    mfu << "[MODULE]\r\nINFO_GB=Mixer\r\nFU32_GB=Speed\r\nFU34_GB=Start\r\nFU35_GB=Stop\r\nFU36_GB=Mode\r\n"
+           "FO32_GB=Run\r\nFO33_GB=Fault\r\nFO34_GB=Count\r\n";
+  }
+  app_->UpdateProjectViews(2, mixer);
+  box = static_cast<const Box*>(static_cast<const Assign&>(*rungAt(1)->further.back()).inner.get());
+  std::vector<std::string> pins;
+  for (const auto& p : box->Pins()) pins.push_back(p ? static_cast<const Operand&>(*p).Text() : "");
+  EXPECT_EQ(pins, (std::vector<std::string>{"FW1", "FW3", "FW4", "???"}));
+  EXPECT_TRUE(doc->IsModified());
   // The module leaves the project: every open ladder program follows.
   auto gone = core::GetProject().RemoveModule(mixer);
   app_->UpdateProjectViews(3, nullptr);
@@ -806,11 +859,6 @@ TEST_F(LadderHostTest, ReturnCoilModuleBoxesAndRefusedTexts) {
 }
 
 namespace {
-std::string ArtifactPath(const char* name) {
-  std::filesystem::create_directories(ZVK_ARTIFACT_DIR);
-  return std::string(ZVK_ARTIFACT_DIR) + "/" + name;
-}
-
 Rung& RungOf(ws::CDocument* doc, int net) {
   return static_cast<Rung&>(*static_cast<ws::CLadderDoc*>(doc)->Core().Working().GetAt(net)->root);
 }
@@ -828,24 +876,7 @@ void EachOperand(const Element* e, const std::function<void(const std::string&, 
 
 class LadderWindowTest : public LadderEditorTest {
  protected:
-  ws::CLadderView* OpenActive(int width, int height) {
-    ws::CLadderView* view = OpenSized(width, height);
-    if (!view) return nullptr;
-    app_->Frame()->show();
-    QApplication::setActiveWindow(app_->Frame());
-    app_->Frame()->Mdi()->setActiveSubWindow(doc_->Frame());
-    view->setFocus();
-    Pump();
-    app_->Frame()->Actions().Update();
-    return view;
-  }
-  void ClickRungEnd(ws::CLadderView* view, int net) {
-    view->grab();
-    const Rung& rung = RungOf(doc_, net);
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint(rung.body.left + 2, rung.body.top + 2));
-    app_->Frame()->Actions().Update();
-  }
-  std::string OutText() { return ReadFile(OutNameFor(path_)); }
+  ws::CLadderView* OpenActive(int width, int height) { return OpenProgramActive(WriteProgram, width, height); }
 };
 
 // Ctrl+T on the end of a rung inserts a timer whose instance is typed at once: the text
@@ -939,7 +970,7 @@ TEST_F(LadderWindowTest, TheTextFollowsTheZoom) {
       }
     }
     EXPECT_GE(checked, 3);
-    ASSERT_TRUE(shot.save(QString::fromStdString(ArtifactPath(zoom == 30 ? "ladder-zoom-30.png" : "ladder-zoom-200.png"))));
+    ASSERT_TRUE(shot.save(QString::fromStdString(LadderArtifactPath(zoom == 30 ? "ladder-zoom-30.png" : "ladder-zoom-200.png"))));
   }
   // The in-place editor takes the zoom font too.
   const Contact& start = static_cast<const Contact&>(
@@ -1006,6 +1037,31 @@ TEST_F(LadderWindowTest, TheCommentEditorKeepsToTheCommentRows) {
   view->EndEdit(false);
 }
 
+// The ladder file's texts are ANSI: a comment typed with an umlaut goes into the network as one
+// byte a character and comes back into the editor as typed.
+TEST_F(LadderWindowTest, CommentWithAnUmlautIsKeptInTheAnsiCodePage) {
+  ws::CLadderView* view = OpenActive(1000, 640);
+  ASSERT_NE(view, nullptr);
+  view->grab();
+  auto& w = view->Window();
+  const int u = view->Unit();
+  const QPoint commentRow(LibraryMetrics().numberColumn + 3 * u, w.Top(0) + u + u / 2);
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, commentRow);
+  QPlainTextEdit* comment = view->CommentEditor();
+  ASSERT_NE(comment, nullptr);
+  comment->selectAll();
+  for (QChar c : QString::fromUtf8("F\u00f6rderband \u20ac")) {
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+    QCoreApplication::sendEvent(comment, &press);
+  }
+  QTest::keyClick(comment, Qt::Key_Escape);
+  EXPECT_EQ(static_cast<ws::CLadderDoc*>(doc_)->Core().Working().GetAt(0)->comment, "F\xf6rderband \x80");
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, commentRow);
+  ASSERT_NE(view->CommentEditor(), nullptr);
+  EXPECT_EQ(view->CommentEditor()->toPlainText(), QString::fromUtf8("F\u00f6rderband \u20ac"));
+  view->EndEdit(false);
+}
+
 // Shift and a click, or Shift and an arrow, select the elements from the anchor to there as a
 // range of their common group; the commands take the range, and the picture shows its frame.
 TEST_F(LadderWindowTest, ShiftSelectsARangeOfElements) {
@@ -1025,7 +1081,7 @@ TEST_F(LadderWindowTest, ShiftSelectsARangeOfElements) {
   EXPECT_EQ(view->InPlaceEditor(), nullptr);
   EXPECT_EQ(view->Window().Current(), 0) << "the network stays";
   const QImage shot = view->viewport()->grab().toImage();
-  ASSERT_TRUE(shot.save(QString::fromStdString(ArtifactPath("ladder-range.png"))));
+  ASSERT_TRUE(shot.save(QString::fromStdString(LadderArtifactPath("ladder-range.png"))));
 
   // Network 3: SENSOR, then Shift+Right: SENSOR and MOTOR; Delete takes both.
   const Rung& third = RungOf(doc_, 2);
@@ -1163,7 +1219,7 @@ TEST_F(LadderWindowTest, ContactCommentsAndTheLadderOptions) {
   };
   EXPECT_GT(green(start.commentRect), 10) << "the comment's text";
   EXPECT_GT(green(rung.coils.At(0)->commentRect), 10) << "the coil's";
-  ASSERT_TRUE(shot.save(QString::fromStdString(ArtifactPath("ladder-contact-comments.png"))));
+  ASSERT_TRUE(shot.save(QString::fromStdString(LadderArtifactPath("ladder-contact-comments.png"))));
   // A click on the comment edits it.
   QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
                     QPoint((start.commentRect.left + start.commentRect.right) / 2, start.commentRect.top + 3));

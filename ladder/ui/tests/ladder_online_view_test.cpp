@@ -2,9 +2,12 @@
 // there, Online > Online from the menu, the coil's state following an input set in the
 // controller, the online commands by their ids, and a picture of the window.
 #include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QMenu>
 #include <QTest>
 #include <filesystem>
+#include <functional>
 
 #include "fixture.h"
 #include "wsframe/ids.h"
@@ -31,6 +34,51 @@ std::string Display(const std::string& internal) {
 
 class LadderOnlineViewTest : public WorkspaceTest {
  protected:
+  // A QXW without a project that serves CI on its port 0.
+  static sim::Options ControllerOptions() {
+    sim::Options o;
+    o.tftpFromNewPort = true;
+    o.identity.platform = "QXW";
+    o.extensions["download.ports"] = "01";
+    return o;
+  }
+  // Project Demo with one ladder program that write() fills, made, downloaded to the
+  // controller and started there.
+  void RunInController(onlinetest::Sim& s, const std::function<void(const std::string&)>& write,
+                       core::ModuleEntry** made) {
+    // The link of the settings goes to the simulated controller; the runtime for the make.
+    plat::WriteProfileString(ini_, "PREFERENCES", core::pref::kCiMethod, "1");
+    plat::WriteProfileString(ini_, "PREFERENCES", core::pref::kIpCiAddress, s.controller->GetOptions().udpAddress);
+    plat::WriteProfileString(ini_, "PREFERENCES", core::pref::kOnlineRefreshInterval, "40");
+    onlinetest::Write(std::filesystem::path(prog_) / "ErrorLnk.txt",
+                      onlinetest::Read(std::filesystem::path(ZVK_PROGRAM_DIR) / "ErrorLnk.txt"));
+    onlinetest::Write(std::filesystem::path(prog_) / "RUNTIME.QXW/ZVKPCR22.EXE", "kernel");
+    onlinetest::Write(std::filesystem::path(prog_) / "RUNTIME.QXW/QXW.IOD",
+                      onlinetest::Read(std::filesystem::path(ZVK_SAMPLES_DIR) / "../make/tests/fixtures/QXW.IOD"));
+    // The access library is loaded from the program folder.
+    std::filesystem::copy_file(std::filesystem::path(ZVK_PROGRAM_DIR) / "Kobalink.so",
+                               std::filesystem::path(prog_) / "Kobalink.so");
+    MakeProject("Demo", "Line 2", "QXW");
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(app_->OpenProject("Demo"));
+    dialogs_.language = core::kLangLdr;
+    dialogs_.choice = core::ModuleChoice{0, 0, 1, "Output", nullptr};
+    core::ModuleEntry* module = core::NewProgram(0, dialogs_);
+    ASSERT_NE(module, nullptr);
+    module->selected = 1;
+    core::GetProject().SaveModules();
+    write(core::GetProject().GetModuleSourcePath(*module));
+    ASSERT_EQ(make::MakeProject(0, 0, 0, 0), 1);
+    make::WaitForMake();
+    ASSERT_EQ(make::GetMakeErrorCount(), 0);
+    const std::string folder = core::GetProject().GetFolder();
+    onlinetest::Write(s.drives / "B/PROJECT.RUN", onlinetest::Read(std::filesystem::path(folder) / "Project.RUN"));
+    ASSERT_EQ(s.controller->Execute(sim::Transport::Udp, "LPB:\\PROJECT.RUN").text, " ");
+    ASSERT_EQ(s.controller->Execute(sim::Transport::Udp, "R").text, " ");
+    s.controller->WithModel([](sim::Model& m) { m.identity.project = "Demo"; });
+    *made = module;
+  }
+
   // Program 0: A2.0 = E2.0 and not E2.1, written before the window opens it.
   void WriteProgram(const std::string& path) {
     NetworkList list;
@@ -50,44 +98,10 @@ class LadderOnlineViewTest : public WorkspaceTest {
 };
 
 TEST_F(LadderOnlineViewTest, CoilFollowsTheControllerInTheWindow) {
-  // A QXW without a project that serves CI on its port 0.
-  sim::Options o;
-  o.tftpFromNewPort = true;
-  o.identity.platform = "QXW";
-  o.extensions["download.ports"] = "01";
-  onlinetest::Sim s(213, o);
+  onlinetest::Sim s(213, ControllerOptions());
   ASSERT_TRUE(s.started) << s.error;
-  // The link of the settings goes to the simulated controller; the runtime for the make.
-  plat::WriteProfileString(ini_, "PREFERENCES", core::pref::kCiMethod, "1");
-  plat::WriteProfileString(ini_, "PREFERENCES", core::pref::kIpCiAddress, s.controller->GetOptions().udpAddress);
-  plat::WriteProfileString(ini_, "PREFERENCES", core::pref::kOnlineRefreshInterval, "40");
-  onlinetest::Write(std::filesystem::path(prog_) / "ErrorLnk.txt",
-                    onlinetest::Read(std::filesystem::path(ZVK_PROGRAM_DIR) / "ErrorLnk.txt"));
-  onlinetest::Write(std::filesystem::path(prog_) / "RUNTIME.QXW/ZVKPCR22.EXE", "kernel");
-  onlinetest::Write(std::filesystem::path(prog_) / "RUNTIME.QXW/QXW.IOD",
-                    onlinetest::Read(std::filesystem::path(ZVK_SAMPLES_DIR) / "../make/tests/fixtures/QXW.IOD"));
-  // The access library is loaded from the program folder.
-  std::filesystem::copy_file(std::filesystem::path(ZVK_PROGRAM_DIR) / "Kobalink.so",
-                             std::filesystem::path(prog_) / "Kobalink.so");
-  MakeProject("Demo", "Line 2", "QXW");
-  ASSERT_TRUE(Start());
-  ASSERT_TRUE(app_->OpenProject("Demo"));
-  dialogs_.language = core::kLangLdr;
-  dialogs_.choice = core::ModuleChoice{0, 0, 1, "Output", nullptr};
-  core::ModuleEntry* module = core::NewProgram(0, dialogs_);
-  ASSERT_NE(module, nullptr);
-  module->selected = 1;
-  core::GetProject().SaveModules();
-  const std::string path = core::GetProject().GetModuleSourcePath(*module);
-  WriteProgram(path);
-  ASSERT_EQ(make::MakeProject(0, 0, 0, 0), 1);
-  make::WaitForMake();
-  ASSERT_EQ(make::GetMakeErrorCount(), 0);
-  const std::string folder = core::GetProject().GetFolder();
-  onlinetest::Write(s.drives / "B/PROJECT.RUN", onlinetest::Read(std::filesystem::path(folder) / "Project.RUN"));
-  ASSERT_EQ(s.controller->Execute(sim::Transport::Udp, "LPB:\\PROJECT.RUN").text, " ");
-  ASSERT_EQ(s.controller->Execute(sim::Transport::Udp, "R").text, " ");
-  s.controller->WithModel([](sim::Model& m) { m.identity.project = "Demo"; });
+  core::ModuleEntry* module = nullptr;
+  ASSERT_NO_FATAL_FAILURE(RunInController(s, [&](const std::string& path) { WriteProgram(path); }, &module));
 
   ws::CDocument* doc = app_->OpenDocumentFile(module->fileName);
   ASSERT_NE(doc, nullptr);
@@ -179,6 +193,22 @@ TEST_F(LadderOnlineViewTest, CoilFollowsTheControllerInTheWindow) {
   QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, QPoint(second.body.left + 2, second.body.top + 2));
   ASSERT_TRUE(PumpUntil([&] { return s.controller->Execute(sim::Transport::Udp, "DE2.1").text == "=1"; }));
 
+  // The main tool bar's zoom box takes a typed value online too.
+  QComboBox* zoom = app_->Frame()->ZoomBox();
+  ASSERT_NE(zoom, nullptr);
+  ASSERT_TRUE(zoom->isEnabled());
+  ASSERT_NE(zoom->lineEdit(), nullptr);
+  zoom->lineEdit()->selectAll();
+  QTest::keyClicks(zoom->lineEdit(), "50");
+  QTest::keyClick(zoom->lineEdit(), Qt::Key_Return);
+  EXPECT_NEAR(view->Zoom(), 50, 3);
+  EXPECT_TRUE(view->Online().IsOnline());
+  ASSERT_TRUE(paintUntil("OFF")) << "monitoring goes on at the new zoom";
+  zoom->lineEdit()->selectAll();
+  QTest::keyClicks(zoom->lineEdit(), "100");
+  QTest::keyClick(zoom->lineEdit(), Qt::Key_Return);
+  EXPECT_EQ(view->Zoom(), 100);
+
   // Back to editing: no items, the editing commands again.
   ASSERT_TRUE(r.Execute(ws::cmd::kEditor));
   EXPECT_FALSE(view->Online().IsOnline());
@@ -187,6 +217,51 @@ TEST_F(LadderOnlineViewTest, CoilFollowsTheControllerInTheWindow) {
   EXPECT_FALSE(frame->InfoLine()->isVisibleTo(frame)) << "the info line only online";
   EXPECT_GT(labelInk(), 0) << "editing, the empty label shows the placeholder";
   EXPECT_EQ(frame->windowTitle().toStdString().find("[ONLINE"), std::string::npos);
+}
+
+// A rung that ends in a return: made, downloaded and run in the controller, the networks
+// after it wait while its condition holds, and every scan starts at the top again.
+TEST_F(LadderOnlineViewTest, AReturnCoilEndsTheScanInTheController) {
+  onlinetest::Sim s(55, ControllerOptions());
+  ASSERT_TRUE(s.started) << s.error;
+  auto program = [](const std::string& path) {
+    NetworkList list;
+    auto rung = [&](const char* in, const char* out, bool ret) {
+      auto r = std::make_unique<Rung>();
+      r->input = std::make_unique<Contact>(Display(in));
+      if (out) r->coils.Add(Display(out));
+      if (ret) r->coils.Add("").SetFlags(Coil::kReturn, true);
+      auto net = std::make_unique<Network>(std::move(r));
+      list.Add(net);
+    };
+    rung("E2.0", "A2.1", false);
+    rung("E2.2", nullptr, true);
+    rung("E2.0", "A2.2", false);
+    std::string error;
+    ASSERT_TRUE(SaveLadderFile(list, path, DefaultHost(), &error)) << error;
+  };
+  core::ModuleEntry* module = nullptr;
+  ASSERT_NO_FATAL_FAILURE(RunInController(s, program, &module));
+  auto cmd = [&](const std::string& c) { return s.controller->Execute(sim::Transport::Udp, c).text; };
+  auto until = [&](const std::string& c, const std::string& want) {
+    return PumpUntil([&] { return cmd(c) == want; });
+  };
+  ASSERT_EQ(cmd("ME2.0=1"), " ");
+  ASSERT_TRUE(until("DA2.1", "=1"));
+  ASSERT_TRUE(until("DA2.2", "=1"));
+  // The return holds: the first network still follows its input, the last one no longer.
+  ASSERT_EQ(cmd("ME2.2=1"), " ");
+  ASSERT_EQ(cmd("ME2.0=0"), " ");
+  ASSERT_TRUE(until("DA2.1", "=0"));
+  EXPECT_EQ(cmd("DA2.2"), "=1");
+  ASSERT_EQ(cmd("ME2.0=1"), " ");
+  ASSERT_TRUE(until("DA2.1", "=1"));
+  ASSERT_EQ(cmd("ME2.0=0"), " ");
+  ASSERT_TRUE(until("DA2.1", "=0"));
+  EXPECT_EQ(cmd("DA2.2"), "=1");
+  // Without it the last network runs again.
+  ASSERT_EQ(cmd("ME2.2=0"), " ");
+  EXPECT_TRUE(until("DA2.2", "=0"));
 }
 
 }  // namespace

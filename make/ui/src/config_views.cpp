@@ -285,6 +285,8 @@ CIOCfgView::CIOCfgView(core::CProject& project, QWidget* parent)
       list_(project) {
   SetupList(this, {{"IO Module", 220}, {"Switch", 70}, {"IW", 50}, {"OW", 50}}, true);
   header()->setSectionsClickable(false);
+  // The right-aligned OW numbers stay beside their heading in a wide window.
+  header()->setStretchLastSection(false);
 }
 
 bool CIOCfgView::Load() {

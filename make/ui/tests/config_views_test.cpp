@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QDialog>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -138,6 +139,22 @@ TEST_F(ViewTest, IOConfigurationWindowAndEntryDialog) {
   EXPECT_EQ(Project().GetString("QXW_IO", "IO_0"), "QXW.IOD,3,0,0");
   EXPECT_EQ(Project().GetString("QXW_IO", "IO_1"), "");
   EXPECT_TRUE(view.topLevelItem(0)->isSelected());
+}
+
+// In a wide (maximised) window the columns keep their widths: the right-aligned OW numbers stand
+// beside their heading, not at the window's far right.
+TEST_F(ViewTest, IOConfigurationColumnsKeepTheirWidthsInAWideWindow) {
+  buildui::CIOCfgView view(Project());
+  ASSERT_TRUE(view.Load());
+  view.resize(1500, 400);
+  view.show();
+  QApplication::processEvents();
+  ASSERT_EQ(view.topLevelItemCount(), 1);
+  ASSERT_FALSE(view.topLevelItem(0)->text(3).isEmpty()) << "the fixture's module has OW bytes";
+  const int widths[] = {220, 70, 50, 50};
+  for (int c = 0; c < 4; ++c) EXPECT_EQ(view.header()->sectionSize(c), widths[c]) << "column " << c;
+  const QRect ow = view.visualRect(view.model()->index(0, 3));
+  EXPECT_LE(ow.right(), 220 + 70 + 50 + 50);
 }
 
 TEST_F(ViewTest, DriverConfigurationWindowAndOptionsDialog) {

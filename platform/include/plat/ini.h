@@ -59,4 +59,9 @@ bool WriteProfileSectionAndString(const std::string& path, std::string_view sect
 std::optional<std::string> ProfileTextWithSection(const std::string& path, std::string_view section,
                                                   const std::vector<std::pair<std::string, std::string>>& lines);
 
+// Whether bytes read from a file can be a profile file's text: no NUL and no other control byte
+// but tab, line feed, carriage return, form feed and the end-of-file mark 0x1A. A damaged file
+// (binary bytes) reads as a file of defaults; callers that would write it back ask this first.
+bool IsProfileText(std::string_view data);
+
 }  // namespace plat

@@ -28,4 +28,14 @@ inline std::string FoldedName(std::string_view n) {
   return f;
 }
 
+// The texts of the files are bytes of the Windows ANSI code page (1252); the desktop around the
+// programs (widgets, terminals, command lines) speaks UTF-8. Every byte maps to one character.
+char32_t AnsiToUnicode(unsigned char byte);
+// The byte of a character, or -1 when the code page lacks it.
+int UnicodeToAnsi(char32_t c);
+std::string AnsiToUtf8(std::string_view ansi);
+// A UTF-8 text in the code page (characters it lacks become "?"); a text that is not UTF-8 is
+// taken to be in the code page already and comes back as it is.
+std::string Utf8ToAnsi(std::string_view utf8);
+
 }  // namespace plat

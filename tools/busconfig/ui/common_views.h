@@ -9,13 +9,16 @@
 #include <vector>
 
 #include "busconfig/services.h"
+#include "platui/ansi.h"
 
 class QTableWidget;
 class QWidget;
 
 namespace bcviews {
 
-inline QString Q(const std::string& s) { return QString::fromStdString(s); }
+// Every text of the configurators comes from or goes to their files, which are ANSI.
+inline QString Q(const std::string& s) { return platui::AnsiToQString(s); }
+inline std::string S(const QString& s) { return platui::QStringToAnsi(s); }
 
 // Message boxes as QMessageBox, buttons and icon from the classic flags.
 class QtPrompter : public busconfig::Prompter {

@@ -26,6 +26,7 @@ namespace valkorn {
 namespace {
 
 using bcviews::kAqua;
+using bcviews::S;
 using bcviews::kFace;
 using bcviews::kWindow;
 using bcviews::MakeGrid;
@@ -115,23 +116,23 @@ ParticipantDialog::ParticipantDialog(fieldbus::Configuration& config, const busc
   buttons_ = bcviews::AddEditButtons(*this, *layout);
   for (auto* b : {buttons_.ok, buttons_.cancel}) b->installEventFilter(this);
 
-  connect(number_, &QLineEdit::textEdited, this, [this](const QString& t) { editor_.number = t.toStdString(); });
+  connect(number_, &QLineEdit::textEdited, this, [this](const QString& t) { editor_.number = S(t); });
   connect(ew_, &QLineEdit::textEdited, this, [this](const QString& t) {
-    editor_.EwEdited(t.toStdString());
+    editor_.EwEdited(S(t));
     Refresh();
   });
   connect(aw_, &QLineEdit::textEdited, this, [this](const QString& t) {
-    editor_.AwEdited(t.toStdString());
+    editor_.AwEdited(S(t));
     Refresh();
   });
-  connect(comment_, &QLineEdit::textEdited, this, [this](const QString& t) { editor_.comment = t.toStdString(); });
+  connect(comment_, &QLineEdit::textEdited, this, [this](const QString& t) { editor_.comment = S(t); });
   connect(type_, &QComboBox::textActivated, this, [this](const QString& t) {
     if (filling_) return;
-    editor_.ChooseType(t.toStdString());
+    editor_.ChooseType(S(t));
     Refresh();
   });
   connect(type_, &QComboBox::editTextChanged, this, [this](const QString& t) {
-    if (!filling_) editor_.type = t.toStdString();
+    if (!filling_) editor_.type = S(t);
   });
   connect(buttons_.ok, &QPushButton::clicked, this, [this] {
     if (editor_.Ok()) {

@@ -3,6 +3,7 @@
 #include <plat/files.h>
 #include <plat/messages.h>
 #include <plat/resources.h>
+#include <plat/text.h>
 
 #include "core/services.h"
 #include "core/settings.h"
@@ -20,7 +21,7 @@ unsigned CreateProgramProbe() {
 
 int RunStart(const std::vector<std::string>& args, const std::string& cwd, const std::string& programFolder,
              const StartHooks& hooks) {
-  const core::ProgramSettings settings(plat::JoinPath(cwd, core::kSettingsFileName));
+  const core::ProgramSettings settings(plat::InDir(cwd, core::kSettingsFileName));
   // Only a library of the program's own version replaces its texts.
   const std::string dll = settings.GetResourceDll();
   if (!dll.empty() && plat::IsPlainName("migrel" + dll))
@@ -43,7 +44,8 @@ int RunStart(const std::vector<std::string>& args, const std::string& cwd, const
     in.projectsDir = projects;
     in.oldProjectsDir = args[0];
     in.name = args[1];
-    in.comment = args[2];
+    // A comment typed in a terminal is UTF-8; the project file holds ANSI (ZVK's own call is ANSI already).
+    in.comment = plat::Utf8ToAnsi(args[2]);
     in.runtimeBase = cwd;
     in.selectController = hooks.selectController;
     if (IsUnattended(args)) {

@@ -66,6 +66,32 @@ TEST_F(StartTest, FewerThanThreeArgumentsRunTheWizardAndThreeOrMoreConvertOne) {
   EXPECT_EQ(wizards_.size(), 2u);
 }
 
+// The project file holds ANSI: a comment typed in a terminal (UTF-8) is converted, one that ZVK
+// passes (ANSI already) goes in as it is.
+TEST_F(StartTest, TheCommentGoesIntoTheProjectFileInTheAnsiCodePage) {
+  const struct {
+    const char* what;
+    const char* comment;
+  } kCases[] = {{"utf8", "F\xc3\xb6rderband \xe2\x82\xac"}, {"ansi", "F\xf6rderband \x80"}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    const std::string name = std::string("U") + c.what;
+    std::filesystem::copy(old_ + "/DEMO", old_ + "/" + name);
+    std::filesystem::rename(old_ + "/" + name + "/DEMO.zvk", old_ + "/" + name + "/" + name + ".zvk");
+    ASSERT_EQ(Run({old_, name, c.comment, "-"}), 0);
+    EXPECT_EQ(plat::GetProfileString(box_.projects + "/" + name + "/Project.ZQ4", "PROJECT", "COMMENT"),
+              "F\xf6rderband \x80");
+  }
+}
+
+// ZVK writes ZVK.INI; a settings file of another case is the same file.
+TEST_F(StartTest, TheSettingsFileIsFoundWhateverTheCaseOfItsName) {
+  std::filesystem::rename(cwd_ + "/ZVK.INI", cwd_ + "/zvk.ini");
+  EXPECT_EQ(Run({old_, "DEMO", "c", "-"}), 0);
+  EXPECT_EQ(Target("DEMO"), "TQ1Y");
+  EXPECT_TRUE(messages_.empty());
+}
+
 TEST_F(StartTest, TheFourthArgumentAnswersTheTypeQuestionWithoutADialog) {
   struct Case {
     const char* type;

@@ -400,7 +400,7 @@ class Compiler {
 ScreenResult CompileScreens(std::string_view text, Language lang) { return Compiler(lang).Run(text); }
 
 Language ToolLanguage(const std::string& dir) {
-  std::string value = plat::GetProfileString(plat::JoinPath(dir, "zvk.ini"), "PREFERENCES", "LANGUAGE", "GB");
+  std::string value = plat::GetProfileString(plat::InDir(dir, "ZVK.INI"), "PREFERENCES", "LANGUAGE", "GB");
   if (value.size() > 9) value.resize(9);
   return (value == "D" || value == "d") ? Language::German : Language::English;
 }

@@ -203,12 +203,30 @@ TEST(MorvelProgram, FileFaultsInBothLanguages) {
   d.write("EDGE.TXT", std::string(65400, ';'));
   EXPECT_EQ(Morvel(d, {"edge"}).rc, 0);
 
-  d.write("zvk.ini", "[PREFERENCES]\r\nLANGUAGE=d\r\n");
+  d.write("ZVK.INI", "[PREFERENCES]\r\nLANGUAGE=d\r\n");
   err.clear();
   EXPECT_EQ(display::RunMorvel({}, d.path(), err), 2);
   EXPECT_EQ(err, "Parameter fehler.");
   r = Morvel(d, {"missing"});
   EXPECT_EQ(r.err, "Datei:\n" + d.path() + "/MISSING.TXT\nnicht gefunden.");
+}
+
+// ZVK writes ZVK.INI; the tools find it whatever case its name has.
+TEST(ToolLanguage, SettingsFileIsFoundInAnyCase) {
+  const struct {
+    const char* file;
+    const char* value;
+    display::Language lang;
+  } kCases[] = {{"ZVK.INI", "D", display::Language::German},
+                {"zvk.ini", "D", display::Language::German},
+                {"Zvk.Ini", "d", display::Language::German},
+                {"ZVK.INI", "GB", display::Language::English},
+                {nullptr, nullptr, display::Language::English}};
+  for (const auto& c : kCases) {
+    TempDir d;
+    if (c.file) d.write(c.file, std::string("[PREFERENCES]\r\nLANGUAGE=") + c.value + "\r\n");
+    EXPECT_EQ(display::ToolLanguage(d.path()), c.lang) << (c.file ? c.file : "no file");
+  }
 }
 
 TEST(MorvelProgram, TheProgramExitsNonZeroWithItsMessageOnStandardError) {

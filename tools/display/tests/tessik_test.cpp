@@ -63,7 +63,7 @@ TEST(Tessik, FailuresShowTheNotFoundText) {
   std::string shown = d.path() + "/NOFOLDER/NAME.TXT";
   for (char& c : shown) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   EXPECT_EQ(err, "File:\n" + shown + "\nnot found.");
-  d.write("zvk.ini", "[PREFERENCES]\r\nLANGUAGE=D\r\n");
+  d.write("ZVK.INI", "[PREFERENCES]\r\nLANGUAGE=D\r\n");
   EXPECT_NE(display::RunTessik({""}, d.path(), err), 0);
   EXPECT_EQ(err, "Datei:\n\nnicht gefunden.");
 }

@@ -62,7 +62,7 @@ std::string Format(const char* format, const std::string& text, int number) {
 const Texts& TextsFor(Language lang) { return lang == Language::German ? kGerman : kEnglish; }
 
 Language LanguageFromSettings(const std::string& dir) {
-  return plat::GetProfileString(plat::JoinPath(dir, "zvk.ini"), "PREFERENCES", "LANGUAGE", "GB") == "D"
+  return plat::GetProfileString(plat::InDir(dir, "ZVK.INI"), "PREFERENCES", "LANGUAGE", "GB") == "D"
              ? Language::German
              : Language::English;
 }

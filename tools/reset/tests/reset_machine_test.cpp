@@ -206,6 +206,15 @@ TEST(ResetCommandLine, PortAndTargetForms) {
   EXPECT_EQ(reset::ParsePortBox("serial"), 0);
 }
 
+// ZVK writes ZVK.INI; the file is found whatever case its name has.
+TEST(ResetLanguage, SettingsFileIsFoundInAnyCase) {
+  for (const char* name : {"ZVK.INI", "zvk.ini", "Zvk.Ini"}) {
+    TempDir d;
+    d.write(name, "[PREFERENCES]\r\nLANGUAGE=D\r\n");
+    EXPECT_EQ(reset::LanguageFromSettings(d.path()), reset::Language::German) << name;
+  }
+}
+
 TEST(ResetLanguage, OnlyDSelectsGerman) {
   TempDir d;
   EXPECT_EQ(reset::LanguageFromSettings(d.path()), reset::Language::English);

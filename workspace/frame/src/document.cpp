@@ -11,6 +11,7 @@
 #include "plat/shell.h"
 #include "platui/doctemplates.h"
 #include "wsframe/window_icons.h"
+#include "wsframe/ws_strings.h"
 
 namespace ws {
 
@@ -42,6 +43,8 @@ void CChildFrame::closeEvent(QCloseEvent* e) {
   }
   CDocument* d = doc_;
   doc_ = nullptr;
+  // The window's text leaves the status bar with it; the window that comes up next shows its own.
+  if (auto* main = dynamic_cast<WindowFrame*>(window())) main->SetMessageText(Str(str::kIdleMessage));
   QMdiSubWindow::closeEvent(e);
   if (d) {
     d->SetFrame(nullptr);

@@ -70,6 +70,8 @@ class Generator {
   void NetworkAction(const Node* a, int k, bool* edge);
   int EdgeGuard(int k);
   void NetworkJump(int n);
+  void NetworkReturn();
+  void EdgeBit(int k);
   void Action(const Node* a);
 
   // bits

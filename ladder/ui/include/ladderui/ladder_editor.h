@@ -36,7 +36,8 @@ class CLadderDoc : public CDocument {
   ladder::LadderDocument& Core() { return core_; }
   CLadderView* LadderView() const { return view_; }
   std::string Title() const override;
-  bool IsModified() const override { return core_.IsModified(); }
+  // A text typed in the open in-place editor and not yet taken counts as a change.
+  bool IsModified() const override;
   // A program without a file yet is a new one: one empty network.
   bool Load(const std::string& path) override;
   bool Save(const std::string& path) override;
@@ -91,6 +92,8 @@ class CLadderView : public QAbstractScrollArea,
   QPlainTextEdit* CommentEditor() const { return comment_; }
   // Takes the edited text over (numbers in their constant and time forms) and closes it.
   void EndEdit(bool take);
+  // An in-place editor is open and its text was changed.
+  bool EditChanged() const;
   // The online mode's texts changed: the frame's info line and title follow.
   void OnlineChanged();
   // The main tool bar's zoom box shows this window's zoom.
@@ -155,6 +158,9 @@ class CLadderView : public QAbstractScrollArea,
   void EditInserted();
   // The in-place editor's text in the colours of its IEC tokens.
   void ColourEditText();
+  // The first change in an open editor shows at once in the title and the commands.
+  void WatchEdit(QLineEdit* edit);
+  void EditChangedFirst();
   bool editColoured_ = false;
   bool colouring_ = false;
   CLadderDoc& doc_;
@@ -183,6 +189,11 @@ class CLadderView : public QAbstractScrollArea,
   int dropNetwork_ = -1;
   ladder::Hit dropHit_;
   bool dropOk_ = false;
+  // The drag as the insert marks see it, while dragging.
+  ladder::DragState dragState_;
+  // The place of an insert mark the last paint found under the mouse in network net, and the
+  // paste that puts the element there; false when no mark is hovered.
+  bool MarkedTarget(int net, ladder::Hit& to, int& paste);
   // Follows the mouse while dragging: the target network and place.
   void TrackDrop(QPoint p, bool copy);
   // Shift and a click (or an arrow) from the anchor element to the element hit: the children

@@ -19,6 +19,7 @@
 
 #include "panelui/views.h"
 #include "plat/resources.h"
+#include "platui/icons.h"
 #include "platui/widgets.h"
 
 namespace panelui {
@@ -158,6 +159,17 @@ CBreakpointsDlg::CBreakpointsDlg(QWidget* parent) : QDialog(parent), host_(std::
   remove = button("Delete", 1136);
   clearAll = button("Clear All", 1015);
   speed = button("Update Speed", 32860);
+  // The list commands and the update speed show pictures; their tips keep the words.
+  const std::pair<QPushButton*, const char*> pictures[] = {{newButton, "list-add"},
+                                                            {openProgram, "document-open"},
+                                                            {settings, "document-properties"},
+                                                            {remove, "list-remove"},
+                                                            {speed, "zvk-update-speed"}};
+  for (auto [b, icon] : pictures) {
+    platui::SetIcon(b, icon);
+    b->setIconSize(QSize(16, 16));
+    b->setText(QString());
+  }
   hideTemporary = new QCheckBox("Hide temporary breakpoints");
   platui::SetControlId(hideTemporary, 1000);
   auto* row = new QHBoxLayout;
@@ -187,7 +199,11 @@ CBreakpointsDlg::CBreakpointsDlg(QWidget* parent) : QDialog(parent), host_(std::
     if (filling_) return;
     std::vector<int> selected;
     for (QTreeWidgetItem* it : list->selectedItems()) selected.push_back(it->data(0, Qt::UserRole).toInt());
+    // The rows stay as they are: the refresh the model asks for only sets the buttons (a new
+    // fill here would delete the item whose selection is changing).
+    selecting_ = true;
     model_->Select(std::move(selected));
+    selecting_ = false;
   });
   resize(560, 300);
 }
@@ -208,6 +224,13 @@ bool CBreakpointsDlg::InitialUpdate() { return model_->Open(); }
 
 void CBreakpointsDlg::Refresh() {
   if (!model_) return;
+  if (!selecting_) Fill();
+  openProgram->setEnabled(model_->OpenProgramEnabled());
+  settings->setEnabled(model_->SettingsEnabled());
+  remove->setEnabled(model_->DeleteEnabled());
+}
+
+void CBreakpointsDlg::Fill() {
   filling_ = true;
   std::vector<int> selected;
   for (QTreeWidgetItem* it : list->selectedItems()) selected.push_back(it->data(0, Qt::UserRole).toInt());
@@ -219,9 +242,6 @@ void CBreakpointsDlg::Refresh() {
     if (std::find(selected.begin(), selected.end(), index) != selected.end()) it->setSelected(true);
   }
   filling_ = false;
-  openProgram->setEnabled(model_->OpenProgramEnabled());
-  settings->setEnabled(model_->SettingsEnabled());
-  remove->setEnabled(model_->DeleteEnabled());
 }
 
 }  // namespace panelui

@@ -312,8 +312,26 @@ TEST_F(OnlineViews, TheBreakpointsWindowListsWhatTheControllerHolds) {
   EXPECT_EQ(dlg->list->topLevelItem(1)->text(2), "Break after Each Cycle, Run Single");
   EXPECT_EQ(dlg->list->topLevelItem(1)->text(3), "yes");
   EXPECT_FALSE(dlg->remove->isEnabled());
-  dlg->list->topLevelItem(2)->setSelected(true);
+  // Selecting a row keeps the rows: a list made again under the selection deletes the row
+  // being selected (the mark shows whether the row is still the one selected).
+  QTreeWidgetItem* row = dlg->list->topLevelItem(2);
+  row->setData(0, Qt::UserRole + 1, "selected here");
+  row->setSelected(true);
+  ASSERT_EQ(dlg->list->topLevelItemCount(), 3);
+  EXPECT_EQ(dlg->list->topLevelItem(2)->data(0, Qt::UserRole + 1).toString(), "selected here");
   EXPECT_TRUE(dlg->remove->isEnabled() && dlg->settings->isEnabled());
+  // The list commands and the update speed are pictures, each with its words as the tip.
+  const std::pair<QAbstractButton*, const char*> pictures[] = {
+      {dlg->newButton, "New..."}, {dlg->openProgram, "Open Program"}, {dlg->settings, "Settings"},
+      {dlg->remove, "Delete"},    {dlg->speed, "Update Speed"}};
+  for (auto [b, tip] : pictures) {
+    EXPECT_FALSE(b->icon().isNull()) << tip;
+    EXPECT_TRUE(b->text().isEmpty()) << tip;
+    EXPECT_EQ(b->toolTip(), tip);
+    const testpics::Stroke pic = testpics::Measure(b->icon(), b->iconSize());
+    EXPECT_TRUE(pic.LooksEnabled()) << tip << ": " << pic.Text();
+  }
+  EXPECT_EQ(dlg->clearAll->text(), "Clear All");
   Shot(*dlg, "breakpoints.png");
   dlg->hideTemporary->setChecked(true);
   EXPECT_EQ(dlg->list->topLevelItemCount(), 2) << "the run-single one is hidden";

@@ -304,38 +304,30 @@ void CSTLView::GotoStep() {
   if (dlg.exec() == QDialog::Accepted) verticalScrollBar()->setValue(model_->Steps()[dlg.Number() - 1]);
 }
 
-QMenu* CSTLView::ContextMenu() {
-  if (!menu_) menu_ = new QMenu("STL Online", this);
-  menu_->clear();
-  auto add = [this](const char* text, unsigned id, bool enabled, std::function<void()> run, int checked = -1) {
-    QAction* a = menu_->addAction(text);
-    a->setObjectName(QString::number(id));
-    a->setEnabled(enabled);
-    if (checked >= 0) {
-      a->setCheckable(true);
-      a->setChecked(checked != 0);
-    }
-    connect(a, &QAction::triggered, this, std::move(run));
-    return a;
+std::vector<CSTLView::MenuEntry> CSTLView::MenuEntries() {
+  std::vector<MenuEntry> e;
+  auto add = [&e](const char* text, unsigned id, bool enabled, std::function<void()> run, int checked = -1) {
+    e.push_back({text, id, enabled, checked, std::move(run)});
   };
+  auto separator = [&e] { e.push_back({}); };
   stlview::StlOnlineView& m = *model_;
   add("Modify Value...", 32866, m.ModifyEnabled(), [this, &m] { m.Modify(*dialogs_); });
   add("Toggle", 32867, m.ToggleEnabled(), [&m] { m.Toggle(); });
-  menu_->addSeparator();
+  separator();
   add("Clear Force Table", 32873, m.ForcePossible(), [&m] { m.ClearForceTable(); });
   add("Enable Force Table", 34033, m.EnableForceTableEnabled(), [&m] { m.EnableForceTable(); }, m.ForceTable() == 1);
-  menu_->addSeparator();
+  separator();
   const std::string& st = m.StatusText();
   add("RUN Program\tF12", 34010, m.ProgramCommandsEnabled(), [&m] { m.RunProgram(); }, st == "Active");
   add("STOP Program", 34011, m.ProgramCommandsEnabled(), [&m] { m.StopProgram(); }, st == "Inactive");
   add("BREAK Program", 34012, m.BreakEnabled(), [&m] { m.BreakProgram(); }, st == "Stopped" || st == "Breakpoint");
-  menu_->addSeparator();
+  separator();
   const bool bp = m.BreakpointsPossible() && m.ProgramCommandsEnabled();
   add("Breakpoint...", 34044, bp, [&m] { m.Breakpoint(); });
   add("Remove Breakpoints", 34042, m.RemoveBreakpointsEnabled(), [&m] { m.RemoveBreakpoints(); });
   add("Run one cycle\tF11", 34039, bp, [&m] { m.RunOneCycle(); });
   add("Run active step\tF10", 34040, m.RunActiveStepEnabled(), [&m] { m.RunActiveStep(); });
-  menu_->addSeparator();
+  separator();
   add("Find...", 57636, !m.Lines().empty() && static_cast<bool>(context_.showFind), [this] { OpenFind(); });
   bool down = true, matchCase = false;
   const std::string again = context_.lastFind ? context_.lastFind(&down, &matchCase) : std::string();
@@ -349,7 +341,47 @@ QMenu* CSTLView::ContextMenu() {
     const int ms = context_.updateSpeed(stlview::StlOnlineView::RefreshInterval());
     if (ms > 0) stlview::StlOnlineView::SetRefreshInterval(ms);
   });
+  return e;
+}
+
+QMenu* CSTLView::ContextMenu() {
+  if (!menu_) menu_ = new QMenu("STL Online", this);
+  menu_->clear();
+  for (MenuEntry& entry : MenuEntries()) {
+    if (!entry.text) {
+      menu_->addSeparator();
+      continue;
+    }
+    QAction* a = menu_->addAction(entry.text);
+    a->setObjectName(QString::number(entry.id));
+    a->setEnabled(entry.enabled);
+    if (entry.checked >= 0) {
+      a->setCheckable(true);
+      a->setChecked(entry.checked != 0);
+    }
+    connect(a, &QAction::triggered, this, std::move(entry.run));
+  }
   return menu_;
+}
+
+bool CSTLView::CommandState(unsigned id, bool& enabled, int& checked) {
+  for (const MenuEntry& entry : MenuEntries())
+    if (entry.text && entry.id == id) {
+      enabled = entry.enabled;
+      checked = entry.checked;
+      return true;
+    }
+  return false;
+}
+
+bool CSTLView::RunCommand(unsigned id) {
+  for (MenuEntry& entry : MenuEntries())
+    if (entry.text && entry.id == id) {
+      // The entry is a copy: a dialog the command opens may rebuild the menu meanwhile.
+      if (entry.enabled) entry.run();
+      return true;
+    }
+  return false;
 }
 
 void CSTLView::contextMenuEvent(QContextMenuEvent* e) {

@@ -138,6 +138,26 @@ TEST_F(DorvaneUiTest, MainWindowConfigurationPage) {
   EXPECT_NE(programDir.Read("ZVK.INI").find("ASMainForm_WIDTH"), std::string::npos);
 }
 
+// The language file is ANSI: its umlauts show as umlauts in every caption it gives.
+TEST_F(DorvaneUiTest, TextsOfItsFilesAreReadInTheAnsiCodePage) {
+  std::string inp = programDir.Read("Astxt_GB.INP");
+  const std::string from = "ASI \"AS-Interface configurator\"";
+  ASSERT_NE(inp.find(from), std::string::npos);
+  inp.replace(inp.find(from), from.size(), "ASI \"F\xf6rderband \x80\"");
+  programDir.Write("Astxt_GB.INP", inp);
+  services = busconfig::Services::Start(programDir.Path(), busconfig::kDorvaneFlavour);
+  ASSERT_TRUE(services);
+  QWidget form;
+  form.setWindowTitle("ASI");
+  auto* button = new QPushButton("ASI", &form);
+  auto* label = new QLabel("ASI", &form);
+  bcviews::TranslateForm(form, services->Texts());
+  const QString shown = QString::fromUtf8("F\u00f6rderband \u20ac");
+  EXPECT_EQ(form.windowTitle(), shown);
+  EXPECT_EQ(button->text(), shown);
+  EXPECT_EQ(label->text(), shown);
+}
+
 TEST_F(DorvaneUiTest, OnlineDisplayFollowsTheSlaves) {
   ASSERT_TRUE(services);
   const busconfig::Messages messages{rec, services->Texts()};

@@ -232,6 +232,36 @@ TEST_F(ValkornUiTest, ParticipantEditorChecksAndKeys) {
   EXPECT_EQ(rec.boxes.back().text, services->TextOf("NoTypesAvailable"));
 }
 
+// A comment is ANSI in the comment file: typed with an umlaut it is stored one byte a character
+// (so the field's 36 characters fit), and read back it shows as typed.
+TEST_F(ValkornUiTest, CommentWithAnUmlautGoesIntoTheFileInTheAnsiCodePage) {
+  ASSERT_TRUE(services);
+  config.types = kPattern;
+  ASSERT_TRUE(config.WriteParticipant(5, 0x41, 1, 1, ""));
+  {
+    ParticipantDialog d(config, messages);
+    ASSERT_TRUE(d.Begin(5, "Bearbeiten"));
+    auto* comment = d.findChild<QLineEdit*>("Komment_Edit");
+    const QString typed = QString::fromUtf8("F\u00f6rderband ") + QString(25, QChar(0x00e4));  // 36 characters
+    comment->setText(typed);
+    emit comment->textEdited(typed);
+    d.findChild<QPushButton*>("OK_button")->click();
+    EXPECT_EQ(d.result(), QDialog::Accepted);
+  }
+  EXPECT_EQ(config.comments[5], "F\xf6rderband " + std::string(25, '\xe4'));
+  ASSERT_TRUE(config.SaveProject());
+  EXPECT_NE(projectDir.Read("CC.CFG").find("F\xf6rderband"), std::string::npos);
+
+  fieldbus::Configuration again{projectDir.Path(), messages, [] { return std::uint8_t{3}; }};
+  again.LoadProjectFiles();
+  again.types = kPattern;
+  EXPECT_EQ(again.comments[5], config.comments[5]);
+  ParticipantDialog d(again, messages);
+  ASSERT_TRUE(d.Begin(5, "Bearbeiten"));
+  EXPECT_EQ(d.findChild<QLineEdit*>("Komment_Edit")->text(),
+            QString::fromUtf8("F\u00f6rderband ") + QString(25, QChar(0x00e4)));
+}
+
 // Tab goes on from the number to the type box, passing the up-down buttons and the grid beneath.
 TEST_F(ValkornUiTest, TabGoesFromEditToEditOfTheParticipantEditor) {
   ASSERT_TRUE(services);

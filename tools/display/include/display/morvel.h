@@ -26,10 +26,10 @@ struct ScreenResult {
 ScreenResult CompileScreens(std::string_view text, Language lang = Language::English);
 
 // The command-line program: NAME (case-insensitive on disk) -> NAME.BIN in upper case beside it.
-// settingsDir holds "zvk.ini" for the language. Returns the exit code; messages go to err.
+// settingsDir holds "ZVK.INI (any case)" for the language. Returns the exit code; messages go to err.
 int RunMorvel(const std::vector<std::string>& args, const std::string& settingsDir, std::string& err);
 
-// The language setting of the small tools: [PREFERENCES] LANGUAGE of zvk.ini in dir, "D" in any
+// The language setting of the small tools: [PREFERENCES] LANGUAGE of ZVK.INI (any case) in dir, "D" in any
 // case is German.
 Language ToolLanguage(const std::string& dir);
 

@@ -29,7 +29,7 @@ struct Texts {
 };
 const Texts& TextsFor(Language lang);
 
-// [PREFERENCES] LANGUAGE of zvk.ini in dir: exactly "D" is German.
+// [PREFERENCES] LANGUAGE of ZVK.INI (any case) in dir: exactly "D" is German.
 Language LanguageFromSettings(const std::string& dir);
 
 struct CommandLine {

@@ -43,7 +43,8 @@ inline constexpr unsigned kPreferences = 32771, kLibrary = 32772, kConfigureTool
 inline constexpr unsigned kWindowClose = 57602, kCascade = 57650, kTileHorz = 57651, kTileVert = 57652,
                           kArrange = 57649;
 inline constexpr unsigned kHelpTopics = 57667, kTipOfDay = 32774, kInternet1 = 34051, kInternet2 = 34052,
-                          kInternet3 = 34053, kAbout = 57664, kWizard = 34084, kContextHelp = 57669;
+                          kInternet3 = 34053, kAbout = 57664, kWizard = 34084, kContextHelp = 57669,
+                          kHelp = 57670;
 // Message window and project tree
 inline constexpr unsigned kGoToError = 34008, kNextError = 34009;
 inline constexpr unsigned kTreeOpen = 32810;

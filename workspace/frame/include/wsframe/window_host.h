@@ -42,6 +42,8 @@ class WindowFrame {
   virtual void ShowMarkedLdrShortcuts() = 0;
   // The command's action with the picture of its bar button.
   virtual QAction* BarAction(unsigned id, const std::string& text = {}) = 0;
+  // The status bar's message pane.
+  virtual void SetMessageText(const std::string& text) = 0;
 };
 
 // The application as a document and its windows reach it.

@@ -50,9 +50,11 @@ class CBreakpointsDlg : public QDialog {
   void showEvent(QShowEvent* e) override;
 
  private:
+  // The rows from the model, the selection kept.
+  void Fill();
   std::unique_ptr<BreakpointsHostImpl> host_;
   std::unique_ptr<panel::BreakpointsWindow> model_;
-  bool initialised_ = false, filling_ = false;
+  bool initialised_ = false, filling_ = false, selecting_ = false;
 };
 
 }  // namespace panelui

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "onlinedisplay/modify.h"
 #include "stlview/stl_online.h"
@@ -45,6 +46,10 @@ class CSTLView : public QAbstractScrollArea {
   stlview::StlOnlineView& Model() { return *model_; }
   // The context menu with its commands enabled and checked as the model says.
   QMenu* ContextMenu();
+  // A command of the context menu reached from elsewhere (the main menu, its keys): its state
+  // (checked -1: no check mark) and its run when enabled; false for an id the menu lacks.
+  bool CommandState(unsigned id, bool& enabled, int& checked);
+  bool RunCommand(unsigned id);
   // The line under a point of the viewport, -1 below the last; whether it is in a value cell.
   int LineAt(const QPoint& p, bool* inValueCell = nullptr) const;
   int CharWidth() const { return charWidth_; }
@@ -67,6 +72,15 @@ class CSTLView : public QAbstractScrollArea {
 
  private:
   class Host;
+  // One item of the context menu; no text: a separator.
+  struct MenuEntry {
+    const char* text = nullptr;
+    unsigned id = 0;
+    bool enabled = false;
+    int checked = -1;
+    std::function<void()> run;
+  };
+  std::vector<MenuEntry> MenuEntries();
   void UpdateScroll();
   void Activate(int line, bool toggle);
   void GotoStep();
