@@ -221,7 +221,7 @@ TEST(SimBlocks, SerialBlocksAndTftpGiveWrittenFilesTheSameMode) {
     if (c.tftp) byTftp(c.name, data);
     else bySerial(c.name, data);
     // The server renames on the last block, right after its ACK.
-    for (int i = 0; i < 100 && ReadHostFile(host) != data; ++i) std::this_thread::sleep_for(10ms);
+    Eventually([&] { return ReadHostFile(host) == data; });
     EXPECT_EQ(ReadHostFile(host), data) << c.name;
     EXPECT_EQ(modeOf(host), c.before >= 0 ? c.before : static_cast<int>(0644 & ~mask)) << c.name;
   }

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <random>
+#include <thread>
 
 namespace simtest {
 
@@ -84,6 +85,15 @@ std::string ReadUntil(plat::SerialPort& port, const std::string& until, std::chr
     if (n > 0) got.append(buf, static_cast<std::size_t>(n));
   }
   return got;
+}
+
+bool Eventually(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+  const auto until = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(10ms);
+  }
+  return true;
 }
 
 std::string ReadFor(plat::SerialPort& port, std::chrono::milliseconds time) {

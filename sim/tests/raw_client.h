@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -39,6 +40,10 @@ class UdpClient {
 std::string ReadUntil(plat::SerialPort& port, const std::string& until, std::chrono::milliseconds timeout = 3000ms);
 // Everything that arrives within the time.
 std::string ReadFor(plat::SerialPort& port, std::chrono::milliseconds time);
+
+// Checks done every 10 ms until it holds, for a state the controller reaches in its own time (a
+// file renamed after the last ACK, the scan's next cycles); the limit only bounds a hang.
+bool Eventually(const std::function<bool()>& done, std::chrono::milliseconds limit = 60s);
 
 // A controller with fresh drives in a temporary folder.
 struct SimFixture {

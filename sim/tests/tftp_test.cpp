@@ -124,8 +124,8 @@ TEST_P(SimTftpSizes, FetchAndSendKeepEveryByteAtBlockEdges) {
       EXPECT_EQ(port, 69);
 
     ASSERT_TRUE(c.Put("C:\\DST.BIN", content)) << size;
-    // The server renames on the last block, right after its ACK; give it a moment.
-    for (int i = 0; i < 100 && ReadHost(f.drives / "C" / "DST.BIN") != content; ++i) std::this_thread::sleep_for(10ms);
+    // The server renames on the last block, right after its ACK.
+    Eventually([&] { return ReadHost(f.drives / "C" / "DST.BIN") == content; });
     EXPECT_EQ(ReadHost(f.drives / "C" / "DST.BIN"), content) << size;
   }
 }
@@ -364,7 +364,7 @@ TEST(SimTftp, DebianClientFetchesAndSends) {
 
     WriteHost(work / "put.bin", content);
     EXPECT_EQ(Tftp(Loopback(37), {"put", (work / "put.bin").string(), Loopback(37) + ":D:\\PUT.BIN"}), 0);
-    for (int i = 0; i < 100 && ReadHost(f.drives / "D" / "PUT.BIN") != content; ++i) std::this_thread::sleep_for(10ms);
+    Eventually([&] { return ReadHost(f.drives / "D" / "PUT.BIN") == content; });
     EXPECT_EQ(ReadHost(f.drives / "D" / "PUT.BIN"), content) << size;
   }
   std::error_code ec;

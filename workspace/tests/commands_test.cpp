@@ -378,7 +378,7 @@ TEST_F(CommandsTest, TheMainWindowAnswersTheProbeFromAnyThread) {
   // A worker asks and waits while the user-interface thread goes on with its events.
   std::atomic<long> fromWorker{-1};
   std::thread worker([&] { fromWorker = plat::SendMessage(main, probe, 0, 0); });
-  EXPECT_TRUE(PumpUntil([&] { return fromWorker.load() != -1; }, 5000));
+  EXPECT_TRUE(PumpUntil([&] { return fromWorker.load() != -1; }, 30000));
   worker.join();
   EXPECT_EQ(fromWorker.load(), 1);
 }

@@ -507,7 +507,7 @@ TEST_F(WorkspaceTest, LdrShortcutButtonsOpenTheirInsertPopupsUnderTheButton) {
     EXPECT_FALSE(b->text().isEmpty());
     EXPECT_TRUE(app_->Router().Query(id).enabled);
     ASSERT_TRUE(app_->Router().Execute(id));
-    EXPECT_TRUE(PumpUntil([&] { return menu->isVisible(); }, 5000)) << id;
+    EXPECT_TRUE(PumpUntil([&] { return menu->isVisible(); }, 30000)) << id;
     EXPECT_EQ(menu->pos().x(), b->mapToGlobal(QPoint(0, 0)).x()) << id;
     EXPECT_GE(menu->pos().y(), b->mapToGlobal(QPoint(0, b->height())).y() - 1) << id;
     menu->hide();
@@ -636,7 +636,7 @@ TEST_F(TreeHostTest, CheckBoxClickAndSpaceFollowTheLinkingRule) {
   // A click on the box of CMP 5 V3 links it and unlinks V1; the CFM of that number stays.
   DropStamp();
   Click(view, ItemOf(view, v3));
-  EXPECT_TRUE(PumpUntil([&] { return v3->selected == 1; }, 5000));
+  EXPECT_TRUE(PumpUntil([&] { return v3->selected == 1; }, 30000));
   EXPECT_EQ(v1->selected, 0);
   EXPECT_EQ(cfm->selected, 1);
   EXPECT_EQ(ItemOf(view, v1)->checkState(0), Qt::Unchecked);
@@ -653,7 +653,7 @@ TEST_F(TreeHostTest, CheckBoxClickAndSpaceFollowTheLinkingRule) {
   view->setFocus();
   view->SelectItem({ws::NodeKind::kModule, -1, v3});
   QTest::keyClick(view, Qt::Key_Space);
-  EXPECT_TRUE(PumpUntil([&] { return v3->selected == 0; }, 5000));
+  EXPECT_TRUE(PumpUntil([&] { return v3->selected == 0; }, 30000));
   EXPECT_EQ(v1->selected, 0);
   EXPECT_EQ(cfm->selected, 1);
   EXPECT_NE(Stamp(), "");

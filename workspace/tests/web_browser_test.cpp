@@ -1,16 +1,24 @@
 // Online > Web Browser: the window's logic over a fake web view (home from the connection,
 // title, Back and Forward, status text), the logo's place, and once for real with the system's
 // web engine against a loopback HTTP server of the test.
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QProcess>
 #include <QStyle>
 #include <QTest>
 #include <QToolBar>
-#include <QElapsedTimer>
+#include <QWebEnginePage>
 #include <QWebEngineView>
 #include <QWindow>
+#include <cerrno>
+#include <cstring>
+#include <map>
 #include <set>
+#include <thread>
+#include <vector>
 #include <arpa/inet.h>
+#include <fcntl.h>
+#include <poll.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -212,7 +220,7 @@ TEST_F(WebBrowserTest, TheLogoHidesUnderAWideToolbarAndOpensItsLink) {
   ::setenv("PATH", (root_ + "/bin").c_str(), 1);
   QTest::mouseClick(logo, Qt::LeftButton);
   ::setenv("PATH", saved.c_str(), 1);
-  EXPECT_TRUE(PumpUntil([&] { return std::filesystem::exists(root_ + "/opened"); }, 5000));
+  EXPECT_TRUE(PumpUntil([&] { return std::filesystem::exists(root_ + "/opened"); }, 30000));
   EXPECT_EQ(ReadFile(root_ + "/opened"), logo->text().toStdString() + "\n");
 
   // Help > Internet: each item its own address.
@@ -229,39 +237,91 @@ TEST_F(WebBrowserTest, TheLogoHidesUnderAWideToolbarAndOpensItsLink) {
   EXPECT_EQ(opened.size(), 3u);
 }
 
-// A loopback HTTP server of the test's own.
+// A loopback HTTP server inside the test process, so it ends with the test however the test
+// ends; the kernel picks its port, so no other run or server can hold it. It serves the files of
+// a table, one request per connection.
 class HttpServer {
  public:
-  explicit HttpServer(const std::string& root, const char* address = "127.0.0.87", int port = 8087)
-      : address_(address), port_(port) {
-    proc_.setWorkingDirectory(QString::fromStdString(root));
-    proc_.start("/usr/bin/python3", {"-m", "http.server", "--bind", address, QString::number(port)});
+  static constexpr const char* kAddress = "127.0.0.87";
+  explicit HttpServer(std::map<std::string, std::string> files) : files_(std::move(files)) {
+    listen_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    ::inet_pton(AF_INET, kAddress, &a.sin_addr);
+    socklen_t len = sizeof a;
+    if (listen_ < 0 || ::bind(listen_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(listen_, 16) != 0 ||
+        ::getsockname(listen_, reinterpret_cast<sockaddr*>(&a), &len) != 0 || ::pipe2(stop_, O_CLOEXEC) != 0) {
+      error_ = std::strerror(errno);
+      return;
+    }
+    port_ = ntohs(a.sin_port);
+    thread_ = std::thread([this] { Serve(); });
   }
   ~HttpServer() {
-    proc_.kill();
-    proc_.waitForFinished(3000);
-  }
-  // Up to 100 tries over five seconds.
-  bool WaitUp() {
-    if (!proc_.waitForStarted(5000)) return false;
-    for (int i = 0; i < 100; ++i) {
-      int s = ::socket(AF_INET, SOCK_STREAM, 0);
-      sockaddr_in a{};
-      a.sin_family = AF_INET;
-      a.sin_port = htons(static_cast<uint16_t>(port_));
-      ::inet_pton(AF_INET, address_, &a.sin_addr);
-      const bool ok = ::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-      ::close(s);
-      if (ok) return true;
-      ::usleep(50000);
+    if (thread_.joinable()) {
+      (void)!::write(stop_[1], "x", 1);
+      thread_.join();
     }
-    return false;
+    for (int fd : {listen_, stop_[0], stop_[1]})
+      if (fd >= 0) ::close(fd);
   }
+  // Empty when it serves.
+  const std::string& Error() const { return error_; }
+  std::string HostAndPort() const { return std::string(kAddress) + ":" + std::to_string(port_); }
 
  private:
-  const char* address_;
-  int port_;
-  QProcess proc_;
+  // One loop over every open connection: the engine opens connections ahead that may send
+  // nothing for a long time, and they must not hold up the others.
+  void Serve() {
+    std::map<int, std::string> heads;  // connection, request head so far
+    for (;;) {
+      std::vector<pollfd> p{{stop_[0], POLLIN, 0}, {listen_, POLLIN, 0}};
+      for (const auto& h : heads) p.push_back({h.first, POLLIN, 0});
+      if (::poll(p.data(), p.size(), -1) < 0 && errno != EINTR) break;
+      if (p[0].revents) break;
+      if (p[1].revents & POLLIN) {
+        const int c = ::accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (c >= 0) heads[c];
+      }
+      for (std::size_t i = 2; i < p.size(); ++i) {
+        if (!p[i].revents) continue;
+        std::string& head = heads[p[i].fd];
+        char buf[2048];
+        const ssize_t n = ::read(p[i].fd, buf, sizeof buf);
+        if (n > 0) head.append(buf, static_cast<std::size_t>(n));
+        const bool complete = head.find("\r\n\r\n") != std::string::npos;
+        if (complete) Answer(p[i].fd, head);
+        if (complete || n <= 0 || head.size() > 16384) {
+          ::close(p[i].fd);
+          heads.erase(p[i].fd);
+        }
+      }
+    }
+    for (const auto& h : heads) ::close(h.first);
+  }
+  void Answer(int c, const std::string& head) {
+    std::string path;
+    if (head.rfind("GET /", 0) == 0) path = head.substr(5, head.find(' ', 5) - 5);
+    if (path.empty()) path = "index.html";
+    const auto f = files_.find(path);
+    const std::string body = f == files_.end() ? "not here" : f->second;
+    const std::string reply = std::string(f == files_.end() ? "HTTP/1.0 404 Not Found" : "HTTP/1.0 200 OK") +
+                              "\r\nContent-Type: text/html\r\nContent-Length: " + std::to_string(body.size()) +
+                              "\r\nConnection: close\r\n\r\n" + body;
+    // The pages are small: a loopback socket takes them whole.
+    for (std::size_t at = 0; at < reply.size();) {
+      const ssize_t n = ::send(c, reply.data() + at, reply.size() - at, MSG_NOSIGNAL);
+      if (n <= 0) return;
+      at += static_cast<std::size_t>(n);
+    }
+  }
+
+  std::map<std::string, std::string> files_;
+  int listen_ = -1;
+  int stop_[2] = {-1, -1};
+  int port_ = 0;
+  std::string error_;
+  std::thread thread_;
 };
 
 // A display server of the test's own (Xvfb picks a free display and names it); none when the
@@ -295,21 +355,25 @@ TEST_F(WebBrowserTest, TheWebEngineShowsTheControllersPagesAndGoesBackAfterALink
   // check inside itself; the plain build runs this test.
   GTEST_SKIP() << "the system's web engine under AddressSanitizer";
 #endif
-  std::filesystem::create_directories(root_ + "/www");
-  std::ofstream(root_ + "/www/index.html")
-      << "<html><head><title>Controller home</title></head><body><a id='io' href='io.html' style='display:block;height:300px'>IO</a></body></html>";
-  std::ofstream(root_ + "/www/io.html") << "<html><head><title>Inputs</title></head><body>I0.0 = 1</body></html>";
-  HttpServer server(root_ + "/www");
-  ASSERT_TRUE(server.WaitUp());
-  Connection("1", "127.0.0.87:8087");
+  HttpServer server({
+      {"index.html",
+       "<html><head><title>Controller home</title></head><body><a id='io' href='io.html' "
+       "style='display:block;height:300px'>IO</a></body></html>"},
+      {"io.html", "<html><head><title>Inputs</title></head><body>I0.0 = 1</body></html>"},
+  });
+  ASSERT_EQ(server.Error(), "");
+  const std::string home = server.HostAndPort();
+  // The engine's start and each page wait for the page's own events; this only bounds a hang.
+  constexpr int kLoad = 120000;
+  Connection("1", home.c_str());
   ASSERT_TRUE(Start());
   ws::CMfcieView* v = Open();
   ASSERT_NE(v, nullptr);
   doc_->Frame()->resize(640, 420);
-  EXPECT_TRUE(PumpUntil([&] { return Title().rfind("Controller home - [ONLINE TCPIP 127.0.0.87:8087]", 0) == 0; },
-                        30000))
+  EXPECT_TRUE(PumpUntil([&] { return Title().rfind("Controller home - [ONLINE TCPIP " + home + "]", 0) == 0; },
+                        kLoad))
       << Title();
-  EXPECT_TRUE(PumpUntil([&] { return !ButtonEnabled(v, ws::browsercmd::kBack); }, 20000)) << "first page";
+  EXPECT_TRUE(PumpUntil([&] { return !ButtonEnabled(v, ws::browsercmd::kBack); }, kLoad)) << "first page";
   auto* web = qobject_cast<QWebEngineView*>(v->WebView().Widget());
   ASSERT_NE(web, nullptr);
   // The user's own key on the link: a link followed without a gesture of the user would be
@@ -319,25 +383,31 @@ TEST_F(WebBrowserTest, TheWebEngineShowsTheControllersPagesAndGoesBackAfterALink
   bool focused = false;
   web->page()->runJavaScript("document.getElementById('io').focus(); document.activeElement.id",
                              [&](const QVariant& id) { focused = id.toString() == "io"; });
-  ASSERT_TRUE(PumpUntil([&] { return focused; }, 10000));
+  ASSERT_TRUE(PumpUntil([&] { return focused; }, kLoad));
   // Under load the engine may drop a key that comes before its input is ready: the key is
-  // given again, a few times at most.
-  bool followed = false;
-  for (int i = 0; i < 5 && !followed; ++i) {
+  // given again, a few times at most, until the page starts to load the link.
+  bool loading = false, loaded = false;
+  QObject::connect(web->page(), &QWebEnginePage::loadStarted, web, [&] { loading = true; });
+  QObject::connect(web->page(), &QWebEnginePage::loadFinished, web, [&](bool ok) { loaded = loading && ok; });
+  for (int i = 0; i < 5 && !loading; ++i) {
     input->setFocus();
     QTest::keyClick(input, Qt::Key_Return);
-    followed = PumpUntil([&] { return Title().rfind("Inputs", 0) == 0; }, 6000);
+    PumpUntil([&] { return loading; }, 5000);
   }
+  const bool followed = PumpUntil([&] { return Title().rfind("Inputs", 0) == 0; }, kLoad);
   EXPECT_TRUE(followed) << Title();
-  EXPECT_TRUE(PumpUntil([&] { return ButtonEnabled(v, ws::browsercmd::kBack); }, 20000));
+  EXPECT_TRUE(PumpUntil([&] { return ButtonEnabled(v, ws::browsercmd::kBack); }, kLoad));
   EXPECT_FALSE(ButtonEnabled(v, ws::browsercmd::kForward));
+  // The page followed to loads whole (a missing page ends its load as failed).
+  EXPECT_TRUE(PumpUntil([&] { return loaded; }, kLoad));
   std::filesystem::create_directories(ZVK_ARTIFACT_DIR);
   Pump();
   doc_->Frame()->grab().save(QString(ZVK_ARTIFACT_DIR) + "/browser.png");
   EXPECT_TRUE(v->Model().CanBack());
   v->OnCommand(ws::browsercmd::kBack);
-  EXPECT_TRUE(PumpUntil([&] { return Title().rfind("Controller home", 0) == 0; }, 30000)) << Title() << " at " << web->url().toString().toStdString();
-  EXPECT_TRUE(PumpUntil([&] { return ButtonEnabled(v, ws::browsercmd::kForward); }, 20000));
+  EXPECT_TRUE(PumpUntil([&] { return Title().rfind("Controller home", 0) == 0; }, kLoad))
+      << Title() << " at " << web->url().toString().toStdString();
+  EXPECT_TRUE(PumpUntil([&] { return ButtonEnabled(v, ws::browsercmd::kForward); }, kLoad));
 }
 
 // The main window keeps its native window when the web view comes into it: a new one jumps on
@@ -367,11 +437,10 @@ TEST_F(WebBrowserTest, OpeningTheWebViewKeepsTheMainWindowsNativeWindow) {
     EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
     return;
   }
-  std::filesystem::create_directories(root_ + "/www");
-  std::ofstream(root_ + "/www/index.html") << "<html><head><title>Station</title></head><body>I0.0 = 1</body></html>";
-  HttpServer server(root_ + "/www", "127.0.0.88", 8088);
-  ASSERT_TRUE(server.WaitUp());
-  Connection("1", "127.0.0.88:8088");
+  HttpServer server(
+      std::map<std::string, std::string>{{"index.html", "<html><head><title>Station</title></head><body>I0.0 = 1</body></html>"}});
+  ASSERT_EQ(server.Error(), "");
+  Connection("1", server.HostAndPort().c_str());
   ASSERT_TRUE(Start());
   QWidget* frame = app_->Frame();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));

@@ -209,7 +209,6 @@ class Element {
  private:
   int16_t negated_ = 0;
   intptr_t owner_ = -1;
-  uint32_t spare_ = 0;
 };
 
 using ElementPtr = std::unique_ptr<Element>;

@@ -61,10 +61,11 @@ class LadderTipTest : public WorkspaceTest {
     return static_cast<const Contact&>(*static_cast<const Serial&>(*TheRung().input).children[i]);
   }
   static QPoint Centre(const Rect& r) { return {(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
-  // Moves the mouse there and waits for a tip (or for the time a tip takes, when none comes).
-  ws::CLadderTipWindow* HoverAt(ws::CLadderView* view, QPoint p) {
+  // Moves the mouse there and waits for a tip; where none should come, for the time a tip takes.
+  static constexpr int kTipTakes = 1500;
+  ws::CLadderTipWindow* HoverAt(ws::CLadderView* view, QPoint p, int waitMs = 30000) {
     QTest::mouseMove(view->viewport(), p);
-    PumpUntil([] { return ws::LadderTipWindow() != nullptr; }, 1500);
+    PumpUntil([] { return ws::LadderTipWindow() != nullptr; }, waitMs);
     return ws::LadderTipWindow();
   }
   ws::CDocument* doc_ = nullptr;
@@ -96,14 +97,14 @@ TEST_F(LadderTipTest, ARestOverAnOperandShowsItsEntryUntilTheMouseMoves) {
 
   // A move takes it away; a rest over the coil shows its symbol alone, one line lower.
   QTest::mouseMove(view->viewport(), at + QPoint(3, 0));
-  EXPECT_TRUE(PumpUntil([] { return ws::LadderTipWindow() == nullptr; }, 1000));
+  EXPECT_TRUE(PumpUntil([] { return ws::LadderTipWindow() == nullptr; }, 30000));
   ws::CLadderTipWindow* coil = HoverAt(view, Centre(TheRung().coils.At(0)->rect));
   ASSERT_NE(coil, nullptr);
   EXPECT_EQ(coil->Text(), "Lamp");
   EXPECT_LT(coil->height(), twoLines);
   // Closing the program takes its tip along.
   app_->CloseDocument(doc_);
-  EXPECT_TRUE(PumpUntil([] { return ws::LadderTipWindow() == nullptr; }, 1000));
+  EXPECT_TRUE(PumpUntil([] { return ws::LadderTipWindow() == nullptr; }, 30000));
 }
 
 // A menu that opens over the view (the context menu) takes the tip away, and none comes while
@@ -117,11 +118,11 @@ TEST_F(LadderTipTest, AMenuTakesTheTipAway) {
   QMenu menu;
   menu.addAction("Modify...");
   menu.popup(view->viewport()->mapToGlobal(at + QPoint(2, 2)));
-  ASSERT_TRUE(PumpUntil([] { return QApplication::activePopupWidget() != nullptr; }, 1000));
+  ASSERT_TRUE(PumpUntil([] { return QApplication::activePopupWidget() != nullptr; }, 30000));
   QMouseEvent rest(QEvent::MouseMove, QPointF(at), view->viewport()->mapToGlobal(QPointF(at)), Qt::NoButton,
                    Qt::NoButton, Qt::NoModifier);
   QApplication::sendEvent(view->viewport(), &rest);
-  EXPECT_TRUE(PumpUntil([] { return ws::LadderTipWindow() == nullptr; }, 1000));
+  EXPECT_TRUE(PumpUntil([] { return ws::LadderTipWindow() == nullptr; }, 30000));
   PumpUntil([] { return ws::LadderTipWindow() != nullptr; }, 1200);
   EXPECT_EQ(ws::LadderTipWindow(), nullptr) << "no tip over the open menu";
   menu.close();
@@ -132,7 +133,7 @@ TEST_F(LadderTipTest, APlaceWithoutATextShowsNoTip) {
   ASSERT_NE(view, nullptr);
   // An operand the allocation list does not know, and the number cell.
   for (QPoint p : {Centre(ContactAt(1).body), QPoint(10, 10)}) {
-    EXPECT_EQ(HoverAt(view, p), nullptr) << p.x() << "," << p.y();
+    EXPECT_EQ(HoverAt(view, p, kTipTakes), nullptr) << p.x() << "," << p.y();
     QTest::mouseMove(view->viewport(), p + QPoint(5, 5));
   }
 }

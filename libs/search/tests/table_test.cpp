@@ -165,7 +165,8 @@ TEST(AnswerHandler, DatagramsAndTheRecordsTheyGive) {
 }
 
 std::string Numbered(int i) {
-  char adapter[13], address[16];
+  // Room for any int, so the compiler sees no cut; the table's numbers give 12 and 15 characters.
+  char adapter[16], address[32];
   std::snprintf(adapter, sizeof adapter, "00A0F7%06X", i);
   std::snprintf(address, sizeof address, "010.000.%03d.%03d", i / 200, 1 + i % 200);
   return Dev(adapter, address, "P" + std::to_string(i));
@@ -238,7 +239,8 @@ TEST(DeviceTable, ClearsWhileAnswersArriveLeaveAConsistentTable) {
   std::vector<std::string> answers;
   for (int round = 0; round < 2; ++round)
     for (int i = 1; i <= 20; ++i) {
-      char adapter[13], address[16];
+      // Room for any int, so the compiler sees no cut; the table's numbers give 12 and 15 characters.
+  char adapter[16], address[32];
       std::snprintf(adapter, sizeof adapter, "00A0F7%06X", i);
       std::snprintf(address, sizeof address, "010.000.000.%03d", i);
       answers.push_back(Dev(adapter, address, "R" + std::to_string(round)));

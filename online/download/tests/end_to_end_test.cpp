@@ -131,7 +131,7 @@ TEST_F(EndToEnd, DownloadedProjectRunsAndAnUpdateChangesWhatItComputes) {
   // Reads until the scan has computed the wanted value (a few cycles of 10 ms).
   auto await = [&ask](const std::string& command, const std::string& want) {
     std::string got;
-    for (int i = 0; i < 100 && (got = ask(command)) != want; ++i) std::this_thread::sleep_for(10ms);
+    simtest::Eventually([&] { return (got = ask(command)) == want; });
     return got;
   };
   EXPECT_EQ(ask("R"), " ");

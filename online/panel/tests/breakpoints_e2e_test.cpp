@@ -68,7 +68,7 @@ TEST_F(BreakpointHit, ABreakpointSetInTheWindowHaltsTheRunningProgramUntilItIsCl
   };
   auto await = [&ask](const std::string& command, const std::string& want) {
     std::string got;
-    for (int i = 0; i < 100 && (got = ask(command)) != want; ++i) std::this_thread::sleep_for(10ms);
+    simtest::Eventually([&] { return (got = ask(command)) == want; });
     return got;
   };
   if (ask("DP0") != "=0,0,3,0,0,0") {

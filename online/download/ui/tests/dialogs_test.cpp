@@ -5,13 +5,16 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QInputDialog>
 #include <QLabel>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <thread>
 
 #include "make/make.h"
@@ -41,11 +44,11 @@ const std::string kNoTcpIp =
     "The project you are downloading has no TCP/IP driver configured.\nAfter downloading you will not be able to "
     "access the controller via Ethernet.";
 
-// Runs f every 20 ms while a window of the test runs its own loop.
+// Runs f on every turn of the loop while a window of the test runs its own.
 struct Every {
   explicit Every(std::function<void()> f) {
     QObject::connect(&timer, &QTimer::timeout, std::move(f));
-    timer.start(0);  // every turn of the loop: the worker's texts can follow each other quickly
+    timer.start(0);
   }
   QTimer timer;
 };
@@ -144,9 +147,39 @@ TEST_F(DownloadWindows, EntryPointsDownloadThenUpdateTheMadeProject) {
   EXPECT_NE(std::find(log.begin(), log.end(), "LUB:\\Update.RUN"), log.end());
 }
 
+// The worker's texts share one buffer, so a text replaced before the window reads it never
+// shows: the controller holds its answer to the drives query until the window shows "Drives".
+struct Gate {
+  void Open() {
+    std::lock_guard<std::mutex> lock(m);
+    open = true;
+    cv.notify_all();
+  }
+  // Bounded so a window that never shows the text fails the test instead of hanging it.
+  void Wait() {
+    std::unique_lock<std::mutex> lock(m);
+    cv.wait_for(lock, 60s, [this] { return open; });
+  }
+  std::mutex m;
+  std::condition_variable cv;
+  bool open = false;
+};
+
 TEST_F(DownloadWindows, ViewShowsTheWorkersProgressAndStatus) {
   Sim& s = Ready(2);
   ASSERT_TRUE(s.started) << s.error;
+  auto gate = std::make_shared<Gate>();
+  const sim::Handler drives = s.controller->Commands().Find("FP");
+  ASSERT_TRUE(drives);
+  s.controller->Commands().Register("FP", [gate, drives](sim::Request& r) {
+    gate->Wait();
+    return drives(r);
+  });
+  struct OpenOnExit {
+    std::shared_ptr<Gate> g;
+    ~OpenOnExit() { g->Open(); }
+  } openOnExit{gate};
+
   CDownloadDlg dlg;
   EXPECT_EQ(dlg.windowTitle(), "Download");
   auto* status = platui::Control<QLabel>(&dlg, CDownloadDlg::kIdStatus);
@@ -156,18 +189,32 @@ TEST_F(DownloadWindows, ViewShowsTheWorkersProgressAndStatus) {
   EXPECT_EQ(status->text(), "object");
   EXPECT_EQ(bar->minimum(), 0);
   EXPECT_EQ(bar->maximum(), 100);
-  std::vector<std::string> statuses;
+
+  // Shown, the window names the project; the worker starts on the next turn of the loop.
+  dlg.open();
+  EXPECT_EQ(status->text(), "Demo") << "the project name first";
+  std::vector<std::string> statuses{status->text().toStdString()};
   Every probe([&] {
     const std::string t = status->text().toStdString();
-    if (statuses.empty() || statuses.back() != t) statuses.push_back(t);
+    if (statuses.back() != t) statuses.push_back(t);
+    if (t == "Drives") gate->Open();
   });
-  EXPECT_EQ(dlg.exec(), plat::IDCANCEL);
+  int result = -1;
+  QEventLoop loop;
+  QObject::connect(&dlg, &QDialog::finished, &loop, [&](int r) {
+    result = r;
+    loop.quit();
+  });
+  QTimer::singleShot(120s, &loop, &QEventLoop::quit);  // bounds a hang only
+  if (dlg.isVisible()) loop.exec();
+  EXPECT_EQ(result, plat::IDCANCEL);
   EXPECT_EQ(dlg.ReportedResult(), download::kComplete) << Transcript();
   EXPECT_EQ(bar->value(), 100);
   EXPECT_EQ(percent->text(), "100 %");
-  EXPECT_NE(std::find(statuses.begin(), statuses.end(), "Demo"), statuses.end()) << "the project name first";
-  EXPECT_NE(std::find(statuses.begin(), statuses.end(), "Drives"), statuses.end()) << "then the worker's texts";
-  EXPECT_NE(std::find(statuses.begin(), statuses.end(), "Reboot"), statuses.end());
+  // The last text before the end report stays.
+  EXPECT_EQ(status->text(), "Reboot");
+  EXPECT_NE(std::find(statuses.begin(), statuses.end(), "Drives"), statuses.end())
+      << "then the worker's texts: " << Joined(statuses);
 }
 
 // Cancel, the window's close box and freeing the window while the worker runs: the worker is
