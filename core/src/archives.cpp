@@ -1,5 +1,4 @@
 // The packed project archive and the conversion of an uploaded old-format project.
-#include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -171,14 +170,8 @@ bool AddFileToArchive(void* archive, const std::string& path, int level) {
   if (entry.empty()) return false;
   // A file that is not there (a new project's allocation list) goes in empty; one that is there
   // but cannot be read is a failure.
-  std::optional<std::string> data;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    data = std::string();
-  } else {
-    ::close(fd);
-    data = plat::ReadFile(path);
-  }
+  std::optional<std::string> data = plat::ReadFile(path);
+  if (!data && !plat::StatFile(path)) data = std::string();
   if (!OpenArchiveEntry(archive, entry, path, level)) {
     ErrorBox("ERROR: Could not write Project.ZIP.\r\n");
     return false;

@@ -1,4 +1,5 @@
 #include "ladderui/ladder_tooltip.h"
+#include "platui/ansi.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -30,7 +31,8 @@ QFont TipFont() {
   return f;
 }
 
-QString Latin1(std::string_view s) { return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size())); }
+// Symbols and comments are file texts, in the ANSI code page.
+QString Latin1(std::string_view s) { return platui::AnsiToQString(s); }
 
 // Where the mouse was last seen over a ladder view; none once it left.
 struct Cursor {

@@ -40,7 +40,6 @@ std::tm FileInfo::Tm() const {
   return tm;
 }
 
-
 std::optional<std::string> ParseDrives(std::string_view reply) {
   const std::string_view v = core::ReplyValue(reply);
   if (v.empty()) return std::nullopt;

@@ -1,4 +1,5 @@
 #include "migrel_views.h"
+#include "platui/ansi.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -21,7 +22,7 @@ namespace {
 
 QString Res(unsigned id, const char* english) { return QString::fromStdString(core::ResText(id, english)); }
 // Texts of the old files are in the ANSI code page.
-QString FromAnsi(const std::string& s) { return QString::fromLatin1(s.data(), static_cast<int>(s.size())); }
+QString FromAnsi(const std::string& s) { return platui::AnsiToQString(s); }
 
 QIcon FolderIcon(int image) {
   QStyle* st = QApplication::style();

@@ -1,4 +1,5 @@
 #include "stlviewui/stl_view.h"
+#include "platui/ansi.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -23,7 +24,8 @@ namespace {
 
 constexpr int kCellFirst = 38, kCellChars = 10, kDocChars = 86;
 
-QString Q(const std::string& s) { return QString::fromLatin1(s.c_str(), static_cast<int>(s.size())); }
+// The module's lines are file texts, in the ANSI code page.
+QString Q(const std::string& s) { return platui::AnsiToQString(s); }
 
 }  // namespace
 
