@@ -140,12 +140,16 @@ StlOptions DefaultStlOptions() {
   return o;
 }
 
-std::string StripAutoComment(std::string_view line) {
-  std::size_t apo = line.find('\'');
-  std::size_t quote = line.find('"');
+std::size_t AutoCommentStart(std::string_view line) {
+  const std::size_t apo = line.find('\'');
+  const std::size_t quote = line.find('"');
   if (apo == std::string_view::npos || (quote != std::string_view::npos && quote < apo))
-    return std::string(line);
-  return std::string(line.substr(0, apo));
+    return std::string_view::npos;
+  return apo;
+}
+
+std::string StripAutoComment(std::string_view line) {
+  return std::string(line.substr(0, AutoCommentStart(line)));
 }
 
 int DecodeStlLine(std::string_view src, std::string& out, std::size_t& consumed,

@@ -18,6 +18,7 @@
 #include <QTimer>
 
 #include "controller_settings_dlg.h"
+#include "wsframe/editor_font.h"
 #include "platui/choosers.h"
 #include "core/services.h"
 #include "ctlsearchui/search_dialogs.h"
@@ -58,15 +59,7 @@ QColor ColorOf(std::uint32_t ref) {
 // The font field: "(default)" or the font's size and face, drawn in that font.
 void ShowFont(QLabel* field, const FontField& f, const QFont& fallback) {
   field->setText(QString::fromStdString(f.Text()));
-  if (f.font.height == 0) {
-    field->setFont(fallback);
-    return;
-  }
-  QFont q(QString::fromStdString(f.font.faceName));
-  q.setPointSize(std::max(1, core::ProgramSettings::HeightToPoints(f.font)));
-  q.setBold(f.font.weight >= 700);
-  q.setItalic(f.font.italic);
-  field->setFont(q);
+  field->setFont(FontOfDesc(f.font, fallback));
 }
 
 QLabel* FontLabel(QWidget* page) {

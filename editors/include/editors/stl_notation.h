@@ -74,8 +74,10 @@ int DecodeStlLine(std::string_view src, std::string& out, std::size_t& consumed,
 int EncodeStlText(std::string_view text, std::string& out, std::size_t* errorPos,
                   const StlOptions& opt);
 
-// Blanks out the automatic comment of a display line before Enter is processed: from the
-// first apostrophe to the end, when no double quote comes before it.
+// Where the automatic comment of a display line starts: its first apostrophe, when no double
+// quote comes before it; npos when the line has none.
+std::size_t AutoCommentStart(std::string_view line);
+// Blanks out the automatic comment of a display line before Enter is processed.
 std::string StripAutoComment(std::string_view line);
 
 // Decodes a whole text with lineEnd after every line; badLines gets the 1-based numbers of

@@ -14,6 +14,7 @@
 #include "editorsui/alloc_operand_dlg.h"
 #include "editorsui/alloc_view.h"
 #include "wsframe/ansi_text.h"
+#include "wsframe/editor_font.h"
 #include "wsframe/window_host.h"
 #include "core/project.h"
 #include "editors/project_glue.h"
@@ -91,13 +92,7 @@ bool AskAllocEntry(editors::AllocTexts& texts, editors::AllocField focus, const 
 void SetStlDeclareHook(StlDeclareHook hook) { DeclareHook() = std::move(hook); }
 
 CSTLEditor::CSTLEditor(CSTLDoc& doc, QWidget* parent) : QPlainTextEdit(parent), doc_(doc) {
-  core::FontDesc fd;
-  QFont f = platui::GetFixedFont();
-  if (Host().Settings().GetStlFont(fd) && !fd.faceName.empty()) {
-    f.setFamily(QString::fromStdString(fd.faceName));
-    f.setStyleHint(QFont::Monospace);
-  }
-  setFont(f);
+  setFont(StlEditorFont());
   setLineWrapMode(QPlainTextEdit::NoWrap);
   connect(this, &QPlainTextEdit::cursorPositionChanged, this, [this] { OnCursorMoved(); });
   connect(document(), &QTextDocument::contentsChange, this, [this](int, int removed, int added) {
@@ -190,13 +185,41 @@ void CSTLEditor::InsertModuleCall() {
   const bool autoAlloc = Host().Settings().GetAutoAllocList() != 0;
   editors::StlReformat r = editors::ReformatStlLine(call, doc_.Options(), autoAlloc, list, AskEntry);
   if (!r.ok) DoMessageBox(r.error, plat::MB_OKCANCEL | plat::MB_ICONSTOP);
+  // Inside the automatic comment of a line (at the end of a line with a symbol, say) the call's
+  // first line would become comment, which the reformat drops: the comment goes first, as on Enter.
+  QTextCursor sel = textCursor();
+  const QTextBlock first = document()->findBlock(sel.selectionStart());
+  const std::size_t comment = editors::AutoCommentStart(QStringToAnsi(first.text()));
+  if (comment != std::string::npos &&
+      static_cast<std::size_t>(sel.selectionStart() - first.position()) >= comment) {
+    const int lineEnd = first.position() + first.length() - 1;
+    const int end = std::max(sel.selectionEnd(), lineEnd);
+    sel.setPosition(first.position() + static_cast<int>(comment));
+    sel.setPosition(end, QTextCursor::KeepAnchor);
+    SetCursorQuietly(sel);
+  }
+  const int firstBlock = first.blockNumber();
+  const bool behindText = textCursor().selectionStart() > first.position();
   ReplaceSelection(FromCrLf(r.display));
   lineModified_ = true;
   ReformatLine();
+  // Behind the text of a line, the call's first line joined it: that line is reformatted too,
+  // into its own statements.
+  if (behindText && textCursor().blockNumber() != firstBlock) {
+    lineModified_ = true;
+    ReformatLine(firstBlock);
+  }
   if (r.listChanged) Host().UpdateEditorViews();
 }
 
+void CSTLEditor::ApplyFont() {
+  const QFont f = StlEditorFont();
+  if (f != font()) setFont(f);
+}
+
 void CSTLEditor::RefreshFromDocument() {
+  // A changed font preference reaches open editors with the refresh after the preferences.
+  ApplyFont();
   if (lineModified_) {
     refreshPending_ = true;
     return;

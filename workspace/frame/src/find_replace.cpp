@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -76,6 +77,19 @@ CFindReplaceDialog::CFindReplaceDialog(QWidget* owner, bool findOnly, const Find
 }
 
 CFindReplaceDialog::~CFindReplaceDialog() { Terminate(); }
+
+void CFindReplaceDialog::keyPressEvent(QKeyEvent* e) {
+  // A line feed, as input tools and some keyboards send for a new line, is a Return here: it
+  // presses the default button like Return and Enter do.
+  const bool lineKey = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
+  if (!lineKey && (e->text() == QStringLiteral("\n") || e->text() == QStringLiteral("\r"))) {
+    QKeyEvent ret(QEvent::KeyPress, Qt::Key_Return, e->modifiers() & ~Qt::KeypadModifier, e->text());
+    QDialog::keyPressEvent(&ret);
+    e->setAccepted(ret.isAccepted());
+    return;
+  }
+  QDialog::keyPressEvent(e);
+}
 
 void CFindReplaceDialog::Press(FindAction action) {
   if (action == FindAction::kTerminate) {

@@ -71,6 +71,8 @@ class CSTLEditor : public QPlainTextEdit,
   void ReplaceSelection(const QString& text);
   // Insert Module Call: the dialog's call in place of the selection.
   void InsertModuleCall();
+  // The font preference, when it differs from the editor's font.
+  void ApplyFont();
   // Moves the caret or selection without the reformat of a line that is left.
   void SetCursorQuietly(const QTextCursor& c);
   CSTLDoc& doc_;

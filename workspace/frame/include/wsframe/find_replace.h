@@ -70,6 +70,9 @@ class CFindReplaceDialog : public QDialog {
   // Cancel, Escape and closing: the owner hears of the end and the dialog goes.
   void reject() override;
 
+ protected:
+  void keyPressEvent(QKeyEvent* e) override;
+
  private:
   void Terminate();
   bool findOnly_;
