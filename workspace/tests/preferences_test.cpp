@@ -12,6 +12,7 @@
 
 #include <QLabel>
 #include <QMdiSubWindow>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QSpinBox>
 
@@ -473,6 +474,100 @@ TEST_F(PreferencesTest, StlAndPrintPagesFromTheMenu) {
   EXPECT_TRUE(ConfigParserReads(ini_, "PREFERENCES", "PRINT_MARGINS", "15,8,8,8"));
   EXPECT_TRUE(ConfigParserReads(ini_, "PREFERENCES", "PRINT_LINE_NUMBERS", "0"));
   EXPECT_TRUE(editors::StlElseOthrw());  // the frame took the other word at once
+}
+
+// The statement-list editors in the font the preference names: face, size, weight and slant.
+ws::CSTLEditor* StlEditorOf(ws::CZVKApp& app) {
+  for (QMdiSubWindow* w : app.Frame()->Mdi()->subWindowList())
+    for (QPlainTextEdit* e : w->findChildren<QPlainTextEdit*>())
+      if (auto* ed = dynamic_cast<ws::CSTLEditor*>(e)) return ed;
+  return nullptr;
+}
+
+struct FontSeen {
+  std::string face;  // empty: the system fixed font
+  int points = 0;
+  int weight = 0;
+  bool italic = false;
+};
+
+void ExpectFont(const QFont& f, const FontSeen& want, const std::string& what) {
+  const QFont fixed = platui::GetFixedFont();
+  EXPECT_EQ(f.family().toStdString(), want.face.empty() ? fixed.family().toStdString() : want.face) << what;
+  EXPECT_EQ(f.pointSize(), want.face.empty() ? fixed.pointSize() : want.points) << what;
+  EXPECT_EQ(f.weight(), want.face.empty() ? fixed.weight() : want.weight) << what;
+  EXPECT_EQ(f.italic(), want.face.empty() ? fixed.italic() : want.italic) << what;
+}
+
+TEST_F(PreferencesTest, TheStlFontRecordIsTheEditorsFontAtOpen) {
+  struct Case {
+    const char* record;
+    FontSeen font;
+  };
+  const Case cases[] = {
+      {"DejaVu Sans Mono,16,700,1", {"DejaVu Sans Mono", 16, 700, true}},
+      {"Courier New,10,700,1", {"Courier New", 10, 700, true}},
+      {"Liberation Mono,9,400,0", {"Liberation Mono", 9, 400, false}},
+      {"Lucida Console 2,10,400,0", {}},  // a digit in the face: the record does not read
+      {"DejaVu Sans Mono,12", {}},        // too few values
+      {"", {}},
+  };
+  MakeProject("FONT");
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(app_->OpenProject("FONT"));
+  core::ModuleEntry* m = NewStl(core::kKindProgram, 1, 0, "first");
+  ASSERT_NE(m, nullptr);
+  for (const Case& c : cases) {
+    for (ws::CDocument* d : app_->Documents(static_cast<int>(ws::kTplStl))) app_->CloseDocument(d);
+    plat::WriteProfileString(ini_, "PREFERENCES", "STL_FONT", std::string_view(c.record));
+    ws::CDocument* doc = app_->OpenDocumentFile(m->fileName);
+    ASSERT_NE(doc, nullptr) << c.record;
+    auto* ed = dynamic_cast<ws::CSTLEditor*>(doc->View());
+    ASSERT_NE(ed, nullptr) << c.record;
+    ExpectFont(ed->font(), c.font, c.record);
+  }
+}
+
+TEST_F(PreferencesTest, OkOnThePreferencesGivesOpenEditorsTheStlFont) {
+  MakeProject("FONT");
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(app_->OpenProject("FONT"));
+  core::ModuleEntry* m = NewStl(core::kKindProgram, 1, 0, "first");
+  ASSERT_NE(m, nullptr);
+  std::ofstream(core::GetProject().GetModuleSourcePath(*m), std::ios::binary | std::ios::trunc)
+      << "wE1.2\r\ndsA1.2\r\nfrA1.2\r\n";
+  ASSERT_NE(app_->OpenDocumentFile(m->fileName), nullptr);
+  Pump();
+  ASSERT_NE(StlEditorOf(*app_), nullptr);
+  ExpectFont(StlEditorOf(*app_)->font(), {}, "no font yet");
+  // A font chosen on the page: the project opens again and its editor comes in that font.
+  platui::SetFontDialogHandler([](const platui::FontDialogRequest&, platui::FontChoice& c) {
+    c = {"DejaVu Sans Mono", 16, 700, true};
+    return true;
+  });
+  RunPreferences(*app_, [](QWidget* dlg) {
+    ShowPage(dlg, ws::PreferencesSheet::kStl);
+    platui::Control<QPushButton>(dlg->findChild<QWidget*>("322"), 1089)->click();
+    platui::Control<QPushButton>(dlg, 1)->click();
+  });
+  platui::SetFontDialogHandler({});
+  Pump();
+  ASSERT_TRUE(core::IsProjectOpen());
+  ws::CSTLEditor* ed = StlEditorOf(*app_);
+  ASSERT_NE(ed, nullptr);
+  ExpectFont(ed->font(), {"DejaVu Sans Mono", 16, 700, true}, "chosen on the page");
+  std::filesystem::create_directories(ZVK_ARTIFACT_DIR);
+  QWidget* window = ed;
+  while (window && !qobject_cast<QMdiSubWindow*>(window)) window = window->parentWidget();
+  EXPECT_TRUE((window ? window : ed)->grab().save(QString(ZVK_ARTIFACT_DIR) + "/stl-editor-font.png"));
+  // The key changed behind the program's back, and OK without a change on the page: the open
+  // editor takes the font with the refresh that follows.
+  QPointer<ws::CSTLEditor> same(ed);
+  plat::WriteProfileString(ini_, "PREFERENCES", "STL_FONT", std::string_view("Liberation Mono,11,400,0"));
+  RunPreferences(*app_, [](QWidget* dlg) { platui::Control<QPushButton>(dlg, 1)->click(); });
+  Pump();
+  ASSERT_FALSE(same.isNull());
+  ExpectFont(same->font(), {"Liberation Mono", 11, 400, false}, "refreshed");
 }
 
 TEST_F(PreferencesTest, BackgroundPageActsAtOnceAndCancelKeepsIt) {

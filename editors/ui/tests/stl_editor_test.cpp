@@ -15,6 +15,7 @@
 #include <QTreeWidget>
 #include <algorithm>
 #include <map>
+#include <sstream>
 
 #include "editorsui/alloc_operand_dlg.h"
 #include "editors/project_glue.h"
@@ -23,6 +24,8 @@
 #include "fixture.h"
 #include "wsframe/ids.h"
 #include "module_dialogs.h"
+#include "module_call_model.h"
+#include "core/module_params.h"
 #include "platui/widgets.h"
 #include "plat/sound.h"
 #include "editorsui/stl_editor.h"
@@ -148,6 +151,51 @@ TEST_F(StlEditorTest, FindNextWalksTheHitsThenBeepsAndStartsOver) {
   EXPECT_EQ(Beeps(), beeps + 2);
 }
 
+// Return presses the default button, Find Next, wherever the focus is in the dialog: from either
+// field, by the main or the keypad key, and by a line feed, which input tools send for a new
+// line.
+TEST_F(StlEditorTest, ReturnInTheFindDialogSearchesAsFindNextDoes) {
+  ws::CSTLEditor* ed = OpenWith("wE0.0\r\nuE0.1\r\nwE0.0\r\n");
+  ASSERT_NE(ed, nullptr);
+  ws::CMainFrame* frame = app_->Frame();
+  struct Key {
+    const char* what;
+    int key;
+    Qt::KeyboardModifiers modifiers;
+    const char* text;
+  };
+  const Key keys[] = {{"Return", Qt::Key_Return, Qt::NoModifier, "\r"},
+                      {"keypad Enter", Qt::Key_Enter, Qt::KeypadModifier, "\r"},
+                      {"line feed", Qt::Key_unknown, Qt::NoModifier, "\n"}};
+  for (bool findOnly : {true, false}) {
+    for (const char* field : {"1152", "1153"}) {
+      if (findOnly && std::string(field) == "1153") continue;  // Find has no replace field
+      for (const Key& k : keys) {
+        const std::string what = std::string(findOnly ? "Find" : "Replace") + ", field " + field + ", " + k.what;
+        frame->ShowFindReplace(findOnly);
+        ws::CFindReplaceDialog* dlg = frame->FindDialog();
+        ASSERT_NE(dlg, nullptr) << what;
+        dlg->findChild<QLineEdit*>("1152")->setText("I0.0");
+        if (!findOnly) dlg->findChild<QLineEdit*>("1153")->setText("I0.7");
+        ed->Select({0, 0});
+        auto* edit = dlg->findChild<QLineEdit*>(field);
+        edit->setFocus();
+        QKeyEvent press(QEvent::KeyPress, k.key, k.modifiers, QString::fromLatin1(k.text));
+        QApplication::sendEvent(edit, &press);
+        EXPECT_EQ(Selected(ed), "I0.0") << what;
+        EXPECT_EQ(SelectedLine(ed), 0) << what;
+        // A second press goes on to the next hit; nothing is replaced by it.
+        QKeyEvent again(QEvent::KeyPress, k.key, k.modifiers, QString::fromLatin1(k.text));
+        QApplication::sendEvent(edit, &again);
+        EXPECT_EQ(SelectedLine(ed), 2) << what;
+        EXPECT_EQ(ed->LineText(0).find("I0.7"), std::string::npos) << what;
+        EXPECT_EQ(frame->FindState().LastFind(), "I0.0") << what;
+      }
+    }
+  }
+  EXPECT_FALSE(doc_->IsModified());
+}
+
 TEST_F(StlEditorTest, ReplaceAndReplaceAllChangeTheProgram) {
   ws::CSTLEditor* ed = OpenWith("wE0.0\r\nuE0.1\r\ndsA0.0\r\n");
   ASSERT_NE(ed, nullptr);
@@ -206,6 +254,91 @@ TEST_F(StlEditorTest, InsertOperandPutsThePickedTextInPlaceOfTheSelection) {
   ws::SetOperandPickerHook([](std::string&) { return false; });
   EXPECT_TRUE(app_->Router().Execute(ws::cmd::kInsertOperand));
   EXPECT_EQ(ed->toPlainText(), before);
+}
+
+// Insert Module Call puts the whole call where the caret is, its CMP line included: at the end
+// of a line whose symbol shows as automatic comment the call must not become part of that
+// comment, whose text the next reformat drops.
+TEST_F(StlEditorTest, InsertModuleCallKeepsItsCallLineWhereverTheCaretIs) {
+  // IF I1.2 / THEN SET O1.2 'Pump contactor / (empty) / OTHRW RESET O1.2 'Pump contactor
+  const std::string program = "wE1.2\r\ndsA1.2\r\n\r\nfrA1.2\r\n";
+  ASSERT_NE(OpenWith(program), nullptr);
+  core::ModuleEntry* cmp = NewStl(core::kKindCmp, 5, 1, "Mixer");
+  ASSERT_NE(cmp, nullptr);
+  core::ModuleParams d;
+  d.info = "Mixer";
+  d.inputs[0] = "Start";
+  ASSERT_TRUE(core::WriteModuleParams(core::GetProject().GetModuleMfuPath(*cmp), "GB", d));
+  editors::CAllocList* list = editors::GetAllocList(&core::GetProject());
+  ASSERT_NE(list, nullptr);
+  list->Add(editors::MakeAllocEntry("A1.2", "Pump", "Pump contactor", list->Notation()));
+  app_->runModuleCallDialog = [&](ws::ModuleCallModel& m) {
+    m.Choose(cmp);
+    m.operands.inputs[0] = "FW2";
+    return m.Accept();
+  };
+  app_->CloseDocument(doc_);
+  struct Case {
+    const char* what;
+    int line;
+    int from, to;  // columns; -1 the end of the line, -2 the start of its automatic comment (+ offset)
+    int fromOffset = 0, toOffset = 0;
+    const char* after;   // the internal line the call follows
+    const char* before;  // and the one after it
+  };
+  const Case cases[] = {
+      {"end of the line with the symbol comment", 1, -1, -1, 0, 0, "dsA1.2", "frA1.2"},
+      {"inside that comment", 1, -2, -2, 4, 4, "dsA1.2", "frA1.2"},
+      {"on its apostrophe", 1, -2, -2, 0, 0, "dsA1.2", "frA1.2"},
+      {"a selection in the comment", 1, -2, -2, 1, 5, "dsA1.2", "frA1.2"},
+      {"end of a line without comment", 0, -1, -1, 0, 0, "wE1.2", "dsA1.2"},
+      {"an empty line", 2, -1, -1, 0, 0, "dsA1.2", "frA1.2"},
+  };
+  for (const Case& c : cases) {
+    std::ofstream(core::GetProject().GetModuleSourcePath(*module_), std::ios::binary | std::ios::trunc) << program;
+    doc_ = app_->OpenDocumentFile(module_->fileName);
+    ASSERT_NE(doc_, nullptr) << c.what;
+    auto* ed = dynamic_cast<ws::CSTLEditor*>(doc_->View());
+    ASSERT_NE(ed, nullptr) << c.what;
+    ed->setFocus();
+    const QTextBlock b = ed->document()->findBlockByNumber(c.line);
+    const int comment = b.text().indexOf('\'');
+    if (c.from == -2) {
+      ASSERT_GE(comment, 0) << c.what << ": " << b.text().toStdString();
+    }
+    auto column = [&](int col, int offset) { return col == -1 ? b.length() - 1 : col == -2 ? comment + offset : col; };
+    QTextCursor cur(ed->document());
+    cur.setPosition(b.position() + column(c.from, c.fromOffset));
+    cur.setPosition(b.position() + column(c.to, c.toOffset), QTextCursor::KeepAnchor);
+    ed->setTextCursor(cur);
+    ASSERT_TRUE(app_->Router().Execute(ws::cmd::kModuleCall)) << c.what;
+    const std::string shown = ed->toPlainText().toStdString();
+    EXPECT_NE(shown.find("CMP 5"), std::string::npos) << c.what << ":\n" << shown;
+    // Both lines with the symbol keep their comment.
+    std::size_t comments = 0;
+    for (std::size_t p = shown.find("'Pump contactor"); p != std::string::npos; p = shown.find("'Pump contactor", p + 1))
+      ++comments;
+    EXPECT_EQ(comments, 2u) << c.what << ":\n" << shown;
+    ASSERT_TRUE(app_->Router().Execute(ws::cmd::kSave)) << c.what;
+    // The file in lines: the call line once, between the lines it was put between, and every
+    // statement of before still there.
+    std::vector<std::string> lines;
+    std::istringstream in(OnDisk());
+    for (std::string l; std::getline(in, l);) lines.push_back(l.substr(0, l.find('\r')));
+    auto at = [&](std::string_view start) {
+      auto it = std::find_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(start, 0) == 0; });
+      return it == lines.end() ? -1 : static_cast<int>(it - lines.begin());
+    };
+    const int call = at("c5");
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("c5", 0) == 0; }), 1)
+        << c.what << ":\n" << OnDisk();
+    EXPECT_LT(at(c.after), call) << c.what << ":\n" << OnDisk();
+    EXPECT_GT(at(c.before), call) << c.what << ":\n" << OnDisk();
+    for (const char* kept : {"wE1.2", "dsA1.2", "frA1.2"}) EXPECT_GE(at(kept), 0) << c.what << ": " << kept;
+    app_->CloseDocument(doc_);
+    doc_ = nullptr;
+  }
+  app_->runModuleCallDialog = nullptr;
 }
 
 TEST_F(StlEditorTest, OperandPickerListsTheAllocationListAndHandsBackSymbolOrOperand) {
