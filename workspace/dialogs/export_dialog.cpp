@@ -27,7 +27,7 @@ CModuleExportDlg::CModuleExportDlg(ModuleExportModel& model, QWidget* parent) : 
   setWindowTitle("Export Module to Library");
   auto* grid = new QGridLayout(this);
 
-  const LibraryFolderRow folderRow = AddLibraryFolderRow(this, grid);
+  const LibraryFolderRow folderRow = AddLibraryFolderRow(this, grid, [this](const std::string& folder) { ChooseTypedFolder(folder); });
   folder_ = folderRow.folder;
   list_ = AddLibraryFileList(this, grid, 110, QAbstractItemView::SingleSelection);
 
@@ -44,7 +44,14 @@ CModuleExportDlg::CModuleExportDlg(ModuleExportModel& model, QWidget* parent) : 
 
   grid->addWidget(OkCancel(this), 4, 0, 1, 4);
 
-  ConnectRefill(form_, this, [this](int i) { model_.SetSource(i); }, [this] { ShowItems(); });
+  // A typed folder is kept across a change of the form.
+  ConnectRefill(
+      form_, this,
+      [this](int i) {
+        model_.SetSource(i);
+        TakeTypedFolder(folder_, [this](const std::string& folder) { ChooseTypedFolder(folder); });
+      },
+      [this] { ShowItems(); });
   ConnectLibraryBrowse(folderRow.browse, this, [this] { return model_.Folder(); }, [this](const std::string& folder) {
     model_.ChooseFolder(folder);
     ShowItems();
@@ -74,7 +81,14 @@ void CModuleExportDlg::ShowItems() {
   FillLibraryFileList(list_, model_.Items());
 }
 
+void CModuleExportDlg::ChooseTypedFolder(const std::string& folder) {
+  model_.ChooseFolder(folder);
+  ShowItems();
+}
+
 void CModuleExportDlg::accept() {
+  // A folder typed but not yet listed is listed first: the files to take are chosen there.
+  if (TakeTypedFolder(folder_, [this](const std::string& folder) { ChooseTypedFolder(folder); })) return;
   model_.SetName(name_->text().toStdString());
   if (model_.Accept()) QDialog::accept();
 }

@@ -26,7 +26,7 @@ CModuleImportDlg::CModuleImportDlg(ModuleImportModel& model, QWidget* parent) : 
   setObjectName("375");
   setWindowTitle("Import Module from Library");
   auto* grid = new QGridLayout(this);
-  const LibraryFolderRow folderRow = AddLibraryFolderRow(this, grid);
+  const LibraryFolderRow folderRow = AddLibraryFolderRow(this, grid, [this](const std::string& folder) { ChooseTypedFolder(folder); });
   folder_ = folderRow.folder;
 
   auto* form = new QComboBox(this);
@@ -43,7 +43,14 @@ CModuleImportDlg::CModuleImportDlg(ModuleImportModel& model, QWidget* parent) : 
 
   grid->addWidget(OkCancel(this), 4, 0, 1, 4);
 
-  ConnectRefill(form, this, [this](int i) { model_.SetLanguage(i); }, [this] { ShowItems(); });
+  // A typed folder is kept across a change of the form.
+  ConnectRefill(
+      form, this,
+      [this](int i) {
+        model_.SetLanguage(i);
+        TakeTypedFolder(folder_, [this](const std::string& folder) { ChooseTypedFolder(folder); });
+      },
+      [this] { ShowItems(); });
   ConnectLibraryBrowse(folderRow.browse, this, [this] { return model_.Folder(); }, [this](const std::string& folder) {
     model_.ChooseFolder(folder);
     ShowItems();
@@ -81,7 +88,14 @@ void CModuleImportDlg::TakeSelection() {
   model_.SetSelection(rows);
 }
 
+void CModuleImportDlg::ChooseTypedFolder(const std::string& folder) {
+  model_.ChooseFolder(folder);
+  ShowItems();
+}
+
 void CModuleImportDlg::accept() {
+  // A folder typed but not yet listed is listed first: the files to take are chosen there.
+  if (TakeTypedFolder(folder_, [this](const std::string& folder) { ChooseTypedFolder(folder); })) return;
   TakeSelection();
   switch (model_.Accept()) {
     case ModuleImportModel::Outcome::kOk: QDialog::accept(); break;
