@@ -13,7 +13,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
-#include <QScrollBar>
 #include <QShowEvent>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -152,34 +151,13 @@ void CConfigListView::KeepStartWidths() {
   for (int c = 0; c < columnCount(); ++c) startWidths_.push_back(columnWidth(c));
 }
 
-int CConfigListView::FitColumns() {
-  int total = 0;
-  const int last = columnCount() - 1;
-  for (int c = 0; c <= last; ++c) {
-    if (isColumnHidden(c)) continue;
-    // The texts as the list draws them: the item and heading sizes come from the font's metrics.
-    int w = std::max(sizeHintForColumn(c), header()->sectionSizeHint(c));
-    if (c < static_cast<int>(startWidths_.size())) w = std::max(w, startWidths_[static_cast<std::size_t>(c)]);
-    // A stretched last column takes the rest of the window by itself.
-    if (c == last && header()->stretchLastSection()) {
-      total += w;
-      continue;
-    }
-    w = std::max(w, columnWidth(c));
-    if (w != columnWidth(c)) setColumnWidth(c, w);
-    total += w;
-  }
-  return total;
-}
+int CConfigListView::FitColumns() { return platui::FitColumnsToTexts(*this, startWidths_); }
 
 void CConfigListView::FitFrame() {
   QWidget* frame = parentWidget();
   // A maximised frame fills the client: shrinking it would leave a frameless box in a corner.
   if (!frame || frame->isMaximized() || frame->isMinimized()) return;
-  int need = FitColumns() + 2 * frameWidth();
-  const int rows = topLevelItemCount();
-  if (rows > 0 && rows * sizeHintForRow(0) + header()->sizeHint().height() + 2 * frameWidth() > std::min(height(), 200))
-    need += verticalScrollBar()->sizeHint().width();
+  const int need = platui::ListWidthForColumns(*this, FitColumns(), std::min(height(), 200));
   // At most 600 by 200 of the list, but every column; the frame stays where it is and inside the
   // workspace that holds it.
   const QSize list = size();
