@@ -70,7 +70,8 @@ int ListWidthForColumns(const QTreeView& list, int columns, int height) {
   int width = columns + 2 * list.frameWidth();
   const int rows = list.model() ? list.model()->rowCount(list.rootIndex()) : 0;
   const int header = list.isHeaderHidden() ? 0 : list.header()->sizeHint().height();
-  if (rows > 0 && rows * static_cast<const QAbstractItemView&>(list).sizeHintForRow(0) + header + 2 * list.frameWidth() > height)
+  const int rowHeight = static_cast<const QAbstractItemView&>(list).sizeHintForRow(0);
+  if (rows > 0 && rows * rowHeight + header + 2 * list.frameWidth() > height)
     width += list.verticalScrollBar()->sizeHint().width();
   return width;
 }

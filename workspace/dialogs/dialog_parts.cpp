@@ -99,6 +99,17 @@ bool TakeTypedFolder(QLineEdit* folder, const std::function<void(const std::stri
   return true;
 }
 
+void ConnectLibraryForm(QComboBox* combo, QDialog* dlg, QLineEdit* folder, std::function<void(int)> apply,
+                        std::function<void(const std::string&)> chooseTyped, std::function<void()> show) {
+  ConnectRefill(
+      combo, dlg,
+      [folder, apply = std::move(apply), chooseTyped = std::move(chooseTyped)](int i) {
+        apply(i);
+        TakeTypedFolder(folder, chooseTyped);
+      },
+      std::move(show));
+}
+
 LibraryFolderRow AddLibraryFolderRow(QDialog* dlg, QGridLayout* grid, std::function<void(const std::string&)> choose) {
   LibraryFolderRow row;
   grid->addWidget(new QLabel("Directory:", dlg), 0, 0);

@@ -56,6 +56,10 @@ LibraryFolderRow AddLibraryFolderRow(QDialog* dlg, QGridLayout* grid, std::funct
 // A folder typed and not yet listed goes to choose; false when there is none. OK and a change of
 // the form take it first, so that what was typed is kept.
 bool TakeTypedFolder(QLineEdit* folder, const std::function<void(const std::string&)>& choose);
+// The form box of a library dialog: a new form goes to apply and refills the list
+// (ConnectRefill); a folder typed into Directory and not yet listed is kept and listed.
+void ConnectLibraryForm(QComboBox* combo, QDialog* dlg, QLineEdit* folder, std::function<void(int)> apply,
+                        std::function<void(const std::string&)> chooseTyped, std::function<void()> show);
 // The "..." button: the folder chooser starts at folder(); a chosen folder goes to choose.
 void ConnectLibraryBrowse(QPushButton* browse, QDialog* dlg, std::function<std::string()> folder,
                           std::function<void(const std::string&)> choose);

@@ -27,7 +27,8 @@ CModuleExportDlg::CModuleExportDlg(ModuleExportModel& model, QWidget* parent) : 
   setWindowTitle("Export Module to Library");
   auto* grid = new QGridLayout(this);
 
-  const LibraryFolderRow folderRow = AddLibraryFolderRow(this, grid, [this](const std::string& folder) { ChooseTypedFolder(folder); });
+  const LibraryFolderRow folderRow =
+      AddLibraryFolderRow(this, grid, [this](const std::string& folder) { ChooseTypedFolder(folder); });
   folder_ = folderRow.folder;
   list_ = AddLibraryFileList(this, grid, 110, QAbstractItemView::SingleSelection);
 
@@ -44,18 +45,10 @@ CModuleExportDlg::CModuleExportDlg(ModuleExportModel& model, QWidget* parent) : 
 
   grid->addWidget(OkCancel(this), 4, 0, 1, 4);
 
-  // A typed folder is kept across a change of the form.
-  ConnectRefill(
-      form_, this,
-      [this](int i) {
-        model_.SetSource(i);
-        TakeTypedFolder(folder_, [this](const std::string& folder) { ChooseTypedFolder(folder); });
-      },
-      [this] { ShowItems(); });
-  ConnectLibraryBrowse(folderRow.browse, this, [this] { return model_.Folder(); }, [this](const std::string& folder) {
-    model_.ChooseFolder(folder);
-    ShowItems();
-  });
+  auto chooseTyped = [this](const std::string& folder) { ChooseTypedFolder(folder); };
+  ConnectLibraryForm(
+      form_, this, folder_, [this](int i) { model_.SetSource(i); }, chooseTyped, [this] { ShowItems(); });
+  ConnectLibraryBrowse(folderRow.browse, this, [this] { return model_.Folder(); }, chooseTyped);
   connect(list_->header(), &QHeaderView::sectionClicked, this, [this](int c) {
     model_.SortBy(c);
     ShowItems();

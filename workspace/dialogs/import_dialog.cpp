@@ -26,7 +26,8 @@ CModuleImportDlg::CModuleImportDlg(ModuleImportModel& model, QWidget* parent) : 
   setObjectName("375");
   setWindowTitle("Import Module from Library");
   auto* grid = new QGridLayout(this);
-  const LibraryFolderRow folderRow = AddLibraryFolderRow(this, grid, [this](const std::string& folder) { ChooseTypedFolder(folder); });
+  const LibraryFolderRow folderRow =
+      AddLibraryFolderRow(this, grid, [this](const std::string& folder) { ChooseTypedFolder(folder); });
   folder_ = folderRow.folder;
 
   auto* form = new QComboBox(this);
@@ -43,18 +44,10 @@ CModuleImportDlg::CModuleImportDlg(ModuleImportModel& model, QWidget* parent) : 
 
   grid->addWidget(OkCancel(this), 4, 0, 1, 4);
 
-  // A typed folder is kept across a change of the form.
-  ConnectRefill(
-      form, this,
-      [this](int i) {
-        model_.SetLanguage(i);
-        TakeTypedFolder(folder_, [this](const std::string& folder) { ChooseTypedFolder(folder); });
-      },
-      [this] { ShowItems(); });
-  ConnectLibraryBrowse(folderRow.browse, this, [this] { return model_.Folder(); }, [this](const std::string& folder) {
-    model_.ChooseFolder(folder);
-    ShowItems();
-  });
+  auto chooseTyped = [this](const std::string& folder) { ChooseTypedFolder(folder); };
+  ConnectLibraryForm(
+      form, this, folder_, [this](int i) { model_.SetLanguage(i); }, chooseTyped, [this] { ShowItems(); });
+  ConnectLibraryBrowse(folderRow.browse, this, [this] { return model_.Folder(); }, chooseTyped);
   connect(list_->header(), &QHeaderView::sectionClicked, this, [this](int c) {
     TakeSelection();
     model_.SortBy(c);

@@ -177,7 +177,9 @@ TEST_F(RioGraphView, OnlineAModuleWithAStatusCodeShowsItsPicture) {
   view.setFocus();
   ASSERT_TRUE(view.hasFocus());
   const rio::PixRect r1 = l.SlotRect(1);
-  const auto beside = [&] { return view.grab().toImage().pixelColor((r1.left + r1.right) / 2, (r1.top + r1.bottom) / 2 + 24); };
+  const auto beside = [&] {
+    return view.grab().toImage().pixelColor((r1.left + r1.right) / 2, (r1.top + r1.bottom) / 2 + 24);
+  };
   EXPECT_EQ(beside(), QColor(0xC0, 0xC0, 0xC0));
   view.SelectSlot(1);
   QApplication::processEvents();
