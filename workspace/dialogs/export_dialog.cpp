@@ -60,6 +60,8 @@ CModuleExportDlg::CModuleExportDlg(ModuleExportModel& model, QWidget* parent) : 
   });
   connect(list_, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem*, int) { accept(); });
   resize(420, 360);
+  // The name first: Return then exports under it, as OK does.
+  name_->setFocus();
   Refill();
 }
 

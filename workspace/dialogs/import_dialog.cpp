@@ -59,6 +59,8 @@ CModuleImportDlg::CModuleImportDlg(ModuleImportModel& model, QWidget* parent) : 
   });
   connect(list_, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem*, int) { accept(); });
   resize(440, 380);
+  // The files first: Return takes the selected ones, as OK does.
+  list_->setFocus();
   model_.Fill();
   ShowItems();
 }

@@ -190,6 +190,7 @@ TEST_F(ImportModelTest, ATypedDirectoryIsListedOnReturnAndKept) {
   auto* form = platui::Control<QComboBox>(&dlg, 1053);
   ASSERT_TRUE(folder && list && form);
   EXPECT_FALSE(folder->isReadOnly());
+  EXPECT_EQ(dlg.focusWidget(), list);  // Return takes the files, as OK does
   EXPECT_EQ(form->currentText(), "Compiled (OBJ)");
   EXPECT_EQ(folder->text().toStdString(), runtime_ + "/");
   auto names = [&] {
