@@ -48,7 +48,8 @@ CModuleExportDlg::CModuleExportDlg(ModuleExportModel& model, QWidget* parent) : 
   auto chooseTyped = [this](const std::string& folder) { ChooseTypedFolder(folder); };
   ConnectLibraryForm(
       form_, this, folder_, [this](int i) { model_.SetSource(i); }, chooseTyped, [this] { ShowItems(); });
-  ConnectLibraryBrowse(folderRow.browse, this, [this] { return model_.Folder(); }, chooseTyped);
+  // The chooser starts at the folder shown, or at the one typed there.
+  ConnectLibraryBrowse(folderRow.browse, this, [this] { return folder_->text().toStdString(); }, chooseTyped);
   connect(list_->header(), &QHeaderView::sectionClicked, this, [this](int c) {
     model_.SortBy(c);
     ShowItems();

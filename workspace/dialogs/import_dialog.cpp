@@ -47,7 +47,8 @@ CModuleImportDlg::CModuleImportDlg(ModuleImportModel& model, QWidget* parent) : 
   auto chooseTyped = [this](const std::string& folder) { ChooseTypedFolder(folder); };
   ConnectLibraryForm(
       form, this, folder_, [this](int i) { model_.SetLanguage(i); }, chooseTyped, [this] { ShowItems(); });
-  ConnectLibraryBrowse(folderRow.browse, this, [this] { return model_.Folder(); }, chooseTyped);
+  // The chooser starts at the folder shown, or at the one typed there.
+  ConnectLibraryBrowse(folderRow.browse, this, [this] { return folder_->text().toStdString(); }, chooseTyped);
   connect(list_->header(), &QHeaderView::sectionClicked, this, [this](int c) {
     TakeSelection();
     model_.SortBy(c);

@@ -18,6 +18,7 @@
 #include "import_dialog.h"
 #include "import_dialog_model.h"
 #include "wsframe/ids.h"
+#include "platui/filedialog.h"
 #include "platui/widgets.h"
 
 namespace {
@@ -250,6 +251,20 @@ TEST_F(ImportModelTest, ATypedDirectoryIsListedOnReturnAndKept) {
   dlg.accept();
   EXPECT_EQ(imported, std::vector<std::string>{"Scale.obj:0"});
   EXPECT_EQ(m.Path(), mine + "/Scale.obj");
+
+  // "..." starts at a folder just typed; the chosen one is listed.
+  std::string initial;
+  platui::SetFileDialogHandler([&](const platui::FileDialogRequest& r, std::string& path) {
+    initial = r.initial;
+    path = other;
+    return true;
+  });
+  type(root_ + "/typed");
+  platui::Control<QPushButton>(&dlg, 1089)->click();
+  platui::SetFileDialogHandler({});
+  EXPECT_EQ(initial, root_ + "/typed");
+  EXPECT_EQ(folder->text().toStdString(), other + "/");
+  EXPECT_EQ(names(), std::vector<std::string>{"Pump.obj"});
 
   // A typed folder that is missing: the question, and No leaves it missing and the list empty.
   const std::string missing = root_ + "/none";
