@@ -1,10 +1,7 @@
 // View > IO Configuration as a user opens it in the program: the IO modules of a QXW Standard
 // project with their whole descriptions, and the remote-I/O terminal of a QXW-QJV project with
 // its modules' pictures; both windows side by side in io-config-window.png.
-#include <QHeaderView>
 #include <QImage>
-#include <QMdiArea>
-#include <QMdiSubWindow>
 #include <QPainter>
 #include <QScrollBar>
 #include <filesystem>
@@ -43,10 +40,10 @@ class IoConfigWindowTest : public WorkspaceTest {
 TEST_F(IoConfigWindowTest, WholeTextsAndModulePictures) {
   // A QXW Standard project with the sample's three IO modules.
   MakeProject("Std", "Standard", "QXW2");
-  const std::string std = ProjectFile("Std");
-  plat::WriteProfileString(std, "QXW2_IO", "IO_0", "DI32.IOD,0,0,0");
-  plat::WriteProfileString(std, "QXW2_IO", "IO_1", "DO32.IOD,0,0,0");
-  plat::WriteProfileString(std, "QXW2_IO", "IO_2", "DIO1616.IOD,0,2,2");
+  const std::string standard = ProjectFile("Std");
+  plat::WriteProfileString(standard, "QXW2_IO", "IO_0", "DI32.IOD,0,0,0");
+  plat::WriteProfileString(standard, "QXW2_IO", "IO_1", "DO32.IOD,0,0,0");
+  plat::WriteProfileString(standard, "QXW2_IO", "IO_2", "DIO1616.IOD,0,2,2");
   ASSERT_TRUE(app_->OpenProject("Std"));
   ASSERT_TRUE(app_->Router().Execute(ws::cmd::kViewIoConfig));
   ws::CDocument* io = app_->OpenDocumentFile("IOConfig");
