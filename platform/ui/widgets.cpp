@@ -3,6 +3,9 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFontMetrics>
+#include <QHeaderView>
+#include <QScrollBar>
+#include <QTreeView>
 #include <QStyle>
 #include <algorithm>
 #include <QFontDatabase>
@@ -42,6 +45,36 @@ int CaptionWidth(const QWidget& window) {
 }
 
 void KeepCaptionWhole(QWidget& window) { window.setMinimumWidth(std::max(window.minimumWidth(), CaptionWidth(window))); }
+
+int FitColumnsToTexts(QTreeView& list, const std::vector<int>& least) {
+  QHeaderView* header = list.header();
+  const int last = header->count() - 1;
+  int total = 0;
+  for (int c = 0; c <= last; ++c) {
+    if (list.isColumnHidden(c)) continue;
+    // QTreeView hides the view's public measure; the view's own answer comes all the same.
+    int w = std::max(static_cast<const QAbstractItemView&>(list).sizeHintForColumn(c), header->sectionSizeHint(c));
+    if (c < static_cast<int>(least.size())) w = std::max(w, least[static_cast<std::size_t>(c)]);
+    if (c == last && header->stretchLastSection()) {
+      total += w;
+      continue;
+    }
+    w = std::max(w, list.columnWidth(c));
+    if (w != list.columnWidth(c)) list.setColumnWidth(c, w);
+    total += w;
+  }
+  return total;
+}
+
+int ListWidthForColumns(const QTreeView& list, int columns, int height) {
+  int width = columns + 2 * list.frameWidth();
+  const int rows = list.model() ? list.model()->rowCount(list.rootIndex()) : 0;
+  const int header = list.isHeaderHidden() ? 0 : list.header()->sizeHint().height();
+  const int rowHeight = static_cast<const QAbstractItemView&>(list).sizeHintForRow(0);
+  if (rows > 0 && rows * rowHeight + header + 2 * list.frameWidth() > height)
+    width += list.verticalScrollBar()->sizeHint().width();
+  return width;
+}
 
 void SetControlId(QWidget* widget, int id) {
   if (widget) widget->setObjectName(QString::number(id));

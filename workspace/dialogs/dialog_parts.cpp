@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -60,11 +61,60 @@ void ConnectListStyle(QTreeWidget* list, const ListStyleButtons& buttons, bool r
   QObject::connect(buttons.rep, &QPushButton::clicked, list, [list, buttons] { SetListStyle(list, buttons, true); });
 }
 
-LibraryFolderRow AddLibraryFolderRow(QDialog* dlg, QGridLayout* grid) {
+namespace {
+// Return and Enter in the folder edit list the typed folder; the dialog's default button does
+// not see them.
+class TypedFolderKeys : public QObject {
+ public:
+  TypedFolderKeys(QLineEdit* folder, std::function<void(const std::string&)> choose)
+      : QObject(folder), folder_(folder), choose_(std::move(choose)) {}
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (watched == folder_ && (e->type() == QEvent::KeyPress || e->type() == QEvent::ShortcutOverride)) {
+      const int key = static_cast<QKeyEvent*>(e)->key();
+      if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        e->accept();
+        if (e->type() == QEvent::KeyPress) {
+          folder_->setModified(true);  // Return lists the folder shown even when nothing was typed
+          TakeTypedFolder(folder_, choose_);
+        }
+        return true;
+      }
+    }
+    return QObject::eventFilter(watched, e);
+  }
+
+ private:
+  QLineEdit* folder_;
+  std::function<void(const std::string&)> choose_;
+};
+}  // namespace
+
+bool TakeTypedFolder(QLineEdit* folder, const std::function<void(const std::string&)>& choose) {
+  if (!folder->isModified()) return false;
+  folder->setModified(false);
+  const std::string typed = folder->text().trimmed().toStdString();
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  choose(typed);
+  QApplication::restoreOverrideCursor();
+  return true;
+}
+
+void ConnectLibraryForm(QComboBox* combo, QDialog* dlg, QLineEdit* folder, std::function<void(int)> apply,
+                        std::function<void(const std::string&)> chooseTyped, std::function<void()> show) {
+  ConnectRefill(
+      combo, dlg,
+      [folder, apply = std::move(apply), chooseTyped = std::move(chooseTyped)](int i) {
+        apply(i);
+        TakeTypedFolder(folder, chooseTyped);
+      },
+      std::move(show));
+}
+
+LibraryFolderRow AddLibraryFolderRow(QDialog* dlg, QGridLayout* grid, std::function<void(const std::string&)> choose) {
   LibraryFolderRow row;
   grid->addWidget(new QLabel("Directory:", dlg), 0, 0);
   row.folder = Id(new QLineEdit(dlg), kFolder);
-  row.folder->setReadOnly(true);
+  row.folder->installEventFilter(new TypedFolderKeys(row.folder, std::move(choose)));
   grid->addWidget(row.folder, 0, 1, 1, 2);
   row.browse = Id(new QPushButton("...", dlg), kBrowse);
   grid->addWidget(row.browse, 0, 3);

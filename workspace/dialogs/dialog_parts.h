@@ -46,12 +46,20 @@ ListStyleButtons MakeListStyleButtons(QWidget* parent);
 // Puts the list in the style and lets the buttons switch it.
 void ConnectListStyle(QTreeWidget* list, const ListStyleButtons& buttons, bool report);
 
-// The library dialogs' row 0: "Directory:", the read-only folder and its "..." button.
+// The library dialogs' row 0: "Directory:", the folder and its "..." button. A folder may also be
+// typed: Return in the edit lists it (it does not end the dialog).
 struct LibraryFolderRow {
   QLineEdit* folder = nullptr;
   QPushButton* browse = nullptr;
 };
-LibraryFolderRow AddLibraryFolderRow(QDialog* dlg, QGridLayout* grid);
+LibraryFolderRow AddLibraryFolderRow(QDialog* dlg, QGridLayout* grid, std::function<void(const std::string&)> choose);
+// A folder typed and not yet listed goes to choose; false when there is none. OK and a change of
+// the form take it first, so that what was typed is kept.
+bool TakeTypedFolder(QLineEdit* folder, const std::function<void(const std::string&)>& choose);
+// The form box of a library dialog: a new form goes to apply and refills the list
+// (ConnectRefill); a folder typed into Directory and not yet listed is kept and listed.
+void ConnectLibraryForm(QComboBox* combo, QDialog* dlg, QLineEdit* folder, std::function<void(int)> apply,
+                        std::function<void(const std::string&)> chooseTyped, std::function<void()> show);
 // The "..." button: the folder chooser starts at folder(); a chosen folder goes to choose.
 void ConnectLibraryBrowse(QPushButton* browse, QDialog* dlg, std::function<std::string()> folder,
                           std::function<void(const std::string&)> choose);

@@ -27,7 +27,8 @@ CModuleExportDlg::CModuleExportDlg(ModuleExportModel& model, QWidget* parent) : 
   setWindowTitle("Export Module to Library");
   auto* grid = new QGridLayout(this);
 
-  const LibraryFolderRow folderRow = AddLibraryFolderRow(this, grid);
+  const LibraryFolderRow folderRow =
+      AddLibraryFolderRow(this, grid, [this](const std::string& folder) { ChooseTypedFolder(folder); });
   folder_ = folderRow.folder;
   list_ = AddLibraryFileList(this, grid, 110, QAbstractItemView::SingleSelection);
 
@@ -44,11 +45,11 @@ CModuleExportDlg::CModuleExportDlg(ModuleExportModel& model, QWidget* parent) : 
 
   grid->addWidget(OkCancel(this), 4, 0, 1, 4);
 
-  ConnectRefill(form_, this, [this](int i) { model_.SetSource(i); }, [this] { ShowItems(); });
-  ConnectLibraryBrowse(folderRow.browse, this, [this] { return model_.Folder(); }, [this](const std::string& folder) {
-    model_.ChooseFolder(folder);
-    ShowItems();
-  });
+  auto chooseTyped = [this](const std::string& folder) { ChooseTypedFolder(folder); };
+  ConnectLibraryForm(
+      form_, this, folder_, [this](int i) { model_.SetSource(i); }, chooseTyped, [this] { ShowItems(); });
+  // The chooser starts at the folder shown, or at the one typed there.
+  ConnectLibraryBrowse(folderRow.browse, this, [this] { return folder_->text().toStdString(); }, chooseTyped);
   connect(list_->header(), &QHeaderView::sectionClicked, this, [this](int c) {
     model_.SortBy(c);
     ShowItems();
@@ -60,6 +61,8 @@ CModuleExportDlg::CModuleExportDlg(ModuleExportModel& model, QWidget* parent) : 
   });
   connect(list_, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem*, int) { accept(); });
   resize(420, 360);
+  // The name first: Return then exports under it, as OK does.
+  name_->setFocus();
   Refill();
 }
 
@@ -74,7 +77,14 @@ void CModuleExportDlg::ShowItems() {
   FillLibraryFileList(list_, model_.Items());
 }
 
+void CModuleExportDlg::ChooseTypedFolder(const std::string& folder) {
+  model_.ChooseFolder(folder);
+  ShowItems();
+}
+
 void CModuleExportDlg::accept() {
+  // A folder typed but not yet listed is listed first: the files to take are chosen there.
+  if (TakeTypedFolder(folder_, [this](const std::string& folder) { ChooseTypedFolder(folder); })) return;
   model_.SetName(name_->text().toStdString());
   if (model_.Accept()) QDialog::accept();
 }

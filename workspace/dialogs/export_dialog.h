@@ -21,6 +21,8 @@ class CModuleExportDlg : public QDialog {
 
  private:
   void ShowItems();
+  // A folder typed into Directory (or chosen): remembered and listed.
+  void ChooseTypedFolder(const std::string& folder);
   ModuleExportModel& model_;
   QLineEdit* name_ = nullptr;
   QLineEdit* folder_ = nullptr;

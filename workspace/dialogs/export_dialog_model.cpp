@@ -68,7 +68,10 @@ std::string LibrarySizeText(std::uint64_t size) { return std::to_string(static_c
 
 bool PrepareLibraryFolder(const std::string& folder) {
   if (IsFolder(folder)) return true;
-  Box("Directory '" + folder + "' does not exist.\n\nDo you want to create it?", plat::MB_OK | plat::MB_ICONQUESTION);
+  // A question takes Yes or No: No leaves the folder as it is, and the list empty.
+  if (Box("Directory '" + folder + "' does not exist.\n\nDo you want to create it?",
+          plat::MB_YESNO | plat::MB_ICONQUESTION) != plat::IDYES)
+    return false;
   core::CreateDirectoryPath(folder);
   if (IsFolder(folder)) return true;
   Box("Failed to create the directory.", plat::MB_OK | plat::MB_ICONSTOP);

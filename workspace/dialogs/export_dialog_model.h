@@ -30,8 +30,8 @@ void SortLibraryItems(std::vector<LibraryItem>& items, const LibrarySort& sort);
 std::string LibraryDateText(std::time_t t);
 std::string LibrarySizeText(std::uint64_t size);
 
-// A missing library folder is created after the notice; false (with the stop box) when it
-// still does not exist.
+// A missing library folder is created when the user answers Yes; false when the answer is No, or
+// (with the stop box) when it still does not exist.
 bool PrepareLibraryFolder(const std::string& folder);
 // The files of folder (ending in its separator) matching pattern, folders left out; accept
 // (when set) keeps a file and may fill in its information.

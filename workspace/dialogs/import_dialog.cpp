@@ -26,7 +26,8 @@ CModuleImportDlg::CModuleImportDlg(ModuleImportModel& model, QWidget* parent) : 
   setObjectName("375");
   setWindowTitle("Import Module from Library");
   auto* grid = new QGridLayout(this);
-  const LibraryFolderRow folderRow = AddLibraryFolderRow(this, grid);
+  const LibraryFolderRow folderRow =
+      AddLibraryFolderRow(this, grid, [this](const std::string& folder) { ChooseTypedFolder(folder); });
   folder_ = folderRow.folder;
 
   auto* form = new QComboBox(this);
@@ -43,11 +44,11 @@ CModuleImportDlg::CModuleImportDlg(ModuleImportModel& model, QWidget* parent) : 
 
   grid->addWidget(OkCancel(this), 4, 0, 1, 4);
 
-  ConnectRefill(form, this, [this](int i) { model_.SetLanguage(i); }, [this] { ShowItems(); });
-  ConnectLibraryBrowse(folderRow.browse, this, [this] { return model_.Folder(); }, [this](const std::string& folder) {
-    model_.ChooseFolder(folder);
-    ShowItems();
-  });
+  auto chooseTyped = [this](const std::string& folder) { ChooseTypedFolder(folder); };
+  ConnectLibraryForm(
+      form, this, folder_, [this](int i) { model_.SetLanguage(i); }, chooseTyped, [this] { ShowItems(); });
+  // The chooser starts at the folder shown, or at the one typed there.
+  ConnectLibraryBrowse(folderRow.browse, this, [this] { return folder_->text().toStdString(); }, chooseTyped);
   connect(list_->header(), &QHeaderView::sectionClicked, this, [this](int c) {
     TakeSelection();
     model_.SortBy(c);
@@ -59,6 +60,8 @@ CModuleImportDlg::CModuleImportDlg(ModuleImportModel& model, QWidget* parent) : 
   });
   connect(list_, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem*, int) { accept(); });
   resize(440, 380);
+  // The files first: Return takes the selected ones, as OK does.
+  list_->setFocus();
   model_.Fill();
   ShowItems();
 }
@@ -81,7 +84,14 @@ void CModuleImportDlg::TakeSelection() {
   model_.SetSelection(rows);
 }
 
+void CModuleImportDlg::ChooseTypedFolder(const std::string& folder) {
+  model_.ChooseFolder(folder);
+  ShowItems();
+}
+
 void CModuleImportDlg::accept() {
+  // A folder typed but not yet listed is listed first: the files to take are chosen there.
+  if (TakeTypedFolder(folder_, [this](const std::string& folder) { ChooseTypedFolder(folder); })) return;
   TakeSelection();
   switch (model_.Accept()) {
     case ModuleImportModel::Outcome::kOk: QDialog::accept(); break;

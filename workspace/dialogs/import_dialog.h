@@ -15,6 +15,8 @@ class CModuleImportDlg : public QDialog {
   CModuleImportDlg(ModuleImportModel& model, QWidget* parent);
   void accept() override;
   void ShowItems();
+  // A folder typed into Directory (or chosen): remembered and listed.
+  void ChooseTypedFolder(const std::string& folder);
 
  private:
   void TakeSelection();

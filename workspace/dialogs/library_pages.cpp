@@ -9,6 +9,9 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QStyle>
 #include <QSignalBlocker>
 #include <QTabWidget>
 #include <QTreeWidget>
@@ -168,12 +171,21 @@ void CLibraryPage::Show() {
   }
   list_->setHeaderHidden(!reportStyle_);
   for (int c = 1; c < list_->columnCount(); ++c) list_->setColumnHidden(c, !reportStyle_);
+  // The columns fit their texts: an IO module's description is shown whole.
+  platui::FitColumnsToTexts(*list_, model_.ColumnWidths());
   list_->setVisible(model_.ListShown());
   list_->setEnabled(model_.ListEnabled());
   if (auto* note = findChild<QLabel*>("2033")) note->setVisible(model_.NoteShown());
   findChild<QPushButton*>("1120")->setEnabled(model_.InstallEnabled());
   findChild<QPushButton*>("1122")->setEnabled(model_.DeinstallEnabled());
   findChild<QPushButton*>("1125")->setEnabled(model_.ExtractEnabled());
+}
+
+int CLibraryPage::WidthForColumns() const {
+  const QMargins m = layout()->contentsMargins();
+  // Height 0: room for the scroll bar that a list longer than the page brings.
+  return platui::ListWidthForColumns(*list_, platui::FitColumnsToTexts(*list_, model_.ColumnWidths()), 0) + m.left() +
+         m.right();
 }
 
 CLibrarySheet::CLibrarySheet(QWidget* parent) : QDialog(parent) {
@@ -191,7 +203,13 @@ CLibrarySheet::CLibrarySheet(QWidget* parent) : QDialog(parent) {
   platui::SetControlId(buttons->button(QDialogButtonBox::Close), 2);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
   top->addWidget(buttons);
-  resize(560, 400);
+  // Wide enough for the pages' columns (the tab pane's frame and the sheet's margins around them),
+  // within the screen.
+  const QMargins m = top->contentsMargins();
+  int width = std::max(io_->WidthForColumns(), drivers_->WidthForColumns()) + m.left() + m.right() +
+              2 * style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, tabs);
+  if (QScreen* screen = QGuiApplication::primaryScreen()) width = std::min(width, screen->availableGeometry().width());
+  resize(std::max(560, width), 400);
 }
 
 }  // namespace ws

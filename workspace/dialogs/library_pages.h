@@ -15,6 +15,8 @@ class CLibraryPage : public QWidget {
   CLibraryPage(LibraryPageModel::Kind kind, QWidget* parent);
   LibraryPageModel& Model() { return model_; }
   bool eventFilter(QObject* watched, QEvent* event) override;
+  // The width of the page that shows every column of its list whole.
+  int WidthForColumns() const;
 
  private:
   void Show();

@@ -4,6 +4,7 @@
 #include "fixture.h"
 
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -14,8 +15,10 @@
 #include "backend/object.h"
 #include "core/util.h"
 #include "export_dialog_model.h"
+#include "import_dialog.h"
 #include "import_dialog_model.h"
 #include "wsframe/ids.h"
+#include "platui/filedialog.h"
 #include "platui/widgets.h"
 
 namespace {
@@ -170,6 +173,114 @@ TEST_F(ImportModelTest, FoldersAreCreatedAndRememberedApartFromTheExport) {
   EXPECT_EQ(boxes_.texts.back(), "Failed to create the directory.");
   EXPECT_TRUE(blocked.Items().empty());
   EXPECT_EQ(blocked.Accept(), ws::ModuleImportModel::Outcome::kStay);
+}
+
+// Directory takes a typed folder: Return lists its module objects (it does not end the dialog),
+// the folder stays through a change of the form, and OK with a folder just typed lists it first.
+TEST_F(ImportModelTest, ATypedDirectoryIsListedOnReturnAndKept) {
+  Put(runtime_ + "/rt.obj", ObjectBytes());
+  const std::string mine = root_ + "/my objects", other = root_ + "/other";
+  Put(mine + "/Scale.obj", ObjectBytes());
+  Put(mine + "/Scale.awl", "x");
+  Put(other + "/Pump.obj", ObjectBytes());
+  ws::ModuleImportModel m(Ctx());
+  ws::CModuleImportDlg dlg(m, nullptr);
+  dlg.show();
+  auto* folder = platui::Control<QLineEdit>(&dlg, 1064);
+  auto* list = platui::Control<QTreeWidget>(&dlg, 1055);
+  auto* form = platui::Control<QComboBox>(&dlg, 1053);
+  ASSERT_TRUE(folder && list && form);
+  EXPECT_FALSE(folder->isReadOnly());
+  EXPECT_EQ(dlg.focusWidget(), list);  // Return takes the files, as OK does
+  EXPECT_EQ(form->currentText(), "Compiled (OBJ)");
+  EXPECT_EQ(folder->text().toStdString(), runtime_ + "/");
+  auto names = [&] {
+    std::vector<std::string> v;
+    for (int i = 0; i < list->topLevelItemCount(); ++i) v.push_back(list->topLevelItem(i)->text(0).toStdString());
+    return v;
+  };
+  auto type = [&](const std::string& text) {
+    folder->setFocus();
+    folder->selectAll();
+    QKeyEvent del(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier);
+    QApplication::sendEvent(folder, &del);
+    for (QChar ch : QString::fromStdString(text)) {
+      QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
+      QApplication::sendEvent(folder, &press);
+    }
+  };
+  auto key = [&](int k) {
+    QKeyEvent press(QEvent::KeyPress, k, Qt::NoModifier);
+    QApplication::sendEvent(folder, &press);
+  };
+  EXPECT_EQ(names(), std::vector<std::string>{"rt.obj"});
+
+  type(mine);
+  key(Qt::Key_Return);
+  EXPECT_TRUE(dlg.isVisible());
+  EXPECT_EQ(dlg.result(), 0);
+  EXPECT_TRUE(imported.empty());
+  EXPECT_EQ(folder->text().toStdString(), mine + "/");
+  EXPECT_EQ(names(), std::vector<std::string>{"Scale.obj"});
+  for (const std::string& t : boxes_.texts) EXPECT_NE(t, "Please do select something!");
+  // Return again on the listed folder takes nothing.
+  key(Qt::Key_Enter);
+  EXPECT_TRUE(imported.empty());
+  EXPECT_TRUE(dlg.isVisible());
+
+  // The form changes, the folder stays.
+  form->setCurrentIndex(1);
+  EXPECT_EQ(folder->text().toStdString(), mine + "/");
+  EXPECT_EQ(names(), std::vector<std::string>{"Scale.awl"});
+  form->setCurrentIndex(0);
+
+  // Typed, then the form changed before Return: the typed folder is listed, not lost.
+  type(other);
+  form->setCurrentIndex(1);
+  EXPECT_EQ(folder->text().toStdString(), other + "/");
+  EXPECT_TRUE(names().empty());
+  form->setCurrentIndex(0);
+  EXPECT_EQ(names(), std::vector<std::string>{"Pump.obj"});
+
+  // Typed, then OK: listed first, nothing imported yet; the next OK imports from it.
+  type(mine);
+  dlg.accept();
+  EXPECT_TRUE(dlg.isVisible());
+  EXPECT_TRUE(imported.empty());
+  EXPECT_EQ(names(), std::vector<std::string>{"Scale.obj"});
+  dlg.accept();
+  EXPECT_EQ(imported, std::vector<std::string>{"Scale.obj:0"});
+  EXPECT_EQ(m.Path(), mine + "/Scale.obj");
+
+  // "..." starts at a folder just typed; the chosen one is listed.
+  std::string initial;
+  platui::SetFileDialogHandler([&](const platui::FileDialogRequest& r, std::string& path) {
+    initial = r.initial;
+    path = other;
+    return true;
+  });
+  type(root_ + "/typed");
+  platui::Control<QPushButton>(&dlg, 1089)->click();
+  platui::SetFileDialogHandler({});
+  EXPECT_EQ(initial, root_ + "/typed");
+  EXPECT_EQ(folder->text().toStdString(), other + "/");
+  EXPECT_EQ(names(), std::vector<std::string>{"Pump.obj"});
+
+  // A typed folder that is missing: the question, and No leaves it missing and the list empty.
+  const std::string missing = root_ + "/none";
+  boxes_.answers = {plat::IDNO};
+  boxes_.texts.clear();
+  ws::CModuleImportDlg again(m, nullptr);
+  again.show();
+  folder = platui::Control<QLineEdit>(&again, 1064);
+  list = platui::Control<QTreeWidget>(&again, 1055);
+  type(missing);
+  key(Qt::Key_Return);
+  ASSERT_EQ(boxes_.texts.size(), 1u);
+  EXPECT_EQ(boxes_.texts[0], "Directory '" + missing + "/' does not exist.\n\nDo you want to create it?");
+  EXPECT_FALSE(fs::exists(missing));
+  EXPECT_EQ(list->topLevelItemCount(), 0);
+  EXPECT_EQ(folder->text().toStdString(), missing + "/");
 }
 
 // Runs fn on the top-level window named id once it shows; polled for 10 s.

@@ -7,6 +7,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -238,6 +239,31 @@ TEST_F(LibraryPages, IoModulesInstallDeinstallExtractAndTheQjvNote) {
   m.InsertKey();
   EXPECT_EQ(LastBox(), ws::LibraryPageModel::NoteText());
   Shot(&sheet, "library-io-qjv.png");
+}
+
+// The IO Module column fits the descriptions by the font's metrics, and the sheet opens wide
+// enough to show every column whole.
+TEST_F(LibraryPages, IoModuleColumnAndSheetFitTheWholeTexts) {
+  const std::string longText = "Digital IO module, 16 inputs, 16 outputs, isolated, with diagnosis";
+  Write(runtime_ + "/DIO1616.IOD", ";$NE " + longText + "\r\n;$EA 2 2 16 16 $300 $310 $320 $330\r\n;\r\n");
+  ws::CLibrarySheet sheet(nullptr);
+  QWidget* page = sheet.Page(ws::LibraryPageModel::kIoModules);
+  auto* list = Control<QTreeWidget>(page, 1055);
+  ASSERT_TRUE(list);
+  const auto descriptions = Column(list, 0);
+  ASSERT_NE(std::find(descriptions.begin(), descriptions.end(), longText), descriptions.end());
+  const QFontMetrics fm(list->font());
+  EXPECT_GE(list->columnWidth(0), fm.horizontalAdvance(QString::fromStdString(longText)));
+  const auto least = ws::LibraryPageModel(ws::LibraryPageModel::kIoModules).ColumnWidths();
+  for (std::size_t c = 0; c < least.size(); ++c) EXPECT_GE(list->columnWidth(static_cast<int>(c)), least[c]) << c;
+  sheet.show();
+  Pump();
+  int total = 0;
+  for (int c = 0; c + 1 < list->columnCount(); ++c) total += list->columnWidth(c);
+  total += list->header()->sectionSizeHint(list->columnCount() - 1);
+  EXPECT_GE(list->viewport()->width(), total);
+  EXPECT_EQ(list->horizontalScrollBar()->maximum(), 0);
+  Shot(&sheet, "library-io-whole-texts.png");
 }
 
 TEST_F(LibraryPages, LibraryCommandClosesTheProjectAndStartsOnItsType) {

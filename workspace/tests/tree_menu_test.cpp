@@ -149,6 +149,19 @@ TEST_F(ExportModelTest, NamesThatAreNoPlainFileOfTheFolderAreRefused) {
 }
 
 TEST_F(ExportModelTest, MissingFolderIsCreatedAfterANotice) {
+  // The question takes Yes or No: No leaves the folder missing and the list empty.
+  boxes_.answers = {plat::IDNO};
+  ws::ModuleExportModel refused(Ctx(core::kLangStl));
+  refused.Fill();
+  ASSERT_EQ(boxes_.texts.size(), 1u);
+  EXPECT_EQ(boxes_.texts[0], "Directory '" + lib_ + "/' does not exist.\n\nDo you want to create it?");
+  EXPECT_EQ(boxes_.flags[0] & 0xF, static_cast<unsigned>(plat::MB_YESNO));
+  EXPECT_EQ(boxes_.flags[0] & 0xF0, static_cast<unsigned>(plat::MB_ICONQUESTION));
+  EXPECT_FALSE(fs::exists(lib_));
+  EXPECT_TRUE(refused.Items().empty());
+  boxes_.texts.clear();
+
+  boxes_.answers = {plat::IDYES};
   ws::ModuleExportModel m(Ctx(core::kLangStl));
   m.Fill();
   ASSERT_EQ(boxes_.texts.size(), 1u);

@@ -138,19 +138,36 @@ void CConfigListView::showEvent(QShowEvent* e) {
   if (!loaded_)
     QTimer::singleShot(0, this, [this] {
       if (loaded_) return;
-      FitFrame();
-      if (!LoadList())
+      if (!LoadList()) {
         if (QWidget* frame = parentWidget()) frame->close();
+        return;
+      }
+      FitFrame();
     });
 }
 
+void CConfigListView::KeepStartWidths() {
+  startWidths_.clear();
+  for (int c = 0; c < columnCount(); ++c) startWidths_.push_back(columnWidth(c));
+}
+
+int CConfigListView::FitColumns() { return platui::FitColumnsToTexts(*this, startWidths_); }
+
 void CConfigListView::FitFrame() {
-  // The frame shrinks, never grows and stays where it is, so that the list is at most 600 by 200.
   QWidget* frame = parentWidget();
   // A maximised frame fills the client: shrinking it would leave a frameless box in a corner.
   if (!frame || frame->isMaximized() || frame->isMinimized()) return;
-  const QSize list = size(), fitted = list.boundedTo(QSize(600, 200));
-  if (fitted != list) frame->resize(frame->size() - (list - fitted));
+  const int need = platui::ListWidthForColumns(*this, FitColumns(), std::min(height(), 200));
+  // At most 600 by 200 of the list, but every column; the frame stays where it is and inside the
+  // workspace that holds it.
+  const QSize list = size();
+  int width = std::max(std::min(list.width(), 600), need);
+  if (QWidget* area = frame->parentWidget()) {
+    const int room = area->width() - frame->x() - (frame->width() - list.width());
+    width = std::min(width, std::max(room, std::min(list.width(), 600)));
+  }
+  const QSize fitted(width, std::min(list.height(), 200));
+  if (fitted != list) frame->resize(frame->size() + (fitted - list));
 }
 
 std::vector<int> CConfigListView::Selected() const { return SelectedRows(this); }
@@ -284,6 +301,7 @@ CIOCfgView::CIOCfgView(core::CProject& project, QWidget* parent)
                       parent),
       list_(project) {
   SetupList(this, {{"IO Module", 220}, {"Switch", 70}, {"IW", 50}, {"OW", 50}}, true);
+  KeepStartWidths();
   header()->setSectionsClickable(false);
   // The right-aligned OW numbers stay beside their heading in a wide window.
   header()->setStretchLastSection(false);
@@ -306,6 +324,7 @@ void CIOCfgView::Fill(int select) {
     item->setTextAlignment(3, Qt::AlignRight | Qt::AlignVCenter);
   }
   SelectOnly(this, select);
+  FitColumns();
 }
 
 bool CIOCfgView::Edit(make::IOConfigEntry& entry, make::IOFocusField focus) {
@@ -596,6 +615,7 @@ CDrvCfgView::CDrvCfgView(core::CProject& project, QWidget* parent)
       project_(project),
       list_(project) {
   SetupList(this, {{"Name", 120}, {"Number", 60}, {"Uses", 80}, {"Description", 170}}, true);
+  KeepStartWidths();
   header()->setSectionsClickable(true);
   connect(header(), &QHeaderView::sectionClicked, this, [this](int column) {
     list_.SortBy(column);
@@ -613,6 +633,7 @@ void CDrvCfgView::Fill(int select) {
   clear();
   for (const make::DriverListEntry& e : list_.Entries()) AlignDriverRow(new QTreeWidgetItem(this, DriverRow(e)));
   if (select >= 0) SelectOnly(this, select);
+  FitColumns();
 }
 
 const core::DriverScript* CDrvCfgView::Select() {

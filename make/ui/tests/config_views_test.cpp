@@ -6,6 +6,8 @@
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QDialog>
+#include <QElapsedTimer>
+#include <filesystem>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
@@ -30,6 +32,14 @@ QApplication& Qt() {
 }
 
 using uitest::ModalSteps;
+
+// Events run until done holds; false when it does not within ten seconds.
+bool PumpUntil(const std::function<bool()>& done) {
+  QElapsedTimer clock;
+  clock.start();
+  while (!done() && clock.elapsed() < 10000) QApplication::processEvents(QEventLoop::AllEvents, 20);
+  return done();
+}
 
 template <class T>
 T* Id(QDialog* d, int id) {
@@ -219,11 +229,61 @@ TEST_F(ViewTest, DriverConfigurationWindowAndOptionsDialog) {
   EXPECT_EQ(view.topLevelItemCount(), 0);
 }
 
+// The first display fits the columns to their texts by the font's metrics and opens the frame
+// wide enough for every column: no module description is cut.
+TEST_F(ViewTest, FirstDisplayFitsTheColumnsAndTheFrameToTheirTexts) {
+  const std::string longText = "Digital IO module, 16 inputs, 16 outputs with a rather long description";
+  Spit(runtime + "/DIO1616.IOD", ";$NE " + longText + "\r\n;$EA 2 2 16 16 $300 $310\r\n");
+  core::FreeIOModuleDefinitions();
+  core::LoadIOModuleDefinitions("QXW");
+  Project().WriteString("QXW_IO", "IO_0", "QXW.IOD,0,0,0");
+  Project().WriteString("QXW_IO", "IO_1", "DIO1616.IOD,1,4,4");
+  QWidget area;  // the workspace the frame lies in
+  area.resize(1400, 700);
+  auto* frame = new QWidget(&area);
+  auto* layout = new QVBoxLayout(frame);
+  layout->setContentsMargins(4, 4, 4, 4);
+  auto* view = new buildui::CIOCfgView(Project());
+  layout->addWidget(view);
+  frame->setGeometry(30, 20, 230, 300);  // as narrow as a new window opens
+  area.show();
+  ASSERT_TRUE(PumpUntil([&] { return view->topLevelItemCount() == 2 && frame->width() > 230; }));
+  layout->activate();
+  EXPECT_EQ(frame->pos(), QPoint(30, 20));
+  const QFontMetrics fm(view->font());
+  EXPECT_GE(view->columnWidth(0), fm.horizontalAdvance(QString::fromStdString(longText)));
+  const int widths[] = {220, 70, 50, 50};
+  int total = 0;
+  for (int c = 0; c < 4; ++c) {
+    EXPECT_GE(view->columnWidth(c), widths[c]) << c;
+    total += view->columnWidth(c);
+  }
+  EXPECT_GE(view->viewport()->width(), total);
+  const QRect cell = view->visualRect(view->model()->index(1, 0));
+  EXPECT_GE(cell.width(), fm.horizontalAdvance(QString::fromStdString(longText)));
+  EXPECT_LE(view->height(), 200);
+  std::filesystem::create_directories(ZVK_ARTIFACT_DIR);
+  EXPECT_TRUE(frame->grab().save(QString(ZVK_ARTIFACT_DIR) + "/io-config-columns.png"));
+
+  // The workspace's edge bounds the frame: it does not grow out of it.
+  QWidget small;
+  small.resize(400, 300);
+  auto* frame2 = new QWidget(&small);
+  auto* layout2 = new QVBoxLayout(frame2);
+  auto* view2 = new buildui::CIOCfgView(Project());
+  layout2->addWidget(view2);
+  frame2->setGeometry(50, 0, 230, 250);
+  small.show();
+  ASSERT_TRUE(PumpUntil([&] { return view2->topLevelItemCount() == 2 && frame2->width() > 230; }));
+  EXPECT_EQ(frame2->geometry().right(), small.width() - 1);
+}
+
 TEST_F(ViewTest, FirstDisplayShrinksTheFrameToTheListsMost) {
   struct Case {
     QSize frame;
     bool shrinks;
   };
+  // A frame narrower than the columns grows to them (the height stays).
   for (const Case& c : {Case{QSize(1000, 800), true}, Case{QSize(300, 120), false}}) {
     SCOPED_TRACE(c.frame.width());
     QWidget frame;
@@ -241,7 +301,8 @@ TEST_F(ViewTest, FirstDisplayShrinksTheFrameToTheListsMost) {
       EXPECT_EQ(view->size(), QSize(600, 200));
       EXPECT_LT(frame.width(), c.frame.width());
     } else {
-      EXPECT_EQ(frame.size(), c.frame);
+      EXPECT_EQ(frame.height(), c.frame.height());
+      EXPECT_GE(view->viewport()->width(), 120 + 60 + 80 + 170);
     }
   }
 }

@@ -431,7 +431,10 @@ void CEditListCtrl::LoadEditor() {
 
 void CEditListCtrl::Refused(const std::string& message, QWidget* editor) {
   plat::MessageBox(message, "ZVK", plat::MB_OK | plat::MB_ICONEXCLAMATION);
-  editor->setFocus();
+  // Back into the editor, its window active again (a window manager may hand the focus to
+  // another window when the box closes), with what was typed selected.
+  editor->window()->activateWindow();
+  editor->setFocus(Qt::OtherFocusReason);
   if (auto* e = qobject_cast<QLineEdit*>(editor)) e->selectAll();
 }
 
@@ -550,8 +553,13 @@ bool CEditListCtrl::EndEdit() {
 }
 
 void CEditListCtrl::BackToList() {
-  setFocus();
-  EndEdit();
+  // The edit ends here, once: a refused value keeps its editor, with one message; an accepted
+  // one gives the focus back to the list without ending the edit a second time.
+  if (!EndEdit()) return;
+  const bool wasEnding = ending_;
+  ending_ = true;
+  setFocus(Qt::OtherFocusReason);
+  ending_ = wasEnding;
 }
 
 void CEditListCtrl::ActivateEditor() {

@@ -110,18 +110,6 @@ void CQJVGraphView::paintEvent(QPaintEvent*) {
       bounds.right = std::max(bounds.right, drawn.right);
     }
   }
-  // Online, a module whose status code is not 0 carries its status picture in the middle of its
-  // slot (the slot cut to the picture).
-  if (doc_.IsOnline()) {
-    const QRect picture = Qr(bounds).translated(ox, oy);
-    for (int s = 0; s < rio::kSlots; ++s) {
-      const rio::CQJVModule* m = doc_.GetModule(s);
-      const int image = m ? rio::StatusImage(m->diagnosis[1]) : 0;
-      if (image == 0) continue;
-      const QRect slot = Qr(layout_.SlotRect(s)).intersected(picture);
-      DrawStatusPicture(p, slot.center() - QPoint(kStatusPictureSize / 2, kStatusPictureSize / 2), image);
-    }
-  }
   if (selected_ >= 0) {
     const QRect r = Qr(layout_.SlotRect(selected_));
     if (hasFocus()) {
@@ -138,6 +126,18 @@ void CQJVGraphView::paintEvent(QPaintEvent*) {
     p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
     p.fillRect(Qr(layout_.SlotRect(dropTarget_)), Qt::white);
     p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+  }
+  // Online, a module whose status code is not 0 carries its status picture in the middle of its
+  // slot (the slot cut to the picture), drawn over the marks so that it keeps its colours.
+  if (doc_.IsOnline()) {
+    const QRect picture = Qr(bounds).translated(ox, oy);
+    for (int s = 0; s < rio::kSlots; ++s) {
+      const rio::CQJVModule* m = doc_.GetModule(s);
+      const int image = m ? rio::StatusImage(m->diagnosis[1]) : 0;
+      if (image == 0) continue;
+      const QRect slot = Qr(layout_.SlotRect(s)).intersected(picture);
+      DrawStatusPicture(p, slot.center() - QPoint(kStatusPictureSize / 2, kStatusPictureSize / 2), image);
+    }
   }
   if (!(bounds == bounds_)) {
     bounds_ = bounds;

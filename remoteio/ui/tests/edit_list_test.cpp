@@ -4,6 +4,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -332,6 +333,66 @@ TEST_F(RioEditList, AColumnDragEndsTheEditOrIsRefusedWithIt) {
   press(QEvent::MouseButtonRelease);
   QApplication::processEvents();
   EXPECT_NE(Control(&list, rioui::CEditListCtrl::kIdEdit), nullptr);
+}
+
+// Enter on a refused value inside a property sheet, with the focus where a user has it: one
+// message, the editor keeps the focus with its text selected, and Escape then cancels the edit
+// instead of closing the sheet.
+TEST_F(RioEditList, ARefusedValueGivesOneMessageAndKeepsItsEditorInTheSheet) {
+  QDialog sheet;
+  auto* l = new rioui::CEditListCtrl(&sheet);
+  l->setColumnCount(2);
+  l->SetOwner(&owner);
+  l->setGeometry(0, 0, 300, 200);
+  l->setColumnWidth(0, 100);
+  l->setColumnWidth(1, 150);
+  sheet.resize(300, 200);
+  sheet.show();
+  sheet.activateWindow();
+  ASSERT_TRUE(Until([&] { return sheet.isActiveWindow(); }, std::chrono::seconds(10)));
+  EditListNode* n = l->InsertNode({"I1", false, 0, 0}, nullptr, rio::EditTree::At::Last);
+  owner.cells[n] = C(rio::kCellUnsigned, 0, 0, 65535);
+  l->RedrawRow(n);
+  l->SelectRow(0);
+  auto* edit = Control<QLineEdit>(l, rioui::CEditListCtrl::kIdEdit);
+  ASSERT_NE(edit, nullptr);
+  Key(l, Qt::Key_Return);  // Enter on the row gives the editor the focus
+  ASSERT_TRUE(edit->hasFocus());
+
+  for (const char* key : {"Return", "Enter"}) {
+    SCOPED_TRACE(key);
+    Type(edit, "99999");
+    boxes.clear();
+    Key(edit, std::string(key) == "Return" ? Qt::Key_Return : Qt::Key_Enter);
+    QApplication::processEvents();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0], "Please enter an integer between 0 and 65535.");
+    EXPECT_EQ(Control<QLineEdit>(l, rioui::CEditListCtrl::kIdEdit), edit);
+    EXPECT_TRUE(edit->hasFocus());
+    EXPECT_EQ(edit->selectedText(), "99999");
+    EXPECT_EQ(owner.ends, 0);
+  }
+  Key(edit, Qt::Key_Escape);
+  QApplication::processEvents();
+  EXPECT_TRUE(sheet.isVisible());
+  EXPECT_EQ(owner.nulls, 1);
+  EXPECT_EQ(owner.cells[n].value, 0);
+  EXPECT_TRUE(l->hasFocus());
+  EXPECT_EQ(l->topLevelItem(0)->text(1), "0");
+  EXPECT_EQ(boxes.size(), 1u);
+
+  // A good value on Enter: one end, the focus back on the list.
+  Key(l, Qt::Key_Return);
+  edit = Control<QLineEdit>(l, rioui::CEditListCtrl::kIdEdit);
+  ASSERT_TRUE(edit && edit->hasFocus());
+  Type(edit, "12");
+  const int ends = owner.ends;
+  Key(edit, Qt::Key_Return);
+  QApplication::processEvents();
+  EXPECT_EQ(owner.ends, ends + 1);
+  EXPECT_EQ(owner.cells[n].value, 12);
+  EXPECT_TRUE(l->hasFocus());
+  EXPECT_TRUE(sheet.isVisible());
 }
 
 TEST_F(RioEditList, TreeRowsFoldersAndTheEmptyText) {

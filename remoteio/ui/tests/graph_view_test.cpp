@@ -169,6 +169,23 @@ TEST_F(RioGraphView, OnlineAModuleWithAStatusCodeShowsItsPicture) {
   EXPECT_EQ(middle(1), QColor(140, 0, 0));
   EXPECT_EQ(middle(2), QColor(0xC0, 0xC0, 0xC0));
   Shot(view, "terminal-view-online.png");
+
+  // On the selected slot, inverted while the view has the focus, the picture keeps its own
+  // colours; the rest of the slot is inverted.
+  view.activateWindow();
+  ASSERT_TRUE(Until([&] { return view.isActiveWindow(); }, std::chrono::seconds(10)));
+  view.setFocus();
+  ASSERT_TRUE(view.hasFocus());
+  const rio::PixRect r1 = l.SlotRect(1);
+  const auto beside = [&] {
+    return view.grab().toImage().pixelColor((r1.left + r1.right) / 2, (r1.top + r1.bottom) / 2 + 24);
+  };
+  EXPECT_EQ(beside(), QColor(0xC0, 0xC0, 0xC0));
+  view.SelectSlot(1);
+  QApplication::processEvents();
+  EXPECT_EQ(middle(1), QColor(140, 0, 0));
+  EXPECT_EQ(beside(), QColor(0x3F, 0x3F, 0x3F));
+  Shot(view, "terminal-view-online-selected.png");
 }
 
 // Enter and a double click open a module's sheet; the right button selects too; the tips tell

@@ -7,7 +7,10 @@
 
 #include "core/print.h"
 #include "plat/ini.h"
+#include "platui/dib.h"
 #include "platui/printer.h"
+#include "remoteio/catalog.h"
+#include "remoteio/module.h"
 #include "project_sandbox.h"
 #include "rioui_fixture.h"
 
@@ -100,6 +103,70 @@ TEST_F(RioTerminalPicture, ThePrintoutShowsThePictureAboveTheTable) {
   for (int y = 0; y < page.height() && !green; ++y)
     for (int x = 0; x < page.width() && !green; ++x) green = page.pixelColor(x, y) == kValves;
   EXPECT_TRUE(green);
+}
+
+}  // namespace
+
+namespace {
+
+// The catalogue the program ships, with the pictures its build draws: every module type and
+// named variant has a picture one slot wide, the body ends where slot 0 begins, and the terminal
+// printout shows the pictures, not grey boxes.
+class RioShippedCatalogue : public riouitest::RioDialogs {
+ protected:
+  void SetUp() override {
+    RioDialogs::SetUp();
+    std::filesystem::copy(std::string(ZVK_PROGRAM_DIR) + "/QJV", root + "/QJV",
+                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+    ASSERT_TRUE(rio::InitQJVCatalog(root, "QJV", "GB"));
+  }
+};
+
+TEST_F(RioShippedCatalogue, EveryModuleHasItsPictureOneSlotWide) {
+  const rio::GridStep step = rio::ReadGridStep();
+  ASSERT_EQ(step.x, 40);
+  const int count = rio::GetCatalogModuleCount();
+  ASSERT_GT(count, 0);
+  for (int n = 0; n < count; ++n) {
+    SCOPED_TRACE(rio::GetModuleName(n));
+    std::vector<int> variants{0};
+    for (int v = 1; v < 256 && !rio::GetVariantName(n, v).empty(); ++v) variants.push_back(v);
+    for (int v : variants) {
+      const std::string path = rio::GetModuleBitmap(n, v);
+      ASSERT_FALSE(path.empty()) << "variant " << v;
+      platui::CDib dib;
+      ASSERT_TRUE(dib.LoadFile(path)) << path;
+      EXPECT_EQ(dib.Width(), step.x) << path;
+      EXPECT_GT(dib.Height(), 3 * step.x) << path;
+    }
+  }
+  platui::CDib body;
+  ASSERT_TRUE(body.LoadFile(rio::GetCatalogBitmap()));
+  const auto anchor = rio::GetCatalogAnchor();
+  ASSERT_TRUE(anchor.has_value());
+  EXPECT_EQ(anchor->first, body.Width());  // the body stands left of slot 0
+
+  // A configuration of every module type: the printout draws their pictures one after the other.
+  const std::string file = root + "/Project.ZQ4";
+  for (int n = 0; n < count; ++n) {
+    rio::ModulePtr m = rio::NewCatalogModule(n);
+    ASSERT_NE(m, nullptr) << n;
+    plat::WriteProfileString(file, rio::kSection, "IO_" + std::to_string(n), rio::FormatModuleLine(*m));
+  }
+  const rio::TerminalPicture pic = rioui::DrawQJVTerminalFromFile(file);
+  ASSERT_EQ(pic.image.width, body.Width() + count * step.x);
+  for (int n = 0; n < count; ++n) {
+    platui::CDib dib;
+    ASSERT_TRUE(dib.LoadFile(rio::GetModuleBitmap(n, 0)));
+    const int x = body.Width() + n * step.x + step.x / 2;
+    const QColor drawn = QColor::fromRgba(pic.image.pixels[static_cast<std::size_t>(60 * pic.image.width + x)]);
+    EXPECT_NE(drawn, QColor(0xC0, 0xC0, 0xC0)) << n;  // not the grey box of a module without one
+    EXPECT_EQ(drawn.rgb(), dib.Image().pixelColor(step.x / 2, 60 - anchor->second).rgb()) << n;
+  }
+  QImage img(reinterpret_cast<const uchar*>(pic.image.pixels.data()), pic.image.width, pic.image.height,
+             QImage::Format_ARGB32);
+  std::filesystem::create_directories(ZVK_ARTIFACT_DIR);
+  EXPECT_TRUE(img.save(QString(ZVK_ARTIFACT_DIR) + "/qjv-catalogue-pictures.png"));
 }
 
 }  // namespace

@@ -83,6 +83,13 @@ class CConfigListView : public QTreeWidget, public platui::CommandTarget {
   void keyPressEvent(QKeyEvent* e) override;
   void contextMenuEvent(QContextMenuEvent* e) override;
   std::vector<int> Selected() const;
+  // The widths the columns start with: the least they keep when they are fitted to their texts.
+  void KeepStartWidths();
+  // Widens the columns to their headings and texts (never below the start widths, nor below a
+  // width the user gave them); the width all of them need.
+  int FitColumns();
+  // The frame, without moving, shows every column (as far as the workspace allows) and at most
+  // 600 by 200 of the list.
   void FitFrame();
   // Select All; true when it was that command.
   bool SelectAllCommand(unsigned id);
@@ -96,6 +103,7 @@ class CConfigListView : public QTreeWidget, public platui::CommandTarget {
   bool enterInserts_;
   unsigned entriesText_;
   std::vector<MenuItem> menu_;
+  std::vector<int> startWidths_;
 };
 
 // The "IOConfig" window.

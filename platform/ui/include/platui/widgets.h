@@ -5,6 +5,9 @@
 #include <QString>
 #include <QWidget>
 #include <string>
+#include <vector>
+
+class QTreeView;
 
 namespace platui {
 
@@ -21,6 +24,14 @@ QFont GetDefaultGuiFont();
 int CaptionWidth(const QWidget& window);
 // A narrow dialog keeps at least that width, so the window manager does not cut its caption.
 void KeepCaptionWhole(QWidget& window);
+
+// Widens the visible columns of a list to their headings and texts as the list's font measures
+// them, never below least (per column) nor below the width a column has; a stretched last column
+// is measured, not set. The width all the visible columns need.
+int FitColumnsToTexts(QTreeView& list, const std::vector<int>& least);
+// The width of the list itself for columns of that width: its frame, and the vertical scroll bar
+// when its rows do not fit into the height given.
+int ListWidthForColumns(const QTreeView& list, int columns, int height);
 
 // A control id is the widget's object name in decimal.
 void SetControlId(QWidget* widget, int id);
