@@ -1081,6 +1081,16 @@ static void Register(Element* e, WatchList& list, const Host& host) {
   if (e) e->RegisterMonitor(list, host);
 }
 
+// The text a monitor item is made from: a constant in its internal form, whatever the display
+// notation calls it ("V100" in English, "K100" in German), so that its value is known at once.
+static std::unique_ptr<WatchItem> CreateItem(std::unique_ptr<DataType> type, const std::string& text,
+                                             const Host& host) {
+  std::string internal;
+  if (host.IsAbsoluteOperand(text, internal) && internal.size() > 1 && internal[0] == '@')
+    return LDCreateWatchItem(std::move(type), internal);
+  return LDCreateWatchItem(std::move(type), text);
+}
+
 void CoilList::RegisterMonitor(WatchList& list, const Host& host) {
   for (auto& c : coils_) {
     // An output record left empty watches nothing.
@@ -1088,7 +1098,7 @@ void CoilList::RegisterMonitor(WatchList& list, const Host& host) {
     std::string absolute;
     bool word = host.ResolveOperand(c->Operand(), absolute) && absolute.size() > 1 &&
                 absolute[1] == 'W';
-    auto item = LDCreateWatchItem(LDCreateType(word ? 3 : 0), c->Operand());
+    auto item = CreateItem(LDCreateType(word ? 3 : 0), c->Operand(), host);
     item->SetFlag(WatchItem::kCoil, true);
     c->monitor = item.get();
     list.Add(std::move(item));
@@ -1098,7 +1108,7 @@ void CoilList::RegisterMonitor(WatchList& list, const Host& host) {
 void Operand::RegisterMonitor(WatchList& list, const Host& host) {
   std::string absolute;
   const bool word = host.ResolveOperand(text_, absolute) && absolute.size() > 1 && absolute[1] == 'W';
-  auto item = LDCreateWatchItem(LDCreateType(word ? 3 : 0), text_);
+  auto item = CreateItem(LDCreateType(word ? 3 : 0), text_, host);
   monitor = item.get();
   list.Add(std::move(item));
 }
@@ -1111,7 +1121,7 @@ void Box::RegisterMonitor(WatchList& list, const Host& host) {
       const Element* pin = pins_[i].get();
       const std::string text = pin && pin->IsOperand() ? static_cast<const Operand&>(*pin).Text() : std::string();
       // Compared as words of the operands' width.
-      auto item = LDCreateWatchItem(LDCreateType(3), text);
+      auto item = CreateItem(LDCreateType(3), text, host);
       monitors[i] = item.get();
       list.Add(std::move(item));
     }
@@ -1132,7 +1142,7 @@ void Box::RegisterMonitor(WatchList& list, const Host& host) {
 }
 
 void Contact::RegisterMonitor(WatchList& list, const Host& host) {
-  auto item = LDCreateWatchItem(LDCreateType(0), operand_);
+  auto item = CreateItem(LDCreateType(0), operand_, host);
   monitor = item.get();
   list.Add(std::move(item));
 }

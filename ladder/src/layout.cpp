@@ -387,6 +387,27 @@ void DrawBox(Box& box, const LayoutContext& lc, int xRight, int yTop,
   }
 }
 
+const WatchItem* WatchItemOf(const Hit& hit) {
+  const Element* e = hit.element;
+  if (!e) return nullptr;
+  if (e->IsContact()) return static_cast<const Contact&>(*e).monitor;
+  if (e->IsOperand()) return static_cast<const Operand&>(*e).monitor;
+  const CoilList* coils = nullptr;
+  int index = -1;
+  if (e->Kind() == kKindRung && hit.part > 0) {
+    coils = &static_cast<const Rung&>(*e).coils;
+    index = hit.part - 1;
+  } else if (e->Kind() == kKindAssign && hit.part > 0) {
+    coils = &static_cast<const Assign&>(*e).coils;
+    index = hit.part - 1;
+  } else if (e->IsBox() && hit.part <= -2 && hit.part != kPartName) {
+    coils = &static_cast<const Box&>(*e).Outputs();
+    index = -hit.part - 2;
+  }
+  const Coil* c = coils && index >= 0 ? coils->At(static_cast<size_t>(index)) : nullptr;
+  return c ? c->monitor : nullptr;
+}
+
 bool HitBox(const Box& box, const LayoutContext& lc, int x, int y, Hit& hit) {
   const int u = lc.unit, h = u / 2;
   const Rect& b = box.body;

@@ -272,3 +272,43 @@ TEST(OnlineDrawing, TextsKeepToTheirFieldsAndBoxTargetsShowTheirValues) {
   for (const auto& p : dc.placed) EXPECT_TRUE(p.text.empty() || p.text.front() != '=') << "a bare value mark: " << p.text;
   EXPECT_FALSE(dc.Filled(0x7F7F7F)) << "every item here has a value: no state block of an unknown one";
 }
+
+// Online, a click selects the monitor item of what it hits: a contact's, a coil's, a box pin's,
+// an assignment target's and a function block's output record's; a box's frame has none.
+TEST(OnlineDrawing, EveryMonitoredFieldGivesItsItemToAClick) {
+  laddertest::OnlineBoxRung online;
+  Rung& rung = online.rung;
+  auto& plus = static_cast<Box&>(*static_cast<Assign&>(*rung.further[0]).inner);
+  auto& call = static_cast<Box&>(*rung.further[1]);
+  auto& pin = static_cast<Operand&>(*plus.Pins()[1]);
+  pin.monitor = online.Watch("MW1", 3, 5, "5");
+  auto& callPin = static_cast<Operand&>(*call.Pins()[0]);
+  callPin.monitor = online.Watch("MW3", 3, 9, "9");
+  PenPainter dc;
+  PenStack pens;
+  LayoutContext lc{dc, kUnit, 1, false, 1, 40, 600};
+  lc.flow = &pens;
+  DrawRung(rung, lc, 41 + RungWidth(rung, lc), 0);
+  auto centre = [](const Rect& r) { return Point{(r.left + r.right) / 2, (r.top + r.bottom) / 2}; };
+  struct Case {
+    const char* what;
+    Rect at;
+    const WatchItem* item;
+  };
+  const Case cases[] = {
+      {"contact", online.ContactAt(0).body, online.ContactAt(0).monitor},
+      {"coil", rung.coils.At(0)->rect, rung.coils.At(0)->monitor},
+      {"box pin", pin.rect, pin.monitor},
+      {"module call's pin", callPin.rect, callPin.monitor},
+      {"assignment target", online.Target().rect, online.Target().monitor},
+      {"output record", call.Outputs().At(0)->rect, call.Outputs().At(0)->monitor},
+      {"box frame", plus.body, nullptr},
+  };
+  for (const Case& c : cases) {
+    const Point p = centre(c.at);
+    Hit hit;
+    ASSERT_TRUE(HitRung(rung, lc, p.x, p.y, hit)) << c.what;
+    EXPECT_EQ(WatchItemOf(hit), c.item) << c.what;
+  }
+  EXPECT_EQ(WatchItemOf(Hit{}), nullptr);
+}

@@ -41,16 +41,6 @@ bool IsEditCommand(unsigned id) {
   }
 }
 
-// The monitor item of a hit element: a contact's, or a coil's of a rung.
-const ladder::WatchItem* ItemOf(const ladder::Hit& hit) {
-  if (!hit.element) return nullptr;
-  if (hit.element->IsContact()) return static_cast<const ladder::Contact&>(*hit.element).monitor;
-  if (hit.element->Kind() == ladder::kKindRung && hit.part > 0) {
-    const ladder::Coil* c = static_cast<const ladder::Rung&>(*hit.element).coils.At(static_cast<size_t>(hit.part - 1));
-    return c ? c->monitor : nullptr;
-  }
-  return nullptr;
-}
 void Forget(ladder::NetworkList& list) {
   for (int i = 0; i < list.GetSize(); ++i) ladder::ForgetMonitorItems(list.GetAt(i)->root.get());
 }
@@ -165,7 +155,7 @@ void LadderOnlineMode::SelectAt(const QPoint& p) {
   view_.Measure([&](const ladder::LayoutContext& lc) { found = view_.Window().HitTest(lc, p.x(), p.y(), net, hit); });
   if (found && hit.element) {
     view_.Editor().SelectElement(net, hit);
-    model_->Select(ItemOf(hit));
+    model_->Select(ladder::WatchItemOf(hit));
   } else {
     if (found) view_.Window().Select(net, false);
     view_.Editor().ClearElement();
