@@ -968,12 +968,34 @@ bool Group::Write(WriteContext& ctx, bool last) const {
   return WriteKind(ctx, last) && WriteElementList(ctx, children);
 }
 
+namespace {
+// A NOP contact, or a group of nothing but them: no operand, which the compiler takes only as a
+// network's whole condition. Anywhere else it drops out of the AND or OR around it, as the
+// compiler's own rule for an absent operand has it.
+bool IsNop(const Element* e) {
+  if (!e) return false;
+  if (e->IsContact()) return static_cast<const Contact&>(*e).Operand() == "NOP";
+  if (e->Kind() != kKindSerial && e->Kind() != kKindParallel) return false;
+  bool any = false;
+  for (const auto& c : static_cast<const Group&>(*e).children) {
+    if (!c) continue;
+    if (!IsNop(c.get())) return false;
+    any = true;
+  }
+  return any;
+}
+}  // namespace
+
 void Group::EmitText(TextSink& sink) const {
+  if (IsNop(this)) {
+    sink.Line("a");
+    return;
+  }
   sink.Write("(");
   bool first = true;
   for (const auto& c : children) {
     // An empty slot writes no connector: "u" twice would be a statement of its own.
-    if (!c) continue;
+    if (!c || IsNop(c.get())) continue;
     if (!first) sink.Write(Connector());
     first = false;
     c->EmitText(sink);

@@ -334,6 +334,15 @@ void CLadderView::Reload() {
   viewport()->update();
 }
 
+void CLadderView::ShowNetwork(int index) {
+  if (window_.Count() == 0) return;
+  EndEdit(true);
+  window_.SetViewportHeight(viewport()->height());
+  window_.Select(index, false);
+  SyncScrollBar();
+  viewport()->update();
+}
+
 void CLadderView::SyncScrollBar() {
   // The list may be far taller than a bar's range: the bar runs 0 to 1024 over it.
   scroller_.SetRange(0, std::max(window_.MaxScroll(), window_.ScrollY()));

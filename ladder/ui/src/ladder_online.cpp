@@ -3,7 +3,6 @@
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QScrollBar>
 #include <QTimer>
 
 #include "wsframe/window_host.h"
@@ -191,10 +190,7 @@ void LadderOnlineMode::Goto() {
   if (w.Count() == 0) return;
   panelui::CGotoDlg dlg("Rung", w.Current() + 1, 1, w.Count(), &view_);
   if (dlg.exec() != QDialog::Accepted) return;
-  w.Select(dlg.Number() - 1, false);
-  w.MakeVisible(dlg.Number() - 1);
-  view_.verticalScrollBar()->setValue(w.ScrollY());
-  view_.viewport()->update();
+  view_.ShowNetwork(dlg.Number() - 1);
 }
 
 bool LadderOnlineMode::OnCommand(unsigned id) {

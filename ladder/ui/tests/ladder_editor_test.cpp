@@ -12,6 +12,7 @@
 #include <QWheelEvent>
 #include <QScrollBar>
 #include <QTest>
+#include <QTimer>
 #include <QFontMetrics>
 #include <algorithm>
 #include <filesystem>
@@ -26,6 +27,7 @@
 #include "ladder/metrics.h"
 #include "ladderui/ladder_editor.h"
 #include "ladderui/ladder_online.h"
+#include "panelui/goto_dialog.h"
 
 namespace wstest {
 namespace {
@@ -938,6 +940,30 @@ TEST_F(LadderWindowTest, PageKeysOnlyScroll) {
   QTest::keyClick(view, Qt::Key_PageUp);
   EXPECT_EQ(w.ScrollY(), 0);
   EXPECT_EQ(w.Current(), 0);
+}
+
+// Goto (Ctrl+G) selects the typed network and shows it whole, also far down the list and
+// back up again; the scroll bar follows.
+TEST_F(LadderWindowTest, GotoShowsTheWholeNetwork) {
+  ws::CLadderView* view = OpenActive(900, 300);
+  ASSERT_NE(view, nullptr);
+  auto& w = view->Window();
+  ASSERT_GT(w.MaxScroll(), view->viewport()->height());
+  for (int n : {7, 2, 8, 1}) {
+    QTimer::singleShot(0, view, [n] {
+      auto* d = dynamic_cast<panelui::CGotoDlg*>(QApplication::activeModalWidget());
+      if (!d) return;
+      d->edit->setText(QString::number(n));
+      d->accept();
+    });
+    ASSERT_TRUE(app_->Router().Execute(32868u));
+    Pump();
+    const int i = n - 1;
+    EXPECT_EQ(w.Current(), i) << n;
+    EXPECT_GE(w.Top(i), w.ScrollY()) << n << ": its top in view";
+    EXPECT_LE(w.Top(i + 1), w.ScrollY() + view->viewport()->height()) << n << ": its bottom in view";
+    EXPECT_EQ(view->verticalScrollBar()->value(), view->VerticalScroller().BarPos()) << n;
+  }
 }
 
 // The window draws in a font scaled to the zoom: at 30 % and at 200 % every operand's text
