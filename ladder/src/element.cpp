@@ -140,67 +140,48 @@ void TextSink::Line(std::string_view text) {
   if (stream_.WriteLine(text) != static_cast<int32_t>(text.size() + 2)) ok = false;
 }
 
-// A delimiter that pairs with no other would end the comment early or leave it open on
-// reading; a blank between its two characters defuses it. Comments nest, so delimiters that
-// pair up stay as typed. The pairing is the scanner's: left to right, "(*" before "*)".
-static std::string DefuseUnbalanced(std::string_view comment) {
-  std::vector<size_t> open, lone;
-  for (size_t i = 0; i + 1 < comment.size();) {
-    if (comment[i] == '(' && comment[i + 1] == '*') {
-      open.push_back(i);
-      i += 2;
-    } else if (comment[i] == '*' && comment[i + 1] == ')') {
-      if (open.empty()) lone.push_back(i);
-      else open.pop_back();
-      i += 2;
-    } else {
-      ++i;
-    }
-  }
-  lone.insert(lone.end(), open.begin(), open.end());
-  std::sort(lone.begin(), lone.end());
-  std::string out;
-  out.reserve(comment.size() + lone.size());
-  size_t next = 0;
-  for (size_t i = 0; i < comment.size(); ++i) {
-    out += comment[i];
-    if (next < lone.size() && lone[next] == i) {
-      out += ' ';
-      ++next;
-    }
-  }
-  return out;
-}
-
 std::string CommentedOperandToStored(std::string_view comment, std::string_view operand,
                                      const Host& host) {
   std::string op = OperandToStored(operand, host);
   if (comment.empty()) return op;
   const size_t room = op.size() + 4 < 255 ? 255 - 4 - op.size() : 0;
   if (room == 0) return op;
-  // A cut may split a pair: the cut text is balanced again, and cut further while the
-  // defusing makes it longer than the room.
-  std::string safe;
-  for (size_t keep = std::min(comment.size(), room);; --keep) {
-    safe = DefuseUnbalanced(comment.substr(0, keep));
-    // A final "(" or "*" would pair with the closing "*)".
-    while (!safe.empty() && (safe.back() == '(' || safe.back() == '*')) safe.pop_back();
-    if (safe.size() <= room || keep == 0) break;
-  }
-  return "(*" + safe + "*)" + op;
+  // The comment as typed: the reader finds its end by the operand that follows, so "(*" and
+  // "*)" inside it need no escape.
+  return "(*" + std::string(comment.substr(0, room)) + "*)" + op;
 }
+
+namespace {
+// Whether a text is an operand as the ladder file stores it: empty, a symbol between ":" and
+// ";" (each after an optional "&"), or an operand the host reads in its internal notation.
+bool IsStoredOperand(std::string_view t, const Host& host) {
+  if (!t.empty() && t[0] == '&') t.remove_prefix(1);
+  if (t.empty()) return true;
+  if (t.size() >= 2 && t.front() == ':' && t.back() == ';')
+    return t.substr(1, t.size() - 2).find(';') == std::string_view::npos;
+  std::string display;
+  return host.InternalToDisplay(t, display);
+}
+}  // namespace
 
 void CommentedOperandFromStored(std::string_view text, std::string& comment,
                                 std::string& operand, const Host& host) {
   comment.clear();
-  IecScanner scan(text, true);
-  if (scan.NextToken() == kTokComment) {
-    comment = scan.GetComment();
-    size_t rest = std::min(text.size(), scan.GetCursor() + 2);  // over the closing "*)"
-    operand = OperandToDisplay(text.substr(rest), host);
-  } else {
-    operand = OperandToDisplay(text, host);
+  // The comment ends at the first "*)" that leaves a whole operand behind it; when none does,
+  // at the last one (an operand the host does not know, kept as stored).
+  size_t end = std::string_view::npos;
+  if (text.substr(0, 2) == "(*") {
+    for (size_t at = text.find("*)", 2); at != std::string_view::npos; at = text.find("*)", at + 1)) {
+      end = at;
+      if (IsStoredOperand(text.substr(at + 2), host)) break;
+    }
   }
+  if (end == std::string_view::npos) {
+    operand = OperandToDisplay(text, host);
+    return;
+  }
+  comment = text.substr(2, end - 2);
+  operand = OperandToDisplay(text.substr(end + 2), host);
 }
 
 // --- coils -----------------------------------------------------------------------------------

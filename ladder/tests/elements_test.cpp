@@ -215,40 +215,57 @@ TEST(StoredForms, EmptyOperandsStayEmptyAndOldFilesStillRead) {
   EXPECT_EQ(read.Text(), "");
 }
 
-TEST(StoredForms, CommentsThatNestAreKeptAndLoneDelimitersDefused) {
+TEST(StoredForms, CommentsAreStoredAndReadBackAsTyped) {
   editors::SetDisplayNotation(editors::kEnglish);
   struct Case {
     const char* comment;
+    const char* operand;
     const char* stored;
-    const char* readBack;
   };
   const Case cases[] = {
-      {"a (*b*) c", "(*a (*b*) c*):X;", "a (*b*) c"},
-      {"(*x*)(*y (*z*)*)", "(*(*x*)(*y (*z*)*)*):X;", "(*x*)(*y (*z*)*)"},
-      {"a *) b", "(*a * ) b*):X;", "a * ) b"},
-      {"a (* b", "(*a ( * b*):X;", "a ( * b"},
-      {"(*x*) *)", "(*(*x*) * )*):X;", "(*x*) * )"},
-      {"a (*b", "(*a ( *b*):X;", "a ( *b"},
-      {"ends in (", "(*ends in *):X;", "ends in "},
+      {"a (*b*) c", "X", "(*a (*b*) c*):X;"},
+      {"(*x*)(*y (*z*)*)", "X", "(*(*x*)(*y (*z*)*)*):X;"},
+      {"Lamp test (* open", "X", "(*Lamp test (* open*):X;"},
+      {"a *) b", "X", "(*a *) b*):X;"},
+      {"(*x*) *)", "X", "(*(*x*) *)*):X;"},
+      {"ends in (", "X", "(*ends in (*):X;"},
+      {"ends in *", "X", "(*ends in **):X;"},
+      {")", "X", "(*)*):X;"},
+      {"x*):S;", "T", "(*x*):S;*):T;"},
+      {"before A1.0*)", "O1.0", "(*before A1.0*)*)A1.0"},
+      {"to nothing *)", "", "(*to nothing *)*)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.comment);
-    const std::string stored = CommentedOperandToStored(c.comment, "X", DefaultHost());
+    const std::string stored = CommentedOperandToStored(c.comment, c.operand, DefaultHost());
     EXPECT_EQ(stored, c.stored);
     std::string comment, operand;
     CommentedOperandFromStored(stored, comment, operand, DefaultHost());
-    EXPECT_EQ(comment, c.readBack);
-    EXPECT_EQ(operand, "X");
+    EXPECT_EQ(comment, c.comment);
+    EXPECT_EQ(operand, c.operand);
   }
-  // A long nested comment is cut to fit and balanced again.
+  // What former versions wrote reads as it stands; a text that is no comment is the operand.
+  const struct {
+    const char* stored;
+    const char* comment;
+    const char* operand;
+  } read[] = {{"(*a ( * b*):X;", "a ( * b", "X"}, {"(*open:X;", "", "(*open:X;"}, {":X;", "", "X"}};
+  for (const auto& r : read) {
+    std::string comment, operand;
+    CommentedOperandFromStored(r.stored, comment, operand, DefaultHost());
+    EXPECT_EQ(comment, r.comment) << r.stored;
+    EXPECT_EQ(operand, r.operand) << r.stored;
+  }
+  // A long comment is cut to fit; the operand stays whole.
   std::string longComment(200, 'x');
   longComment += "(*" + std::string(100, 'y') + "*)";
   const std::string stored = CommentedOperandToStored(longComment, "X", DefaultHost());
-  EXPECT_LE(stored.size(), 255u);
+  EXPECT_EQ(stored.size(), 255u);
   std::string comment, operand;
   CommentedOperandFromStored(stored, comment, operand, DefaultHost());
   EXPECT_EQ(operand, "X");
-  EXPECT_EQ(comment.substr(0, 200), std::string(200, 'x'));
+  EXPECT_EQ(comment, longComment.substr(0, comment.size()));
+  EXPECT_EQ(comment.size(), 255u - 4 - 3);
 }
 
 namespace {

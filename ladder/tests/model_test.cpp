@@ -90,7 +90,7 @@ TEST_F(English, CoilsAndCoilLists) {
   EXPECT_EQ(back.GetComment(), "note");
   EXPECT_TRUE(back.IsSetReset());
 
-  // Delimiters inside a comment cannot end it early: the operand survives.
+  // Delimiters inside a comment cannot end it early: the operand survives, the comment as typed.
   Coil tricky("LAMP");
   tricky.SetComment("a *) b (* c");
   MemoryStream mt;
@@ -101,7 +101,7 @@ TEST_F(English, CoilsAndCoilLists) {
   Coil trickyBack;
   ASSERT_TRUE(trickyBack.Read(rt));
   EXPECT_EQ(trickyBack.Operand(), "LAMP");
-  EXPECT_EQ(trickyBack.GetComment(), "a * ) b ( * c");
+  EXPECT_EQ(trickyBack.GetComment(), "a *) b (* c");
 
   Coil plain("X");
   MemoryStream m2;

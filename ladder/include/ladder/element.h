@@ -87,11 +87,12 @@ class TextSink {
   const Host& host_;
 };
 
-// "(*", the comment, "*)" and the operand in stored notation; the comment is shortened so that
-// the whole text fits the 255 bytes of a short string and the operand is never cut.
+// "(*", the comment as typed, "*)" and the operand in stored notation; the comment is shortened
+// so that the whole text fits the 255 bytes of a short string and the operand is never cut.
 std::string CommentedOperandToStored(std::string_view comment, std::string_view operand,
                                      const Host& host);
-// The inverse: a leading comment token gives the comment, the rest the operand.
+// The inverse: the comment up to the "*)" that leaves a stored operand behind it, whatever
+// delimiters the comment holds; the rest the operand.
 void CommentedOperandFromStored(std::string_view text, std::string& comment,
                                 std::string& operand, const Host& host);
 
