@@ -580,6 +580,49 @@ int Box::UpdateDescription(const VarTable& old, const Host& host) {
   return 1;
 }
 
+namespace {
+constexpr int32_t kFittedMark = 0x10000;
+
+// The number n of a parameter named "FU" n "_" language (or "FO" for an output); -1 otherwise.
+int ParameterNumber(const char* name, const char* prefix) {
+  if (!name || std::strncmp(name, prefix, 2) != 0) return -1;
+  int n = 0, digits = 0;
+  const char* p = name + 2;
+  for (; *p >= '0' && *p <= '9' && digits < 3; ++p, ++digits) n = n * 10 + (*p - '0');
+  return digits > 0 && *p == '_' && n >= 32 && n <= 39 ? n : -1;
+}
+
+// The parameters a reserved word names, as the description file gives them in this language.
+std::unique_ptr<VarTable> FittedTable(int32_t fitted, const std::string& name, const Host& host) {
+  auto t = std::make_unique<VarTable>(25, name);
+  const std::string lang = host.Language();
+  for (int n = 32; n <= 39; ++n)
+    if (fitted & (1 << (n - 32))) t->AddVariable("FU" + std::to_string(n) + "_" + lang, '$', LDCreateType(3));
+  for (int n = 32; n <= 39; ++n)
+    if (fitted & (1 << (n - 32 + 8))) t->AddVariable("FO" + std::to_string(n) + "_" + lang, '%', LDCreateType(3));
+  return t;
+}
+}  // namespace
+
+int32_t Box::FittedParameters(const Host& host) const {
+  if (Kind() != kKindModuleBox) return 0;
+  const PouDescription* d = GetPou(host);
+  std::string mfu, comment;
+  if (!d || !d->table || d->file.empty() || !host.ModuleFile(name_, mfu, comment)) return 0;
+  int32_t fitted = kFittedMark;
+  for (int i = 0; i < d->table->InputCount(); ++i) {
+    const int n = ParameterNumber(d->table->GetInput(i)->Name(), "FU");
+    if (n < 0) return 0;
+    fitted |= 1 << (n - 32);
+  }
+  for (int i = 0; i < d->table->OutputCount(); ++i) {
+    const int n = ParameterNumber(d->table->GetOutput(i)->Name(), "FO");
+    if (n < 0) return 0;
+    fitted |= 1 << (n - 32 + 8);
+  }
+  return fitted;
+}
+
 bool Box::Refresh(const Host& host) {
   const PouDescription* d = Kind() == kKindBox ? nullptr : GetPou(host);
   if (d && d->previous) UpdateDescription(*d->previous, host);
@@ -642,12 +685,23 @@ bool Box::Read(ReadContext& ctx) {
   if (!ctx.ShortText(stored)) return false;
   std::string name = !stored.empty() && stored[0] == '@' ? ctx.host().BoxDisplayName(stored)
                                                          : OperandToDisplay(stored, ctx.host());
+  int32_t fitted = 0;
   if (moduleCall_) {
     if (!outputs_.Read(ctx)) return false;
-    int32_t reserved = 0;
-    if (ctx.version >= 54 && !ctx.I32(reserved)) return false;
+    if (ctx.version >= 54 && !ctx.I32(fitted)) return false;
   }
   if (ctx.version >= 141 && !ctx.ShortText(comment_)) return false;
+  // Saved against other parameters than the description has now: each pin and record goes
+  // to its parameter, as when the description changes while the program is open.
+  if (fitted & kFittedMark) {
+    name_ = name;
+    const int32_t now = FittedParameters(ctx.host());
+    if (now != 0 && now != fitted) {
+      UpdateDescription(*FittedTable(fitted, name, ctx.host()), ctx.host());
+      ctx.refitted = true;
+      return true;
+    }
+  }
   ApplyText(std::move(name), ctx.host());
   return true;
 }
@@ -662,7 +716,7 @@ bool Box::Write(WriteContext& ctx, bool last) const {
                          ? ctx.host().BoxInternalName(name_)
                          : OperandToStored(name_, ctx.host());
   if (!ctx.ShortText(name)) return false;
-  if (kind == kKindModuleBox && (!outputs_.Write(ctx) || !ctx.I32(0))) return false;
+  if (kind == kKindModuleBox && (!outputs_.Write(ctx) || !ctx.I32(FittedParameters(ctx.host())))) return false;
   return ctx.ShortText(comment_);
 }
 

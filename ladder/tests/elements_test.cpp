@@ -131,10 +131,11 @@ TEST_F(Elements, BoxesTakePinsAndOutputsFromTheirDescriptions) {
       {"Counter", true, 1, {nullptr}, 0, {}, "C3",
        "05 02 5a 33 40 08 40 43 4f 55 4e 54 45 52 00 00 00 00 00 00 00",
        "sZ3\r\n\r\n"},
-      // A module call fitted to its description file: FU32-FU35 in, FO32-FO34 out.
+      // A module call fitted to its description file: FU32-FU35 in, FO32-FO34 out, which the
+      // reserved word after the records keeps (0x1070F) for a later open to fit by.
       {"CMP5", false, 4, {"FW1", "", "FW3", "I1.0"}, 2, {"FW7", ""}, nullptr,
        "05 05 3a 3f 3f 3f 3b 01 03 4d 57 31 01 00 01 03 4d 57 33 41 04 45 31 2e 30 02 63 35 "
-       "02 00 00 03 4d 57 37 00 00 00 00 00 00 00",
+       "02 00 00 03 4d 57 37 00 00 0f 07 01 00 00",
        "c5\r\nmMW1\r\nmO33\r\nmMW3\r\nmE1.0\r\nl(O33 qMW7)\r\n"},
       // A module without a readable description file gets the seven inputs and outputs.
       {"CMP6", false, 7, {"V1"}, 6, {}, nullptr, nullptr, "c6\r\nm@1\r\nm:???;\r\nm:???;\r\nm:???;\r\n"

@@ -835,6 +835,29 @@ TEST_F(LadderHostTest, ReturnCoilModuleBoxesAndRefusedTexts) {
   for (const auto& p : box->Pins()) pins.push_back(p ? static_cast<const Operand&>(*p).Text() : "");
   EXPECT_EQ(pins, (std::vector<std::string>{"FW1", "FW3", "FW4", "???"}));
   EXPECT_TRUE(doc->IsModified());
+  // Saved and closed, the description changed again, reopened: the same fit and the same mark.
+  ASSERT_TRUE(app_->Router().Execute(ws::cmd::kSave));
+  EXPECT_FALSE(doc->IsModified());
+  app_->CloseDocument(doc_);
+  {
+    std::ofstream mfu(core::GetProject().GetModuleMfuPath(*mixer));
+    mfu << "[MODULE]\r\nINFO_GB=Mixer\r\nFU32_GB=Speed\r\nFU33_GB=Time\r\nFU34_GB=Start\r\nFU35_GB=Stop\r\n"
+           "FO32_GB=Run\r\nFO33_GB=Fault\r\nFO34_GB=Count\r\n";
+  }
+  doc_ = app_->OpenDocumentFile(module_->fileName);
+  ASSERT_NE(doc_, nullptr);
+  doc = static_cast<ws::CLadderDoc*>(doc_);
+  view = dynamic_cast<ws::CLadderView*>(doc_->View());
+  ASSERT_NE(view, nullptr);
+  doc_->Frame()->resize(900, 640);
+  Pump();
+  box = static_cast<const Box*>(static_cast<const Assign&>(*rungAt(1)->further.back()).inner.get());
+  pins.clear();
+  for (const auto& p : box->Pins()) pins.push_back(p ? static_cast<const Operand&>(*p).Text() : "");
+  EXPECT_EQ(pins, (std::vector<std::string>{"FW1", "???", "FW3", "FW4"}));
+  EXPECT_TRUE(doc->IsModified());
+  const std::string title = doc_->Frame()->windowTitle().toStdString();
+  EXPECT_NE(title.find('*'), std::string::npos) << title;
   // The module leaves the project: every open ladder program follows.
   auto gone = core::GetProject().RemoveModule(mixer);
   app_->UpdateProjectViews(3, nullptr);
