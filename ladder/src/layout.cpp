@@ -610,17 +610,16 @@ Pen DrawOperandText(const LayoutContext& lc, const Rect& r, std::string_view tex
   const std::string shown = std::string(text) + "=" + item->GetValueText();
   const int width = r.right - r.left;
   if (lc.comments && lc.unit > 0 && dc.TextWidth(shown) > width) {
-    // Wrapped in the field, a break allowed after the "=", the last line at the field's
-    // bottom; lines beyond its rows take the comment rows above, which they cover.
+    // Wrapped in the field, a break allowed after the "=", from the field's top. The comment
+    // rows above stay the comment's: when the lines are more than the field's rows, those with
+    // the value are shown.
     std::string breakable = std::string(text) + "= " + item->GetValueText();
     std::vector<std::string> lines = WrapText(dc, breakable, width);
-    const int rows = std::clamp(static_cast<int>(lines.size()), 1, std::max(lc.rowsPerContact, 1));
+    const int rows = std::max((r.bottom - r.top) / lc.unit, 1);
     if (static_cast<int>(lines.size()) > rows) lines.erase(lines.begin(), lines.end() - rows);
-    const int top = std::min(r.top, r.bottom - rows * lc.unit);
-    if (top < r.top) dc.Fill({r.left, top, r.right, r.top}, 0xFFFFFF);
     for (size_t i = 0; i < lines.size(); ++i) {
-      const int y = top + static_cast<int>(i) * lc.unit;
-      dc.Text({r.left, y, r.right, y + lc.unit}, lines[i], align, kBlack);
+      const int y = r.top + static_cast<int>(i) * lc.unit;
+      dc.Text({r.left, y, r.right, std::min(y + lc.unit, r.bottom)}, lines[i], align, kBlack);
     }
     return pen;
   }

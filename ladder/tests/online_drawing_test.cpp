@@ -194,15 +194,22 @@ TEST(OnlineDrawing, AWideMonitoredTextKeepsRightOfTheRail) {
       PenPainter::Text(r, text, align, colour);
       placed.push_back({std::string(text), r.left + (align == Align::kLeft ? 0
                                                     : align == Align::kCentre ? (r.right - r.left - TextWidth(text)) / 2
-                                                                              : r.right - r.left - TextWidth(text))});
+                                                                              : r.right - r.left - TextWidth(text)),
+                        r.top});
     }
-    std::vector<std::pair<std::string, int>> placed;  // each text and its left edge
+    struct Item {
+      std::string text;
+      int left, top;  // the text's left edge, its line's top
+    };
+    std::vector<Item> placed;
   };
   for (bool comments : {false, true})
   for (const char* operand : {"StartButton", "E2"}) {
+    SCOPED_TRACE(std::string(operand) + (comments ? " with comments" : ""));
     Items items;
     Rung rung;
     rung.input = items.Make(operand, 0);
+    static_cast<Contact&>(*rung.input).SetComment("Start of the line");
     rung.coils.Add("A2.0").monitor = items.Watch("A2.0", 0);
     Placed dc;
     PenStack pens;
@@ -211,19 +218,36 @@ TEST(OnlineDrawing, AWideMonitoredTextKeepsRightOfTheRail) {
     DrawRung(rung, lc, 41 + RungWidth(rung, lc), 0);
     const std::string shown = std::string(operand) + "=OFF";
     const auto& c = static_cast<const Contact&>(*rung.input);
-    // With comments a text too wide wraps into lines; they join into the whole text.
+    const bool fits = dc.TextWidth(shown) <= c.body.right - c.body.left;
+    // The lines of the value: the whole text, or with comments the wrapped lines that end it.
+    std::vector<Placed::Item> lines;
+    for (const auto& p : dc.placed)
+      if (p.top >= c.body.top && p.top < c.body.bottom && p.left < c.body.right && !p.text.empty() &&
+          (p.text.rfind(operand, 0) == 0 || shown.find(p.text) != std::string::npos))
+        lines.push_back(p);
+    ASSERT_FALSE(lines.empty());
     std::string joined;
-    for (const auto& [text, left] : dc.placed) {
-      if (joined.empty() ? text.rfind(operand, 0) != 0 : joined.size() >= shown.size()) continue;
-      joined += text;
-      if (!joined.empty() && joined.back() == ' ') joined.pop_back();
-      EXPECT_GE(left, c.body.left) << text;
-      EXPECT_GT(left, 40 + kUnit) << text << ": right of the left rail";
-      if (dc.TextWidth(shown) <= c.body.right - c.body.left) {
-        EXPECT_EQ(left, c.body.left + (c.body.right - c.body.left - dc.TextWidth(shown)) / 2) << "centred";
+    for (const auto& p : lines) {
+      joined += p.text;
+      if (joined.back() == ' ') joined.pop_back();
+      EXPECT_GE(p.left, c.body.left) << p.text;
+      EXPECT_GT(p.left, 40 + kUnit) << p.text << ": right of the left rail";
+      if (fits) {
+        EXPECT_EQ(p.left, c.body.left + (c.body.right - c.body.left - dc.TextWidth(shown)) / 2) << "centred";
       }
     }
-    EXPECT_EQ(joined, shown) << (comments ? "wrapped" : "one line");
+    if (fits || !comments) {
+      EXPECT_EQ(joined, shown) << "one line";
+    } else {
+      EXPECT_EQ(shown.substr(shown.size() - joined.size()), joined) << "the wrapped lines with the value";
+    }
+    // Nothing of the value is drawn over the comment's rows.
+    if (comments) {
+      for (const auto& p : dc.placed)
+        if (p.top < c.body.top) {
+          EXPECT_EQ(shown.find(p.text), std::string::npos) << p.text << " over the comment";
+        }
+    }
   }
 }
 
