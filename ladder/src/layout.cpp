@@ -611,12 +611,21 @@ Pen DrawOperandText(const LayoutContext& lc, const Rect& r, std::string_view tex
   const int width = r.right - r.left;
   if (lc.comments && lc.unit > 0 && dc.TextWidth(shown) > width) {
     // Wrapped in the field, a break allowed after the "=", from the field's top. The comment
-    // rows above stay the comment's: when the lines are more than the field's rows, those with
-    // the value are shown.
+    // rows above stay the comment's: when the lines are more than the field's rows, the last
+    // row holds the value after as much of the rest of the operand as fits.
     std::string breakable = std::string(text) + "= " + item->GetValueText();
     std::vector<std::string> lines = WrapText(dc, breakable, width);
     const int rows = std::max((r.bottom - r.top) / lc.unit, 1);
-    if (static_cast<int>(lines.size()) > rows) lines.erase(lines.begin(), lines.end() - rows);
+    if (static_cast<int>(lines.size()) > rows) {
+      std::vector<std::string> name = WrapText(dc, text, width);
+      const size_t keep = std::min(name.size(), static_cast<size_t>(rows - 1));
+      std::string rest;
+      for (size_t i = keep; i < name.size(); ++i) rest += name[i];
+      const std::string value = "=" + item->GetValueText();
+      while (!rest.empty() && dc.TextWidth(rest + value) > width) rest.pop_back();
+      lines.assign(name.begin(), name.begin() + static_cast<std::ptrdiff_t>(keep));
+      lines.push_back(rest + value);
+    }
     for (size_t i = 0; i < lines.size(); ++i) {
       const int y = r.top + static_cast<int>(i) * lc.unit;
       dc.Text({r.left, y, r.right, std::min(y + lc.unit, r.bottom)}, lines[i], align, kBlack);

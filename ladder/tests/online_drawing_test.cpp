@@ -219,11 +219,11 @@ TEST(OnlineDrawing, AWideMonitoredTextKeepsRightOfTheRail) {
     const std::string shown = std::string(operand) + "=OFF";
     const auto& c = static_cast<const Contact&>(*rung.input);
     const bool fits = dc.TextWidth(shown) <= c.body.right - c.body.left;
-    // The lines of the value: the whole text, or with comments the wrapped lines that end it.
+    // The lines drawn in the operand's field.
     std::vector<Placed::Item> lines;
     for (const auto& p : dc.placed)
-      if (p.top >= c.body.top && p.top < c.body.bottom && p.left < c.body.right && !p.text.empty() &&
-          (p.text.rfind(operand, 0) == 0 || shown.find(p.text) != std::string::npos))
+      if (p.top >= c.body.top && p.top < c.body.bottom && p.left >= c.body.left - 1 && p.left < c.body.right &&
+          !p.text.empty())
         lines.push_back(p);
     ASSERT_FALSE(lines.empty());
     std::string joined;
@@ -239,7 +239,11 @@ TEST(OnlineDrawing, AWideMonitoredTextKeepsRightOfTheRail) {
     if (fits || !comments) {
       EXPECT_EQ(joined, shown) << "one line";
     } else {
-      EXPECT_EQ(shown.substr(shown.size() - joined.size()), joined) << "the wrapped lines with the value";
+      // One row: as much of the operand as fits, and the value.
+      ASSERT_GT(joined.size(), 4u);
+      EXPECT_EQ(joined.substr(joined.size() - 4), "=OFF") << joined;
+      EXPECT_EQ(shown.rfind(joined.substr(0, joined.size() - 4), 0), 0u) << joined;
+      EXPECT_LE(dc.TextWidth(joined), c.body.right - c.body.left) << joined;
     }
     // Nothing of the value is drawn over the comment's rows.
     if (comments) {
