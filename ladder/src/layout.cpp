@@ -670,7 +670,8 @@ void DrawContact(Contact& c, const LayoutContext& lc, int x, int y) {
     dc.Fill(c.commentRect, kCommentBack);
     DrawWrappedText(dc, c.commentRect, LDDisplayComment(c.Operand(), c.Comment(), lc.host), u, kGreen);
   }
-  DrawOperandText(lc, c.body, c.Operand(), c.monitor, c.IsNegated(), Align::kCentre);
+  // "NOP" is a contact's own word for no operand: not a symbol to mark as unknown.
+  DrawOperandText(lc, c.body, c.Operand(), c.monitor, c.IsNegated(), Align::kCentre, c.Operand() != "NOP");
   const int row = y + (r + 1) * u;
   const int leftBar = cell.left + 2 * u, rightBar = cell.right - 2 * u;
   // Online the wire into the contact has the incoming power, the wire out what passes.

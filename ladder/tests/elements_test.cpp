@@ -349,6 +349,14 @@ TEST_F(Elements, InvalidOperandsAreDrawnRed) {
     const std::string colour = c.valid ? "000000" : "0000FF";
     EXPECT_TRUE(Drew(dc, colour + " \"" + c.text + "\"")) << dc.Calls().front();
   }
+  // A contact's NOP is no operand and no unknown symbol either; "nop" is a symbol.
+  for (const char* nop : {"NOP", "nop"}) {
+    EXPECT_FALSE(host.IsValidOperand(nop));
+    Contact contact(nop);
+    dc.Clear();
+    DrawContact(contact, lc, 200, 0);
+    EXPECT_TRUE(Drew(dc, std::string(nop) == "NOP" ? "000000 \"NOP\"" : "0000FF \"nop\"")) << nop;
+  }
   // Without a host (the print preview of a file alone) nothing is judged.
   lc.host = nullptr;
   Contact contact("I99.99");
