@@ -37,9 +37,12 @@ bool LadderDocument::Open(const std::string& path, std::string* error) {
     auto net = std::make_unique<Network>(std::make_unique<Rung>());
     list->Add(net);
   }
+  const bool refitted = list->Refitted();
   stored_ = std::move(list);
   TakeStored();
   readWhole_ = opened;
+  // Pins that followed their module's new parameters change the program, as with it open.
+  modified_ = refitted;
   return true;
 }
 

@@ -140,67 +140,48 @@ void TextSink::Line(std::string_view text) {
   if (stream_.WriteLine(text) != static_cast<int32_t>(text.size() + 2)) ok = false;
 }
 
-// A delimiter that pairs with no other would end the comment early or leave it open on
-// reading; a blank between its two characters defuses it. Comments nest, so delimiters that
-// pair up stay as typed. The pairing is the scanner's: left to right, "(*" before "*)".
-static std::string DefuseUnbalanced(std::string_view comment) {
-  std::vector<size_t> open, lone;
-  for (size_t i = 0; i + 1 < comment.size();) {
-    if (comment[i] == '(' && comment[i + 1] == '*') {
-      open.push_back(i);
-      i += 2;
-    } else if (comment[i] == '*' && comment[i + 1] == ')') {
-      if (open.empty()) lone.push_back(i);
-      else open.pop_back();
-      i += 2;
-    } else {
-      ++i;
-    }
-  }
-  lone.insert(lone.end(), open.begin(), open.end());
-  std::sort(lone.begin(), lone.end());
-  std::string out;
-  out.reserve(comment.size() + lone.size());
-  size_t next = 0;
-  for (size_t i = 0; i < comment.size(); ++i) {
-    out += comment[i];
-    if (next < lone.size() && lone[next] == i) {
-      out += ' ';
-      ++next;
-    }
-  }
-  return out;
-}
-
 std::string CommentedOperandToStored(std::string_view comment, std::string_view operand,
                                      const Host& host) {
   std::string op = OperandToStored(operand, host);
   if (comment.empty()) return op;
   const size_t room = op.size() + 4 < 255 ? 255 - 4 - op.size() : 0;
   if (room == 0) return op;
-  // A cut may split a pair: the cut text is balanced again, and cut further while the
-  // defusing makes it longer than the room.
-  std::string safe;
-  for (size_t keep = std::min(comment.size(), room);; --keep) {
-    safe = DefuseUnbalanced(comment.substr(0, keep));
-    // A final "(" or "*" would pair with the closing "*)".
-    while (!safe.empty() && (safe.back() == '(' || safe.back() == '*')) safe.pop_back();
-    if (safe.size() <= room || keep == 0) break;
-  }
-  return "(*" + safe + "*)" + op;
+  // The comment as typed: the reader finds its end by the operand that follows, so "(*" and
+  // "*)" inside it need no escape.
+  return "(*" + std::string(comment.substr(0, room)) + "*)" + op;
 }
+
+namespace {
+// Whether a text is an operand as the ladder file stores it: empty, a symbol between ":" and
+// ";" (each after an optional "&"), or an operand the host reads in its internal notation.
+bool IsStoredOperand(std::string_view t, const Host& host) {
+  if (!t.empty() && t[0] == '&') t.remove_prefix(1);
+  if (t.empty()) return true;
+  if (t.size() >= 2 && t.front() == ':' && t.back() == ';')
+    return t.substr(1, t.size() - 2).find(';') == std::string_view::npos;
+  std::string display;
+  return host.InternalToDisplay(t, display);
+}
+}  // namespace
 
 void CommentedOperandFromStored(std::string_view text, std::string& comment,
                                 std::string& operand, const Host& host) {
   comment.clear();
-  IecScanner scan(text, true);
-  if (scan.NextToken() == kTokComment) {
-    comment = scan.GetComment();
-    size_t rest = std::min(text.size(), scan.GetCursor() + 2);  // over the closing "*)"
-    operand = OperandToDisplay(text.substr(rest), host);
-  } else {
-    operand = OperandToDisplay(text, host);
+  // The comment ends at the first "*)" that leaves a whole operand behind it; when none does,
+  // at the last one (an operand the host does not know, kept as stored).
+  size_t end = std::string_view::npos;
+  if (text.substr(0, 2) == "(*") {
+    for (size_t at = text.find("*)", 2); at != std::string_view::npos; at = text.find("*)", at + 1)) {
+      end = at;
+      if (IsStoredOperand(text.substr(at + 2), host)) break;
+    }
   }
+  if (end == std::string_view::npos) {
+    operand = OperandToDisplay(text, host);
+    return;
+  }
+  comment = text.substr(2, end - 2);
+  operand = OperandToDisplay(text.substr(end + 2), host);
 }
 
 // --- coils -----------------------------------------------------------------------------------
@@ -599,6 +580,49 @@ int Box::UpdateDescription(const VarTable& old, const Host& host) {
   return 1;
 }
 
+namespace {
+constexpr int32_t kFittedMark = 0x10000;
+
+// The number n of a parameter named "FU" n "_" language (or "FO" for an output); -1 otherwise.
+int ParameterNumber(const char* name, const char* prefix) {
+  if (!name || std::strncmp(name, prefix, 2) != 0) return -1;
+  int n = 0, digits = 0;
+  const char* p = name + 2;
+  for (; *p >= '0' && *p <= '9' && digits < 3; ++p, ++digits) n = n * 10 + (*p - '0');
+  return digits > 0 && *p == '_' && n >= 32 && n <= 39 ? n : -1;
+}
+
+// The parameters a reserved word names, as the description file gives them in this language.
+std::unique_ptr<VarTable> FittedTable(int32_t fitted, const std::string& name, const Host& host) {
+  auto t = std::make_unique<VarTable>(25, name);
+  const std::string lang = host.Language();
+  for (int n = 32; n <= 39; ++n)
+    if (fitted & (1 << (n - 32))) t->AddVariable("FU" + std::to_string(n) + "_" + lang, '$', LDCreateType(3));
+  for (int n = 32; n <= 39; ++n)
+    if (fitted & (1 << (n - 32 + 8))) t->AddVariable("FO" + std::to_string(n) + "_" + lang, '%', LDCreateType(3));
+  return t;
+}
+}  // namespace
+
+int32_t Box::FittedParameters(const Host& host) const {
+  if (Kind() != kKindModuleBox) return 0;
+  const PouDescription* d = GetPou(host);
+  std::string mfu, comment;
+  if (!d || !d->table || d->file.empty() || !host.ModuleFile(name_, mfu, comment)) return 0;
+  int32_t fitted = kFittedMark;
+  for (int i = 0; i < d->table->InputCount(); ++i) {
+    const int n = ParameterNumber(d->table->GetInput(i)->Name(), "FU");
+    if (n < 0) return 0;
+    fitted |= 1 << (n - 32);
+  }
+  for (int i = 0; i < d->table->OutputCount(); ++i) {
+    const int n = ParameterNumber(d->table->GetOutput(i)->Name(), "FO");
+    if (n < 0) return 0;
+    fitted |= 1 << (n - 32 + 8);
+  }
+  return fitted;
+}
+
 bool Box::Refresh(const Host& host) {
   const PouDescription* d = Kind() == kKindBox ? nullptr : GetPou(host);
   if (d && d->previous) UpdateDescription(*d->previous, host);
@@ -661,12 +685,23 @@ bool Box::Read(ReadContext& ctx) {
   if (!ctx.ShortText(stored)) return false;
   std::string name = !stored.empty() && stored[0] == '@' ? ctx.host().BoxDisplayName(stored)
                                                          : OperandToDisplay(stored, ctx.host());
+  int32_t fitted = 0;
   if (moduleCall_) {
     if (!outputs_.Read(ctx)) return false;
-    int32_t reserved = 0;
-    if (ctx.version >= 54 && !ctx.I32(reserved)) return false;
+    if (ctx.version >= 54 && !ctx.I32(fitted)) return false;
   }
   if (ctx.version >= 141 && !ctx.ShortText(comment_)) return false;
+  // Saved against other parameters than the description has now: each pin and record goes
+  // to its parameter, as when the description changes while the program is open.
+  if (fitted & kFittedMark) {
+    name_ = name;
+    const int32_t now = FittedParameters(ctx.host());
+    if (now != 0 && now != fitted) {
+      UpdateDescription(*FittedTable(fitted, name, ctx.host()), ctx.host());
+      ctx.refitted = true;
+      return true;
+    }
+  }
   ApplyText(std::move(name), ctx.host());
   return true;
 }
@@ -681,7 +716,7 @@ bool Box::Write(WriteContext& ctx, bool last) const {
                          ? ctx.host().BoxInternalName(name_)
                          : OperandToStored(name_, ctx.host());
   if (!ctx.ShortText(name)) return false;
-  if (kind == kKindModuleBox && (!outputs_.Write(ctx) || !ctx.I32(0))) return false;
+  if (kind == kKindModuleBox && (!outputs_.Write(ctx) || !ctx.I32(FittedParameters(ctx.host())))) return false;
   return ctx.ShortText(comment_);
 }
 
@@ -968,12 +1003,34 @@ bool Group::Write(WriteContext& ctx, bool last) const {
   return WriteKind(ctx, last) && WriteElementList(ctx, children);
 }
 
+namespace {
+// A NOP contact, or a group of nothing but them: no operand, which the compiler takes only as a
+// network's whole condition. Anywhere else it drops out of the AND or OR around it, as the
+// compiler's own rule for an absent operand has it.
+bool IsNop(const Element* e) {
+  if (!e) return false;
+  if (e->IsContact()) return static_cast<const Contact&>(*e).Operand() == "NOP";
+  if (e->Kind() != kKindSerial && e->Kind() != kKindParallel) return false;
+  bool any = false;
+  for (const auto& c : static_cast<const Group&>(*e).children) {
+    if (!c) continue;
+    if (!IsNop(c.get())) return false;
+    any = true;
+  }
+  return any;
+}
+}  // namespace
+
 void Group::EmitText(TextSink& sink) const {
+  if (IsNop(this)) {
+    sink.Line("a");
+    return;
+  }
   sink.Write("(");
   bool first = true;
   for (const auto& c : children) {
     // An empty slot writes no connector: "u" twice would be a statement of its own.
-    if (!c) continue;
+    if (!c || IsNop(c.get())) continue;
     if (!first) sink.Write(Connector());
     first = false;
     c->EmitText(sink);
@@ -1081,6 +1138,16 @@ static void Register(Element* e, WatchList& list, const Host& host) {
   if (e) e->RegisterMonitor(list, host);
 }
 
+// The text a monitor item is made from: a constant in its internal form, whatever the display
+// notation calls it ("V100" in English, "K100" in German), so that its value is known at once.
+static std::unique_ptr<WatchItem> CreateItem(std::unique_ptr<DataType> type, const std::string& text,
+                                             const Host& host) {
+  std::string internal;
+  if (host.IsAbsoluteOperand(text, internal) && internal.size() > 1 && internal[0] == '@')
+    return LDCreateWatchItem(std::move(type), internal);
+  return LDCreateWatchItem(std::move(type), text);
+}
+
 void CoilList::RegisterMonitor(WatchList& list, const Host& host) {
   for (auto& c : coils_) {
     // An output record left empty watches nothing.
@@ -1088,7 +1155,7 @@ void CoilList::RegisterMonitor(WatchList& list, const Host& host) {
     std::string absolute;
     bool word = host.ResolveOperand(c->Operand(), absolute) && absolute.size() > 1 &&
                 absolute[1] == 'W';
-    auto item = LDCreateWatchItem(LDCreateType(word ? 3 : 0), c->Operand());
+    auto item = CreateItem(LDCreateType(word ? 3 : 0), c->Operand(), host);
     item->SetFlag(WatchItem::kCoil, true);
     c->monitor = item.get();
     list.Add(std::move(item));
@@ -1098,7 +1165,7 @@ void CoilList::RegisterMonitor(WatchList& list, const Host& host) {
 void Operand::RegisterMonitor(WatchList& list, const Host& host) {
   std::string absolute;
   const bool word = host.ResolveOperand(text_, absolute) && absolute.size() > 1 && absolute[1] == 'W';
-  auto item = LDCreateWatchItem(LDCreateType(word ? 3 : 0), text_);
+  auto item = CreateItem(LDCreateType(word ? 3 : 0), text_, host);
   monitor = item.get();
   list.Add(std::move(item));
 }
@@ -1111,7 +1178,7 @@ void Box::RegisterMonitor(WatchList& list, const Host& host) {
       const Element* pin = pins_[i].get();
       const std::string text = pin && pin->IsOperand() ? static_cast<const Operand&>(*pin).Text() : std::string();
       // Compared as words of the operands' width.
-      auto item = LDCreateWatchItem(LDCreateType(3), text);
+      auto item = CreateItem(LDCreateType(3), text, host);
       monitors[i] = item.get();
       list.Add(std::move(item));
     }
@@ -1132,7 +1199,7 @@ void Box::RegisterMonitor(WatchList& list, const Host& host) {
 }
 
 void Contact::RegisterMonitor(WatchList& list, const Host& host) {
-  auto item = LDCreateWatchItem(LDCreateType(0), operand_);
+  auto item = CreateItem(LDCreateType(0), operand_, host);
   monitor = item.get();
   list.Add(std::move(item));
 }

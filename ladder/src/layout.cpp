@@ -387,6 +387,27 @@ void DrawBox(Box& box, const LayoutContext& lc, int xRight, int yTop,
   }
 }
 
+const WatchItem* WatchItemOf(const Hit& hit) {
+  const Element* e = hit.element;
+  if (!e) return nullptr;
+  if (e->IsContact()) return static_cast<const Contact&>(*e).monitor;
+  if (e->IsOperand()) return static_cast<const Operand&>(*e).monitor;
+  const CoilList* coils = nullptr;
+  int index = -1;
+  if (e->Kind() == kKindRung && hit.part > 0) {
+    coils = &static_cast<const Rung&>(*e).coils;
+    index = hit.part - 1;
+  } else if (e->Kind() == kKindAssign && hit.part > 0) {
+    coils = &static_cast<const Assign&>(*e).coils;
+    index = hit.part - 1;
+  } else if (e->IsBox() && hit.part <= -2 && hit.part != kPartName) {
+    coils = &static_cast<const Box&>(*e).Outputs();
+    index = -hit.part - 2;
+  }
+  const Coil* c = coils && index >= 0 ? coils->At(static_cast<size_t>(index)) : nullptr;
+  return c ? c->monitor : nullptr;
+}
+
 bool HitBox(const Box& box, const LayoutContext& lc, int x, int y, Hit& hit) {
   const int u = lc.unit, h = u / 2;
   const Rect& b = box.body;
@@ -589,17 +610,25 @@ Pen DrawOperandText(const LayoutContext& lc, const Rect& r, std::string_view tex
   const std::string shown = std::string(text) + "=" + item->GetValueText();
   const int width = r.right - r.left;
   if (lc.comments && lc.unit > 0 && dc.TextWidth(shown) > width) {
-    // Wrapped in the field, a break allowed after the "=", the last line at the field's
-    // bottom; lines beyond its rows take the comment rows above, which they cover.
+    // Wrapped in the field, a break allowed after the "=", from the field's top. The comment
+    // rows above stay the comment's: when the lines are more than the field's rows, the last
+    // row holds the value after as much of the rest of the operand as fits.
     std::string breakable = std::string(text) + "= " + item->GetValueText();
     std::vector<std::string> lines = WrapText(dc, breakable, width);
-    const int rows = std::clamp(static_cast<int>(lines.size()), 1, std::max(lc.rowsPerContact, 1));
-    if (static_cast<int>(lines.size()) > rows) lines.erase(lines.begin(), lines.end() - rows);
-    const int top = std::min(r.top, r.bottom - rows * lc.unit);
-    if (top < r.top) dc.Fill({r.left, top, r.right, r.top}, 0xFFFFFF);
+    const int rows = std::max((r.bottom - r.top) / lc.unit, 1);
+    if (static_cast<int>(lines.size()) > rows) {
+      std::vector<std::string> name = WrapText(dc, text, width);
+      const size_t keep = std::min(name.size(), static_cast<size_t>(rows - 1));
+      std::string rest;
+      for (size_t i = keep; i < name.size(); ++i) rest += name[i];
+      const std::string value = "=" + item->GetValueText();
+      while (!rest.empty() && dc.TextWidth(rest + value) > width) rest.pop_back();
+      lines.assign(name.begin(), name.begin() + static_cast<std::ptrdiff_t>(keep));
+      lines.push_back(rest + value);
+    }
     for (size_t i = 0; i < lines.size(); ++i) {
-      const int y = top + static_cast<int>(i) * lc.unit;
-      dc.Text({r.left, y, r.right, y + lc.unit}, lines[i], align, kBlack);
+      const int y = r.top + static_cast<int>(i) * lc.unit;
+      dc.Text({r.left, y, r.right, std::min(y + lc.unit, r.bottom)}, lines[i], align, kBlack);
     }
     return pen;
   }
@@ -641,7 +670,8 @@ void DrawContact(Contact& c, const LayoutContext& lc, int x, int y) {
     dc.Fill(c.commentRect, kCommentBack);
     DrawWrappedText(dc, c.commentRect, LDDisplayComment(c.Operand(), c.Comment(), lc.host), u, kGreen);
   }
-  DrawOperandText(lc, c.body, c.Operand(), c.monitor, c.IsNegated(), Align::kCentre);
+  // "NOP" is a contact's own word for no operand: not a symbol to mark as unknown.
+  DrawOperandText(lc, c.body, c.Operand(), c.monitor, c.IsNegated(), Align::kCentre, c.Operand() != "NOP");
   const int row = y + (r + 1) * u;
   const int leftBar = cell.left + 2 * u, rightBar = cell.right - 2 * u;
   // Online the wire into the contact has the incoming power, the wire out what passes.

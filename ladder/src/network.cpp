@@ -190,6 +190,7 @@ bool NetworkList::Read(Stream& stream, const Host& host, std::string* error) {
     if (!net->Read(ctx)) return fail();
     if (i < kMaxNetworks) Add(net);  // refused beyond the capacity; the rest are dropped
   }
+  refitted_ = refitted_ || ctx.refitted;
   zoom_ = 100;
   if (ctx.version >= 82) {
     int32_t zoom = 0;

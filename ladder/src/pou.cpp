@@ -95,8 +95,9 @@ WatchItem::WatchItem(const WatchItem& o)
 std::unique_ptr<WatchItem> LDCreateWatchItem(std::unique_ptr<DataType> type,
                                              std::string_view operand) {
   auto item = std::make_unique<WatchItem>(std::move(type), operand);
-  // K and a signed number is a constant; a symbol that starts with K ("KESSEL") is read.
-  if (operand.size() > 1 && operand[0] == 'K') {
+  // K and a signed number is a constant, and so is the internal form of any constant ("@" and
+  // the number); a symbol that starts with K ("KESSEL") is read.
+  if (operand.size() > 1 && (operand[0] == 'K' || operand[0] == '@')) {
     std::string_view rest = operand.substr(1);
     if (rest[0] == '+') rest.remove_prefix(1);
     int32_t v = 0;

@@ -313,6 +313,18 @@ bool HitAssign(const Assign& a, const LayoutContext& lc, int x, int y, Hit& hit)
 namespace {
 bool IsArrowCoil(const Coil& c) { return c.HasFlags(Coil::kJump | Coil::kReturn); }
 
+std::string_view ArrowLabel(const Coil& c) {
+  return c.HasFlags(Coil::kReturn) ? std::string_view("Return") : std::string_view(c.Operand());
+}
+
+// How far right of the coil bus a jump's or a return's label reaches: the lead of one unit
+// (and the negation's circle), the arrowheads and the text.
+int ArrowCoilReach(const Coil& c, const Painter& dc, int u) {
+  const int h = u / 2;
+  const bool isReturn = c.HasFlags(Coil::kReturn);
+  return u + (c.IsNegated() ? h : 0) + (isReturn ? 2 * h : 0) + h + std::max(dc.TextWidth(ArrowLabel(c)), u);
+}
+
 // With line breaks the input tree has the line less the rails' margins and the coils.
 LayoutContext TreeContext(const Rung& rung, const LayoutContext& lc) {
   return WithLimit(lc, lc.networkBreaks
@@ -327,6 +339,12 @@ int RungWidth(Rung& rung, const LayoutContext& lc) {
   for (size_t i = 0; i < rung.coils.Size(); ++i) {
     const Coil* coil = rung.coils.At(i);
     if (!coil) continue;
+    if (IsArrowCoil(*coil)) {
+      // The label with its arrows ends half a unit before the right rail.
+      const int over = ArrowCoilReach(*coil, lc.dc, u) + u / 2 - step;
+      if (over > c) c = step > 0 ? step * ((over + step - 1) / step) : over;
+      continue;
+    }
     const int tw = lc.dc.TextWidth(coil->Operand());
     if (tw > c) c = step > 0 ? step * (tw / step) : tw;
   }
@@ -405,7 +423,7 @@ void DrawRung(Rung& rung, const LayoutContext& lc, int x, int top) {
     if (IsArrowCoil(*coil)) {
       // The label cell moves one unit right and down to the connection row.
       const bool isReturn = coil->HasFlags(Coil::kReturn);
-      const std::string_view label = isReturn ? std::string_view("Return") : coil->Operand();
+      const std::string_view label = ArrowLabel(*coil);
       const int left = bus + u;
       int arrowX = left;
       if (coil->IsNegated()) {

@@ -92,6 +92,37 @@ TEST(Document, SaveWritesBothFilesAndABackup) {
   EXPECT_FALSE(again.IsModified());
 }
 
+// Comments with comment brackets are saved, reopened and saved again as typed: in the ladder
+// file and after the quote of the letter-code text, which the compiler skips.
+TEST(Document, CommentsKeepTheirBracketsThroughSaveAndReopen) {
+  TempDir dir("ladder_doc_comment_");
+  const std::string kop = dir / "PROG.KOP";
+  LadderDocument doc;
+  auto& rung = static_cast<Rung&>(*doc.Working().GetAt(0)->root);
+  auto contact = std::make_unique<Contact>("START");
+  contact->SetComment("Lamp test (* open");
+  rung.input = std::move(contact);
+  rung.coils.Add("LAMP").SetComment("closed *)");
+  doc.SetModified(true);
+  std::string error;
+  for (int round = 0; round < 2; ++round) {
+    ASSERT_TRUE(doc.Save(kop, &error)) << error;
+    EXPECT_EQ(Slurp(dir / "PROG.OUT"),
+              "\r\n\"\"*** 0001 ***\r\nw :START; \"Lamp test (* open\r\nq :LAMP; \"closed *)\r\n")
+        << round;
+    ASSERT_TRUE(doc.Open(kop, &error)) << error;
+    const auto& back = static_cast<const Rung&>(*doc.Working().GetAt(0)->root);
+    ASSERT_TRUE(back.input && back.input->IsContact());
+    const auto& c = static_cast<const Contact&>(*back.input);
+    EXPECT_EQ(c.Operand(), "START") << round;
+    EXPECT_EQ(c.Comment(), "Lamp test (* open") << round;
+    EXPECT_EQ(back.coils.At(0)->Operand(), "LAMP") << round;
+    EXPECT_EQ(back.coils.At(0)->GetComment(), "closed *)") << round;
+    EXPECT_NE(Slurp(kop).find("(*Lamp test (* open*):START;"), std::string::npos) << "as typed in the file";
+    doc.SetModified(true);
+  }
+}
+
 TEST(Document, AFailedSaveKeepsTheEditsAndSaysSo) {
   TempDir dir("ladder_doc_fail_");
   // A folder where the ladder file should go: the file cannot replace it.

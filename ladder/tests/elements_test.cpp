@@ -131,10 +131,11 @@ TEST_F(Elements, BoxesTakePinsAndOutputsFromTheirDescriptions) {
       {"Counter", true, 1, {nullptr}, 0, {}, "C3",
        "05 02 5a 33 40 08 40 43 4f 55 4e 54 45 52 00 00 00 00 00 00 00",
        "sZ3\r\n\r\n"},
-      // A module call fitted to its description file: FU32-FU35 in, FO32-FO34 out.
+      // A module call fitted to its description file: FU32-FU35 in, FO32-FO34 out, which the
+      // reserved word after the records keeps (0x1070F) for a later open to fit by.
       {"CMP5", false, 4, {"FW1", "", "FW3", "I1.0"}, 2, {"FW7", ""}, nullptr,
        "05 05 3a 3f 3f 3f 3b 01 03 4d 57 31 01 00 01 03 4d 57 33 41 04 45 31 2e 30 02 63 35 "
-       "02 00 00 03 4d 57 37 00 00 00 00 00 00 00",
+       "02 00 00 03 4d 57 37 00 00 0f 07 01 00 00",
        "c5\r\nmMW1\r\nmO33\r\nmMW3\r\nmE1.0\r\nl(O33 qMW7)\r\n"},
       // A module without a readable description file gets the seven inputs and outputs.
       {"CMP6", false, 7, {"V1"}, 6, {}, nullptr, nullptr, "c6\r\nm@1\r\nm:???;\r\nm:???;\r\nm:???;\r\n"
@@ -215,40 +216,57 @@ TEST(StoredForms, EmptyOperandsStayEmptyAndOldFilesStillRead) {
   EXPECT_EQ(read.Text(), "");
 }
 
-TEST(StoredForms, CommentsThatNestAreKeptAndLoneDelimitersDefused) {
+TEST(StoredForms, CommentsAreStoredAndReadBackAsTyped) {
   editors::SetDisplayNotation(editors::kEnglish);
   struct Case {
     const char* comment;
+    const char* operand;
     const char* stored;
-    const char* readBack;
   };
   const Case cases[] = {
-      {"a (*b*) c", "(*a (*b*) c*):X;", "a (*b*) c"},
-      {"(*x*)(*y (*z*)*)", "(*(*x*)(*y (*z*)*)*):X;", "(*x*)(*y (*z*)*)"},
-      {"a *) b", "(*a * ) b*):X;", "a * ) b"},
-      {"a (* b", "(*a ( * b*):X;", "a ( * b"},
-      {"(*x*) *)", "(*(*x*) * )*):X;", "(*x*) * )"},
-      {"a (*b", "(*a ( *b*):X;", "a ( *b"},
-      {"ends in (", "(*ends in *):X;", "ends in "},
+      {"a (*b*) c", "X", "(*a (*b*) c*):X;"},
+      {"(*x*)(*y (*z*)*)", "X", "(*(*x*)(*y (*z*)*)*):X;"},
+      {"Lamp test (* open", "X", "(*Lamp test (* open*):X;"},
+      {"a *) b", "X", "(*a *) b*):X;"},
+      {"(*x*) *)", "X", "(*(*x*) *)*):X;"},
+      {"ends in (", "X", "(*ends in (*):X;"},
+      {"ends in *", "X", "(*ends in **):X;"},
+      {")", "X", "(*)*):X;"},
+      {"x*):S;", "T", "(*x*):S;*):T;"},
+      {"before A1.0*)", "O1.0", "(*before A1.0*)*)A1.0"},
+      {"to nothing *)", "", "(*to nothing *)*)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.comment);
-    const std::string stored = CommentedOperandToStored(c.comment, "X", DefaultHost());
+    const std::string stored = CommentedOperandToStored(c.comment, c.operand, DefaultHost());
     EXPECT_EQ(stored, c.stored);
     std::string comment, operand;
     CommentedOperandFromStored(stored, comment, operand, DefaultHost());
-    EXPECT_EQ(comment, c.readBack);
-    EXPECT_EQ(operand, "X");
+    EXPECT_EQ(comment, c.comment);
+    EXPECT_EQ(operand, c.operand);
   }
-  // A long nested comment is cut to fit and balanced again.
+  // What former versions wrote reads as it stands; a text that is no comment is the operand.
+  const struct {
+    const char* stored;
+    const char* comment;
+    const char* operand;
+  } read[] = {{"(*a ( * b*):X;", "a ( * b", "X"}, {"(*open:X;", "", "(*open:X;"}, {":X;", "", "X"}};
+  for (const auto& r : read) {
+    std::string comment, operand;
+    CommentedOperandFromStored(r.stored, comment, operand, DefaultHost());
+    EXPECT_EQ(comment, r.comment) << r.stored;
+    EXPECT_EQ(operand, r.operand) << r.stored;
+  }
+  // A long comment is cut to fit; the operand stays whole.
   std::string longComment(200, 'x');
   longComment += "(*" + std::string(100, 'y') + "*)";
   const std::string stored = CommentedOperandToStored(longComment, "X", DefaultHost());
-  EXPECT_LE(stored.size(), 255u);
+  EXPECT_EQ(stored.size(), 255u);
   std::string comment, operand;
   CommentedOperandFromStored(stored, comment, operand, DefaultHost());
   EXPECT_EQ(operand, "X");
-  EXPECT_EQ(comment.substr(0, 200), std::string(200, 'x'));
+  EXPECT_EQ(comment, longComment.substr(0, comment.size()));
+  EXPECT_EQ(comment.size(), 255u - 4 - 3);
 }
 
 namespace {
@@ -330,6 +348,14 @@ TEST_F(Elements, InvalidOperandsAreDrawnRed) {
     DrawContact(contact, lc, 200, 0);
     const std::string colour = c.valid ? "000000" : "0000FF";
     EXPECT_TRUE(Drew(dc, colour + " \"" + c.text + "\"")) << dc.Calls().front();
+  }
+  // A contact's NOP is no operand and no unknown symbol either; "nop" is a symbol.
+  for (const char* nop : {"NOP", "nop"}) {
+    EXPECT_FALSE(host.IsValidOperand(nop));
+    Contact contact(nop);
+    dc.Clear();
+    DrawContact(contact, lc, 200, 0);
+    EXPECT_TRUE(Drew(dc, std::string(nop) == "NOP" ? "000000 \"NOP\"" : "0000FF \"nop\"")) << nop;
   }
   // Without a host (the print preview of a file alone) nothing is judged.
   lc.host = nullptr;

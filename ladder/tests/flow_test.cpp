@@ -4,6 +4,7 @@
 
 #include "ladder/commands.h"
 #include "ladder/flow.h"
+#include "editors/operand.h"
 
 using namespace ladder;
 
@@ -175,6 +176,38 @@ TEST(Flow, CompareBoxesPassPowerWhileTheirComparisonHolds) {
   }
   Box add("+");
   EXPECT_EQ(ElementFlow(&add, Pen::kFlow), Pen::kNormal) << "an instruction box passes no power";
+}
+
+TEST(Flow, ACompareWithAConstantPassesPowerInBothNotations) {
+  // FW10 >= 100 with FW10 = 200: the constant's value is known at once in either notation.
+  struct Case {
+    int notation;
+    const char* constant;
+  };
+  const Case cases[] = {{editors::kEnglish, "V100"}, {editors::kGerman, "K100"}};
+  const int before = editors::DisplayNotation();
+  for (const Case& c : cases) {
+    editors::SetDisplayNotation(c.notation);
+    Box box(">=");
+    box.Pins().push_back(nullptr);
+    box.Pins().push_back(std::make_unique<Operand>("FW10"));
+    box.Pins().push_back(std::make_unique<Operand>(c.constant));
+    WatchList list;
+    box.RegisterMonitor(list, DefaultHost());
+    ASSERT_NE(box.monitors[2], nullptr) << c.constant;
+    EXPECT_TRUE(box.monitors[2]->HasFlag(WatchItem::kConstant)) << c.constant;
+    const WatchItem* pinItem = static_cast<const Operand&>(*box.Pins()[2]).monitor;
+    ASSERT_NE(pinItem, nullptr);
+    EXPECT_TRUE(pinItem->HasFlag(WatchItem::kConstant)) << c.constant << ": the pin's own item";
+    EXPECT_EQ(ElementFlow(&box, Pen::kFlow), Pen::kUnknown) << c.constant << ": FW10 not read yet";
+    const uint8_t fw10[2] = {200, 0};
+    box.monitors[1]->SetValue(fw10, true);
+    EXPECT_EQ(ElementFlow(&box, Pen::kFlow), Pen::kFlow) << c.constant;
+    const uint8_t low[2] = {50, 0};
+    box.monitors[1]->SetValue(low, true);
+    EXPECT_EQ(ElementFlow(&box, Pen::kFlow), Pen::kNormal) << c.constant;
+  }
+  editors::SetDisplayNotation(before);
 }
 
 TEST(Flow, InsertMarks) {

@@ -707,6 +707,31 @@ TEST(Layout, JumpAndReturnCoilsShowArrowsNotBrackets) {
   }
 }
 
+// A jump's label of up to nine characters and the return's text with its arrows end left of
+// the right rail, negated or not, at every zoom.
+TEST(Layout, JumpLabelsAndTheReturnStayLeftOfTheRail) {
+  RecordingPainter dc;
+  for (const Zoom& z : kZooms) {
+    const int u = z.unit, h = u / 2;
+    LayoutContext lc{dc, u, 1, false, 1, 37, 600};
+    for (const char* label : {"L", "LOOP", "NINECHARS", "Return"})
+      for (bool negated : {false, true}) {
+        SCOPED_TRACE(std::string(label) + (negated ? " negated" : "") + " at " + std::to_string(z.zoom));
+        const bool isReturn = std::string(label) == "Return";
+        Rung rung;
+        Coil& coil = rung.coils.Add(isReturn ? "" : label);
+        coil.SetFlags(isReturn ? Coil::kReturn : Coil::kJump, true);
+        coil.SetNegated(negated);
+        const int x = 37 + 1 + RungWidth(rung, lc);
+        DrawRung(rung, lc, x, 0);
+        const int end = coil.rect.right + (isReturn ? h : 0);  // the return's second arrowhead
+        EXPECT_EQ(coil.rect.right - coil.rect.left, std::max(dc.TextWidth(label), u));
+        EXPECT_LE(end, x - h / 2) << "its end " << end << ", the rail at " << x;
+        EXPECT_GT(coil.rect.left, x - 5 * u - rung.coilColumn) << "right of the coil bus";
+      }
+  }
+}
+
 TEST(Layout, AssignmentSizesAndHits) {
   RecordingPainter dc;
   for (const Zoom& z : kZooms) {

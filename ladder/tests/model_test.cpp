@@ -1,6 +1,8 @@
 // Element records, coils, stored notation and the letter-code text of single elements.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "editors/operand.h"
 #include "ladder/iec.h"
 #include "ladder/network.h"
@@ -88,7 +90,7 @@ TEST_F(English, CoilsAndCoilLists) {
   EXPECT_EQ(back.GetComment(), "note");
   EXPECT_TRUE(back.IsSetReset());
 
-  // Delimiters inside a comment cannot end it early: the operand survives.
+  // Delimiters inside a comment cannot end it early: the operand survives, the comment as typed.
   Coil tricky("LAMP");
   tricky.SetComment("a *) b (* c");
   MemoryStream mt;
@@ -99,7 +101,7 @@ TEST_F(English, CoilsAndCoilLists) {
   Coil trickyBack;
   ASSERT_TRUE(trickyBack.Read(rt));
   EXPECT_EQ(trickyBack.Operand(), "LAMP");
-  EXPECT_EQ(trickyBack.GetComment(), "a * ) b ( * c");
+  EXPECT_EQ(trickyBack.GetComment(), "a *) b (* c");
 
   Coil plain("X");
   MemoryStream m2;
@@ -222,6 +224,36 @@ TEST_F(English, LetterCodeOfRungsContactsAndPins) {
     auto r = std::make_unique<Rung>();
     r->input = std::make_unique<Contact>("NOP");
     EXPECT_EQ(RungText(std::move(r)), "wa\r\n");
+  }
+  {
+    // A NOP in a branch drops out of its AND or OR, as the compiler takes no "ua" or "oa"; a
+    // group of nothing but NOPs is a NOP itself.
+    struct Case {
+      const char* what;
+      std::function<ElementPtr()> tree;
+      const char* text;
+    };
+    auto c = [](const char* op) { return ElementPtr(std::make_unique<Contact>(op)); };
+    auto group = [](ElementPtr g, ElementPtr a, ElementPtr b) {
+      auto& kids = static_cast<Group&>(*g).children;
+      kids.push_back(std::move(a));
+      kids.push_back(std::move(b));
+      return g;
+    };
+    auto serial = [&](ElementPtr a, ElementPtr b) { return group(std::make_unique<Serial>(), std::move(a), std::move(b)); };
+    auto parallel = [&](ElementPtr a, ElementPtr b) { return group(std::make_unique<Parallel>(), std::move(a), std::move(b)); };
+    const Case cases[] = {
+        {"parallel", [&] { return parallel(c("A"), c("NOP")); }, "w( :A;\r\n)\r\n"},
+        {"series, first", [&] { return serial(c("NOP"), c("B")); }, "w( :B;\r\n)\r\n"},
+        {"nested", [&] { return serial(c("A"), parallel(c("NOP"), c("NOP"))); }, "w( :A;\r\n)\r\n"},
+        {"only NOPs", [&] { return parallel(c("NOP"), serial(c("NOP"), c("NOP"))); }, "wa\r\n"},
+        {"nop is an operand", [&] { return parallel(c("A"), c("nop")); }, "w( :A;\r\no :nop;\r\n)\r\n"},
+    };
+    for (const Case& k : cases) {
+      auto r = std::make_unique<Rung>();
+      r->input = k.tree();
+      EXPECT_EQ(RungText(std::move(r)), k.text) << k.what;
+    }
   }
   {
     // Set, reset, increment, decrement and negated plain coils.

@@ -194,15 +194,22 @@ TEST(OnlineDrawing, AWideMonitoredTextKeepsRightOfTheRail) {
       PenPainter::Text(r, text, align, colour);
       placed.push_back({std::string(text), r.left + (align == Align::kLeft ? 0
                                                     : align == Align::kCentre ? (r.right - r.left - TextWidth(text)) / 2
-                                                                              : r.right - r.left - TextWidth(text))});
+                                                                              : r.right - r.left - TextWidth(text)),
+                        r.top});
     }
-    std::vector<std::pair<std::string, int>> placed;  // each text and its left edge
+    struct Item {
+      std::string text;
+      int left, top;  // the text's left edge, its line's top
+    };
+    std::vector<Item> placed;
   };
   for (bool comments : {false, true})
   for (const char* operand : {"StartButton", "E2"}) {
+    SCOPED_TRACE(std::string(operand) + (comments ? " with comments" : ""));
     Items items;
     Rung rung;
     rung.input = items.Make(operand, 0);
+    static_cast<Contact&>(*rung.input).SetComment("Start of the line");
     rung.coils.Add("A2.0").monitor = items.Watch("A2.0", 0);
     Placed dc;
     PenStack pens;
@@ -211,19 +218,40 @@ TEST(OnlineDrawing, AWideMonitoredTextKeepsRightOfTheRail) {
     DrawRung(rung, lc, 41 + RungWidth(rung, lc), 0);
     const std::string shown = std::string(operand) + "=OFF";
     const auto& c = static_cast<const Contact&>(*rung.input);
-    // With comments a text too wide wraps into lines; they join into the whole text.
+    const bool fits = dc.TextWidth(shown) <= c.body.right - c.body.left;
+    // The lines drawn in the operand's field.
+    std::vector<Placed::Item> lines;
+    for (const auto& p : dc.placed)
+      if (p.top >= c.body.top && p.top < c.body.bottom && p.left >= c.body.left - 1 && p.left < c.body.right &&
+          !p.text.empty())
+        lines.push_back(p);
+    ASSERT_FALSE(lines.empty());
     std::string joined;
-    for (const auto& [text, left] : dc.placed) {
-      if (joined.empty() ? text.rfind(operand, 0) != 0 : joined.size() >= shown.size()) continue;
-      joined += text;
-      if (!joined.empty() && joined.back() == ' ') joined.pop_back();
-      EXPECT_GE(left, c.body.left) << text;
-      EXPECT_GT(left, 40 + kUnit) << text << ": right of the left rail";
-      if (dc.TextWidth(shown) <= c.body.right - c.body.left) {
-        EXPECT_EQ(left, c.body.left + (c.body.right - c.body.left - dc.TextWidth(shown)) / 2) << "centred";
+    for (const auto& p : lines) {
+      joined += p.text;
+      if (joined.back() == ' ') joined.pop_back();
+      EXPECT_GE(p.left, c.body.left) << p.text;
+      EXPECT_GT(p.left, 40 + kUnit) << p.text << ": right of the left rail";
+      if (fits) {
+        EXPECT_EQ(p.left, c.body.left + (c.body.right - c.body.left - dc.TextWidth(shown)) / 2) << "centred";
       }
     }
-    EXPECT_EQ(joined, shown) << (comments ? "wrapped" : "one line");
+    if (fits || !comments) {
+      EXPECT_EQ(joined, shown) << "one line";
+    } else {
+      // One row: as much of the operand as fits, and the value.
+      ASSERT_GT(joined.size(), 4u);
+      EXPECT_EQ(joined.substr(joined.size() - 4), "=OFF") << joined;
+      EXPECT_EQ(shown.rfind(joined.substr(0, joined.size() - 4), 0), 0u) << joined;
+      EXPECT_LE(dc.TextWidth(joined), c.body.right - c.body.left) << joined;
+    }
+    // Nothing of the value is drawn over the comment's rows.
+    if (comments) {
+      for (const auto& p : dc.placed)
+        if (p.top < c.body.top) {
+          EXPECT_EQ(shown.find(p.text), std::string::npos) << p.text << " over the comment";
+        }
+    }
   }
 }
 
@@ -271,4 +299,44 @@ TEST(OnlineDrawing, TextsKeepToTheirFieldsAndBoxTargetsShowTheirValues) {
   EXPECT_TRUE(shownText("MW20=42")) << "the call's record";
   for (const auto& p : dc.placed) EXPECT_TRUE(p.text.empty() || p.text.front() != '=') << "a bare value mark: " << p.text;
   EXPECT_FALSE(dc.Filled(0x7F7F7F)) << "every item here has a value: no state block of an unknown one";
+}
+
+// Online, a click selects the monitor item of what it hits: a contact's, a coil's, a box pin's,
+// an assignment target's and a function block's output record's; a box's frame has none.
+TEST(OnlineDrawing, EveryMonitoredFieldGivesItsItemToAClick) {
+  laddertest::OnlineBoxRung online;
+  Rung& rung = online.rung;
+  auto& plus = static_cast<Box&>(*static_cast<Assign&>(*rung.further[0]).inner);
+  auto& call = static_cast<Box&>(*rung.further[1]);
+  auto& pin = static_cast<Operand&>(*plus.Pins()[1]);
+  pin.monitor = online.Watch("MW1", 3, 5, "5");
+  auto& callPin = static_cast<Operand&>(*call.Pins()[0]);
+  callPin.monitor = online.Watch("MW3", 3, 9, "9");
+  PenPainter dc;
+  PenStack pens;
+  LayoutContext lc{dc, kUnit, 1, false, 1, 40, 600};
+  lc.flow = &pens;
+  DrawRung(rung, lc, 41 + RungWidth(rung, lc), 0);
+  auto centre = [](const Rect& r) { return Point{(r.left + r.right) / 2, (r.top + r.bottom) / 2}; };
+  struct Case {
+    const char* what;
+    Rect at;
+    const WatchItem* item;
+  };
+  const Case cases[] = {
+      {"contact", online.ContactAt(0).body, online.ContactAt(0).monitor},
+      {"coil", rung.coils.At(0)->rect, rung.coils.At(0)->monitor},
+      {"box pin", pin.rect, pin.monitor},
+      {"module call's pin", callPin.rect, callPin.monitor},
+      {"assignment target", online.Target().rect, online.Target().monitor},
+      {"output record", call.Outputs().At(0)->rect, call.Outputs().At(0)->monitor},
+      {"box frame", plus.body, nullptr},
+  };
+  for (const Case& c : cases) {
+    const Point p = centre(c.at);
+    Hit hit;
+    ASSERT_TRUE(HitRung(rung, lc, p.x, p.y, hit)) << c.what;
+    EXPECT_EQ(WatchItemOf(hit), c.item) << c.what;
+  }
+  EXPECT_EQ(WatchItemOf(Hit{}), nullptr);
 }

@@ -8,6 +8,7 @@
 #include <map>
 
 #include "editors/operand.h"
+#include "ladder/document.h"
 #include "ladder/network.h"
 #include "ladder/pou_list.h"
 
@@ -198,4 +199,56 @@ TEST_F(Descriptions, PinsFollowTheirParametersWhenTheModuleChanges) {
   fresh.Pins().push_back(std::make_unique<Operand>("FW7"));
   fresh.ApplyText("CMP5", host);
   EXPECT_EQ(PinTexts(fresh), (std::vector<std::string>{"FW7", "???", "???"}));
+}
+
+// Closed while the module's parameters change, the program opens with each pin and record at
+// the parameter it was typed for, and as changed; unchanged parameters open as saved.
+TEST_F(Descriptions, PinsFollowTheirParametersWhenTheModuleChangedWhileTheProgramWasClosed) {
+  const std::string kop = (dir / "P1.KOP").string();
+  const std::string mfu = Mfu("m7.MFU", "[MODULE]\nFU32_GB=A\nFU33_GB=B\nFU34_GB=C\nFU35_GB=D\nFO32_GB=Done\nFO33_GB=Fault\n");
+  {
+    ProjectHost host;
+    host.modules["CMP7"] = {mfu, ""};
+    LadderDocument doc(host);
+    auto& rung = static_cast<Rung&>(*doc.Working().GetAt(0)->root);
+    auto box = std::make_unique<Box>();
+    box->ApplyText("CMP7", host);
+    ASSERT_EQ(box->Pins().size(), 4u);
+    const char* typed[] = {"FW1", "V5", "FW3", "FW4"};
+    for (size_t i = 0; i < 4; ++i) box->Pins()[i] = std::make_unique<Operand>(typed[i]);
+    box->Outputs().At(0)->SetOperand("FW21");
+    box->SetStandalone(true);
+    rung.further.push_back(std::move(box));
+    doc.SetModified(true);
+    std::string why;
+    ASSERT_TRUE(doc.Save(kop, &why)) << why;
+  }
+  auto open = [&](std::vector<std::string>& pins, std::vector<std::string>& records) {
+    ProjectHost host;
+    host.modules["CMP7"] = {mfu, ""};
+    LadderDocument doc(host);
+    std::string why;
+    EXPECT_TRUE(doc.Open(kop, &why)) << why;
+    const auto& rung = static_cast<const Rung&>(*doc.Working().GetAt(0)->root);
+    const auto& box = static_cast<const Box&>(*rung.further.at(0));
+    pins = PinTexts(box);
+    records = RecordTexts(box);
+    return doc.IsModified();
+  };
+  std::vector<std::string> pins, records;
+  EXPECT_FALSE(open(pins, records)) << "the same parameters: nothing to fit";
+  EXPECT_EQ(pins, (std::vector<std::string>{"FW1", "V5", "FW3", "FW4"}));
+  EXPECT_EQ(records, (std::vector<std::string>{"FW21"}));
+
+  // FU33 goes, FU36 comes, and a new output FO34.
+  Mfu("m7.MFU", "[MODULE]\nFU32_GB=A\nFU34_GB=C\nFU35_GB=D\nFU36_GB=E\nFO32_GB=Done\nFO33_GB=Fault\nFO34_GB=New\n");
+  EXPECT_TRUE(open(pins, records)) << "fitted again: the program is changed";
+  EXPECT_EQ(pins, (std::vector<std::string>{"FW1", "FW3", "FW4", "???"}));
+  EXPECT_EQ(records, (std::vector<std::string>{"FW21", ""}));
+
+  // Without its description file the module's boxes keep their pins by position.
+  fs::remove(mfu);
+  EXPECT_FALSE(open(pins, records));
+  EXPECT_EQ(pins.size(), 7u);
+  EXPECT_EQ(pins[1], "V5");
 }

@@ -65,13 +65,15 @@ TEST(WatchItems, ConstantsValuesAndTheVisibleRange) {
   k->SetValue(other, true);
   EXPECT_EQ((*k->GetValue(nullptr, nullptr))[0], 5);
 
-  // Only K and a signed number is a constant: symbols that start with K are read.
+  // Only K (or the internal "@") and a signed number is a constant: symbols that start with K
+  // are read, and so is an address reference ("@" and an operand).
   const struct {
     const char* operand;
     bool constant;
     int value;
   } kinds[] = {{"K-7", true, -7}, {"K+3", true, 3}, {"KESSEL", false, 0}, {"K", false, 0},
-               {"K12X", false, 0}, {"K--1", false, 0}};
+               {"K12X", false, 0}, {"K--1", false, 0}, {"@100", true, 100}, {"@-2", true, -2},
+               {"@FW10", false, 0}, {"@", false, 0}};
   for (const auto& c : kinds) {
     auto item = LDCreateWatchItem(LDCreateType(3), c.operand);
     EXPECT_EQ((item->Flags() & WatchItem::kConstant) != 0, c.constant) << c.operand;

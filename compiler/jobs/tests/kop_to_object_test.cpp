@@ -154,6 +154,16 @@ const Program kPrograms[] = {
      "w E0.2 u n M9.2 d s Z4 l @2 q ZV4\nw E0.2 d s M9.2 f r M9.2\nw E0.0 u n M9.0 d l MW1 + @7 q MW1\n"
      "w E0.0 d s M9.0 f r M9.0\nw Z4 d s A0.4 f r A0.4\n",
      {{A0, 0x10}, {MW1, 0}}},
+    {"nop_contacts_in_branches_drop_out",
+     [](ladder::NetworkList& l) {
+       auto nop = [] { return ladder::ElementPtr(std::make_unique<ladder::Contact>("NOP")); };
+       auto a = Rung(Parallel(Contact("E0.0"), nop()), {{kOut, "A0.0"}});
+       auto b = Rung(Series(nop(), Contact("E0.1"), Parallel(nop(), nop())), {{kOut, "A0.1"}});
+       l.Add(a);
+       l.Add(b);
+     },
+     "w E0.0 d s A0.0 f r A0.0\nw E0.1 d s A0.1 f r A0.1\n",
+     {{A0, 0x01}, {A0, 0x02}}},
     {"jump_to_a_labelled_network",
      [](ladder::NetworkList& l) {
        auto a = Rung(Contact("E0.0"), {{kJumpTo, "SKIP"}});

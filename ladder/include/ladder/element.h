@@ -36,6 +36,8 @@ class ReadContext {
   const Host& host() const { return host_; }
   int version = kWriteVersion;
   int depth = 0;
+  // A module call's pins were fitted again to its description, changed since the file was saved.
+  bool refitted = false;
 
   bool U8(uint8_t& v);
   bool I16(int16_t& v);
@@ -87,11 +89,12 @@ class TextSink {
   const Host& host_;
 };
 
-// "(*", the comment, "*)" and the operand in stored notation; the comment is shortened so that
-// the whole text fits the 255 bytes of a short string and the operand is never cut.
+// "(*", the comment as typed, "*)" and the operand in stored notation; the comment is shortened
+// so that the whole text fits the 255 bytes of a short string and the operand is never cut.
 std::string CommentedOperandToStored(std::string_view comment, std::string_view operand,
                                      const Host& host);
-// The inverse: a leading comment token gives the comment, the rest the operand.
+// The inverse: the comment up to the "*)" that leaves a stored operand behind it, whatever
+// delimiters the comment holds; the rest the operand.
 void CommentedOperandFromStored(std::string_view text, std::string& comment,
                                 std::string& operand, const Host& host);
 
@@ -273,6 +276,10 @@ class Box : public Element {
   // Fits the box to its changed description: pins and output records follow their parameters
   // by name (old is the table they were fitted to); new inputs get "???", the others go.
   int UpdateDescription(const VarTable& old, const Host& host);
+  // The parameters of the module description the pins are fitted to, as the ladder file keeps
+  // them in a module call's reserved word: bit 16 set, bits 0-7 the inputs FU32-FU39, bits 8-15
+  // the outputs. 0 for anything but a project module read from its description file.
+  int32_t FittedParameters(const Host& host) const;
   // The POU description of the name, or none.
   const PouDescription* GetPou(const Host& host) const { return host.FindPou(name_); }
   // A function-block box shows and edits its instance above the frame, except when its

@@ -78,6 +78,9 @@ struct Hit {
 };
 
 bool Contains(const Rect& r, int x, int y);
+// The monitor item of a hit online: a contact's, a box pin's or any operand's, a coil's of a
+// rung or of an assignment, a function block's output record's; none for anything else.
+const WatchItem* WatchItemOf(const Hit& hit);
 // Whether the hit's text is an operand, completed against the allocation list when typed: a
 // contact's or coil's operand, an operand pin, an assignment's target, a box's instance or
 // output record. Box names, jump labels and comments are not.

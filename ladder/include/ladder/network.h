@@ -86,6 +86,8 @@ class NetworkList {
   // Appends the networks of a ladder file of any version; false and a message on a fault,
   // the networks read before it kept.
   bool Read(Stream& stream, const Host& host, std::string* error = nullptr);
+  // A read fitted module calls to descriptions that changed since the file was saved.
+  bool Refitted() const { return refitted_; }
   // Version 143 to kop and the letter-code text to out, which fills the line table; false
   // when either stream fails.
   bool Write(Stream& kop, Stream& out, const Host& host);
@@ -97,6 +99,7 @@ class NetworkList {
   UndoableList networks_;
   int32_t zoom_ = 100;
   intptr_t owner_ = -1;
+  bool refitted_ = false;
   std::unique_ptr<std::array<int32_t, kMaxNetworks>> lineTable_;
 };
 

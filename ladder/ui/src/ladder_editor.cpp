@@ -334,6 +334,15 @@ void CLadderView::Reload() {
   viewport()->update();
 }
 
+void CLadderView::ShowNetwork(int index) {
+  if (window_.Count() == 0) return;
+  EndEdit(true);
+  window_.SetViewportHeight(viewport()->height());
+  window_.Select(index, false);
+  SyncScrollBar();
+  viewport()->update();
+}
+
 void CLadderView::SyncScrollBar() {
   // The list may be far taller than a bar's range: the bar runs 0 to 1024 over it.
   scroller_.SetRange(0, std::max(window_.MaxScroll(), window_.ScrollY()));
@@ -638,7 +647,10 @@ void CLadderView::EndEdit(bool take) {
       std::string text = comment ? typed : ladder::NormalizeTypedText(typed, prefix, jumpLabel_);
       // An operand takes the allocation list's form; a new one may be declared on the way.
       bool listChanged = false;
-      if (!jumpLabel_ && ladder::IsOperandField(editor_.SelectedHit()) && ladder::IsStorableOperandText(text)) {
+      // A contact's "NOP" is no operand: nothing to complete or declare.
+      const ladder::Hit& hit = editor_.SelectedHit();
+      const bool nop = text == "NOP" && hit.element && hit.element->IsContact();
+      if (!jumpLabel_ && !nop && ladder::IsOperandField(hit) && ladder::IsStorableOperandText(text)) {
         editors::CAllocList* list = editors::GetAllocList(core::IsProjectOpen() ? &core::GetProject() : nullptr);
         const bool autoAlloc = Host().Settings().GetAutoAllocList() != 0;
         ladder::Completion c = ladder::CompleteOperand(text, host, list, autoAlloc, AskAllocEntry);

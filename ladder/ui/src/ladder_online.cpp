@@ -3,7 +3,6 @@
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QScrollBar>
 #include <QTimer>
 
 #include "wsframe/window_host.h"
@@ -41,16 +40,6 @@ bool IsEditCommand(unsigned id) {
   }
 }
 
-// The monitor item of a hit element: a contact's, or a coil's of a rung.
-const ladder::WatchItem* ItemOf(const ladder::Hit& hit) {
-  if (!hit.element) return nullptr;
-  if (hit.element->IsContact()) return static_cast<const ladder::Contact&>(*hit.element).monitor;
-  if (hit.element->Kind() == ladder::kKindRung && hit.part > 0) {
-    const ladder::Coil* c = static_cast<const ladder::Rung&>(*hit.element).coils.At(static_cast<size_t>(hit.part - 1));
-    return c ? c->monitor : nullptr;
-  }
-  return nullptr;
-}
 void Forget(ladder::NetworkList& list) {
   for (int i = 0; i < list.GetSize(); ++i) ladder::ForgetMonitorItems(list.GetAt(i)->root.get());
 }
@@ -165,7 +154,7 @@ void LadderOnlineMode::SelectAt(const QPoint& p) {
   view_.Measure([&](const ladder::LayoutContext& lc) { found = view_.Window().HitTest(lc, p.x(), p.y(), net, hit); });
   if (found && hit.element) {
     view_.Editor().SelectElement(net, hit);
-    model_->Select(ItemOf(hit));
+    model_->Select(ladder::WatchItemOf(hit));
   } else {
     if (found) view_.Window().Select(net, false);
     view_.Editor().ClearElement();
@@ -201,10 +190,7 @@ void LadderOnlineMode::Goto() {
   if (w.Count() == 0) return;
   panelui::CGotoDlg dlg("Rung", w.Current() + 1, 1, w.Count(), &view_);
   if (dlg.exec() != QDialog::Accepted) return;
-  w.Select(dlg.Number() - 1, false);
-  w.MakeVisible(dlg.Number() - 1);
-  view_.verticalScrollBar()->setValue(w.ScrollY());
-  view_.viewport()->update();
+  view_.ShowNetwork(dlg.Number() - 1);
 }
 
 bool LadderOnlineMode::OnCommand(unsigned id) {

@@ -12,6 +12,7 @@
 #include <QWheelEvent>
 #include <QScrollBar>
 #include <QTest>
+#include <QTimer>
 #include <QFontMetrics>
 #include <algorithm>
 #include <filesystem>
@@ -26,6 +27,7 @@
 #include "ladder/metrics.h"
 #include "ladderui/ladder_editor.h"
 #include "ladderui/ladder_online.h"
+#include "panelui/goto_dialog.h"
 
 namespace wstest {
 namespace {
@@ -833,6 +835,29 @@ TEST_F(LadderHostTest, ReturnCoilModuleBoxesAndRefusedTexts) {
   for (const auto& p : box->Pins()) pins.push_back(p ? static_cast<const Operand&>(*p).Text() : "");
   EXPECT_EQ(pins, (std::vector<std::string>{"FW1", "FW3", "FW4", "???"}));
   EXPECT_TRUE(doc->IsModified());
+  // Saved and closed, the description changed again, reopened: the same fit and the same mark.
+  ASSERT_TRUE(app_->Router().Execute(ws::cmd::kSave));
+  EXPECT_FALSE(doc->IsModified());
+  app_->CloseDocument(doc_);
+  {
+    std::ofstream mfu(core::GetProject().GetModuleMfuPath(*mixer));
+    mfu << "[MODULE]\r\nINFO_GB=Mixer\r\nFU32_GB=Speed\r\nFU33_GB=Time\r\nFU34_GB=Start\r\nFU35_GB=Stop\r\n"
+           "FO32_GB=Run\r\nFO33_GB=Fault\r\nFO34_GB=Count\r\n";
+  }
+  doc_ = app_->OpenDocumentFile(module_->fileName);
+  ASSERT_NE(doc_, nullptr);
+  doc = static_cast<ws::CLadderDoc*>(doc_);
+  view = dynamic_cast<ws::CLadderView*>(doc_->View());
+  ASSERT_NE(view, nullptr);
+  doc_->Frame()->resize(900, 640);
+  Pump();
+  box = static_cast<const Box*>(static_cast<const Assign&>(*rungAt(1)->further.back()).inner.get());
+  pins.clear();
+  for (const auto& p : box->Pins()) pins.push_back(p ? static_cast<const Operand&>(*p).Text() : "");
+  EXPECT_EQ(pins, (std::vector<std::string>{"FW1", "???", "FW3", "FW4"}));
+  EXPECT_TRUE(doc->IsModified());
+  const std::string title = doc_->Frame()->windowTitle().toStdString();
+  EXPECT_NE(title.find('*'), std::string::npos) << title;
   // The module leaves the project: every open ladder program follows.
   auto gone = core::GetProject().RemoveModule(mixer);
   app_->UpdateProjectViews(3, nullptr);
@@ -938,6 +963,30 @@ TEST_F(LadderWindowTest, PageKeysOnlyScroll) {
   QTest::keyClick(view, Qt::Key_PageUp);
   EXPECT_EQ(w.ScrollY(), 0);
   EXPECT_EQ(w.Current(), 0);
+}
+
+// Goto (Ctrl+G) selects the typed network and shows it whole, also far down the list and
+// back up again; the scroll bar follows.
+TEST_F(LadderWindowTest, GotoShowsTheWholeNetwork) {
+  ws::CLadderView* view = OpenActive(900, 300);
+  ASSERT_NE(view, nullptr);
+  auto& w = view->Window();
+  ASSERT_GT(w.MaxScroll(), view->viewport()->height());
+  for (int n : {7, 2, 8, 1}) {
+    QTimer::singleShot(0, view, [n] {
+      auto* d = dynamic_cast<panelui::CGotoDlg*>(QApplication::activeModalWidget());
+      if (!d) return;
+      d->edit->setText(QString::number(n));
+      d->accept();
+    });
+    ASSERT_TRUE(app_->Router().Execute(32868u));
+    Pump();
+    const int i = n - 1;
+    EXPECT_EQ(w.Current(), i) << n;
+    EXPECT_GE(w.Top(i), w.ScrollY()) << n << ": its top in view";
+    EXPECT_LE(w.Top(i + 1), w.ScrollY() + view->viewport()->height()) << n << ": its bottom in view";
+    EXPECT_EQ(view->verticalScrollBar()->value(), view->VerticalScroller().BarPos()) << n;
+  }
 }
 
 // The window draws in a font scaled to the zoom: at 30 % and at 200 % every operand's text

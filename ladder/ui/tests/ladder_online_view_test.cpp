@@ -13,10 +13,13 @@
 #include "wsframe/ids.h"
 #include "ladder/document.h"
 #include "ladder/metrics.h"
+#include "ladder/options.h"
 #include "ladderui/ladder_editor.h"
 #include "ladderui/ladder_frame.h"
 #include <QToolBar>
 #include "ladderui/ladder_online.h"
+#include "editors/operand.h"
+#include "onlinedisplay/modify.h"
 #include "make/make.h"
 #include "online_sim.h"
 #include "sim/controller.h"
@@ -70,7 +73,8 @@ class LadderOnlineViewTest : public WorkspaceTest {
     write(core::GetProject().GetModuleSourcePath(*module));
     ASSERT_EQ(make::MakeProject(0, 0, 0, 0), 1);
     make::WaitForMake();
-    ASSERT_EQ(make::GetMakeErrorCount(), 0);
+    ASSERT_EQ(make::GetMakeErrorCount(), 0) << onlinetest::Read(std::filesystem::path(core::GetProject().GetModuleSourcePath(*module)).replace_extension(".LOG"))
+                                            << onlinetest::Read(std::filesystem::path(core::GetProject().GetModuleSourcePath(*module)).replace_extension(".OUT"));
     const std::string folder = core::GetProject().GetFolder();
     onlinetest::Write(s.drives / "B/PROJECT.RUN", onlinetest::Read(std::filesystem::path(folder) / "Project.RUN"));
     ASSERT_EQ(s.controller->Execute(sim::Transport::Udp, "LPB:\\PROJECT.RUN").text, " ");
@@ -217,6 +221,104 @@ TEST_F(LadderOnlineViewTest, CoilFollowsTheControllerInTheWindow) {
   EXPECT_FALSE(frame->InfoLine()->isVisibleTo(frame)) << "the info line only online";
   EXPECT_GT(labelInk(), 0) << "editing, the empty label shows the placeholder";
   EXPECT_EQ(frame->windowTitle().toStdString().find("[ONLINE"), std::string::npos);
+}
+
+// Dialogs that answer the operand dialog with a set value and remember what they were shown.
+struct WordDialogs : onlinedisplay::ModifyDialogs {
+  std::string shownFor, oldValue;
+  bool Bit(onlinedisplay::BitDialog&) override { return false; }
+  bool Operand(onlinedisplay::OperandDialog& d) override {
+    shownFor = d.operand;
+    oldValue = d.oldValue;
+    d.newValue = "300";
+    return true;
+  }
+  bool Program(onlinedisplay::ProgramDialog&) override { return false; }
+  bool String(onlinedisplay::StringDialog&) override { return false; }
+  bool Timer(onlinedisplay::TimerDialog&) override { return false; }
+  bool TimerWord(onlinedisplay::TimerWordDialog&) override { return false; }
+};
+
+// In the English interface: FW10 >= V100 drives O2.3. With FW10 = 200 in the controller the
+// coil is on and the wire out of the compare box in the flow colour; the box's FW10 pin is
+// selected by a click, has Modify... but no Toggle, and a double click modifies it.
+TEST_F(LadderOnlineViewTest, ACompareBoxPassesPowerAndItsWordPinModifies) {
+  editors::SetDisplayNotation(editors::kEnglish);
+  onlinetest::Sim s(214, ControllerOptions());
+  ASSERT_TRUE(s.started) << s.error;
+  auto program = [](const std::string& path) {
+    NetworkList list;
+    auto rung = std::make_unique<Rung>();
+    auto box = std::make_unique<Box>(">=", true);
+    box->Pins().push_back(nullptr);
+    box->Pins().push_back(std::make_unique<Operand>(Display("MW10")));
+    box->Pins().push_back(std::make_unique<Operand>(Display("@100")));
+    rung->input = std::move(box);
+    rung->coils.Add(Display("A2.3"));
+    auto net = std::make_unique<Network>(std::move(rung), "Level reached");
+    list.Add(net);
+    std::string error;
+    ASSERT_TRUE(SaveLadderFile(list, path, DefaultHost(), &error)) << error;
+  };
+  core::ModuleEntry* module = nullptr;
+  ASSERT_NO_FATAL_FAILURE(RunInController(s, program, &module));
+  auto cmd = [&](const std::string& c) { return s.controller->Execute(sim::Transport::Udp, c).text; };
+  ASSERT_EQ(cmd("MMW10=200"), " ");
+
+  ws::CDocument* doc = app_->OpenDocumentFile(module->fileName);
+  ASSERT_NE(doc, nullptr);
+  auto* view = dynamic_cast<ws::CLadderView*>(doc->View());
+  ASSERT_NE(view, nullptr);
+  doc->Frame()->resize(700, 260);
+  Pump();
+  auto& r = app_->Router();
+  ASSERT_TRUE(r.Execute(ws::cmd::kOnline));
+  ASSERT_TRUE(view->Online().IsOnline()) << (boxes_.texts.empty() ? "" : boxes_.texts.back());
+  auto* ladderDoc = static_cast<ws::CLadderDoc*>(doc);
+  auto& rung = static_cast<Rung&>(*ladderDoc->Core().Working().GetAt(0)->root);
+  const auto& box = static_cast<const Box&>(*rung.input);
+  ASSERT_EQ(static_cast<const Operand&>(*box.Pins()[2]).Text(), "V100");
+  const WatchItem* coil = rung.coils.At(0)->monitor;
+  ASSERT_NE(coil, nullptr);
+  ASSERT_TRUE(PumpUntil([&] {
+    view->viewport()->repaint();
+    return coil->GetValueText() == "ON" && box.monitors[1] && box.monitors[1]->GetValueText() == "200";
+  })) << coil->GetValueText();
+  view->viewport()->repaint();
+
+  // The wire from the box to the coils, on the connection row, in the flow colour.
+  const QColor flow = QColor(Library().colorMonitor & 0xFF, (Library().colorMonitor >> 8) & 0xFF,
+                             (Library().colorMonitor >> 16) & 0xFF);
+  const QImage shot = view->viewport()->grab().toImage();
+  const int u = view->Unit();
+  const int wireY = rung.body.bottom - u / 2 - view->Window().ScrollY();
+  int onWire = 0, along = 0;
+  for (int x = box.body.right + 2; x < rung.body.right - 2 && x < shot.width(); ++x, ++along)
+    for (int y = wireY - 1; y <= wireY + 1; ++y)
+      if (shot.pixelColor(x, y) == flow) {
+        ++onWire;
+        break;
+      }
+  EXPECT_GT(along, 2 * u);
+  EXPECT_EQ(onWire, along) << "the wire out of the compare box carries the power";
+  ASSERT_TRUE(view->grab().toImage().save(
+      QString::fromStdString(std::string(ZVK_ARTIFACT_DIR) + "/ladder-online-compare-en.png")));
+
+  // The word pin: selected by a click, Modify... without Toggle; a double click modifies it.
+  const auto& pin = static_cast<const Operand&>(*box.Pins()[1]);
+  const QPoint at((pin.rect.left + pin.rect.right) / 2, (pin.rect.top + pin.rect.bottom) / 2 - view->Window().ScrollY());
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+  app_->Frame()->Actions().Update();
+  EXPECT_TRUE(r.Query(32866).enabled) << "Modify...";
+  EXPECT_FALSE(r.Query(32867).enabled) << "no Toggle for a word";
+  WordDialogs dialogs;
+  view->Online().SetDialogs(&dialogs);
+  QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
+  EXPECT_EQ(dialogs.shownFor, "FW10");
+  EXPECT_EQ(dialogs.oldValue, "200");
+  ASSERT_TRUE(PumpUntil([&] { return cmd("DMW10") == "=300"; })) << cmd("DMW10");
+  view->Online().SetDialogs(nullptr);
+  ASSERT_TRUE(r.Execute(ws::cmd::kEditor));
 }
 
 // A rung that ends in a return: made, downloaded and run in the controller, the networks

@@ -78,6 +78,9 @@ class CLadderView : public QAbstractScrollArea,
   void OnFindReplace(const FindReplaceRequest& request) override;
   // Measures the networks again, after the document changed.
   void Reload();
+  // Selects network index (0-based) and scrolls it wholly into view (its top when it is
+  // taller than the window), the bar following.
+  void ShowNetwork(int index);
   int Unit() const { return unit_; }
   // The font the window draws and edits in: the editor font scaled to the zoom.
   const QFont& ZoomFont() const { return font_; }
