@@ -284,6 +284,83 @@ PY)");
   EXPECT_EQ(left, "");
 }
 
+// The tests' launcher with what a login may bring: TMPDIR unset, under /tmp (libpam-tmpdir's
+// /tmp/user/UID) or elsewhere, HOME and XDG_RUNTIME_DIR under /tmp, and a build folder under /tmp
+// that holds the program, its data and the working folder. Through both of its ways in: as root,
+// and as a user (an `id` stand-in sends it down the user namespace's way; where this test runs as
+// the machine's root, a user who is not root runs it too). The program is a probe that says what
+// it finds; what else lies in /tmp stays out of its sight.
+TEST(TestLauncher, KeepsTheBuildAndMakesTheTestsFoldersInItsOwnTmp) {
+  std::string map;
+  Shell("head -n 1 /proc/self/uid_map", &map);
+  const bool machineRoot = map.find(" 0 4294967295") != std::string::npos && ::getuid() == 0;
+  Scratch build;  // the build folder, under this test's own /tmp
+  Scratch outer;  // a neighbour in /tmp the probe must not see
+  std::string elsewhere = "/var/tmp/zvklauncher.XXXXXX";
+  ASSERT_NE(::mkdtemp(elsewhere.data()), nullptr);
+  struct Cleanup {
+    std::string dir;
+    ~Cleanup() {
+      std::error_code ec;
+      fs::remove_all(dir, ec);
+    }
+  } cleanup{elsewhere};
+  ASSERT_EQ(build.dir.string().rfind("/tmp/", 0), 0u) << build.dir;
+  for (const fs::path& d : {build.dir, fs::path(elsewhere)})
+    fs::permissions(d, fs::perms::all, fs::perm_options::add);
+  std::ofstream(outer.dir / "neighbour") << "x";
+  std::ofstream(build.dir / "data.txt") << "data";
+  fs::create_directories(build.dir / "sub");
+  const fs::path stand = build.dir / "standin";
+  Script(stand / "id", "[ \"$1\" = -u ] && echo 1000 || /usr/bin/id \"$@\"");
+  Script(build.dir / "bin/probe", R"SH(echo "pwd=$(pwd)"
+cat )SH" + Quote((build.dir / "data.txt").string()) + R"SH( >/dev/null 2>&1 && echo data=ok
+f=$(mktemp) && echo tmp=$(dirname "$f")
+[ -d "$HOME" ] && echo home=ok
+[ -d "$XDG_RUNTIME_DIR" ] && echo xdg=$(stat -c %a "$XDG_RUNTIME_DIR")
+[ -e )SH" + Quote((outer.dir / "neighbour").string()) + R"SH( ] && echo neighbour=seen
+echo "net=$(readlink /proc/self/ns/net)")SH");
+  for (const fs::path& p : {build.dir / "bin", build.dir / "bin/probe", build.dir / "sub"})
+    fs::permissions(p, fs::perms::others_exec | fs::perms::others_read, fs::perm_options::add);
+  std::string ownNet;
+  ASSERT_EQ(Shell("readlink /proc/self/ns/net", &ownNet), 0);
+  struct Way {
+    const char* name;
+    std::string before;  // what runs the launcher
+  };
+  std::vector<Way> ways = {{"root", ""}, {"user namespace", "env PATH=" + Quote(stand.string()) + ":/usr/sbin:/usr/bin:/sbin:/bin"}};
+  if (machineRoot) ways.push_back({"user nobody", "setpriv --reuid=65534 --regid=65534 --clear-groups"});
+  struct Tmp {
+    const char* name;
+    std::string tmpdir;  // empty: unset
+    std::string expect;
+  };
+  const Tmp tmps[] = {{"TMPDIR unset", "", "/tmp"},
+                      {"TMPDIR under /tmp", "/tmp/user/65534", "/tmp/user/65534"},
+                      {"TMPDIR elsewhere", elsewhere, elsewhere}};
+  for (const Way& w : ways) {
+    for (const Tmp& t : tmps) {
+      SCOPED_TRACE(std::string(w.name) + ", " + t.name);
+      std::string out;
+      const std::string env = "env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/tmp/home/someone XDG_RUNTIME_DIR=/tmp/run/someone" +
+                              (t.tmpdir.empty() ? std::string() : " TMPDIR=" + Quote(t.tmpdir));
+      const int rc = Shell("cd " + Quote((build.dir / "sub").string()) + " && " + env + " " + w.before + " sh " +
+                               Quote(kSource + "/cmake/test-namespace.sh") + " --keep=" + Quote(build.dir.string()) +
+                               " ZVK_PROBE=1 " + Quote((build.dir / "bin/probe").string()),
+                           &out);
+      ASSERT_EQ(rc, 0) << out;
+      EXPECT_NE(out.find("pwd=" + (build.dir / "sub").string() + "\n"), std::string::npos) << out;
+      EXPECT_NE(out.find("data=ok\n"), std::string::npos) << out;
+      EXPECT_NE(out.find("tmp=" + t.expect + "\n"), std::string::npos) << out;
+      EXPECT_NE(out.find("home=ok\n"), std::string::npos) << out;
+      EXPECT_NE(out.find("xdg=700\n"), std::string::npos) << out;
+      EXPECT_EQ(out.find("neighbour=seen"), std::string::npos) << out;
+      // Still a namespace of its own.
+      EXPECT_EQ(out.find("net=" + ownNet), std::string::npos) << out;
+    }
+  }
+}
+
 // The suite's short form: a failed test named at once with its output at the end, ctest's closing
 // lines as they are, everything in the log.
 TEST(RoadScripts, TheSuiteProgressNamesFailuresAndShowsTheirOutputLast) {
