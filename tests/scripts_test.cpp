@@ -66,8 +66,18 @@ std::string Slurp(const fs::path& p) {
 
 const std::string kSource = ZVK_SOURCE_DIR;
 
+// Runs install-deps.sh on the search path given in a mount namespace of its own, where /usr/sbin
+// (the place of the start policy) and /run are empty, so what it writes there stays in the test.
+// prepare runs there first, after once the script has ended (its output follows the script's).
+int InstallDeps(const std::string& path, const std::string& prepare, const std::string& after, std::string* out) {
+  const std::string inside = "mount -t tmpfs zvkdeps /usr/sbin && mount -t tmpfs zvkdeps /run && " + prepare +
+                             "\nenv -i PATH=" + Quote(path) + " /bin/bash " + Quote(kSource + "/scripts/install-deps.sh") +
+                             "\nrc=$?\n" + after + "\nexit $rc";
+  return Shell("unshare --mount --propagation private sh -c " + Quote(inside), out);
+}
+
 // install-deps.sh on a machine where every package is missing (or none), as root or not, with or
-// without sudo. Only the stand-ins and grep are on the search path.
+// without sudo. Only the stand-ins and the few tools it calls are on the search path.
 TEST(InstallDeps, InstallsOrNamesWhatIsMissing) {
   struct Case {
     const char* name;
@@ -91,9 +101,9 @@ TEST(InstallDeps, InstallsOrNamesWhatIsMissing) {
     Script(bin / "id", c.root ? "echo 0" : "echo 1000");
     Script(bin / "apt-get", "echo \"${SUDOED:-}apt-get $1\" >>" + Quote(log.string()));
     if (c.sudo) Script(bin / "sudo", "SUDOED='sudo ' \"$@\"");
-    fs::create_symlink("/usr/bin/grep", bin / "grep");
+    for (const char* tool : {"grep", "tee", "chmod", "rm"}) fs::create_symlink(std::string("/usr/bin/") + tool, bin / tool);
     std::string out;
-    const int rc = Shell("env -i PATH=" + Quote(bin.string()) + " /bin/bash " + Quote(kSource + "/scripts/install-deps.sh"), &out);
+    const int rc = InstallDeps(bin.string(), "true", "true", &out);
     EXPECT_EQ(rc, c.exit) << out;
     EXPECT_NE(out.find(c.said), std::string::npos) << out;
     if (!c.installed) {
@@ -108,6 +118,77 @@ TEST(InstallDeps, InstallsOrNamesWhatIsMissing) {
     for (auto& ch : ran) ch = ch == '\n' ? '|' : ch;
     if (!ran.empty()) ran.pop_back();
     EXPECT_EQ(ran, c.ran);
+  }
+}
+
+// The set-up starts and enables no system service. The apt-get stand-in asks the start policy
+// what the TFTP server's package would ask it (101: refused) and marks what it installed; the
+// stand-ins of update-rc.d, systemctl and invoke-rc.d record what was asked of them. A package
+// that was there before, and an administrator's own policy, stay as they were.
+TEST(InstallDeps, StartsAndEnablesNoService) {
+  struct Case {
+    const char* name;
+    bool tftpBefore;     // tftpd-hpa installed before, only cmake missing
+    bool systemd;        // /run/systemd/system there
+    const char* policy;  // an administrator's policy-rc.d, "" none
+    bool aptFails;       // apt-get install fails after it installed the packages
+    int exit;
+    const char* ran;
+    const char* policyAfter;
+  };
+  const Case cases[] = {
+      {"new, init scripts", false, false, "", false, 0,
+       "apt-get update|apt-get install|policy 101|update-rc.d tftpd-hpa disable|invoke-rc.d tftpd-hpa stop", "none"},
+      {"new, systemd", false, true, "", false, 0,
+       "apt-get update|apt-get install|policy 101|update-rc.d tftpd-hpa disable|systemctl disable --quiet tftpd-hpa|"
+       "invoke-rc.d tftpd-hpa stop",
+       "none"},
+      {"new, the administrator's policy lets it start", false, false, "exit 0", false, 0,
+       "apt-get update|apt-get install|policy 0|update-rc.d tftpd-hpa disable|invoke-rc.d tftpd-hpa stop", "exit 0"},
+      {"new, apt-get fails half-way", false, false, "", true, 100,
+       "apt-get update|apt-get install|policy 101|update-rc.d tftpd-hpa disable|invoke-rc.d tftpd-hpa stop", "none"},
+      {"there before", true, true, "", false, 0, "apt-get update|apt-get install|policy none", "none"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scratch s;
+    const fs::path bin = s.dir / "bin", log = s.dir / "ran", marks = s.dir / "installed";
+    fs::create_directories(marks);
+    // Everything is there but the TFTP packages (or cmake alone).
+    Script(bin / "dpkg-query", "case \"$3\" in tftpd-hpa|tftp-hpa) [ -e " + Quote(marks.string()) +
+                                   "/\"$3\" ] && echo 'install ok installed' || exit 1 ;; cmake) exit 1 ;; "
+                                   "*) echo 'install ok installed' ;; esac");
+    if (c.tftpBefore) {
+      std::ofstream(marks / "tftpd-hpa");
+      std::ofstream(marks / "tftp-hpa");
+    }
+    Script(bin / "id", "echo 0");
+    const std::string rec = " >>" + Quote(log.string());
+    Script(bin / "apt-get",
+           "echo \"apt-get $1\"" + rec + "\n[ \"$1\" = install ] || exit 0\n"
+           "if [ -x /usr/sbin/policy-rc.d ]; then /usr/sbin/policy-rc.d tftpd-hpa start; echo \"policy $?\"" + rec +
+           "; else echo 'policy none'" + rec + "; fi\n"
+           "for p; do case \"$p\" in -*) ;; *) : >" + Quote(marks.string()) + "/\"$p\" ;; esac; done\n" +
+           (c.aptFails ? "exit 100" : "exit 0"));
+    for (const char* tool : {"update-rc.d", "systemctl", "invoke-rc.d"})
+      Script(bin / tool, std::string("echo \"") + tool + " $*\"" + rec);
+    std::string prepare = "true";
+    if (c.systemd) prepare += " && mkdir -p /run/systemd/system";
+    if (*c.policy)
+      prepare += " && printf '#!/bin/sh\\n" + std::string(c.policy) + "\\n' >/usr/sbin/policy-rc.d && chmod 755 /usr/sbin/policy-rc.d";
+    std::string out;
+    const int rc = InstallDeps(bin.string() + ":/usr/bin:/bin", prepare,
+                               "if [ -e /usr/sbin/policy-rc.d ]; then echo \"policy after: $(tail -n 1 /usr/sbin/policy-rc.d)\"; "
+                               "else echo 'policy after: none'; fi",
+                               &out);
+    EXPECT_EQ(rc, c.exit) << out;
+    std::string ran = Slurp(log);
+    for (auto& ch : ran) ch = ch == '\n' ? '|' : ch;
+    if (!ran.empty()) ran.pop_back();
+    EXPECT_EQ(ran, c.ran) << out;
+    EXPECT_NE(out.find(std::string("policy after: ") + c.policyAfter + "\n"), std::string::npos) << out;
+    // Said when it was kept from running.
+    EXPECT_EQ(out.find("Not started and not enabled: tftpd-hpa") != std::string::npos, !c.tftpBefore && !c.aptFails) << out;
   }
 }
 
