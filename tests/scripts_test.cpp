@@ -192,8 +192,9 @@ TEST(InstallDeps, StartsAndEnablesNoService) {
   }
 }
 
-// .ci/run on a tree whose scripts and build tools are stand-ins: a failure says in one line what it
-// left unrun, and only that.
+// .ci/run on a tree whose scripts and build tools are stand-ins: each stage opens with its heading,
+// the build's own lines stay in its log, and a failure says in one line what it left unrun, and
+// only that (a failed build names its log).
 TEST(CiRun, SaysWhatAFailureLeftUnrun) {
   struct Case {
     const char* failing;  // the step that fails, empty: none
@@ -213,12 +214,16 @@ TEST(CiRun, SaysWhatAFailureLeftUnrun) {
     Scratch s;
     fs::create_directories(s.dir / ".ci");
     fs::copy_file(kSource + "/.ci/run", s.dir / ".ci/run");
+    fs::create_directories(s.dir / "scripts");
+    fs::copy_file(kSource + "/scripts/suite-progress.py", s.dir / "scripts/suite-progress.py");
     const std::string f = c.failing;
     Script(s.dir / "scripts/install-deps.sh", f == "deps" ? "exit 1" : "exit 0");
     Script(s.dir / "scripts/test.sh", f == "tests" ? "exit 3" : "exit 0");
     Script(s.dir / "scripts/fuzz.sh", f == "fuzz" ? "exit 4" : "exit 0");
     const fs::path bin = s.dir / "bin";
-    Script(bin / "cmake", f == "sanbuild" ? "[ \"$1\" = --build ] && exit 1; exit 0" : "exit 0");
+    // The build says what ninja says, a line for each step.
+    Script(bin / "cmake", std::string("[ \"$1\" = --build ] || exit 0\nfor i in $(seq 300); do echo \"[$i/300] Building CXX object o$i.o\"; done\n") +
+                              (f == "sanbuild" ? "exit 1" : "exit 0"));
     Script(bin / "ctest", f == "sansuite" ? "exit 8" : "exit 0");
     std::string out;
     const int rc = Shell("PATH=" + Quote(bin.string()) + ":/usr/bin:/bin /bin/bash " + Quote((s.dir / ".ci/run").string()), &out);
@@ -230,6 +235,19 @@ TEST(CiRun, SaysWhatAFailureLeftUnrun) {
       EXPECT_EQ(out.find("not run"), std::string::npos) << out;
     }
     EXPECT_EQ(out.find("CI took") != std::string::npos, c.exit == 0) << out;
+    // Every stage that ran has its heading.
+    const std::pair<const char*, bool> headings[] = {
+        {"== the Debian packages (scripts/install-deps.sh)\n", true},
+        {"== the README's test suite (scripts/test.sh)", f != "deps"},
+        {"== the suite under AddressSanitizer and UndefinedBehaviorSanitizer\n", c.exit == 0 || f == "sansuite" || f == "fuzz"},
+        {"== the fuzz targets", c.exit == 0 || f == "fuzz"}};
+    for (const auto& [heading, shown] : headings) EXPECT_EQ(out.find(heading) != std::string::npos, shown) << heading << "\n" << out;
+    if (f == "sanbuild") {
+      EXPECT_NE(out.find("sanitizer build failed (exit 1; every line: out/sanitize-build.log)"), std::string::npos) << out;
+    } else {
+      EXPECT_EQ(out.find("Building CXX object"), std::string::npos) << out;
+      EXPECT_LT(std::count(out.begin(), out.end(), '\n'), 20) << out;
+    }
   }
 }
 
@@ -299,7 +317,7 @@ TEST(RoadScripts, StopBeforeBuildingWithoutADisplayOrANamespace) {
     SCOPED_TRACE(c.name);
     Scratch s;
     // The scripts on a tree of their own: the build and the session are stand-ins.
-    for (const char* f : {"run.sh", "test.sh", "namespace.sh", "suite-progress.py"})
+    for (const char* f : {"run.sh", "test.sh", "namespace.sh", "quiet-build.sh", "suite-progress.py"})
       fs::copy_file(kSource + "/scripts/" + f, (fs::create_directories(s.dir / "scripts"), s.dir / "scripts" / f));
     const fs::path bin = s.dir / "bin", log = s.dir / "ran";
     const std::string rec = " >>" + Quote(log.string());
@@ -443,7 +461,7 @@ echo "net=$(readlink /proc/self/ns/net)")SH");
 }
 
 // The suite's short form: a failed test named at once with its output at the end, ctest's closing
-// lines as they are, everything in the log.
+// lines as they are with each skipped test's reason, everything in the log.
 TEST(RoadScripts, TheSuiteProgressNamesFailuresAndShowsTheirOutputLast) {
   Scratch s;
   const fs::path last = s.dir / "LastTest.log", log = s.dir / "ctest.log", in = s.dir / "in";
@@ -451,12 +469,18 @@ TEST(RoadScripts, TheSuiteProgressNamesFailuresAndShowsTheirOutputLast) {
                          "----------------------------------------------------------\nquiet\n<end of output>\n"
                          "2/2 Testing: A.Fails\n2/2 Test: A.Fails\nOutput:\n"
                          "----------------------------------------------------------\nthe reason it failed\n"
-                         "<end of output>\n";
+                         "<end of output>\n"
+                         "3/3 Testing: P/B.Skips/X  # GetParam() = X\n3/3 Test: P/B.Skips/X  # GetParam() = X\nOutput:\n"
+                         "----------------------------------------------------------\n[ RUN      ] P/B.Skips/X\n"
+                         "/src/b_test.cpp:12: Skipped\nthe server sets its groups,\nwhich a user may not\n\n"
+                         "[  SKIPPED ] P/B.Skips/X (0 ms)\n<end of output>\n";
   std::ofstream(in) << "Test project /x\n      Start  1: A.Passes\n"
                        " 1/2 Test #1: A.Passes ............................................   Passed    0.01 sec\n"
                        " 2/2 Test #2: A.Fails .............................................***Failed    0.02 sec\n"
                        " 3/3 Test #3: P/B.Skips/X  # GetParam() = X ......................***Skipped   0.01 sec\n\n"
-                       "50% tests passed, 1 tests failed out of 2\n\nThe following tests FAILED:\n"
+                       "50% tests passed, 1 tests failed out of 2\n\nLabel Time Summary:\n"
+                       "house    =   0.03 sec*proc (3 tests)\n\nThe following tests did not run:\n"
+                       "\t  3 - P/B.Skips/X  # GetParam() = X (Skipped)\n\nThe following tests FAILED:\n"
                        "\t  2 - A.Fails (Failed)\n";
   std::string out;
   ASSERT_EQ(Shell("python3 " + Quote(kSource + "/scripts/suite-progress.py") + " " + Quote(log.string()) + " " +
@@ -471,6 +495,11 @@ TEST(RoadScripts, TheSuiteProgressNamesFailuresAndShowsTheirOutputLast) {
   EXPECT_GT(tail, out.find("tests passed")) << out;
   EXPECT_EQ(out.find("quiet"), std::string::npos) << out;
   EXPECT_EQ(out.find("Passed    0.01"), std::string::npos) << out;
+  // A skipped test with its reason, in one line; the time per label only in the log.
+  EXPECT_NE(out.find("\n 3 - P/B.Skips/X # GetParam() = X (Skipped): the server sets its groups, which a user may not\n"),
+            std::string::npos)
+      << out;
+  EXPECT_EQ(out.find("sec*proc"), std::string::npos) << out;
   EXPECT_EQ(Slurp(log), Slurp(in));
 }
 
