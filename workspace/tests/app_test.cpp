@@ -134,6 +134,7 @@ TEST_F(WorkspaceTest, CommandLineFlagsAreNeverFilesAndUnknownOnesAreIgnored) {
       {"none", {}, "Demo"},
       {"a project file", {"@"}, "Other"},
       {"a project file relative to the start", {"@rel"}, "Other"},
+      {"a known flag without a file", {"/p"}, "Demo"},
       {"an unknown flag", {"-nosplash"}, "Demo"},
       {"an unknown slash flag", {"/nologo"}, "Demo"},
       {"a flag and a file", {"-nosplash", "@"}, "Other"},
