@@ -63,10 +63,11 @@ def main():
     width = shutil.get_terminal_size((100, 24)).columns if tty else 0
     failed = []
     skipped = []
-    reasons = None
     shown_step = -1
     in_tail = False
     in_labels = False
+    # The closing lines, shown once ctest has ended and closed its per-test log.
+    tail = []
     for line in sys.stdin:
         log.write(line)
         log.flush()
@@ -79,14 +80,7 @@ def main():
             if in_labels:
                 in_labels = bool(text.strip())
                 continue
-            shown = re.sub(r"\s{2,}", " ", text.rstrip()) if text.strip() else ""
-            m = SKIPPED_LINE.match(text)
-            if m and last_log:
-                if reasons is None:
-                    reasons = outputs_of(last_log, set(skipped))
-                if m.group(1) in reasons:
-                    shown += ": " + skip_reason(reasons[m.group(1)])
-            print(shown, flush=True)
+            tail.append(text)
             continue
         if START.match(text):
             continue
@@ -125,6 +119,13 @@ def main():
             print(text, flush=True)
     if tty:
         sys.stdout.write("\r\033[K")
+    reasons = outputs_of(last_log, set(skipped)) if skipped and last_log else {}
+    for text in tail:
+        shown = re.sub(r"\s{2,}", " ", text.rstrip()) if text.strip() else ""
+        m = SKIPPED_LINE.match(text)
+        if m and m.group(1) in reasons:
+            shown += ": " + skip_reason(reasons[m.group(1)])
+        print(shown)
     if failed and last_log:
         outputs = outputs_of(last_log, set(failed))
         for name in failed:
