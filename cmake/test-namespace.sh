@@ -59,15 +59,16 @@ if [ "${1:-}" = --inside ]; then
   cd "$here"
   exec "$@"
 fi
+if [ "$(id -u)" -eq 0 ] && unshare --net true 2>/dev/null; then
+  user=""
+elif unshare --user --map-root-user --net true 2>/dev/null; then
+  user="--user --map-root-user"
+else
+  exec "$@"
+fi
 set -- --inside "$@"
 IFS=$nl
 for d in $keep; do set -- "--keep=$d" "$@"; done
 unset IFS
-if [ "$(id -u)" -eq 0 ] && unshare --net true 2>/dev/null; then
-  exec unshare --net --pid --fork --kill-child --mount-proc sh "$0" "$@"
-fi
-if unshare --user --map-root-user --net true 2>/dev/null; then
-  exec unshare --user --map-root-user --net --pid --fork --kill-child --mount-proc sh "$0" "$@"
-fi
-shift
-exec "$@"
+# shellcheck disable=SC2086
+exec unshare $user --net --pid --fork --kill-child --mount-proc sh "$0" "$@"

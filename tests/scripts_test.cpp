@@ -458,6 +458,18 @@ echo "net=$(readlink /proc/self/ns/net)")SH");
       EXPECT_EQ(out.find("net=" + ownNet), std::string::npos) << out;
     }
   }
+  // Where the kernel gives no namespace the program runs as it is, with its own arguments.
+  Script(stand / "unshare", "exit 1");
+  std::string out;
+  ASSERT_EQ(Shell("cd " + Quote((build.dir / "sub").string()) + " && env -i PATH=" + Quote(stand.string()) +
+                      ":/usr/bin:/bin sh " + Quote(kSource + "/cmake/test-namespace.sh") + " --keep=" +
+                      Quote(build.dir.string()) + " HOME=/tmp XDG_RUNTIME_DIR=/tmp " + Quote((build.dir / "bin/probe").string()),
+                  &out),
+            0)
+      << out;
+  EXPECT_NE(out.find("data=ok\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("neighbour=seen\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("net=" + ownNet), std::string::npos) << out;
 }
 
 // The suite's short form: a failed test named at once with its output at the end, ctest's closing
