@@ -22,8 +22,9 @@ namespace {
 
 struct Scratch {
   fs::path dir;
-  Scratch() {
-    std::string t = (fs::temp_directory_path() / "zvkscripts.XXXXXX").string();
+  // In the temporary folder, or in the one named.
+  explicit Scratch(const fs::path& in = fs::temp_directory_path()) {
+    std::string t = (in / "zvkscripts.XXXXXX").string();
     dir = ::mkdtemp(t.data());
   }
   ~Scratch() {
@@ -346,6 +347,38 @@ TEST(RoadScripts, StopBeforeBuildingWithoutADisplayOrANamespace) {
   }
 }
 
+// Off a terminal the build's own lines go to its log: test.sh names the log, and when the build
+// fails it shows the last lines and says so, naming the log again.
+TEST(RoadScripts, TheBuildsLinesGoToTheirLogOffATerminal) {
+  for (const int buildExit : {0, 2}) {
+    SCOPED_TRACE(buildExit);
+    Scratch s;
+    for (const char* f : {"test.sh", "namespace.sh", "quiet-build.sh", "suite-progress.py"})
+      fs::copy_file(kSource + "/scripts/" + f, (fs::create_directories(s.dir / "scripts"), s.dir / "scripts" / f));
+    const fs::path bin = s.dir / "bin";
+    Script(s.dir / "scripts/install-deps.sh", "exit 0");
+    Script(bin / "cmake", "[ \"$1\" = --build ] || exit 0\nfor i in $(seq 100); do echo \"[$i/100] Building CXX object o$i.o\"; done\nexit " +
+                              std::to_string(buildExit));
+    Script(bin / "ctest", "echo '100% tests passed, 0 tests failed out of 1'");
+    Script(bin / "unshare", "exit 0");
+    std::string out;
+    const int rc = Shell("env -i PATH=" + Quote(bin.string()) + ":/usr/bin:/bin /bin/bash " + Quote((s.dir / "scripts/test.sh").string()), &out);
+    EXPECT_EQ(rc, buildExit) << out;
+    EXPECT_NE(out.find("Building (every line: out/ci/build.log)\n"), std::string::npos) << out;
+    EXPECT_NE(Slurp(s.dir / "out/ci/build.log").find("[1/100] Building CXX object o1.o\n"), std::string::npos);
+    EXPECT_EQ(out.find("[1/100]"), std::string::npos) << out;
+    if (buildExit == 0) {
+      EXPECT_EQ(out.find("Building CXX object"), std::string::npos) << out;
+      EXPECT_NE(out.find("100% tests passed"), std::string::npos) << out;
+    } else {
+      EXPECT_NE(out.find("[100/100] Building CXX object o100.o\nThe build failed (exit 2; every line: out/ci/build.log)\n"),
+                std::string::npos)
+          << out;
+      EXPECT_EQ(out.find("tests passed"), std::string::npos) << out;
+    }
+  }
+}
+
 // The sample run's session as run.sh starts it: the simulated controller and ZVK in a network
 // namespace of their own, the program reaching the controller there as the same user, and the
 // controller gone when the program ends. A probe stands in for ZVK.
@@ -393,8 +426,9 @@ TEST(TestLauncher, KeepsTheBuildAndMakesTheTestsFoldersInItsOwnTmp) {
   std::string map;
   Shell("head -n 1 /proc/self/uid_map", &map);
   const bool machineRoot = map.find(" 0 4294967295") != std::string::npos && ::getuid() == 0;
-  Scratch build;  // the build folder, under this test's own /tmp
-  Scratch outer;  // a neighbour in /tmp the probe must not see
+  // Right in /tmp, which a user who is not root reaches whatever TMPDIR names.
+  Scratch build("/tmp");  // the build folder
+  Scratch outer("/tmp");  // a neighbour the probe must not see
   std::string elsewhere = "/var/tmp/zvklauncher.XXXXXX";
   ASSERT_NE(::mkdtemp(elsewhere.data()), nullptr);
   struct Cleanup {
