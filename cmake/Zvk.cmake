@@ -63,7 +63,9 @@ function(zvk_test name)
   # the first entry of a list.
   if(ZVK_TEST_NAMESPACE)
     # Each test in a namespace of its own (see the script): no root needed for the controller's ports.
-    set(launcher ${PROJECT_SOURCE_DIR}/cmake/test-namespace.sh ${env})
+    # The checkout and the build folder stay reachable where they lie under /tmp.
+    set(launcher ${PROJECT_SOURCE_DIR}/cmake/test-namespace.sh --keep=${PROJECT_SOURCE_DIR}
+      --keep=${CMAKE_BINARY_DIR} ${env})
   else()
     set(launcher env ${env})
   endif()

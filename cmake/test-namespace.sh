@@ -8,18 +8,67 @@
 # address (AI_ADDRCONFIG), as on a machine with a network; nothing is routed beyond the loopback.
 # Where the kernel allows no such namespace the program runs as it is, and the tests that need
 # the ports skip with the reason.
-# Leading NAME=VALUE arguments are the test's environment.
+#
+#   test-namespace.sh [--keep=DIR]... [NAME=VALUE]... PROGRAM [ARGUMENTS]
+#
+# What lies under /tmp and the test needs stays reachable in its own /tmp: the folders given
+# with --keep (the checkout, the build folder), the working folder and the program's folder.
+# TMPDIR, XDG_RUNTIME_DIR and HOME under /tmp are made afresh there (a login with libpam-tmpdir
+# has TMPDIR=/tmp/user/UID).
+nl='
+'
+keep=""
 while [ $# -gt 0 ]; do
   case "$1" in
+    --keep=*) keep="$keep$nl${1#--keep=}"; shift ;;
     *=*) export "$1"; shift ;;
     *) break ;;
   esac
 done
-inside='ip link set lo up && ip addr add 192.0.2.1/32 dev lo && mount -t tmpfs -o mode=1777 zvktest /tmp && exec "$@"'
+if [ "${1:-}" = --inside ]; then
+  shift
+  set -e
+  ip link set lo up
+  ip addr add 192.0.2.1/32 dev lo
+  # The folders to keep, as real paths, read before the new /tmp covers them; one under another
+  # comes with it.
+  here=$(pwd -P)
+  prog=$(command -v "$1" || true)
+  case "$prog" in /*) keep="$keep$nl$(dirname "$prog")" ;; esac
+  kept=""
+  IFS=$nl
+  for d in $(for k in $keep$nl$here; do [ -d "$k" ] && (cd "$k" && pwd -P); done | sort -u); do
+    case "$d" in /tmp/*) ;; *) continue ;; esac
+    under=""
+    for k in $kept; do case "$d/" in "$k"/*) under=1 ;; esac; done
+    [ -n "$under" ] || kept="$kept$nl$d"
+  done
+  exec 3</tmp
+  mount -t tmpfs -o mode=1777 zvktest /tmp
+  for d in $kept; do
+    mkdir -p "$d"
+    # Through the descriptor of the old /tmp, which the path no longer reaches.
+    mount --no-canonicalize --bind "/proc/self/fd/3/${d#/tmp/}" "$d"
+  done
+  unset IFS
+  exec 3<&-
+  for v in TMPDIR XDG_RUNTIME_DIR HOME; do
+    eval "d=\${$v:-}"
+    case "$d" in /tmp/*) mkdir -p -m 700 "$d" ;; esac
+  done
+  cd "$here"
+  exec "$@"
+fi
 if [ "$(id -u)" -eq 0 ] && unshare --net true 2>/dev/null; then
-  exec unshare --net --pid --fork --kill-child --mount-proc sh -c "$inside" test-namespace "$@"
+  user=""
+elif unshare --user --map-root-user --net true 2>/dev/null; then
+  user="--user --map-root-user"
+else
+  exec "$@"
 fi
-if unshare --user --map-root-user --net true 2>/dev/null; then
-  exec unshare --user --map-root-user --net --pid --fork --kill-child --mount-proc sh -c "$inside" test-namespace "$@"
-fi
-exec "$@"
+set -- --inside "$@"
+IFS=$nl
+for d in $keep; do set -- "--keep=$d" "$@"; done
+unset IFS
+# shellcheck disable=SC2086
+exec unshare $user --net --pid --fork --kill-child --mount-proc sh "$0" "$@"

@@ -1,5 +1,8 @@
 #!/usr/bin/env bash
 # Installs every Debian package the build, the tests and the sample run need. Quiet and quick when all is there.
+# It starts and enables no system service: the TFTP server that the tests compare with (tftpd-hpa)
+# would serve UDP 69 on every address at install and at every boot; the tests start their own.
+# A package that was there before keeps the state it had.
 set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config git
@@ -14,9 +17,10 @@ packages=(
   libunicorn-dev
   clang libclang-rt-14-dev
 )
+installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
 missing=()
 for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  installed "$p" || missing+=("$p")
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 sudo=""
@@ -25,12 +29,57 @@ if [ "$(id -u)" -ne 0 ]; then
     echo "Missing Debian packages: ${missing[*]}" >&2
     echo "There is no sudo here: as root, run" >&2
     echo "  apt-get update && apt-get install --no-install-recommends ${missing[*]}" >&2
+    case " ${missing[*]} " in
+      *" tftpd-hpa "*) echo "or, as root, bash $0, which also keeps the TFTP server of tftpd-hpa from starting and from being enabled" >&2 ;;
+    esac
     exit 1
   fi
   sudo="sudo"
 fi
 echo "Installing: ${missing[*]} (and what they need; apt shows its progress)"
 export DEBIAN_FRONTEND=noninteractive
-# apt's own lines show the progress (a first install fetches about 600 MB).
+# The services of these packages that this install brings: none of them is started or left enabled.
+services=()
+for p in "${missing[@]}"; do
+  case "$p" in tftpd-hpa) services+=("$p") ;; esac
+done
+# For the time of apt-get, a policy that refuses every start (invoke-rc.d asks it). An
+# administrator's own policy stays as it is; what it lets start is stopped afterwards.
+policy=/usr/sbin/policy-rc.d
+own_policy=""
+# After apt-get, also when it failed half-way: each of those services that is now installed is
+# disabled (systemd reads the same links for a service with only an init script) and stopped.
+quiet_services() {
+  [ -z "$own_policy" ] || $sudo rm -f "$policy"
+  own_policy=""
+  local s
+  for s in "${services[@]}"; do
+    installed "$s" || continue
+    if command -v update-rc.d >/dev/null 2>&1; then
+      $sudo update-rc.d "$s" disable >/dev/null 2>&1 || echo "Could not disable the service $s (update-rc.d $s disable)" >&2
+    fi
+    if command -v systemctl >/dev/null 2>&1 && [ -d /run/systemd/system ]; then
+      $sudo systemctl disable --quiet "$s" >/dev/null 2>&1 || true
+    fi
+    if command -v invoke-rc.d >/dev/null 2>&1; then
+      $sudo invoke-rc.d "$s" stop >/dev/null 2>&1 || true
+    fi
+  done
+}
+if [ ${#services[@]} -gt 0 ]; then
+  if [ ! -e "$policy" ]; then
+    own_policy=1
+    printf '#!/bin/sh\n# install-deps.sh of the ZVK suite: no service starts while it installs.\nexit 101\n' |
+      $sudo tee "$policy" >/dev/null
+    $sudo chmod 755 "$policy"
+  fi
+  trap quiet_services EXIT
+fi
+# apt's own lines show the progress (a first install fetches about 325 MB).
 $sudo apt-get update
 $sudo apt-get install -y --no-install-recommends "${missing[@]}"
+if [ ${#services[@]} -gt 0 ]; then
+  trap - EXIT
+  quiet_services
+  echo "Not started and not enabled: ${services[*]} (the tests start their own server)"
+fi

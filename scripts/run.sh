@@ -12,10 +12,11 @@ if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [[ "${QT_QPA_PLATFORM:-}" != off
 fi
 bash scripts/install-deps.sh
 . scripts/namespace.sh
+. scripts/quiet-build.sh
 zvk_check_namespace
 # The same build as the test command's, only the programs.
 cmake --preset ci >/dev/null
-cmake --build --preset ci --target programs
+zvk_build out/ci/build.log --preset ci --target programs
 bin="$PWD/out/ci/bin"
 run="$PWD/out/ci/run"
 addr="${ZVK_SIM_ADDRESS:-127.0.0.42}"

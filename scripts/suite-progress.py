@@ -4,9 +4,9 @@
     ctest ... | python3 scripts/suite-progress.py LOG [LAST_TEST_LOG]
 
 On a terminal one line keeps the count up to date; elsewhere (CI) a line every tenth of the
-suite. A test that fails is named at once; ctest's closing lines pass as they are, and after
-them the output of every failed test, taken from ctest's per-test log (LAST_TEST_LOG). LOG gets
-everything ctest printed. The exit code is ctest's, read from the environment's pipe status by
+suite. A test that fails is named at once; ctest's closing lines pass as they are, each skipped
+test there with the reason it gave, and after them the output of every failed test, both taken
+from ctest's per-test log (LAST_TEST_LOG). LOG gets everything ctest printed. The exit code is ctest's, read from the environment's pipe status by
 the caller.
 """
 import os
@@ -19,7 +19,11 @@ RESULT = re.compile(r"^\s*(\d+)/(\d+) Test\s+#\d+: (.*?) \.*\s*(\**[A-Z][A-Za-z 
 START = re.compile(r"^\s*Start\s+\d+: ")
 
 
-def failed_outputs(path, names):
+# "	  2 - TftpTest.Gets (Skipped)" among ctest's closing lines.
+SKIPPED_LINE = re.compile(r"^\s*\d+ - (.*) \(Skipped\)\s*$")
+
+
+def outputs_of(path, names):
     """The output of each named test in ctest's LastTest.log."""
     try:
         text = open(path, encoding="utf-8", errors="replace").read()
@@ -36,6 +40,21 @@ def failed_outputs(path, names):
     return out
 
 
+def skip_reason(output):
+    """What a skipped test said: gtest's lines after "file:line: Skipped", in one line."""
+    lines = output.splitlines()
+    for i, line in enumerate(lines):
+        if line.rstrip().endswith(": Skipped"):
+            said = []
+            for rest in lines[i + 1:]:
+                if rest.startswith("[  SKIPPED ]"):
+                    break
+                if rest.strip():
+                    said.append(rest.strip())
+            return " ".join(said) or "(no reason given)"
+    return "(no reason given)"
+
+
 def main():
     os.makedirs(os.path.dirname(os.path.abspath(sys.argv[1])), exist_ok=True)
     log = open(sys.argv[1], "w", encoding="utf-8")
@@ -43,14 +62,25 @@ def main():
     tty = sys.stdout.isatty()
     width = shutil.get_terminal_size((100, 24)).columns if tty else 0
     failed = []
+    skipped = []
     shown_step = -1
     in_tail = False
+    in_labels = False
+    # The closing lines, shown once ctest has ended and closed its per-test log.
+    tail = []
     for line in sys.stdin:
         log.write(line)
         log.flush()
         text = line.rstrip("\n")
         if in_tail:
-            print(re.sub(r"\s{2,}", " ", text.rstrip()) if text.strip() else "", flush=True)
+            # The time per label stays in the log.
+            if text.startswith("Label Time Summary:"):
+                in_labels = True
+                continue
+            if in_labels:
+                in_labels = bool(text.strip())
+                continue
+            tail.append(text)
             continue
         if START.match(text):
             continue
@@ -59,7 +89,9 @@ def main():
             done, total, name, state, secs = m.groups()
             state = state.strip("*")
             done, total = int(done), int(total)
-            if state not in ("Passed", "Skipped"):
+            if state == "Skipped":
+                skipped.append(name)
+            elif state != "Passed":
                 failed.append(name)
                 if tty:
                     sys.stdout.write("\r\033[K")
@@ -87,8 +119,15 @@ def main():
             print(text, flush=True)
     if tty:
         sys.stdout.write("\r\033[K")
+    reasons = outputs_of(last_log, set(skipped)) if skipped and last_log else {}
+    for text in tail:
+        shown = re.sub(r"\s{2,}", " ", text.rstrip()) if text.strip() else ""
+        m = SKIPPED_LINE.match(text)
+        if m and m.group(1) in reasons:
+            shown += ": " + skip_reason(reasons[m.group(1)])
+        print(shown)
     if failed and last_log:
-        outputs = failed_outputs(last_log, set(failed))
+        outputs = outputs_of(last_log, set(failed))
         for name in failed:
             print(f"\n===== output of {name}")
             print(outputs.get(name, "(not in the per-test log)").rstrip())

@@ -6,9 +6,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 . scripts/namespace.sh
+. scripts/quiet-build.sh
 zvk_check_namespace
 cmake --preset ci >/dev/null
-cmake --build --preset ci
+zvk_build out/ci/build.log --preset ci
 # A short progress form; the failures' output comes at the end, every line in the logs.
 ctest --preset suite -j "$(nproc)" 2>&1 |
   python3 scripts/suite-progress.py out/ci/ctest.log out/ci/Testing/Temporary/LastTest.log

@@ -22,8 +22,9 @@ namespace {
 
 struct Scratch {
   fs::path dir;
-  Scratch() {
-    std::string t = (fs::temp_directory_path() / "zvkscripts.XXXXXX").string();
+  // In the temporary folder, or in the one named.
+  explicit Scratch(const fs::path& in = fs::temp_directory_path()) {
+    std::string t = (in / "zvkscripts.XXXXXX").string();
     dir = ::mkdtemp(t.data());
   }
   ~Scratch() {
@@ -66,8 +67,18 @@ std::string Slurp(const fs::path& p) {
 
 const std::string kSource = ZVK_SOURCE_DIR;
 
+// Runs install-deps.sh on the search path given in a mount namespace of its own, where /usr/sbin
+// (the place of the start policy) and /run are empty, so what it writes there stays in the test.
+// prepare runs there first, after once the script has ended (its output follows the script's).
+int InstallDeps(const std::string& path, const std::string& prepare, const std::string& after, std::string* out) {
+  const std::string inside = "mount -t tmpfs zvkdeps /usr/sbin && mount -t tmpfs zvkdeps /run && " + prepare +
+                             "\nenv -i PATH=" + Quote(path) + " /bin/bash " + Quote(kSource + "/scripts/install-deps.sh") +
+                             "\nrc=$?\n" + after + "\nexit $rc";
+  return Shell("unshare --mount --propagation private sh -c " + Quote(inside), out);
+}
+
 // install-deps.sh on a machine where every package is missing (or none), as root or not, with or
-// without sudo. Only the stand-ins and grep are on the search path.
+// without sudo. Only the stand-ins and the few tools it calls are on the search path.
 TEST(InstallDeps, InstallsOrNamesWhatIsMissing) {
   struct Case {
     const char* name;
@@ -91,9 +102,9 @@ TEST(InstallDeps, InstallsOrNamesWhatIsMissing) {
     Script(bin / "id", c.root ? "echo 0" : "echo 1000");
     Script(bin / "apt-get", "echo \"${SUDOED:-}apt-get $1\" >>" + Quote(log.string()));
     if (c.sudo) Script(bin / "sudo", "SUDOED='sudo ' \"$@\"");
-    fs::create_symlink("/usr/bin/grep", bin / "grep");
+    for (const char* tool : {"grep", "tee", "chmod", "rm"}) fs::create_symlink(std::string("/usr/bin/") + tool, bin / tool);
     std::string out;
-    const int rc = Shell("env -i PATH=" + Quote(bin.string()) + " /bin/bash " + Quote(kSource + "/scripts/install-deps.sh"), &out);
+    const int rc = InstallDeps(bin.string(), "true", "true", &out);
     EXPECT_EQ(rc, c.exit) << out;
     EXPECT_NE(out.find(c.said), std::string::npos) << out;
     if (!c.installed) {
@@ -111,8 +122,80 @@ TEST(InstallDeps, InstallsOrNamesWhatIsMissing) {
   }
 }
 
-// .ci/run on a tree whose scripts and build tools are stand-ins: a failure says in one line what it
-// left unrun, and only that.
+// The set-up starts and enables no system service. The apt-get stand-in asks the start policy
+// what the TFTP server's package would ask it (101: refused) and marks what it installed; the
+// stand-ins of update-rc.d, systemctl and invoke-rc.d record what was asked of them. A package
+// that was there before, and an administrator's own policy, stay as they were.
+TEST(InstallDeps, StartsAndEnablesNoService) {
+  struct Case {
+    const char* name;
+    bool tftpBefore;     // tftpd-hpa installed before, only cmake missing
+    bool systemd;        // /run/systemd/system there
+    const char* policy;  // an administrator's policy-rc.d, "" none
+    bool aptFails;       // apt-get install fails after it installed the packages
+    int exit;
+    const char* ran;
+    const char* policyAfter;
+  };
+  const Case cases[] = {
+      {"new, init scripts", false, false, "", false, 0,
+       "apt-get update|apt-get install|policy 101|update-rc.d tftpd-hpa disable|invoke-rc.d tftpd-hpa stop", "none"},
+      {"new, systemd", false, true, "", false, 0,
+       "apt-get update|apt-get install|policy 101|update-rc.d tftpd-hpa disable|systemctl disable --quiet tftpd-hpa|"
+       "invoke-rc.d tftpd-hpa stop",
+       "none"},
+      {"new, the administrator's policy lets it start", false, false, "exit 0", false, 0,
+       "apt-get update|apt-get install|policy 0|update-rc.d tftpd-hpa disable|invoke-rc.d tftpd-hpa stop", "exit 0"},
+      {"new, apt-get fails half-way", false, false, "", true, 100,
+       "apt-get update|apt-get install|policy 101|update-rc.d tftpd-hpa disable|invoke-rc.d tftpd-hpa stop", "none"},
+      {"there before", true, true, "", false, 0, "apt-get update|apt-get install|policy none", "none"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scratch s;
+    const fs::path bin = s.dir / "bin", log = s.dir / "ran", marks = s.dir / "installed";
+    fs::create_directories(marks);
+    // Everything is there but the TFTP packages (or cmake alone).
+    Script(bin / "dpkg-query", "case \"$3\" in tftpd-hpa|tftp-hpa) [ -e " + Quote(marks.string()) +
+                                   "/\"$3\" ] && echo 'install ok installed' || exit 1 ;; cmake) exit 1 ;; "
+                                   "*) echo 'install ok installed' ;; esac");
+    if (c.tftpBefore) {
+      std::ofstream(marks / "tftpd-hpa");
+      std::ofstream(marks / "tftp-hpa");
+    }
+    Script(bin / "id", "echo 0");
+    const std::string rec = " >>" + Quote(log.string());
+    Script(bin / "apt-get",
+           "echo \"apt-get $1\"" + rec + "\n[ \"$1\" = install ] || exit 0\n"
+           "if [ -x /usr/sbin/policy-rc.d ]; then /usr/sbin/policy-rc.d tftpd-hpa start; echo \"policy $?\"" + rec +
+           "; else echo 'policy none'" + rec + "; fi\n"
+           "for p; do case \"$p\" in -*) ;; *) : >" + Quote(marks.string()) + "/\"$p\" ;; esac; done\n" +
+           (c.aptFails ? "exit 100" : "exit 0"));
+    for (const char* tool : {"update-rc.d", "systemctl", "invoke-rc.d"})
+      Script(bin / tool, std::string("echo \"") + tool + " $*\"" + rec);
+    std::string prepare = "true";
+    if (c.systemd) prepare += " && mkdir -p /run/systemd/system";
+    if (*c.policy)
+      prepare += " && printf '#!/bin/sh\\n" + std::string(c.policy) + "\\n' >/usr/sbin/policy-rc.d && chmod 755 /usr/sbin/policy-rc.d";
+    std::string out;
+    const int rc = InstallDeps(bin.string() + ":/usr/bin:/bin", prepare,
+                               "if [ -e /usr/sbin/policy-rc.d ]; then echo \"policy after: $(tail -n 1 /usr/sbin/policy-rc.d)\"; "
+                               "else echo 'policy after: none'; fi",
+                               &out);
+    EXPECT_EQ(rc, c.exit) << out;
+    std::string ran = Slurp(log);
+    for (auto& ch : ran) ch = ch == '\n' ? '|' : ch;
+    if (!ran.empty()) ran.pop_back();
+    EXPECT_EQ(ran, c.ran) << out;
+    EXPECT_NE(out.find(std::string("policy after: ") + c.policyAfter + "\n"), std::string::npos) << out;
+    // Said when it was kept from running.
+    EXPECT_EQ(out.find("Not started and not enabled: tftpd-hpa") != std::string::npos, !c.tftpBefore && !c.aptFails) << out;
+  }
+}
+
+// .ci/run on a tree whose scripts and build tools are stand-ins: each stage opens with its heading,
+// the build's own lines stay in its log, and a failure says in one line what it left unrun, and
+// only that (a failed build names its log).
 TEST(CiRun, SaysWhatAFailureLeftUnrun) {
   struct Case {
     const char* failing;  // the step that fails, empty: none
@@ -132,12 +215,16 @@ TEST(CiRun, SaysWhatAFailureLeftUnrun) {
     Scratch s;
     fs::create_directories(s.dir / ".ci");
     fs::copy_file(kSource + "/.ci/run", s.dir / ".ci/run");
+    fs::create_directories(s.dir / "scripts");
+    fs::copy_file(kSource + "/scripts/suite-progress.py", s.dir / "scripts/suite-progress.py");
     const std::string f = c.failing;
     Script(s.dir / "scripts/install-deps.sh", f == "deps" ? "exit 1" : "exit 0");
     Script(s.dir / "scripts/test.sh", f == "tests" ? "exit 3" : "exit 0");
     Script(s.dir / "scripts/fuzz.sh", f == "fuzz" ? "exit 4" : "exit 0");
     const fs::path bin = s.dir / "bin";
-    Script(bin / "cmake", f == "sanbuild" ? "[ \"$1\" = --build ] && exit 1; exit 0" : "exit 0");
+    // The build says what ninja says, a line for each step.
+    Script(bin / "cmake", std::string("[ \"$1\" = --build ] || exit 0\nfor i in $(seq 300); do echo \"[$i/300] Building CXX object o$i.o\"; done\n") +
+                              (f == "sanbuild" ? "exit 1" : "exit 0"));
     Script(bin / "ctest", f == "sansuite" ? "exit 8" : "exit 0");
     std::string out;
     const int rc = Shell("PATH=" + Quote(bin.string()) + ":/usr/bin:/bin /bin/bash " + Quote((s.dir / ".ci/run").string()), &out);
@@ -149,6 +236,19 @@ TEST(CiRun, SaysWhatAFailureLeftUnrun) {
       EXPECT_EQ(out.find("not run"), std::string::npos) << out;
     }
     EXPECT_EQ(out.find("CI took") != std::string::npos, c.exit == 0) << out;
+    // Every stage that ran has its heading.
+    const std::pair<const char*, bool> headings[] = {
+        {"== the Debian packages (scripts/install-deps.sh)\n", true},
+        {"== the README's test suite (scripts/test.sh)", f != "deps"},
+        {"== the suite under AddressSanitizer and UndefinedBehaviorSanitizer\n", c.exit == 0 || f == "sansuite" || f == "fuzz"},
+        {"== the fuzz targets", c.exit == 0 || f == "fuzz"}};
+    for (const auto& [heading, shown] : headings) EXPECT_EQ(out.find(heading) != std::string::npos, shown) << heading << "\n" << out;
+    if (f == "sanbuild") {
+      EXPECT_NE(out.find("sanitizer build failed (exit 1; every line: out/sanitize-build.log)"), std::string::npos) << out;
+    } else {
+      EXPECT_EQ(out.find("Building CXX object"), std::string::npos) << out;
+      EXPECT_LT(std::count(out.begin(), out.end(), '\n'), 20) << out;
+    }
   }
 }
 
@@ -218,7 +318,7 @@ TEST(RoadScripts, StopBeforeBuildingWithoutADisplayOrANamespace) {
     SCOPED_TRACE(c.name);
     Scratch s;
     // The scripts on a tree of their own: the build and the session are stand-ins.
-    for (const char* f : {"run.sh", "test.sh", "namespace.sh", "suite-progress.py"})
+    for (const char* f : {"run.sh", "test.sh", "namespace.sh", "quiet-build.sh", "suite-progress.py"})
       fs::copy_file(kSource + "/scripts/" + f, (fs::create_directories(s.dir / "scripts"), s.dir / "scripts" / f));
     const fs::path bin = s.dir / "bin", log = s.dir / "ran";
     const std::string rec = " >>" + Quote(log.string());
@@ -243,6 +343,38 @@ TEST(RoadScripts, StopBeforeBuildingWithoutADisplayOrANamespace) {
     EXPECT_EQ(ran.find("cmake") != std::string::npos, c.built) << ran;
     if (!c.built && std::string(c.name).find("no display") != std::string::npos) {
       EXPECT_EQ(ran, "");
+    }
+  }
+}
+
+// Off a terminal the build's own lines go to its log: test.sh names the log, and when the build
+// fails it shows the last lines and says so, naming the log again.
+TEST(RoadScripts, TheBuildsLinesGoToTheirLogOffATerminal) {
+  for (const int buildExit : {0, 2}) {
+    SCOPED_TRACE(buildExit);
+    Scratch s;
+    for (const char* f : {"test.sh", "namespace.sh", "quiet-build.sh", "suite-progress.py"})
+      fs::copy_file(kSource + "/scripts/" + f, (fs::create_directories(s.dir / "scripts"), s.dir / "scripts" / f));
+    const fs::path bin = s.dir / "bin";
+    Script(s.dir / "scripts/install-deps.sh", "exit 0");
+    Script(bin / "cmake", "[ \"$1\" = --build ] || exit 0\nfor i in $(seq 100); do echo \"[$i/100] Building CXX object o$i.o\"; done\nexit " +
+                              std::to_string(buildExit));
+    Script(bin / "ctest", "echo '100% tests passed, 0 tests failed out of 1'");
+    Script(bin / "unshare", "exit 0");
+    std::string out;
+    const int rc = Shell("env -i PATH=" + Quote(bin.string()) + ":/usr/bin:/bin /bin/bash " + Quote((s.dir / "scripts/test.sh").string()), &out);
+    EXPECT_EQ(rc, buildExit) << out;
+    EXPECT_NE(out.find("Building (every line: out/ci/build.log)\n"), std::string::npos) << out;
+    EXPECT_NE(Slurp(s.dir / "out/ci/build.log").find("[1/100] Building CXX object o1.o\n"), std::string::npos);
+    EXPECT_EQ(out.find("[1/100]"), std::string::npos) << out;
+    if (buildExit == 0) {
+      EXPECT_EQ(out.find("Building CXX object"), std::string::npos) << out;
+      EXPECT_NE(out.find("100% tests passed"), std::string::npos) << out;
+    } else {
+      EXPECT_NE(out.find("[100/100] Building CXX object o100.o\nThe build failed (exit 2; every line: out/ci/build.log)\n"),
+                std::string::npos)
+          << out;
+      EXPECT_EQ(out.find("tests passed"), std::string::npos) << out;
     }
   }
 }
@@ -284,8 +416,98 @@ PY)");
   EXPECT_EQ(left, "");
 }
 
+// The tests' launcher with what a login may bring: TMPDIR unset, under /tmp (libpam-tmpdir's
+// /tmp/user/UID) or elsewhere, HOME and XDG_RUNTIME_DIR under /tmp, and a build folder under /tmp
+// that holds the program, its data and the working folder. Through both of its ways in: as root,
+// and as a user (an `id` stand-in sends it down the user namespace's way; where this test runs as
+// the machine's root, a user who is not root runs it too). The program is a probe that says what
+// it finds; what else lies in /tmp stays out of its sight.
+TEST(TestLauncher, KeepsTheBuildAndMakesTheTestsFoldersInItsOwnTmp) {
+  std::string map;
+  Shell("head -n 1 /proc/self/uid_map", &map);
+  const bool machineRoot = map.find(" 0 4294967295") != std::string::npos && ::getuid() == 0;
+  // Right in /tmp, which a user who is not root reaches whatever TMPDIR names.
+  Scratch build("/tmp");  // the build folder
+  Scratch outer("/tmp");  // a neighbour the probe must not see
+  std::string elsewhere = "/var/tmp/zvklauncher.XXXXXX";
+  ASSERT_NE(::mkdtemp(elsewhere.data()), nullptr);
+  struct Cleanup {
+    std::string dir;
+    ~Cleanup() {
+      std::error_code ec;
+      fs::remove_all(dir, ec);
+    }
+  } cleanup{elsewhere};
+  ASSERT_EQ(build.dir.string().rfind("/tmp/", 0), 0u) << build.dir;
+  for (const fs::path& d : {build.dir, fs::path(elsewhere)})
+    fs::permissions(d, fs::perms::all, fs::perm_options::add);
+  std::ofstream(outer.dir / "neighbour") << "x";
+  std::ofstream(build.dir / "data.txt") << "data";
+  fs::create_directories(build.dir / "sub");
+  const fs::path stand = build.dir / "standin";
+  Script(stand / "id", "[ \"$1\" = -u ] && echo 1000 || /usr/bin/id \"$@\"");
+  Script(build.dir / "bin/probe", R"SH(echo "pwd=$(pwd)"
+cat )SH" + Quote((build.dir / "data.txt").string()) + R"SH( >/dev/null 2>&1 && echo data=ok
+f=$(mktemp) && echo tmp=$(dirname "$f")
+[ -d "$HOME" ] && echo home=ok
+[ -d "$XDG_RUNTIME_DIR" ] && echo xdg=$(stat -c %a "$XDG_RUNTIME_DIR")
+[ -e )SH" + Quote((outer.dir / "neighbour").string()) + R"SH( ] && echo neighbour=seen
+echo "net=$(readlink /proc/self/ns/net)")SH");
+  for (const fs::path& p : {build.dir / "bin", build.dir / "bin/probe", build.dir / "sub"})
+    fs::permissions(p, fs::perms::others_exec | fs::perms::others_read, fs::perm_options::add);
+  std::string ownNet;
+  ASSERT_EQ(Shell("readlink /proc/self/ns/net", &ownNet), 0);
+  struct Way {
+    const char* name;
+    std::string before;  // what runs the launcher
+  };
+  std::vector<Way> ways = {{"root", ""}, {"user namespace", "env PATH=" + Quote(stand.string()) + ":/usr/sbin:/usr/bin:/sbin:/bin"}};
+  if (machineRoot) ways.push_back({"user nobody", "setpriv --reuid=65534 --regid=65534 --clear-groups"});
+  struct Tmp {
+    const char* name;
+    std::string tmpdir;  // empty: unset
+    std::string expect;
+  };
+  const Tmp tmps[] = {{"TMPDIR unset", "", "/tmp"},
+                      {"TMPDIR under /tmp", "/tmp/user/65534", "/tmp/user/65534"},
+                      {"TMPDIR elsewhere", elsewhere, elsewhere}};
+  for (const Way& w : ways) {
+    for (const Tmp& t : tmps) {
+      SCOPED_TRACE(std::string(w.name) + ", " + t.name);
+      std::string out;
+      const std::string env = "env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/tmp/home/someone XDG_RUNTIME_DIR=/tmp/run/someone" +
+                              (t.tmpdir.empty() ? std::string() : " TMPDIR=" + Quote(t.tmpdir));
+      const int rc = Shell("cd " + Quote((build.dir / "sub").string()) + " && " + env + " " + w.before + " sh " +
+                               Quote(kSource + "/cmake/test-namespace.sh") + " --keep=" + Quote(build.dir.string()) +
+                               " ZVK_PROBE=1 " + Quote((build.dir / "bin/probe").string()),
+                           &out);
+      ASSERT_EQ(rc, 0) << out;
+      EXPECT_NE(out.find("pwd=" + (build.dir / "sub").string() + "\n"), std::string::npos) << out;
+      EXPECT_NE(out.find("data=ok\n"), std::string::npos) << out;
+      EXPECT_NE(out.find("tmp=" + t.expect + "\n"), std::string::npos) << out;
+      EXPECT_NE(out.find("home=ok\n"), std::string::npos) << out;
+      EXPECT_NE(out.find("xdg=700\n"), std::string::npos) << out;
+      EXPECT_EQ(out.find("neighbour=seen"), std::string::npos) << out;
+      // Still a namespace of its own.
+      EXPECT_EQ(out.find("net=" + ownNet), std::string::npos) << out;
+    }
+  }
+  // Where the kernel gives no namespace the program runs as it is, with its own arguments.
+  Script(stand / "unshare", "exit 1");
+  std::string out;
+  ASSERT_EQ(Shell("cd " + Quote((build.dir / "sub").string()) + " && env -i PATH=" + Quote(stand.string()) +
+                      ":/usr/bin:/bin sh " + Quote(kSource + "/cmake/test-namespace.sh") + " --keep=" +
+                      Quote(build.dir.string()) + " HOME=/tmp XDG_RUNTIME_DIR=/tmp " + Quote((build.dir / "bin/probe").string()),
+                  &out),
+            0)
+      << out;
+  EXPECT_NE(out.find("data=ok\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("neighbour=seen\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("net=" + ownNet), std::string::npos) << out;
+}
+
 // The suite's short form: a failed test named at once with its output at the end, ctest's closing
-// lines as they are, everything in the log.
+// lines as they are with each skipped test's reason, everything in the log.
 TEST(RoadScripts, TheSuiteProgressNamesFailuresAndShowsTheirOutputLast) {
   Scratch s;
   const fs::path last = s.dir / "LastTest.log", log = s.dir / "ctest.log", in = s.dir / "in";
@@ -293,12 +515,18 @@ TEST(RoadScripts, TheSuiteProgressNamesFailuresAndShowsTheirOutputLast) {
                          "----------------------------------------------------------\nquiet\n<end of output>\n"
                          "2/2 Testing: A.Fails\n2/2 Test: A.Fails\nOutput:\n"
                          "----------------------------------------------------------\nthe reason it failed\n"
-                         "<end of output>\n";
+                         "<end of output>\n"
+                         "3/3 Testing: P/B.Skips/X  # GetParam() = X\n3/3 Test: P/B.Skips/X  # GetParam() = X\nOutput:\n"
+                         "----------------------------------------------------------\n[ RUN      ] P/B.Skips/X\n"
+                         "/src/b_test.cpp:12: Skipped\nthe server sets its groups,\nwhich a user may not\n\n"
+                         "[  SKIPPED ] P/B.Skips/X (0 ms)\n<end of output>\n";
   std::ofstream(in) << "Test project /x\n      Start  1: A.Passes\n"
                        " 1/2 Test #1: A.Passes ............................................   Passed    0.01 sec\n"
                        " 2/2 Test #2: A.Fails .............................................***Failed    0.02 sec\n"
                        " 3/3 Test #3: P/B.Skips/X  # GetParam() = X ......................***Skipped   0.01 sec\n\n"
-                       "50% tests passed, 1 tests failed out of 2\n\nThe following tests FAILED:\n"
+                       "50% tests passed, 1 tests failed out of 2\n\nLabel Time Summary:\n"
+                       "house    =   0.03 sec*proc (3 tests)\n\nThe following tests did not run:\n"
+                       "\t  3 - P/B.Skips/X  # GetParam() = X (Skipped)\n\nThe following tests FAILED:\n"
                        "\t  2 - A.Fails (Failed)\n";
   std::string out;
   ASSERT_EQ(Shell("python3 " + Quote(kSource + "/scripts/suite-progress.py") + " " + Quote(log.string()) + " " +
@@ -313,6 +541,11 @@ TEST(RoadScripts, TheSuiteProgressNamesFailuresAndShowsTheirOutputLast) {
   EXPECT_GT(tail, out.find("tests passed")) << out;
   EXPECT_EQ(out.find("quiet"), std::string::npos) << out;
   EXPECT_EQ(out.find("Passed    0.01"), std::string::npos) << out;
+  // A skipped test with its reason, in one line; the time per label only in the log.
+  EXPECT_NE(out.find("\n 3 - P/B.Skips/X # GetParam() = X (Skipped): the server sets its groups, which a user may not\n"),
+            std::string::npos)
+      << out;
+  EXPECT_EQ(out.find("sec*proc"), std::string::npos) << out;
   EXPECT_EQ(Slurp(log), Slurp(in));
 }
 

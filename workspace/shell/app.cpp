@@ -10,6 +10,7 @@
 #include "riowindow/qjv_document.h"
 
 #include "platui/mdi.h"
+#include "platui/cmdline.h"
 
 #include <QApplication>
 #include <QDir>
@@ -20,6 +21,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <clocale>
+#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -363,7 +365,15 @@ void CZVKApp::RegisterTemplates() {
 bool CZVKApp::InitInstance(const std::vector<std::string>& args) {
   trace_.clear();
   trace_.push_back("command line");
-  CSplashWnd::EnableSplashScreen(showSplash && args.size() <= 1);
+  commandLine_ = platui::ParseCommandLine(args);
+  // A file named relative to where the program was started, before the program folder becomes
+  // the current one.
+  if (!commandLine_.fileName.empty()) {
+    std::error_code ec;
+    const std::filesystem::path abs = std::filesystem::absolute(commandLine_.fileName, ec);
+    if (!ec) commandLine_.fileName = abs.lexically_normal().string();
+  }
+  CSplashWnd::EnableSplashScreen(showSplash && commandLine_.shellCommand == platui::CommandLineInfo::Shell::FileNew);
   CSplashWnd::ShowSplashScreen(nullptr);
   // Program folder: the program's own folder, a build folder named Debug... or Release... dropped.
   std::string shell;
@@ -439,7 +449,7 @@ bool CZVKApp::InitInstance(const std::vector<std::string>& args) {
   if (settings_.GetMdiTabs() != 0) frame_->CreateMdiTabs(2, settings_.GetMdiTabWidth());
   trace_.push_back("layout");
 
-  if (!ProcessShellCommand(args)) {
+  if (!ProcessShellCommand(commandLine_)) {
     CloseProject();
     if (timerStarted_) {
       DeltaTimerStop();
@@ -635,32 +645,25 @@ void CZVKApp::PreferencesCommand() {
   }
 }
 
-bool CZVKApp::ProcessShellCommand(const std::vector<std::string>& args) {
-  std::string file;
-  bool print = false;
-  for (std::size_t i = 1; i < args.size(); ++i) {
-    if (args[i] == "/p" || args[i] == "-p") {
-      print = true;
-    } else if (args[i] == "/pt") {
-      // The printer named after it (driver and port follow, and are not needed here).
-      print = true;
-      if (i + 1 < args.size()) Printout().commandLinePrinter = args[++i];
-      i = std::min(args.size() - 1, i + 2);
-    }
-    else if (file.empty()) file = args[i];
-  }
+bool CZVKApp::ProcessShellCommand(const platui::CommandLineInfo& info) {
+  using Shell = platui::CommandLineInfo::Shell;
+  const std::string& file = info.fileName;
   if (file.empty()) {
     if (!CheckProjectsDir()) return false;
     if (!settings_.GetProjectCur().empty() && !recent_.empty()) OnOpenRecentProject(cmd::kRecentFirst);
     return true;
   }
+  const bool print = info.shellCommand == Shell::FilePrint || info.shellCommand == Shell::FilePrintTo;
   std::string full;
   if (!core::GetShellPath(file, full)) full = file;
   if (full.size() >= 11 && plat::EqualNoCase(std::string_view(full).substr(full.size() - 11), "Project.ZQ4")) {
     OpenDocumentFile(full);
     if (!core::IsProjectOpen()) return false;
     if (print) {
+      // The printout takes the printer from the command line only while it prints for it.
+      Printout().commandLinePrinter = info.printerName;
       router_.Execute(cmd::kProjectPrint);
+      Printout().commandLinePrinter.clear();
       return false;
     }
     return true;

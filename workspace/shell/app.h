@@ -14,6 +14,7 @@
 #include "wsframe/message_box.h"
 #include "wsframe/message_window.h"
 #include "online_windows.h"
+#include "platui/cmdline.h"
 #include "platui/commands.h"
 #include "platui/doctemplates.h"
 #include "wsframe/rules.h"
@@ -155,7 +156,7 @@ class CZVKApp : public platui::CommandTarget,
   bool RestoredMaximised() const { return restoredMaximised_; }
 
  private:
-  bool ProcessShellCommand(const std::vector<std::string>& args);
+  bool ProcessShellCommand(const platui::CommandLineInfo& info);
   bool CheckProjectsDir();
   // The projects folder of the settings, after asking for one when it does not exist; false when
   // there is still none.
@@ -205,6 +206,7 @@ class CZVKApp : public platui::CommandTarget,
   std::vector<std::unique_ptr<CDocument>> docs_;
   std::vector<std::string> recent_;
   std::vector<std::string> trace_;
+  platui::CommandLineInfo commandLine_;
   core::ModuleDialogs* moduleDialogs_ = nullptr;
   std::unique_ptr<core::ModuleDialogs> qtDialogs_;
   std::map<int, ViewFactory> viewFactories_;

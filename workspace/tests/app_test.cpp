@@ -121,6 +121,46 @@ TEST_F(WorkspaceTest, CommandLineProjectFileOpensItsProjectFromItsFolder) {
   EXPECT_EQ(core::GetProjectsDir(), std::filesystem::canonical(other).string());
 }
 
+// A word that begins with '-' or '/' is a flag, never a file: an unknown one is ignored and the
+// start is that of no file (the project of the last exit); a file named relative to where the
+// program started opens from there.
+TEST_F(WorkspaceTest, CommandLineFlagsAreNeverFilesAndUnknownOnesAreIgnored) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> words;  // "@" stands for the other project's file, "@rel" for it relative
+    const char* opened;
+  };
+  const Case cases[] = {
+      {"none", {}, "Demo"},
+      {"a project file", {"@"}, "Other"},
+      {"a project file relative to the start", {"@rel"}, "Other"},
+      {"a known flag without a file", {"/p"}, "Demo"},
+      {"an unknown flag", {"-nosplash"}, "Demo"},
+      {"an unknown slash flag", {"/nologo"}, "Demo"},
+      {"a flag and a file", {"-nosplash", "@"}, "Other"},
+      {"a file and a flag", {"@", "/x"}, "Other"},
+  };
+  MakeProject("Demo");
+  MakeProject("Other");
+  const std::string cwd = QDir::currentPath().toStdString();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    plat::WriteProfileString(ini_, "PREFERENCES", "PROJECT_CUR", "Demo");
+    plat::WriteProfileString(ini_, "Recent File List", "File1", projects_ + "/Demo");
+    std::vector<std::string> words;
+    for (const std::string& w : c.words)
+      words.push_back(w == "@" ? ProjectFile("Other") : w == "@rel" ? "projects/Other/Project.ZQ4" : w);
+    ASSERT_TRUE(QDir::setCurrent(QString::fromStdString(root_)));
+    boxes_.texts.clear();
+    ASSERT_TRUE(Start(words));
+    QDir::setCurrent(QString::fromStdString(cwd));
+    EXPECT_TRUE(boxes_.texts.empty()) << boxes_.texts.front();
+    ASSERT_TRUE(core::IsProjectOpen());
+    EXPECT_EQ(core::GetProject().GetName(), c.opened);
+    Stop();
+  }
+}
+
 TEST_F(WorkspaceTest, OpenAndCloseKeepTheEditorWindows) {
   MakeProject("Demo");
   ASSERT_TRUE(Start());

@@ -68,6 +68,14 @@ class PrintTest : public WorkspaceTest {
  protected:
   void SetUp() override {
     WorkspaceTest::SetUp();
+    // pdftotext lays a page out by its longest line, and the printed file lines hold the projects
+    // folder: a folder of the same length whatever TMPDIR names keeps the golden texts' columns.
+    std::string fixed = "/tmp/zvkwsXXXXXX";
+    ASSERT_NE(::mkdtemp(fixed.data()), nullptr);
+    printRoot_ = fixed;
+    projects_ = printRoot_ + "/projects";
+    std::filesystem::create_directories(projects_);
+    plat::WriteProfileString(ini_, "PREFERENCES", "PROJECT_DIR", projects_);
     ::setenv("TZ", "UTC", 1);
     ::tzset();
     std::filesystem::copy(std::string(ZVK_SAMPLES_DIR) + "/Demo", projects_ + "/Demo",
@@ -99,6 +107,8 @@ class PrintTest : public WorkspaceTest {
     platui::SetPrintDialogHandler({});
     core::SetPrintClock(nullptr);
     WorkspaceTest::TearDown();
+    std::error_code ec;
+    if (!printRoot_.empty()) std::filesystem::remove_all(printRoot_, ec);
   }
   // The printer of the Print dialog writes this file.
   void PrintTo(const std::string& pdf) {
@@ -117,6 +127,7 @@ class PrintTest : public WorkspaceTest {
   }
   std::string Out(const std::string& name) const { return root_ + "/" + name; }
   std::string demo_;
+  std::string printRoot_;
 };
 
 TEST_F(PrintTest, EveryPartPrintsAloneAsItsGoldenText) {
