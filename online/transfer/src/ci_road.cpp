@@ -52,6 +52,23 @@ void CiPort::Post(unsigned msg, plat::WPARAM wParam) {
   }
 }
 
+CiReply TakeCiReply(const plat::Message& m) {
+  CiReply r;
+  const unsigned flags = static_cast<unsigned>(m.wParam >> 16);
+  r.low = static_cast<unsigned>(m.wParam & 0xFFFF);
+  if (r.low >= 0xC000) {
+    r.text = plat::GetAtomName(static_cast<plat::Atom>(r.low)).value_or("");
+    plat::DeleteAtom(static_cast<plat::Atom>(r.low));
+  }
+  if (flags & 4)
+    r.kind = kDeadLink;
+  else if (flags & 2)
+    r.kind = kTimeout;
+  else if (flags & 1)
+    r.kind = kError;
+  return r;
+}
+
 void RunOnThreadMessages(Machine& machine, unsigned ciMessage, const std::atomic<bool>& cancel) {
   bool cancelHandled = false;
   while (!machine.Finished()) {
@@ -69,22 +86,8 @@ void RunOnThreadMessages(Machine& machine, unsigned ciMessage, const std::atomic
     if (m.msg == plat::WM_TIMER) {
       DeltaTimerTickNow();
     } else if (m.msg == ciMessage) {
-      const unsigned flags = static_cast<unsigned>(m.wParam >> 16);
-      const unsigned low = static_cast<unsigned>(m.wParam & 0xFFFF);
-      std::string text;
-      // Every reply kind carries its text in an atom (time-outs and dead links a blank): all go.
-      if (low >= 0xC000) {
-        text = plat::GetAtomName(static_cast<plat::Atom>(low)).value_or("");
-        plat::DeleteAtom(static_cast<plat::Atom>(low));
-      }
-      int kind = kReply;
-      if (flags & 4)
-        kind = kDeadLink;
-      else if (flags & 2)
-        kind = kTimeout;
-      else if (flags & 1)
-        kind = kError;
-      machine.OnReply(kind, low, text, static_cast<long>(m.lParam));
+      const CiReply r = TakeCiReply(m);
+      machine.OnReply(r.kind, r.low, r.text, static_cast<long>(m.lParam));
     }
   }
 }

@@ -152,6 +152,34 @@ class EngineSim : public ::testing::TestWithParam<Link> {
   }
   fs::path Drive(const std::string& rel) const { return root / "drives" / rel; }
   fs::path Pc(const std::string& name) const { return root / "pc" / name; }
+  // Downloads Project.RUN of the PC folder (of this size) as the download's worker does, with the
+  // program's engine; atPercent sees the download's progress and may step in. The download's
+  // result, or -1 when it did not end within the limit.
+  int DownloadRunFile(std::uint32_t size, const std::function<void(int percent, download::SequenceRunner&)>& atPercent,
+                      std::chrono::seconds limit) {
+    download::SequenceSetup s;
+    s.platform = ci->RemoteKernelPlatform();
+    s.target = s.platform;
+    s.platformClass = ci->RemotePlatformClass();
+    ci->RemoteKernelVersion(&s.kernelVersion);
+    s.checkDrives = "B";
+    s.projectFolder = (root / "pc").string();
+    s.controllerRunFile = "B:\\PROJECT.RUN";
+    s.list.transfer = {std::to_string(size) + ",0,B:\\PROJECT.RUN " + Pc("Project.RUN").string()};
+    s.downloadSize = size;
+    onlinetest::Window window;
+    download::SequenceRunner runner;
+    if (!runner.Start(s, *ci, download::FileTransferEngine(), window.hwnd, window.statusMsg, {})) return -1;
+    const auto until = std::chrono::steady_clock::now() + limit;
+    plat::Message m;
+    while (!window.ended && std::chrono::steady_clock::now() < until) {
+      if (plat::GetMessage(m, 10ms)) plat::DispatchMessage(m);
+      if (!window.progress.empty()) atPercent(window.progress.back(), runner);
+    }
+    if (!window.ended) runner.RequestCancel();
+    runner.Join();
+    return window.ended ? runner.Result() : -1;
+  }
   int Download(const std::string& pcName, const std::string& controllerFile, std::uint32_t cookie = 7) {
     owner.completions = 0;
     const int started = FtpStartTransfer(ci.get(), controllerFile, Pc(pcName).string(), owner.hwnd, cookie, 0, 0);
@@ -416,28 +444,10 @@ TEST_F(EngineSerial, CancelledDownloadLeavesNoTransferBehind) {
   auto f = controller->GetFaults();
   f.delay = 5ms;
   controller->SetFaults(f);
-  download::SequenceSetup s;
-  s.platform = ci->RemoteKernelPlatform();
-  s.target = s.platform;
-  s.platformClass = ci->RemotePlatformClass();
-  ci->RemoteKernelVersion(&s.kernelVersion);
-  s.checkDrives = "B";
-  s.projectFolder = (root / "pc").string();
-  s.controllerRunFile = "B:\\PROJECT.RUN";
-  s.list.transfer = {"40000,0,B:\\PROJECT.RUN " + Pc("Project.RUN").string()};
-  s.downloadSize = 40000;
-  onlinetest::Window window;
-  download::SequenceRunner runner;
-  ASSERT_TRUE(runner.Start(s, *ci, download::FileTransferEngine(), window.hwnd, window.statusMsg, {}));
-  const auto until = std::chrono::steady_clock::now() + 60s;
-  plat::Message m;
-  while (!window.ended && std::chrono::steady_clock::now() < until) {
-    if (plat::GetMessage(m, 10ms)) plat::DispatchMessage(m);
-    if (!window.progress.empty() && window.progress.back() >= 5) runner.RequestCancel();
-  }
-  ASSERT_TRUE(window.ended);
-  runner.Join();
-  EXPECT_EQ(runner.Result(), download::kTerminated);
+  const auto cancelAt5 = [](int percent, download::SequenceRunner& runner) {
+    if (percent >= 5) runner.RequestCancel();
+  };
+  EXPECT_EQ(DownloadRunFile(40000, cancelAt5, 60s), download::kTerminated);
   EXPECT_FALSE(FtpIsRunning()) << "the engine ended before the worker did";
   EXPECT_EQ(Read(Drive("B/PROJECT.RUN")), "the old run file");
 }
@@ -539,35 +549,19 @@ TEST_F(EngineSerial, ControllerGoneInTheMiddleOfTheRunFileEndsTheDownloadWithCom
   Connect(Link::Binary);
   Write(Pc("Project.RUN"), Bytes(25000, 32));
   Write(Drive("B/PROJECT.RUN"), "the old run file");
-  download::SequenceSetup s;
-  s.platform = ci->RemoteKernelPlatform();
-  s.target = s.platform;
-  s.platformClass = ci->RemotePlatformClass();
-  ci->RemoteKernelVersion(&s.kernelVersion);
-  s.checkDrives = "B";
-  s.projectFolder = (root / "pc").string();
-  s.controllerRunFile = "B:\\PROJECT.RUN";
-  s.list.transfer = {"25000,0,B:\\PROJECT.RUN " + Pc("Project.RUN").string()};
-  s.downloadSize = 25000;
-  onlinetest::Window window;
-  download::SequenceRunner runner;
-  ASSERT_TRUE(runner.Start(s, *ci, download::FileTransferEngine(), window.hwnd, window.statusMsg, {}));
-  const auto until = std::chrono::steady_clock::now() + 90s;
-  plat::Message m;
   bool gone = false;
-  while (!window.ended && std::chrono::steady_clock::now() < until) {
-    if (plat::GetMessage(m, 10ms)) plat::DispatchMessage(m);
-    if (!gone && !window.progress.empty() && window.progress.back() >= 86) {
-      gone = true;
-      controller->Stop();
-    }
-  }
-  ASSERT_TRUE(window.ended);
-  runner.Join();
+  const int result = DownloadRunFile(
+      25000,
+      [&](int percent, download::SequenceRunner&) {
+        if (percent < 86 || gone) return;
+        gone = true;
+        controller->Stop();
+      },
+      90s);
   ASSERT_TRUE(gone);
-  EXPECT_EQ(runner.Result(), static_cast<int>(download::kTransferBase) + kFtpCommFailed);
+  EXPECT_EQ(result, static_cast<int>(download::kTransferBase) + kFtpCommFailed);
   std::string text;
-  ASSERT_TRUE(core::LookupErrorText("ErrorDld", static_cast<std::uint32_t>(runner.Result()), text));
+  ASSERT_TRUE(core::LookupErrorText("ErrorDld", static_cast<std::uint32_t>(result), text));
   EXPECT_EQ(text, "File transfer: communication failed.");
   EXPECT_FALSE(FtpIsRunning());
   EXPECT_EQ(Read(Drive("B/PROJECT.RUN")), "the old run file");

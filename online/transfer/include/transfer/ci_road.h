@@ -4,6 +4,7 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <string>
 
 #include "plat/messages.h"
 #include "transfer/machine.h"
@@ -38,6 +39,16 @@ class CiPort : public Port {
   plat::ThreadId ownerThread_;
   std::uint32_t cookie_;
 };
+
+// A CI reply message as the steps take it: its kind (kReply, kError, kTimeout or kDeadLink), the
+// low word of wParam (an atom, or below 100 a binary block or TFTP report) and the text of its
+// atom, which is deleted: every kind carries one (time-outs and dead links a blank).
+struct CiReply {
+  int kind = kReply;
+  unsigned low = 0;
+  std::string text;
+};
+CiReply TakeCiReply(const plat::Message& m);
 
 // Runs on the thread that the machine's commands answer to, until the machine has finished:
 // every CI reply (message id ciMessage) goes in with its kind and text, its atom deleted; timer
