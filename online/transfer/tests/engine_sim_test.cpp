@@ -465,11 +465,11 @@ class QuietLinePort : public transfer::Port {
   QuietLinePort(transfer::Port& road, std::function<void()> quieten) : road_(road), quieten_(std::move(quieten)) {}
 
   int SendText(const std::string& command, unsigned timeoutMs) override {
-    if (quiet_) afterQuiet.push_back(command.substr(0, 2));
+    if (quiet_) afterQuiet.push_back({command.substr(0, 2), timeoutMs});
     return road_.SendText(command, Wait(timeoutMs));
   }
   int SendBinary(const std::string& frame, unsigned timeoutMs) override {
-    if (quiet_) afterQuiet.push_back(frame.substr(0, 2));
+    if (quiet_) afterQuiet.push_back({frame.substr(0, 2), timeoutMs});
     return road_.SendBinary(frame, Wait(timeoutMs));
   }
   bool MayUseBinaryFileCommands() override { return road_.MayUseBinaryFileCommands(); }
@@ -488,7 +488,8 @@ class QuietLinePort : public transfer::Port {
     }
   }
 
-  std::vector<std::string> afterQuiet;  // what went out once the controller was quiet
+  // What went out once the controller was quiet, with the time-out its step gave it.
+  std::vector<std::pair<std::string, unsigned>> afterQuiet;
 
  private:
   unsigned Wait(unsigned timeoutMs) const { return quiet_ ? timeoutMs / 30 : timeoutMs; }
@@ -511,7 +512,7 @@ TEST_F(EngineSerial, ControllerQuietInTheMiddleOfAFileEndsWith7AfterTheTriesOfEa
   job.fileSize = 25000;
   job.fileTime = MTime(Pc("Project.RUN"));
   // A thread of its own, as the engine's worker: its queue holds nothing but this transfer's replies.
-  std::vector<std::string> afterQuiet;
+  std::vector<std::pair<std::string, unsigned>> afterQuiet;
   int result = -1;
   std::uint64_t bytesDone = 0;
   // Eleven time-outs of at most 300 ms end it; should a step wait for ever, the cancel after a
@@ -536,8 +537,9 @@ TEST_F(EngineSerial, ControllerQuietInTheMiddleOfAFileEndsWith7AfterTheTriesOfEa
   if (!finished.Wait(60s)) giveUp = true;
   worker.join();
   EXPECT_EQ(result, kFtpCommFailed);
-  EXPECT_EQ(afterQuiet,
-            (std::vector<std::string>{"%W", "%P", "%P", "%P", "%P", "FC", "FC", "FC", "FC", "FT", "FT"}));
+  std::vector<std::pair<std::string, unsigned>> table;
+  for (const char* c : {"%W", "%P", "%P", "%P", "%P", "FC", "FC", "FC", "FC", "FT", "FT"}) table.push_back({c, 9000});
+  EXPECT_EQ(afterQuiet, table);
   EXPECT_GE(bytesDone, job.fileSize * 86 / 100);
   EXPECT_LT(bytesDone, job.fileSize);
   EXPECT_EQ(Read(Drive("B/PROJECT.RUN")), "the old run file");
