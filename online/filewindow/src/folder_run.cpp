@@ -5,6 +5,7 @@
 #include "filewindow/folder_transfer.h"
 #include "onlineaccess/interface_ci.h"
 #include "timer/delta_timer.h"
+#include "transfer/ci_road.h"
 #include "transfer/ftp.h"
 
 namespace filewindow {
@@ -114,21 +115,13 @@ void FolderRun::Worker() {
       } else if (m.msg == progress && port.viaEngine) {
         run.OnFilePercent(static_cast<int>(m.wParam));
       } else if (m.msg == ciMsg_.load()) {
-        const unsigned flags = static_cast<unsigned>(m.wParam >> 16);
-        const unsigned low = static_cast<unsigned>(m.wParam & 0xFFFF);
-        std::string text;
-        // Every kind of reply carries its text in an atom: each one is deleted.
-        if (low >= 0xC000) {
-          text = plat::GetAtomName(static_cast<plat::Atom>(low)).value_or("");
-          plat::DeleteAtom(static_cast<plat::Atom>(low));
-        }
-        const int kind = flags & 4 ? 4 : flags & 2 ? 2 : flags & 1 ? 1 : 0;
-        if (run.Sending() != nullptr && low < 0xC000)
-          run.OnFileReport(kind, low == 1, static_cast<long>(m.lParam));
+        const transfer::CiReply r = transfer::TakeCiReply(m);
+        if (run.Sending() != nullptr && r.low < 0xC000)
+          run.OnFileReport(r.kind, r.low == 1, static_cast<long>(m.lParam));
         else if (run.Sending() == nullptr)
-          run.OnReply(kind, text);
-        else if (kind != 0)
-          run.OnFileReport(kind, false, 0);
+          run.OnReply(r.kind, r.text);
+        else if (r.kind != 0)
+          run.OnFileReport(r.kind, false, 0);
       }
     }
     // An engine transfer still under way ends before the interface goes.

@@ -11,61 +11,13 @@
 
 #include "jobs/jobs.h"
 #include "onlineaccess/interface_ci.h"
-#include "timer/delta_timer.h"
-#include "transfer/machine.h"
+#include "transfer/ci_road.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 
 void Line(const std::string& text, bool bold) { jobs::PostMessageWindowText(text, bold ? 1 : 0); }
-
-// The caller's interface as the steps use it, on the engine's thread.
-class CiPort : public transfer::Port {
- public:
-  CiPort(CInterfaceCI& ci, plat::ThreadId self, plat::HWND owner, plat::ThreadId ownerThread, std::uint32_t cookie)
-      : ci_(ci), self_(self), owner_(owner), ownerThread_(ownerThread), cookie_(cookie) {}
-
-  int SendText(const std::string& command, unsigned timeoutMs) override {
-    return ci_.CICommandThread(self_, cookie_, command.c_str(), timeoutMs, command.c_str());
-  }
-  int SendBinary(const std::string& frame, unsigned timeoutMs) override {
-    return ci_.CIBinaryCommandThread(self_, cookie_, reinterpret_cast<const unsigned char*>(frame.data()),
-                                     static_cast<int>(frame.size()), timeoutMs, nullptr, 0);
-  }
-  bool MayUseBinaryFileCommands() override { return ci_.MayUseBinaryFileCommands() != 0; }
-  bool UdpLink() override { return ci_.CanTransferFiles() != 0; }
-  std::string Platform() override { return ci_.RemoteKernelPlatform(); }
-  bool BinaryBlock(std::string& data, std::uint16_t& number) override {
-    unsigned char buf[256];
-    int length = 0;
-    if (ci_.GetBinaryReceiveBuffer(0, buf, &length, &number) == 0 || length < 0 || length > 256) return false;
-    data.assign(reinterpret_cast<char*>(buf), static_cast<std::size_t>(length));
-    return true;
-  }
-  int FileTransferStart(const std::string& pcFile, const std::string& controllerFile, int toPc) override {
-    return ci_.FileTransferStart(self_, pcFile.c_str(), controllerFile.c_str(), toPc);
-  }
-  void FileTransferCancel() override { ci_.FileTransferCancel(); }
-  void Progress(int percent) override { Post(FtpProgressMessage(), static_cast<plat::WPARAM>(percent)); }
-
-  // To the owner window while it exists; to the owner thread when no window was given.
-  void Post(unsigned msg, plat::WPARAM wParam) {
-    const auto lParam = static_cast<plat::LPARAM>(cookie_);
-    if (owner_ != 0) {
-      if (plat::IsWindow(owner_)) plat::PostMessage(owner_, msg, wParam, lParam);
-    } else if (ownerThread_ != 0) {
-      plat::PostThreadMessage(ownerThread_, msg, wParam, lParam);
-    }
-  }
-
- private:
-  CInterfaceCI& ci_;
-  plat::ThreadId self_;
-  plat::HWND owner_;
-  plat::ThreadId ownerThread_;
-  std::uint32_t cookie_;
-};
 
 // The one process-wide transfer.
 struct Record {
@@ -95,44 +47,10 @@ Record& Transfer() {
 
 void Worker(Record* rec) {
   const plat::ThreadId self = plat::CurrentThreadId();
-  const unsigned ciMsg = rec->ci->CIWindowMsg();
-  CiPort port(*rec->ci, self, rec->owner, rec->ownerThread, rec->cookie);
+  transfer::CiPort port(*rec->ci, self, rec->owner, rec->ownerThread, rec->cookie);
   transfer::Machine machine(rec->job, port);
   machine.Start();
-  bool cancelHandled = false;
-  while (!machine.Finished()) {
-    if (rec->cancel && !cancelHandled) {
-      cancelHandled = true;
-      machine.OnCancel();
-      continue;
-    }
-    plat::Message m;
-    if (!plat::GetMessage(m, 25ms)) continue;
-    if (m.hwnd != 0) {
-      plat::DispatchMessage(m);
-      continue;
-    }
-    if (m.msg == plat::WM_TIMER) {
-      DeltaTimerTickNow();
-    } else if (m.msg == ciMsg) {
-      const unsigned flags = static_cast<unsigned>(m.wParam >> 16);
-      const unsigned low = static_cast<unsigned>(m.wParam & 0xFFFF);
-      std::string text;
-      // Every reply kind carries its text in an atom (time-outs and dead links a blank): all go.
-      if (low >= 0xC000) {
-        text = plat::GetAtomName(static_cast<plat::Atom>(low)).value_or("");
-        plat::DeleteAtom(static_cast<plat::Atom>(low));
-      }
-      int kind = transfer::kReply;
-      if (flags & 4)
-        kind = transfer::kDeadLink;
-      else if (flags & 2)
-        kind = transfer::kTimeout;
-      else if (flags & 1)
-        kind = transfer::kError;
-      machine.OnReply(kind, low, text, static_cast<long>(m.lParam));
-    }
-  }
+  transfer::RunOnThreadMessages(machine, rec->ci->CIWindowMsg(), rec->cancel);
   const int result = machine.Result();
   port.Post(FtpCompleteMessage(), static_cast<plat::WPARAM>(result));
   rec->ci = nullptr;

@@ -9,7 +9,9 @@
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <thread>
 
+#include "core/util.h"
 #include "download/ftp_engine.h"
 #include "download/runner.h"
 #include "jobs/jobs.h"
@@ -20,7 +22,9 @@
 #include "plat/serial.h"
 #include "plat/sync.h"
 #include "sim/controller.h"
+#include "transfer/ci_road.h"
 #include "transfer/ftp.h"
+#include "transfer/machine.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -148,6 +152,34 @@ class EngineSim : public ::testing::TestWithParam<Link> {
   }
   fs::path Drive(const std::string& rel) const { return root / "drives" / rel; }
   fs::path Pc(const std::string& name) const { return root / "pc" / name; }
+  // Downloads Project.RUN of the PC folder (of this size) as the download's worker does, with the
+  // program's engine; atPercent sees the download's progress and may step in. The download's
+  // result, or -1 when it did not end within the limit.
+  int DownloadRunFile(std::uint32_t size, const std::function<void(int percent, download::SequenceRunner&)>& atPercent,
+                      std::chrono::seconds limit) {
+    download::SequenceSetup s;
+    s.platform = ci->RemoteKernelPlatform();
+    s.target = s.platform;
+    s.platformClass = ci->RemotePlatformClass();
+    ci->RemoteKernelVersion(&s.kernelVersion);
+    s.checkDrives = "B";
+    s.projectFolder = (root / "pc").string();
+    s.controllerRunFile = "B:\\PROJECT.RUN";
+    s.list.transfer = {std::to_string(size) + ",0,B:\\PROJECT.RUN " + Pc("Project.RUN").string()};
+    s.downloadSize = size;
+    onlinetest::Window window;
+    download::SequenceRunner runner;
+    if (!runner.Start(s, *ci, download::FileTransferEngine(), window.hwnd, window.statusMsg, {})) return -1;
+    const auto until = std::chrono::steady_clock::now() + limit;
+    plat::Message m;
+    while (!window.ended && std::chrono::steady_clock::now() < until) {
+      if (plat::GetMessage(m, 10ms)) plat::DispatchMessage(m);
+      if (!window.progress.empty()) atPercent(window.progress.back(), runner);
+    }
+    if (!window.ended) runner.RequestCancel();
+    runner.Join();
+    return window.ended ? runner.Result() : -1;
+  }
   int Download(const std::string& pcName, const std::string& controllerFile, std::uint32_t cookie = 7) {
     owner.completions = 0;
     const int started = FtpStartTransfer(ci.get(), controllerFile, Pc(pcName).string(), owner.hwnd, cookie, 0, 0);
@@ -412,29 +444,128 @@ TEST_F(EngineSerial, CancelledDownloadLeavesNoTransferBehind) {
   auto f = controller->GetFaults();
   f.delay = 5ms;
   controller->SetFaults(f);
-  download::SequenceSetup s;
-  s.platform = ci->RemoteKernelPlatform();
-  s.target = s.platform;
-  s.platformClass = ci->RemotePlatformClass();
-  ci->RemoteKernelVersion(&s.kernelVersion);
-  s.checkDrives = "B";
-  s.projectFolder = (root / "pc").string();
-  s.controllerRunFile = "B:\\PROJECT.RUN";
-  s.list.transfer = {"40000,0,B:\\PROJECT.RUN " + Pc("Project.RUN").string()};
-  s.downloadSize = 40000;
-  onlinetest::Window window;
-  download::SequenceRunner runner;
-  ASSERT_TRUE(runner.Start(s, *ci, download::FileTransferEngine(), window.hwnd, window.statusMsg, {}));
-  const auto until = std::chrono::steady_clock::now() + 60s;
-  plat::Message m;
-  while (!window.ended && std::chrono::steady_clock::now() < until) {
-    if (plat::GetMessage(m, 10ms)) plat::DispatchMessage(m);
-    if (!window.progress.empty() && window.progress.back() >= 5) runner.RequestCancel();
-  }
-  ASSERT_TRUE(window.ended);
-  runner.Join();
-  EXPECT_EQ(runner.Result(), download::kTerminated);
+  const auto cancelAt5 = [](int percent, download::SequenceRunner& runner) {
+    if (percent >= 5) runner.RequestCancel();
+  };
+  EXPECT_EQ(DownloadRunFile(40000, cancelAt5, 60s), download::kTerminated);
   EXPECT_FALSE(FtpIsRunning()) << "the engine ended before the worker did";
+  EXPECT_EQ(Read(Drive("B/PROJECT.RUN")), "the old run file");
+}
+
+}  // namespace
+
+namespace {
+
+// The engine's own road, changed in one thing once the controller has gone quiet (at 86 % of the
+// file): every time-out is a thirtieth of the step table's. Nothing answers any more however
+// long a step waits, so only the waiting gets shorter; the tries, the time-outs of the access
+// library and its dead-link report are the real ones.
+class QuietLinePort : public transfer::Port {
+ public:
+  QuietLinePort(transfer::Port& road, std::function<void()> quieten) : road_(road), quieten_(std::move(quieten)) {}
+
+  int SendText(const std::string& command, unsigned timeoutMs) override {
+    if (quiet_) afterQuiet.push_back({command.substr(0, 2), timeoutMs});
+    return road_.SendText(command, Wait(timeoutMs));
+  }
+  int SendBinary(const std::string& frame, unsigned timeoutMs) override {
+    if (quiet_) afterQuiet.push_back({frame.substr(0, 2), timeoutMs});
+    return road_.SendBinary(frame, Wait(timeoutMs));
+  }
+  bool MayUseBinaryFileCommands() override { return road_.MayUseBinaryFileCommands(); }
+  bool UdpLink() override { return road_.UdpLink(); }
+  std::string Platform() override { return road_.Platform(); }
+  bool BinaryBlock(std::string& data, std::uint16_t& number) override { return road_.BinaryBlock(data, number); }
+  int FileTransferStart(const std::string& pc, const std::string& controller, int toPc) override {
+    return road_.FileTransferStart(pc, controller, toPc);
+  }
+  void FileTransferCancel() override { road_.FileTransferCancel(); }
+  void Progress(int percent) override {
+    road_.Progress(percent);
+    if (percent >= 86 && !quiet_) {
+      quiet_ = true;
+      quieten_();
+    }
+  }
+
+  // What went out once the controller was quiet, with the time-out its step gave it.
+  std::vector<std::pair<std::string, unsigned>> afterQuiet;
+
+ private:
+  unsigned Wait(unsigned timeoutMs) const { return quiet_ ? timeoutMs / 30 : timeoutMs; }
+  transfer::Port& road_;
+  std::function<void()> quieten_;
+  bool quiet_ = false;
+};
+
+// A controller that stops answering in the middle of a file (it died behind a line that stays
+// open): the block and its positioning use up their five tries, the close and the time stamp are
+// tried, and the access library's dead-link report at the eleventh time-out in a row ends the
+// transfer as a failed communication. The controller keeps its old file.
+TEST_F(EngineSerial, ControllerQuietInTheMiddleOfAFileEndsWith7AfterTheTriesOfEachStep) {
+  Connect(Link::Binary);
+  Write(Pc("Project.RUN"), Bytes(25000, 31));
+  Write(Drive("B/PROJECT.RUN"), "the old run file");
+  transfer::Job job;
+  job.controllerFile = "B:\\PROJECT.RUN";
+  job.pcFile = Pc("Project.RUN").string();
+  job.fileSize = 25000;
+  job.fileTime = MTime(Pc("Project.RUN"));
+  // A thread of its own, as the engine's worker: its queue holds nothing but this transfer's replies.
+  std::vector<std::pair<std::string, unsigned>> afterQuiet;
+  int result = -1;
+  std::uint64_t bytesDone = 0;
+  // Eleven time-outs of at most 300 ms end it; should a step wait for ever, the cancel after a
+  // minute ends it with 5 instead, and the test fails rather than hangs.
+  std::atomic<bool> giveUp{false};
+  plat::Event finished(true, false);
+  std::thread worker([&] {
+    transfer::CiPort road(*ci, plat::CurrentThreadId(), 0, 0, 5);
+    QuietLinePort port(road, [this] {
+      auto f = controller->GetFaults();
+      f.silent = true;
+      controller->SetFaults(f);
+    });
+    transfer::Machine machine(job, port);
+    machine.Start();
+    transfer::RunOnThreadMessages(machine, ci->CIWindowMsg(), giveUp);
+    result = machine.Result();
+    bytesDone = machine.BytesDone();
+    afterQuiet = port.afterQuiet;
+    finished.Set();
+  });
+  if (!finished.Wait(60s)) giveUp = true;
+  worker.join();
+  EXPECT_EQ(result, kFtpCommFailed);
+  std::vector<std::pair<std::string, unsigned>> table;
+  for (const char* c : {"%W", "%P", "%P", "%P", "%P", "FC", "FC", "FC", "FC", "FT", "FT"}) table.push_back({c, 9000});
+  EXPECT_EQ(afterQuiet, table);
+  EXPECT_GE(bytesDone, job.fileSize * 86 / 100);
+  EXPECT_LT(bytesDone, job.fileSize);
+  EXPECT_EQ(Read(Drive("B/PROJECT.RUN")), "the old run file");
+}
+
+// The download as the window runs it, when the controller goes away in the middle of its run file
+// and its end of the line closes: the download ends with the text of a failed communication.
+TEST_F(EngineSerial, ControllerGoneInTheMiddleOfTheRunFileEndsTheDownloadWithCommunicationFailed) {
+  Connect(Link::Binary);
+  Write(Pc("Project.RUN"), Bytes(25000, 32));
+  Write(Drive("B/PROJECT.RUN"), "the old run file");
+  bool gone = false;
+  const int result = DownloadRunFile(
+      25000,
+      [&](int percent, download::SequenceRunner&) {
+        if (percent < 86 || gone) return;
+        gone = true;
+        controller->Stop();
+      },
+      90s);
+  ASSERT_TRUE(gone);
+  EXPECT_EQ(result, static_cast<int>(download::kTransferBase) + kFtpCommFailed);
+  std::string text;
+  ASSERT_TRUE(core::LookupErrorText("ErrorDld", static_cast<std::uint32_t>(result), text));
+  EXPECT_EQ(text, "File transfer: communication failed.");
+  EXPECT_FALSE(FtpIsRunning());
   EXPECT_EQ(Read(Drive("B/PROJECT.RUN")), "the old run file");
 }
 
