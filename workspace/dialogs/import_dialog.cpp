@@ -12,6 +12,7 @@
 #include "platui/icons.h"
 #include "platui/filedialog.h"
 #include "platui/widgets.h"
+#include "platui/ansi.h"
 
 namespace ws {
 
@@ -31,7 +32,7 @@ CModuleImportDlg::CModuleImportDlg(ModuleImportModel& model, QWidget* parent) : 
 
   auto* form = new QComboBox(this);
   platui::SetControlId(form, kForm);
-  for (const std::string& f : ModuleImportModel::Forms()) form->addItem(QString::fromStdString(f));
+  for (const std::string& f : ModuleImportModel::Forms()) form->addItem(platui::AnsiToQString(f));
   form->setCurrentIndex(model_.Language());
   grid->addWidget(form, 1, 0, 1, 2);
   list_ = AddLibraryFileList(this, grid, 120,
@@ -55,7 +56,7 @@ CModuleImportDlg::CModuleImportDlg(ModuleImportModel& model, QWidget* parent) : 
   });
   connect(list_, &QTreeWidget::itemSelectionChanged, this, [this] {
     TakeSelection();
-    info_->setText(QString::fromStdString(model_.Information()));
+    info_->setText(platui::AnsiToQString(model_.Information()));
   });
   connect(list_, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem*, int) { accept(); });
   resize(440, 380);
@@ -64,7 +65,7 @@ CModuleImportDlg::CModuleImportDlg(ModuleImportModel& model, QWidget* parent) : 
 }
 
 void CModuleImportDlg::ShowItems() {
-  folder_->setText(QString::fromStdString(model_.Folder()));
+  folder_->setText(platui::AnsiToQString(model_.Folder()));
   {
     const QSignalBlocker block(list_);
     FillLibraryFileList(list_, model_.Items());
@@ -72,7 +73,7 @@ void CModuleImportDlg::ShowItems() {
     if (!model_.Selection().empty()) list_->setCurrentItem(list_->topLevelItem(model_.Selection().back()));
     for (int r : model_.Selection()) list_->topLevelItem(r)->setSelected(true);
   }
-  info_->setText(QString::fromStdString(model_.Information()));
+  info_->setText(platui::AnsiToQString(model_.Information()));
 }
 
 void CModuleImportDlg::TakeSelection() {

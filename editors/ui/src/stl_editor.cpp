@@ -26,6 +26,7 @@
 #include "plat/sound.h"
 #include "platui/widgets.h"
 #include "wsframe/ws_strings.h"
+#include "platui/ansi.h"
 
 namespace ws {
 
@@ -94,7 +95,7 @@ CSTLEditor::CSTLEditor(CSTLDoc& doc, QWidget* parent) : QPlainTextEdit(parent), 
   core::FontDesc fd;
   QFont f = platui::GetFixedFont();
   if (Host().Settings().GetStlFont(fd) && !fd.faceName.empty()) {
-    f.setFamily(QString::fromStdString(fd.faceName));
+    f.setFamily(platui::AnsiToQString(fd.faceName));
     f.setStyleHint(QFont::Monospace);
   }
   setFont(f);
@@ -434,7 +435,7 @@ QMenu* CSTLEditor::CreateContextMenu() {
       menu->addSeparator();
       continue;
     }
-    QAction* a = menu->addAction(QString::fromUtf8(it.text));
+    QAction* a = menu->addAction(QString::fromUtf8(it.text));  // not text: a literal of the source, only for the window
     const platui::CmdUI ui = router.Query(it.id);
     a->setEnabled(ui.enabled);
     a->setCheckable(ui.checkable);
@@ -467,7 +468,7 @@ bool CSTLEditor::OnCommand(unsigned id) {
   if (id >= cmd::kStlFirst && id <= cmd::kStlLast) {
     const auto& o = doc_.Options();
     if (auto text = editors::StlShortcutText(static_cast<int>(id), o.notation, o.elseOthrw)) {
-      insertPlainText(QString::fromStdString(*text));
+      insertPlainText(platui::AnsiToQString(*text));
       return true;
     }
     return false;
