@@ -680,9 +680,8 @@ void CMainFrame::UpdateFrameTitle() {
   std::string name, comment, type;
   if (open) {
     core::CProject& p = core::GetProject();
-    // The project's texts are ANSI, the title is UTF-8 like the program's own texts.
-    name = plat::AnsiToUtf8(p.GetName());
-    comment = plat::AnsiToUtf8(p.GetComment());
+    name = p.GetName();
+    comment = p.GetComment();
     type = core::GetControllerTypeName(p.GetTarget());
   }
   setWindowTitle(platui::AnsiToQString(FormatFrameTitle(Str(str::kAppTitle), open, name, comment, type)));
