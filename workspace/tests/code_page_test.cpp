@@ -9,7 +9,9 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <QtTest/QTest>
+#include <clocale>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 
 #include "core/print.h"
@@ -233,12 +235,32 @@ TEST_F(CodePageTest, GermanPrintoutPrintsItsHeadingsAsLetters) {
   EXPECT_EQ(caption, QString::fromUtf8("Projekt \u00f6ffnen"));
 
   ASSERT_TRUE(app_->OpenProject("Demo"));
+  // The footer's date in the locale's German names, where a German locale can be made here.
+  const std::string locales = root_ + "/locales";
+  std::filesystem::create_directories(locales);
+  const bool germanDates =
+      Shell("command -v localedef >/dev/null && localedef -i de_DE -f UTF-8 '" + locales +
+            "/de_DE.UTF-8' >/dev/null 2>&1; test -d '" + locales + "/de_DE.UTF-8' && echo made") == "made\n";
+  const std::string savedTime = std::setlocale(LC_TIME, nullptr);
+  if (germanDates) {
+    ::setenv("LOCPATH", locales.c_str(), 1);
+    ASSERT_NE(std::setlocale(LC_TIME, "de_DE.UTF-8"), nullptr);
+  }
+  ::setenv("TZ", "UTC", 1);
+  ::tzset();
+  core::SetPrintClock([] { return std::time_t(1772615100); });  // 4 March 2026, 09:05 UTC
   const std::string text = PrintToPdf("IOConfig", "german-printout.pdf");
+  core::SetPrintClock(nullptr);
+  std::setlocale(LC_TIME, savedTime.c_str());
+  ::unsetenv("LOCPATH");
   Shell("pdftoppm -png -r 60 -singlefile '" + std::string(ZVK_ARTIFACT_DIR) + "/german-printout.pdf' '" +
         std::string(ZVK_ARTIFACT_DIR) + "/german-printout'");
   EXPECT_NE(text.find("E/A-Konfiguration der Ein- und Ausg\u00e4nge"), std::string::npos) << text;
   EXPECT_NE(text.find("Z\u00e4hlereing\u00e4nge"), std::string::npos) << text;
   EXPECT_NE(text.find("Seite   1"), std::string::npos) << text;
+  if (germanDates) {
+    EXPECT_NE(text.find("Mittwoch, M\u00e4rz 04, 2026"), std::string::npos) << text;
+  }
   EXPECT_EQ(text.find("\u00c3"), std::string::npos) << "UTF-8 bytes printed as letters:\n" << text;
   Stop();
   plat::FreeLanguageLibrary();
