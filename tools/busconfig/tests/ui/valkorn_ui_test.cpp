@@ -90,6 +90,20 @@ class ValkornUiTest : public ::testing::Test {
     for (const auto& t : kPattern) catalogue += fieldbus::TypeRecord(t) + std::string(1, '\0');
     projectDir.Write("FBTYP.ZVK", catalogue);
   }
+  // The main window with participants 3 and 9 in the file and 3 (changed) and 5 on the bus:
+  // Compare then brings up the deviation dialog.
+  std::unique_ptr<MainWindow> Deviations() {
+    auto w = Window();
+    w->show();
+    EXPECT_TRUE(w->StartUp());
+    config.types = kPattern;
+    EXPECT_TRUE(config.WriteParticipant(3, 0x21, 2, 1, "kept"));
+    EXPECT_TRUE(config.WriteParticipant(9, 0x41, 1, 1, "gone"));
+    w->findChild<QAction*>("Configuration2")->trigger();
+    link.On("$FC", {{0, "\n2"}});
+    link.On("$FN", {{0, "\nFN 3 33 6 2"}, {0, "\nFN 5 2 1 1"}});
+    return w;
+  }
   std::unique_ptr<MainWindow> Window() {
     auto w = std::make_unique<MainWindow>(config, reader, *services, rec,
                                           std::vector<std::string>{"1", "2", projectDir.Path() + "/demo", "4", "COM1/9600/9000"});
@@ -309,15 +323,7 @@ TEST_F(ValkornUiTest, TabGoesFromEditToEditOfTheParticipantEditor) {
 
 TEST_F(ValkornUiTest, CompareShowsTheDeviations) {
   ASSERT_TRUE(services);
-  auto w = Window();
-  w->show();
-  ASSERT_TRUE(w->StartUp());
-  config.types = kPattern;
-  ASSERT_TRUE(config.WriteParticipant(3, 0x21, 2, 1, "kept"));
-  ASSERT_TRUE(config.WriteParticipant(9, 0x41, 1, 1, "gone"));
-  w->findChild<QAction*>("Configuration2")->trigger();
-  link.On("$FC", {{0, "\n2"}});
-  link.On("$FN", {{0, "\nFN 3 33 6 2"}, {0, "\nFN 5 2 1 1"}});
+  auto w = Deviations();
   std::vector<std::string> seen;
   WhenModal("Tform_compare", [&](QWidget* d) {
     auto* g = d->findChild<QTableWidget*>("Abweichungen_StrGr");
@@ -476,15 +482,7 @@ TEST_F(ValkornUiTest, DeviationDialogShowsCodePageTextsAndItsArrows) {
   programDir.Write("FBtxt_GB.INP", inp);
   services = busconfig::Services::Start(programDir.Path(), busconfig::kValkornFlavour);
   ASSERT_TRUE(services);
-  auto w = Window();
-  w->show();
-  ASSERT_TRUE(w->StartUp());
-  config.types = kPattern;
-  ASSERT_TRUE(config.WriteParticipant(3, 0x21, 2, 1, "kept"));
-  ASSERT_TRUE(config.WriteParticipant(9, 0x41, 1, 1, "gone"));
-  w->findChild<QAction*>("Configuration2")->trigger();
-  link.On("$FC", {{0, "\n2"}});
-  link.On("$FN", {{0, "\nFN 3 33 6 2"}, {0, "\nFN 5 2 1 1"}});
+  auto w = Deviations();
   QString nominal, up, down;
   WhenModal("Tform_compare", [&](QWidget* d) {
     nominal = d->findChild<QTableWidget*>("Abweichungen_StrGr")->item(1, 0)->text();
