@@ -16,7 +16,9 @@
 
 #include "core/print.h"
 #include "core/runtime.h"
+#include "editors/stl_document.h"
 #include "editorsui/stl_editor.h"
+#include "jobs/jobs.h"
 #include "fixture.h"
 #include "make/make.h"
 #include "makeui/config_views.h"
@@ -145,6 +147,22 @@ TEST_F(CodePageTest, EveryWindowShowsTheFilesTextAsTyped) {
          return at < 0 ? all : all.mid(at, all.indexOf('\n', at) - at);
        },
        "Project:  Demo, QXW2, '" + kShown + "'"},
+      {"message window: the compiler's unknown operand",
+       [&] {
+         ws::GetMessageWindowBar()->ClearText();
+         core::ModuleEntry* m = NewStl(0, 7, 0, "Oil");
+         if (!m) return QString("no program");
+         EXPECT_TRUE(plat::WriteFileAtomic(core::GetProject().GetModuleSourcePath(*m),
+                                           editors::StlDisplayToText("IF \xd6ltemp\r\nTHEN SET O1.1\r\n", {})));
+         EXPECT_NE(app_->OpenDocumentFile(m->fileName), nullptr);
+         EXPECT_TRUE(app_->Router().Execute(ws::cmd::kCompile));
+         EXPECT_TRUE(PumpUntil([] { return jobs::IsStlCompilerRunning() == 0; }, 60000));
+         PumpUntil([] { return ws::GetMessageWindowBar()->Log().Text().find("Unknown operand") != std::string::npos; });
+         const QString all = ws::GetMessageWindowBar()->findChild<QTextEdit*>()->toPlainText();
+         const qsizetype at = all.indexOf("Unknown operand");
+         return at < 0 ? all : all.mid(at, all.indexOf('\n', at) - at);
+       },
+       QString::fromUtf8("Unknown operand \u00d6LTEMP")},
       {"IO configuration window",
        [&] {
          EXPECT_TRUE(app_->Router().Execute(ws::cmd::kViewIoConfig));
