@@ -215,7 +215,7 @@ TEST_F(ZoneTest, DateTextsOfLocalTimes) {
   }
 }
 
-// The short form is English in every locale; the long form takes the locale's names.
+// The short form is English in every locale; the long form takes the locale's names, in the code page.
 TEST_F(ZoneTest, DateTextsInAnotherLocale) {
   std::string out;
   // localedef needs the German locale source and the UTF-8 charmap (plain or gzipped) beside the binary.
@@ -234,7 +234,7 @@ TEST_F(ZoneTest, DateTextsInAnotherLocale) {
   ::unsetenv("LOCPATH");
   ASSERT_TRUE(german);
   EXPECT_EQ(text, "Wed Mar  4 09:05:00 2026");
-  EXPECT_EQ(longText, "Mittwoch, M\xC3\xA4rz 04, 2026, 09:05:00");
+  EXPECT_EQ(longText, "Mittwoch, M\xE4rz 04, 2026, 09:05:00");  // in the code page, as printouts take it
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "core/util.h"
 #include "plat/files.h"
 #include "plat/ini.h"
+#include "plat/text.h"
 
 namespace core {
 
@@ -135,7 +136,8 @@ std::string LongDateText(std::time_t t) {
   localtime_r(&t, &tm);
   char buf[128];
   std::strftime(buf, sizeof buf, "%A, %B %d, %Y, %H:%M:%S", &tm);
-  return buf;
+  // The locale's names come in the desktop's UTF-8; the program's texts are code-page bytes.
+  return plat::Utf8ToAnsi(buf);
 }
 
 bool GetFileDosDateTime(const std::string& path, std::uint32_t& dosDateTime, ZipDateTime* zip) {

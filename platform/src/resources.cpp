@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "plat/process.h"
+#include "plat/text.h"
 
 namespace plat {
 
@@ -32,7 +33,7 @@ int Index(Language l) { return l == Language::German ? 1 : 0; }
 void RegisterStrings(Language lang, const std::map<unsigned, std::string>& table) {
   Resources& r = R();
   std::lock_guard<std::mutex> g(r.m);
-  for (const auto& [id, text] : table) r.tables[Index(lang)][id] = text;
+  for (const auto& [id, text] : table) r.tables[Index(lang)][id] = Utf8ToAnsi(text);
 }
 
 namespace {
@@ -72,7 +73,7 @@ std::string LoadOwnString(std::once_flag& once, const std::map<unsigned, std::st
   });
   std::string s = LoadString(id);
   if (s.empty()) {
-    if (auto it = english.find(id); it != english.end()) s = it->second;
+    if (auto it = english.find(id); it != english.end()) s = Utf8ToAnsi(it->second);
   }
   return s;
 }
@@ -102,7 +103,7 @@ bool LoadLanguageLibrary(const std::string& absolutePath, std::string_view progr
   const ZvkResourceString* table = strings(&count);
   std::map<unsigned, std::string> texts;
   for (unsigned i = 0; table && i < count; ++i)
-    if (table[i].text) texts[table[i].id] = table[i].text;
+    if (table[i].text) texts[table[i].id] = Utf8ToAnsi(table[i].text);
 
   Resources& r = R();
   std::lock_guard<std::mutex> g(r.m);
@@ -121,7 +122,7 @@ std::map<unsigned, std::string> ReadLanguageLibraryStrings(const std::string& ab
   unsigned count = 0;
   const ZvkResourceString* table = strings(&count);
   for (unsigned i = 0; table && i < count; ++i)
-    if (table[i].text) texts[table[i].id] = table[i].text;
+    if (table[i].text) texts[table[i].id] = Utf8ToAnsi(table[i].text);
   return texts;
 }
 
@@ -197,8 +198,9 @@ int MessageBox(std::string_view text, std::string_view caption, unsigned flags) 
     h = r.handler;
   }
   if (h) return h(text, caption, flags);
-  std::fprintf(stderr, "%.*s: %.*s\n", static_cast<int>(caption.size()), caption.data(), static_cast<int>(text.size()),
-               text.data());
+  // The terminal speaks UTF-8.
+  const std::string t = AnsiToUtf8(text), c = AnsiToUtf8(caption);
+  std::fprintf(stderr, "%s: %s\n", c.c_str(), t.c_str());
   return MessageBoxDefault(flags);
 }
 

@@ -1,5 +1,7 @@
 #include "plat/text.h"
 
+#include <map>
+#include <mutex>
 #include <optional>
 
 namespace plat {
@@ -85,6 +87,15 @@ std::string Utf8ToAnsi(std::string_view utf8) {
     out += b < 0 ? '?' : static_cast<char>(b);
   }
   return out;
+}
+
+const char* Utf8LiteralToAnsi(const char* utf8) {
+  static std::mutex m;
+  static std::map<const char*, std::string>* held = new std::map<const char*, std::string>;
+  std::lock_guard<std::mutex> g(m);
+  auto it = held->find(utf8);
+  if (it == held->end()) it = held->emplace(utf8, Utf8ToAnsi(utf8)).first;
+  return it->second.c_str();
 }
 
 }  // namespace plat

@@ -12,6 +12,7 @@
 
 #include "plat/messages.h"
 #include "plat/resources.h"
+#include "platui/ansi.h"
 #include "plat/sound.h"
 
 namespace platui {
@@ -141,8 +142,8 @@ int ShowMessageBox(std::string_view text, std::string_view caption, unsigned fla
     return answer;
   }
   QMessageBox box;
-  box.setWindowTitle(QString::fromUtf8(caption.data(), static_cast<qsizetype>(caption.size())));
-  box.setText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+  box.setWindowTitle(AnsiToQString(caption));
+  box.setText(AnsiToQString(text));
   box.setIcon(IconOf(flags));
   auto answers = plat::MessageBoxButtons(flags);
   QMessageBox::StandardButtons buttons;

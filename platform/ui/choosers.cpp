@@ -3,6 +3,7 @@
 #include <QColorDialog>
 #include <QFontDialog>
 #include <mutex>
+#include "platui/ansi.h"
 
 namespace platui {
 
@@ -32,7 +33,7 @@ bool RunFontDialog(const FontDialogRequest& request, FontChoice& chosen) {
   }
   if (handler) return handler(request, chosen);
   QFont start;
-  if (!request.initial.face.empty()) start.setFamily(QString::fromStdString(request.initial.face));
+  if (!request.initial.face.empty()) start.setFamily(platui::AnsiToQString(request.initial.face));
   if (request.initial.points > 0) start.setPointSize(request.initial.points);
   start.setBold(request.initial.weight >= 700);
   start.setItalic(request.initial.italic);
@@ -42,7 +43,7 @@ bool RunFontDialog(const FontDialogRequest& request, FontChoice& chosen) {
   bool ok = false;
   const QFont f = QFontDialog::getFont(&ok, start, request.owner, QString(), options);
   if (!ok) return false;
-  chosen.face = f.family().toStdString();
+  chosen.face = platui::QStringToAnsi(f.family());
   chosen.points = f.pointSize() > 0 ? f.pointSize() : 9;
   chosen.weight = f.bold() ? 700 : 400;
   chosen.italic = f.italic();

@@ -4,6 +4,7 @@
 #include <QActionGroup>
 #include <QMenu>
 #include <QTimer>
+#include "platui/ansi.h"
 
 namespace platui {
 
@@ -82,10 +83,10 @@ QAction* CommandActions::Find(unsigned id) const {
 
 QAction* CommandActions::Action(unsigned id, const std::string& text) {
   if (QAction* a = Find(id)) {
-    if (!text.empty() && a->text().isEmpty()) a->setText(QString::fromStdString(text));
+    if (!text.empty() && a->text().isEmpty()) a->setText(platui::AnsiToQString(text));
     return a;
   }
-  auto* a = new QAction(QString::fromStdString(text), this);
+  auto* a = new QAction(platui::AnsiToQString(text), this);
   a->setObjectName(QString::number(id));
   a->setEnabled(false);
   connect(a, &QAction::triggered, this, [this, id] {
@@ -114,7 +115,7 @@ void CommandActions::Update() {
     } else if (a->isCheckable()) {
       a->setChecked(false);
     }
-    if (ui.text) a->setText(QString::fromStdString(*ui.text));
+    if (ui.text) a->setText(platui::AnsiToQString(*ui.text));
   }
 }
 

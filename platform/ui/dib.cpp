@@ -226,7 +226,7 @@ std::uint32_t RgbToColorRef(QRgb rgb) {
 
 bool CPictureBitmap::LoadFile(const std::string& path, long background) {
   if (!bitmap_.isNull()) return false;
-  QImageReader reader(QString::fromStdString(path));
+  QImageReader reader(QString::fromStdString(path));  // not text: a path for the file system
   reader.setDecideFormatFromContent(true);
   const QImage picture = reader.read();
   if (picture.isNull() || picture.width() <= 0 || picture.height() <= 0) return false;

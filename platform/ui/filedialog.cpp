@@ -3,6 +3,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <mutex>
+#include "platui/ansi.h"
 
 namespace platui {
 
@@ -53,26 +54,26 @@ bool RunFileDialog(const FileDialogRequest& r, std::string& path) {
   }
   if (handler) return handler(r, path);
 
-  QFileDialog dlg(r.owner, QString::fromStdString(r.title));
+  QFileDialog dlg(r.owner, platui::AnsiToQString(r.title));
   if (r.kind == FileDialogRequest::kFolder) {
     dlg.setFileMode(QFileDialog::Directory);
     dlg.setOption(QFileDialog::ShowDirsOnly, true);
-    dlg.setDirectory(QString::fromStdString(r.initial));
+    dlg.setDirectory(QString::fromStdString(r.initial));  // not text: a path for the file system
   } else {
     dlg.setAcceptMode(r.kind == FileDialogRequest::kSave ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dlg.setFileMode(r.kind == FileDialogRequest::kOpen && (r.flags & kFdFileMustExist) ? QFileDialog::ExistingFile
                                                                                        : QFileDialog::AnyFile);
     dlg.setOption(QFileDialog::DontConfirmOverwrite, !(r.flags & kFdOverwritePrompt));
-    dlg.setNameFilters(QString::fromStdString(QtNameFilters(r.filter)).split(";;", Qt::SkipEmptyParts));
-    if (!r.defaultExt.empty()) dlg.setDefaultSuffix(QString::fromStdString(r.defaultExt));
+    dlg.setNameFilters(platui::AnsiToQString(QtNameFilters(r.filter)).split(";;", Qt::SkipEmptyParts));
+    if (!r.defaultExt.empty()) dlg.setDefaultSuffix(platui::AnsiToQString(r.defaultExt));
     if (!r.initial.empty()) {
-      QFileInfo fi(QString::fromStdString(r.initial));
+      QFileInfo fi(QString::fromStdString(r.initial));  // not text: a path for the file system
       dlg.setDirectory(fi.absolutePath());
       dlg.selectFile(fi.fileName());
     }
   }
   if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return false;
-  path = dlg.selectedFiles().front().toStdString();
+  path = dlg.selectedFiles().front().toStdString();  // not text: a path for the file system
   return true;
 }
 

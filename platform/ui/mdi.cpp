@@ -14,6 +14,7 @@
 #include <set>
 
 #include "plat/ini.h"
+#include "platui/ansi.h"
 
 namespace platui {
 
@@ -53,7 +54,7 @@ void MdiTabBar::Refresh() {
   std::reverse(children.begin(), children.end());
   QMdiSubWindow* active = area_->activeSubWindow();
   auto label = [this](QMdiSubWindow* w) {
-    return QString::fromStdString(TabLabel(w->windowTitle().toStdString(), maxChars_));
+    return platui::AnsiToQString(TabLabel(platui::QStringToAnsi(w->windowTitle()), maxChars_));
   };
   auto dress = [&](int i, QMdiSubWindow* w) {
     if (tabText(i) != label(w)) setTabText(i, label(w));
@@ -273,7 +274,7 @@ std::vector<WindowListEntry> WindowListEntries(const std::vector<std::string>& t
 namespace {
 
 std::string SizeSection(std::string_view prefix, const QString& id) {
-  return std::string(prefix) + "-SCBar-" + id.toStdString();
+  return std::string(prefix) + "-SCBar-" + id.toStdString();  // not text: a Qt object name
 }
 
 }  // namespace
@@ -285,7 +286,7 @@ bool SaveDockLayout(QMainWindow& frame, const std::string& iniPath, std::string_
     if (!w || w->objectName().isEmpty()) continue;
     if (!qobject_cast<QDockWidget*>(w) && !qobject_cast<QToolBar*>(w)) continue;
     if (!bars.empty()) bars += ',';
-    bars += w->objectName().toStdString();
+    bars += w->objectName().toStdString();  // not text: a Qt object name
     if (auto* d = qobject_cast<QDockWidget*>(w)) {
       const std::string sec = SizeSection(prefix, d->objectName());
       const bool vert = frame.dockWidgetArea(d) == Qt::LeftDockWidgetArea ||
@@ -299,6 +300,7 @@ bool SaveDockLayout(QMainWindow& frame, const std::string& iniPath, std::string_
   }
   const QByteArray state = frame.saveState().toHex();
   return plat::WriteProfileString(iniPath, prefix, "Bars", bars) &&
+         // not text: hex digits of Qt's own state
          plat::WriteProfileString(iniPath, prefix, "State", state.toStdString());
 }
 
@@ -324,7 +326,7 @@ bool RestoreDockLayout(QMainWindow& frame, const std::string& iniPath, std::stri
   std::set<QString> known;
   for (QObject* o : frame.children())
     if (qobject_cast<QDockWidget*>(o) || qobject_cast<QToolBar*>(o)) known.insert(o->objectName());
-  for (const QString& id : QString::fromStdString(bars).split(',', Qt::SkipEmptyParts))
+  for (const QString& id : QString::fromStdString(bars).split(',', Qt::SkipEmptyParts))  // not text: Qt object names
     if (!known.count(id)) return false;
   for (QObject* o : frame.children()) {
     auto* d = qobject_cast<QDockWidget*>(o);
@@ -336,6 +338,7 @@ bool RestoreDockLayout(QMainWindow& frame, const std::string& iniPath, std::stri
     long cy = plat::GetProfileInt(iniPath, sec, vert ? "sizeVertCY" : "sizeHorzCY", 0);
     if (cx > 0 && cy > 0) d->resize(static_cast<int>(cx), static_cast<int>(cy));
   }
+  // not text: hex digits of Qt's own state
   return frame.restoreState(QByteArray::fromHex(QByteArray::fromStdString(state)));
 }
 

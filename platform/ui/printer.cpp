@@ -194,7 +194,7 @@ std::unique_ptr<plat::PrintDevice> OpenPdfPrinter(const std::string& path, const
   auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
   printer->setOutputFormat(QPrinter::PdfFormat);
   printer->setResolution(page.resolution);
-  printer->setOutputFileName(QString::fromStdString(path));
+  printer->setOutputFileName(QString::fromStdString(path));  // not text: a path for the file system
   QPageLayout layout(QPageSize(QSizeF(page.widthMm, page.heightMm), QPageSize::Millimeter), QPageLayout::Portrait,
                      QMarginsF(page.borderMm, page.borderMm, page.borderMm, page.borderMm), QPageLayout::Millimeter);
   printer->setPageLayout(layout);
@@ -203,6 +203,7 @@ std::unique_ptr<plat::PrintDevice> OpenPdfPrinter(const std::string& path, const
 }
 
 std::unique_ptr<plat::PrintDevice> OpenNamedPrinter(const std::string& name) {
+  // not text: the printer as the system names it
   QPrinterInfo info = QPrinterInfo::printerInfo(QString::fromStdString(name));
   if (info.isNull()) return nullptr;
   auto printer = std::make_unique<QPrinter>(info, QPrinter::HighResolution);

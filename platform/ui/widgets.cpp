@@ -11,13 +11,14 @@
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QMimeData>
+#include "platui/ansi.h"
 
 namespace platui {
 
 bool SetClipboardText(const std::string& text) {
   QClipboard* cb = QGuiApplication::clipboard();
   if (!cb) return false;
-  cb->setText(QString::fromStdString(text));
+  cb->setText(platui::AnsiToQString(text));
   return true;
 }
 
@@ -27,7 +28,7 @@ bool GetClipboardText(std::string& text) {
   if (!cb) return false;
   const QMimeData* data = cb->mimeData();
   if (!data || !data->hasText()) return false;
-  text = data->text().toStdString();
+  text = platui::QStringToAnsi(data->text());
   return true;
 }
 

@@ -2,12 +2,14 @@
 
 #include <core/services.h>
 #include <core/util.h>
+#include <plat/text.h>
 
 namespace rio {
 namespace {
 
+// The status texts are written in UTF-8 here; the program shows code-page bytes.
 StepCommand Cmd(bool selected, std::string command, std::string first, std::string later, int limit = 3) {
-  return {selected, std::move(command), std::move(first), std::move(later), limit};
+  return {selected, std::move(command), plat::Utf8ToAnsi(first), plat::Utf8ToAnsi(later), limit};
 }
 
 std::string SlotSuffix(int slot) { return slot >= 0 && slot < kSlots ? std::to_string(slot) : std::string(); }

@@ -7,6 +7,7 @@
 #include <core/util.h>
 
 #include "remoteio/catalog.h"
+#include <plat/text.h>
 
 namespace rio {
 namespace {
@@ -47,8 +48,9 @@ int FormatOfKind(int kind) {
   }
 }
 
+// The status texts are written in UTF-8 here; the program shows code-page bytes.
 StepCommand Cmd(bool selected, std::string command, std::string first, std::string later) {
-  return {selected, std::move(command), std::move(first), std::move(later), 3};
+  return {selected, std::move(command), plat::Utf8ToAnsi(first), plat::Utf8ToAnsi(later), 3};
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "plat/resources.h"
 #include "plat/text.h"
 #include "wsframe/message_box.h"
+#include "platui/ansi.h"
 
 namespace ws {
 
@@ -70,13 +71,13 @@ CAboutDlg::CAboutDlg(QWidget* parent, const std::string& productVersion) : QDial
   row->addLayout(col);
   auto line = [&](const QString& text, const char* id, bool bold) {
     auto* l = new QLabel(text, this);
-    l->setObjectName(QString::fromLatin1(id));
+    l->setObjectName(QString::fromLatin1(id));  // not text: a Qt object name
     if (bold) l->setFont(Bold(font()));
     col->addWidget(l);
     return l;
   };
   line(QStringLiteral("Tarvo Software Tools"), "1001", true);
-  version_ = line(QString::fromStdString(AboutVersionLine("Version 4.00.00", productVersion)), "1002", true);
+  version_ = line(platui::AnsiToQString(AboutVersionLine("Version 4.00.00", productVersion)), "1002", true);
   line(QStringLiteral("Tarvo Automation, programming tools for small controllers"), "1003", true);
   auto* legal = line(QStringLiteral("This program is protected by copyright law. Copying or passing it on, "
                                     "in whole or in part, needs the written permission of its maker."),
@@ -91,7 +92,7 @@ CAboutDlg::CAboutDlg(QWidget* parent, const std::string& productVersion) : QDial
   setMinimumWidth(420);
 }
 
-std::string CAboutDlg::VersionText() const { return version_->text().toStdString(); }
+std::string CAboutDlg::VersionText() const { return platui::QStringToAnsi(version_->text()); }
 
 void CAboutDlg::Typed(char c) {
   if (c < 32 || c > 126) return;
@@ -139,6 +140,7 @@ std::unique_ptr<core::CTipOfDay> OpenProgramTips() {
   const core::ProgramSettings& s = GetApp().Settings();
   const std::string dll = s.GetResourceDll();
   return std::make_unique<core::CTipOfDay>(s.Path(), dll,
+                                           // not text: a path for the file system
                                            core::CTipOfDay::Candidates(QDir::currentPath().toStdString(), dll));
 }
 

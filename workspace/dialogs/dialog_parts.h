@@ -10,6 +10,7 @@
 
 #include "export_dialog_model.h"
 #include "platui/widgets.h"
+#include "platui/ansi.h"
 
 class QComboBox;
 class QDialog;
@@ -20,7 +21,7 @@ class QTreeWidget;
 
 namespace ws {
 
-inline QString Q(const std::string& s) { return QString::fromStdString(s); }
+inline QString Q(const std::string& s) { return platui::AnsiToQString(s); }
 
 // The widget with its control id.
 template <class W>

@@ -12,6 +12,7 @@
 #include "platui/icons.h"
 #include "platui/filedialog.h"
 #include "platui/widgets.h"
+#include "platui/ansi.h"
 
 namespace ws {
 
@@ -33,12 +34,12 @@ CModuleExportDlg::CModuleExportDlg(ModuleExportModel& model, QWidget* parent) : 
   list_ = AddLibraryFileList(this, grid, 110, QAbstractItemView::SingleSelection);
 
   grid->addWidget(new QLabel("Name:", this), 3, 0);
-  name_ = new QLineEdit(QString::fromStdString(model_.Name()), this);
+  name_ = new QLineEdit(platui::AnsiToQString(model_.Name()), this);
   platui::SetControlId(name_, kName);
   grid->addWidget(name_, 3, 1);
   form_ = new QComboBox(this);
   platui::SetControlId(form_, kForm);
-  for (const std::string& f : model_.Forms()) form_->addItem(QString::fromStdString(f));
+  for (const std::string& f : model_.Forms()) form_->addItem(platui::AnsiToQString(f));
   form_->setCurrentIndex(model_.Source());
   form_->setEnabled(model_.FormsEnabled());
   grid->addWidget(form_, 3, 2, 1, 2);
@@ -49,7 +50,7 @@ CModuleExportDlg::CModuleExportDlg(ModuleExportModel& model, QWidget* parent) : 
   ConnectLibraryForm(
       form_, this, folder_, [this](int i) { model_.SetSource(i); }, chooseTyped, [this] { ShowItems(); });
   // The chooser starts at the folder shown, or at the one typed there.
-  ConnectLibraryBrowse(folderRow.browse, this, [this] { return folder_->text().toStdString(); }, chooseTyped);
+  ConnectLibraryBrowse(folderRow.browse, this, [this] { return platui::QStringToAnsi(folder_->text()); }, chooseTyped);
   connect(list_->header(), &QHeaderView::sectionClicked, this, [this](int c) {
     model_.SortBy(c);
     ShowItems();
@@ -57,7 +58,7 @@ CModuleExportDlg::CModuleExportDlg(ModuleExportModel& model, QWidget* parent) : 
   connect(list_, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* cur, QTreeWidgetItem*) {
     if (!cur) return;
     model_.SelectItem(list_->indexOfTopLevelItem(cur));
-    name_->setText(QString::fromStdString(model_.Name()));
+    name_->setText(platui::AnsiToQString(model_.Name()));
   });
   connect(list_, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem*, int) { accept(); });
   resize(420, 360);
@@ -72,7 +73,7 @@ void CModuleExportDlg::Refill() {
 }
 
 void CModuleExportDlg::ShowItems() {
-  folder_->setText(QString::fromStdString(model_.Folder()));
+  folder_->setText(platui::AnsiToQString(model_.Folder()));
   const QSignalBlocker block(list_);
   FillLibraryFileList(list_, model_.Items());
 }
@@ -85,7 +86,7 @@ void CModuleExportDlg::ChooseTypedFolder(const std::string& folder) {
 void CModuleExportDlg::accept() {
   // A folder typed but not yet listed is listed first: the files to take are chosen there.
   if (TakeTypedFolder(folder_, [this](const std::string& folder) { ChooseTypedFolder(folder); })) return;
-  model_.SetName(name_->text().toStdString());
+  model_.SetName(platui::QStringToAnsi(name_->text()));
   if (model_.Accept()) QDialog::accept();
 }
 

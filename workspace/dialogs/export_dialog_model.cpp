@@ -7,6 +7,7 @@
 #include "core/util.h"
 #include "plat/files.h"
 #include "plat/resources.h"
+#include "plat/text.h"
 #include "wsframe/ws_strings.h"
 #include "wsframe/ids.h"
 #include "wsframe/message_box.h"
@@ -61,7 +62,8 @@ std::string LibraryDateText(std::time_t t) {
   std::tm tm{};
   localtime_r(&t, &tm);
   char buf[128];
-  return std::strftime(buf, sizeof buf, "%c", &tm) ? std::string(buf) : std::string();
+  // The locale's names come in the desktop's UTF-8; the program's texts are code-page bytes.
+  return std::strftime(buf, sizeof buf, "%c", &tm) ? plat::Utf8ToAnsi(buf) : std::string();
 }
 
 std::string LibrarySizeText(std::uint64_t size) { return std::to_string(static_cast<unsigned long>(size)); }

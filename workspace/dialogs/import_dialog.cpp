@@ -12,6 +12,7 @@
 #include "platui/icons.h"
 #include "platui/filedialog.h"
 #include "platui/widgets.h"
+#include "platui/ansi.h"
 
 namespace ws {
 
@@ -32,7 +33,7 @@ CModuleImportDlg::CModuleImportDlg(ModuleImportModel& model, QWidget* parent) : 
 
   auto* form = new QComboBox(this);
   platui::SetControlId(form, kForm);
-  for (const std::string& f : ModuleImportModel::Forms()) form->addItem(QString::fromStdString(f));
+  for (const std::string& f : ModuleImportModel::Forms()) form->addItem(platui::AnsiToQString(f));
   form->setCurrentIndex(model_.Language());
   grid->addWidget(form, 1, 0, 1, 2);
   list_ = AddLibraryFileList(this, grid, 120,
@@ -48,7 +49,7 @@ CModuleImportDlg::CModuleImportDlg(ModuleImportModel& model, QWidget* parent) : 
   ConnectLibraryForm(
       form, this, folder_, [this](int i) { model_.SetLanguage(i); }, chooseTyped, [this] { ShowItems(); });
   // The chooser starts at the folder shown, or at the one typed there.
-  ConnectLibraryBrowse(folderRow.browse, this, [this] { return folder_->text().toStdString(); }, chooseTyped);
+  ConnectLibraryBrowse(folderRow.browse, this, [this] { return platui::QStringToAnsi(folder_->text()); }, chooseTyped);
   connect(list_->header(), &QHeaderView::sectionClicked, this, [this](int c) {
     TakeSelection();
     model_.SortBy(c);
@@ -56,7 +57,7 @@ CModuleImportDlg::CModuleImportDlg(ModuleImportModel& model, QWidget* parent) : 
   });
   connect(list_, &QTreeWidget::itemSelectionChanged, this, [this] {
     TakeSelection();
-    info_->setText(QString::fromStdString(model_.Information()));
+    info_->setText(platui::AnsiToQString(model_.Information()));
   });
   connect(list_, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem*, int) { accept(); });
   resize(440, 380);
@@ -67,7 +68,7 @@ CModuleImportDlg::CModuleImportDlg(ModuleImportModel& model, QWidget* parent) : 
 }
 
 void CModuleImportDlg::ShowItems() {
-  folder_->setText(QString::fromStdString(model_.Folder()));
+  folder_->setText(platui::AnsiToQString(model_.Folder()));
   {
     const QSignalBlocker block(list_);
     FillLibraryFileList(list_, model_.Items());
@@ -75,7 +76,7 @@ void CModuleImportDlg::ShowItems() {
     if (!model_.Selection().empty()) list_->setCurrentItem(list_->topLevelItem(model_.Selection().back()));
     for (int r : model_.Selection()) list_->topLevelItem(r)->setSelected(true);
   }
-  info_->setText(QString::fromStdString(model_.Information()));
+  info_->setText(platui::AnsiToQString(model_.Information()));
 }
 
 void CModuleImportDlg::TakeSelection() {

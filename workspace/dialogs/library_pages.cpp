@@ -21,6 +21,7 @@
 #include "dialog_parts.h"
 #include "platui/widgets.h"
 #include "plat/files.h"
+#include "platui/ansi.h"
 
 namespace ws {
 
@@ -97,7 +98,7 @@ CLibraryPage::CLibraryPage(LibraryPageModel::Kind kind, QWidget* parent) : QWidg
   model_.saveFile = [this](const LibraryPageModel::FileDialogRequest& r) { return Ask(true, r, this); };
 
   connect(types, &QComboBox::currentTextChanged, this, [this](const QString& t) {
-    model_.ChooseType(t.toStdString());
+    model_.ChooseType(platui::QStringToAnsi(t));
     Show();
   });
   connect(list_, &QTreeWidget::itemSelectionChanged, this, [this] {

@@ -19,6 +19,7 @@
 #include "wsframe/ansi_text.h"
 #include "dialog_parts.h"
 #include "platui/widgets.h"
+#include "platui/ansi.h"
 
 namespace ws {
 
@@ -84,7 +85,7 @@ CModuleCallDlg::CModuleCallDlg(ModuleCallModel& model, QWidget* parent, std::fun
       grid->addWidget(texts_[list][r], top + 1 + r, 3);
       QLineEdit* target = operands_[list][r];
       connect(pick, &QPushButton::clicked, this, [this, target] {
-        std::string text = target->text().toStdString();
+        std::string text = platui::QStringToAnsi(target->text());
         if (pickOperand_ && pickOperand_(text)) target->setText(Q(text));
       });
     }
@@ -92,7 +93,7 @@ CModuleCallDlg::CModuleCallDlg(ModuleCallModel& model, QWidget* parent, std::fun
   grid->setColumnStretch(3, 1);
   grid->addWidget(OkCancel(this), 2 * (core::kParamCount + 1) + 1, 0, 1, 4);
   connect(number_, &QLineEdit::textChanged, this, [this](const QString& t) {
-    model_.SetNumberText(t.toStdString());
+    model_.SetNumberText(platui::QStringToAnsi(t));
     ShowModule();
   });
   connect(type_, &QComboBox::currentIndexChanged, this, [this](int i) {
@@ -121,7 +122,7 @@ bool CModuleCallDlg::Run(ModuleCallModel& model, QWidget* parent, const std::fun
 void CModuleCallDlg::ShowModule() {
   // The dialog's own filling must not search again.
   const QSignalBlocker b1(number_), b2(type_);
-  if (number_->text().toStdString() != model_.NumberText()) number_->setText(Q(model_.NumberText()));
+  if (platui::QStringToAnsi(number_->text()) != model_.NumberText()) number_->setText(Q(model_.NumberText()));
   type_->setCurrentIndex(model_.TypeIndex());
   const core::ModuleParams& d = model_.Descriptions();
   description_->setText(AnsiToQString(d.info));
@@ -133,8 +134,8 @@ void CModuleCallDlg::ShowModule() {
 
 void CModuleCallDlg::accept() {
   for (int r = 0; r < core::kParamCount; ++r) {
-    model_.operands.inputs[static_cast<std::size_t>(r)] = operands_[0][r]->text().toStdString();
-    model_.operands.outputs[static_cast<std::size_t>(r)] = operands_[1][r]->text().toStdString();
+    model_.operands.inputs[static_cast<std::size_t>(r)] = platui::QStringToAnsi(operands_[0][r]->text());
+    model_.operands.outputs[static_cast<std::size_t>(r)] = platui::QStringToAnsi(operands_[1][r]->text());
   }
   if (model_.Accept()) {
     QDialog::accept();
@@ -195,7 +196,7 @@ bool CModuleMFUDlg::eventFilter(QObject* o, QEvent* e) {
 void CModuleMFUDlg::Take() {
   page_.description = QStringToAnsi(description_->text());
   for (int list = 0; list < 2; ++list)
-    for (int r = 0; r < core::kParamCount; ++r) page_.SetCell(list, r, lists_[list]->topLevelItem(r)->text(1).toStdString());
+    for (int r = 0; r < core::kParamCount; ++r) page_.SetCell(list, r, platui::QStringToAnsi(lists_[list]->topLevelItem(r)->text(1)));
 }
 
 // ---- the property sheet ----
@@ -280,7 +281,7 @@ CModulePropertiesDlg::CModulePropertiesDlg(ModuleNewModel& general, const std::s
 bool CModulePropertiesDlg::LeavePage(QWidget* page) {
   if (page == generalPage_) {
     general_.comment = QStringToAnsi(comment_->text());
-    general_.numberText = number_->text().toStdString();
+    general_.numberText = platui::QStringToAnsi(number_->text());
     general_.versionIndex = version_->currentIndex();
     general_.type = type_->currentIndex();
     if (!general_.Accept()) {

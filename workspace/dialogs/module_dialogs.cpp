@@ -19,6 +19,7 @@
 #include "platui/icons.h"
 #include "platui/widgets.h"
 #include "tree_images.h"
+#include "platui/ansi.h"
 
 namespace ws {
 
@@ -27,7 +28,7 @@ namespace {
 QComboBox* Combo(QWidget* parent, int id, const std::vector<std::string>& items, int index) {
   auto* c = new QComboBox(parent);
   platui::SetControlId(c, id);
-  for (const std::string& s : items) c->addItem(QString::fromStdString(s));
+  for (const std::string& s : items) c->addItem(platui::AnsiToQString(s));
   c->setCurrentIndex(index);
   return c;
 }
@@ -87,7 +88,7 @@ void ShowModuleRows(QTreeWidget* list, const std::vector<core::ModuleEntry*>& it
   const QSignalBlocker block(list);
   list->clear();
   for (const core::ModuleEntry* e : items) {
-    auto* row = new QTreeWidgetItem(list, {QString::fromStdString(ModuleRowName(*e)),
+    auto* row = new QTreeWidgetItem(list, {platui::AnsiToQString(ModuleRowName(*e)),
                                            AnsiToQString(e->comment)});
     row->setIcon(0, StripIcon(LanguageImage(e->language)));
   }
@@ -100,7 +101,7 @@ void ShowModuleRows(QTreeWidget* list, const std::vector<core::ModuleEntry*>& it
 
 CModuleOpenDlg::CModuleOpenDlg(ModuleOpenModel& model, QWidget* parent) : QDialog(parent), model_(model) {
   setObjectName("376");
-  setWindowTitle(QString::fromStdString(model_.Caption()));
+  setWindowTitle(platui::AnsiToQString(model_.Caption()));
   auto* grid = new QGridLayout(this);
   auto* language = Combo(this, kIdLanguageCombo, model_.LanguageItems(), model_.LanguageIndex());
   auto* type = Combo(this, kIdTypeCombo, model_.TypeItems(), model_.TypeIndex());
@@ -193,7 +194,7 @@ void CModuleSelectDlg::accept() {
 
 CModuleNewDlg::CModuleNewDlg(ModuleNewModel& model, QWidget* parent) : QDialog(parent), model_(model) {
   setObjectName("370");
-  setWindowTitle(QString::fromStdString(model_.Caption()));
+  setWindowTitle(platui::AnsiToQString(model_.Caption()));
   auto* grid = new QGridLayout(this);
   grid->addWidget(new QLabel("Type:", this), 0, 0);
   type_ = Combo(this, kIdKind, {"Program", "CMP", "CFM"}, model_.type);
@@ -244,7 +245,7 @@ void CModuleNewDlg::ShowItems() {
 
 void CModuleNewDlg::ShowFields() {
   comment_->setText(AnsiToQString(model_.comment));
-  number_->setText(QString::fromStdString(model_.numberText));
+  number_->setText(platui::AnsiToQString(model_.numberText));
   version_->setCurrentIndex(model_.versionIndex);
   if (type_->currentIndex() != model_.type) {
     const QSignalBlocker block(type_);
@@ -254,7 +255,7 @@ void CModuleNewDlg::ShowFields() {
 
 void CModuleNewDlg::TakeFields() {
   model_.comment = QStringToAnsi(comment_->text());
-  model_.numberText = number_->text().toStdString();
+  model_.numberText = platui::QStringToAnsi(number_->text());
   model_.versionIndex = version_->currentIndex();
   model_.type = type_->currentIndex();
 }
@@ -280,7 +281,7 @@ CModuleLangDlg::CModuleLangDlg(ModuleLangModel& model, QWidget* parent) : QDialo
   list_->setRootIsDecorated(false);
   list_->setSelectionBehavior(QAbstractItemView::SelectRows);
   for (const ModuleLangModel::Item& it : model_.items) {
-    auto* row = new QTreeWidgetItem(list_, {QString::fromStdString(it.name)});
+    auto* row = new QTreeWidgetItem(list_, {platui::AnsiToQString(it.name)});
     row->setIcon(0, StripIcon(LanguageImage(it.language)));
   }
   list_->resizeColumnToContents(0);

@@ -12,6 +12,7 @@
 #include "core/version.h"
 #include "plat/sound.h"
 #include "wsframe/message_box.h"
+#include "platui/ansi.h"
 
 namespace ws {
 
@@ -142,7 +143,7 @@ void CSplashWnd::paintEvent(QPaintEvent*) {
   f.setWeight(QFont::Normal);
   p.setFont(f);
   p.setPen(Qt::white);
-  p.drawText(185, 438, QString::fromStdString(version_));
+  p.drawText(185, 438, platui::AnsiToQString(version_));
   p.drawText(185, 455, QStringLiteral("Copyright Tarvo Automation"));
   p.setPen(Qt::black);
   p.drawRect(rect().adjusted(0, 0, -1, -1));

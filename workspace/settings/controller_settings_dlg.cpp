@@ -13,6 +13,7 @@
 
 #include "dialog_parts.h"
 #include "platui/widgets.h"
+#include "platui/ansi.h"
 
 namespace ws {
 
@@ -81,11 +82,11 @@ CControllerSettingsDlg::CControllerSettingsDlg(ControllerSettingsSheet& sheet, Q
     });
     connect(resetPrograms, &QCheckBox::toggled, this, [&m](bool on) { m.resetPrograms = on; });
     connect(resetOutputs, &QCheckBox::toggled, this, [&m](bool on) { m.resetOutputs = on; });
-    connect(input, &QLineEdit::textEdited, this, [&m](const QString& t) { m.runStopInputText = t.toStdString(); });
-    connect(output, &QLineEdit::textEdited, this, [&m](const QString& t) { m.errorOutputText = t.toStdString(); });
-    connect(stop, &QLineEdit::textEdited, this, [&m](const QString& t) { m.stopProgramText = t.toStdString(); });
+    connect(input, &QLineEdit::textEdited, this, [&m](const QString& t) { m.runStopInputText = platui::QStringToAnsi(t); });
+    connect(output, &QLineEdit::textEdited, this, [&m](const QString& t) { m.errorOutputText = platui::QStringToAnsi(t); });
+    connect(stop, &QLineEdit::textEdited, this, [&m](const QString& t) { m.stopProgramText = platui::QStringToAnsi(t); });
     connect(errorProgram, &QLineEdit::textEdited, this,
-            [&m](const QString& t) { m.errorProgramText = t.toStdString(); });
+            [&m](const QString& t) { m.errorProgramText = platui::QStringToAnsi(t); });
     pages_[ControllerSettingsSheet::kRunMode] = page;
   }
   // Drives.
@@ -107,7 +108,7 @@ CControllerSettingsDlg::CControllerSettingsDlg(ControllerSettingsSheet& sheet, Q
       auto* c = Combo(page, row.id, letters, *row.value);
       c->setEnabled(m.enabled);
       std::string* value = row.value;
-      connect(c, &QComboBox::currentTextChanged, this, [value](const QString& t) { *value = t.toStdString(); });
+      connect(c, &QComboBox::currentTextChanged, this, [value](const QString& t) { *value = platui::QStringToAnsi(t); });
       g->addWidget(c, r++, 1);
     }
     g->setRowStretch(r, 1);
@@ -122,11 +123,11 @@ CControllerSettingsDlg::CControllerSettingsDlg(ControllerSettingsSheet& sheet, Q
     g->addWidget(new QLabel("Controller COM Port:", page), 0, 0);
     auto* port = Combo(page, 1048, m.ports, m.port);
     port->setEnabled(m.portEnabled);
-    connect(port, &QComboBox::currentTextChanged, this, [&m](const QString& t) { m.port = t.toStdString(); });
+    connect(port, &QComboBox::currentTextChanged, this, [&m](const QString& t) { m.port = platui::QStringToAnsi(t); });
     g->addWidget(port, 0, 1);
     g->addWidget(new QLabel("Additional Parameters:", page), 1, 0);
     auto* params = Id(new QLineEdit(Q(m.params), page), 1130);
-    connect(params, &QLineEdit::textEdited, this, [&m](const QString& t) { m.params = t.toStdString(); });
+    connect(params, &QLineEdit::textEdited, this, [&m](const QString& t) { m.params = platui::QStringToAnsi(t); });
     g->addWidget(params, 1, 1);
     g->setRowStretch(2, 1);
     pages_[ControllerSettingsSheet::kOptions] = page;
@@ -139,7 +140,7 @@ CControllerSettingsDlg::CControllerSettingsDlg(ControllerSettingsSheet& sheet, Q
     v->addWidget(new QLabel("Enter a password that will be activated when this project is loaded:", page));
     auto* pw = Id(new QLineEdit(Q(sheet_.password), page), 1079);
     pw->setEchoMode(QLineEdit::Password);
-    connect(pw, &QLineEdit::textEdited, this, [this](const QString& t) { sheet_.password = t.toStdString(); });
+    connect(pw, &QLineEdit::textEdited, this, [this](const QString& t) { sheet_.password = platui::QStringToAnsi(t); });
     v->addWidget(pw);
     v->addStretch();
     pages_[ControllerSettingsSheet::kPassword] = page;

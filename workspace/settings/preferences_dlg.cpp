@@ -28,6 +28,7 @@
 #include "platui/widgets.h"
 #include "wsframe/message_box.h"
 #include "plat/resources.h"
+#include "platui/ansi.h"
 
 namespace ws {
 
@@ -58,7 +59,7 @@ QColor ColorOf(std::uint32_t ref) {
 
 // The font field: "(default)" or the font's size and face, drawn in that font.
 void ShowFont(QLabel* field, const FontField& f, const QFont& fallback) {
-  field->setText(QString::fromStdString(f.Text()));
+  field->setText(platui::AnsiToQString(f.Text()));
   field->setFont(FontOfDesc(f.font, fallback));
 }
 
@@ -112,7 +113,7 @@ CPreferencesDlg::CPreferencesDlg(PreferencesSheet& sheet, QWidget* parent, int n
     for (const auto& f : m.Folders()) folder->addItem(Q(f));
     if (m.SelectedFolder() >= 0) folder->setCurrentIndex(m.SelectedFolder());
     folder->setEditText(Q(m.folderText));
-    connect(folder, &QComboBox::currentTextChanged, this, [&m](const QString& t) { m.folderText = t.toStdString(); });
+    connect(folder, &QComboBox::currentTextChanged, this, [&m](const QString& t) { m.folderText = platui::QStringToAnsi(t); });
     g->addWidget(folder, 1, 0);
     auto* browse = Id(new QPushButton("Browse", page), 1089);
     g->addWidget(browse, 1, 1);
@@ -160,7 +161,7 @@ CPreferencesDlg::CPreferencesDlg(PreferencesSheet& sheet, QWidget* parent, int n
     auto* port = Id(new QComboBox(page), 1048);
     for (const auto& p : m.ports) port->addItem(Q(p));
     port->setCurrentIndex(port->findText(Q(m.link.port), Qt::MatchFixedString));
-    connect(port, &QComboBox::currentTextChanged, this, [&m](const QString& t) { m.link.port = t.toStdString(); });
+    connect(port, &QComboBox::currentTextChanged, this, [&m](const QString& t) { m.link.port = platui::QStringToAnsi(t); });
     g->addWidget(port, 1, 1);
     g->addWidget(new QLabel("Baudrate:", page), 2, 0);
     auto* baud = Id(new QComboBox(page), 1020);
@@ -173,7 +174,7 @@ CPreferencesDlg::CPreferencesDlg(PreferencesSheet& sheet, QWidget* parent, int n
     // Four fields of digits; the page checks the value when it is left.
     address->setValidator(new QRegularExpressionValidator(
         QRegularExpression(R"(^(\d{1,3}(\.\d{0,3}){0,3})?$)"), address));
-    connect(address, &QLineEdit::textChanged, this, [&m](const QString& t) { m.link.address = t.toStdString(); });
+    connect(address, &QLineEdit::textChanged, this, [&m](const QString& t) { m.link.address = platui::QStringToAnsi(t); });
     g->addWidget(address, 3, 1);
     address_ = address;
     tcp_ = tcp;
@@ -237,7 +238,7 @@ void CPreferencesDlg::AddFontField(QWidget* page, QGridLayout* g, int columns, F
     r.initial = ChoiceOf(f.font);
     // Without a font the dialog starts from the fixed default face.
     if (r.initial.face.empty() && fixedPitch && shownIn) {
-      r.initial.face = shownIn->family().toStdString();
+      r.initial.face = platui::QStringToAnsi(shownIn->family());
       r.initial.points = shownIn->pointSize();
     }
     r.fixedPitchOnly = fixedPitch;
@@ -347,7 +348,7 @@ void CPreferencesDlg::AddBackgroundPage() {
   BackgroundPage& m = *sheet_.Background();
   g->addWidget(new QLabel("Filename:", page), 0, 0);
   auto* file = Id(new QLineEdit(Q(m.fileName), page), 2036);
-  connect(file, &QLineEdit::textChanged, this, [&m](const QString& t) { m.fileName = t.toStdString(); });
+  connect(file, &QLineEdit::textChanged, this, [&m](const QString& t) { m.fileName = platui::QStringToAnsi(t); });
   g->addWidget(file, 0, 1, 1, 3);
   auto* browse = Id(new QPushButton("Browse", page), 1089);
   g->addWidget(browse, 0, 4);
@@ -434,7 +435,7 @@ void CPreferencesDlg::UpdateStatusIcon() {
   auto& m = search_->Model();
   m.Refresh();
   answers_ = false;
-  for (const auto& d : m.Items()) answers_ = answers_ || (d.alive && d.address == address_->text().toStdString());
+  for (const auto& d : m.Items()) answers_ = answers_ || (d.alive && d.address == platui::QStringToAnsi(address_->text()));
   QPixmap p(16, 16);
   p.fill(Qt::transparent);
   QPainter painter(&p);

@@ -19,6 +19,7 @@
 #include "platui/icons.h"
 #include "platui/filedialog.h"
 #include "platui/widgets.h"
+#include "platui/ansi.h"
 
 namespace ws {
 
@@ -38,7 +39,7 @@ CExternalToolDlg::CExternalToolDlg(ExternalToolModel& model, QWidget* parent) : 
     auto* e = new QLineEdit(Q(*f.value), this);
     platui::SetControlId(e, f.id);
     std::string* value = f.value;
-    connect(e, &QLineEdit::textChanged, this, [value](const QString& t) { *value = t.toStdString(); });
+    connect(e, &QLineEdit::textChanged, this, [value](const QString& t) { *value = platui::QStringToAnsi(t); });
     grid->addWidget(e, r++, 1);
   }
   auto* browse = new QPushButton("...", this);
@@ -192,7 +193,7 @@ CToolsDlg::CToolsDlg(ToolsModel& model, QWidget* parent) : QDialog(parent), mode
   });
   connect(list_, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
     const int row = list_->row(item);
-    model_.Rename(static_cast<std::size_t>(row), item->text().toStdString());
+    model_.Rename(static_cast<std::size_t>(row), platui::QStringToAnsi(item->text()));
     ShowList();
   });
   model_.Fill();

@@ -1516,6 +1516,7 @@ void CZVKApp::SendMailCommand() {
   const std::string name = core::GetProject().GetName();
   if (!CloseProject()) return;
   // A private folder, so no other user can put a file of that name in place first.
+  // not text: a path for the file system
   std::string tmpl = plat::JoinPath(QDir::tempPath().toStdString(), "zvkmail-XXXXXX");
   const char* made = ::mkdtemp(tmpl.data());
   const std::string folder = made ? made : "";

@@ -13,6 +13,7 @@
 #include "main_frame.h"
 #include "web_browser_model.h"
 #include "wsframe/ws_strings.h"
+#include "platui/ansi.h"
 
 namespace ws {
 
@@ -120,7 +121,7 @@ void CLogoButton::paintEvent(QPaintEvent*) {
 }
 
 void CLogoButton::ShowLink() {
-  if (CMainFrame* f = GetApp().Frame()) f->SetMessageText(text().toStdString());
+  if (CMainFrame* f = GetApp().Frame()) f->SetMessageText(platui::QStringToAnsi(text()));
 }
 
 void CLogoButton::enterEvent(QEnterEvent* e) {
@@ -144,7 +145,7 @@ void CLogoButton::leaveEvent(QEvent* e) {
 }
 
 void CLogoButton::mousePressEvent(QMouseEvent* e) {
-  if (e->button() == Qt::LeftButton && !text().isEmpty()) OpenWebAddress(text().toStdString());
+  if (e->button() == Qt::LeftButton && !text().isEmpty()) OpenWebAddress(text().toStdString());  // not text: an address
   QAbstractButton::mousePressEvent(e);
 }
 

@@ -47,6 +47,7 @@
 #include "editorsui/stl_editor.h"
 #include <QTimer>
 #include "wsframe/ws_strings.h"
+#include "platui/ansi.h"
 
 namespace ws {
 
@@ -75,7 +76,7 @@ CMainFrame::CMainFrame(CZVKApp& app) : app_(app) {
 
   // The remote-I/O catalogue; its Insert and Escape go to the active window as commands.
   auto* catalog = new rioui::CQJVCatalogBar(this);
-  catalog->setWindowTitle(QString::fromStdString(Str(str::kCatalog)));
+  catalog->setWindowTitle(platui::AnsiToQString(Str(str::kCatalog)));
   catalog->onInsert = [this] { app_.Router().Execute(rioui::CQJVKonfView::kInsertModule); };
   catalog->onHide = [this] { app_.Router().Execute(rioui::kCatalogCommand); };
   catalog_ = catalog;
@@ -167,16 +168,16 @@ void CMainFrame::OnIdle() {
   CDocument* d = ActiveDocument();
   auto* ed = d ? dynamic_cast<CSTLEditor*>(d->View()) : nullptr;
   if (ed) {
-    linePane_->setText(QString::fromStdString(editors::StlLineStatus(static_cast<std::size_t>(ed->CaretLine()),
+    linePane_->setText(platui::AnsiToQString(editors::StlLineStatus(static_cast<std::size_t>(ed->CaretLine()),
                                                                      static_cast<std::size_t>(ed->document()->blockCount()))));
     linePane_->setEnabled(true);
     insPane_->setEnabled(ed->InsertMode());
   } else if (auto* ladder = d ? dynamic_cast<CLadderView*>(d->View()) : nullptr) {
-    linePane_->setText(QString::fromStdString(ladder->Window().StatusText()));
+    linePane_->setText(platui::AnsiToQString(ladder->Window().StatusText()));
     linePane_->setEnabled(true);
     insPane_->setEnabled(false);
   } else if (auto* list = d ? dynamic_cast<buildui::CConfigListView*>(d->View()) : nullptr) {
-    linePane_->setText(QString::fromStdString(list->EntriesText()));
+    linePane_->setText(platui::AnsiToQString(list->EntriesText()));
     linePane_->setEnabled(true);
     insPane_->setEnabled(false);
   } else {
@@ -186,7 +187,7 @@ void CMainFrame::OnIdle() {
   }
 }
 
-std::string CMainFrame::LinePaneText() const { return linePane_->text().toStdString(); }
+std::string CMainFrame::LinePaneText() const { return platui::QStringToAnsi(linePane_->text()); }
 
 bool CMainFrame::InsPaneEnabled() const { return insPane_->isEnabled(); }
 
@@ -325,7 +326,7 @@ void CMainFrame::BuildMenus() {
       if (it.IsSeparator()) {
         m->addSeparator();
       } else if (it.IsPopup()) {
-        QMenu* sub = m->addMenu(QString::fromStdString(it.text));
+        QMenu* sub = m->addMenu(platui::AnsiToQString(it.text));
         actions_->Watch(sub);
         path.push_back(it.text);
         popups_[path] = sub;
@@ -341,7 +342,7 @@ void CMainFrame::BuildMenus() {
             if (a->property("recent").toBool()) owner->removeAction(a);
           int n = 0;
           for (const std::string& r : app_.RecentProjects()) {
-            auto* a = new QAction(QString("&%1 %2").arg(n + 1).arg(QString::fromStdString(r)), owner);
+            auto* a = new QAction(QString("&%1 %2").arg(n + 1).arg(platui::AnsiToQString(r)), owner);
             a->setProperty("recent", true);
             const unsigned id = cmd::kRecentFirst + static_cast<unsigned>(n);
             connect(a, &QAction::triggered, this, [this, id] { app_.OnOpenRecentProject(id); });
@@ -359,13 +360,13 @@ void CMainFrame::BuildMenus() {
         connect(m, &QMenu::aboutToShow, this, [this, owner, anchor, placeholder] { FillToolItems(owner, anchor, placeholder); });
       } else {
         QAction* a = actions_->Action(it.id, it.text);
-        if (!it.shortcut.empty()) a->setShortcut(QKeySequence(QString::fromStdString(it.shortcut)));
+        if (!it.shortcut.empty()) a->setShortcut(QKeySequence(platui::AnsiToQString(it.shortcut)));
         m->addAction(a);
       }
     }
   };
   for (const MenuItem& top : MainMenu()) {
-    QMenu* m = menuBar()->addMenu(QString::fromStdString(top.text));
+    QMenu* m = menuBar()->addMenu(platui::AnsiToQString(top.text));
     actions_->Watch(m);
     path = {top.text};
     popups_[path] = m;
@@ -387,7 +388,7 @@ void CMainFrame::BuildMenus() {
   for (const Accelerator& acc : Accelerators()) {
     QAction* a = actions_->Action(acc.id);
     QKeySequence key(acc.keypad ? QKeySequence(QKeyCombination(Qt::ControlModifier | Qt::KeypadModifier, Qt::Key_Plus))
-                                : QKeySequence(QString::fromStdString(acc.key)));
+                                : QKeySequence(platui::AnsiToQString(acc.key)));
     QList<QKeySequence> keys = a->shortcuts();
     if (!keys.contains(key)) keys.append(key);
     a->setShortcuts(keys);
@@ -402,7 +403,7 @@ QAction* CMainFrame::BarAction(unsigned id, const std::string& text) {
 }
 
 void CMainFrame::BuildToolBars() {
-  toolbar_ = addToolBar(QString::fromStdString(Str(str::kToolbar)));
+  toolbar_ = addToolBar(platui::AnsiToQString(Str(str::kToolbar)));
   toolbar_->setObjectName(QString::number(bar::kToolbar));
   toolbar_->setIconSize(QSize(18, 18));
   for (unsigned id : ToolbarButtons(128)) {
@@ -425,14 +426,14 @@ void CMainFrame::BuildToolBars() {
       toolbar_->addWidget(zoom_);
     } else {
       QAction* a = BarAction(id);
-      if (a->text().isEmpty()) a->setText(QString::fromStdString(BarOnlyCaption(id)));
+      if (a->text().isEmpty()) a->setText(platui::AnsiToQString(BarOnlyCaption(id)));
       toolbar_->addAction(a);
     }
   }
   // The shortcut bars float or dock on their own, apart from the main tool bar's row; their
   // buttons wrap at the bar's width. Start-up puts them where the settings say.
   auto shortcutDock = [this](unsigned id, int titleId, platui::ButtonPad*& pad, int width) {
-    auto* dock = new QDockWidget(QString::fromStdString(Str(titleId)), this);
+    auto* dock = new QDockWidget(platui::AnsiToQString(Str(titleId)), this);
     dock->setObjectName(QString::number(id));
     dock->setAllowedAreas(Qt::AllDockWidgetAreas);
     pad = new platui::ButtonPad(dock);
@@ -475,7 +476,7 @@ void CMainFrame::SetStlElseKeyword(bool exchange) {
     QAction* a = BarAction(id);
     std::string t = StlCommandText(id, app_.Notation(), exchange);
     if (t.empty()) t = BarOnlyCaption(id);
-    if (!t.empty()) a->setText(QString::fromStdString(t));
+    if (!t.empty()) a->setText(platui::AnsiToQString(t));
     stlBar_->addAction(a);
   }
   // The menu items follow at once.
@@ -489,7 +490,7 @@ void CMainFrame::FillToolItems(QMenu* owner, QAction* anchor, const std::string&
     // A tool of another language keeps its command id but shows no item.
     if (!t.shown && !core::GetToolOrder().empty()) continue;
     QAction* a = actions_->Action(t.id);
-    a->setText(QString::fromStdString(t.shown ? t.caption : placeholder));
+    a->setText(platui::AnsiToQString(t.shown ? t.caption : placeholder));
     a->setProperty("tool", true);
     owner->insertAction(anchor, a);
   }
@@ -508,13 +509,13 @@ void CMainFrame::FillWindowList(QMenu* window) {
   for (QMdiSubWindow* w : mdi_->subWindowList(QMdiArea::CreationOrder)) {
     if (w == mdi_->activeSubWindow()) active = static_cast<int>(windows.size());
     windows.push_back(w);
-    titles.push_back(w->windowTitle().toStdString());
+    titles.push_back(platui::QStringToAnsi(w->windowTitle()));
   }
   if (windows.empty()) return;
   QAction* sep = window->addSeparator();
   sep->setProperty("windowlist", true);
   for (const platui::WindowListEntry& e : platui::WindowListEntries(titles, active)) {
-    auto* a = new QAction(QString::fromStdString(e.text), window);
+    auto* a = new QAction(platui::AnsiToQString(e.text), window);
     a->setProperty("windowlist", true);
     if (e.window >= 0) {
       a->setCheckable(true);
@@ -588,11 +589,11 @@ OnlineDisplayInfo DisplayInfoOf(CDocument& doc) {
     info.pageCaption = doc.Title();
     return info;
   }
-  info.pageCaption = sheet->tabText(sheet->currentIndex()).toStdString();
+  info.pageCaption = platui::QStringToAnsi(sheet->tabText(sheet->currentIndex()));
   if (QWidget* c = platui::Control(sheet->currentWidget(), 1500)) {
-    if (auto* l = qobject_cast<QLabel*>(c)) info.firstOperand = l->text().toStdString();
-    else if (auto* e = qobject_cast<QLineEdit*>(c)) info.firstOperand = e->text().toStdString();
-    else if (auto* b = qobject_cast<QAbstractButton*>(c)) info.firstOperand = b->text().toStdString();
+    if (auto* l = qobject_cast<QLabel*>(c)) info.firstOperand = platui::QStringToAnsi(l->text());
+    else if (auto* e = qobject_cast<QLineEdit*>(c)) info.firstOperand = platui::QStringToAnsi(e->text());
+    else if (auto* b = qobject_cast<QAbstractButton*>(c)) info.firstOperand = platui::QStringToAnsi(b->text());
   }
   return info;
 }
@@ -605,7 +606,7 @@ void CMainFrame::FillOnlineDisplayDropDown() {
   for (QAction* a : onlineDisplayMenu_->actions()) onlineDisplayMenu_->removeAction(a);
   for (const OnlineDisplayEntry& e : OnlineDisplayMenu(infos)) {
     QAction* a = actions_->Action(e.command);
-    a->setText(QString::fromStdString(e.text));
+    a->setText(platui::AnsiToQString(e.text));
     onlineDisplayMenu_->addAction(a);
   }
   actions_->Update();
@@ -636,7 +637,7 @@ void CMainFrame::ActivateOnlineDisplay(std::size_t k) {
 void CMainFrame::BuildStatusBar() {
   QStatusBar* sb = statusBar();
   sb->setObjectName(QString::number(bar::kStatus));
-  messagePane_ = new QLabel(QString::fromStdString(Str(str::kIdleMessage)), sb);
+  messagePane_ = new QLabel(platui::AnsiToQString(Str(str::kIdleMessage)), sb);
   sb->addWidget(messagePane_, 1);
   linePane_ = new QLabel(sb);
   linePane_->setObjectName(QString::number(bar::kPaneLine));
@@ -654,10 +655,10 @@ void CMainFrame::BuildStatusBar() {
 }
 
 void CMainFrame::SetMessageText(const std::string& text) {
-  if (messagePane_) messagePane_->setText(QString::fromStdString(text));
+  if (messagePane_) messagePane_->setText(platui::AnsiToQString(text));
 }
 
-std::string CMainFrame::MessageText() const { return messagePane_ ? messagePane_->text().toStdString() : std::string(); }
+std::string CMainFrame::MessageText() const { return messagePane_ ? platui::QStringToAnsi(messagePane_->text()) : std::string(); }
 
 void CMainFrame::CreateMdiTabs(unsigned flags, int maxChars) {
   if (tabs_) return;
@@ -679,12 +680,11 @@ void CMainFrame::UpdateFrameTitle() {
   std::string name, comment, type;
   if (open) {
     core::CProject& p = core::GetProject();
-    // The project's texts are ANSI, the title is UTF-8 like the program's own texts.
-    name = plat::AnsiToUtf8(p.GetName());
-    comment = plat::AnsiToUtf8(p.GetComment());
+    name = p.GetName();
+    comment = p.GetComment();
     type = core::GetControllerTypeName(p.GetTarget());
   }
-  setWindowTitle(QString::fromStdString(FormatFrameTitle(Str(str::kAppTitle), open, name, comment, type)));
+  setWindowTitle(platui::AnsiToQString(FormatFrameTitle(Str(str::kAppTitle), open, name, comment, type)));
   for (QMdiSubWindow* w : mdi_->subWindowList())
     if (auto* f = dynamic_cast<CChildFrame*>(w)) f->UpdateTitle();
 }

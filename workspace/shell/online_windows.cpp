@@ -32,6 +32,7 @@
 #include "editorsui/stl_editor_frame.h"
 #include "stlviewui/stl_view.h"
 #include "wsframe/rules.h"
+#include "platui/ansi.h"
 
 namespace ws {
 
@@ -138,7 +139,7 @@ void InstallOnlineWindows(OnlineWindowsHost& docs, WindowHost& app, platui::Comm
     context();
     auto* view = new displayui::COnlineView;
     QObject::connect(view, &QWidget::windowTitleChanged, view, [&doc](const QString& t) {
-      doc.SetTitle(t.toStdString());
+      doc.SetTitle(platui::QStringToAnsi(t));
       if (doc.Frame()) doc.Frame()->UpdateTitle();
     });
     return view;
@@ -147,7 +148,7 @@ void InstallOnlineWindows(OnlineWindowsHost& docs, WindowHost& app, platui::Comm
   docs.SetViewFactory(kTplFileTransfer, [&app](CDocument& doc) -> QWidget* {
     filewindowui::SetContext({app.MainWindowHandle(), [&app] { return app.Settings().GetCIConnection(); }});
     auto* view = new filewindowui::CFileTransferView;
-    doc.SetTitle(view->windowTitle().toStdString());
+    doc.SetTitle(platui::QStringToAnsi(view->windowTitle()));
     return view;
   });
   auto always = [](platui::CmdUI& ui) { ui.Enable(true); };

@@ -15,6 +15,7 @@
 #include "plat/resources.h"
 #include "tree_images.h"
 #include "wsframe/ws_strings.h"
+#include "platui/ansi.h"
 
 namespace ws {
 
@@ -107,7 +108,7 @@ void ProjectTreeWidget::Sync() {
   if (firstBuild) {
     int i = 0;
     for (const FixedNode& n : model_.Nodes()) {
-      auto* it = new QTreeWidgetItem(this, QStringList(QString::fromStdString(n.text)));
+      auto* it = new QTreeWidgetItem(this, QStringList(platui::AnsiToQString(n.text)));
       it->setIcon(0, StripIcon(n.image));
       it->setData(0, Qt::UserRole, i++);
     }
@@ -204,6 +205,7 @@ void ProjectTreeWidget::contextMenuEvent(QContextMenuEvent* e) {
       menu.addSeparator();
       continue;
     }
+    // not text: a literal of the source, only for the window
     QAction* a = menu.addAction(QString::fromUtf8(MenuText(entry.id)));
     platui::CmdUI ui;
     ui.id = entry.id;
@@ -317,7 +319,7 @@ QWidget* CZVKDoc::CreateView() {
 }
 
 CProjectWindowBar::CProjectWindowBar(CZVKApp& app, QWidget* parent)
-    : QDockWidget(QString::fromStdString(Str(str::kProjectWindow)), parent) {
+    : QDockWidget(platui::AnsiToQString(Str(str::kProjectWindow)), parent) {
   setObjectName(QString::number(bar::kProjectWindow));
   setAllowedAreas(Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea);
   tree_ = new ProjectTreeWidget(app, true, this);

@@ -132,7 +132,7 @@ TEST_F(CommandsTest, ProjectDocumentationReportsEachFailureWithItsOwnText) {
          std::ofstream(Bin() + "/xdg-open") << "\x7f" "ELF garbage";
          ::chmod((Bin() + "/xdg-open").c_str(), 0755);
        },
-       "'%s'\n\nThe .exe file is invalid \n(non-Win32\u00ae .exe or error in .exe image)."},
+       "'%s'\n\nThe .exe file is invalid \n(non-Win32\xae .exe or error in .exe image)."},
   };
   for (const Early& e : early) {
     std::filesystem::remove(root_ + "/opened");

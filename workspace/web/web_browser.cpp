@@ -17,6 +17,7 @@
 #include "wsframe/ids.h"
 #include "editorsui/stl_frame_model.h"
 #include "wsframe/ws_strings.h"
+#include "platui/ansi.h"
 
 namespace ws {
 
@@ -38,16 +39,16 @@ class WebEngineView : public WebViewWidget {
     QObject::connect(view_, &QWebEngineView::urlChanged, view_, [this] { CommandState(); });
     QObject::connect(view_, &QWebEngineView::loadFinished, view_, [this] { CommandState(); });
     QObject::connect(view_, &QWebEngineView::titleChanged, view_, [this](const QString& t) {
-      if (events_.title) events_.title(t.toStdString());
+      if (events_.title) events_.title(platui::QStringToAnsi(t));
     });
     QObject::connect(view_->page(), &QWebEnginePage::linkHovered, view_, [this](const QString& url) {
-      if (events_.status) events_.status(url.toStdString());
+      if (events_.status) events_.status(url.toStdString());  // not text: an address
     });
   }
   QWidget* Widget() override { return view_; }
   void SetEvents(Events events) override { events_ = std::move(events); }
   void Navigate(const std::string& address) override {
-    view_->load(QUrl::fromUserInput(QString::fromStdString(address)));
+    view_->load(QUrl::fromUserInput(QString::fromStdString(address)));  // not text: an address
   }
   void GoBack() override { view_->back(); }
   void GoForward() override { view_->forward(); }
@@ -94,6 +95,7 @@ CMfcieView::CMfcieView(CDocument* doc) : doc_(doc) {
       toolbar_->addSeparator();
       continue;
     }
+    // not text: a literal of the source, only for the window
     QAction* a = toolbar_->addAction(QString::fromLatin1(b.text));
     a->setObjectName(QString::number(b.id));
     a->setToolTip(a->text());
@@ -124,7 +126,7 @@ CMfcieView::CMfcieView(CDocument* doc) : doc_(doc) {
   };
   ev.status = [this](const std::string& t) {
     model_->OnStatusTextChange(t);
-    status_->setText(QString::fromStdString(t));
+    status_->setText(platui::AnsiToQString(t));
   };
   web_->SetEvents(std::move(ev));
   UpdateButtons();

@@ -27,6 +27,7 @@
 #include "plat/sound.h"
 #include "platui/widgets.h"
 #include "wsframe/print_entry.h"
+#include "platui/ansi.h"
 
 namespace ws {
 
@@ -82,8 +83,8 @@ CAllocEntryDlg::CAllocEntryDlg(QWidget* parent, const editors::AllocTexts& texts
   auto field = [&](const char* label, const std::string& text, int limit, const char* id) {
     auto* e = new QLineEdit(AnsiToQString(text), this);
     e->setMaxLength(limit);
-    e->setObjectName(QString::fromLatin1(id));
-    form->addRow(QString::fromLatin1(label), e);
+    e->setObjectName(QString::fromLatin1(id));  // not text: a Qt object name
+    form->addRow(QString::fromLatin1(label), e);  // not text: a literal of the source, only for the window
     return e;
   };
   operand_ = field("Absolute Operand:", texts.display, 9, "1042");
@@ -140,7 +141,7 @@ CAllocView::CAllocView(CDocument* doc)
   QFont f = font();
   core::FontDesc fd;
   if (Host().Settings().GetStlFont(fd) && fd.height != 0 && !fd.faceName.empty())
-    f.setFamily(QString::fromStdString(fd.faceName));
+    f.setFamily(platui::AnsiToQString(fd.faceName));
   setFont(f);
   setIconSize(QSize(16, 16));
   setHorizontalHeaderLabels({QStringLiteral("Operand"), QStringLiteral("Symbol"), QStringLiteral("Comment")});
@@ -414,7 +415,7 @@ QMenu* CAllocView::CreateContextMenu() {
       menu->addSeparator();
       continue;
     }
-    QAction* a = menu->addAction(QString::fromUtf8(it.text));
+    QAction* a = menu->addAction(QString::fromUtf8(it.text));  // not text: a literal of the source, only for the window
     a->setEnabled(router.Query(it.id).enabled);
     a->setData(it.id);
     const unsigned id = it.id;

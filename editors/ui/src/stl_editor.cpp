@@ -27,6 +27,7 @@
 #include "plat/sound.h"
 #include "platui/widgets.h"
 #include "wsframe/ws_strings.h"
+#include "platui/ansi.h"
 
 namespace ws {
 
@@ -457,7 +458,7 @@ QMenu* CSTLEditor::CreateContextMenu() {
       menu->addSeparator();
       continue;
     }
-    QAction* a = menu->addAction(QString::fromUtf8(it.text));
+    QAction* a = menu->addAction(QString::fromUtf8(it.text));  // not text: a literal of the source, only for the window
     const platui::CmdUI ui = router.Query(it.id);
     a->setEnabled(ui.enabled);
     a->setCheckable(ui.checkable);
@@ -490,7 +491,7 @@ bool CSTLEditor::OnCommand(unsigned id) {
   if (id >= cmd::kStlFirst && id <= cmd::kStlLast) {
     const auto& o = doc_.Options();
     if (auto text = editors::StlShortcutText(static_cast<int>(id), o.notation, o.elseOthrw)) {
-      insertPlainText(QString::fromStdString(*text));
+      insertPlainText(platui::AnsiToQString(*text));
       return true;
     }
     return false;

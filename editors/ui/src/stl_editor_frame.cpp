@@ -9,6 +9,7 @@
 #include "wsframe/ids.h"
 #include "editorsui/stl_editor.h"
 #include "wsframe/ws_strings.h"
+#include "platui/ansi.h"
 
 namespace ws {
 
@@ -104,7 +105,7 @@ bool CSTLEditorFrame::Switch(bool online) {
 
 void CSTLEditorFrame::SetField(StlOnlineFields::Field f, const std::string& text) {
   if (!fields_.Set(f, text)) return;
-  labels_[f]->setText(QString::fromStdString(text));
+  labels_[f]->setText(platui::AnsiToQString(text));
   bands_[f]->setVisible(fields_.BandVisible(f));
 }
 

@@ -21,6 +21,7 @@
 #include "platui/widgets.h"
 #include "wsframe/print_entry.h"
 #include "wsframe/ws_strings.h"
+#include "platui/ansi.h"
 
 namespace ws {
 
@@ -115,7 +116,7 @@ CStringsEditor::CStringsEditor(CStringsDoc& doc) : doc_(doc) {
   QFont f = font();
   core::FontDesc fd;
   if (Host().Settings().GetStlFont(fd) && fd.height != 0 && !fd.faceName.empty())
-    f.setFamily(QString::fromStdString(fd.faceName));
+    f.setFamily(platui::AnsiToQString(fd.faceName));
   setFont(f);
   verticalHeader()->setDefaultSectionSize(QFontMetrics(f).height() + 4);
   setHorizontalHeaderLabels({QStringLiteral("#"), QStringLiteral("String")});
@@ -501,7 +502,7 @@ void CStringsEditor::contextMenuEvent(QContextMenuEvent* e) {
       menu->addSeparator();
       continue;
     }
-    QAction* a = menu->addAction(QString::fromUtf8(it.text));
+    QAction* a = menu->addAction(QString::fromUtf8(it.text));  // not text: a literal of the source, only for the window
     a->setEnabled(Host().Router().Query(it.id).enabled);
     const unsigned id = it.id;
     connect(a, &QAction::triggered, menu, [id] { Host().Router().Execute(id); });

@@ -1348,7 +1348,7 @@ bool CLadderView::OnCommand(unsigned id) {
   if (id == cmd::kZoom) {
     // The zoom box's text, "150 %" or a number; any other keeps the zoom, which it shows again.
     if (WindowFrame* f = Host().MainFrame(); f && f->ZoomBox())
-      SetZoom(ladder::LDZoomFromText(f->ZoomBox()->currentText().toStdString(), Zoom()));
+      SetZoom(ladder::LDZoomFromText(platui::QStringToAnsi(f->ZoomBox()->currentText()), Zoom()));
     ShowZoom();
     return true;
   }
@@ -1424,7 +1424,7 @@ void CLadderView::ShowZoom() {
   if (!f || !f->ZoomBox()) return;
   char text[16];
   std::snprintf(text, sizeof text, "%u %%", static_cast<unsigned>(Zoom()));
-  f->ZoomBox()->setEditText(QString::fromLatin1(text));
+  f->ZoomBox()->setEditText(platui::AnsiToQString(text));
 }
 
 bool CLadderView::OnUpdateCommand(platui::CmdUI& ui) {

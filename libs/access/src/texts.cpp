@@ -4,6 +4,7 @@
 
 #include "engine.h"
 #include "plat/resources.h"
+#include "plat/text.h"
 
 namespace kobalink {
 
@@ -11,7 +12,7 @@ namespace {
 std::atomic<bool> g_german{false};
 
 const std::map<unsigned, std::string>& English() {
-  static const std::map<unsigned, std::string> t = {
+  static const std::map<unsigned, std::string> t = plat::Utf8TableToAnsi<std::map<unsigned, std::string>>({
       {2000, "Kobalink Warning"},
       {2001, "Password missing.\nNo Operands can be modified."},
       {2004, "login failed\r\n"},
@@ -38,12 +39,12 @@ const std::map<unsigned, std::string>& English() {
       {2111, "Enter ZVK Password"},
       {2112, "&OK"},
       {2113, "&Cancel"},
-  };
+  });
   return t;
 }
 
 const std::map<unsigned, std::string>& German() {
-  static const std::map<unsigned, std::string> t = {
+  static const std::map<unsigned, std::string> t = plat::Utf8TableToAnsi<std::map<unsigned, std::string>>({
       {2000, "Kobalink Warnung"},
       {2001, "Passwort fehlt.\nOperanden können nicht geändert werden."},
       {2004, "Login Fehler\r\n"},
@@ -68,7 +69,7 @@ const std::map<unsigned, std::string>& German() {
       {2111, "ZVK Passwort eintragen"},
       {2112, "&OK"},
       {2113, "&Abbrechen"},
-  };
+  });
   return t;
 }
 }  // namespace

@@ -15,11 +15,12 @@
 
 #include "login.h"
 #include "login_view.h"
+#include "platui/ansi.h"
 
 namespace kobalink {
 
 namespace {
-QString Q(unsigned id) { return QString::fromStdString(Text(id)); }
+QString Q(unsigned id) { return platui::AnsiToQString(Text(id)); }
 
 // A read-only field that grows to show its whole text, never a part cut from the left.
 class FieldEdit : public QLineEdit {
@@ -56,7 +57,7 @@ class QtLoginView : public LoginView {
     form->addRow(Q(kTextStateLabel), fields_[3]);
     // Wide enough from the start for every state the login shows, so the window does not jump.
     for (unsigned id : {2004u, 2005u, 2007u, 2008u, 2010u, 2011u, 2013u})
-      fields_[3]->Fit(QString::fromStdString(Text(id)).trimmed());
+      fields_[3]->Fit(platui::AnsiToQString(Text(id)).trimmed());
     fields_[3]->Fit(Q(2012) + "(4)");
     fields_[3]->Fit("should not happen");
     retry_ = new QPushButton(Q(kTextRetry));
@@ -73,7 +74,7 @@ class QtLoginView : public LoginView {
   void SetField(int id, const std::string& text) override {
     if (id < kFieldTarget || id > kFieldState) return;
     FieldEdit* f = fields_[id - kFieldTarget];
-    const QString t = QString::fromStdString(text);
+    const QString t = platui::AnsiToQString(text);
     f->setText(t);
     f->setCursorPosition(0);
     if (f->WidthFor(t) > f->width()) {
@@ -84,7 +85,7 @@ class QtLoginView : public LoginView {
   void EnableRetry(bool on) override { retry_->setEnabled(on); }
   void ShowClose(bool on) override { close_->setVisible(on); }
   std::optional<std::string> AskPassword(const std::string& problem) override {
-    if (!problem.empty()) QMessageBox::warning(&dialog_, Q(kTextPasswordCaption), QString::fromStdString(problem));
+    if (!problem.empty()) QMessageBox::warning(&dialog_, Q(kTextPasswordCaption), platui::AnsiToQString(problem));
     QInputDialog ask(&dialog_);
     ask.setWindowTitle(Q(kTextPasswordCaption));
     ask.setLabelText(Q(kTextPasswordPrompt));
@@ -95,12 +96,12 @@ class QtLoginView : public LoginView {
     QString pw = ask.textValue();
     ask.setTextValue(QString());
     if (!ok) return std::nullopt;
-    std::string s = pw.toStdString();
+    std::string s = platui::QStringToAnsi(pw);
     pw.fill(QChar(' '));
     return s;
   }
   void Warn(const std::string& caption, const std::string& text) override {
-    QMessageBox::warning(&dialog_, QString::fromStdString(caption), QString::fromStdString(text));
+    QMessageBox::warning(&dialog_, platui::AnsiToQString(caption), platui::AnsiToQString(text));
   }
   void Beep() override { QApplication::beep(); }
   int RunModal(LoginDialog& dialog) override {

@@ -23,11 +23,12 @@
 #include "core/runtime.h"
 #include "core/services.h"
 #include "platui/widgets.h"
+#include "platui/ansi.h"
 
 namespace buildui {
 namespace {
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
+QString Q(const std::string& s) { return platui::AnsiToQString(s); }
 
 int Box(const std::string& text, unsigned flags) {
   return core::App().messageBox ? core::App().messageBox(text, flags) : plat::IDOK;
@@ -261,9 +262,9 @@ void CIOEntryDlg::Show() {
 void CIOEntryDlg::ModuleChanged() {
   const int i = module_->currentIndex();
   form_.module = i >= 0 && i < static_cast<int>(choices_.size()) ? choices_[static_cast<std::size_t>(i)] : nullptr;
-  form_.sw = switch_->text().toStdString();
-  form_.iw = iw_->text().toStdString();
-  form_.ow = ow_->text().toStdString();
+  form_.sw = platui::QStringToAnsi(switch_->text());
+  form_.iw = platui::QStringToAnsi(iw_->text());
+  form_.ow = platui::QStringToAnsi(ow_->text());
   make::ApplyIOModuleRule(form_);
   Show();
 }
@@ -271,9 +272,9 @@ void CIOEntryDlg::ModuleChanged() {
 void CIOEntryDlg::accept() {
   const int i = module_->currentIndex();
   form_.module = i >= 0 && i < static_cast<int>(choices_.size()) ? choices_[static_cast<std::size_t>(i)] : nullptr;
-  form_.sw = switch_->text().toStdString();
-  form_.iw = iw_->text().toStdString();
-  form_.ow = ow_->text().toStdString();
+  form_.sw = platui::QStringToAnsi(switch_->text());
+  form_.iw = platui::QStringToAnsi(iw_->text());
+  form_.ow = platui::QStringToAnsi(ow_->text());
   if (auto refusal = make::CheckIOEntryForm(form_, entry_)) {
     Box(refusal->message, plat::MB_ICONEXCLAMATION);
     QWidget* f = refusal->focus == make::kFocusIW       ? iw_
@@ -546,9 +547,9 @@ void CDriverOptionsDlg::accept() {
     if (auto* box = qobject_cast<QCheckBox*>(c))
       texts.push_back(box->isChecked() ? "J" : "N");
     else if (auto* edit = qobject_cast<QLineEdit*>(c))
-      texts.push_back(edit->text().toStdString());
+      texts.push_back(platui::QStringToAnsi(edit->text()));
     else if (auto* combo = qobject_cast<QComboBox*>(c))
-      texts.push_back(combo->currentText().toStdString());
+      texts.push_back(platui::QStringToAnsi(combo->currentText()));
     else
       texts.push_back(options[i].value);
   }

@@ -37,5 +37,14 @@ std::string AnsiToUtf8(std::string_view ansi);
 // A UTF-8 text in the code page (characters it lacks become "?"); a text that is not UTF-8 is
 // taken to be in the code page already and comes back as it is.
 std::string Utf8ToAnsi(std::string_view utf8);
+// A string table written in UTF-8 in the source, in the code page: the form every text of the
+// program takes once it is loaded.
+// The same for one C string of such a table, kept for the life of the process.
+const char* Utf8LiteralToAnsi(const char* utf8);
+template <class Map>
+Map Utf8TableToAnsi(Map table) {
+  for (auto& entry : table) entry.second = Utf8ToAnsi(entry.second);
+  return table;
+}
 
 }  // namespace plat

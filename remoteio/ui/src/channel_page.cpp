@@ -8,10 +8,11 @@
 #include "platui/widgets.h"
 #include "remoteio/force_page.h"
 #include "remoteioui/commands.h"
+#include "platui/ansi.h"
 
 namespace rioui {
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
+QString Q(const std::string& s) { return platui::AnsiToQString(s); }
 
 std::optional<rio::UploadResult> DialogTerminal::Upload(std::uint32_t flags, int slot, int errorNumber) {
   if (!link_) return std::nullopt;

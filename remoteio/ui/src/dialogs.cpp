@@ -16,11 +16,12 @@
 #include "plat/messages.h"
 #include "platui/widgets.h"
 #include "remoteio/link.h"
+#include "platui/ansi.h"
 
 namespace rioui {
 namespace {
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
+QString Q(const std::string& s) { return platui::AnsiToQString(s); }
 
 QCheckBox* Check(const char* text, int id) {
   auto* c = new QCheckBox(text);

@@ -16,6 +16,7 @@
 
 #include "plat/resources.h"
 #include "platui/widgets.h"
+#include "platui/ansi.h"
 
 namespace rioui {
 namespace {
@@ -24,7 +25,7 @@ constexpr int kNodeRole = Qt::UserRole + 1;
 constexpr int kIndent = 16;   // pixels per tree level
 constexpr int kStateSize = 11;  // the plus and minus boxes
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
+QString Q(const std::string& s) { return platui::AnsiToQString(s); }
 
 rio::EditListNode* NodeOf(const QTreeWidgetItem* item) {
   return item ? reinterpret_cast<rio::EditListNode*>(item->data(0, kNodeRole).value<quintptr>()) : nullptr;
@@ -94,7 +95,7 @@ class CellSpinButton : public QWidget {
     connect(down, &QToolButton::clicked, this, [this, cellType] { Step(cellType, -1); });
   }
   void Step(int cellType, int delta) {
-    if (auto text = rio::SpinStep(cellType, edit_.text().toStdString(), list_.values, delta)) {
+    if (auto text = rio::SpinStep(cellType, platui::QStringToAnsi(edit_.text()), list_.values, delta)) {
       edit_.setText(Q(*text));
       edit_.setModified(true);
     }
@@ -316,7 +317,7 @@ bool CEditListCtrl::ShowCellEditor(bool open) {
   editingRow_ = row;
   switch (type) {
     case rio::kCellText: {
-      values.text = item->text(editColumn).toStdString();
+      values.text = platui::QStringToAnsi(item->text(editColumn));
       edit_ = new QLineEdit(viewport());
       edit_->setGeometry(cell);
       if (!begin()) {
@@ -443,7 +444,7 @@ bool CEditListCtrl::EndLineEdit() {
   if (!edit_ || !node) return true;
   std::optional<std::string> text;
   if (edit_->isModified()) {
-    text = edit_->text().toStdString();
+    text = platui::QStringToAnsi(edit_->text());
     if (auto refused = rio::SaveCellText(node->cellType, *text, values)) {
       Refused(*refused, edit_);
       return false;
@@ -458,7 +459,7 @@ bool CEditListCtrl::EndLineEdit() {
 bool CEditListCtrl::EndIp() {
   rio::EditListNode* node = tree_.NodeOfRow(editingRow_);
   if (!ip_ || !node) return true;
-  const std::string text = ip_->text().toStdString();
+  const std::string text = platui::QStringToAnsi(ip_->text());
   rio::SaveCellText(rio::kCellIp, text, values);
   if (owner_ && !owner_->EndEdit(*node, text, values)) return false;
   RedrawRow(node);
@@ -483,7 +484,7 @@ void CEditListCtrl::EndCombo(bool confirmed) {
   std::optional<std::string> text;
   if (confirmed) {
     values.listIndex = combo_->currentIndex();
-    text = combo_->currentText().toStdString();
+    text = platui::QStringToAnsi(combo_->currentText());
   }
   const bool focused = combo_->hasFocus();
   if (owner_ && owner_->EndEdit(*node, text, values)) RedrawRow(node);
@@ -533,7 +534,7 @@ bool CEditListCtrl::EndPick() {
   std::optional<std::string> text;
   if (listBox_->currentRow() >= 0 && listBox_->currentItem()->isSelected()) {
     values.listIndex = listBox_->currentRow();
-    text = listBox_->currentItem()->text().toStdString();
+    text = platui::QStringToAnsi(listBox_->currentItem()->text());
   }
   if (owner_ && !owner_->EndEdit(*node, text, values)) return false;
   RedrawRow(node);

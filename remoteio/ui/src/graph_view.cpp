@@ -20,6 +20,7 @@
 #include "remoteio/diag_page.h"
 #include "remoteioui/konf_view.h"
 #include "remoteioui/terminal_picture.h"
+#include "platui/ansi.h"
 
 namespace rioui {
 
@@ -260,7 +261,7 @@ bool CQJVGraphView::event(QEvent* e) {
     auto* help = static_cast<QHelpEvent*>(e);
     const std::string tip = ToolTipText(layout_.HitTest(help->pos().x(), help->pos().y()));
     if (tip.empty()) QToolTip::hideText();
-    else QToolTip::showText(help->globalPos(), QString::fromStdString(tip), this);
+    else QToolTip::showText(help->globalPos(), platui::AnsiToQString(tip), this);
     return true;
   }
   return QWidget::event(e);

@@ -12,16 +12,17 @@
 #include "plat/resources.h"
 #include "remoteioui/cell_edit.h"
 #include "platui/widgets.h"
+#include "platui/ansi.h"
 
 namespace rioui {
 namespace {
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
+QString Q(const std::string& s) { return platui::AnsiToQString(s); }
 
 int SlotOf(const QMimeData* mime, const char* type) {
   if (!mime || !mime->hasFormat(type)) return -1;
   bool ok = false;
-  int v = QString::fromLatin1(mime->data(type)).toInt(&ok);
+  int v = QString::fromLatin1(mime->data(type)).toInt(&ok);  // not text: digits of our own drag data
   return ok ? v : -1;
 }
 
@@ -241,7 +242,7 @@ bool CQJVKonfView::OpenEdit(int slot, int column) {
 bool CQJVKonfView::CommitEdit() {
   if (!editor_ || committing_) return editor_ == nullptr;
   const QString text = editor_->text();
-  auto refused = model_.EndEdit(editSlot_, editColumn_, text.toStdString(), editor_->Changed());
+  auto refused = model_.EndEdit(editSlot_, editColumn_, platui::QStringToAnsi(text), editor_->Changed());
   if (refused) {
     // The box takes the focus from the edit; that loss is not a second end.
     committing_ = true;

@@ -10,6 +10,7 @@
 
 #include "platui/context_menu.h"
 #include "platui/widgets.h"
+#include "platui/ansi.h"
 
 namespace rioui {
 namespace {
@@ -35,7 +36,7 @@ constexpr MenuEntry kOnlineMenu[] = {{32870, "Refresh"},        {57603, "Save\tC
 QMenu* NewContextMenu(bool online, const ContextCommands& commands, QWidget* parent) {
   auto* menu = new QMenu(online ? "QJV Online" : "QJV Editor", parent);
   auto add = [&](const MenuEntry& m) {
-    QAction* a = menu->addAction(QString::fromUtf8(m.text));
+    QAction* a = menu->addAction(QString::fromUtf8(m.text));  // not text: a literal of the source, only for the window
     a->setData(m.id);
     a->setEnabled(commands.enabled ? commands.enabled(m.id) : true);
     const unsigned id = m.id;
@@ -102,7 +103,7 @@ void CQJVOnlineView::UpdateTexts() {
   for (int s = 0; s < topLevelItemCount() && s < rio::kSlots; ++s) {
     QTreeWidgetItem* item = topLevelItem(s);
     for (int c = 0; c < rio::kOnlineColumns; ++c) {
-      const QString t = QString::fromStdString(rio::OnlineCellText(doc_, texts_, s, c));
+      const QString t = platui::AnsiToQString(rio::OnlineCellText(doc_, texts_, s, c));
       if (item->text(c) != t) item->setText(c, t);
     }
     // Rows without a state keep the icon's room, so the numbers line up.

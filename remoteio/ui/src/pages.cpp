@@ -18,11 +18,12 @@
 #include "remoteio/download.h"
 #include "remoteioui/commands.h"
 #include "remoteioui/property_sheet.h"
+#include "platui/ansi.h"
 
 namespace rioui {
 namespace {
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
+QString Q(const std::string& s) { return platui::AnsiToQString(s); }
 
 template <class W>
 W* WithId(W* w, int id) {
@@ -106,8 +107,8 @@ void CQJVModulePage::Fill() {
 
 bool CQJVModulePage::OnKillActive() {
   if (model_.Online() || !model_.Module()) return true;
-  if (auto refused = model_.Save(iw_->text().toStdString(), ow_->text().toStdString(),
-                                 comment_->text().toStdString())) {
+  if (auto refused = model_.Save(platui::QStringToAnsi(iw_->text()), platui::QStringToAnsi(ow_->text()),
+                                 platui::QStringToAnsi(comment_->text()))) {
     Warn(*refused);
     return false;
   }

@@ -9,6 +9,7 @@
 
 #include "platui/widgets.h"
 #include "remoteioui/commands.h"
+#include "platui/ansi.h"
 
 namespace rioui {
 
@@ -172,7 +173,7 @@ std::unique_ptr<CQJVPropertySheet> BuildSheet(const rio::SheetPlan& plan, const 
     else if (i < plan.startPage)
       --start;
   }
-  auto sheet = std::make_unique<CQJVPropertySheet>(QString::fromStdString(plan.caption), parent, start);
+  auto sheet = std::make_unique<CQJVPropertySheet>(platui::AnsiToQString(plan.caption), parent, start);
   for (CQJVSheetPage* page : pages) sheet->AddPage(page);
   return sheet;
 }

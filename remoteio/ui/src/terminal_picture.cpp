@@ -10,6 +10,7 @@
 #include "platui/widgets.h"
 #include "remoteio/catalog.h"
 #include "remoteio/module.h"
+#include "platui/ansi.h"
 
 namespace rioui {
 namespace {
@@ -78,7 +79,7 @@ rio::PixRect DrawTerminalModule(QPainter& p, const rio::CQJVModule& m, int sx, i
   p.setFont(f);
   const QRect inner = box.adjusted(1, 5, -1, -5);
   const QFontMetrics fm(f);
-  const QString text = fm.elidedText(QString::fromStdString(rio::ModuleBoxText(m)), Qt::ElideRight,
+  const QString text = fm.elidedText(platui::AnsiToQString(rio::ModuleBoxText(m)), Qt::ElideRight,
                                      inner.width() * std::max(1, inner.height() / fm.height()));
   p.drawText(inner, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, text);
   return {x0, y0, x0 + w, y0 + h};

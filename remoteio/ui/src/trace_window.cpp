@@ -22,6 +22,7 @@
 #include "remoteioui/online_view.h"
 #include "remoteioui/property_sheet.h"
 #include "remoteioui/sheet_page.h"
+#include "platui/ansi.h"
 
 namespace rioui {
 namespace {
@@ -69,7 +70,7 @@ CQJVTraceDlg::CQJVTraceDlg(rio::CQJVKonfDoc& doc, const OnlineEnvironment& env, 
     : QDialog(parent, Qt::Window), doc_(doc), env_(env) {
   setModal(false);
   const std::string caption = "Trace-Memory";
-  setWindowTitle(QString::fromStdString(env_.onlineTitle ? env_.onlineTitle(caption) : caption));
+  setWindowTitle(platui::AnsiToQString(env_.onlineTitle ? env_.onlineTitle(caption) : caption));
   texts_ = rio::TraceTexts([this](int code) {
     auto r = env_.link ? RunUpload(this, *env_.link, 1u << 15, -1, 0, code) : std::nullopt;
     return r ? r->errorText : std::string();
@@ -247,7 +248,7 @@ void CQJVTraceDlg::ShowBoxes() {
 }
 
 void CQJVTraceDlg::FillList() {
-  now_->setText(QString::fromStdString(rio::TraceNowText(doc_)));
+  now_->setText(platui::AnsiToQString(rio::TraceNowText(doc_)));
   ShowBoxes();
   const rio::TraceSettings& s = rio::TraceSettings::Shared();
   list_->clear();
@@ -257,7 +258,7 @@ void CQJVTraceDlg::FillList() {
     auto* item = new QTreeWidgetItem(list_);
     item->setData(0, Qt::UserRole, e.index);
     for (int c = 0; c < rio::kTraceColumns; ++c)
-      item->setText(c, QString::fromStdString(texts_.Cell(e, c, s.sortColumn == rio::kTraceNumber)));
+      item->setText(c, platui::AnsiToQString(texts_.Cell(e, c, s.sortColumn == rio::kTraceNumber)));
     item->setIcon(0, StateIcon(rio::TraceStateImage(e.values[8])));
     if (rio::TraceRowShaded(e, s.sortColumn)) {
       for (int c = 0; c < rio::kTraceColumns; ++c) {

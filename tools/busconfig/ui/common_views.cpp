@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "plat/shell.h"
+#include "platui/ansi.h"
 
 namespace bcviews {
 
@@ -50,7 +51,11 @@ void QtPrompter::SetBusyCursor(bool busy) {
 }
 
 void TranslateForm(QWidget& form, const busconfig::TextList& texts) {
-  auto t = [&](const QString& key) { return Q(texts.TextOf(key.toStdString())); };
+  auto t = [&](const QString& key) {
+    // A glyph the code page lacks (the step arrows) cannot be a key of the file: it stays as drawn.
+    const std::string k = platui::QStringToAnsi(key);
+    return Q(k) == key ? Q(texts.TextOf(k)) : key;
+  };
   form.setWindowTitle(t(form.windowTitle()));
   for (auto* a : form.findChildren<QAction*>())
     if (!a->text().isEmpty()) a->setText(t(a->text()).replace('~', '&'));

@@ -168,7 +168,9 @@ DeviationButtons AddDeviationButtons(QDialog& dialog, QBoxLayout& layout, std::f
     row->addWidget(p);
     return p;
   };
+  // not text: a glyph that lives only in the window
   b.up = button(QString::fromUtf8("\u25B2"), "Abweichungen_UpDown_up");
+  // not text: a glyph that lives only in the window
   b.down = button(QString::fromUtf8("\u25BC"), "Abweichungen_UpDown_down");
   b.transfer = button("Transfer", "transfer_Button");
   b.transferAll = button("TransferAll", "tranferAll_Button");

@@ -25,6 +25,7 @@
 
 #include "busconfig/tpstring.h"
 #include "platui/printer.h"
+#include "platui/ansi.h"
 
 namespace dorvane {
 
@@ -129,7 +130,7 @@ bool SlaveEditDialog::eventFilter(QObject* watched, QEvent* event) {
     return QDialog::eventFilter(watched, event);
   const bool up = key->key() == Qt::Key_Up, down = key->key() == Qt::Key_Down;
   const QString text = key->text();
-  const char c = text.isEmpty() ? '\0' : text.at(0).toLatin1();
+  const char c = text.isEmpty() ? '\0' : platui::QStringToAnsi(text.left(1)).front();
   if (watched == id_) {
     if (up || down) editor_.StepId(up);
     else editor_.TypeId(c);
@@ -258,7 +259,7 @@ ModuleDialog::ModuleDialog(asi::Project& project, const busconfig::Messages& mes
   });
   connect(word_, &QLineEdit::textChanged, this, [this](const QString& text) {
     if (filling_) return;
-    const std::string shown = chooser_.EditChanged(text.toStdString());
+    const std::string shown = chooser_.EditChanged(platui::QStringToAnsi(text));
     if (Q(shown) != text) {
       filling_ = true;
       word_->setText(Q(shown));

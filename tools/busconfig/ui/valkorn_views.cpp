@@ -20,6 +20,7 @@
 #include <QVBoxLayout>
 
 #include "platui/printer.h"
+#include "platui/ansi.h"
 
 namespace valkorn {
 
@@ -205,7 +206,7 @@ bool ParticipantDialog::eventFilter(QObject* watched, QEvent* event) {
     // Digits and Backspace only; keys without a character (moving, F1) go on.
     const QString text = static_cast<QKeyEvent*>(event)->text();
     if (!text.isEmpty() && text.at(0).isPrint() &&
-        !fieldbus::ParticipantEditor::KeyAccepted(text.at(0).toLatin1()))
+        !fieldbus::ParticipantEditor::KeyAccepted(platui::QStringToAnsi(text.left(1)).front()))
       return true;
   }
   return HelpDialog::eventFilter(watched, event);

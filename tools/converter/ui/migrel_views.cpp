@@ -20,7 +20,7 @@ namespace migrel {
 
 namespace {
 
-QString Res(unsigned id, const char* english) { return QString::fromStdString(core::ResText(id, english)); }
+QString Res(unsigned id, const char* english) { return platui::AnsiToQString(core::ResText(id, english)); }
 // Texts of the old files are in the ANSI code page.
 QString FromAnsi(const std::string& s) { return platui::AnsiToQString(s); }
 
@@ -104,7 +104,7 @@ void DirPage::Fill(QTreeWidgetItem* node, const FolderItem& item) {
   for (const auto& child : item.children) {
     auto* c = new QTreeWidgetItem(node);
     if (child->placeholder) continue;
-    c->setText(0, QString::fromStdString(child->label));
+    c->setText(0, platui::AnsiToQString(child->label));
     c->setIcon(0, FolderIcon(child->image));
     c->setData(0, Qt::UserRole, QVariant::fromValue<void*>(child.get()));
     Fill(c, *child);
@@ -119,7 +119,7 @@ void DirPage::initializePage() {
   tree_.Build(roots_);
   for (const auto& root : tree_.Roots()) {
     auto* n = new QTreeWidgetItem(view_);
-    n->setText(0, QString::fromStdString(root->label));
+    n->setText(0, platui::AnsiToQString(root->label));
     n->setIcon(0, FolderIcon(root->image));
     n->setData(0, Qt::UserRole, QVariant::fromValue<void*>(root.get()));
     Fill(n, *root);

@@ -6,6 +6,7 @@
 
 #include "plat/files.h"
 #include "plat/ini.h"
+#include "plat/text.h"
 #include "tool_files.h"
 
 namespace display {
@@ -33,7 +34,18 @@ const Texts kGerman = {"Parameter fehler.",
                        "Kann Datei:\r\n%s\r\nnicht erstellen.",
                        "Fehler in Datei."};
 
-const Texts& TextsFor(Language lang) { return lang == Language::German ? kGerman : kEnglish; }
+// The tables are UTF-8 in the source; the program's texts are code-page bytes.
+Texts InCodePage(Texts t) {
+  for (const char* Texts::*f :
+       {&Texts::parameter, &Texts::notFound, &Texts::tooLarge, &Texts::cannotRead, &Texts::cannotCreate, &Texts::definition})
+    t.*f = plat::Utf8LiteralToAnsi(t.*f);
+  return t;
+}
+
+const Texts& TextsFor(Language lang) {
+  static const Texts english = InCodePage(kEnglish), german = InCodePage(kGerman);
+  return lang == Language::German ? german : english;
+}
 
 // What went wrong with one item of a statement, in both languages.
 enum class Problem { NumberExpected, OutOfRange, TextExpected, QuoteMissing, TooLong, DoesNotFit };
@@ -180,12 +192,12 @@ class Compiler {
                       what.c_str());
         break;
     }
-    faults_.push_back({lineNo_, buf});
+    faults_.push_back({lineNo_, plat::Utf8ToAnsi(buf)});
     return false;
   }
 
   void Plain(const char* en, const char* de) {
-    faults_.push_back({lineNo_, lang_ == Language::German ? de : en});
+    faults_.push_back({lineNo_, plat::Utf8LiteralToAnsi(lang_ == Language::German ? de : en)});
   }
 
   // ---- statements ----

@@ -14,6 +14,7 @@
 
 #include "platui/app.h"
 #include "platui/display.h"
+#include "platui/ansi.h"
 
 namespace display {
 
@@ -56,13 +57,13 @@ void ShowToolMessage(const std::string& caption, const std::string& text) {
   static char name[] = "tool";
   static char* argv[] = {name, nullptr};
   platui::EnsureApplication(argc, argv);
-  const QString title = QString::fromStdString(caption);
+  const QString title = platui::AnsiToQString(caption);
   const QPixmap icon = ProgramIcon(title.isEmpty() ? QChar('?') : title.front());
   QMessageBox box;
   box.setWindowTitle(title);
   box.setWindowIcon(QIcon(icon));
   box.setIconPixmap(icon);
-  box.setText(QString::fromStdString(text));
+  box.setText(platui::AnsiToQString(text));
   box.setStandardButtons(QMessageBox::Ok);
   box.setDefaultButton(QMessageBox::Ok);
   box.setEscapeButton(QMessageBox::Ok);

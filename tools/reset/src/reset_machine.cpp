@@ -59,7 +59,18 @@ std::string Format(const char* format, const std::string& text, int number) {
 
 }  // namespace
 
-const Texts& TextsFor(Language lang) { return lang == Language::German ? kGerman : kEnglish; }
+// The tables are UTF-8 in the source; the program's texts are code-page bytes.
+Texts InCodePage(Texts t) {
+  for (const char* Texts::*f : {&Texts::progressCaption, &Texts::portOpened, &Texts::monitorReached, &Texts::reorganised,
+                                &Texts::failed, &Texts::done, &Texts::noRestart, &Texts::cancel, &Texts::ok})
+    t.*f = plat::Utf8LiteralToAnsi(t.*f);
+  return t;
+}
+
+const Texts& TextsFor(Language lang) {
+  static const Texts english = InCodePage(kEnglish), german = InCodePage(kGerman);
+  return lang == Language::German ? german : english;
+}
 
 Language LanguageFromSettings(const std::string& dir) {
   return plat::GetProfileString(plat::InDir(dir, "ZVK.INI"), "PREFERENCES", "LANGUAGE", "GB") == "D"

@@ -226,7 +226,7 @@ TEST(ResetLanguage, OnlyDSelectsGerman) {
   FakeLine line;
   reset::ResetMachine m(line, reset::Language::German);
   m.Tick();
-  EXPECT_EQ(m.InfoText(), "QXW Compact auf COM1 wird zurückgesetzt");
+  EXPECT_EQ(m.InfoText(), "QXW Compact auf COM1 wird zur\xfc" "ckgesetzt");
   EXPECT_EQ(std::string(reset::TextsFor(reset::Language::German).cancel), "Abbrechen");
 }
 

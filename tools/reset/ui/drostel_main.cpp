@@ -14,10 +14,11 @@
 #include "platui/app.h"
 #include "reset/reset_machine.h"
 #include "reset/serial_line.h"
+#include "platui/ansi.h"
 
 namespace {
 
-QString Shown(const std::string& text) { return QString::fromStdString(text).replace("\r\n", "\n"); }
+QString Shown(const std::string& text) { return platui::AnsiToQString(text).replace("\r\n", "\n"); }
 
 // A label that reports Shift-clicks (the hidden ways to the log and the state display).
 class ShiftClickLabel : public QLabel {
@@ -45,7 +46,7 @@ class CommLog : public QDialog {
     layout->addWidget(memo_);
     connect(clear, &QPushButton::clicked, memo_, &QPlainTextEdit::clear);
   }
-  void Add(const std::string& line) { memo_->appendPlainText(QString::fromLatin1(line.data(), static_cast<int>(line.size()))); }
+  void Add(const std::string& line) { memo_->appendPlainText(platui::AnsiToQString(line)); }
 
  private:
   QPlainTextEdit* memo_;
@@ -77,7 +78,7 @@ class DrostelForm : public QDialog {
     auto* bottom = new QHBoxLayout;
     stateLabel_ = new QLabel("iState iCounter");
     stateLabel_->hide();
-    button_ = new QPushButton(texts_.cancel);
+    button_ = new QPushButton(platui::AnsiToQString(texts_.cancel));
     bottom->addWidget(stateLabel_);
     bottom->addStretch();
     bottom->addWidget(button_);
@@ -90,7 +91,7 @@ class DrostelForm : public QDialog {
     connect(button_, &QPushButton::clicked, this, &QDialog::close);
     connect(target_, &QComboBox::currentIndexChanged, this, [this](int i) { m_.SelectTarget(i); });
     connect(port_, &QComboBox::currentTextChanged, this,
-            [this](const QString& t) { m_.SelectPort(reset::ParsePortBox(t.toStdString())); });
+            [this](const QString& t) { m_.SelectPort(reset::ParsePortBox(platui::QStringToAnsi(t))); });
 
     // The command line picks the entries before the lists report changes.
     target_->setCurrentIndex(cmd.target);
@@ -119,7 +120,7 @@ class DrostelForm : public QDialog {
     stateLabel_->setText(QString("%1 %2").arg(m_.State()).arg(m_.Counter()));
     info_->setText(Shown(m_.InfoText()));
     status_->setText(Shown(m_.StatusText()));
-    if (m_.Succeeded()) button_->setText(texts_.ok);
+    if (m_.Succeeded()) button_->setText(platui::AnsiToQString(texts_.ok));
     timer_.setInterval(static_cast<int>(m_.Interval()));
   }
 

@@ -12,6 +12,7 @@
 #include "platui/doctemplates.h"
 #include "wsframe/window_icons.h"
 #include "wsframe/ws_strings.h"
+#include "platui/ansi.h"
 
 namespace ws {
 
@@ -28,9 +29,9 @@ void CChildFrame::UpdateTitle() {
   const int modified = doc_->IsModified() ? 1 : 0;
   std::string t = FrameTitle();
   if (modified) t += "*";
-  if (seenModified_ != modified || windowTitle().toStdString() != t) {
+  if (seenModified_ != modified || platui::QStringToAnsi(windowTitle()) != t) {
     seenModified_ = modified;
-    setWindowTitle(QString::fromStdString(t));
+    setWindowTitle(platui::AnsiToQString(t));
   }
 }
 
@@ -112,7 +113,7 @@ bool CDocument::SendMail() {
 QWidget* CDummyDoc::CreateView() {
   if (QWidget* v = app_.CreateViewFor(*this)) return v;
   if (tpl_ == kTplDummy || tpl_ == kTplZwq) return new CDummyView;
-  auto* l = new QLabel(QString::fromStdString(Title()));
+  auto* l = new QLabel(platui::AnsiToQString(Title()));
   l->setAlignment(Qt::AlignCenter);
   l->setMinimumSize(105, 130);
   return l;

@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "core/project.h"
+#include "platui/ansi.h"
 
 namespace ws {
 
@@ -55,7 +56,7 @@ void MessageLog::Append(std::string_view text, bool bold) {
   c.movePosition(QTextCursor::End);
   QTextCharFormat f;
   f.setFontWeight(bold ? QFont::Bold : QFont::Normal);
-  c.insertText(QString::fromStdString(shown), f);
+  c.insertText(platui::AnsiToQString(shown), f);
   Track(shown);
 }
 
@@ -96,7 +97,7 @@ void MessageLog::Clear() {
   current_ = -1;
 }
 
-std::string MessageLog::Text() const { return doc_->toPlainText().toStdString(); }
+std::string MessageLog::Text() const { return platui::QStringToAnsi(doc_->toPlainText()); }
 
 std::vector<BoldRun> MessageLog::BoldRuns() const {
   std::vector<BoldRun> runs;
@@ -129,7 +130,7 @@ std::size_t MessageLog::LineCount() const {
 
 std::string MessageLog::Line(std::size_t index) const {
   if (index >= LineCount()) return {};
-  return doc_->findBlockByNumber(static_cast<int>(index)).text().toStdString();
+  return platui::QStringToAnsi(doc_->findBlockByNumber(static_cast<int>(index)).text());
 }
 
 std::optional<std::size_t> MessageLog::NextError(const ModuleLookup& known) {
@@ -155,7 +156,7 @@ std::optional<std::size_t> MessageLog::NextError(const ModuleLookup& known) {
       ++at;
     }
     if (!b.isValid()) break;
-    if (ParseErrorLine(b.text().left(256).toStdString(), known)) {
+    if (ParseErrorLine(platui::QStringToAnsi(b.text().left(256)), known)) {
       current_ = static_cast<long>(*it);
       return *it;
     }

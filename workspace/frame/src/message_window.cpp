@@ -111,7 +111,7 @@ void CMessageWindowEdit::contextMenuEvent(QContextMenuEvent* e) {
       menu.addSeparator();
       continue;
     }
-    QAction* a = menu.addAction(QString::fromUtf8(it.text));
+    QAction* a = menu.addAction(QString::fromUtf8(it.text));  // not text: a literal of the source, only for the window
     platui::CmdUI ui;
     ui.id = it.id;
     bar_->OnUpdateCommand(ui);

@@ -5,6 +5,7 @@
 
 #include "wsframe/ids.h"
 #include "plat/resources.h"
+#include "plat/text.h"
 
 namespace ws {
 
@@ -118,7 +119,7 @@ std::string Str(unsigned id) {
   std::string s = plat::LoadString(id);
   if (s.empty()) {
     auto it = English().find(id);
-    if (it != English().end()) s = it->second;
+    if (it != English().end()) s = plat::Utf8ToAnsi(it->second);
   }
   return s;
 }

@@ -40,6 +40,7 @@
 #include "plat/resources.h"
 #include "platui/context_menu.h"
 #include "platui/widgets.h"
+#include "platui/ansi.h"
 
 namespace displayui {
 
@@ -48,7 +49,7 @@ using onlinedisplay::Row;
 
 namespace {
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
+QString Q(const std::string& s) { return platui::AnsiToQString(s); }
 int Box(const std::string& text, unsigned flags) { return plat::MessageBox(text, "ZVK", flags); }
 
 enum Cmd : unsigned {
@@ -306,7 +307,7 @@ CModifyOperandDlg::CModifyOperandDlg(onlinedisplay::OperandDialog& d, QWidget* p
 }
 
 void CModifyOperandDlg::accept() {
-  d_.newValue = edit->text().toStdString();
+  d_.newValue = platui::QStringToAnsi(edit->text());
   QDialog::accept();
 }
 
@@ -367,7 +368,7 @@ CModifyTimerWordDlg::CModifyTimerWordDlg(onlinedisplay::TimerWordDialog& d, QWid
 }
 
 void CModifyTimerWordDlg::accept() {
-  d_.newValue = edit->text().toStdString();
+  d_.newValue = platui::QStringToAnsi(edit->text());
   if (!d_.Accept()) {
     Box(onlinedisplay::TimerWordDialog::RangeText(), plat::MB_OK | plat::MB_ICONEXCLAMATION);
     edit->setFocus();
@@ -386,7 +387,7 @@ CModifyStringDlg::CModifyStringDlg(onlinedisplay::StringDialog& d, QWidget* pare
 }
 
 void CModifyStringDlg::accept() {
-  d_.newValue = edit->text().toStdString();
+  d_.newValue = platui::QStringToAnsi(edit->text());
   d_.Exchanged();
   QDialog::accept();
 }
@@ -729,7 +730,7 @@ void COnlinePg::EditUserOperand(int row) {
   l->addWidget(edit);
   l->addWidget(Buttons(&d, "OK"));
   if (!userOperandText_ && d.exec() != QDialog::Accepted) return;
-  user->OnLabel(row, userOperandText_ ? userOperandText_(row) : edit->text().trimmed().toStdString());
+  user->OnLabel(row, userOperandText_ ? userOperandText_(row) : platui::QStringToAnsi(edit->text().trimmed()));
   Refresh();
 }
 

@@ -18,6 +18,7 @@
 #include "onlineaccess/interface_ci.h"
 #include "plat/resources.h"
 #include "platui/widgets.h"
+#include "platui/ansi.h"
 
 namespace download {
 
@@ -106,7 +107,7 @@ void CDownloadDlg::showEvent(QShowEvent* e) {
   initialised_ = true;
   const bool start = model_->OnInit();
   progress_->setValue(0);
-  status_->setText(QString::fromStdString(model_->Status()));
+  status_->setText(platui::AnsiToQString(model_->Status()));
   if (start) {
     plat::PostMessage(hwnd_, plat::WM_COMMAND, plat::IDOK, 0);
   } else {
@@ -123,7 +124,7 @@ plat::LRESULT CDownloadDlg::OnMessage(const plat::Message& m) {
   } else if (m.msg == plat::WM_COMMAND && m.wParam == static_cast<plat::WPARAM>(plat::IDCANCEL)) {
     OnCancel();
   } else if (m.msg == statusMessage_ && services_) {
-    status_->setText(QString::fromStdString(services_->StatusText()));
+    status_->setText(platui::AnsiToQString(services_->StatusText()));
   } else if (m.msg == FtpProgressMessage()) {
     const int percent = static_cast<int>(m.wParam);
     progress_->setValue(percent);

@@ -31,6 +31,7 @@
 #include "platui/icons.h"
 #include "platui/filedialog.h"
 #include "platui/widgets.h"
+#include "platui/ansi.h"
 
 namespace filewindowui {
 
@@ -38,7 +39,7 @@ namespace {
 
 Context g_context;
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
+QString Q(const std::string& s) { return platui::AnsiToQString(s); }
 
 QPixmap Light(bool on) {
   QPixmap p(16, 16);
@@ -269,7 +270,7 @@ CFileTransferView::CFileTransferView(QWidget* parent)
 
   model_ = std::make_unique<filewindow::FileWindow>(*host_, g_context.owner, connection);
 
-  connect(folders, &QComboBox::activated, this, [this](int i) { model_->ChangeDir(folders->itemText(i).toStdString()); });
+  connect(folders, &QComboBox::activated, this, [this](int i) { model_->ChangeDir(platui::QStringToAnsi(folders->itemText(i))); });
   connect(parentDir, &QToolButton::clicked, this, [this] { model_->ParentDir(); });
   connect(newFolder, &QToolButton::clicked, this, [this] { BeginNewFolder(); });
   connect(download, &QToolButton::clicked, this, [this] { model_->DownloadFiles(); });
@@ -304,7 +305,7 @@ CFileTransferView::CFileTransferView(QWidget* parent)
             editing_ = false;
             QTreeWidgetItem* item = items->topLevelItem(items->topLevelItemCount() - 1);
             const std::string text = item && hint != QAbstractItemDelegate::RevertModelCache
-                                         ? item->text(0).trimmed().toStdString()
+                                         ? platui::QStringToAnsi(item->text(0).trimmed())
                                          : std::string();
             delete item;
             shownVersion_ = ~0u;
@@ -424,7 +425,7 @@ void CFileTransferView::dragEnterEvent(QDragEnterEvent* e) {
 void CFileTransferView::dropEvent(QDropEvent* e) {
   std::vector<std::string> paths;
   for (const QUrl& u : e->mimeData()->urls())
-    if (u.isLocalFile()) paths.push_back(u.toLocalFile().toStdString());
+    if (u.isLocalFile()) paths.push_back(u.toLocalFile().toStdString());  // not text: a path for the file system
   // A drop while another operation runs is ignored.
   if (model_->Idle()) model_->Drop(paths);
   e->acceptProposedAction();

@@ -21,6 +21,7 @@
 #include "plat/resources.h"
 #include "platui/icons.h"
 #include "platui/widgets.h"
+#include "platui/ansi.h"
 
 namespace panelui {
 
@@ -35,8 +36,8 @@ void CBreakpointsDlg::SetProgramOpener(std::function<bool(int)> open) { g_opener
 CBreakpointDlg::CBreakpointDlg(panel::BreakpointEditor& editor, QWidget* parent) : QDialog(parent), editor_(editor) {
   using B = panel::BreakpointEditor;
   setWindowTitle("Breakpoint");
-  program = new QLineEdit(QString::fromStdString(editor.programText));
-  step = new QLineEdit(QString::fromStdString(editor.stepText));
+  program = new QLineEdit(platui::AnsiToQString(editor.programText));
+  step = new QLineEdit(platui::AnsiToQString(editor.stepText));
   step->setEnabled(editor.StepFieldEnabled());
   const char* names[B::kBoxes] = {"Break after Each Cycle", "Break on Enter",        "Break on Leave",
                                   "Break on Enter",         "Break after Next Cycle", "Break on Leave",
@@ -50,7 +51,7 @@ CBreakpointDlg::CBreakpointDlg(panel::BreakpointEditor& editor, QWidget* parent)
     });
   }
   connect(step, &QLineEdit::textEdited, this, [this](const QString& t) {
-    editor_.StepChanged(t.toStdString());
+    editor_.StepChanged(platui::QStringToAnsi(t));
     Show();
   });
   auto* form = new QFormLayout;
@@ -93,8 +94,8 @@ void CBreakpointDlg::Show() {
 }
 
 void CBreakpointDlg::accept() {
-  editor_.programText = program->text().trimmed().toStdString();
-  editor_.StepChanged(step->text().trimmed().toStdString());
+  editor_.programText = platui::QStringToAnsi(program->text().trimmed());
+  editor_.StepChanged(platui::QStringToAnsi(step->text().trimmed()));
   if (!editor_.Ok()) {
     plat::MessageBox(editor_.RangeText(), "ZVK", plat::MB_OK | plat::MB_ICONEXCLAMATION);
     return;
@@ -135,7 +136,7 @@ CBreakpointsDlg::CBreakpointsDlg(QWidget* parent) : QDialog(parent), host_(std::
   setAttribute(Qt::WA_DeleteOnClose);
   const OnlineContext& c = GetOnlineContext();
   const std::string connection = c.connection ? c.connection() : std::string();
-  setWindowTitle(QString::fromStdString(panel::BreakpointsWindow::Title("Breakpoints", connection)));
+  setWindowTitle(platui::AnsiToQString(panel::BreakpointsWindow::Title("Breakpoints", connection)));
   list = new QTreeWidget;
   list->setColumnCount(4);
   list->setHeaderLabels({"Program", "Step", "Type", "Break All"});
@@ -237,7 +238,7 @@ void CBreakpointsDlg::Fill() {
   list->clear();
   for (int index : model_->Items()) {
     auto* it = new QTreeWidgetItem(list);
-    for (int c = 0; c < 4; ++c) it->setText(c, QString::fromStdString(model_->ItemText(index, c)));
+    for (int c = 0; c < 4; ++c) it->setText(c, platui::AnsiToQString(model_->ItemText(index, c)));
     it->setData(0, Qt::UserRole, index);
     if (std::find(selected.begin(), selected.end(), index) != selected.end()) it->setSelected(true);
   }

@@ -11,13 +11,14 @@
 #include "panel/small_dialogs.h"
 #include "plat/resources.h"
 #include "platui/widgets.h"
+#include "platui/ansi.h"
 
 namespace panelui {
 
 CGotoDlg::CGotoDlg(const std::string& text, int number, int lowest, int highest, QWidget* parent)
     : QDialog(parent), number_(number), lowest_(lowest), highest_(highest) {
   setWindowTitle("Goto ...");
-  label = new QLabel(QString::fromStdString(text));
+  label = new QLabel(platui::AnsiToQString(text));
   edit = new QLineEdit(QString::number(number));
   edit->setValidator(new QRegularExpressionValidator(QRegularExpression("^[0-9]*$"), edit));
   platui::SetControlId(label, 1042);

@@ -33,6 +33,7 @@
 #include "plat/sound.h"
 #include "platui/icons.h"
 #include "platui/widgets.h"
+#include "platui/ansi.h"
 
 namespace panelui {
 
@@ -40,7 +41,7 @@ namespace {
 
 OnlineContext g_context;
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
+QString Q(const std::string& s) { return platui::AnsiToQString(s); }
 
 int Box(const std::string& text, unsigned flags) { return plat::MessageBox(text, "ZVK", flags); }
 
@@ -128,7 +129,7 @@ CPasswordDlg::CPasswordDlg(QWidget* parent) : QDialog(parent) {
   l->addWidget(OkCancel(this));
 }
 
-std::string CPasswordDlg::Password() const { return edit_->text().toStdString(); }
+std::string CPasswordDlg::Password() const { return platui::QStringToAnsi(edit_->text()); }
 
 void CPasswordDlg::accept() {
   switch (panel::CheckPassword(Password())) {
@@ -165,11 +166,11 @@ CChangePasswordDlg::CChangePasswordDlg(bool hasOld, QWidget* parent) : QDialog(p
   (hasOld ? old_ : new_)->setFocus();
 }
 
-std::string CChangePasswordDlg::OldPassword() const { return old_->text().toStdString(); }
-std::string CChangePasswordDlg::NewPassword() const { return new_->text().toStdString(); }
+std::string CChangePasswordDlg::OldPassword() const { return platui::QStringToAnsi(old_->text()); }
+std::string CChangePasswordDlg::NewPassword() const { return platui::QStringToAnsi(new_->text()); }
 
 void CChangePasswordDlg::accept() {
-  switch (panel::CheckPasswordChange(OldPassword(), NewPassword(), again_->text().toStdString())) {
+  switch (panel::CheckPasswordChange(OldPassword(), NewPassword(), platui::QStringToAnsi(again_->text()))) {
     case panel::PasswordChangeCheck::Differ:
       Box(panel::kPasswordsDifferText, plat::MB_OK | plat::MB_ICONEXCLAMATION);
       new_->setFocus();
@@ -414,7 +415,7 @@ CTerminal::CTerminal(QWidget* parent) : QWidget(parent), host_(std::make_unique<
   connect(login, &QPushButton::clicked, this, [this] { model_->Login(); });
   connect(clear, &QPushButton::clicked, this, [this] { model_->Clear(); });
   connect(command, &QComboBox::editTextChanged, this, [this](const QString& t) {
-    model_->SetCommandText(t.toStdString());
+    model_->SetCommandText(platui::QStringToAnsi(t));
   });
   command->lineEdit()->installEventFilter(this);
 }

@@ -16,12 +16,13 @@
 #include "core/settings.h"
 #include "plat/resources.h"
 #include "platui/widgets.h"
+#include "platui/ansi.h"
 
 namespace ctlsearchui {
 
 namespace {
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
+QString Q(const std::string& s) { return platui::AnsiToQString(s); }
 
 QIcon DeviceIcon(bool alive) {
   QPixmap p(16, 16);
@@ -83,8 +84,8 @@ CAddressConfigDlg::CAddressConfigDlg(const ctlsearch::AddressConfig& preset, QWi
 }
 
 void CAddressConfigDlg::accept() {
-  config_.address = address->text().toStdString();
-  config_.netmask = netmask->text().toStdString();
+  config_.address = platui::QStringToAnsi(address->text());
+  config_.netmask = platui::QStringToAnsi(netmask->text());
   config_.dynamic = dynamic->isChecked();
   QDialog::accept();
 }

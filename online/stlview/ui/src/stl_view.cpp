@@ -179,7 +179,7 @@ void CSTLView::paintEvent(QPaintEvent*) {
       p.setPen(sel ? pal.color(QPalette::HighlightedText) : pal.color(QPalette::Text));
       char text[16];
       std::snprintf(text, sizeof text, "%9.10s ", l.valueText.c_str());
-      p.drawText(cell.x() + 1, y + ascent, QString::fromLatin1(text));
+      p.drawText(cell.x() + 1, y + ascent, platui::AnsiToQString(text));
     }
   }
 }

@@ -9,12 +9,13 @@
 
 #include "platui/widgets.h"
 #include "upload/upload.h"
+#include "platui/ansi.h"
 
 namespace uploadui {
 
 CUploadSourceDlg::CUploadSourceDlg(upload::SourceFetch& fetch, QWidget* parent) : QDialog(parent), fetch_(fetch) {
   setWindowTitle("Upload Source");
-  file = new QLabel(QString::fromStdString(fetch.ControllerFile()));
+  file = new QLabel(platui::AnsiToQString(fetch.ControllerFile()));
   percent = new QLabel("0 %");
   progress = new QProgressBar;
   progress->setRange(0, 100);

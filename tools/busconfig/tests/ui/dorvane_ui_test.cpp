@@ -498,3 +498,31 @@ TEST_F(DorvaneUiTest, HelpRequestsByContext) {
 }
 
 }  // namespace
+
+namespace {
+
+// A text of the texts file in the code page (0x80-0x9F too) shows as typed in the deviation
+// dialog; its step buttons show their arrows.
+TEST_F(DorvaneUiTest, DeviationDialogShowsCodePageTextsAndItsArrows) {
+  std::string inp = programDir.Read("Astxt_GB.INP");
+  const std::string from = "Nominal \"Nominal\"";
+  ASSERT_NE(inp.find(from), std::string::npos);
+  inp.replace(inp.find(from), from.size(), "Nominal \"Gr\xf6\xdf" "e \xdc" "berma\xdf \x80\x82\x84\x85\"");
+  programDir.Write("Astxt_GB.INP", inp);
+  services = busconfig::Services::Start(programDir.Path(), busconfig::kDorvaneFlavour);
+  ASSERT_TRUE(services);
+  const busconfig::Messages messages{rec, services->Texts()};
+  asi::Project project(projectDir.Path(), "", messages);
+  project.selection.ioWord[0] = 0;
+  project.nominal.Set(4, 1, 1, 15);
+  DeviationDialog d(project, services->Texts(), [] {});
+  ASSERT_TRUE(d.Begin());
+  d.show();
+  EXPECT_EQ(d.findChild<QTableWidget*>("Abweichungen_StrGr")->item(2, 0)->text(),
+            QString::fromUtf8("Gr\u00f6\u00dfe \u00dcberma\u00df \u20ac\u201a\u201e\u2026"));
+  EXPECT_EQ(d.findChild<QPushButton*>("Abweichungen_UpDown_up")->text(), QString(QChar(0x25B2)));
+  EXPECT_EQ(d.findChild<QPushButton*>("Abweichungen_UpDown_down")->text(), QString(QChar(0x25BC)));
+  Shot(d, "dorvane-deviation.png");
+}
+
+}  // namespace

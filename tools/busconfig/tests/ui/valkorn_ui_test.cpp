@@ -90,6 +90,20 @@ class ValkornUiTest : public ::testing::Test {
     for (const auto& t : kPattern) catalogue += fieldbus::TypeRecord(t) + std::string(1, '\0');
     projectDir.Write("FBTYP.ZVK", catalogue);
   }
+  // The main window with participants 3 and 9 in the file and 3 (changed) and 5 on the bus:
+  // Compare then brings up the deviation dialog.
+  std::unique_ptr<MainWindow> Deviations() {
+    auto w = Window();
+    w->show();
+    EXPECT_TRUE(w->StartUp());
+    config.types = kPattern;
+    EXPECT_TRUE(config.WriteParticipant(3, 0x21, 2, 1, "kept"));
+    EXPECT_TRUE(config.WriteParticipant(9, 0x41, 1, 1, "gone"));
+    w->findChild<QAction*>("Configuration2")->trigger();
+    link.On("$FC", {{0, "\n2"}});
+    link.On("$FN", {{0, "\nFN 3 33 6 2"}, {0, "\nFN 5 2 1 1"}});
+    return w;
+  }
   std::unique_ptr<MainWindow> Window() {
     auto w = std::make_unique<MainWindow>(config, reader, *services, rec,
                                           std::vector<std::string>{"1", "2", projectDir.Path() + "/demo", "4", "COM1/9600/9000"});
@@ -309,15 +323,7 @@ TEST_F(ValkornUiTest, TabGoesFromEditToEditOfTheParticipantEditor) {
 
 TEST_F(ValkornUiTest, CompareShowsTheDeviations) {
   ASSERT_TRUE(services);
-  auto w = Window();
-  w->show();
-  ASSERT_TRUE(w->StartUp());
-  config.types = kPattern;
-  ASSERT_TRUE(config.WriteParticipant(3, 0x21, 2, 1, "kept"));
-  ASSERT_TRUE(config.WriteParticipant(9, 0x41, 1, 1, "gone"));
-  w->findChild<QAction*>("Configuration2")->trigger();
-  link.On("$FC", {{0, "\n2"}});
-  link.On("$FN", {{0, "\nFN 3 33 6 2"}, {0, "\nFN 5 2 1 1"}});
+  auto w = Deviations();
   std::vector<std::string> seen;
   WhenModal("Tform_compare", [&](QWidget* d) {
     auto* g = d->findChild<QTableWidget*>("Abweichungen_StrGr");
@@ -460,6 +466,36 @@ TEST_F(ValkornUiTest, HelpRequestsByContext) {
   const std::string chm = programDir.File("FBhlp_GB.CHM");
   EXPECT_EQ(projectDir.Read("viewer.log"),
             "--contextid=1000 " + chm + "\n--contextid=1000 " + chm + "\n--contextid=2100 " + chm + "\n");
+}
+
+}  // namespace
+
+namespace {
+
+// A text of the texts file in the code page (0x80-0x9F too) shows as typed in the deviation
+// dialog; its step buttons show their arrows.
+TEST_F(ValkornUiTest, DeviationDialogShowsCodePageTextsAndItsArrows) {
+  std::string inp = programDir.Read("FBtxt_GB.INP");
+  const std::string from = "Nominal \"Nominal\"";
+  ASSERT_NE(inp.find(from), std::string::npos);
+  inp.replace(inp.find(from), from.size(), "Nominal \"Gr\xf6\xdf" "e \xdc" "berma\xdf \x80\x82\x84\x85\"");
+  programDir.Write("FBtxt_GB.INP", inp);
+  services = busconfig::Services::Start(programDir.Path(), busconfig::kValkornFlavour);
+  ASSERT_TRUE(services);
+  auto w = Deviations();
+  QString nominal, up, down;
+  WhenModal("Tform_compare", [&](QWidget* d) {
+    nominal = d->findChild<QTableWidget*>("Abweichungen_StrGr")->item(1, 0)->text();
+    up = d->findChild<QPushButton*>("Abweichungen_UpDown_up")->text();
+    down = d->findChild<QPushButton*>("Abweichungen_UpDown_down")->text();
+    Shot(*d, "valkorn-deviation.png");
+    d->findChild<QPushButton*>("return_Button")->click();
+  });
+  w->findChild<QAction*>("Compare1")->trigger();
+  EXPECT_EQ(nominal, QString::fromUtf8("Gr\u00f6\u00dfe \u00dcberma\u00df \u20ac\u201a\u201e\u2026"));
+  EXPECT_EQ(up, QString(QChar(0x25B2)));
+  EXPECT_EQ(down, QString(QChar(0x25BC)));
+  rec.answers = {busconfig::kIdNo};
 }
 
 }  // namespace
