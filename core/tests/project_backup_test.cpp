@@ -147,8 +147,9 @@ TEST_F(BackupTest, ZipSlipIsRefusedAndNothingIsWritten) {
 }
 
 // An archive made of a project's folder holds it under that folder: the folder stays below the
-// new project folder, as does any other folder of the archive.
-TEST_F(BackupTest, ProjectUnderAFolderIsRestoredWithItsFolder) {
+// new project folder, as does any other folder of the archive. The new folder itself holds no
+// project file, so it is not opened as a project and nothing is written into it.
+TEST_F(BackupTest, ProjectUnderAFolderIsUnpackedWithItsFolderButNotOpened) {
   const std::string zip = root + "/demo.zip";
   std::string out;
   ASSERT_EQ(Shell("python3 -c " +
@@ -160,11 +161,16 @@ TEST_F(BackupTest, ProjectUnderAFolderIsRestoredWithItsFolder) {
             0)
       << out;
   NameDialog dlg("Up");
-  EXPECT_TRUE(RestoreBackup("demo", zip, dlg)) << window << Boxes();
+  EXPECT_FALSE(RestoreBackup("demo", zip, dlg)) << window << Boxes();
   EXPECT_EQ(dlg.proposed, "demo");
+  EXPECT_FALSE(GetProject().IsOpen());
+  ASSERT_EQ(boxes.size(), 1u) << Boxes();
+  EXPECT_EQ(boxes[0], "Open project failed.\nThe folder " + Folder("Up") + " holds no project file Project.ZQ4.");
   EXPECT_EQ(Slurp(Folder("Up") + "/Demo/Project.ZQ4"), "[PROJECT]\nCOMMENT=in a folder\n");
   EXPECT_EQ(Slurp(Folder("Up") + "/Demo/sub/inner.txt"), "x");
   EXPECT_TRUE(plat::StatFile(Folder("Up") + "/Demo/C.bel"));
+  EXPECT_EQ(plat::ListDir(Folder("Up"), "*", true), std::vector<std::string>{"Demo"});
+  EXPECT_FALSE(ProjectExists("Up"));
   EXPECT_EQ(window.find("not a plain file name"), std::string::npos) << window;
 }
 
