@@ -103,6 +103,30 @@ std::string MakeScratchFolder(const std::string& parent, const char* tag) {
   return buf.data();
 }
 
+// Moves what the old project folder holds and the restored one does not (names compared without
+// regard to case) into the restored one, so that a replace deletes only what the archive brings
+// back; folders both hold are merged the same way. The old lock file and the old make's outputs
+// (dropped, folded names; made again from the restored sources, they would pass for current)
+// stay behind. moved gets each path moved (relative to the folders), in the order moved.
+bool KeepWhatTheArchiveLacks(const std::string& oldDir, const std::string& newDir, const std::string& rel,
+                             const std::set<std::string>& dropped, std::vector<std::string>& moved) {
+  for (const std::string& name : plat::ListDir(oldDir, "*", true)) {
+    if (rel.empty() && (EndsWithNoCase(name, "._pa") || dropped.count(FoldCase(name)))) continue;
+    const std::string from = plat::JoinPath(oldDir, name);
+    const std::string path = rel.empty() ? name : rel + "/" + name;
+    if (const std::optional<std::string> there = plat::ResolveInDir(newDir, name)) {
+      struct stat a, b;
+      if (::lstat(from.c_str(), &a) == 0 && ::lstat(there->c_str(), &b) == 0 && S_ISDIR(a.st_mode) &&
+          S_ISDIR(b.st_mode) && !KeepWhatTheArchiveLacks(from, *there, path, {}, moved))
+        return false;
+      continue;
+    }
+    if (::rename(from.c_str(), plat::JoinPath(newDir, name).c_str()) != 0) return false;
+    moved.push_back(path);
+  }
+  return true;
+}
+
 // A clear password of an older project file is moved into the store before the file is archived.
 void MovePasswordOutOfFile(std::string_view name) {
   if (IsProjectOpen() && GetProject().GetName() == name) {
@@ -309,6 +333,18 @@ bool UnpackProjectArchive(std::string_view name, const std::string& archive, boo
         return false;
       }
     }
+    // The backup holds the project's files, not its folders: what it does not bring back stays.
+    std::vector<std::string> kept;
+    std::set<std::string> outputs;
+    for (const std::string& n : BuildOutputNames(name)) outputs.insert(FoldCase(n));
+    if (!KeepWhatTheArchiveLacks(target, scratch, "", outputs, kept)) {
+      for (auto it = kept.rbegin(); it != kept.rend(); ++it)
+        ::rename(plat::JoinPath(scratch, *it).c_str(), plat::JoinPath(target, *it).c_str());
+      OutBold("Failed to create project directory.\r\n");
+      RemoveFlatFolder(scratch);
+      return false;
+    }
+    for (const std::string& k : kept) Out("Kept from the replaced project: " + target + "/" + k + "\r\n");
     aside = MakeScratchFolder(projects, "replaced");
     if (aside.empty() || ::rename(target.c_str(), aside.c_str()) != 0) {
       if (!aside.empty()) ::rmdir(aside.c_str());

@@ -366,9 +366,26 @@ bool LoadLadderFile(NetworkList& list, const std::string& path, const Host& host
     if (error) *error = "The ladder file cannot be read: " + path;
     return false;
   }
+  // What no writer makes: a version beyond ours, a negative count, bytes behind the program.
+  auto i16 = [&](size_t at) { return static_cast<int16_t>(bytes[at] | bytes[at + 1] << 8); };
+  std::string notLadder;
+  if (bytes.size() >= 6 && i16(0) == -1 && (i16(2) > kWriteVersion || i16(2) < 0))
+    notLadder = "its format version " + std::to_string(i16(2)) + " is unknown";
+  else if (bytes.size() >= 6 && i16(0) == -1 && i16(4) < 0)
+    notLadder = "its network count " + std::to_string(i16(4)) + " is negative";
+  else if (bytes.size() >= 2 && i16(0) < -1)
+    notLadder = "its network count " + std::to_string(i16(0)) + " is negative";
   MemoryStream mem(std::move(bytes));
-  if (list.Read(mem, host, error)) return true;
-  if (error) *error = path + ": " + *error;
+  const bool read = list.Read(mem, host, error);
+  if (read && notLadder.empty() && mem.GetReadPos() == mem.GetSize()) return true;
+  if (error) {
+    if (read && notLadder.empty())
+      notLadder = std::to_string(mem.GetSize() - mem.GetReadPos()) + " bytes follow the program's end";
+    if (!notLadder.empty())
+      *error = "The file is not a ladder file: " + notLadder + "; " + std::to_string(list.GetSize()) +
+               " networks were read";
+    *error = path + ": " + *error;
+  }
   return false;
 }
 

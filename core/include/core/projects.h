@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace core {
 
@@ -19,6 +20,10 @@ bool CheckProjectName(std::string_view name);
 
 std::string GetProjectFolder(std::string_view name);
 std::string GetProjectFilePath(std::string_view name);
+// The names of the files the make writes into the project folder from its modules (objects,
+// listings, run files), and withBackups the editors' backups of the modules: what the clean-up
+// deletes.
+std::vector<std::string> BuildOutputNames(std::string_view name, bool withBackups = false);
 bool ProjectExists(std::string_view name);
 
 std::string GetProjectString(std::string_view name, std::string_view section, std::string_view key,

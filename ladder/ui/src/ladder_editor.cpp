@@ -121,7 +121,8 @@ bool CLadderDoc::Save(const std::string& path) {
   }
   // What could not be read is still in the file: it is replaced only when the user says so.
   if (!core_.ReadWhole() && path == path_) {
-    const std::string q = path + "\nThe ladder file was not read whole. Replace it with the program as shown?";
+    const std::string q = path + "\nThe ladder file was not read whole. Replace it with the program as shown?\n\n"
+                          "The file as it is now is kept as " + ladder::SideFileName(path, "BAK") + ".";
     if (DoMessageBox(q, plat::MB_YESNO | plat::MB_ICONQUESTION) != plat::IDYES) return false;
   }
   if (!core_.Save(path, &error)) {

@@ -15,6 +15,7 @@
 #include <QFontMetrics>
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 
 #include "wsframe/find_replace.h"
@@ -184,6 +185,58 @@ TEST_F(LadderEditorTest, ADamagedFileIsReportedAndReplacedOnlyWhenTheUserSaysSo)
   EXPECT_NE(failed.find(out), std::string::npos) << failed;
   EXPECT_NE(failed.find(std::strerror(EISDIR)), std::string::npos) << failed;
   std::filesystem::remove(out);
+}
+
+// Random bytes in place of a program: the open says so, a save asks, and the original bytes stay
+// in the backup through every later save.
+TEST_F(LadderEditorTest, AFileThatIsNotALadderFileIsReportedAndItsBytesAreKept) {
+  MakeProject("Demo");
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(app_->OpenProject("Demo"));
+  dialogs_.language = core::kLangLdr;
+  dialogs_.choice = core::ModuleChoice{0, 2, 0, "Machine", nullptr};
+  module_ = core::NewProgram(0, dialogs_);
+  ASSERT_NE(module_, nullptr);
+  path_ = core::GetProject().GetModuleSourcePath(*module_);
+  std::string garbage = "\x10\xfa";  // a count below zero: read as an empty program
+  for (int i = 2; i < 1500; ++i) garbage += static_cast<char>((i * 7919 + 13) & 0xFF);
+  {
+    std::ofstream f(path_, std::ios::binary | std::ios::trunc);
+    f << garbage;
+  }
+  auto slurp = [](const std::string& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  const std::string bak = SideFileName(path_, "BAK");
+  std::filesystem::remove(bak);
+  boxes_.texts.clear();
+  doc_ = app_->OpenDocumentFile(module_->fileName);
+  ASSERT_NE(doc_, nullptr);
+  ASSERT_EQ(boxes_.texts.size(), 1u) << "the open says that this is not a ladder file";
+  EXPECT_NE(boxes_.texts[0].find(path_), std::string::npos) << boxes_.texts[0];
+  EXPECT_NE(boxes_.texts[0].find("is not a ladder file"), std::string::npos) << boxes_.texts[0];
+  auto* doc = static_cast<ws::CLadderDoc*>(doc_);
+
+  doc->Core().SetModified(true);
+  boxes_.answers = {plat::IDNO};
+  app_->Router().Execute(ws::cmd::kSave);
+  EXPECT_TRUE(doc->IsModified());
+  ASSERT_EQ(boxes_.texts.size(), 2u);
+  EXPECT_NE(boxes_.texts[1].find("not read whole"), std::string::npos) << boxes_.texts[1];
+  EXPECT_NE(boxes_.texts[1].find(bak), std::string::npos) << boxes_.texts[1];
+  EXPECT_EQ(slurp(path_), garbage);
+  EXPECT_FALSE(std::filesystem::exists(bak));
+
+  boxes_.answers = {plat::IDYES};
+  app_->Router().Execute(ws::cmd::kSave);
+  EXPECT_FALSE(doc->IsModified());
+  EXPECT_EQ(slurp(bak), garbage);
+  doc->Core().SetModified(true);
+  app_->Router().Execute(ws::cmd::kSave);
+  EXPECT_FALSE(doc->IsModified());
+  EXPECT_EQ(boxes_.texts.size(), 3u);
+  EXPECT_EQ(slurp(bak), garbage);
 }
 
 TEST_F(LadderEditorTest, CompileMakesTheObjectOfTheSavedProgram) {
