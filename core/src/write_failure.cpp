@@ -26,6 +26,12 @@ std::string LastWriteFailureText() {
   return f.err ? WriteFailureText(f) : std::string();
 }
 
+std::string WithLastWriteFailure(std::string text) {
+  const std::string failure = LastWriteFailureText();
+  if (!failure.empty()) text += "\n" + failure;
+  return text;
+}
+
 void ReportWriteFailure() {
   const plat::WriteFailure& f = plat::LastWriteFailure();
   if (!f.err) return;

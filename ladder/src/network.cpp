@@ -352,20 +352,7 @@ bool SaveLadderFile(NetworkList& list, const std::string& path, const Host& host
   return true;
 }
 
-bool LoadLadderFile(NetworkList& list, const std::string& path, const Host& host,
-                    std::string* error) {
-  FileStream in(path, FileStream::kRead);
-  if (in.GetState() != kStreamGood) {
-    if (error) *error = "The ladder file cannot be opened: " + path;
-    return false;
-  }
-  // A new program's file is empty: nothing is missing from it.
-  if (in.GetSize() == 0) return true;
-  std::vector<uint8_t> bytes(static_cast<size_t>(in.GetSize()));
-  if (in.Read(bytes.data(), in.GetSize()) != in.GetSize()) {
-    if (error) *error = "The ladder file cannot be read: " + path;
-    return false;
-  }
+bool ReadLadderImage(NetworkList& list, std::vector<uint8_t> bytes, const Host& host, std::string* error) {
   // What no writer makes: a version beyond ours, a negative count, bytes behind the program.
   auto i16 = [&](size_t at) { return static_cast<int16_t>(bytes[at] | bytes[at + 1] << 8); };
   std::string notLadder;
@@ -384,8 +371,26 @@ bool LoadLadderFile(NetworkList& list, const std::string& path, const Host& host
     if (!notLadder.empty())
       *error = "The file is not a ladder file: " + notLadder + "; " + std::to_string(list.GetSize()) +
                " networks were read";
-    *error = path + ": " + *error;
   }
+  return false;
+}
+
+bool LoadLadderFile(NetworkList& list, const std::string& path, const Host& host,
+                    std::string* error) {
+  FileStream in(path, FileStream::kRead);
+  if (in.GetState() != kStreamGood) {
+    if (error) *error = "The ladder file cannot be opened: " + path;
+    return false;
+  }
+  // A new program's file is empty: nothing is missing from it.
+  if (in.GetSize() == 0) return true;
+  std::vector<uint8_t> bytes(static_cast<size_t>(in.GetSize()));
+  if (in.Read(bytes.data(), in.GetSize()) != in.GetSize()) {
+    if (error) *error = "The ladder file cannot be read: " + path;
+    return false;
+  }
+  if (ReadLadderImage(list, std::move(bytes), host, error)) return true;
+  if (error) *error = path + ": " + *error;
   return false;
 }
 

@@ -39,6 +39,7 @@
 #include "core/tools.h"
 #include "core/util.h"
 #include "core/version.h"
+#include "core/write_failure.h"
 #include "download/windows.h"
 #include "wsframe/document.h"
 #include "editors/operand.h"
@@ -529,14 +530,17 @@ void CZVKApp::ProjectSettingsCommand() {
   model.Load(name, name, core::GetProject().GetComment(), core::GetProject().GetTarget(),
              core::GetProject().GetCreated());
   AppProjectHost host(*this);
-  if (!RunProjectSettingsDialog(model, host)) return;
-  if (!plat::EqualNoCase(model.Name(), name)) {
-    if (!CloseProject()) return;
-    // A failed rename leaves the project under its old name: it is opened again.
-    if (core::RenameProject(name, model.Name())) name = model.Name();
-    if (!OpenProject(name)) return;
+  for (;;) {
+    if (!RunProjectSettingsDialog(model, host)) return;
+    if (!plat::EqualNoCase(model.Name(), name)) {
+      if (!CloseProject()) return;
+      // A failed rename leaves the project under its old name: it is opened again.
+      if (core::RenameProject(name, model.Name())) name = model.Name();
+      if (!OpenProject(name)) return;
+    }
+    // A comment the project file did not take has been reported: the dialog comes back with it.
+    if (core::GetProject().GetComment() == model.Comment() || core::GetProject().SetComment(model.Comment())) break;
   }
-  core::GetProject().SetComment(model.Comment());
   if (frame_) frame_->UpdateFrameTitle();
   if (!plat::EqualNoCase(model.TypeWord(), core::GetProject().GetTarget())) {
     if (!CloseProject()) return;
@@ -822,6 +826,8 @@ bool CZVKApp::CloseProject() {
   if (!SaveAllModified(true)) return false;
   core::CProject& p = core::GetProject();
   const std::string oldTree = p.GetString("WINDOWS", "ProjectTree");
+  // The placements go in one run of writes: a project file that takes none says so once.
+  core::WriteFailureScope oneReport;
   p.WriteString("WINDOWS", std::nullopt, std::nullopt);
   auto fileOf = [](const std::string& path) {
     auto s = path.find_last_of('/');

@@ -10,6 +10,8 @@ namespace core {
 std::string WriteFailureText(const plat::WriteFailure& failure);
 // The text for the last failed write of this thread; empty when none was recorded.
 std::string LastWriteFailureText();
+// text, followed on a new line by the last failed write's text when one was recorded.
+std::string WithLastWriteFailure(std::string text);
 
 // Shows the last failed write of this thread in an error box. Inside a WriteFailureScope the
 // first failure is kept and shown once, when the outermost scope ends (a run of writes to one
