@@ -89,6 +89,17 @@ class LadderEditorTest : public LadderWindowFixture {
  protected:
   ws::CLadderView* Open() { return OpenProgram(WriteProgram); }
   ws::CLadderView* OpenSized(int width, int height) { return OpenProgramSized(WriteProgram, width, height); }
+  // A new ladder program in the open project Demo, its file written by the caller before it opens.
+  void NewLadderProgram() {
+    MakeProject("Demo");
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(app_->OpenProject("Demo"));
+    dialogs_.language = core::kLangLdr;
+    dialogs_.choice = core::ModuleChoice{0, 2, 0, "Machine", nullptr};
+    module_ = core::NewProgram(0, dialogs_);
+    ASSERT_NE(module_, nullptr);
+    path_ = core::GetProject().GetModuleSourcePath(*module_);
+  }
 };
 
 TEST_F(LadderEditorTest, ALadderModuleOpensAndSaves) {
@@ -131,14 +142,7 @@ TEST_F(LadderEditorTest, ALadderModuleOpensAndSaves) {
 }
 
 TEST_F(LadderEditorTest, ADamagedFileIsReportedAndReplacedOnlyWhenTheUserSaysSo) {
-  MakeProject("Demo");
-  ASSERT_TRUE(Start());
-  ASSERT_TRUE(app_->OpenProject("Demo"));
-  dialogs_.language = core::kLangLdr;
-  dialogs_.choice = core::ModuleChoice{0, 2, 0, "Machine", nullptr};
-  module_ = core::NewProgram(0, dialogs_);
-  ASSERT_NE(module_, nullptr);
-  path_ = core::GetProject().GetModuleSourcePath(*module_);
+  ASSERT_NO_FATAL_FAILURE(NewLadderProgram());
   WriteProgram(path_);
   std::filesystem::resize_file(path_, 200);
   boxes_.texts.clear();
@@ -190,14 +194,7 @@ TEST_F(LadderEditorTest, ADamagedFileIsReportedAndReplacedOnlyWhenTheUserSaysSo)
 // Random bytes in place of a program: the open says so, a save asks, and the original bytes stay
 // in the backup through every later save.
 TEST_F(LadderEditorTest, AFileThatIsNotALadderFileIsReportedAndItsBytesAreKept) {
-  MakeProject("Demo");
-  ASSERT_TRUE(Start());
-  ASSERT_TRUE(app_->OpenProject("Demo"));
-  dialogs_.language = core::kLangLdr;
-  dialogs_.choice = core::ModuleChoice{0, 2, 0, "Machine", nullptr};
-  module_ = core::NewProgram(0, dialogs_);
-  ASSERT_NE(module_, nullptr);
-  path_ = core::GetProject().GetModuleSourcePath(*module_);
+  ASSERT_NO_FATAL_FAILURE(NewLadderProgram());
   std::string garbage = "\x10\xfa";  // a count below zero: read as an empty program
   for (int i = 2; i < 1500; ++i) garbage += static_cast<char>((i * 7919 + 13) & 0xFF);
   {
