@@ -365,6 +365,8 @@ bool ReadLadderImage(NetworkList& list, std::vector<uint8_t> bytes, const Host& 
   MemoryStream mem(std::move(bytes));
   const bool read = list.Read(mem, host, error);
   if (read && notLadder.empty() && mem.GetReadPos() == mem.GetSize()) return true;
+  // A zoom taken from bytes that are no ladder file means nothing.
+  if (!notLadder.empty()) list.SetZoom(100);
   if (error) {
     if (read && notLadder.empty())
       notLadder = std::to_string(mem.GetSize() - mem.GetReadPos()) + " bytes follow the program's end";

@@ -133,6 +133,9 @@ TEST(Document, AFileThatIsNotALadderFileIsNotReadWholeAndItsBackupIsKept) {
     EXPECT_NE(error.find(kop), std::string::npos) << error;
     EXPECT_NE(error.find(c.reason), std::string::npos) << error;
     EXPECT_NE(error.find("networks were read"), std::string::npos) << error;
+    if (std::string(c.reason).find("negative") != std::string::npos) {
+      EXPECT_EQ(doc.Working().GetZoom(), 100) << "no zoom read from what is not a ladder file";
+    }
     Edit(doc);
     ASSERT_TRUE(doc.Save(kop, &error)) << error;
     EXPECT_EQ(Slurp(dir / "PROG.BAK"), c.bytes);
