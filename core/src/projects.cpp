@@ -13,6 +13,7 @@
 
 #include "core/credentials.h"
 #include "core/project.h"
+#include "core/write_failure.h"
 #include "core/services.h"
 #include "core/util.h"
 #include "paths.h"
@@ -107,19 +108,22 @@ std::string GetProjectString(std::string_view name, std::string_view section, st
   return Cut(plat::GetProfileString(GetProjectFilePath(name), section, key, def), kMaxValue);
 }
 
-void WriteProjectString(std::string_view name, std::string_view section, std::optional<std::string_view> key,
+bool WriteProjectString(std::string_view name, std::string_view section, std::optional<std::string_view> key,
                         std::optional<std::string_view> value) {
-  if (!IsValidProjectName(name)) return;
-  plat::WriteProfileString(GetProjectFilePath(name), section, key, value);
+  if (!IsValidProjectName(name)) return false;
+  plat::ClearLastWriteFailure();
+  if (plat::WriteProfileString(GetProjectFilePath(name), section, key, value)) return true;
+  ReportWriteFailure();
+  return false;
 }
 
 std::string GetProjectComment(std::string_view name) { return GetProjectString(name, "PROJECT", "COMMENT"); }
-void SetProjectComment(std::string_view name, std::string_view comment) {
-  WriteProjectString(name, "PROJECT", "COMMENT", comment);
+bool SetProjectComment(std::string_view name, std::string_view comment) {
+  return WriteProjectString(name, "PROJECT", "COMMENT", comment);
 }
 std::string GetProjectTarget(std::string_view name) { return GetProjectString(name, "PROJECT", "TARGET"); }
-void SetProjectTarget(std::string_view name, std::string_view target) {
-  WriteProjectString(name, "PROJECT", "TARGET", target);
+bool SetProjectTarget(std::string_view name, std::string_view target) {
+  return WriteProjectString(name, "PROJECT", "TARGET", target);
 }
 std::string GetProjectCreated(std::string_view name) { return GetProjectString(name, "PROJECT", "CREATED", "???"); }
 

@@ -258,6 +258,10 @@ TEST_F(ProjectFileTest, FailedWritesOfTheProjectFileAreReported) {
     EXPECT_TRUE(boxes.empty());
   }
   EXPECT_EQ(boxes, std::vector<std::string>{box});
+  // The same for a project written by name (the project explorer's settings).
+  boxes.clear();
+  EXPECT_FALSE(SetProjectComment("Ro", "by name"));
+  EXPECT_EQ(boxes, std::vector<std::string>{box});
   EXPECT_EQ(GetProject().GetComment(), "test");
   EXPECT_EQ(Slurp(Zq4("Ro")), before);
 }

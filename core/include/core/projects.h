@@ -28,12 +28,13 @@ bool ProjectExists(std::string_view name);
 
 std::string GetProjectString(std::string_view name, std::string_view section, std::string_view key,
                              std::string_view def = {});
-void WriteProjectString(std::string_view name, std::string_view section,
+// A write that fails is reported (the file and the system's reason) and gives false.
+bool WriteProjectString(std::string_view name, std::string_view section,
                         std::optional<std::string_view> key, std::optional<std::string_view> value);
 std::string GetProjectComment(std::string_view name);
-void SetProjectComment(std::string_view name, std::string_view comment);
+bool SetProjectComment(std::string_view name, std::string_view comment);
 std::string GetProjectTarget(std::string_view name);
-void SetProjectTarget(std::string_view name, std::string_view target);
+bool SetProjectTarget(std::string_view name, std::string_view target);
 std::string GetProjectCreated(std::string_view name);
 
 // The creation text: product version, ": ", long date and time, " by ", user or noUser.

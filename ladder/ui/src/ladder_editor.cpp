@@ -644,8 +644,8 @@ void CLadderView::EndEdit(bool take) {
         const bool autoAlloc = Host().Settings().GetAutoAllocList() != 0;
         ladder::Completion c = ladder::CompleteOperand(text, host, list, autoAlloc, AskAllocEntry);
         text = c.text;
+        // A list that could not be saved has said so itself (c.saveFailed), naming the file and why.
         listChanged = c.listChanged;
-        if (c.saveFailed) DoMessageBox(Str(str::kFailedToSaveDocument), plat::MB_OK | plat::MB_ICONEXCLAMATION);
       }
       Measure([&](const ladder::LayoutContext& lc) { editor_.ApplyText(text, lc); });
       // A text the files cannot hold is refused with the reason; the old text stays.
