@@ -173,6 +173,12 @@ bool CProject::WriteString(std::string_view section, std::optional<std::string_v
   return false;
 }
 
+bool CProject::WriteWindowState(std::string_view section, std::optional<std::string_view> key,
+                                std::optional<std::string_view> value) {
+  MigratePassword();
+  return plat::WriteProfileString(projectFile_, section, key, value);
+}
+
 std::size_t CProject::GetSectionKeys(std::string_view section, char* buf, std::size_t size) const {
   std::string s(section);
   return plat::GetProfileStringBuf(projectFile_, s.c_str(), nullptr, "", buf, size);

@@ -39,7 +39,6 @@
 #include "core/tools.h"
 #include "core/util.h"
 #include "core/version.h"
-#include "core/write_failure.h"
 #include "download/windows.h"
 #include "wsframe/document.h"
 #include "editors/operand.h"
@@ -826,22 +825,20 @@ bool CZVKApp::CloseProject() {
   if (!SaveAllModified(true)) return false;
   core::CProject& p = core::GetProject();
   const std::string oldTree = p.GetString("WINDOWS", "ProjectTree");
-  // The placements go in one run of writes: a project file that takes none says so once.
-  core::WriteFailureScope oneReport;
-  p.WriteString("WINDOWS", std::nullopt, std::nullopt);
+  p.WriteWindowState("WINDOWS", std::nullopt, std::nullopt);
   auto fileOf = [](const std::string& path) {
     auto s = path.find_last_of('/');
     return s == std::string::npos ? path : path.substr(s + 1);
   };
   for (int tpl : {static_cast<int>(kTplStl), static_cast<int>(kTplLdr)})
     for (CDocument* d : Documents(tpl))
-      if (!d->Path().empty()) p.WriteString("WINDOWS", fileOf(d->Path()), PlacementOf(d));
+      if (!d->Path().empty()) p.WriteWindowState("WINDOWS", fileOf(d->Path()), PlacementOf(d));
   const std::pair<int, const char*> named[] = {{kTplAlloc, "AllocList"}, {kTplStrings, "StringsEditor"},
                                                {kTplIoCfg, "IOConfig"},  {kTplQjv, "IOConfig"},
                                                {kTplDrivers, "Drivers"}, {kTplProject, "ProjectTree"}};
   for (auto [tpl, key] : named)
-    for (CDocument* d : Documents(tpl)) p.WriteString("WINDOWS", key, PlacementOf(d));
-  if (dockProjectTree_ && !oldTree.empty()) p.WriteString("WINDOWS", "ProjectTree", oldTree);
+    for (CDocument* d : Documents(tpl)) p.WriteWindowState("WINDOWS", key, PlacementOf(d));
+  if (dockProjectTree_ && !oldTree.empty()) p.WriteWindowState("WINDOWS", "ProjectTree", oldTree);
   if (frame_ && dockProjectTree_) {
     frame_->ProjectBar()->hide();
     frame_->ProjectBar()->SetHiddenByProgram(true);

@@ -501,11 +501,10 @@ TEST_F(ProjectDialogs, MenuSettingsOnAProjectFileThatCannotBeWrittenKeepsTheChan
   EXPECT_EQ(ReadFile(ProjectFile("RO")), before);
   EXPECT_EQ(app_->Frame()->windowTitle().toStdString(), title);
   app_->runProjectSettingsDialog = nullptr;
-  // Closing the project cannot keep the window placements either: said once.
+  // The window placements are no change of the user's: closing does not complain about them.
   boxes_.texts.clear();
   ASSERT_TRUE(app_->CloseProject());
-  ASSERT_EQ(boxes_.texts.size(), 1u);
-  EXPECT_NE(boxes_.texts[0].find(ProjectFile("RO")), std::string::npos) << boxes_.texts[0];
+  EXPECT_TRUE(boxes_.texts.empty()) << boxes_.texts.front();
   EXPECT_EQ(ReadFile(ProjectFile("RO")), before);
 }
 

@@ -73,6 +73,10 @@ class CProject {
   // reported (the file and the system's reason, see write_failure.h) and gives false.
   bool WriteString(std::string_view section, std::optional<std::string_view> key,
                    std::optional<std::string_view> value);
+  // The same for what the program remembers of its windows (placements, the page last shown):
+  // no change of the user's, so a file that does not take it is not reported.
+  bool WriteWindowState(std::string_view section, std::optional<std::string_view> key,
+                        std::optional<std::string_view> value);
   // Key names, each NUL-terminated, the list ended by a second NUL; size-2 when cut.
   std::size_t GetSectionKeys(std::string_view section, char* buf, std::size_t size) const;
   // Every key of a section with its value as GetString reads it, from one read of the file.
