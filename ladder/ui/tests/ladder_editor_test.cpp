@@ -214,6 +214,11 @@ TEST_F(LadderEditorTest, AFileThatIsNotALadderFileIsReportedAndItsBytesAreKept) 
   EXPECT_NE(boxes_.texts[0].find(path_), std::string::npos) << boxes_.texts[0];
   EXPECT_NE(boxes_.texts[0].find("is not a ladder file"), std::string::npos) << boxes_.texts[0];
   auto* doc = static_cast<ws::CLadderDoc*>(doc_);
+  // What could be read: nothing, shown as one empty network at the usual zoom.
+  EXPECT_EQ(doc->Core().Working().GetSize(), 1);
+  EXPECT_EQ(doc->Core().Working().GetZoom(), 100);
+  std::filesystem::create_directories(ZVK_ARTIFACT_DIR);
+  EXPECT_TRUE(doc->Frame()->grab().save(QString(ZVK_ARTIFACT_DIR) + "/ladder-not-a-ladder-file.png"));
 
   doc->Core().SetModified(true);
   boxes_.answers = {plat::IDNO};
