@@ -325,6 +325,13 @@ bool UnpackProjectArchive(std::string_view name, const std::string& archive, boo
   // Swap: the old project moves aside, the new one takes its name, the old one goes last.
   std::string aside;
   plat::FileLock oldLock;
+  // What the archive does not bring back moves from the old project into the new one; a swap
+  // that fails puts it back first, so that the old project stays whole.
+  std::vector<std::string> kept;
+  auto putBack = [&] {
+    for (auto it = kept.rbegin(); it != kept.rend(); ++it)
+      ::rename(plat::JoinPath(scratch, *it).c_str(), plat::JoinPath(target, *it).c_str());
+  };
   if (exists) {
     if (auto lf = plat::ResolveInDir(target, "Project._PA")) {
       if (!oldLock.TryLock(*lf)) {
@@ -334,20 +341,13 @@ bool UnpackProjectArchive(std::string_view name, const std::string& archive, boo
       }
     }
     // The backup holds the project's files, not its folders: what it does not bring back stays.
-    std::vector<std::string> kept;
     std::set<std::string> outputs;
     for (const std::string& n : BuildOutputNames(name)) outputs.insert(FoldCase(n));
-    if (!KeepWhatTheArchiveLacks(target, scratch, "", outputs, kept)) {
-      for (auto it = kept.rbegin(); it != kept.rend(); ++it)
-        ::rename(plat::JoinPath(scratch, *it).c_str(), plat::JoinPath(target, *it).c_str());
-      OutBold("Failed to create project directory.\r\n");
-      RemoveFlatFolder(scratch);
-      return false;
-    }
-    for (const std::string& k : kept) Out("Kept from the replaced project: " + target + "/" + k + "\r\n");
-    aside = MakeScratchFolder(projects, "replaced");
+    const bool merged = KeepWhatTheArchiveLacks(target, scratch, "", outputs, kept);
+    aside = merged ? MakeScratchFolder(projects, "replaced") : std::string();
     if (aside.empty() || ::rename(target.c_str(), aside.c_str()) != 0) {
       if (!aside.empty()) ::rmdir(aside.c_str());
+      putBack();
       OutBold("Failed to create project directory.\r\n");
       RemoveFlatFolder(scratch);
       return false;
@@ -355,10 +355,12 @@ bool UnpackProjectArchive(std::string_view name, const std::string& archive, boo
   }
   if (::rename(scratch.c_str(), target.c_str()) != 0) {
     if (!aside.empty()) ::rename(aside.c_str(), target.c_str());
+    putBack();
     OutBold("Failed to create project directory.\r\n");
     RemoveFlatFolder(scratch);
     return false;
   }
+  for (const std::string& k : kept) Out("Kept from the replaced project: " + target + "/" + k + "\r\n");
   // mkdtemp made the scratch folder private; the project folder gets the usual mode.
   mode_t mask = ::umask(0);
   ::umask(mask);
