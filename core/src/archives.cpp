@@ -152,7 +152,12 @@ bool OpenArchiveEntry(void* archive, const std::string& entryName, const std::st
   zip_fileinfo info{};
   std::uint32_t dos = 0;
   ZipDateTime zt;
-  GetFileDosDateTime(path, dos, &zt);
+  if (!GetFileDosDateTime(path, dos, &zt)) {
+    // A file that is not there goes in empty, dated at the start of the DOS calendar (its day 0
+    // is no date).
+    zt = ZipDateTime{0, 0, 0, 1, 0, 1980};
+    dos = (0u << 25 | 1u << 21 | 1u << 16);
+  }
   info.tmz_date.tm_sec = zt.sec;
   info.tmz_date.tm_min = zt.min;
   info.tmz_date.tm_hour = zt.hour;

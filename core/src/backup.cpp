@@ -103,6 +103,30 @@ std::string MakeScratchFolder(const std::string& parent, const char* tag) {
   return buf.data();
 }
 
+// Moves what the old project folder holds and the restored one does not (names compared without
+// regard to case) into the restored one, so that a replace deletes only what the archive brings
+// back; folders both hold are merged the same way. The old lock file and the old make's outputs
+// (dropped, folded names; made again from the restored sources, they would pass for current)
+// stay behind. moved gets each path moved (relative to the folders), in the order moved.
+bool KeepWhatTheArchiveLacks(const std::string& oldDir, const std::string& newDir, const std::string& rel,
+                             const std::set<std::string>& dropped, std::vector<std::string>& moved) {
+  for (const std::string& name : plat::ListDir(oldDir, "*", true)) {
+    if (rel.empty() && (EndsWithNoCase(name, "._pa") || dropped.count(FoldCase(name)))) continue;
+    const std::string from = plat::JoinPath(oldDir, name);
+    const std::string path = rel.empty() ? name : rel + "/" + name;
+    if (const std::optional<std::string> there = plat::ResolveInDir(newDir, name)) {
+      struct stat a, b;
+      if (::lstat(from.c_str(), &a) == 0 && ::lstat(there->c_str(), &b) == 0 && S_ISDIR(a.st_mode) &&
+          S_ISDIR(b.st_mode) && !KeepWhatTheArchiveLacks(from, *there, path, {}, moved))
+        return false;
+      continue;
+    }
+    if (::rename(from.c_str(), plat::JoinPath(newDir, name).c_str()) != 0) return false;
+    moved.push_back(path);
+  }
+  return true;
+}
+
 // A clear password of an older project file is moved into the store before the file is archived.
 void MovePasswordOutOfFile(std::string_view name) {
   if (IsProjectOpen() && GetProject().GetName() == name) {
@@ -301,6 +325,13 @@ bool UnpackProjectArchive(std::string_view name, const std::string& archive, boo
   // Swap: the old project moves aside, the new one takes its name, the old one goes last.
   std::string aside;
   plat::FileLock oldLock;
+  // What the archive does not bring back moves from the old project into the new one; a swap
+  // that fails puts it back first, so that the old project stays whole.
+  std::vector<std::string> kept;
+  auto putBack = [&] {
+    for (auto it = kept.rbegin(); it != kept.rend(); ++it)
+      ::rename(plat::JoinPath(scratch, *it).c_str(), plat::JoinPath(target, *it).c_str());
+  };
   if (exists) {
     if (auto lf = plat::ResolveInDir(target, "Project._PA")) {
       if (!oldLock.TryLock(*lf)) {
@@ -309,9 +340,14 @@ bool UnpackProjectArchive(std::string_view name, const std::string& archive, boo
         return false;
       }
     }
-    aside = MakeScratchFolder(projects, "replaced");
+    // The backup holds the project's files, not its folders: what it does not bring back stays.
+    std::set<std::string> outputs;
+    for (const std::string& n : BuildOutputNames(name)) outputs.insert(FoldCase(n));
+    const bool merged = KeepWhatTheArchiveLacks(target, scratch, "", outputs, kept);
+    aside = merged ? MakeScratchFolder(projects, "replaced") : std::string();
     if (aside.empty() || ::rename(target.c_str(), aside.c_str()) != 0) {
       if (!aside.empty()) ::rmdir(aside.c_str());
+      putBack();
       OutBold("Failed to create project directory.\r\n");
       RemoveFlatFolder(scratch);
       return false;
@@ -319,10 +355,12 @@ bool UnpackProjectArchive(std::string_view name, const std::string& archive, boo
   }
   if (::rename(scratch.c_str(), target.c_str()) != 0) {
     if (!aside.empty()) ::rename(aside.c_str(), target.c_str());
+    putBack();
     OutBold("Failed to create project directory.\r\n");
     RemoveFlatFolder(scratch);
     return false;
   }
+  for (const std::string& k : kept) Out("Kept from the replaced project: " + target + "/" + k + "\r\n");
   // mkdtemp made the scratch folder private; the project folder gets the usual mode.
   mode_t mask = ::umask(0);
   ::umask(mask);

@@ -17,6 +17,7 @@
 #include "core/projects.h"
 #include "core/runtime.h"
 #include "core/util.h"
+#include "core/write_failure.h"
 #include "paths.h"
 
 namespace core {
@@ -163,10 +164,19 @@ long CProject::GetInt(std::string_view section, std::string_view key, long def) 
   return plat::GetProfileInt(projectFile_, section, key, def);
 }
 
-void CProject::WriteString(std::string_view section, std::optional<std::string_view> key,
+bool CProject::WriteString(std::string_view section, std::optional<std::string_view> key,
                            std::optional<std::string_view> value) {
   MigratePassword();
-  plat::WriteProfileString(projectFile_, section, key, value);
+  plat::ClearLastWriteFailure();
+  if (plat::WriteProfileString(projectFile_, section, key, value)) return true;
+  ReportWriteFailure();
+  return false;
+}
+
+bool CProject::WriteWindowState(std::string_view section, std::optional<std::string_view> key,
+                                std::optional<std::string_view> value) {
+  MigratePassword();
+  return plat::WriteProfileString(projectFile_, section, key, value);
 }
 
 std::size_t CProject::GetSectionKeys(std::string_view section, char* buf, std::size_t size) const {
@@ -248,15 +258,21 @@ bool CProject::Open(const std::string& name) {
   if (IsOpen()) Close();
   const std::string folder = GetProjectFolder(name);
   const std::string file = InDir(folder, "Project.ZQ4");
-  // A project file that is there but cannot be read as text would open as a project of defaults
-  // and be written over on close: it stays closed and untouched.
-  if (plat::StatFile(file)) {
-    const std::optional<std::string> text = plat::ReadFile(file);
-    if (!text || !plat::IsProfileText(*text)) {
-      App().messageBox(Format("Open project failed.\nThe project file %s could not be read.", file.c_str()),
-                       kMbOk | kMbIconStop);
-      return false;
-    }
+  // A folder without a project file is no project: opened, it would get a lock file, a list
+  // export and on close a stub project file.
+  if (!ProjectExists(name)) {
+    App().messageBox(Format("Open project failed.\nThe folder %s holds no project file Project.ZQ4.", folder.c_str()),
+                     kMbOk | kMbIconStop);
+    return false;
+  }
+  // A project file that cannot be read as text, or that was cut inside a line (every project file
+  // ends with its line end), would open as a project of defaults and be written over on close:
+  // it stays closed and untouched.
+  const std::optional<std::string> text = plat::ReadFile(file);
+  if (!text || !plat::IsProfileText(*text) || !plat::EndsWithLineEnd(*text)) {
+    App().messageBox(Format("Open project failed.\nThe project file %s could not be read.", file.c_str()),
+                     kMbOk | kMbIconStop);
+    return false;
   }
   if (!Lock(name)) return false;
   name_ = name;
@@ -296,7 +312,7 @@ void CProject::FreeAllocList() { allocList_.reset(); }
 
 std::string CProject::GetCreated() const { return GetString(kProject, "CREATED"); }
 std::string CProject::GetComment() const { return GetString(kProject, "COMMENT"); }
-void CProject::SetComment(std::string_view comment) { WriteString(kProject, "COMMENT", comment); }
+bool CProject::SetComment(std::string_view comment) { return WriteString(kProject, "COMMENT", comment); }
 std::string CProject::GetTarget() const { return GetString(kProject, "TARGET"); }
 
 std::string CProject::GetDocFile() const {
@@ -453,19 +469,19 @@ void CProject::LoadModules() {
   }
 }
 
-void CProject::SaveModules() {
+bool CProject::SaveModules() {
+  if (modules_.empty()) return WriteString(kModules, std::nullopt, std::nullopt);
   MigratePassword();
-  if (modules_.empty()) {
-    plat::WriteProfileString(projectFile_, kModules, std::nullopt, std::nullopt);
-    return;
-  }
   std::vector<std::pair<std::string, std::string>> lines;
   for (std::size_t i = 0; i < modules_.size(); ++i) {
     const ModuleEntry& e = *modules_[i];
     lines.emplace_back(Format("SRC_%zu", i),
                        Format("%s,%c,%s", e.fileName.c_str(), e.selected ? '1' : '0', e.comment.c_str()));
   }
-  plat::WriteProfileSection(projectFile_, kModules, lines);
+  plat::ClearLastWriteFailure();
+  if (plat::WriteProfileSection(projectFile_, kModules, lines)) return true;
+  ReportWriteFailure();
+  return false;
 }
 
 void CProject::FreeModules() { modules_.clear(); }

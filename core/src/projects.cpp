@@ -13,6 +13,7 @@
 
 #include "core/credentials.h"
 #include "core/project.h"
+#include "core/write_failure.h"
 #include "core/services.h"
 #include "core/util.h"
 #include "paths.h"
@@ -79,25 +80,50 @@ bool ProjectExists(std::string_view name) {
   return fi && !fi->isDir;
 }
 
+std::vector<std::string> BuildOutputNames(std::string_view name, bool withBackups) {
+  std::vector<std::string> out = {"Project.RUN", "Download.RUN", "Update.RUN", "Startup.BAT", "Project.ZIP", "XREF.txt"};
+  if (!IsValidProjectName(name)) return out;
+  const std::string folder = GetProjectFolder(name), projectFile = GetProjectFilePath(name);
+  // Only names in the module name form are joined to the folder: the project file may come from
+  // anywhere.
+  for (int i = 0;; ++i) {
+    const std::string v = plat::GetProfileString(projectFile, "MODULES", Format("SRC_%d", i), "");
+    if (v.empty()) break;
+    auto e = ParseModuleEntry(v);
+    if (!e || (e->language != kLangStl && e->language != kLangLdr)) continue;
+    if (!plat::ResolveInDir(folder, e->fileName)) continue;
+    const std::string base = e->fileName.substr(0, e->fileName.rfind('.'));
+    for (const char* type : {"QXW2", "QXW", "QXWX", "TQ0Y", "TQ1Y", "TQ2Y"}) out.push_back(base + "." + type + ".OBJ");
+    for (const char* ext : {".int", ".log", ".xref"}) out.push_back(base + ext);
+    if (!withBackups) continue;
+    out.push_back(e->fileName + ".bak");
+    out.push_back(base + ".bak");
+  }
+  return out;
+}
+
 std::string GetProjectString(std::string_view name, std::string_view section, std::string_view key,
                              std::string_view def) {
   if (!IsValidProjectName(name)) return std::string(def);
   return Cut(plat::GetProfileString(GetProjectFilePath(name), section, key, def), kMaxValue);
 }
 
-void WriteProjectString(std::string_view name, std::string_view section, std::optional<std::string_view> key,
+bool WriteProjectString(std::string_view name, std::string_view section, std::optional<std::string_view> key,
                         std::optional<std::string_view> value) {
-  if (!IsValidProjectName(name)) return;
-  plat::WriteProfileString(GetProjectFilePath(name), section, key, value);
+  if (!IsValidProjectName(name)) return false;
+  plat::ClearLastWriteFailure();
+  if (plat::WriteProfileString(GetProjectFilePath(name), section, key, value)) return true;
+  ReportWriteFailure();
+  return false;
 }
 
 std::string GetProjectComment(std::string_view name) { return GetProjectString(name, "PROJECT", "COMMENT"); }
-void SetProjectComment(std::string_view name, std::string_view comment) {
-  WriteProjectString(name, "PROJECT", "COMMENT", comment);
+bool SetProjectComment(std::string_view name, std::string_view comment) {
+  return WriteProjectString(name, "PROJECT", "COMMENT", comment);
 }
 std::string GetProjectTarget(std::string_view name) { return GetProjectString(name, "PROJECT", "TARGET"); }
-void SetProjectTarget(std::string_view name, std::string_view target) {
-  WriteProjectString(name, "PROJECT", "TARGET", target);
+bool SetProjectTarget(std::string_view name, std::string_view target) {
+  return WriteProjectString(name, "PROJECT", "TARGET", target);
 }
 std::string GetProjectCreated(std::string_view name) { return GetProjectString(name, "PROJECT", "CREATED", "???"); }
 

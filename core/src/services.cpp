@@ -147,20 +147,7 @@ bool BuildServices::CleanUpProject(const std::string& given) {
     Reg().app.messageWindow("ERROR: No project open\r\n");
     return false;
   }
-  // Only names in the module name form are joined to the folder: the project file may come from
-  // anywhere.
-  std::vector<std::string> doomed = {"Project.RUN", "Download.RUN", "Update.RUN", "Startup.BAT", "Project.ZIP", "XREF.txt"};
-  for (int i = 0;; ++i) {
-    const std::string v = plat::GetProfileString(projectFile, "MODULES", Format("SRC_%d", i), "");
-    if (v.empty()) break;
-    auto e = ParseModuleEntry(v);
-    if (!e || (e->language != kLangStl && e->language != kLangLdr)) continue;
-    if (!plat::ResolveInDir(folder, e->fileName)) continue;
-    const std::string base = e->fileName.substr(0, e->fileName.rfind('.'));
-    for (const char* type : {"QXW2", "QXW", "QXWX", "TQ0Y", "TQ1Y", "TQ2Y"}) doomed.push_back(base + "." + type + ".OBJ");
-    doomed.push_back(e->fileName + ".bak");
-    for (const char* ext : {".bak", ".int", ".log", ".xref"}) doomed.push_back(base + ext);
-  }
+  const std::vector<std::string> doomed = BuildOutputNames(name, true);
   plat::WriteProfileString(projectFile, "DOWNLOAD", std::nullopt, std::nullopt);
   for (const std::string& f : doomed) {
     if (auto path = plat::ResolveInDir(folder, f)) ::unlink(path->c_str());

@@ -104,11 +104,30 @@ TEST_F(BackupTest, RestoreReplacesAnExistingProjectOnlyAfterSuccess) {
   EXPECT_EQ(GetProjectComment("Same"), "old");
   EXPECT_TRUE(plat::StatFile(Folder("Same") + "/old-only.txt"));
   EXPECT_EQ(ProjectsListing(), std::vector<std::string>{"Same"});
-  // A good one replaces it.
+  // A good one replaces what it brings back and nothing else: the backup holds no folders, and
+  // files it does not hold stay; the old make's outputs go, as the restored sources make them anew.
+  ::mkdir((Folder("Same") + "/docs").c_str(), 0755);
+  ::mkdir((Folder("Same") + "/docs/old").c_str(), 0755);
+  Spit(Folder("Same") + "/docs/readme.txt", "read me\r\n");
+  Spit(Folder("Same") + "/docs/old/notes.txt", "notes");
+  Spit(Folder("Same") + "/project.zq4.txt", "a note");
+  plat::WriteProfileString(Zq4("Same"), "MODULES", "SRC_0", "CZ0P01V1.awl,1,old");
+  Spit(Folder("Same") + "/CZ0P01V1.awl", "old source");
+  Spit(Folder("Same") + "/CZ0P01V1.QXW2.OBJ", "old object");
+  Spit(Folder("Same") + "/Project.RUN", "old run file");
   boxes.clear();
+  window.clear();
   ASSERT_TRUE(RestoreBackup("x", Zip("good.zip"), dlg)) << Boxes() << window;
   EXPECT_EQ(GetProjectComment("Same"), "from archive");
-  EXPECT_FALSE(plat::StatFile(Folder("Same") + "/old-only.txt"));
+  EXPECT_EQ(Slurp(Folder("Same") + "/old-only.txt"), "old");
+  EXPECT_EQ(Slurp(Folder("Same") + "/docs/readme.txt"), "read me\r\n");
+  EXPECT_EQ(Slurp(Folder("Same") + "/docs/old/notes.txt"), "notes");
+  EXPECT_EQ(Slurp(Folder("Same") + "/project.zq4.txt"), "a note");
+  EXPECT_EQ(Slurp(Folder("Same") + "/CZ0P01V1.awl"), "old source");
+  EXPECT_FALSE(plat::StatFile(Folder("Same") + "/CZ0P01V1.QXW2.OBJ"));
+  EXPECT_FALSE(plat::StatFile(Folder("Same") + "/Project.RUN"));
+  EXPECT_NE(window.find("Kept from the replaced project: " + Folder("Same") + "/docs\r\n"), std::string::npos)
+      << window;
   EXPECT_EQ(ProjectsListing(), std::vector<std::string>{"Same"});
 }
 
@@ -147,8 +166,9 @@ TEST_F(BackupTest, ZipSlipIsRefusedAndNothingIsWritten) {
 }
 
 // An archive made of a project's folder holds it under that folder: the folder stays below the
-// new project folder, as does any other folder of the archive.
-TEST_F(BackupTest, ProjectUnderAFolderIsRestoredWithItsFolder) {
+// new project folder, as does any other folder of the archive. The new folder itself holds no
+// project file, so it is not opened as a project and nothing is written into it.
+TEST_F(BackupTest, ProjectUnderAFolderIsUnpackedWithItsFolderButNotOpened) {
   const std::string zip = root + "/demo.zip";
   std::string out;
   ASSERT_EQ(Shell("python3 -c " +
@@ -160,11 +180,16 @@ TEST_F(BackupTest, ProjectUnderAFolderIsRestoredWithItsFolder) {
             0)
       << out;
   NameDialog dlg("Up");
-  EXPECT_TRUE(RestoreBackup("demo", zip, dlg)) << window << Boxes();
+  EXPECT_FALSE(RestoreBackup("demo", zip, dlg)) << window << Boxes();
   EXPECT_EQ(dlg.proposed, "demo");
+  EXPECT_FALSE(GetProject().IsOpen());
+  ASSERT_EQ(boxes.size(), 1u) << Boxes();
+  EXPECT_EQ(boxes[0], "Open project failed.\nThe folder " + Folder("Up") + " holds no project file Project.ZQ4.");
   EXPECT_EQ(Slurp(Folder("Up") + "/Demo/Project.ZQ4"), "[PROJECT]\nCOMMENT=in a folder\n");
   EXPECT_EQ(Slurp(Folder("Up") + "/Demo/sub/inner.txt"), "x");
   EXPECT_TRUE(plat::StatFile(Folder("Up") + "/Demo/C.bel"));
+  EXPECT_EQ(plat::ListDir(Folder("Up"), "*", true), std::vector<std::string>{"Demo"});
+  EXPECT_FALSE(ProjectExists("Up"));
   EXPECT_EQ(window.find("not a plain file name"), std::string::npos) << window;
 }
 

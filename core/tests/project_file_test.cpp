@@ -1,8 +1,12 @@
 // The project file of a new project and the accessors of the open project.
 #include <sys/stat.h>
 
+#include <cstring>
+
 #include "core/credentials.h"
 #include "fixtures/project/project_fixture.h"
+#include "read_only_folder.h"
+#include "core/write_failure.h"
 
 namespace core::testing {
 namespace {
@@ -230,6 +234,36 @@ TEST_F(ProjectFileTest, StringsFileMustBeAPlainName) {
   EXPECT_EQ(p.GetStringsFile(), "");
   p.WriteString("QXW2_DRV_STRINGS", "OEM", "J");
   EXPECT_TRUE(p.IsStringsOem());
+}
+
+// A project file that cannot be written says so (the file and the system's reason) and leaves the
+// file as it was; a run of writes in one scope says it once.
+TEST_F(ProjectFileTest, FailedWritesOfTheProjectFileAreReported) {
+  OpenNew("Ro");
+  const std::string before = Slurp(Zq4("Ro"));
+  zvktest::ReadOnlyFolder ro(Folder("Ro"));
+  if (!ro.Ok()) GTEST_SKIP() << "root outside a mount namespace of its own: no folder refuses its writes";
+  const std::string box = "'" + Zq4("Ro") + "'\n\nThe file could not be written: " + std::strerror(ro.Err()) +
+                          ".\nThe change is not saved.";
+  boxes.clear();
+  EXPECT_FALSE(GetProject().SetComment("changed"));
+  GetProject().AddModule(CreateModuleEntry(kLangStl, kKindProgram, 1, 1, "new"));
+  EXPECT_FALSE(GetProject().SaveModules());
+  ASSERT_EQ(boxes, (std::vector<std::string>{box, box}));
+  boxes.clear();
+  {
+    WriteFailureScope scope;
+    EXPECT_FALSE(GetProject().WriteString("WINDOWS", "A", "1"));
+    EXPECT_FALSE(GetProject().WriteString("WINDOWS", "B", "2"));
+    EXPECT_TRUE(boxes.empty());
+  }
+  EXPECT_EQ(boxes, std::vector<std::string>{box});
+  // The same for a project written by name (the project explorer's settings).
+  boxes.clear();
+  EXPECT_FALSE(SetProjectComment("Ro", "by name"));
+  EXPECT_EQ(boxes, std::vector<std::string>{box});
+  EXPECT_EQ(GetProject().GetComment(), "test");
+  EXPECT_EQ(Slurp(Zq4("Ro")), before);
 }
 
 }  // namespace

@@ -106,6 +106,7 @@ TEST_F(ProjectLockTest, DamagedProjectFileIsReportedAndLeftAlone) {
       {"binary garbage", "\x7f" "ELF\x02\x01\x01\0\0\0\x03\0>\0\n[PROJECT]\nTARGET=QXW2\n"s},
       {"a NUL in a value", "[PROJECT]\nCOMMENT=a\0b\n"s},
       {"control bytes", "[PROJECT]\x01\x02\x03\nTARGET=QXW2\n"s},
+      {"cut inside a line", "[PROJECT]\r\nTARGET=QXW2\r\nCOMMENT=c\r\n[MODULES]\r\nSRC_0=CZ0P01V1.awl,1,Ma"s},
   };
 
   for (const auto& c : kCases) {
@@ -128,6 +129,20 @@ TEST_F(ProjectLockTest, DamagedProjectFileIsReportedAndLeftAlone) {
   EXPECT_TRUE(GetProject().Open("T")) << Boxes();
   EXPECT_EQ(GetProject().GetComment(), "F\xf6rderband\x80");
   EXPECT_TRUE(boxes.empty()) << Boxes();
+}
+
+// A folder without a project file (an archive's project one folder down) is not a project: it
+// is not opened and gets no lock file, no list export and no stub project file.
+TEST_F(ProjectLockTest, FolderWithoutProjectFileIsNotOpened) {
+  ASSERT_EQ(::mkdir(Folder("Fold").c_str(), 0755), 0);
+  ASSERT_EQ(::mkdir((Folder("Fold") + "/Demo").c_str(), 0755), 0);
+  Spit(Folder("Fold") + "/Demo/Project.ZQ4", "[PROJECT]\r\nTARGET=QXW2\r\n");
+  EXPECT_FALSE(GetProject().Open("Fold"));
+  EXPECT_FALSE(GetProject().IsOpen());
+  ASSERT_EQ(boxes.size(), 1u) << Boxes();
+  EXPECT_EQ(boxes[0], "Open project failed.\nThe folder " + Folder("Fold") + " holds no project file Project.ZQ4.");
+  EXPECT_EQ(plat::ListDir(Folder("Fold"), "*", true), std::vector<std::string>{"Demo"});
+  EXPECT_EQ(Slurp(Folder("Fold") + "/Demo/Project.ZQ4"), "[PROJECT]\r\nTARGET=QXW2\r\n");
 }
 
 TEST_F(ProjectLockTest, OpeningByAnInvalidNameIsRefused) {

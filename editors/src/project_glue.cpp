@@ -1,24 +1,25 @@
 #include "editors/project_glue.h"
 
-#include "plat/files.h"
+#include "core/write_failure.h"
 
 namespace editors {
 
 bool CProjectAllocList::Load(const std::string& belPath) {
   const bool whole = list_.Load(belPath) == 1;
-  if ((!whole || !list_.ReadWhole()) && plat::StatFile(plat::ResolvePathCase(belPath)))
-    core::App().messageBox(core::Format("'%s'\n\nThe allocation list could not be read whole: the entries that "
-                                        "could be read are shown.",
-                                        belPath.c_str()),
-                           core::kMbOk | core::kMbIconStop);
-  if (!list_.ReadWhole())
-    list_.SetConfirmOverwrite([](const std::string& path) {
-      return core::App().messageBox(core::Format("'%s'\n\nThe allocation list was not read whole: saving replaces "
-                                                 "the file with the entries shown, and what could not be read is "
-                                                 "lost.\n\nSave anyway?",
-                                                 path.c_str()),
-                                    core::kMbYesNo | core::kMbIconStop) == core::kIdYes;
-    });
+  list_.SetWriteFailed([] { core::ReportWriteFailure(); });
+  if (list_.ReadWhole()) return whole;
+  // What was not read stays in the file until the user agrees to replace it.
+  core::App().messageBox(core::Format("'%s'\n\nThe allocation list could not be read whole (%s): the entries "
+                                      "that could be read are shown.",
+                                      belPath.c_str(), list_.LastError().c_str()),
+                         core::kMbOk | core::kMbIconStop);
+  list_.SetConfirmOverwrite([](const std::string& path) {
+    return core::App().messageBox(core::Format("'%s'\n\nThe allocation list was not read whole: saving replaces "
+                                               "the file with the entries shown, and what could not be read is "
+                                               "lost.\n\nSave anyway?",
+                                               path.c_str()),
+                                  core::kMbYesNo | core::kMbIconStop) == core::kIdYes;
+  });
   return whole;
 }
 

@@ -213,6 +213,11 @@ TEST_F(AllocFiles, InvalidAndDamagedRecordsSurviveLoadAndSave) {
   EXPECT_EQ(list.FindSymbol("motor"), list.GetAt(4));
 
   list.Add(MakeAllocEntry("M0.0", "New", "", kEnglish));
+  // Not read as the format says: written over only when the user agrees, then byte for byte.
+  EXPECT_FALSE(list.ReadWhole());
+  EXPECT_EQ(list.Save(), 0);
+  EXPECT_EQ(ReadAll(cbel), file);
+  list.SetConfirmOverwrite([](const std::string&) { return true; });
   ASSERT_EQ(list.Save(), 1) << list.LastError();
   EXPECT_EQ(ReadAll(cbel), file + Record("M0.0", "New", ""));
   EXPECT_EQ(ReadAll(dir / "AllocList.CSV"),

@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include <filesystem>
 #include <fstream>
+#include <random>
 
 namespace editors {
 namespace {
@@ -90,15 +94,20 @@ TEST(ProjectGlue, DamagedAllocationListIsReportedAndSavedOverOnlyWhenTheUserAgre
     return std::string(std::istreambuf_iterator<char>(in), {});
   };
   const std::string bel = (dir / "C.bel").string();
+  std::string garbage;
+  std::mt19937 random(60);
+  for (int i = 0; i < 256; ++i) garbage += static_cast<char>(random() & 0xFF);
   const struct {
     const char* what;
     std::string bytes;
     bool reported, asks;
+    const char* reason;
   } kCases[] = {
-      {"whole", rec + rec, false, false},
-      {"missing", "", false, false},
-      {"an invalid record, kept as it is", rec + invalid, true, false},
-      {"a partial record at the end", rec + "\x01\x02garbage", true, true},
+      {"whole", rec + rec, false, false, ""},
+      {"missing", "", false, false, ""},
+      {"an invalid record", rec + invalid, true, true, "(1 of 2 records are not entries)"},
+      {"a partial record at the end", rec + "\x01\x02garbage", true, true, "(it ends in a partial record of 9 bytes)"},
+      {"256 random bytes", garbage, true, true, "records are not entries)"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.what);
@@ -110,6 +119,7 @@ TEST(ProjectGlue, DamagedAllocationListIsReportedAndSavedOverOnlyWhenTheUserAgre
     ASSERT_EQ(boxes.size(), c.reported ? 1u : 0u);
     if (c.reported) {
       EXPECT_NE(boxes[0].find("could not be read whole"), std::string::npos) << boxes[0];
+      EXPECT_NE(boxes[0].find(c.reason), std::string::npos) << boxes[0];
     }
     list.List().Add(MakeAllocEntry("M0.0", "New", "", kEnglish));
     boxes.clear();
@@ -129,6 +139,66 @@ TEST(ProjectGlue, DamagedAllocationListIsReportedAndSavedOverOnlyWhenTheUserAgre
     EXPECT_EQ(list.List().Save(), 1);
     EXPECT_TRUE(boxes.empty());
   }
+  core::ResetAppServices();
+  fs::remove_all(dir);
+}
+
+// A list that cannot be opened says why; a save that fails names the file and the system's reason,
+// and the list keeps the change for the next save.
+TEST(ProjectGlue, UnreadableAndUnwritableAllocationListsSayTheSystemsReason) {
+  const fs::path dir = fs::temp_directory_path() / ("zvk_glue_unwritable_" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  std::vector<std::string> boxes;
+  core::App().messageBox = [&](std::string_view text, unsigned) {
+    boxes.emplace_back(text);
+    return static_cast<int>(core::kIdNo);
+  };
+  const std::string bel = (dir / "C.bel").string();
+  // A folder in its place cannot be read by anyone; a file of mode 000 only by root.
+  fs::create_directories(dir / "C.bel");
+  struct Case {
+    const char* what;
+    int err;
+  };
+  std::vector<Case> cases = {{"a folder", EISDIR}};
+  const std::string rec = Record("E0.0");
+  {
+    std::ofstream(dir / "locked.bel", std::ios::binary) << rec;
+    fs::permissions(dir / "locked.bel", fs::perms::none);
+    if (::access((dir / "locked.bel").c_str(), R_OK) != 0) cases.push_back({"mode 000", EACCES});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = c.err == EISDIR ? bel : (dir / "locked.bel").string();
+    boxes.clear();
+    CProjectAllocList list(kEnglish);
+    list.Load(path);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].find("could not be read whole (" + std::string(std::strerror(c.err)) + ")"),
+              std::string::npos)
+        << boxes[0];
+  }
+  fs::permissions(dir / "locked.bel", fs::perms::owner_all);
+
+  fs::remove(dir / "C.bel");
+  std::ofstream(dir / "C.bel", std::ios::binary) << rec;
+  CProjectAllocList list(kEnglish);
+  boxes.clear();
+  ASSERT_TRUE(list.Load(bel));
+  ASSERT_TRUE(boxes.empty());
+  list.List().Remove(list.List().GetAt(0));
+  fs::remove(dir / "C.bel");
+  fs::create_directories(dir / "C.bel");
+  EXPECT_EQ(list.List().Save(), 0);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0], "'" + bel + "'\n\nThe file could not be written: " + std::strerror(EISDIR) +
+                          ".\nThe change is not saved.");
+  EXPECT_EQ(list.List().GetCount(), 0u);
+  fs::remove(dir / "C.bel");
+  EXPECT_EQ(list.List().Save(), 1) << list.List().LastError();
+  EXPECT_EQ(fs::file_size(dir / "C.bel"), 0u);
+  EXPECT_EQ(boxes.size(), 1u);
   core::ResetAppServices();
   fs::remove_all(dir);
 }

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <vector>
 
 #include "ladder/network.h"
 
@@ -18,5 +19,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ladder::NetworkList again;
   if (!again.Read(kop, ladder::DefaultHost(), &error)) std::abort();
   if (again.GetSize() != list.GetSize()) std::abort();
+  // The whole-file check says why it refuses, and what the writer makes passes it.
+  ladder::NetworkList whole;
+  error.clear();
+  if (!ladder::ReadLadderImage(whole, std::vector<std::uint8_t>(data, data + size), ladder::DefaultHost(), &error) &&
+      error.empty())
+    std::abort();
+  if (!ladder::ReadLadderImage(whole, kop.Bytes(), ladder::DefaultHost(), &error)) std::abort();
   return 0;
 }

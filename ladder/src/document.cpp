@@ -47,10 +47,14 @@ bool LadderDocument::Open(const std::string& path, std::string* error) {
 }
 
 bool LadderDocument::Save(const std::string& path, std::string* error) {
-  // A backup of what was there; a program never saved has none, which is no fault.
-  core::CopyFileKeepTime(SideFileName(path, "BAK"), path);
+  // A backup of what was there; a program never saved has none, which is no fault. Once the
+  // backup holds a file that was not read whole, it is the only copy of those bytes: later saves
+  // leave it.
+  const std::string bak = SideFileName(path, "BAK");
+  if (bak != keptBackup_) core::CopyFileKeepTime(bak, path);
   auto copy = working_->Clone();
   if (!SaveLadderFile(*copy, path, host_, error)) return false;
+  if (!readWhole_) keptBackup_ = bak;
   stored_ = std::move(copy);
   modified_ = false;
   readWhole_ = true;

@@ -353,6 +353,31 @@ bool SaveLadderFile(NetworkList& list, const std::string& path, const Host& host
   return true;
 }
 
+bool ReadLadderImage(NetworkList& list, std::vector<uint8_t> bytes, const Host& host, std::string* error) {
+  // What no writer makes: a version beyond ours, a negative count, bytes behind the program.
+  auto i16 = [&](size_t at) { return static_cast<int16_t>(bytes[at] | bytes[at + 1] << 8); };
+  std::string notLadder;
+  if (bytes.size() >= 6 && i16(0) == -1 && (i16(2) > kWriteVersion || i16(2) < 0))
+    notLadder = "its format version " + std::to_string(i16(2)) + " is unknown";
+  else if (bytes.size() >= 6 && i16(0) == -1 && i16(4) < 0)
+    notLadder = "its network count " + std::to_string(i16(4)) + " is negative";
+  else if (bytes.size() >= 2 && i16(0) < -1)
+    notLadder = "its network count " + std::to_string(i16(0)) + " is negative";
+  MemoryStream mem(std::move(bytes));
+  const bool read = list.Read(mem, host, error);
+  if (read && notLadder.empty() && mem.GetReadPos() == mem.GetSize()) return true;
+  // A zoom taken from bytes that are no ladder file means nothing.
+  if (!notLadder.empty()) list.SetZoom(100);
+  if (error) {
+    if (read && notLadder.empty())
+      notLadder = std::to_string(mem.GetSize() - mem.GetReadPos()) + " bytes follow the program's end";
+    if (!notLadder.empty())
+      *error = "The file is not a ladder file: " + notLadder + "; " + std::to_string(list.GetSize()) +
+               " networks were read";
+  }
+  return false;
+}
+
 bool LoadLadderFile(NetworkList& list, const std::string& path, const Host& host,
                     std::string* error) {
   FileStream in(path, FileStream::kRead);
@@ -367,8 +392,7 @@ bool LoadLadderFile(NetworkList& list, const std::string& path, const Host& host
     if (error) *error = "The ladder file cannot be read: " + path;
     return false;
   }
-  MemoryStream mem(std::move(bytes));
-  if (list.Read(mem, host, error)) return true;
+  if (ReadLadderImage(list, std::move(bytes), host, error)) return true;
   if (error) *error = path + ": " + *error;
   return false;
 }

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 
 #include "ladder/document.h"
@@ -120,6 +121,63 @@ TEST(Document, CommentsKeepTheirBracketsThroughSaveAndReopen) {
     EXPECT_EQ(back.coils.At(0)->GetComment(), "closed *)") << round;
     EXPECT_NE(Slurp(kop).find("(*Lamp test (* open*):START;"), std::string::npos) << "as typed in the file";
     doc.SetModified(true);
+  }
+}
+
+// Bytes that no writer makes are reported as a damaged file is, and the first save's backup, the
+// only copy of those bytes, is never written over by the saves after it.
+TEST(Document, AFileThatIsNotALadderFileIsNotReadWholeAndItsBackupIsKept) {
+  TempDir dir("ladder_doc_garbage_");
+  const std::string kop = dir / "PROG.KOP";
+  std::string good;
+  {
+    LadderDocument doc;
+    Edit(doc);
+    std::string error;
+    ASSERT_TRUE(doc.Save(kop, &error)) << error;
+    good = Slurp(kop);
+  }
+  std::string random;
+  std::mt19937 gen(60);
+  for (int i = 0; i < 1500; ++i) random += static_cast<char>(gen() & 0xFF);
+  const struct {
+    const char* what;
+    std::string bytes;
+    const char* reason;
+  } kCases[] = {
+      {"1500 random bytes", random, "networks were read"},
+      // Random bytes that begin as a count below zero read as an empty program and leave the rest.
+      {"1500 random bytes read as a negative count", "\x10\xfa" + random.substr(2), "network count -1520 is negative"},
+      {"a program with bytes behind it", good + "trailing", "8 bytes follow the program's end"},
+      {"an unknown version", std::string("\xff\xff\x90\x00\x00\x00\x64\x00\x00\x00", 10),
+       "format version 144 is unknown"},
+      {"a negative count", std::string("\xfe\xff\x64\x00\x00\x00", 6), "network count -2 is negative"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(dir / "PROG.BAK");
+    std::ofstream(kop, std::ios::binary) << c.bytes;
+    LadderDocument doc;
+    std::string error;
+    EXPECT_TRUE(doc.Open(kop, &error));
+    EXPECT_FALSE(doc.ReadWhole());
+    EXPECT_NE(error.find(kop), std::string::npos) << error;
+    EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+    EXPECT_NE(error.find("networks were read"), std::string::npos) << error;
+    if (std::string(c.reason).find("negative") != std::string::npos) {
+      EXPECT_EQ(doc.Working().GetZoom(), 100) << "no zoom read from what is not a ladder file";
+    }
+    Edit(doc);
+    ASSERT_TRUE(doc.Save(kop, &error)) << error;
+    EXPECT_EQ(Slurp(dir / "PROG.BAK"), c.bytes);
+    EXPECT_TRUE(doc.ReadWhole());
+    static_cast<Rung&>(*doc.Working().GetAt(0)->root).coils.Add("HORN");
+    doc.SetModified(true);
+    ASSERT_TRUE(doc.Save(kop, &error)) << error;
+    EXPECT_EQ(Slurp(dir / "PROG.BAK"), c.bytes);
+    LadderDocument again;
+    ASSERT_TRUE(again.Open(kop, &error));
+    EXPECT_TRUE(again.ReadWhole()) << error;
   }
 }
 

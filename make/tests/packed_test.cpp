@@ -145,6 +145,14 @@ TEST_F(PackedTest, MissingAllocationListGoesInEmptyAndAnUnreadableOneFails) {
   std::string out;
   EXPECT_EQ(Shell("unzip -p " + Quote(Path("Demo.zwq")) + " C.bel | wc -c", &out), 0) << out;
   EXPECT_EQ(out, "0\n");
+  // Dated at the first day of the DOS calendar (day 0 is no date).
+  EXPECT_EQ(Shell(Python() + " -c " +
+                      Quote("import sys, zipfile\nprint(zipfile.ZipFile(sys.argv[1]).getinfo('C.bel').date_time)") +
+                      " " + Quote(Path("Demo.zwq")),
+                  &out),
+            0)
+      << out;
+  EXPECT_EQ(out, "(1980, 1, 1, 0, 0, 0)\n");
 
   std::vector<std::string> boxes;
   core::App().messageBox = [&](std::string_view text, unsigned flags) {

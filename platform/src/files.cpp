@@ -306,14 +306,34 @@ std::vector<std::string> ListDir(const std::string& dir, std::string_view patter
   return out;
 }
 
+namespace {
+
+thread_local WriteFailure t_lastWriteFailure;
+
+// Records why the write of path failed and leaves errno as the reason; false for the caller.
+bool WriteFailed(const std::string& path, int err) {
+  t_lastWriteFailure = WriteFailure{path, err ? err : EIO};
+  errno = t_lastWriteFailure.err;
+  return false;
+}
+
+}  // namespace
+
+const WriteFailure& LastWriteFailure() { return t_lastWriteFailure; }
+void ClearLastWriteFailure() { t_lastWriteFailure = WriteFailure{}; }
+
 std::optional<std::string> ReadFile(const std::string& path) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+  // The reason stays in errno for the caller, whatever the close does to it.
+  auto fail = [fd](int err) -> std::optional<std::string> {
     ::close(fd);
+    errno = err;
     return std::nullopt;
-  }
+  };
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return fail(errno);
+  if (S_ISDIR(st.st_mode)) return fail(EISDIR);
   std::string data;
   // Room for the whole file at once: grown piece by piece, a large file is copied again and again.
   if (S_ISREG(st.st_mode) && st.st_size > 0) data.reserve(static_cast<std::size_t>(st.st_size));
@@ -322,8 +342,7 @@ std::optional<std::string> ReadFile(const std::string& path) {
     ssize_t n = ::read(fd, buf, sizeof buf);
     if (n < 0) {
       if (errno == EINTR) continue;
-      ::close(fd);
-      return std::nullopt;
+      return fail(errno);
     }
     if (n == 0) break;
     data.append(buf, static_cast<std::size_t>(n));
@@ -334,19 +353,19 @@ std::optional<std::string> ReadFile(const std::string& path) {
 
 bool ReplacementFile::Open(const std::string& path) {
   Discard();
-  if (path.empty()) return false;
+  if (path.empty()) return WriteFailed(path, ENOENT);
   std::string target = path;
   struct stat st {};
   const bool exists = ::stat(path.c_str(), &st) == 0;
   if (exists) {
-    if (!S_ISREG(st.st_mode)) return false;
+    if (!S_ISREG(st.st_mode)) return WriteFailed(path, S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
     // A read-only file stays as it is, as it would on the PC.
-    if (::access(path.c_str(), W_OK) != 0) return false;
+    if (::access(path.c_str(), W_OK) != 0) return WriteFailed(path, errno);
     // Write through a link to the file it names, so the link itself stays.
     struct stat lst {};
     if (::lstat(path.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode)) {
       char real[PATH_MAX];
-      if (!::realpath(path.c_str(), real)) return false;
+      if (!::realpath(path.c_str(), real)) return WriteFailed(path, errno);
       target = real;
     }
   }
@@ -359,19 +378,21 @@ bool ReplacementFile::Open(const std::string& path) {
                             std::to_string(counter.fetch_add(1)));
     // 0666 under the umask, like a plain create (never the 0600 of mkstemp).
     fd = ::open(tmp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) return false;
+    if (fd < 0 && errno != EEXIST) return WriteFailed(path, errno);
   }
-  if (fd < 0) return false;
+  if (fd < 0) return WriteFailed(path, EEXIST);
   if (exists && ::fchmod(fd, st.st_mode & 07777) != 0) {
+    const int err = errno;
     ::close(fd);
     ::unlink(tmp.c_str());
-    return false;
+    return WriteFailed(path, err);
   }
   file_ = ::fdopen(fd, "w+b");
   if (file_ == nullptr) {
+    const int err = errno;
     ::close(fd);
     ::unlink(tmp.c_str());
-    return false;
+    return WriteFailed(path, err);
   }
   target_ = target;
   temp_ = tmp;
@@ -379,23 +400,24 @@ bool ReplacementFile::Open(const std::string& path) {
 }
 
 bool ReplacementFile::Finish(bool replace) {
-  if (file_ == nullptr) return false;
-  bool ok = std::fflush(file_) == 0 && ::fsync(::fileno(file_)) == 0;
-  if (std::fclose(file_) != 0) ok = false;
-  file_ = nullptr;
+  if (file_ == nullptr) return WriteFailed(target_, EBADF);
   int err = 0;
+  bool ok = std::fflush(file_) == 0 && ::fsync(::fileno(file_)) == 0;
+  if (!ok) err = errno;
+  if (std::fclose(file_) != 0 && ok) {
+    ok = false;
+    err = errno;
+  }
+  file_ = nullptr;
   if (ok) {
     ok = (replace ? ::rename(temp_.c_str(), target_.c_str()) : ::link(temp_.c_str(), target_.c_str())) == 0;
     if (!ok) err = errno;
   }
   if (!ok || !replace) ::unlink(temp_.c_str());
-  const std::string dir = DirName(target_);
+  const std::string dir = DirName(target_), target = target_;
   temp_.clear();
   target_.clear();
-  if (!ok) {
-    if (err != 0) errno = err;
-    return false;
-  }
+  if (!ok) return WriteFailed(target, err);
   int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dfd >= 0) {
     ::fsync(dfd);
@@ -418,7 +440,11 @@ void ReplacementFile::Discard() {
 bool WriteFileAtomic(const std::string& path, std::string_view data) {
   ReplacementFile f;
   if (!f.Open(path)) return false;
-  if (!data.empty() && std::fwrite(data.data(), 1, data.size(), f.Stream()) != data.size()) return false;
+  if (!data.empty() && std::fwrite(data.data(), 1, data.size(), f.Stream()) != data.size()) {
+    const int err = errno;
+    f.Discard();
+    return WriteFailed(path, err);
+  }
   return f.Commit();
 }
 

@@ -439,4 +439,9 @@ bool IsProfileText(std::string_view data) {
   return true;
 }
 
+bool EndsWithLineEnd(std::string_view data) {
+  while (!data.empty() && data.back() == 0x1A) data.remove_suffix(1);
+  return data.empty() || data.back() == '\n' || data.back() == '\r';
+}
+
 }  // namespace plat

@@ -7,6 +7,7 @@
 #include "core/projects.h"
 #include "core/runtime.h"
 #include "core/services.h"
+#include "core/write_failure.h"
 #include "wsframe/ids.h"
 #include "wsframe/message_box.h"
 #include "plat/files.h"
@@ -320,10 +321,14 @@ void ProjectExplorerModel::Settings() {
   if (plat::EqualNoCase(newName, entry.name) || core::RenameProject(entry.name, newName)) {
     // An unchanged name in other letter case is still the old folder.
     const std::string stored = plat::EqualNoCase(newName, entry.name) ? entry.name : newName;
-    core::SetProjectComment(stored, dlg.Comment());
-    core::SetProjectTarget(stored, dlg.TypeWord());
+    {
+      // A project file that takes neither says so once; the list shows what the file holds.
+      core::WriteFailureScope oneReport;
+      core::SetProjectComment(stored, dlg.Comment());
+      core::SetProjectTarget(stored, dlg.TypeWord());
+    }
     ProjectListEntry& e = list_.At(row);
-    e = {stored, dlg.TypeWord(), dlg.Comment()};
+    e = {stored, core::GetProjectTarget(stored), core::GetProjectComment(stored)};
     if (wasOpen) host_.OpenProject(stored);
   } else if (wasOpen) {
     host_.OpenProject(entry.name);

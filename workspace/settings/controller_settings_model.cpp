@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "core/project.h"
+#include "core/write_failure.h"
 #include "wsframe/message_box.h"
 #include "plat/resources.h"
 #include "plat/text.h"
@@ -67,6 +68,8 @@ ControllerSettings ReadControllerSettings(const core::CProject& p) {
 
 bool WriteControllerSettings(core::CProject& p, const ControllerSettings& a, const ControllerSettings& b,
                              unsigned long now) {
+  // A project file that takes none of the keys says so once.
+  core::WriteFailureScope oneReport;
   bool wrote = false;
   auto text = [&](const std::string& x, const std::string& y, void (core::CProject::*set)(std::string_view)) {
     if (plat::EqualNoCase(x, y)) return;

@@ -539,14 +539,17 @@ void CZVKApp::ProjectSettingsCommand() {
   model.Load(name, name, core::GetProject().GetComment(), core::GetProject().GetTarget(),
              core::GetProject().GetCreated());
   AppProjectHost host(*this);
-  if (!RunProjectSettingsDialog(model, host)) return;
-  if (!plat::EqualNoCase(model.Name(), name)) {
-    if (!CloseProject()) return;
-    // A failed rename leaves the project under its old name: it is opened again.
-    if (core::RenameProject(name, model.Name())) name = model.Name();
-    if (!OpenProject(name)) return;
+  for (;;) {
+    if (!RunProjectSettingsDialog(model, host)) return;
+    if (!plat::EqualNoCase(model.Name(), name)) {
+      if (!CloseProject()) return;
+      // A failed rename leaves the project under its old name: it is opened again.
+      if (core::RenameProject(name, model.Name())) name = model.Name();
+      if (!OpenProject(name)) return;
+    }
+    // A comment the project file did not take has been reported: the dialog comes back with it.
+    if (core::GetProject().GetComment() == model.Comment() || core::GetProject().SetComment(model.Comment())) break;
   }
-  core::GetProject().SetComment(model.Comment());
   if (frame_) frame_->UpdateFrameTitle();
   if (!plat::EqualNoCase(model.TypeWord(), core::GetProject().GetTarget())) {
     if (!CloseProject()) return;
@@ -825,20 +828,20 @@ bool CZVKApp::CloseProject() {
   if (!SaveAllModified(true)) return false;
   core::CProject& p = core::GetProject();
   const std::string oldTree = p.GetString("WINDOWS", "ProjectTree");
-  p.WriteString("WINDOWS", std::nullopt, std::nullopt);
+  p.WriteWindowState("WINDOWS", std::nullopt, std::nullopt);
   auto fileOf = [](const std::string& path) {
     auto s = path.find_last_of('/');
     return s == std::string::npos ? path : path.substr(s + 1);
   };
   for (int tpl : {static_cast<int>(kTplStl), static_cast<int>(kTplLdr)})
     for (CDocument* d : Documents(tpl))
-      if (!d->Path().empty()) p.WriteString("WINDOWS", fileOf(d->Path()), PlacementOf(d));
+      if (!d->Path().empty()) p.WriteWindowState("WINDOWS", fileOf(d->Path()), PlacementOf(d));
   const std::pair<int, const char*> named[] = {{kTplAlloc, "AllocList"}, {kTplStrings, "StringsEditor"},
                                                {kTplIoCfg, "IOConfig"},  {kTplQjv, "IOConfig"},
                                                {kTplDrivers, "Drivers"}, {kTplProject, "ProjectTree"}};
   for (auto [tpl, key] : named)
-    for (CDocument* d : Documents(tpl)) p.WriteString("WINDOWS", key, PlacementOf(d));
-  if (dockProjectTree_ && !oldTree.empty()) p.WriteString("WINDOWS", "ProjectTree", oldTree);
+    for (CDocument* d : Documents(tpl)) p.WriteWindowState("WINDOWS", key, PlacementOf(d));
+  if (dockProjectTree_ && !oldTree.empty()) p.WriteWindowState("WINDOWS", "ProjectTree", oldTree);
   if (frame_ && dockProjectTree_) {
     frame_->ProjectBar()->hide();
     frame_->ProjectBar()->SetHiddenByProgram(true);

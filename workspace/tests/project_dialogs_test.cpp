@@ -2,6 +2,8 @@
 // Explorer's operations around the open project.
 #include <unistd.h>
 
+#include <cstring>
+
 #include "fixture.h"
 
 #include <QComboBox>
@@ -12,6 +14,7 @@
 #include <QTreeWidget>
 
 #include "project_dialogs.h"
+#include "read_only_folder.h"
 #include "platui/widgets.h"
 #include "wsframe/ids.h"
 #include "project_dialogs_model.h"
@@ -470,6 +473,39 @@ TEST_F(ProjectDialogs, MenuSettingsRenamesTheOpenProject) {
   EXPECT_FALSE(core::ProjectExists("MINE"));
   EXPECT_TRUE(ConfigParserReads(ProjectFile("RENAMED"), "PROJECT", "COMMENT", "new text"));
   EXPECT_TRUE(ConfigParserReads(ProjectFile("RENAMED"), "PROJECT", "TARGET", "QXWX"));
+}
+
+// A project file that does not take the new comment says so, naming the file and the reason, and
+// the dialog comes back with the comment as typed; the file and the title stay as they were.
+TEST_F(ProjectDialogs, MenuSettingsOnAProjectFileThatCannotBeWrittenKeepsTheChange) {
+  MakeProject("RO", "old", "QXW2");
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(app_->OpenProject("RO"));
+  const std::string before = ReadFile(ProjectFile("RO"));
+  const std::string title = app_->Frame()->windowTitle().toStdString();
+  zvktest::ReadOnlyFolder ro(core::GetProjectFolder("RO"));
+  if (!ro.Ok()) GTEST_SKIP() << "root outside a mount namespace of its own: no folder refuses its writes";
+  std::vector<std::string> seen;
+  app_->runProjectSettingsDialog = [&](ws::ProjectSettingsModel& m) {
+    seen.push_back(m.Comment());
+    if (seen.size() > 1) return false;
+    m.SetComment("new comment");
+    return m.Accept();
+  };
+  boxes_.texts.clear();
+  ASSERT_TRUE(app_->Router().Execute(ws::cmd::kProjectSettings));
+  EXPECT_EQ(seen, (std::vector<std::string>{"old", "new comment"}));
+  ASSERT_EQ(boxes_.texts.size(), 1u);
+  EXPECT_EQ(boxes_.texts[0], "'" + ProjectFile("RO") + "'\n\nThe file could not be written: " +
+                                 std::strerror(ro.Err()) + ".\nThe change is not saved.");
+  EXPECT_EQ(ReadFile(ProjectFile("RO")), before);
+  EXPECT_EQ(app_->Frame()->windowTitle().toStdString(), title);
+  app_->runProjectSettingsDialog = nullptr;
+  // The window placements are no change of the user's: closing does not complain about them.
+  boxes_.texts.clear();
+  ASSERT_TRUE(app_->CloseProject());
+  EXPECT_TRUE(boxes_.texts.empty()) << boxes_.texts.front();
+  EXPECT_EQ(ReadFile(ProjectFile("RO")), before);
 }
 
 TEST_F(ProjectDialogs, MenuExploreCopiesTheOpenProject) {

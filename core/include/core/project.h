@@ -69,9 +69,14 @@ class CProject {
 
   std::string GetString(std::string_view section, std::string_view key, const char* def = nullptr) const;
   long GetInt(std::string_view section, std::string_view key, long def) const;
-  // value nullopt deletes the key; key nullopt deletes the section.
-  void WriteString(std::string_view section, std::optional<std::string_view> key,
+  // value nullopt deletes the key; key nullopt deletes the section. A write that fails is
+  // reported (the file and the system's reason, see write_failure.h) and gives false.
+  bool WriteString(std::string_view section, std::optional<std::string_view> key,
                    std::optional<std::string_view> value);
+  // The same for what the program remembers of its windows (placements, the page last shown):
+  // no change of the user's, so a file that does not take it is not reported.
+  bool WriteWindowState(std::string_view section, std::optional<std::string_view> key,
+                        std::optional<std::string_view> value);
   // Key names, each NUL-terminated, the list ended by a second NUL; size-2 when cut.
   std::size_t GetSectionKeys(std::string_view section, char* buf, std::size_t size) const;
   // Every key of a section with its value as GetString reads it, from one read of the file.
@@ -93,7 +98,7 @@ class CProject {
   // Section PROJECT.
   std::string GetCreated() const;
   std::string GetComment() const;
-  void SetComment(std::string_view comment);
+  bool SetComment(std::string_view comment);
   std::string GetTarget() const;
   std::string GetDocFile() const;
   void SetDocFile(const std::string& path);
@@ -145,7 +150,7 @@ class CProject {
 
   // Module list.
   void LoadModules();
-  void SaveModules();
+  bool SaveModules();
   void FreeModules();
   void AddModule(std::unique_ptr<ModuleEntry> entry);
   // Takes the entry out of the list and hands it back; null when it was not in the list.

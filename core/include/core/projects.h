@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace core {
 
@@ -19,16 +20,21 @@ bool CheckProjectName(std::string_view name);
 
 std::string GetProjectFolder(std::string_view name);
 std::string GetProjectFilePath(std::string_view name);
+// The names of the files the make writes into the project folder from its modules (objects,
+// listings, run files), and withBackups the editors' backups of the modules: what the clean-up
+// deletes.
+std::vector<std::string> BuildOutputNames(std::string_view name, bool withBackups = false);
 bool ProjectExists(std::string_view name);
 
 std::string GetProjectString(std::string_view name, std::string_view section, std::string_view key,
                              std::string_view def = {});
-void WriteProjectString(std::string_view name, std::string_view section,
+// A write that fails is reported (the file and the system's reason) and gives false.
+bool WriteProjectString(std::string_view name, std::string_view section,
                         std::optional<std::string_view> key, std::optional<std::string_view> value);
 std::string GetProjectComment(std::string_view name);
-void SetProjectComment(std::string_view name, std::string_view comment);
+bool SetProjectComment(std::string_view name, std::string_view comment);
 std::string GetProjectTarget(std::string_view name);
-void SetProjectTarget(std::string_view name, std::string_view target);
+bool SetProjectTarget(std::string_view name, std::string_view target);
 std::string GetProjectCreated(std::string_view name);
 
 // The creation text: product version, ": ", long date and time, " by ", user or noUser.

@@ -72,21 +72,24 @@ class CAllocList {
   bool Remove(const AllocEntry* entry);
   void RemoveAll();
 
-  // Reads C.BEL: the records in order; a trailing partial record is ignored. Every full record
+  // Reads C.BEL: the records in order; a trailing partial record is not taken. Every full record
   // is kept: an invalid one is marked (see AllocEntry::valid). 1 when the file was read and
   // every record was valid, 0 when it cannot be opened (the list then stays as it was) or
   // when a record was invalid.
   int Load(const std::string& path);
-  // Writes C.BEL (atomically) and then AllocList.CSV. 0 on failure, with LastError() set. A file
-  // that was there but not read whole (ReadWhole) is written over only when the confirm hook
-  // agrees; without a hook it is left alone.
+  // Writes C.BEL (atomically) and then AllocList.CSV. 0 on failure, with LastError() set (the
+  // file and the system's reason) and the write-failed hook called; the entries stay as they
+  // are, for the next save. A file that was there but not read whole (ReadWhole) is written over
+  // only when the confirm hook agrees; without a hook it is left alone.
   int Save();
-  // False after a Load that found the file but could not keep every byte of it: it could not be
-  // read, or it ends in a partial record.
+  // False after a Load that found the file but did not read it as the format says: it could not
+  // be read, a record is not an entry, or it ends in a partial record. LastError() then says
+  // what (the system's reason, or what was read).
   bool ReadWhole() const { return readWhole_; }
   void SetConfirmOverwrite(std::function<bool(const std::string& path)> confirm) {
     confirmOverwrite_ = std::move(confirm);
   }
+  void SetWriteFailed(std::function<void()> report) { writeFailed_ = std::move(report); }
   int ExportCsv() const;
   int ExportCsvTo(const std::string& path) const;
   std::string GetCsvFileName() const;
@@ -109,6 +112,7 @@ class CAllocList {
   std::string fileName_;
   bool readWhole_ = true;
   std::function<bool(const std::string& path)> confirmOverwrite_;
+  std::function<void()> writeFailed_;
   std::vector<std::unique_ptr<AllocEntry>> entries_;
   const AllocEntry* underEdit_ = nullptr;
   mutable std::string lastError_;

@@ -17,6 +17,7 @@
 #include "wsframe/editor_font.h"
 #include "wsframe/window_host.h"
 #include "core/project.h"
+#include "core/write_failure.h"
 #include "editors/project_glue.h"
 #include "wsframe/ids.h"
 #include "jobs/jobs.h"
@@ -620,8 +621,9 @@ bool CSTLDoc::Save(const std::string& path) {
     auto slash = path.find_last_of('/');
     target = core::GetProject().FindModuleByFile(slash == std::string::npos ? path : path.substr(slash + 1));
   }
+  plat::ClearLastWriteFailure();
   if (!core_.SaveModule(current, path, target && target != m)) {
-    DoMessageBox(Str(str::kFailedToSaveDocument), plat::MB_OK | plat::MB_ICONEXCLAMATION);
+    DoMessageBox(core::WithLastWriteFailure(Str(str::kFailedToSaveDocument)), plat::MB_OK | plat::MB_ICONEXCLAMATION);
     return false;
   }
   path_ = path;

@@ -13,6 +13,7 @@
 #include "wsframe/ansi_text.h"
 #include "wsframe/window_host.h"
 #include "core/project.h"
+#include "core/write_failure.h"
 #include "core/projects.h"
 #include "wsframe/ids.h"
 #include "wsframe/message_box.h"
@@ -42,8 +43,9 @@ void CStringsDoc::OpenProjectFile() {
 }
 
 bool CStringsDoc::Save(const std::string& path) {
+  plat::ClearLastWriteFailure();
   if (path.empty() || !model_.Save(path, oem_)) {
-    DoMessageBox(Str(str::kFailedToSaveDocument), plat::MB_OK | plat::MB_ICONEXCLAMATION);
+    DoMessageBox(core::WithLastWriteFailure(Str(str::kFailedToSaveDocument)), plat::MB_OK | plat::MB_ICONEXCLAMATION);
     return false;
   }
   path_ = path;

@@ -14,6 +14,8 @@
 #include <QToolBar>
 #include <QTreeWidget>
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <map>
 #include <sstream>
 
@@ -458,7 +460,13 @@ TEST_F(StlEditorTest, SaveAsThatCannotWriteTakesTheNewModuleBack) {
   dialogs_.choice = core::ModuleChoice{0, 5, 1, "Fails", nullptr};
   boxes_.texts.clear();
   EXPECT_FALSE(static_cast<ws::CSTLDoc*>(doc_)->SaveAs());
-  EXPECT_NE(std::find(boxes_.texts.begin(), boxes_.texts.end(), "Failed to save document."), boxes_.texts.end());
+  // The box names the file and the system's reason.
+  const std::string source = p.GetFolder() + "/" + core::ModuleFileName(core::kLangStl, 0, 5, 1);
+  EXPECT_NE(std::find(boxes_.texts.begin(), boxes_.texts.end(),
+                      "Failed to save document.\n'" + source + "'\n\nThe file could not be written: " +
+                          std::strerror(EISDIR) + ".\nThe change is not saved."),
+            boxes_.texts.end())
+      << (boxes_.texts.empty() ? std::string() : boxes_.texts.back());
   EXPECT_EQ(p.FindModule(-1, 0, 5, 1), nullptr);
   EXPECT_EQ(p.GetModuleCount(), modules);
   EXPECT_EQ(doc_->Path(), p.GetModuleSourcePath(*module_));

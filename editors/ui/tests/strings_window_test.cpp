@@ -6,6 +6,9 @@
 #include <QHeaderView>
 #include <QTest>
 
+#include <cerrno>
+#include <cstring>
+
 #include "wsframe/document.h"
 #include "fixture.h"
 #include "wsframe/ids.h"
@@ -80,6 +83,30 @@ TEST_F(StringsWindowTest, EditedStringsAreSavedByteForByte) {
   doc_->Frame()->resize(560, 260);
   Pump();
   v->grab().save(QString(ZVK_ARTIFACT_DIR) + "/strings.png");
+}
+
+// A strings file that cannot be written: the box names it and the system's reason, and the window
+// keeps the change unsaved.
+TEST_F(StringsWindowTest, AFailedSaveNamesTheFileAndKeepsTheChange) {
+  ws::CStringsEditor* v = Open("Start\r\nStop\r\n", "3");
+  ASSERT_NE(v, nullptr);
+  v->EditRow(2);
+  v->item(2, 1)->setText(QStringLiteral("Pump on"));
+  ASSERT_TRUE(doc_->IsModified());
+  const std::string file = projects_ + "/Demo/Texts.txt";
+  std::filesystem::remove(file);
+  std::filesystem::create_directory(file);  // refuses the write, also to root
+  boxes_.texts.clear();
+  doc_->OnCommand(ws::cmd::kSave);
+  ASSERT_EQ(boxes_.texts.size(), 1u);
+  EXPECT_EQ(boxes_.texts[0], "Failed to save document.\n'" + file + "'\n\nThe file could not be written: " +
+                                 std::strerror(EISDIR) + ".\nThe change is not saved.");
+  EXPECT_TRUE(doc_->IsModified());
+  EXPECT_EQ(doc_->Frame()->windowTitle().toStdString(), "Strings*");
+  std::filesystem::remove(file);
+  doc_->OnCommand(ws::cmd::kSave);
+  EXPECT_FALSE(doc_->IsModified());
+  EXPECT_EQ(OnDisk(), "Start\r\nStop\r\nPump on\r\n");
 }
 
 TEST_F(StringsWindowTest, FindIgnoresCaseAndReplaceRaisesTheUsedCount) {

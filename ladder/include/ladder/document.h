@@ -18,7 +18,8 @@ class LadderDocument {
   // before the fault). The fault's message goes to error; the result is false only when the
   // file could not be opened.
   bool Open(const std::string& path, std::string* error = nullptr);
-  // Copies the old file to its backup, then writes the ladder file and its letter-code text,
+  // Copies the old file to its backup (not over a backup that holds a file not read whole,
+  // see keptBackup_), then writes the ladder file and its letter-code text,
   // each through a temporary file. The working copy becomes the stored list and the document
   // unmodified only when the write succeeded; otherwise error says why and it stays modified.
   bool Save(const std::string& path, std::string* error = nullptr);
@@ -40,6 +41,8 @@ class LadderDocument {
   std::unique_ptr<NetworkList> stored_, working_;
   bool modified_ = false;
   bool readWhole_ = true;
+  // The backup that holds the file as it was before a save replaced what was not read whole.
+  std::string keptBackup_;
 };
 
 }  // namespace ladder

@@ -113,6 +113,13 @@ std::string SideFileName(const std::string& path, std::string_view ext);
 // renamed over the old one, so a failed save leaves the previous files whole.
 bool SaveLadderFile(NetworkList& list, const std::string& path, const Host& host,
                     std::string* error = nullptr);
+// Reads a whole ladder file's bytes into the list: false, with the reason in error, when they end
+// early or are not a ladder file (an unknown version, a negative count, bytes behind the
+// program). The networks read before the fault stay.
+bool ReadLadderImage(NetworkList& list, std::vector<uint8_t> bytes, const Host& host, std::string* error = nullptr);
+// Reads the file into the list; false, with the file named in error, when it could not be read
+// whole: it cannot be opened, it ends early, or it is not a ladder file (an unknown version, a
+// negative count, bytes behind the program). The networks read before the fault stay.
 bool LoadLadderFile(NetworkList& list, const std::string& path, const Host& host,
                     std::string* error = nullptr);
 

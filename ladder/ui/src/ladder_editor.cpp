@@ -121,7 +121,8 @@ bool CLadderDoc::Save(const std::string& path) {
   }
   // What could not be read is still in the file: it is replaced only when the user says so.
   if (!core_.ReadWhole() && path == path_) {
-    const std::string q = path + "\nThe ladder file was not read whole. Replace it with the program as shown?";
+    const std::string q = path + "\nThe ladder file was not read whole. Replace it with the program as shown?\n\n"
+                          "The file as it is now is kept as " + ladder::SideFileName(path, "BAK") + ".";
     if (DoMessageBox(q, plat::MB_YESNO | plat::MB_ICONQUESTION) != plat::IDYES) return false;
   }
   if (!core_.Save(path, &error)) {
@@ -655,8 +656,8 @@ void CLadderView::EndEdit(bool take) {
         const bool autoAlloc = Host().Settings().GetAutoAllocList() != 0;
         ladder::Completion c = ladder::CompleteOperand(text, host, list, autoAlloc, AskAllocEntry);
         text = c.text;
+        // A list that could not be saved has said so itself (c.saveFailed), naming the file and why.
         listChanged = c.listChanged;
-        if (c.saveFailed) DoMessageBox(Str(str::kFailedToSaveDocument), plat::MB_OK | plat::MB_ICONEXCLAMATION);
       }
       Measure([&](const ladder::LayoutContext& lc) { editor_.ApplyText(text, lc); });
       // A text the files cannot hold is refused with the reason; the old text stays.

@@ -16,6 +16,7 @@
 #include <QFontMetrics>
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 
 #include "wsframe/find_replace.h"
@@ -90,6 +91,17 @@ class LadderEditorTest : public LadderWindowFixture {
  protected:
   ws::CLadderView* Open() { return OpenProgram(WriteProgram); }
   ws::CLadderView* OpenSized(int width, int height) { return OpenProgramSized(WriteProgram, width, height); }
+  // A new ladder program in the open project Demo, its file written by the caller before it opens.
+  void NewLadderProgram() {
+    MakeProject("Demo");
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(app_->OpenProject("Demo"));
+    dialogs_.language = core::kLangLdr;
+    dialogs_.choice = core::ModuleChoice{0, 2, 0, "Machine", nullptr};
+    module_ = core::NewProgram(0, dialogs_);
+    ASSERT_NE(module_, nullptr);
+    path_ = core::GetProject().GetModuleSourcePath(*module_);
+  }
 };
 
 TEST_F(LadderEditorTest, ALadderModuleOpensAndSaves) {
@@ -132,14 +144,7 @@ TEST_F(LadderEditorTest, ALadderModuleOpensAndSaves) {
 }
 
 TEST_F(LadderEditorTest, ADamagedFileIsReportedAndReplacedOnlyWhenTheUserSaysSo) {
-  MakeProject("Demo");
-  ASSERT_TRUE(Start());
-  ASSERT_TRUE(app_->OpenProject("Demo"));
-  dialogs_.language = core::kLangLdr;
-  dialogs_.choice = core::ModuleChoice{0, 2, 0, "Machine", nullptr};
-  module_ = core::NewProgram(0, dialogs_);
-  ASSERT_NE(module_, nullptr);
-  path_ = core::GetProject().GetModuleSourcePath(*module_);
+  ASSERT_NO_FATAL_FAILURE(NewLadderProgram());
   WriteProgram(path_);
   std::filesystem::resize_file(path_, 200);
   boxes_.texts.clear();
@@ -186,6 +191,56 @@ TEST_F(LadderEditorTest, ADamagedFileIsReportedAndReplacedOnlyWhenTheUserSaysSo)
   EXPECT_NE(failed.find(out), std::string::npos) << failed;
   EXPECT_NE(failed.find(std::strerror(EISDIR)), std::string::npos) << failed;
   std::filesystem::remove(out);
+}
+
+// Random bytes in place of a program: the open says so, a save asks, and the original bytes stay
+// in the backup through every later save.
+TEST_F(LadderEditorTest, AFileThatIsNotALadderFileIsReportedAndItsBytesAreKept) {
+  ASSERT_NO_FATAL_FAILURE(NewLadderProgram());
+  std::string garbage = "\x10\xfa";  // a count below zero: read as an empty program
+  for (int i = 2; i < 1500; ++i) garbage += static_cast<char>((i * 7919 + 13) & 0xFF);
+  {
+    std::ofstream f(path_, std::ios::binary | std::ios::trunc);
+    f << garbage;
+  }
+  auto slurp = [](const std::string& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  const std::string bak = SideFileName(path_, "BAK");
+  std::filesystem::remove(bak);
+  boxes_.texts.clear();
+  doc_ = app_->OpenDocumentFile(module_->fileName);
+  ASSERT_NE(doc_, nullptr);
+  ASSERT_EQ(boxes_.texts.size(), 1u) << "the open says that this is not a ladder file";
+  EXPECT_NE(boxes_.texts[0].find(path_), std::string::npos) << boxes_.texts[0];
+  EXPECT_NE(boxes_.texts[0].find("is not a ladder file"), std::string::npos) << boxes_.texts[0];
+  auto* doc = static_cast<ws::CLadderDoc*>(doc_);
+  // What could be read: nothing, shown as one empty network at the usual zoom.
+  EXPECT_EQ(doc->Core().Working().GetSize(), 1);
+  EXPECT_EQ(doc->Core().Working().GetZoom(), 100);
+  std::filesystem::create_directories(ZVK_ARTIFACT_DIR);
+  EXPECT_TRUE(doc->Frame()->grab().save(QString(ZVK_ARTIFACT_DIR) + "/ladder-not-a-ladder-file.png"));
+
+  doc->Core().SetModified(true);
+  boxes_.answers = {plat::IDNO};
+  app_->Router().Execute(ws::cmd::kSave);
+  EXPECT_TRUE(doc->IsModified());
+  ASSERT_EQ(boxes_.texts.size(), 2u);
+  EXPECT_NE(boxes_.texts[1].find("not read whole"), std::string::npos) << boxes_.texts[1];
+  EXPECT_NE(boxes_.texts[1].find(bak), std::string::npos) << boxes_.texts[1];
+  EXPECT_EQ(slurp(path_), garbage);
+  EXPECT_FALSE(std::filesystem::exists(bak));
+
+  boxes_.answers = {plat::IDYES};
+  app_->Router().Execute(ws::cmd::kSave);
+  EXPECT_FALSE(doc->IsModified());
+  EXPECT_EQ(slurp(bak), garbage);
+  doc->Core().SetModified(true);
+  app_->Router().Execute(ws::cmd::kSave);
+  EXPECT_FALSE(doc->IsModified());
+  EXPECT_EQ(boxes_.texts.size(), 3u);
+  EXPECT_EQ(slurp(bak), garbage);
 }
 
 TEST_F(LadderEditorTest, CompileMakesTheObjectOfTheSavedProgram) {

@@ -119,7 +119,7 @@ int StoredOnlineTab() {
 }
 
 void StoreOnlineTab(int tab) {
-  if (core::IsProjectOpen()) core::GetProject().WriteString("PREFERENCES", "ONLINETAB", std::to_string(tab));
+  if (core::IsProjectOpen()) core::GetProject().WriteWindowState("PREFERENCES", "ONLINETAB", std::to_string(tab));
 }
 
 }  // namespace onlinedisplay

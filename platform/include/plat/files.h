@@ -81,6 +81,15 @@ std::string BaseName(std::string_view path);
 // unless withDirs. Sorted by name.
 std::vector<std::string> ListDir(const std::string& dir, std::string_view pattern = "*", bool withDirs = false);
 
+// The last write of this thread that failed (a ReplacementFile or WriteFileAtomic): the file and
+// the system's reason, so that the window that asked for the write can say both.
+struct WriteFailure {
+  std::string path;
+  int err = 0;  // 0: none recorded
+};
+const WriteFailure& LastWriteFailure();
+void ClearLastWriteFailure();
+
 // A file written beside its target and put in its place only when whole, so that a failed write
 // leaves the old file (or none) as it was. The new file takes the old one's mode, or the mode a
 // new file gets under the umask; it is written through a symbolic link to the file it names.
@@ -111,7 +120,7 @@ class ReplacementFile {
 };
 
 // Whole-file read and atomic write (a ReplacementFile: temp file in the same folder, fsync,
-// rename); on any failure the old file stays whole and false comes back.
+// rename); on any failure the old file stays whole and false comes back, with errno the reason.
 std::optional<std::string> ReadFile(const std::string& path);
 bool WriteFileAtomic(const std::string& path, std::string_view data);
 

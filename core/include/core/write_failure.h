@@ -1,0 +1,29 @@
+// What the user is told when a file of the project could not be written: the file, the system's
+// reason, and that the change was not saved.
+#pragma once
+#include <string>
+
+#include <plat/files.h>
+
+namespace core {
+
+std::string WriteFailureText(const plat::WriteFailure& failure);
+// The text for the last failed write of this thread; empty when none was recorded.
+std::string LastWriteFailureText();
+// text, followed on a new line by the last failed write's text when one was recorded.
+std::string WithLastWriteFailure(std::string text);
+
+// Shows the last failed write of this thread in an error box. Inside a WriteFailureScope the
+// first failure is kept and shown once, when the outermost scope ends (a run of writes to one
+// file that fails shows one box, not one per key).
+void ReportWriteFailure();
+
+class WriteFailureScope {
+ public:
+  WriteFailureScope();
+  ~WriteFailureScope();
+  WriteFailureScope(const WriteFailureScope&) = delete;
+  WriteFailureScope& operator=(const WriteFailureScope&) = delete;
+};
+
+}  // namespace core

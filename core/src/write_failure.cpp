@@ -1,0 +1,54 @@
+#include "core/write_failure.h"
+
+#include <cstring>
+
+#include "core/services.h"
+#include "core/util.h"
+
+namespace core {
+
+namespace {
+
+thread_local int t_scopes = 0;
+thread_local plat::WriteFailure t_held;
+
+void Show(const plat::WriteFailure& f) { App().messageBox(WriteFailureText(f), kMbOk | kMbIconStop); }
+
+}  // namespace
+
+std::string WriteFailureText(const plat::WriteFailure& f) {
+  return Format("'%s'\n\nThe file could not be written: %s.\nThe change is not saved.", f.path.c_str(),
+                std::strerror(f.err));
+}
+
+std::string LastWriteFailureText() {
+  const plat::WriteFailure& f = plat::LastWriteFailure();
+  return f.err ? WriteFailureText(f) : std::string();
+}
+
+std::string WithLastWriteFailure(std::string text) {
+  const std::string failure = LastWriteFailureText();
+  if (!failure.empty()) text += "\n" + failure;
+  return text;
+}
+
+void ReportWriteFailure() {
+  const plat::WriteFailure& f = plat::LastWriteFailure();
+  if (!f.err) return;
+  if (t_scopes == 0) {
+    Show(f);
+  } else if (!t_held.err) {
+    t_held = f;
+  }
+}
+
+WriteFailureScope::WriteFailureScope() { ++t_scopes; }
+
+WriteFailureScope::~WriteFailureScope() {
+  if (--t_scopes > 0 || !t_held.err) return;
+  const plat::WriteFailure f = t_held;
+  t_held = {};
+  Show(f);
+}
+
+}  // namespace core
