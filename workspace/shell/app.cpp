@@ -750,7 +750,7 @@ bool CZVKApp::OpenProject(const std::string& name) {
   } restore;
   core::CProject& p = core::GetProject();
   if (!p.Open(name)) return false;
-  if (!dockProjectTree_) OpenDocumentFile("ProjectTree");
+  CDocument* tree = dockProjectTree_ ? nullptr : OpenDocumentFile("ProjectTree");
   if (dockProjectTree_ && frame_) {
     CProjectWindowBar* bar = frame_->ProjectBar();
     if (bar->HiddenByProgram()) bar->show();
@@ -760,9 +760,20 @@ bool CZVKApp::OpenProject(const std::string& name) {
   for (const std::string& key : plat::GetProfileKeys(p.GetFileName(), "WINDOWS")) {
     // Only plain names: a path could leave the project's folder or change the projects folder.
     if (key.find_first_of("/\\:") != std::string::npos || key == "." || key == "..") continue;
-    CDocument* d = OpenDocumentFile(key);
+    // The project tree, opened first, takes its place where it stands in the stack: opened again
+    // it would come over the editors restored before its key and hide them.
+    const bool treeKey = tree != nullptr && key == "ProjectTree" && !Documents(kTplProject).empty() &&
+                         Documents(kTplProject).front() == tree;
+    CDocument* d = treeKey ? tree : OpenDocumentFile(key);
     const std::string value = p.GetString("WINDOWS", key);
-    if (d && !value.empty()) ApplyPlacement(d, value);
+    if (!d || value.empty()) continue;
+    QMdiSubWindow* active = frame_ ? frame_->Mdi()->activeSubWindow() : nullptr;
+    ApplyPlacement(d, value);
+    // Maximising a window brings it forward: the tree goes back under the others.
+    if (treeKey && active && active != tree->Frame() && frame_->Mdi()->activeSubWindow() != active) {
+      frame_->Mdi()->setActiveSubWindow(active);
+      tree->Frame()->lower();
+    }
   }
   if (frame_) {
     frame_->UpdateFrameTitle();

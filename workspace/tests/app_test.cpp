@@ -1,5 +1,7 @@
 // The program driven offscreen: start-up and shutdown, projects, the tree, the command rules,
 // the message window and the statement-list editor.
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QTextEdit>
 #include <QTest>
 #include <QToolBar>
@@ -145,6 +147,48 @@ TEST_F(WorkspaceTest, OpenAndCloseKeepTheEditorWindows) {
   EXPECT_EQ(app_->Documents(ws::kTplAlloc).size(), 1u);
   EXPECT_TRUE(app_->Documents(ws::kTplOnlineDisplay).empty());
   EXPECT_EQ(app_->Documents(ws::kTplStl).front()->Frame()->geometry(), QRect(10, 20, 300, 200));
+}
+
+// The windows come back stacked as they were opened: the project tree, opened first, stays
+// under the editors restored after it (its own key only places it), and the editor restored last
+// is the active one, also when the windows come back maximised.
+TEST_F(WorkspaceTest, RestoredEditorsComeBackOverTheProjectTree) {
+  MakeProject("Demo");
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(app_->OpenProject("Demo"));
+  ASSERT_TRUE(NewStl(0, 1, 1, "Main"));
+  ASSERT_TRUE(NewStl(0, 2, 0, "Pumps"));
+  ASSERT_TRUE(app_->OpenDocumentFile("CZ0P01V1.awl"));
+  ASSERT_TRUE(app_->OpenDocumentFile("CZ0P02V0.awl"));
+  ASSERT_TRUE(app_->CloseProject());
+  ASSERT_EQ(plat::GetProfileKeys(ProjectFile("Demo"), "WINDOWS"),
+            (std::vector<std::string>{"CZ0P01V1.awl", "CZ0P02V0.awl", "ProjectTree"}));
+  // Both editors over the tree's corner, where the text of a program begins.
+  plat::WriteProfileString(ProjectFile("Demo"), "WINDOWS", "CZ0P01V1.awl", "0,1,-1,-1,-1,-1,20,20,520,380");
+  plat::WriteProfileString(ProjectFile("Demo"), "WINDOWS", "CZ0P02V0.awl", "0,1,-1,-1,-1,-1,40,40,540,400");
+  plat::WriteProfileString(ProjectFile("Demo"), "WINDOWS", "ProjectTree", "0,1,-1,-1,-1,-1,0,0,250,350");
+  for (const bool maximised : {false, true}) {
+    SCOPED_TRACE(maximised ? "maximised" : "normal");
+    if (maximised)
+      plat::WriteProfileString(ProjectFile("Demo"), "WINDOWS", "CZ0P01V1.awl", "2,3,-1,-1,-1,-1,20,20,520,380");
+    ASSERT_TRUE(app_->OpenProject("Demo"));
+    QMdiArea* mdi = app_->Frame()->Mdi();
+    ws::CDocument* tree = app_->Documents(ws::kTplProject).front();
+    const auto editors = app_->Documents(ws::kTplStl);
+    ASSERT_EQ(editors.size(), 2u);
+    const QList<QMdiSubWindow*> stack = mdi->subWindowList(QMdiArea::StackingOrder);
+    ASSERT_EQ(stack.size(), 3);
+    EXPECT_EQ(stack[0], tree->Frame()) << "the tree at the bottom";
+    EXPECT_EQ(stack[1], editors[0]->Frame());
+    EXPECT_EQ(stack[2], editors[1]->Frame());
+    EXPECT_EQ(mdi->activeSubWindow(), editors[1]->Frame());
+    EXPECT_EQ(editors[1]->Frame()->isMaximized(), maximised);
+    if (!maximised) {
+      EXPECT_EQ(tree->Frame()->geometry(), QRect(0, 0, 250, 350));
+      EXPECT_EQ(editors[0]->Frame()->geometry(), QRect(20, 20, 500, 360));
+    }
+    ASSERT_TRUE(app_->CloseProject());
+  }
 }
 
 TEST_F(WorkspaceTest, WindowsEntriesOnlyReopenInsideTheProject) {
