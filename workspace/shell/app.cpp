@@ -803,8 +803,7 @@ std::string CZVKApp::PlacementOf(CDocument* doc) const {
   core::Placement pl;
   CChildFrame* f = doc->Frame();
   if (!f) return {};
-  QRect g = f->isMaximized() || f->isMinimized() ? f->normalGeometry() : f->geometry();
-  if (!g.isValid()) g = f->geometry();
+  const QRect g = f->NormalGeometry();
   pl.showCmd = f->isMaximized() ? 3 : f->isMinimized() ? 2 : 1;
   pl.minX = pl.minY = pl.maxX = pl.maxY = -1;
   pl.left = g.left();

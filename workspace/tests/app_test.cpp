@@ -188,6 +188,9 @@ TEST_F(WorkspaceTest, RestoredEditorsComeBackOverTheProjectTree) {
       EXPECT_EQ(editors[0]->Frame()->geometry(), QRect(20, 20, 500, 360));
     }
     ASSERT_TRUE(app_->CloseProject());
+    // A maximised window keeps its normal place for the next time.
+    EXPECT_EQ(plat::GetProfileString(ProjectFile("Demo"), "WINDOWS", "CZ0P02V0.awl"),
+              std::string(maximised ? "0,3" : "0,1") + ",-1,-1,-1,-1,40,40,540,400");
   }
 }
 
