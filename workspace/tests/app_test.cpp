@@ -1,6 +1,9 @@
 // The program driven offscreen: start-up and shutdown, projects, the tree, the command rules,
 // the message window and the statement-list editor.
 #include <QMdiArea>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTextCursor>
 #include <QMdiSubWindow>
 #include <QTextEdit>
 #include <QTest>
@@ -14,6 +17,7 @@
 #include "make/make.h"
 #include "jobs/jobs.h"
 #include "fixture.h"
+#include "own_desktop.h"
 #include "wsframe/ids.h"
 #include "wsframe/message_window.h"
 #include "project_tree.h"
@@ -192,6 +196,76 @@ TEST_F(WorkspaceTest, RestoredEditorsComeBackOverTheProjectTree) {
     EXPECT_EQ(plat::GetProfileString(ProjectFile("Demo"), "WINDOWS", "CZ0P02V0.awl"),
               std::string(maximised ? "0,3" : "0,1") + ",-1,-1,-1,-1,40,40,540,400");
   }
+}
+
+// What a user sees under a window manager (Xvfb with openbox): Project > Open of a project whose
+// editor was left over the tree's corner shows that editor's text, not the tree over it (the
+// program's short lines then hid behind the tree and the editor looked white). The test runs
+// itself again on a display of its own.
+TEST_F(WorkspaceTest, TheRestoredEditorShowsItsTextUnderAWindowManager) {
+  if (!std::getenv("ZVK_WS_OWN_DESKTOP")) {
+    housetest::OwnDesktop desk;
+    if (desk.Name().empty()) GTEST_SKIP() << desk.Why();
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("ZVK_WS_OWN_DESKTOP", "1");
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    env.insert("DISPLAY", QString::fromStdString(desk.Name()));
+    env.remove("WAYLAND_DISPLAY");
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    child.start("/proc/self/exe", {QString("--gtest_filter=%1.%2").arg(info->test_suite_name(), info->name())});
+    ASSERT_TRUE(child.waitForFinished(120000)) << "the run on " << desk.Name() << " did not end";
+    const std::string out = child.readAll().toStdString();
+    EXPECT_EQ(child.exitCode(), 0) << out;
+    EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
+    return;
+  }
+  MakeProject("Demo");
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(app_->Frame()));
+  ASSERT_TRUE(app_->OpenProject("Demo"));
+  ASSERT_TRUE(NewStl(0, 1, 1, "Main"));
+  ASSERT_TRUE(app_->CloseProject());
+  // A program of two short lines, as a converted project brings it.
+  ASSERT_TRUE(plat::WriteFileAtomic(projects_ + "/Demo/CZ0P01V1.awl", "wE0.0\r\ndsA0.0\r\n"));
+  plat::WriteProfileString(ProjectFile("Demo"), "WINDOWS", std::nullopt, std::nullopt);
+  plat::WriteProfileString(ProjectFile("Demo"), "WINDOWS", "CZ0P01V1.awl", "0,1,-1,-1,-1,-1,20,20,520,380");
+  plat::WriteProfileString(ProjectFile("Demo"), "WINDOWS", "ProjectTree", "0,1,-1,-1,-1,-1,0,0,250,350");
+  ASSERT_TRUE(app_->OpenProject("Demo"));
+  ASSERT_EQ(app_->Documents(ws::kTplStl).size(), 1u);
+  auto* editor = app_->Documents(ws::kTplStl).front()->Frame()->findChild<ws::CSTLEditor*>();
+  ASSERT_NE(editor, nullptr);
+  ASSERT_EQ(editor->document()->blockCount(), 2);
+  // The first line's text as the editor lays it out, on the screen.
+  const QRect line = editor->cursorRect(QTextCursor(editor->document()->firstBlock()))
+                         .adjusted(0, 0, editor->fontMetrics().horizontalAdvance("IF"), 0);
+  const QRect onScreen(editor->viewport()->mapToGlobal(line.topLeft()), line.size());
+  // The screen as the display shows it, once the window manager has drawn the frame.
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(app_->Frame()));
+  const std::string shot = std::string(ZVK_ARTIFACT_DIR) + "/restored-editor.png";
+  std::filesystem::create_directories(ZVK_ARTIFACT_DIR);
+  // The screen there shows what the editor draws there (the tree's own texts would not match).
+  const QImage own = editor->viewport()->grab(line).toImage().convertToFormat(QImage::Format_RGB32);
+  ASSERT_FALSE(own.isNull());
+  const auto shown = [&] {
+    Pump();
+    if (std::system(("import -window root '" + shot + "'").c_str()) != 0) return false;
+    const QImage screen = QImage(QString::fromStdString(shot)).convertToFormat(QImage::Format_RGB32);
+    if (screen.isNull()) return false;
+    int same = 0, dark = 0;
+    for (int y = 0; y < own.height(); ++y)
+      for (int x = 0; x < own.width(); ++x) {
+        const QPoint at = onScreen.topLeft() + QPoint(x, y);
+        if (!screen.valid(at)) continue;
+        if (qGray(own.pixel(x, y)) < 100) ++dark;
+        if (screen.pixel(at) == own.pixel(x, y)) ++same;
+      }
+    return dark > 0 && same == own.width() * own.height();
+  };
+  EXPECT_TRUE(PumpUntil(shown, 20000)) << "the screen does not show the editor's first line";
+  EXPECT_EQ(app_->Frame()->Mdi()->activeSubWindow(), app_->Documents(ws::kTplStl).front()->Frame());
 }
 
 TEST_F(WorkspaceTest, WindowsEntriesOnlyReopenInsideTheProject) {
