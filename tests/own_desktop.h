@@ -23,7 +23,8 @@ namespace housetest {
 class OwnDesktop {
  public:
   explicit OwnDesktop(int width = 1600, int height = 1000) {
-    for (const char* program : {"/usr/bin/Xvfb", "/usr/bin/openbox", "/usr/bin/xdotool", "/usr/bin/timeout"}) {
+    for (const char* program : {"/usr/bin/Xvfb", "/usr/bin/openbox", "/usr/bin/xdotool", "/usr/bin/xwininfo",
+                                "/usr/bin/xprop", "/usr/bin/import", "/usr/bin/timeout"}) {
       if (!std::filesystem::exists(program)) {
         why_ = std::string(program) + " is missing (scripts/install-deps.sh installs it)";
         return;

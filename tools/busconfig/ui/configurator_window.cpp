@@ -16,6 +16,7 @@
 #include <QStatusBar>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <optional>
 
 
 namespace bcviews {
@@ -152,19 +153,21 @@ busconfig::Placement ConfiguratorWindow::StoredPlacement() const {
   return {g.top(), g.left(), g.width(), g.height()};
 }
 
-QRect ConfiguratorWindow::ScreenArea() const {
-  const QScreen* s = screen() != nullptr ? screen() : QGuiApplication::primaryScreen();
+QRect ConfiguratorWindow::ScreenArea(std::optional<QPoint> near) const {
+  // The screen the place lies on; one off every screen goes to the window's own.
+  const QScreen* s = near ? QGuiApplication::screenAt(*near) : nullptr;
+  if (s == nullptr) s = screen() != nullptr ? screen() : QGuiApplication::primaryScreen();
   return s != nullptr ? s->availableGeometry() : QRect(0, 0, width(), height());
 }
 
 void ConfiguratorWindow::ShowPlaced() {
-  const QRect area = ScreenArea();
   // Without a stored placement the window stands in the middle of the screen.
-  const QRect centre = CentredOnScreen(QSize(face_.width, face_.height), QMargins(), area);
+  const QRect centre = CentredOnScreen(QSize(face_.width, face_.height), QMargins(), ScreenArea(std::nullopt));
   busconfig::Placement p{centre.top(), centre.left(), centre.width(), centre.height()};
   services_.RestoreFormPlacement(p, face_.placementKey);
   centred_ = p.top == centre.top() && p.left == centre.left();
   wish_ = QRect(p.left, p.top, p.width, p.height);
+  const QRect area = ScreenArea(wish_.center());
   // Placed before it is mapped: the window manager takes the position from the window's hints.
   // The frame is not known yet; FitFrame() finishes the placing once the window has one.
   setGeometry(PlacedOnScreen(wish_, QMargins(), area));
@@ -177,7 +180,7 @@ void ConfiguratorWindow::FitFrame() {
   const QMargins frame(geometry().left() - frameGeometry().left(), geometry().top() - frameGeometry().top(),
                        frameGeometry().right() - geometry().right(), frameGeometry().bottom() - geometry().bottom());
   if (frame.isNull()) return;
-  const QRect area = ScreenArea();
+  const QRect area = ScreenArea(wish_.center());
   const QRect target = centred_ ? CentredOnScreen(wish_.size(), frame, area) : PlacedOnScreen(wish_, frame, area);
   if (target != geometry()) setGeometry(target);
 }

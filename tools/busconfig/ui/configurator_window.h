@@ -6,6 +6,7 @@
 #include <QMargins>
 #include <QRect>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -76,7 +77,7 @@ class ConfiguratorWindow : public QMainWindow {
   std::vector<QLabel*> status_;
 
  private:
-  QRect ScreenArea() const;
+  QRect ScreenArea(std::optional<QPoint> near) const;
   void FitFrame();
 
   Face face_;
