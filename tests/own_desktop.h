@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 extern char** environ;
 
 namespace housetest {
@@ -104,6 +106,39 @@ class OwnDesktop {
     return out;
   }
 
+  // Runs the test that is running now again in a program of its own on the display, with
+  // `marker`=1 in its environment so that it knows it is there; true when it passed. Its output
+  // goes to *out.
+  bool RunCurrentTest(const char* marker, std::string* out, int limitSeconds = 120) const {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::vector<std::string> env = Environment(name_);
+    env.push_back(std::string(marker) + "=1");
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) return false;
+    const pid_t pid = Spawn({"/proc/self/exe", std::string("--gtest_filter=") + info->test_suite_name() + "." + info->name()},
+                            fds[1], 1, env, true);
+    ::close(fds[1]);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(limitSeconds);
+    char buf[4096];
+    for (;;) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+      pollfd p{fds[0], POLLIN, 0};
+      if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) == 0) {
+        *out += "\n(no end within " + std::to_string(limitSeconds) + " s)";
+        ::kill(pid, SIGKILL);
+        break;
+      }
+      const ssize_t n = ::read(fds[0], buf, sizeof buf);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      out->append(buf, static_cast<std::size_t>(n));
+    }
+    ::close(fds[0]);
+    int status = 0;
+    if (pid <= 0 || ::waitpid(pid, &status, 0) != pid) return false;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 && out->find("[  PASSED  ] 1 test") != std::string::npos;
+  }
+
   // The environment of a program on the display: the test's own with DISPLAY set and the Qt
   // platform that draws on it.
   static std::vector<std::string> Environment(const std::string& display) {
@@ -122,8 +157,10 @@ class OwnDesktop {
     return env;
   }
 
-  // Starts a program with its output on fd (as descriptor target) and the given environment.
-  static pid_t Spawn(const std::vector<std::string>& argv, int fd, int target, const std::vector<std::string>& env) {
+  // Starts a program with its output on fd (as descriptor target; with alsoErrors its standard
+  // error too) and the given environment.
+  static pid_t Spawn(const std::vector<std::string>& argv, int fd, int target, const std::vector<std::string>& env,
+                     bool alsoErrors = false) {
     std::vector<char*> args, envp;
     for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
@@ -134,6 +171,7 @@ class OwnDesktop {
       // Only async-signal-safe calls between fork and exec.
       if (fd == target) ::fcntl(fd, F_SETFD, 0);
       else if (fd >= 0) ::dup2(fd, target);  // dup2 clears close-on-exec on the target
+      if (alsoErrors && fd >= 0) ::dup2(fd, 2);
       const int null = ::open("/dev/null", O_RDONLY);
       if (null >= 0) ::dup2(null, 0);
       ::execve(args[0], args.data(), envp.data());

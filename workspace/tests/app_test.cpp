@@ -1,8 +1,6 @@
 // The program driven offscreen: start-up and shutdown, projects, the tree, the command rules,
 // the message window and the statement-list editor.
 #include <QMdiArea>
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <QTextCursor>
 #include <QMdiSubWindow>
 #include <QTextEdit>
@@ -206,20 +204,8 @@ TEST_F(WorkspaceTest, TheRestoredEditorShowsItsTextUnderAWindowManager) {
   if (!std::getenv("ZVK_WS_OWN_DESKTOP")) {
     housetest::OwnDesktop desk;
     if (desk.Name().empty()) GTEST_SKIP() << desk.Why();
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("ZVK_WS_OWN_DESKTOP", "1");
-    env.insert("QT_QPA_PLATFORM", "xcb");
-    env.insert("DISPLAY", QString::fromStdString(desk.Name()));
-    env.remove("WAYLAND_DISPLAY");
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    child.start("/proc/self/exe", {QString("--gtest_filter=%1.%2").arg(info->test_suite_name(), info->name())});
-    ASSERT_TRUE(child.waitForFinished(120000)) << "the run on " << desk.Name() << " did not end";
-    const std::string out = child.readAll().toStdString();
-    EXPECT_EQ(child.exitCode(), 0) << out;
-    EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
+    std::string out;
+    EXPECT_TRUE(desk.RunCurrentTest("ZVK_WS_OWN_DESKTOP", &out)) << "on " << desk.Name() << ":\n" << out;
     return;
   }
   MakeProject("Demo");
