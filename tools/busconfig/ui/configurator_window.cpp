@@ -181,7 +181,9 @@ void ConfiguratorWindow::FitFrame() {
                        frameGeometry().right() - geometry().right(), frameGeometry().bottom() - geometry().bottom());
   if (frame.isNull()) return;
   const QRect area = ScreenArea(wish_.center());
-  const QRect target = centred_ ? CentredOnScreen(wish_.size(), frame, area) : PlacedOnScreen(wish_, frame, area);
+  // The size the window took (its layout may want more than was stored).
+  const QRect target = centred_ ? CentredOnScreen(size(), frame, area)
+                                : PlacedOnScreen(QRect(wish_.topLeft(), size()), frame, area);
   if (target != geometry()) setGeometry(target);
 }
 
