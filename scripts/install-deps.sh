@@ -9,6 +9,7 @@ packages=(
   qt6-base-dev libgl-dev fonts-dejavu-core
   libqt6svg6 adwaita-icon-theme
   qt6-webengine-dev xvfb
+  openbox xdotool x11-utils imagemagick
   zlib1g-dev libminizip-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   python3 socat unzip iproute2 util-linux binutils locales

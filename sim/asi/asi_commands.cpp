@@ -152,7 +152,8 @@ void Register(Controller& c) {
   }));
 }
 
-Extension asi("asi", Register);
+Extension asi("asi", {"asi.driver", "asi.hard", "asi.modules", "asi.slaves1", "asi.slaves2", "asi.slaves3", "asi.slaves4"},
+              Register);
 
 }  // namespace
 

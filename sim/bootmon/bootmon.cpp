@@ -200,7 +200,8 @@ class Monitor : public BootMonitor {
   std::atomic<unsigned> reorganisations_{0};
 };
 
-const Extension bootmonExtension("bootmon", [](Controller& c) {
+const Extension bootmonExtension("bootmon", {"bootmon", "bootmon.chkffs", "bootmon.restart", "bootmon.window"},
+                                 [](Controller& c) {
   if (c.GetOptions().extensions.count("bootmon")) c.AddService(std::make_unique<Monitor>());
 });
 

@@ -368,7 +368,9 @@ void Register(Controller& c) {
   }));
 }
 
-const Extension downloadExtension("download", [](Controller& c) { Register(c); });
+const Extension downloadExtension("download",
+                                  {"download.ports", "download.drives", "download.capacity", "download.flash"},
+                                  [](Controller& c) { Register(c); });
 
 }  // namespace
 }  // namespace sim

@@ -78,7 +78,7 @@ void Register(Controller& c) {
   });
 }
 
-Extension fieldbus("fieldbus", Register);
+Extension fieldbus("fieldbus", {"fb.driver", "fb.participants"}, Register);
 
 }  // namespace
 

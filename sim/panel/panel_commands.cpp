@@ -35,7 +35,7 @@ Reply Memory(Request& r) {
                    ",");
 }
 
-const Extension panelExtension("panel", [](Controller& c) { c.Commands().Register("LM", Memory); });
+const Extension panelExtension("panel", {"panel.memory"}, [](Controller& c) { c.Commands().Register("LM", Memory); });
 
 }  // namespace
 

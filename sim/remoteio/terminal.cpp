@@ -524,7 +524,10 @@ void Fill(Terminal& t, const Controller& c) {
   if (auto it = ext.find("rio.paramtexts"); it != ext.end()) ParamTexts(t, it->second);
 }
 
-const Extension remoteIoExtension("remoteio", [](Controller& c) {
+const Extension remoteIoExtension("remoteio",
+                                  {"rio.modules", "rio.diag", "rio.params", "rio.paramtexts", "rio.sysparams",
+                                   "rio.sysconfig", "rio.info", "rio.trace"},
+                                  [](Controller& c) {
   auto terminal = std::make_shared<Terminal>();
   Fill(*terminal, c);
   {

@@ -330,7 +330,7 @@ class ScanService : public Service {
   std::shared_ptr<ScanImpl> scan_;
 };
 
-const Extension scanExtension("scan", [](Controller& c) {
+const Extension scanExtension("scan", {"scan.cycle"}, [](Controller& c) {
   auto s = std::make_shared<ScanImpl>(c);
   c.WithModel([&s](Model& m) { m.runtime = s.get(); });
   RegisterOperandCommands(c, s);

@@ -98,7 +98,7 @@ class SearchResponder : public Service {
   plat::UdpSocket search_, echo_;
 };
 
-const Extension searchExtension("search", [](Controller& c) {
+const Extension searchExtension("search", {"search", "search.bind", "search.broadcast", "search.mac"}, [](Controller& c) {
   if (c.GetOptions().extensions.count("search")) c.AddService(std::make_unique<SearchResponder>());
 });
 

@@ -1,5 +1,6 @@
 #include "sim/commands.h"
 
+#include <algorithm>
 #include <cctype>
 
 #include "sim/model.h"
@@ -62,10 +63,21 @@ Handler UnlessLocked(Handler handler) {
   };
 }
 
-Extension::Extension(const char* n, std::function<void(Controller&)> s) : name(n), setup(std::move(s)) {
+Extension::Extension(const char* n, std::function<void(Controller&)> s) : Extension(n, {}, std::move(s)) {}
+
+Extension::Extension(const char* n, std::vector<std::string> k, std::function<void(Controller&)> s)
+    : name(n), keys(std::move(k)), setup(std::move(s)) {
   ExtensionList().push_back(this);
 }
 
 const std::vector<const Extension*>& Extensions() { return ExtensionList(); }
+
+std::vector<std::string> KnownExtensionKeys() {
+  std::vector<std::string> keys;
+  for (const Extension* e : Extensions()) keys.insert(keys.end(), e->keys.begin(), e->keys.end());
+  std::sort(keys.begin(), keys.end());
+  keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+  return keys;
+}
 
 }  // namespace sim

@@ -5,6 +5,7 @@
 // Prints "PTY <slave path>" when it made a pty and "READY" once it serves, then runs until
 // SIGINT or SIGTERM. The password comes from --password-file or the environment variable
 // ZVKSIM_PASSWORD, never from the command line, where every user of the machine could read it.
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include <iostream>
 #include <string>
 
+#include "sim/commands.h"
 #include "sim/controller.h"
 
 namespace {
@@ -132,6 +134,15 @@ int main(int argc, char** argv) {
       std::cerr << "zvksim: unknown argument " << a << "\n" << kUsage;
       return 2;
     }
+  }
+  // A mistyped key would run without the service it meant: refused like a bad value.
+  const std::vector<std::string> known = sim::KnownExtensionKeys();
+  for (const auto& [key, v] : o.extensions) {
+    if (std::binary_search(known.begin(), known.end(), key)) continue;
+    std::string list;
+    for (const std::string& k : known) list += (list.empty() ? "" : ", ") + k;
+    std::cerr << "zvksim: --ext " << key << ": unknown key (known keys: " << list << ")\n";
+    return 2;
   }
   if (o.udpAddress.empty() && !o.pty && o.serialDevice.empty()) {
     std::cerr << "zvksim: nothing to serve (--udp, --pty or --serial)\n" << kUsage;

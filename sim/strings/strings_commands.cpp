@@ -66,7 +66,7 @@ void Register(Controller& c) {
   });
 }
 
-Extension stringsExtension("strings", Register);
+Extension stringsExtension("strings", {"strings.count", "strings.driver"}, Register);
 
 }  // namespace
 }  // namespace sim

@@ -4,12 +4,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <fstream>
 #include <functional>
 #include <memory>
 
 #include "raw_client.h"
+#include "sim/commands.h"
 
 namespace simtest {
 namespace {
@@ -148,6 +151,47 @@ TEST(SimProgram, RefusesBadArguments) {
   }
   std::error_code ec;
   fs::remove_all(fs::temp_directory_path() / "zvksim-never", ec);
+}
+
+// A mistyped --ext key would run without the service it meant: the program refuses it as it
+// refuses a bad value, and names the keys it knows. The keys the README names are those.
+TEST(SimProgram, RefusesAnUnknownExtensionKeyAndNamesTheKnownOnes) {
+  const std::vector<std::string> known = sim::KnownExtensionKeys();
+  for (const char* key : {"search", "search.bind", "scan.cycle", "asi.slaves2", "rio.modules", "bootmon.window"})
+    EXPECT_TRUE(std::binary_search(known.begin(), known.end(), key)) << key;
+  std::ifstream readme(ZVK_SIM_README);
+  const std::string text((std::istreambuf_iterator<char>(readme)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(text.empty());
+  int named = 0;
+  for (std::size_t at = text.find("--ext "); at != std::string::npos; at = text.find("--ext ", at + 1)) {
+    std::size_t end = at + 6;
+    while (end < text.size() && (std::isalnum(static_cast<unsigned char>(text[end])) || text[end] == '.')) ++end;
+    const std::string key = text.substr(at + 6, end - at - 6);
+    if (key.empty() || key == "KEY") continue;
+    ++named;
+    EXPECT_TRUE(std::binary_search(known.begin(), known.end(), key)) << "README names --ext " << key;
+  }
+  EXPECT_GT(named, 10);
+
+  const std::string drives = (fs::temp_directory_path() / "zvksim-never").string();
+  for (const char* bad : {"serch", "search.bnid=0.0.0.0", "asi.slaves5=1:7:1", "Search"}) {
+    const std::string command = std::string(ZVK_PROGRAM_DIR) + "/zvksim --udp 127.7.0.53 --drives " + drives +
+                                " --ext search --ext '" + bad + "' 2>&1 </dev/null";
+    FILE* out = popen(command.c_str(), "r");
+    ASSERT_NE(out, nullptr);
+    std::string said;
+    char buf[512];
+    while (std::fgets(buf, sizeof buf, out)) said += buf;
+    const int status = pclose(out);
+    ASSERT_TRUE(WIFEXITED(status)) << bad;
+    EXPECT_EQ(WEXITSTATUS(status), 2) << bad;
+    const std::string key = std::string(bad).substr(0, std::string(bad).find('='));
+    EXPECT_NE(said.find("--ext " + key + ": unknown key"), std::string::npos) << said;
+    EXPECT_NE(said.find("search.bind, search.broadcast"), std::string::npos) << said;
+    EXPECT_EQ(said.find("READY"), std::string::npos) << said;
+  }
+  std::error_code ec;
+  fs::remove_all(drives, ec);
 }
 
 }  // namespace

@@ -756,7 +756,7 @@ bool CZVKApp::OpenProject(const std::string& name) {
   } restore;
   core::CProject& p = core::GetProject();
   if (!p.Open(name)) return false;
-  if (!dockProjectTree_) OpenDocumentFile("ProjectTree");
+  CDocument* tree = dockProjectTree_ ? nullptr : OpenDocumentFile("ProjectTree");
   if (dockProjectTree_ && frame_) {
     CProjectWindowBar* bar = frame_->ProjectBar();
     if (bar->HiddenByProgram()) bar->show();
@@ -766,9 +766,20 @@ bool CZVKApp::OpenProject(const std::string& name) {
   for (const std::string& key : plat::GetProfileKeys(p.GetFileName(), "WINDOWS")) {
     // Only plain names: a path could leave the project's folder or change the projects folder.
     if (key.find_first_of("/\\:") != std::string::npos || key == "." || key == "..") continue;
-    CDocument* d = OpenDocumentFile(key);
+    // The project tree, opened first, takes its place where it stands in the stack: opened again
+    // it would come over the editors restored before its key and hide them.
+    const bool treeKey = tree != nullptr && key == "ProjectTree" && !Documents(kTplProject).empty() &&
+                         Documents(kTplProject).front() == tree;
+    CDocument* d = treeKey ? tree : OpenDocumentFile(key);
     const std::string value = p.GetString("WINDOWS", key);
-    if (d && !value.empty()) ApplyPlacement(d, value);
+    if (!d || value.empty()) continue;
+    QMdiSubWindow* active = frame_ ? frame_->Mdi()->activeSubWindow() : nullptr;
+    ApplyPlacement(d, value);
+    // Maximising a window brings it forward: the tree goes back under the others.
+    if (treeKey && active && active != tree->Frame() && frame_->Mdi()->activeSubWindow() != active) {
+      frame_->Mdi()->setActiveSubWindow(active);
+      tree->Frame()->lower();
+    }
   }
   if (frame_) {
     frame_->UpdateFrameTitle();
@@ -798,8 +809,7 @@ std::string CZVKApp::PlacementOf(CDocument* doc) const {
   core::Placement pl;
   CChildFrame* f = doc->Frame();
   if (!f) return {};
-  QRect g = f->isMaximized() || f->isMinimized() ? f->normalGeometry() : f->geometry();
-  if (!g.isValid()) g = f->geometry();
+  const QRect g = f->NormalGeometry();
   pl.showCmd = f->isMaximized() ? 3 : f->isMinimized() ? 2 : 1;
   pl.minX = pl.minY = pl.maxX = pl.maxY = -1;
   pl.left = g.left();

@@ -1,5 +1,8 @@
 // The program driven offscreen: start-up and shutdown, projects, the tree, the command rules,
 // the message window and the statement-list editor.
+#include <QMdiArea>
+#include <QTextCursor>
+#include <QMdiSubWindow>
 #include <QTextEdit>
 #include <QTest>
 #include <QToolBar>
@@ -12,6 +15,7 @@
 #include "make/make.h"
 #include "jobs/jobs.h"
 #include "fixture.h"
+#include "own_desktop.h"
 #include "wsframe/ids.h"
 #include "wsframe/message_window.h"
 #include "project_tree.h"
@@ -185,6 +189,109 @@ TEST_F(WorkspaceTest, OpenAndCloseKeepTheEditorWindows) {
   EXPECT_EQ(app_->Documents(ws::kTplAlloc).size(), 1u);
   EXPECT_TRUE(app_->Documents(ws::kTplOnlineDisplay).empty());
   EXPECT_EQ(app_->Documents(ws::kTplStl).front()->Frame()->geometry(), QRect(10, 20, 300, 200));
+}
+
+// The windows come back stacked as they were opened: the project tree, opened first, stays
+// under the editors restored after it (its own key only places it), and the editor restored last
+// is the active one, also when the windows come back maximised.
+TEST_F(WorkspaceTest, RestoredEditorsComeBackOverTheProjectTree) {
+  MakeProject("Demo");
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(app_->OpenProject("Demo"));
+  ASSERT_TRUE(NewStl(0, 1, 1, "Main"));
+  ASSERT_TRUE(NewStl(0, 2, 0, "Pumps"));
+  ASSERT_TRUE(app_->OpenDocumentFile("CZ0P01V1.awl"));
+  ASSERT_TRUE(app_->OpenDocumentFile("CZ0P02V0.awl"));
+  ASSERT_TRUE(app_->CloseProject());
+  ASSERT_EQ(plat::GetProfileKeys(ProjectFile("Demo"), "WINDOWS"),
+            (std::vector<std::string>{"CZ0P01V1.awl", "CZ0P02V0.awl", "ProjectTree"}));
+  // Both editors over the tree's corner, where the text of a program begins.
+  plat::WriteProfileString(ProjectFile("Demo"), "WINDOWS", "CZ0P01V1.awl", "0,1,-1,-1,-1,-1,20,20,520,380");
+  plat::WriteProfileString(ProjectFile("Demo"), "WINDOWS", "CZ0P02V0.awl", "0,1,-1,-1,-1,-1,40,40,540,400");
+  plat::WriteProfileString(ProjectFile("Demo"), "WINDOWS", "ProjectTree", "0,1,-1,-1,-1,-1,0,0,250,350");
+  for (const bool maximised : {false, true}) {
+    SCOPED_TRACE(maximised ? "maximised" : "normal");
+    if (maximised)
+      plat::WriteProfileString(ProjectFile("Demo"), "WINDOWS", "CZ0P01V1.awl", "2,3,-1,-1,-1,-1,20,20,520,380");
+    ASSERT_TRUE(app_->OpenProject("Demo"));
+    QMdiArea* mdi = app_->Frame()->Mdi();
+    ws::CDocument* tree = app_->Documents(ws::kTplProject).front();
+    const auto editors = app_->Documents(ws::kTplStl);
+    ASSERT_EQ(editors.size(), 2u);
+    const QList<QMdiSubWindow*> stack = mdi->subWindowList(QMdiArea::StackingOrder);
+    ASSERT_EQ(stack.size(), 3);
+    EXPECT_EQ(stack[0], tree->Frame()) << "the tree at the bottom";
+    EXPECT_EQ(stack[1], editors[0]->Frame());
+    EXPECT_EQ(stack[2], editors[1]->Frame());
+    EXPECT_EQ(mdi->activeSubWindow(), editors[1]->Frame());
+    EXPECT_EQ(editors[1]->Frame()->isMaximized(), maximised);
+    if (!maximised) {
+      EXPECT_EQ(tree->Frame()->geometry(), QRect(0, 0, 250, 350));
+      EXPECT_EQ(editors[0]->Frame()->geometry(), QRect(20, 20, 500, 360));
+    }
+    ASSERT_TRUE(app_->CloseProject());
+    // A maximised window keeps its normal place for the next time.
+    EXPECT_EQ(plat::GetProfileString(ProjectFile("Demo"), "WINDOWS", "CZ0P02V0.awl"),
+              std::string(maximised ? "0,3" : "0,1") + ",-1,-1,-1,-1,40,40,540,400");
+  }
+}
+
+// What a user sees under a window manager (Xvfb with openbox): Project > Open of a project whose
+// editor was left over the tree's corner shows that editor's text, not the tree over it (the
+// program's short lines then hid behind the tree and the editor looked white). The test runs
+// itself again on a display of its own.
+TEST_F(WorkspaceTest, TheRestoredEditorShowsItsTextUnderAWindowManager) {
+  if (!std::getenv("ZVK_WS_OWN_DESKTOP")) {
+    housetest::OwnDesktop desk;
+    if (desk.Name().empty()) GTEST_SKIP() << desk.Why();
+    std::string out;
+    EXPECT_TRUE(desk.RunCurrentTest("ZVK_WS_OWN_DESKTOP", &out)) << "on " << desk.Name() << ":\n" << out;
+    return;
+  }
+  MakeProject("Demo");
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(app_->Frame()));
+  ASSERT_TRUE(app_->OpenProject("Demo"));
+  ASSERT_TRUE(NewStl(0, 1, 1, "Main"));
+  ASSERT_TRUE(app_->CloseProject());
+  // A program of two short lines, as a converted project brings it.
+  ASSERT_TRUE(plat::WriteFileAtomic(projects_ + "/Demo/CZ0P01V1.awl", "wE0.0\r\ndsA0.0\r\n"));
+  plat::WriteProfileString(ProjectFile("Demo"), "WINDOWS", std::nullopt, std::nullopt);
+  plat::WriteProfileString(ProjectFile("Demo"), "WINDOWS", "CZ0P01V1.awl", "0,1,-1,-1,-1,-1,20,20,520,380");
+  plat::WriteProfileString(ProjectFile("Demo"), "WINDOWS", "ProjectTree", "0,1,-1,-1,-1,-1,0,0,250,350");
+  ASSERT_TRUE(app_->OpenProject("Demo"));
+  ASSERT_EQ(app_->Documents(ws::kTplStl).size(), 1u);
+  auto* editor = app_->Documents(ws::kTplStl).front()->Frame()->findChild<ws::CSTLEditor*>();
+  ASSERT_NE(editor, nullptr);
+  ASSERT_EQ(editor->document()->blockCount(), 2);
+  // The first line's text as the editor lays it out, on the screen.
+  const QRect line = editor->cursorRect(QTextCursor(editor->document()->firstBlock()))
+                         .adjusted(0, 0, editor->fontMetrics().horizontalAdvance("IF"), 0);
+  const QRect onScreen(editor->viewport()->mapToGlobal(line.topLeft()), line.size());
+  // The screen as the display shows it, once the window manager has drawn the frame.
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(app_->Frame()));
+  const std::string shot = std::string(ZVK_ARTIFACT_DIR) + "/restored-editor.png";
+  std::filesystem::create_directories(ZVK_ARTIFACT_DIR);
+  // The screen there shows what the editor draws there (the tree's own texts would not match).
+  const QImage own = editor->viewport()->grab(line).toImage().convertToFormat(QImage::Format_RGB32);
+  ASSERT_FALSE(own.isNull());
+  const auto shown = [&] {
+    Pump();
+    if (std::system(("import -window root '" + shot + "'").c_str()) != 0) return false;
+    const QImage screen = QImage(QString::fromStdString(shot)).convertToFormat(QImage::Format_RGB32);
+    if (screen.isNull()) return false;
+    int same = 0, dark = 0;
+    for (int y = 0; y < own.height(); ++y)
+      for (int x = 0; x < own.width(); ++x) {
+        const QPoint at = onScreen.topLeft() + QPoint(x, y);
+        if (!screen.valid(at)) continue;
+        if (qGray(own.pixel(x, y)) < 100) ++dark;
+        if (screen.pixel(at) == own.pixel(x, y)) ++same;
+      }
+    return dark > 0 && same == own.width() * own.height();
+  };
+  EXPECT_TRUE(PumpUntil(shown, 20000)) << "the screen does not show the editor's first line";
+  EXPECT_EQ(app_->Frame()->Mdi()->activeSubWindow(), app_->Documents(ws::kTplStl).front()->Frame());
 }
 
 TEST_F(WorkspaceTest, WindowsEntriesOnlyReopenInsideTheProject) {

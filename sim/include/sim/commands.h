@@ -95,12 +95,17 @@ class Service {
 };
 
 // Command sets and services of the sub-folders: each defines one Extension object at
-// namespace scope; every controller made afterwards runs its Setup.
+// namespace scope; every controller made afterwards runs its Setup. keys are the options
+// (Options::extensions, zvksim's --ext) it reads.
 struct Extension {
   Extension(const char* name, std::function<void(Controller&)> setup);
+  Extension(const char* name, std::vector<std::string> keys, std::function<void(Controller&)> setup);
   const char* name;
+  std::vector<std::string> keys;
   std::function<void(Controller&)> setup;
 };
 const std::vector<const Extension*>& Extensions();
+// The option keys of every extension, sorted.
+std::vector<std::string> KnownExtensionKeys();
 
 }  // namespace sim

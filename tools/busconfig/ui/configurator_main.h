@@ -58,7 +58,7 @@ int RunConfigurator(int argc, char** argv, const char* instance, const busconfig
                                });
   std::unique_ptr<ConfiguratorRun> run = open(ConfiguratorStart{*services, prompter, messages, link, folder, parameters});
   ConfiguratorWindow& window = run->Window();
-  window.show();
+  window.ShowPlaced();
   int code = 0;
   QTimer::singleShot(0, &window, [&] {
     if (!window.StartUp()) {

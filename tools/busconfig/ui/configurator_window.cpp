@@ -9,11 +9,14 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QGuiApplication>
 #include <QScreen>
+#include <QWindow>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <optional>
 
 
 namespace bcviews {
@@ -107,33 +110,85 @@ void ConfiguratorWindow::EnableSave(bool on) {
   saveAction_->setEnabled(on);
 }
 
-QRect PlacedOnScreen(const busconfig::Placement& p, const QMargins& frame, const QRect& screen) {
-  const int frameWidth = p.width + frame.left() + frame.right();
-  const int frameHeight = p.height + frame.top() + frame.bottom();
-  // The title bar and the menu stay where the mouse reaches them, whatever was stored.
-  const int left = std::clamp(p.left, screen.left(), std::max(screen.left(), screen.x() + screen.width() - frameWidth));
-  const int top = std::clamp(p.top, screen.top(), std::max(screen.top(), screen.y() + screen.height() - frameHeight));
-  return {left, top, frameWidth, frameHeight};
+namespace {
+
+// Runs its action once, when the native window it watches is first exposed, and goes.
+class FirstExposure : public QObject {
+ public:
+  FirstExposure(QWindow* window, std::function<void()> action) : QObject(window), action_(std::move(action)) {}
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Expose && static_cast<QWindow*>(watched)->isExposed() && action_) {
+      auto action = std::move(action_);
+      action_ = nullptr;
+      deleteLater();
+      action();
+    }
+    return false;
+  }
+
+ private:
+  std::function<void()> action_;
+};
+
+}  // namespace
+
+QRect PlacedOnScreen(const QRect& client, const QMargins& frame, const QRect& screen) {
+  const QRect framed = client.marginsAdded(frame);
+  // Right and bottom first, then left and top: where the frame is larger than the screen, its
+  // title bar and menu stay where the mouse reaches them.
+  const int dx = std::max(screen.left() - framed.left(), std::min(0, screen.right() - framed.right()));
+  const int dy = std::max(screen.top() - framed.top(), std::min(0, screen.bottom() - framed.bottom()));
+  return client.translated(dx, dy);
+}
+
+QRect CentredOnScreen(const QSize& client, const QMargins& frame, const QRect& screen) {
+  const QSize framed = client.grownBy(frame);
+  return QRect(screen.x() + (screen.width() - framed.width()) / 2 + frame.left(),
+               screen.y() + (screen.height() - framed.height()) / 2 + frame.top(), client.width(), client.height());
 }
 
 busconfig::Placement ConfiguratorWindow::StoredPlacement() const {
-  // Top and left of the frame, width and height of the client: restoring sets them the same way.
-  return {frameGeometry().top(), frameGeometry().left(), width(), height()};
+  // The client area, as restoring sets it: the frame the window manager adds is its own.
+  const QRect g = geometry();
+  return {g.top(), g.left(), g.width(), g.height()};
+}
+
+QRect ConfiguratorWindow::ScreenArea(std::optional<QPoint> near) const {
+  // The screen the place lies on; one off every screen goes to the window's own.
+  const QScreen* s = near ? QGuiApplication::screenAt(*near) : nullptr;
+  if (s == nullptr) s = screen() != nullptr ? screen() : QGuiApplication::primaryScreen();
+  return s != nullptr ? s->availableGeometry() : QRect(0, 0, width(), height());
+}
+
+void ConfiguratorWindow::ShowPlaced() {
+  // Without a stored placement the window stands in the middle of the screen.
+  const QRect centre = CentredOnScreen(QSize(face_.width, face_.height), QMargins(), ScreenArea(std::nullopt));
+  busconfig::Placement p{centre.top(), centre.left(), centre.width(), centre.height()};
+  services_.RestoreFormPlacement(p, face_.placementKey);
+  centred_ = p.top == centre.top() && p.left == centre.left();
+  wish_ = QRect(p.left, p.top, p.width, p.height);
+  const QRect area = ScreenArea(wish_.center());
+  // Placed before it is mapped: the window manager takes the position from the window's hints.
+  // The frame is not known yet; FitFrame() finishes the placing once the window has one.
+  setGeometry(PlacedOnScreen(wish_, QMargins(), area));
+  show();
+  // The first exposure comes after the window manager has framed the window.
+  if (QWindow* native = windowHandle()) native->installEventFilter(new FirstExposure(native, [this] { FitFrame(); }));
+}
+
+void ConfiguratorWindow::FitFrame() {
+  const QMargins frame(geometry().left() - frameGeometry().left(), geometry().top() - frameGeometry().top(),
+                       frameGeometry().right() - geometry().right(), frameGeometry().bottom() - geometry().bottom());
+  if (frame.isNull()) return;
+  const QRect area = ScreenArea(wish_.center());
+  // The size the window took (its layout may want more than was stored).
+  const QRect target = centred_ ? CentredOnScreen(size(), frame, area)
+                                : PlacedOnScreen(QRect(wish_.topLeft(), size()), frame, area);
+  if (target != geometry()) setGeometry(target);
 }
 
 bool ConfiguratorWindow::StartUp() {
   if (!Start(parameters_)) return false;
-  const QRect screenArea = screen() != nullptr ? screen()->availableGeometry() : QRect(0, 0, width(), height());
-  const QMargins frame(geometry().left() - frameGeometry().left(), geometry().top() - frameGeometry().top(),
-                       frameGeometry().right() - geometry().right(), frameGeometry().bottom() - geometry().bottom());
-  // Without a stored placement the window stands in the middle of the screen.
-  busconfig::Placement p{0, 0, face_.width, face_.height};
-  p.left = screenArea.x() + (screenArea.width() - (p.width + frame.left() + frame.right())) / 2;
-  p.top = screenArea.y() + (screenArea.height() - (p.height + frame.top() + frame.bottom())) / 2;
-  services_.RestoreFormPlacement(p, face_.placementKey);
-  const QRect placed = PlacedOnScreen(p, frame, screenArea);
-  resize(p.width, p.height);
-  move(placed.topLeft());
   Refresh();
   return true;
 }

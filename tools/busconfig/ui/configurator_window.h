@@ -6,6 +6,7 @@
 #include <QMargins>
 #include <QRect>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,9 +37,13 @@ class ConfiguratorWindow : public QMainWindow {
   ConfiguratorWindow(busconfig::Services& services, busconfig::Prompter& prompter,
                      std::vector<std::string> parameters, Face face);
 
-  // The first showing: start-up (false when the window is to close).
+  // The first showing, where the stored placement puts the client area (the middle of the screen
+  // without one); once the window manager has framed the window, a frame that would leave the
+  // screen is pulled back onto it.
+  void ShowPlaced();
+  // The start-up once the window shows (false when the window is to close).
   bool StartUp();
-  // What closing stores as the form placement.
+  // What closing stores as the form placement: the client area, as ShowPlaced() sets it.
   busconfig::Placement StoredPlacement() const;
   virtual void Refresh() = 0;
 
@@ -72,15 +77,22 @@ class ConfiguratorWindow : public QMainWindow {
   std::vector<QLabel*> status_;
 
  private:
+  QRect ScreenArea(std::optional<QPoint> near) const;
+  void FitFrame();
+
   Face face_;
+  QRect wish_;  // the client area the settings asked for
+  bool centred_ = false;
   QHBoxLayout* bar_ = nullptr;
   QPushButton* saveButton_ = nullptr;
   QAction* saveAction_ = nullptr;
 };
 
-// The frame of a window of that placement (frame top-left, client size), moved as far as it needs
-// to lie on the screen.
-QRect PlacedOnScreen(const busconfig::Placement& p, const QMargins& frame, const QRect& screen);
+// A client area moved as far as its frame needs to lie on the screen; a frame larger than the
+// screen keeps its top-left corner (title bar and menu) on it.
+QRect PlacedOnScreen(const QRect& client, const QMargins& frame, const QRect& screen);
+// A client area whose frame stands in the middle of the screen.
+QRect CentredOnScreen(const QSize& client, const QMargins& frame, const QRect& screen);
 
 // A main window whose common commands go to its program's state, State(): the start-up, Save
 // and the close question.

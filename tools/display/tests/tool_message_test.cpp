@@ -10,10 +10,16 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QTimer>
+#include <algorithm>
 #include <cstdlib>
+#include <fcntl.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/stat.h>
 #include <map>
 #include <optional>
 
+#include "own_desktop.h"
 #include "plat/process.h"
 #include "platui/app.h"
 #include "tempdir.h"
@@ -133,6 +139,72 @@ TEST(ToolMessage, WithoutADisplayTheProgramsEndWithTheLine) {
     const std::string line = d.read(std::string(tool) + ".err");
     if (std::string(tool) == "tessik") EXPECT_EQ(line, "Tessik: File:\n\nnot found.\n");
     else EXPECT_EQ(line, "Morvel: Parameter error.\n");
+  }
+}
+
+// Started from a terminal on a desktop (Xvfb with openbox), each tool shows its box as well as the
+// line on the terminal: with no name, Morvel says "Parameter error." and Tessik its "not found"
+// text with an empty name, in English and in German. OK closes the box and ends the program.
+TEST(ToolMessage, OnADesktopTheBoxComesAlsoWhenATerminalIsAttached) {
+  housetest::OwnDesktop desk;
+  if (desk.Name().empty()) GTEST_SKIP() << desk.Why();
+  struct Case {
+    const char* tool;
+    const char* caption;
+    const char* language;
+    const char* line;
+  } const cases[] = {
+      {"tessik", "Tessik", "GB", "Tessik: File:\n\nnot found.\n"},
+      {"tessik", "Tessik", "D", "Tessik: Datei:\n\nnicht gefunden.\n"},
+      {"morvel", "Morvel", "GB", "Morvel: Parameter error.\n"},
+      {"morvel", "Morvel", "D", "Morvel: Parameter fehler.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.tool) + " " + c.language);
+    TempDir d;
+    d.write("ZVK.INI", std::string("[PREFERENCES]\r\nLANGUAGE=") + c.language + "\r\n");
+    // The terminal: a pseudo-terminal whose other side the test reads.
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(::grantpt(master), 0);
+    ASSERT_EQ(::unlockpt(master), 0);
+    const int terminal = ::open(::ptsname(master), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(terminal, 0);
+    std::vector<std::string> env = housetest::OwnDesktop::Environment(desk.Name());
+    const std::string runtime = d.path() + "/run";  // Qt's runtime folder, its own (mode 0700)
+    ::mkdir(runtime.c_str(), 0700);
+    env.push_back("XDG_RUNTIME_DIR=" + runtime);
+    const pid_t pid = housetest::OwnDesktop::Spawn(
+        {"/bin/sh", "-c", "cd \"$0\" && exec \"$1\"", d.path(), std::string(ZVK_PROGRAM_DIR) + "/" + c.tool},
+        terminal, 2, env);
+    ::close(terminal);
+    ASSERT_GT(pid, 0);
+    const std::string found = desk.Tool({"xdotool", "search", "--sync", "--onlyvisible", "--name", std::string("^") + c.caption + "$"});
+    const std::string id = found.substr(0, found.find('\n'));
+    EXPECT_FALSE(id.empty()) << "no box";
+    EXPECT_FALSE(housetest::OwnDesktop::WaitEnd(pid, std::chrono::seconds(0))) << "ended without waiting for OK";
+    if (std::string(c.tool) == "tessik" && std::string(c.language) == "GB") {
+      QDir().mkpath(ZVK_ARTIFACT_DIR);
+      desk.Tool({"import", "-window", "root", std::string(ZVK_ARTIFACT_DIR) + "/tessik-desktop.png"});
+    }
+    if (!id.empty()) {
+      desk.Tool({"xdotool", "windowactivate", "--sync", id});
+      desk.Tool({"xdotool", "key", "--clearmodifiers", "Return"});
+    }
+    int status = 0;
+    if (!housetest::OwnDesktop::WaitEnd(pid, std::chrono::seconds(20), &status)) {
+      ::kill(pid, SIGKILL);
+      housetest::OwnDesktop::WaitEnd(pid, std::chrono::seconds(10));
+      ADD_FAILURE() << "OK did not end the program";
+    }
+    // What the terminal shows, without the carriage returns the terminal adds.
+    std::string line;
+    ::fcntl(master, F_SETFL, O_NONBLOCK);
+    char buf[256];
+    for (ssize_t n; (n = ::read(master, buf, sizeof buf)) > 0;) line.append(buf, static_cast<std::size_t>(n));
+    ::close(master);
+    line.erase(std::remove(line.begin(), line.end(), '\r'), line.end());
+    EXPECT_EQ(line, c.line);
   }
 }
 

@@ -24,6 +24,20 @@ CChildFrame::CChildFrame(CDocument* doc, QWidget* view) : doc_(doc) {
   UpdateTitle();
 }
 
+void CChildFrame::KeepNormal() {
+  if (!(windowState() & (Qt::WindowMaximized | Qt::WindowMinimized))) normal_ = geometry();
+}
+
+void CChildFrame::moveEvent(QMoveEvent* e) {
+  QMdiSubWindow::moveEvent(e);
+  KeepNormal();
+}
+
+void CChildFrame::resizeEvent(QResizeEvent* e) {
+  QMdiSubWindow::resizeEvent(e);
+  KeepNormal();
+}
+
 void CChildFrame::UpdateTitle() {
   if (!doc_) return;
   const int modified = doc_->IsModified() ? 1 : 0;

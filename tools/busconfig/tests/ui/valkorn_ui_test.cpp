@@ -351,13 +351,14 @@ TEST_F(ValkornUiTest, CompareShowsTheDeviations) {
   rec.answers = {busconfig::kIdNo};
 }
 
-// The window comes back where it was closed, start after start, and a stored place off the
-// screen is brought back onto it. The first start stands in the middle of the screen.
+// The window comes back where it was closed, start after start: the client area is stored and
+// restored (here without a window manager; programs_test.cpp starts the programs under one). A
+// stored place off the screen is brought back onto it. The first start stands in the middle.
 TEST_F(ValkornUiTest, RestartsWhereItWasClosed) {
   ASSERT_TRUE(services);
   const auto start = [&] {
     auto w = Window();
-    w->show();
+    w->ShowPlaced();
     EXPECT_TRUE(w->StartUp());
     QApplication::processEvents();
     return w;
@@ -369,40 +370,31 @@ TEST_F(ValkornUiTest, RestartsWhereItWasClosed) {
   };
   {
     auto w = start();
-    const QRect centred = w->frameGeometry();
+    const QRect centred = w->geometry();
     EXPECT_LE(std::abs(centred.center().x() - screenArea.center().x()), 1);
     EXPECT_LE(std::abs(centred.center().y() - screenArea.center().y()), 1);
     w->close();
     EXPECT_EQ(stored("_TOP"), std::to_string(centred.top()));
   }
-  services->WriteIni("FB_Config", key + "_TOP", "100");
-  services->WriteIni("FB_Config", key + "_LEFT", "120");
+  services->WriteIni("FB_Config", key + "_TOP", "30");
+  services->WriteIni("FB_Config", key + "_LEFT", "20");
   QRect first;
   for (int n = 1; n <= 3; ++n) {
     auto w = start();
-    if (n == 1) first = w->frameGeometry();
-    EXPECT_EQ(w->frameGeometry().topLeft(), QPoint(120, 100)) << "start " << n;
-    EXPECT_EQ(w->frameGeometry(), first) << "start " << n;
-    if (n == 3) {
-      // The screen with the window where it stands.
-      QImage shot(screenArea.size(), QImage::Format_RGB32);
-      shot.fill(QColor(58, 110, 165));
-      QPainter painter(&shot);
-      painter.fillRect(w->frameGeometry().translated(-screenArea.topLeft()), Qt::darkGray);
-      painter.drawPixmap(w->geometry().topLeft() - screenArea.topLeft(), w->grab());
-      painter.end();
-      QDir().mkpath(ZVK_ARTIFACT_DIR);
-      EXPECT_TRUE(shot.save(QString(ZVK_ARTIFACT_DIR) + "/valkorn-restarted.png"));
-    }
+    if (n == 1) first = w->geometry();
+    EXPECT_EQ(w->geometry().topLeft(), QPoint(20, 30)) << "start " << n;
+    EXPECT_EQ(w->geometry(), first) << "start " << n;
     w->close();
-    EXPECT_EQ(stored("_TOP"), std::to_string(first.top())) << "start " << n;
-    EXPECT_EQ(stored("_LEFT"), std::to_string(first.left())) << "start " << n;
+    EXPECT_EQ(stored("_TOP"), "30") << "start " << n;
+    EXPECT_EQ(stored("_LEFT"), "20") << "start " << n;
+    EXPECT_EQ(stored("_WIDTH"), std::to_string(first.width())) << "start " << n;
+    EXPECT_EQ(stored("_HEIGHT"), std::to_string(first.height())) << "start " << n;
   }
 
   // Stored places above, left of, below and right of the screen.
   struct Case {
     int top, left;
-  } cases[] = {{-40, -1}, {screenArea.bottom() + 50, screenArea.right() + 50}, {-20, screenArea.right() - 10}};
+  } cases[] = {{-40, -1}, {screenArea.bottom() + 50, screenArea.right() + 50}, {-20, screenArea.right() - 10}, {0, 0}};
   for (const Case& c : cases) {
     services->WriteIni("FB_Config", key + "_TOP", std::to_string(c.top));
     services->WriteIni("FB_Config", key + "_LEFT", std::to_string(c.left));
@@ -411,11 +403,26 @@ TEST_F(ValkornUiTest, RestartsWhereItWasClosed) {
     EXPECT_EQ(std::to_string(w->width()), stored("_WIDTH"));
     w->close();
   }
-  // The placing alone: a frame with a title bar is kept below the screen's top edge.
-  EXPECT_EQ(bcviews::PlacedOnScreen({-20, 5, 600, 393}, QMargins(1, 20, 1, 1), QRect(0, 0, 1600, 1000)),
-            QRect(5, 0, 602, 414));
-  EXPECT_EQ(bcviews::PlacedOnScreen({100, 2000, 600, 393}, QMargins(1, 20, 1, 1), QRect(0, 0, 1600, 1000)),
-            QRect(998, 100, 602, 414));
+}
+
+// The placing alone, with the frame of a window manager: the frame lies on the screen, and one
+// larger than the screen keeps its title bar below the top edge and its left edge on it.
+TEST(ConfiguratorPlacement, TheFrameIsPulledOntoTheScreen) {
+  const QMargins frame(1, 20, 1, 5);
+  const QRect screen(0, 0, 1600, 1000);
+  struct Case {
+    QRect client, placed;
+  } const cases[] = {
+      {{5, 5, 600, 393}, {5, 20, 600, 393}},            // title bar above the screen
+      {{-500, -500, 600, 393}, {1, 20, 600, 393}},      // far off at the top left
+      {{2000, 100, 600, 393}, {999, 100, 600, 393}},    // right of the screen
+      {{100, 900, 600, 393}, {100, 602, 600, 393}},     // below the screen
+      {{300, 200, 600, 393}, {300, 200, 600, 393}},     // on the screen: unchanged
+      {{-50, -50, 1700, 1100}, {1, 20, 1700, 1100}},    // larger than the screen
+  };
+  for (const Case& c : cases) EXPECT_EQ(bcviews::PlacedOnScreen(c.client, frame, screen), c.placed) << c.client.x();
+  EXPECT_EQ(bcviews::CentredOnScreen(QSize(640, 420), frame, screen), QRect(480, 297, 640, 420));
+  EXPECT_EQ(bcviews::CentredOnScreen(QSize(640, 420), QMargins(), QRect(0, 30, 1600, 970)), QRect(480, 305, 640, 420));
 }
 
 // The printout on two pages as PDF text against its golden file (ZVK_UPDATE_GOLDEN=1 writes it).

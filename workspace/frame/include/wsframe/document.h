@@ -45,16 +45,24 @@ class CChildFrame : public QMdiSubWindow {
   // Puts a new view of that kind in place of the active one, for the same document; the old view
   // stays when the document refuses to let it go or already is of that kind.
   QWidget* ReplaceView(const ViewClass& cls, bool makeVisible = true);
+  // The place of the window when it is neither maximised nor minimised (an MDI window has no
+  // normal geometry of Qt's own); its geometry until it was placed.
+  QRect NormalGeometry() const { return normal_.isValid() ? normal_ : geometry(); }
 
  protected:
   void closeEvent(QCloseEvent* e) override;
+  void moveEvent(QMoveEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
   virtual void SetActiveView(QWidget* view) { setWidget(view); }
   // The window title before the modified mark.
   virtual std::string FrameTitle() const;
 
  private:
+  void KeepNormal();
+
   CDocument* doc_;
   int seenModified_ = -1;
+  QRect normal_;
 };
 
 class CDocument : public platui::CommandTarget {
