@@ -4,6 +4,7 @@
 
 #include "core/services.h"
 #include "core/util.h"
+#include "plat/text.h"
 
 namespace core {
 
@@ -18,7 +19,7 @@ void Show(const plat::WriteFailure& f) { App().messageBox(WriteFailureText(f), k
 
 std::string WriteFailureText(const plat::WriteFailure& f) {
   return Format("'%s'\n\nThe file could not be written: %s.\nThe change is not saved.", f.path.c_str(),
-                std::strerror(f.err));
+                plat::SystemErrorText(f.err).c_str());
 }
 
 std::string LastWriteFailureText() {

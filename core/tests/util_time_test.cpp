@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <clocale>
 #include <cstdlib>
 #include <ctime>
@@ -11,6 +12,8 @@
 
 #include "core/settings.h"
 #include "core/util.h"
+#include "core/write_failure.h"
+#include "plat/text.h"
 #include "project_sandbox.h"
 #include "util_tempdir.h"
 
@@ -215,15 +218,20 @@ TEST_F(ZoneTest, DateTextsOfLocalTimes) {
   }
 }
 
-// The short form is English in every locale; the long form takes the locale's names, in the code page.
-TEST_F(ZoneTest, DateTextsInAnotherLocale) {
-  std::string out;
+// A German UTF-8 locale made in dir, for the C library's texts; false when this machine cannot make one.
+bool MakeGermanLocale(const coretest::TempDir& dir, std::string* out) {
   // localedef needs the German locale source and the UTF-8 charmap (plain or gzipped) beside the binary.
   if (zvktest::Shell("command -v localedef && test -f /usr/share/i18n/locales/de_DE && "
                      "{ test -f /usr/share/i18n/charmaps/UTF-8 || test -f /usr/share/i18n/charmaps/UTF-8.gz; }",
-                     &out) != 0)
-    GTEST_SKIP() << "no localedef or no German locale source to make a German locale";
-  ASSERT_EQ(zvktest::Shell("localedef -i de_DE -f UTF-8 " + zvktest::Quote(dir.file("de_DE.UTF-8")), &out), 0) << out;
+                     out) != 0)
+    return false;
+  return zvktest::Shell("localedef -i de_DE -f UTF-8 " + zvktest::Quote(dir.file("de_DE.UTF-8")), out) == 0;
+}
+
+// The short form is English in every locale; the long form takes the locale's names, in the code page.
+TEST_F(ZoneTest, DateTextsInAnotherLocale) {
+  std::string out;
+  if (!MakeGermanLocale(dir, &out)) GTEST_SKIP() << "no German locale can be made here: " << out;
   ::setenv("LOCPATH", dir.path().c_str(), 1);
   const std::string saved = std::setlocale(LC_TIME, nullptr);
   const bool german = std::setlocale(LC_TIME, "de_DE.UTF-8") != nullptr;
@@ -235,6 +243,26 @@ TEST_F(ZoneTest, DateTextsInAnotherLocale) {
   ASSERT_TRUE(german);
   EXPECT_EQ(text, "Wed Mar  4 09:05:00 2026");
   EXPECT_EQ(longText, "Mittwoch, M\xE4rz 04, 2026, 09:05:00");  // in the code page, as printouts take it
+}
+
+// The system's reason in a message (a full disk on a German desktop) reaches the window in the code page.
+TEST_F(ZoneTest, SystemErrorTextsInAnotherLocale) {
+  std::string out;
+  if (!MakeGermanLocale(dir, &out)) GTEST_SKIP() << "no German locale can be made here: " << out;
+  if (zvktest::Shell("test -f /usr/share/locale/de/LC_MESSAGES/libc.mo", &out) != 0)
+    GTEST_SKIP() << "the C library has no German texts here";
+  ::setenv("LOCPATH", dir.path().c_str(), 1);
+  const std::string ctype = std::setlocale(LC_CTYPE, nullptr), messages = std::setlocale(LC_MESSAGES, nullptr);
+  const bool german = std::setlocale(LC_CTYPE, "de_DE.UTF-8") && std::setlocale(LC_MESSAGES, "de_DE.UTF-8");
+  const std::string text = plat::SystemErrorText(ENOSPC);
+  const std::string box = core::WriteFailureText({"/p/Project.ZQ4", ENOSPC});
+  std::setlocale(LC_CTYPE, ctype.c_str());
+  std::setlocale(LC_MESSAGES, messages.c_str());
+  ::unsetenv("LOCPATH");
+  ASSERT_TRUE(german);
+  EXPECT_EQ(text, "Auf dem Ger\xE4t ist kein Speicherplatz mehr verf\xFCgbar");
+  EXPECT_NE(box.find(text), std::string::npos) << box;
+  EXPECT_EQ(plat::SystemErrorText(ENOSPC), "No space left on device") << "back in the program's own locale";
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "plat/files.h"
+#include "plat/text.h"
 
 namespace editors {
 
@@ -17,7 +18,7 @@ int CAllocList::Load(const std::string& path) {
     const int err = errno;
     // A missing list is a new one; one that is there and cannot be read must not be replaced.
     readWhole_ = !plat::StatFile(resolved);
-    lastError_ = readWhole_ ? std::string() : (err ? std::strerror(err) : "it cannot be read");
+    lastError_ = readWhole_ ? std::string() : (err ? plat::SystemErrorText(err) : std::string("it cannot be read"));
     return 0;
   }
   lastError_.clear();
@@ -43,7 +44,7 @@ int CAllocList::Save() {
   }
   if (fileName_.empty() ||
       !plat::WriteFileAtomic(plat::ResolvePathCase(fileName_), SerializeRecords())) {
-    lastError_ = "cannot write " + fileName_ + ": " + std::strerror(fileName_.empty() ? ENOENT : errno);
+    lastError_ = "cannot write " + fileName_ + ": " + plat::SystemErrorText(fileName_.empty() ? ENOENT : errno);
     if (writeFailed_) writeFailed_();
     return 0;
   }
@@ -58,7 +59,7 @@ int CAllocList::ExportCsv() const { return ExportCsvTo(GetCsvFileName()); }
 int CAllocList::ExportCsvTo(const std::string& csvPath) const {
   std::string path = plat::ResolvePathCase(csvPath);
   if (!plat::WriteFileAtomic(path, CsvText())) {
-    lastError_ = "cannot write " + path + ": " + std::strerror(errno);
+    lastError_ = "cannot write " + path + ": " + plat::SystemErrorText(errno);
     return 0;
   }
   return 1;

@@ -1,4 +1,5 @@
 #include "ladder/network.h"
+#include "plat/text.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -292,7 +293,7 @@ bool SaveLadderFile(NetworkList& list, const std::string& path, const Host& host
   auto fail = [&](const char* what, const std::string& file, int err) {
     if (error) {
       *error = std::string(what) + ": " + file;
-      if (err) *error += " (" + std::string(std::strerror(err)) + ")";
+      if (err) *error += " (" + plat::SystemErrorText(err) + ")";
     }
     return false;
   };

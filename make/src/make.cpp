@@ -30,6 +30,7 @@
 #include "core/util.h"
 #include "jobs/jobs.h"
 #include "stl/fieldbus.h"
+#include "plat/text.h"
 
 namespace make {
 namespace {
@@ -220,7 +221,7 @@ void RunDriverCommands(MakeState& s) {
       plat::ProcessResult r = plat::RunProcess(d.commands[i], true, s.programDir);
       if (!r.started) {
         plat::ErrorBeep();
-        s.Error("ERROR: " + std::string(std::strerror(r.error)) + "\r\n");
+        s.Error("ERROR: " + plat::SystemErrorText(r.error) + "\r\n");
         continue;
       }
       const unsigned code = r.exited ? static_cast<unsigned>(r.exitCode) : 128u + static_cast<unsigned>(r.signal);

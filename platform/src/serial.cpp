@@ -23,6 +23,7 @@
 
 #include "cancellable_fd.h"
 #include "serial_mark.h"
+#include "plat/text.h"
 
 namespace plat {
 namespace {
@@ -75,7 +76,7 @@ bool IsPtySlave(int fd) {
   return maj >= 136 && maj <= 143;
 }
 
-std::string ErrnoText(const std::string& what, int err) { return what + ": " + std::strerror(err); }
+std::string ErrnoText(const std::string& what, int err) { return what + ": " + SystemErrorText(err); }
 
 std::mutex g_comMutex;
 std::map<std::string, std::string> g_comDevices;  // "COM3" -> path

@@ -1,5 +1,7 @@
 #include "plat/text.h"
 
+#include <cstring>
+
 #include <map>
 #include <mutex>
 #include <optional>
@@ -97,5 +99,7 @@ const char* Utf8LiteralToAnsi(const char* utf8) {
   if (it == held->end()) it = held->emplace(utf8, Utf8ToAnsi(utf8)).first;
   return it->second.c_str();
 }
+
+std::string SystemErrorText(int err) { return Utf8ToAnsi(std::strerror(err)); }
 
 }  // namespace plat

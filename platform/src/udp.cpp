@@ -19,6 +19,7 @@
 
 #include "cancellable_fd.h"
 #include "plat/sync.h"
+#include "plat/text.h"
 
 namespace plat {
 namespace {
@@ -26,7 +27,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
-std::string ErrnoText(const std::string& what, int err) { return what + ": " + std::strerror(err); }
+std::string ErrnoText(const std::string& what, int err) { return what + ": " + SystemErrorText(err); }
 
 sockaddr_in ToSockaddr(std::uint32_t addr, std::uint16_t port) {
   sockaddr_in sa{};

@@ -41,6 +41,9 @@ std::string Utf8ToAnsi(std::string_view utf8);
 // program takes once it is loaded.
 // The same for one C string of such a table, kept for the life of the process.
 const char* Utf8LiteralToAnsi(const char* utf8);
+// The system's text for an errno value, in the code page: the C library speaks the desktop's
+// locale (UTF-8 on Debian), which a German desktop fills with umlauts.
+std::string SystemErrorText(int err);
 template <class Map>
 Map Utf8TableToAnsi(Map table) {
   for (auto& entry : table) entry.second = Utf8ToAnsi(entry.second);
