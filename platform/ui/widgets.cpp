@@ -66,6 +66,13 @@ int FitColumnsToTexts(QTreeView& list, const std::vector<int>& least) {
     if (list.isColumnHidden(c)) continue;
     int w = ColumnWidthForTexts(list, c, least);
     if (c == last && header->stretchLastSection()) {
+      // The header stretches its last section down to the width it was last given, not below:
+      // given its texts' width, it shows them whole and the list scrolls in a narrow window.
+      static constexpr char kGiven[] = "zvkLastSectionGiven";
+      if (header->property(kGiven).toInt() != w) {
+        header->setProperty(kGiven, w);
+        header->resizeSection(c, w);
+      }
       total += w;
       continue;
     }

@@ -5,8 +5,6 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
-#include <QStyle>
-#include <algorithm>
 
 #include "platui/context_menu.h"
 #include "platui/widgets.h"

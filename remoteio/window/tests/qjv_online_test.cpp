@@ -7,7 +7,6 @@
 #include <QKeyEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QPainter>
 #include <QScrollBar>
 #include <QStyle>
 #include <QPushButton>
@@ -15,6 +14,7 @@
 #include <QTimer>
 
 #include "fixture.h"
+#include "side_by_side.h"
 #include "wsframe/ids.h"
 #include "online_sim.h"
 #include "plat/ini.h"
@@ -314,8 +314,7 @@ TEST_F(QjvOnlinePtyTest, UploadAndDownloadOfModulesOverTheSerialLine) {
   EXPECT_EQ(doc->Model().GetModule(3)->code, 130);  // the file now holds the terminal's modules
 }
 
-// Every column of a list shows its heading and the texts of all its rows whole, inside the list,
-// and never narrower than it starts (chars: character widths of the list's font, plus 1 each).
+// Every column of a list shows its heading and the texts of all its rows whole, and never narrower than it starts (chars: character widths of the list's font, plus 1 each).
 void ExpectWholeColumns(const QTreeWidget& list, const std::vector<int>& chars, const std::string& what) {
   const QFontMetrics fm(list.font()), hm(list.header()->font());
   const QStyle* style = list.style();
@@ -337,6 +336,9 @@ void ExpectWholeColumns(const QTreeWidget& list, const std::vector<int>& chars, 
       EXPECT_GE(width, need) << what << ": " << head.toStdString() << " " << item->text(c).toStdString();
     }
   }
+}
+// All the columns lie inside the list: no scrolling to them.
+void ExpectColumnsInside(const QTreeWidget& list, const std::string& what) {
   EXPECT_EQ(list.horizontalScrollBar()->maximum(), 0) << what;
   const int last = list.columnCount() - 1;
   EXPECT_LE(list.header()->sectionViewportPosition(last) + list.header()->sectionSize(last), list.viewport()->width())
@@ -393,6 +395,7 @@ TEST_F(QjvWindowSizeTest, BothListsShowEveryColumnWhole) {
   EXPECT_EQ(konf->topLevelItem(0)->text(1).toStdString(), "BN-208 - Bus node (I:1x8, O:1x8)");
   EXPECT_EQ(konf->topLevelItem(1)->text(4).toStdString(), "inputs of the left door");
   ExpectWholeColumns(*konf, {7, 32, 8, 8}, "offline");
+  ExpectColumnsInside(*konf, "offline");
   ExpectPanes("offline");
   const QImage offline = Grab();
 
@@ -404,16 +407,10 @@ TEST_F(QjvWindowSizeTest, BothListsShowEveryColumnWhole) {
   Pump();
   EXPECT_EQ(online->topLevelItem(0)->text(1).toStdString(), "BN-208 - Bus node (I:1x8, O:1x8)");
   ExpectWholeColumns(*online, {9, 30, 8, 8, 30}, "online");
+  ExpectColumnsInside(*online, "online");
   ExpectPanes("online");
   const QImage onlineImage = Grab();
-  QImage both(offline.width() + 16 + onlineImage.width(), std::max(offline.height(), onlineImage.height()),
-              QImage::Format_RGB32);
-  both.fill(QColor(0xA0, 0xA0, 0xA0));
-  {
-    QPainter p(&both);
-    p.drawImage(0, 0, offline);
-    p.drawImage(offline.width() + 16, 0, onlineImage);
-  }
+  const QImage both = SideBySide(offline, onlineImage);
   std::filesystem::create_directories(ZVK_ARTIFACT_DIR);
   EXPECT_TRUE(both.save(QString(ZVK_ARTIFACT_DIR) + "/qjv-config-window.png"));
 
@@ -438,9 +435,10 @@ TEST_F(QjvWindowSizeTest, ANarrowWorkspaceHoldsTheWindow) {
   QWidget* area = app_->Frame()->Mdi()->viewport();
   EXPECT_EQ(frame->width(), area->width());
   ExpectPanes("narrow");
-  // The type column keeps its whole texts in the narrow window.
+  // The columns keep their whole texts, the comment too; the list scrolls to them.
   const rioui::CQJVKonfView* konf = frame->FrameView()->KonfView();
-  EXPECT_GE(konf->columnWidth(1), konf->fontMetrics().horizontalAdvance(konf->topLevelItem(0)->text(1)));
+  ExpectWholeColumns(*konf, {7, 32, 8, 8}, "narrow");
+  EXPECT_GT(konf->horizontalScrollBar()->maximum(), 0);
 }
 
 }  // namespace
