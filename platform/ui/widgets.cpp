@@ -47,16 +47,32 @@ int CaptionWidth(const QWidget& window) {
 
 void KeepCaptionWhole(QWidget& window) { window.setMinimumWidth(std::max(window.minimumWidth(), CaptionWidth(window))); }
 
+namespace {
+// A column's heading and texts as the list draws them, never below least.
+int ColumnWidthForTexts(const QTreeView& list, int column, const std::vector<int>& least) {
+  // QTreeView hides the view's public measure; the view's own answer comes all the same.
+  int w = std::max(static_cast<const QAbstractItemView&>(list).sizeHintForColumn(column),
+                   list.header()->sectionSizeHint(column));
+  if (column < static_cast<int>(least.size())) w = std::max(w, least[static_cast<std::size_t>(column)]);
+  return w;
+}
+}  // namespace
+
 int FitColumnsToTexts(QTreeView& list, const std::vector<int>& least) {
   QHeaderView* header = list.header();
   const int last = header->count() - 1;
   int total = 0;
   for (int c = 0; c <= last; ++c) {
     if (list.isColumnHidden(c)) continue;
-    // QTreeView hides the view's public measure; the view's own answer comes all the same.
-    int w = std::max(static_cast<const QAbstractItemView&>(list).sizeHintForColumn(c), header->sectionSizeHint(c));
-    if (c < static_cast<int>(least.size())) w = std::max(w, least[static_cast<std::size_t>(c)]);
+    int w = ColumnWidthForTexts(list, c, least);
     if (c == last && header->stretchLastSection()) {
+      // The header stretches its last section down to the width it was last given, not below:
+      // given its texts' width, it shows them whole and the list scrolls in a narrow window.
+      static constexpr char kGiven[] = "zvkLastSectionGiven";
+      if (header->property(kGiven).toInt() != w) {
+        header->setProperty(kGiven, w);
+        header->resizeSection(c, w);
+      }
       total += w;
       continue;
     }
@@ -64,6 +80,13 @@ int FitColumnsToTexts(QTreeView& list, const std::vector<int>& least) {
     if (w != list.columnWidth(c)) list.setColumnWidth(c, w);
     total += w;
   }
+  return total;
+}
+
+int ColumnsWidthForTexts(const QTreeView& list, const std::vector<int>& least) {
+  int total = 0;
+  for (int c = 0; c < list.header()->count(); ++c)
+    if (!list.isColumnHidden(c)) total += ColumnWidthForTexts(list, c, least);
   return total;
 }
 

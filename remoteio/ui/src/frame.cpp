@@ -1,7 +1,9 @@
 #include "remoteioui/frame.h"
 
+#include <QHeaderView>
 #include <QMenu>
 #include <QScrollArea>
+#include <algorithm>
 #include <vector>
 
 #include "platui/context_menu.h"
@@ -39,6 +41,7 @@ CQJVFrameView::CQJVFrameView(rio::CQJVKonfDoc& doc, CQJVCatalogBar* bar, FrameEn
   graph_->SetCatalogBar(bar_);
   graph_->onChanged = [this] {
     if (konf_) konf_->Refill();
+    FitToTexts();
     if (env_.modeChanged) env_.modeChanged();
   };
   graph_->onProperties = [this](int slot) {
@@ -57,7 +60,7 @@ CQJVFrameView::CQJVFrameView(rio::CQJVKonfDoc& doc, CQJVCatalogBar* bar, FrameEn
     platui::ExecContextMenu(*menu, graph_->mapToGlobal(at));
   });
   ShowOnlineView(false);
-  setSizes({180, 100});
+  setSizes({180, sizeHint().height() - 180 - handleWidth()});
   hwnd_ = plat::CreateWindowTarget([this](const plat::Message& m) { return OnMessage(m); });
   Frames().push_back(this);
   if (!TraceWindowOpener())
@@ -126,6 +129,26 @@ void CQJVFrameView::UpdateViews() {
   graph_->update();
   if (konf_) konf_->Refill();
   if (online_) online_->UpdateTexts();
+  FitToTexts();
+}
+
+QSize CQJVFrameView::sizeHint() const {
+  QTreeWidget* list = konf_ ? static_cast<QTreeWidget*>(konf_) : online_;
+  int width = 400, lower = 100;
+  if (list) {
+    width = std::max(width, konf_ ? konf_->WidthForTexts() : online_->WidthForTexts());
+    const int rows = 10 * std::max(static_cast<const QAbstractItemView*>(list)->sizeHintForRow(0), 0);
+    lower = std::max(lower, rows + list->header()->sizeHint().height() + 2 * list->frameWidth());
+  }
+  return {width, 180 + handleWidth() + lower};
+}
+
+void CQJVFrameView::FitToTexts() {
+  const int need = sizeHint().width();
+  if (need <= fitted_) return;
+  fitted_ = need;
+  updateGeometry();
+  if (onWider) onWider();
 }
 
 QMenu* CQJVFrameView::NewContextMenu(QWidget* parent) {
@@ -170,6 +193,7 @@ void CQJVFrameView::ShowOnlineView(bool online) {
     konf_->SetCatalogBar(bar_);
     konf_->onChanged = [this] {
       graph_->update();
+      FitToTexts();
       if (env_.modeChanged) env_.modeChanged();
     };
     konf_->onProperties = [this] {
@@ -185,6 +209,7 @@ void CQJVFrameView::ShowOnlineView(bool online) {
   addWidget(lower);
   if (sizes.size() == 2) setSizes(sizes);
   if (lowerHadFocus || !focus) lower->setFocus();
+  FitToTexts();
 }
 
 void CQJVFrameView::ReloadDocument() {

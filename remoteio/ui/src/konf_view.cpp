@@ -177,9 +177,10 @@ CQJVKonfView::CQJVKonfView(rio::CQJVKonfDoc& doc, QWidget* parent) : QTreeWidget
   setEditTriggers(QAbstractItemView::NoEditTriggers);
   header()->setSectionsClickable(false);
   header()->setStretchLastSection(true);
+  // The columns start at these widths and widen to their texts, the comment taking the rest.
   const int c = fontMetrics().averageCharWidth() + 1;
-  const int widths[] = {7 * c, 32 * c, 8 * c, 8 * c};
-  for (int col = 0; col < 4; ++col) setColumnWidth(col, widths[col]);
+  least_ = {7 * c, 32 * c, 8 * c, 8 * c, 0};
+  for (int col = 0; col < 4; ++col) setColumnWidth(col, least_[static_cast<std::size_t>(col)]);
   for (int s = 0; s < rio::kSlots; ++s) {
     auto* item = new QTreeWidgetItem(this);
     item->setTextAlignment(rio::kColIW, Qt::AlignRight | Qt::AlignVCenter);
@@ -194,7 +195,10 @@ void CQJVKonfView::Refill() {
     QTreeWidgetItem* item = topLevelItem(s);
     for (int col = 0; col < rio::kKonfColumns; ++col) item->setText(col, Q(model_.CellText(s, col)));
   }
+  platui::FitColumnsToTexts(*this, least_);
 }
+
+int CQJVKonfView::WidthForTexts() const { return platui::ListWidthForColumns(*this, platui::ColumnsWidthForTexts(*this, least_), 0); }
 
 void CQJVKonfView::Changed() {
   Refill();

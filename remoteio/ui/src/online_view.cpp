@@ -5,8 +5,6 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
-#include <QStyle>
-#include <algorithm>
 
 #include "platui/context_menu.h"
 #include "platui/widgets.h"
@@ -77,9 +75,10 @@ CQJVOnlineView::CQJVOnlineView(rio::CQJVKonfDoc& doc, QWidget* parent) : QTreeWi
   setSelectionMode(QAbstractItemView::SingleSelection);
   setColumnCount(rio::kOnlineColumns);
   setHeaderLabels({"Module", "Type", "IW", "OW", "Diagnosis"});
+  // The columns start at these widths and widen to their texts.
   const int w = fontMetrics().averageCharWidth() + 1;
-  const int widths[] = {9, 30, 8, 8, 30};
-  for (int c = 0; c < rio::kOnlineColumns; ++c) setColumnWidth(c, widths[c] * w);
+  for (int chars : {9, 30, 8, 8, 30}) least_.push_back(chars * w);
+  for (int c = 0; c < rio::kOnlineColumns; ++c) setColumnWidth(c, least_[static_cast<std::size_t>(c)]);
   headerItem()->setTextAlignment(rio::kOnlineIW, Qt::AlignRight);
   headerItem()->setTextAlignment(rio::kOnlineOW, Qt::AlignRight);
   connect(this, &QTreeWidget::itemDoubleClicked, this, [this] { OnCommand(kProperties); });
@@ -118,16 +117,10 @@ void CQJVOnlineView::UpdateTexts() {
   FitColumns();
 }
 
-void CQJVOnlineView::FitColumns() {
-  // Measured from every row's text: the view's own measure sees only the rows laid out, none
-  // before the view is shown, and the type texts then end in "...".
-  const QFontMetrics fm(font());
-  const int margin = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1) + fm.averageCharWidth();
-  for (int c = 1; c < rio::kOnlineColumns; ++c) {
-    int w = header()->sectionSizeHint(c);
-    for (int s = 0; s < topLevelItemCount(); ++s) w = std::max(w, fm.horizontalAdvance(topLevelItem(s)->text(c)) + margin);
-    setColumnWidth(c, w);
-  }
+void CQJVOnlineView::FitColumns() { platui::FitColumnsToTexts(*this, least_); }
+
+int CQJVOnlineView::WidthForTexts() const {
+  return platui::ListWidthForColumns(*this, platui::ColumnsWidthForTexts(*this, least_), 0);
 }
 
 void CQJVOnlineView::showEvent(QShowEvent* e) {

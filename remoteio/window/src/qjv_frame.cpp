@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QMainWindow>
 #include <QMdiArea>
+#include <algorithm>
 
 #include "wsframe/window_host.h"
 #include "wsframe/ids.h"
@@ -46,6 +47,20 @@ CQJVChildFrame::CQJVChildFrame(CQJVDoc* doc, rioui::CQJVFrameView* view)
                    [this](Qt::WindowStates before, Qt::WindowStates now) {
                      if (before.testFlag(Qt::WindowActive) && !now.testFlag(Qt::WindowActive)) view_->Activate(false);
                    });
+  // The window opens at its size hint (the workspace bounds it); later texts widen it.
+  view_->onWider = [this] { FitToView(); };
+}
+
+void CQJVChildFrame::FitToView() {
+  QWidget* area = parentWidget();
+  if (!area || !isVisible() || isMaximized() || isMinimized()) return;
+  const int need = width() + view_->sizeHint().width() - view_->width();
+  if (need <= width()) return;
+  const int w = std::min(need, area->width());
+  // The window moves left only as far as its right edge needs to stay in the workspace.
+  int x = this->x();
+  if (x + w > area->width()) x = std::max(0, area->width() - w);
+  setGeometry(x, y(), w, height());
 }
 
 QWidget* CQJVChildFrame::ActiveView() const { return view_->ActivePane(); }

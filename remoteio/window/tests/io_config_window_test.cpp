@@ -2,11 +2,11 @@
 // project with their whole descriptions, and the remote-I/O terminal of a QXW-QJV project with
 // its modules' pictures; both windows side by side in io-config-window.png.
 #include <QImage>
-#include <QPainter>
 #include <QScrollBar>
 #include <filesystem>
 
 #include "fixture.h"
+#include "side_by_side.h"
 #include "makeui/config_views.h"
 #include "platui/dib.h"
 #include "plat/ini.h"
@@ -97,14 +97,7 @@ TEST_F(IoConfigWindowTest, WholeTextsAndModulePictures) {
   }
   const QImage pictures = Grab(qjv);
 
-  QImage both(texts.width() + 16 + pictures.width(), std::max(texts.height(), pictures.height()),
-              QImage::Format_RGB32);
-  both.fill(QColor(0xA0, 0xA0, 0xA0));
-  {
-    QPainter p(&both);
-    p.drawImage(0, 0, texts);
-    p.drawImage(texts.width() + 16, 0, pictures);
-  }
+  const QImage both = SideBySide(texts, pictures);
   std::filesystem::create_directories(ZVK_ARTIFACT_DIR);
   EXPECT_TRUE(both.save(QString(ZVK_ARTIFACT_DIR) + "/io-config-window.png"));
 }

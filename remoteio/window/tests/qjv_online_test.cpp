@@ -3,18 +3,25 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QMouseEvent>
+#include <QHeaderView>
 #include <QKeyEvent>
+#include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QScrollBar>
+#include <QStyle>
 #include <QPushButton>
 #include <QToolBar>
 #include <QTimer>
 
 #include "fixture.h"
+#include "side_by_side.h"
 #include "wsframe/ids.h"
 #include "online_sim.h"
 #include "plat/ini.h"
 #include "plat/serial.h"
 #include "platui/widgets.h"
+#include "remoteioui/frame.h"
+#include "remoteioui/konf_view.h"
 #include "riowindow/qjv_document.h"
 #include "riowindow/qjv_frame.h"
 #include "remoteioui/commands.h"
@@ -305,6 +312,133 @@ TEST_F(QjvOnlinePtyTest, UploadAndDownloadOfModulesOverTheSerialLine) {
   ASSERT_FALSE(doc->Model().IsOnline());
   ASSERT_NE(doc->Model().GetModule(3), nullptr);
   EXPECT_EQ(doc->Model().GetModule(3)->code, 130);  // the file now holds the terminal's modules
+}
+
+// Every column of a list shows its heading and the texts of all its rows whole, and never narrower than it starts (chars: character widths of the list's font, plus 1 each).
+void ExpectWholeColumns(const QTreeWidget& list, const std::vector<int>& chars, const std::string& what) {
+  const QFontMetrics fm(list.font()), hm(list.header()->font());
+  const QStyle* style = list.style();
+  // The margins the style draws an item's text and a heading with.
+  const int text = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &list) + 1;
+  const int heading = style->pixelMetric(QStyle::PM_HeaderMargin, nullptr, list.header());
+  const int icon = style->pixelMetric(QStyle::PM_SmallIconSize, nullptr, &list);
+  const int c1 = fm.averageCharWidth() + 1;
+  for (int c = 0; c < list.columnCount(); ++c) {
+    const int width = list.header()->sectionSize(c);
+    const QString head = list.headerItem()->text(c);
+    EXPECT_GE(width, hm.horizontalAdvance(head) + 2 * heading) << what << ": " << head.toStdString();
+    if (c < static_cast<int>(chars.size())) {
+      EXPECT_GE(width, chars[static_cast<std::size_t>(c)] * c1) << what << c;
+    }
+    for (int r = 0; r < list.topLevelItemCount(); ++r) {
+      const QTreeWidgetItem* item = list.topLevelItem(r);
+      const int need = fm.horizontalAdvance(item->text(c)) + 2 * text + (item->icon(c).isNull() ? 0 : icon + text);
+      EXPECT_GE(width, need) << what << ": " << head.toStdString() << " " << item->text(c).toStdString();
+    }
+  }
+}
+// All the columns lie inside the list: no scrolling to them.
+void ExpectColumnsInside(const QTreeWidget& list, const std::string& what) {
+  EXPECT_EQ(list.horizontalScrollBar()->maximum(), 0) << what;
+  const int last = list.columnCount() - 1;
+  EXPECT_LE(list.header()->sectionViewportPosition(last) + list.header()->sectionSize(last), list.viewport()->width())
+      << what;
+}
+
+// The window as it opens in the workspace, offline and online against a terminal of four
+// modules with a missing one: both lists show every column whole, in a window that stays inside
+// the workspace, keeps a width the user gave it and never goes below its panes' sizes.
+class QjvWindowSizeTest : public QjvOnlineTest {
+ protected:
+  void SetUp() override {
+    WorkspaceTest::SetUp();
+    Begin(false, {{"rio.modules", "208,10,20,130"}, {"rio.diag", "2:1:200"}});
+    // Opened again in a workspace on the screen, with the terminal's modules as the nominal ones.
+    doc->Frame()->close();
+    Pump();
+    // The catalogue's pictures beside its texts.
+    for (const auto& e : std::filesystem::directory_iterator(std::string(ZVK_PROGRAM_DIR) + "/QJV"))
+      std::filesystem::copy(e.path(), prog_ + "/QJV", std::filesystem::copy_options::skip_existing);
+    app_->Frame()->resize(1000, 700);
+    app_->Frame()->show();
+    plat::WriteProfileString(file, "QXWX_IO", "IO_1", "10,8,1,0,0,3,-1,\"inputs of the left door\"");
+    plat::WriteProfileString(file, "QXWX_IO", "IO_2", "20,0,0,8,1,-1,3,\"\"");
+    plat::WriteProfileString(file, "QXWX_IO", "IO_3", "130,4,16,0,0,4,-1,\"\"");
+    Open();
+  }
+  void Open() {
+    doc = dynamic_cast<ws::CQJVDoc*>(app_->OpenDocumentFile("IOConfig"));
+    ASSERT_NE(doc, nullptr);
+    frame = dynamic_cast<ws::CQJVChildFrame*>(doc->Frame());
+    ASSERT_NE(frame, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return frame->isVisible() && frame->FrameView()->width() > 0; }));
+    Pump();
+  }
+  // The window inside the workspace, its picture at least 400 by 180 and its list 100 high.
+  void ExpectPanes(const std::string& what) {
+    QWidget* area = app_->Frame()->Mdi()->viewport();
+    EXPECT_TRUE(area->rect().contains(frame->geometry())) << what;
+    rioui::CQJVFrameView* view = frame->FrameView();
+    EXPECT_GE(view->width(), std::min(400, area->width())) << what;
+    ASSERT_EQ(view->sizes().size(), 2) << what;
+    EXPECT_GE(view->sizes()[0], 180) << what;
+    EXPECT_GE(view->sizes()[1], 100) << what;
+  }
+  QImage Grab() const { return frame->grab().toImage(); }
+
+  ws::CQJVChildFrame* frame = nullptr;
+};
+
+TEST_F(QjvWindowSizeTest, BothListsShowEveryColumnWhole) {
+  rioui::CQJVKonfView* konf = frame->FrameView()->KonfView();
+  ASSERT_NE(konf, nullptr);
+  EXPECT_EQ(konf->topLevelItem(0)->text(1).toStdString(), "BN-208 - Bus node (I:1x8, O:1x8)");
+  EXPECT_EQ(konf->topLevelItem(1)->text(4).toStdString(), "inputs of the left door");
+  ExpectWholeColumns(*konf, {7, 32, 8, 8}, "offline");
+  ExpectColumnsInside(*konf, "offline");
+  ExpectPanes("offline");
+  const QImage offline = Grab();
+
+  app_->Router().Execute(ws::cmd::kOnline);
+  ASSERT_TRUE(doc->Model().IsOnline());
+  auto* online = dynamic_cast<rioui::CQJVOnlineView*>(doc->View());
+  ASSERT_NE(online, nullptr);
+  ASSERT_TRUE(PumpUntil([&] { return online->topLevelItem(2)->text(4).contains("Module missing"); }));
+  Pump();
+  EXPECT_EQ(online->topLevelItem(0)->text(1).toStdString(), "BN-208 - Bus node (I:1x8, O:1x8)");
+  ExpectWholeColumns(*online, {9, 30, 8, 8, 30}, "online");
+  ExpectColumnsInside(*online, "online");
+  ExpectPanes("online");
+  const QImage onlineImage = Grab();
+  const QImage both = SideBySide(offline, onlineImage);
+  std::filesystem::create_directories(ZVK_ARTIFACT_DIR);
+  EXPECT_TRUE(both.save(QString(ZVK_ARTIFACT_DIR) + "/qjv-config-window.png"));
+
+  // A width the user gives the window stays while the texts do not grow.
+  frame->resize(450, frame->height());
+  Pump();
+  frame->FrameView()->UpdateViews();
+  Pump();
+  EXPECT_EQ(frame->width(), 450);
+  app_->Router().Execute(ws::cmd::kEditor);
+  ASSERT_FALSE(doc->Model().IsOnline());
+  EXPECT_EQ(frame->width(), 450);
+  ExpectPanes("offline again");
+}
+
+TEST_F(QjvWindowSizeTest, ANarrowWorkspaceHoldsTheWindow) {
+  doc->Frame()->close();
+  Pump();
+  app_->Frame()->resize(520, 600);
+  Pump();
+  Open();
+  QWidget* area = app_->Frame()->Mdi()->viewport();
+  EXPECT_EQ(frame->width(), area->width());
+  ExpectPanes("narrow");
+  // The columns keep their whole texts, the comment too; the list scrolls to them.
+  const rioui::CQJVKonfView* konf = frame->FrameView()->KonfView();
+  ExpectWholeColumns(*konf, {7, 32, 8, 8}, "narrow");
+  EXPECT_GT(konf->horizontalScrollBar()->maximum(), 0);
 }
 
 }  // namespace

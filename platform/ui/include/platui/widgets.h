@@ -27,8 +27,11 @@ void KeepCaptionWhole(QWidget& window);
 
 // Widens the visible columns of a list to their headings and texts as the list's font measures
 // them, never below least (per column) nor below the width a column has; a stretched last column
-// is measured, not set. The width all the visible columns need.
+// fills the rest of the list, but not below its texts. The width all the visible columns need.
 int FitColumnsToTexts(QTreeView& list, const std::vector<int>& least);
+// The width the visible columns need for their headings and texts, never below least, whatever
+// widths they have now (a column the user widened does not count).
+int ColumnsWidthForTexts(const QTreeView& list, const std::vector<int>& least);
 // The width of the list itself for columns of that width: its frame, and the vertical scroll bar
 // when its rows do not fit into the height given.
 int ListWidthForColumns(const QTreeView& list, int columns, int height);

@@ -65,6 +65,12 @@ class CQJVFrameView : public QSplitter, public rio::FrameHost {
   void ToggleCatalog();
   // The document's views after it changed.
   void UpdateViews();
+  // The picture's pane at least 400 by 180 and the list's 100 high with ten rows, wide enough
+  // for every column of the list shown.
+  QSize sizeHint() const override;
+  // Told when the list's texts need more width than they had when last told; the window grows
+  // then (the width a user gave it stays while the texts fit it).
+  std::function<void()> onWider;
   // Diagnosis-Trace, online only.
   void OpenTrace();
   // The context menu of the picture and the list, for the mode the document is in.
@@ -91,6 +97,8 @@ class CQJVFrameView : public QSplitter, public rio::FrameHost {
   // The bar's state from the bar before a step, and its mark back into it after.
   void SyncBar();
   void KeepBar();
+  // After the list's texts changed: onWider when they need more than before.
+  void FitToTexts();
 
   rio::CQJVKonfDoc& doc_;
   CQJVCatalogBar* bar_;
@@ -103,6 +111,7 @@ class CQJVFrameView : public QSplitter, public rio::FrameHost {
   plat::HWND hwnd_ = 0;
   CDeltaTimer timer_;
   std::unique_ptr<rio::HiddenUpload> refresh_;
+  int fitted_ = 0;
 };
 
 }  // namespace rioui

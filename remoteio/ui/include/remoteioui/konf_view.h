@@ -5,6 +5,7 @@
 #include <QDockWidget>
 #include <QTreeWidget>
 #include <functional>
+#include <vector>
 
 class QDragMoveEvent;
 class QMimeData;
@@ -64,8 +65,10 @@ class CQJVKonfView : public QTreeWidget, public platui::CommandTarget {
   CQJVKonfView(rio::CQJVKonfDoc& doc, QWidget* parent = nullptr);
   // The bar whose selection Insert Module takes.
   void SetCatalogBar(CQJVCatalogBar* bar) { bar_ = bar; }
-  // After the document changed.
+  // After the document changed; the columns widen to their texts.
   void Refill();
+  // The width of the list that shows every column whole.
+  int WidthForTexts() const;
   // Told after every change the view made.
   std::function<void()> onChanged;
   // Enter or a double click on a row holding a module: its properties.
@@ -98,6 +101,7 @@ class CQJVKonfView : public QTreeWidget, public platui::CommandTarget {
   rio::CQJVKonfDoc& doc_;
   rio::KonfListModel model_;
   CQJVCatalogBar* bar_ = nullptr;
+  std::vector<int> least_;
   void CloseEdit();
   CCellEdit* editor_ = nullptr;
   int editSlot_ = -1, editColumn_ = -1;

@@ -4,6 +4,7 @@
 #include <QMenu>
 #include <QTreeWidget>
 #include <functional>
+#include <vector>
 
 #include "platui/commands.h"
 #include "remoteio/online_texts.h"
@@ -34,6 +35,8 @@ class CQJVOnlineView : public QTreeWidget, public platui::CommandTarget {
   // After the diagnosis changed.
   void UpdateTexts();
   int SelectedSlot() const;
+  // The width of the list that shows every column whole.
+  int WidthForTexts() const;
 
   // Properties of a slot; the context menu's other commands go to the frame.
   std::function<void(int slot)> onProperties;
@@ -48,9 +51,10 @@ class CQJVOnlineView : public QTreeWidget, public platui::CommandTarget {
   void showEvent(QShowEvent* e) override;
 
  private:
-  // Columns 1 to 4 as wide as their header and their widest text.
+  // The columns as wide as their header and their widest text, never below their start.
   void FitColumns();
   rio::CQJVKonfDoc& doc_;
+  std::vector<int> least_;
   rio::DiagnosisTexts texts_;
 };
 

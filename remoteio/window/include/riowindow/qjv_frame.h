@@ -27,6 +27,8 @@ class CQJVChildFrame : public CChildFrame {
 
  private:
   static QWidget* Wrap(rioui::CQJVFrameView* view);
+  // Wider for the list's texts, inside the workspace; a maximised or minimised window stays.
+  void FitToView();
 
   rioui::CQJVFrameView* view_;
   QToolBar* bar_ = nullptr;
