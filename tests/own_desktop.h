@@ -106,6 +106,35 @@ class OwnDesktop {
     return out;
   }
 
+  // The first visible window that `xdotool search` finds with these criteria, waiting at most the
+  // limit. A search walks every window, and one that goes away meanwhile ends it with an X error,
+  // so it is tried again until the deadline; empty when none came.
+  std::string FindWindow(const std::vector<std::string>& criteria, int limitSeconds = 30) const {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(limitSeconds);
+    for (;;) {
+      const auto left = std::chrono::duration_cast<std::chrono::seconds>(until - std::chrono::steady_clock::now());
+      if (left.count() <= 0) return {};
+      std::vector<std::string> argv{"xdotool", "search", "--sync", "--onlyvisible"};
+      argv.insert(argv.end(), criteria.begin(), criteria.end());
+      const std::string found = Tool(argv, nullptr, static_cast<int>(left.count()));
+      const std::string id = found.substr(0, found.find('\n'));
+      if (!id.empty() && id.find_first_not_of("0123456789") == std::string::npos) return id;
+    }
+  }
+
+  // Activates the window and presses the keys until the program ends, a bounded number of times: on
+  // a busy machine a window can be mapped before it takes the keyboard, and a key that came too
+  // early is lost. True once it ended, with its wait status.
+  bool PressUntilEnd(const std::string& id, const std::string& keys, pid_t pid, int* status = nullptr,
+                     int tries = 20) const {
+    for (int i = 0; i < tries; ++i) {
+      Tool({"xdotool", "windowactivate", "--sync", id}, nullptr, 5);
+      Tool({"xdotool", "key", "--clearmodifiers", keys}, nullptr, 5);
+      if (WaitEnd(pid, std::chrono::seconds(1), status)) return true;
+    }
+    return false;
+  }
+
   // Runs the test that is running now again in a program of its own on the display, with
   // `marker`=1 in its environment so that it knows it is there; true when it passed. Its output
   // goes to *out.

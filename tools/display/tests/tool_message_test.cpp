@@ -179,20 +179,16 @@ TEST(ToolMessage, OnADesktopTheBoxComesAlsoWhenATerminalIsAttached) {
         terminal, 2, env);
     ::close(terminal);
     ASSERT_GT(pid, 0);
-    const std::string found = desk.Tool({"xdotool", "search", "--sync", "--onlyvisible", "--name", std::string("^") + c.caption + "$"});
-    const std::string id = found.substr(0, found.find('\n'));
+    const std::string id = desk.FindWindow({"--name", std::string("^") + c.caption + "$"});
     EXPECT_FALSE(id.empty()) << "no box";
     EXPECT_FALSE(housetest::OwnDesktop::WaitEnd(pid, std::chrono::seconds(0))) << "ended without waiting for OK";
     if (std::string(c.tool) == "tessik" && std::string(c.language) == "GB") {
       QDir().mkpath(ZVK_ARTIFACT_DIR);
       desk.Tool({"import", "-window", "root", std::string(ZVK_ARTIFACT_DIR) + "/tessik-desktop.png"});
     }
-    if (!id.empty()) {
-      desk.Tool({"xdotool", "windowactivate", "--sync", id});
-      desk.Tool({"xdotool", "key", "--clearmodifiers", "Return"});
-    }
     int status = 0;
-    if (!housetest::OwnDesktop::WaitEnd(pid, std::chrono::seconds(20), &status)) {
+    const bool ended = !id.empty() && desk.PressUntilEnd(id, "Return", pid, &status);
+    if (!ended && !housetest::OwnDesktop::WaitEnd(pid, std::chrono::seconds(5), &status)) {
       ::kill(pid, SIGKILL);
       housetest::OwnDesktop::WaitEnd(pid, std::chrono::seconds(10));
       ADD_FAILURE() << "OK did not end the program";

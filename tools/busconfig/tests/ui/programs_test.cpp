@@ -98,9 +98,7 @@ class Start {
       : desk_(desk) {
     pid_ = housetest::OwnDesktop::Spawn({program, "1", "2", project, "4", "COM1/9600/9000"}, -1, 1,
                                         housetest::OwnDesktop::Environment(desk.Name()));
-    const std::string found =
-        desk.Tool({"xdotool", "search", "--sync", "--onlyvisible", "--pid", std::to_string(pid_), "--class", "."});
-    id_ = found.substr(0, found.find('\n'));
+    id_ = desk.FindWindow({"--pid", std::to_string(pid_), "--class", "."});
   }
   ~Start() {
     if (pid_ > 0 && !housetest::OwnDesktop::WaitEnd(pid_, std::chrono::seconds(0))) {
@@ -121,10 +119,8 @@ class Start {
     return w;
   }
   bool Close() {
-    desk_.Tool({"xdotool", "windowactivate", "--sync", id_});
-    desk_.Tool({"xdotool", "key", "--clearmodifiers", "alt+F4"});
     int status = 0;
-    const bool ended = housetest::OwnDesktop::WaitEnd(pid_, std::chrono::seconds(20), &status);
+    const bool ended = desk_.PressUntilEnd(id_, "alt+F4", pid_, &status);
     if (ended) pid_ = -1;
     return ended && WIFEXITED(status);
   }
