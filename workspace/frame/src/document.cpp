@@ -180,9 +180,8 @@ void CDummyDoc::Refresh() {
 }
 
 bool CDummyDoc::OnCommand(unsigned id) {
-  if (id == cmd::kSave) {
-    if (platui::UnsavedChanges* u = UnsavedOf(*this); u && u->HasUnsavedChanges() && u->SaveChanges() && frame_)
-      frame_->UpdateTitle();
+  if (platui::UnsavedChanges* u = id == cmd::kSave ? UnsavedOf(*this) : nullptr) {
+    if (u->HasUnsavedChanges() && u->SaveChanges() && frame_) frame_->UpdateTitle();
     return true;
   }
   if (id != cmd::kSendMail) return false;
