@@ -342,11 +342,20 @@ std::string TimeStampText(unsigned long value) { return Format("%lul", value); }
 
 void CProject::SetTimeStamp(unsigned long value) { WriteString(kProject, "TIMESTAMP", TimeStampText(value)); }
 
-void CProject::WriteSectionAndTimeStamp(std::string_view section,
+bool CProject::WriteSectionAndTimeStamp(std::string_view section,
                                         const std::vector<std::pair<std::string, std::string>>& lines,
                                         unsigned long value) {
   MigratePassword();
-  plat::WriteProfileSectionAndString(projectFile_, section, lines, kProject, "TIMESTAMP", TimeStampText(value));
+  return plat::WriteProfileSectionAndString(projectFile_, section, lines, kProject, "TIMESTAMP",
+                                            TimeStampText(value));
+}
+
+bool CProject::ReplaceSection(std::string_view section, const std::vector<std::pair<std::string, std::string>>& lines,
+                              unsigned long timeStamp) {
+  plat::ClearLastWriteFailure();
+  if (WriteSectionAndTimeStamp(section, lines, timeStamp)) return true;
+  ReportWriteFailure();
+  return false;
 }
 
 std::string CProject::GetPassword() const {

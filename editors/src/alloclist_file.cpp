@@ -11,6 +11,7 @@ namespace editors {
 
 int CAllocList::Load(const std::string& path) {
   fileName_ = path;
+  unsaved_ = false;
   const std::string resolved = plat::ResolvePathCase(path);
   errno = 0;
   std::optional<std::string> data = plat::ReadFile(resolved);
@@ -38,6 +39,7 @@ int CAllocList::Load(const std::string& path) {
 
 int CAllocList::Save() {
   lastError_.clear();
+  unsaved_ = true;
   if (!readWhole_ && !(confirmOverwrite_ && confirmOverwrite_(fileName_))) {
     lastError_ = "not written: " + fileName_ + " was not read whole";
     return 0;
@@ -51,7 +53,13 @@ int CAllocList::Save() {
   readWhole_ = true;
   const int csv = ExportCsv();
   if (!csv && writeFailed_) writeFailed_();
+  unsaved_ = !csv;
   return csv;
+}
+
+void CAllocList::RevertToFile() {
+  RemoveAll();
+  Load(fileName_);
 }
 
 int CAllocList::ExportCsv() const { return ExportCsvTo(GetCsvFileName()); }

@@ -46,6 +46,7 @@ bool g_drvSortAscending = true;
 
 bool IOConfigList::Load(IOEntryEditor& editor) {
   entries_.clear();
+  unsaved_ = false;
   bool changed = false;
   for (const std::string& v : ReadIOEntryValues(project_)) {
     auto e = ParseIOEntry(v);
@@ -167,7 +168,10 @@ int IOConfigList::Paste(IOEntryEditor& editor, int before) {
   return pasted;
 }
 
-void IOConfigList::Write() { WriteIOEntries(project_, entries_); }
+bool IOConfigList::Write() {
+  unsaved_ = !WriteIOEntries(project_, entries_);
+  return !unsaved_;
+}
 
 // ---- drivers ----
 
@@ -176,6 +180,7 @@ bool DriverConfigList::SortAscending() { return g_drvSortAscending; }
 
 void DriverConfigList::Load() {
   entries_.clear();
+  unsaved_ = false;
   for (const std::string& name : ReadProjectDrivers(project_)) {
     DriverListEntry e = MakeDriverListEntry(name);
     if (!e.installed) Box(Text(8401, "'%s'\n\nUnknown Driver.", name), plat::MB_ICONINFORMATION);
@@ -243,10 +248,11 @@ int DriverConfigList::Delete(std::vector<int> indices) {
   return select;
 }
 
-void DriverConfigList::Write() {
+bool DriverConfigList::Write() {
   std::vector<std::string> names;
   for (const DriverListEntry& e : entries_) names.push_back(e.name);
-  WriteProjectDrivers(project_, names);
+  unsaved_ = !WriteProjectDrivers(project_, names);
+  return !unsaved_;
 }
 
 DriverOptionsForm::DriverOptionsForm(core::CProject& project, std::string driver)
@@ -273,8 +279,7 @@ int DriverOptionsForm::Ok(const std::vector<std::string>& texts) {
     if (a.saveStringsDocuments && !a.saveStringsDocuments()) return kKeepOpen;
     if (a.closeStringsDocuments) a.closeStringsDocuments();
   }
-  WriteDriverOptions(project_, driver_, options_);
-  return -1;
+  return WriteDriverOptions(project_, driver_, options_) ? -1 : kKeepOpen;
 }
 
 }  // namespace make

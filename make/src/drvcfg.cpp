@@ -13,6 +13,7 @@
 #include "core/services.h"
 #include "core/settings.h"
 #include "columns.h"
+#include "time_stamp.h"
 
 namespace make {
 namespace {
@@ -63,11 +64,10 @@ std::vector<std::string> ReadProjectDrivers(const core::CProject& project) {
   return project.GetNumberedValues(DrvSection(project), "DRV_");
 }
 
-void WriteProjectDrivers(core::CProject& project, const std::vector<std::string>& names) {
+bool WriteProjectDrivers(core::CProject& project, const std::vector<std::string>& names) {
   std::vector<std::pair<std::string, std::string>> lines;
   for (std::size_t i = 0; i < names.size(); ++i) lines.emplace_back("DRV_" + std::to_string(i), names[i]);
-  plat::WriteProfileSection(project.GetFileName(), DrvSection(project), lines);
-  project.SetTimeStamp(static_cast<unsigned long>(core::App().localTimeNow ? core::App().localTimeNow() : 0));
+  return project.ReplaceSection(DrvSection(project), lines, NowStamp());
 }
 
 DriverListEntry MakeDriverListEntry(std::string_view storedName) {
@@ -119,12 +119,11 @@ std::optional<std::string> ValidateDriverOption(const core::DriverOption& o, std
   }
 }
 
-void WriteDriverOptions(core::CProject& project, std::string_view driver,
+bool WriteDriverOptions(core::CProject& project, std::string_view driver,
                         const std::vector<core::DriverOption>& options) {
   std::vector<std::pair<std::string, std::string>> lines;
   for (const auto& o : options) lines.emplace_back(o.key, o.value);
-  plat::WriteProfileSection(project.GetFileName(), project.GetTarget() + "_DRV_" + std::string(driver), lines);
-  project.SetTimeStamp(static_cast<unsigned long>(core::App().localTimeNow ? core::App().localTimeNow() : 0));
+  return project.ReplaceSection(project.GetTarget() + "_DRV_" + std::string(driver), lines, NowStamp());
 }
 
 std::vector<core::DriverOption> LoadProjectDriverOptions(const core::CProject& project, std::string_view driver) {

@@ -14,6 +14,7 @@
 #include "core/project.h"
 #include "core/services.h"
 #include "columns.h"
+#include "time_stamp.h"
 
 namespace make {
 namespace {
@@ -72,7 +73,7 @@ std::vector<std::string> ReadIOEntryValues(const core::CProject& project) {
   return project.GetNumberedValues(project.GetTarget() + "_IO", "IO_");
 }
 
-void WriteIOEntries(core::CProject& project, const std::vector<IOConfigEntry>& entries) {
+bool WriteIOEntries(core::CProject& project, const std::vector<IOConfigEntry>& entries) {
   const std::string section = project.GetTarget() + "_IO";
   // Keys of the section that are not entries (the remote-I/O settings) stay.
   std::vector<std::pair<std::string, std::string>> lines;
@@ -80,8 +81,7 @@ void WriteIOEntries(core::CProject& project, const std::vector<IOConfigEntry>& e
     if (strncasecmp(key.c_str(), "IO_", 3)) lines.emplace_back(key, v);
   for (std::size_t i = 0; i < entries.size(); ++i)
     lines.emplace_back("IO_" + std::to_string(i), FormatIOEntry(entries[i]));
-  plat::WriteProfileSection(project.GetFileName(), section, lines);
-  project.SetTimeStamp(static_cast<unsigned long>(core::App().localTimeNow ? core::App().localTimeNow() : 0));
+  return project.ReplaceSection(section, lines, NowStamp());
 }
 
 std::optional<IOCollision> FindIOCollision(const IOConfigEntry& e, const std::vector<IOConfigEntry>& list, int skip) {

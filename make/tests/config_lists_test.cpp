@@ -2,10 +2,13 @@
 // copy and paste of IO entries, and the driver list's add rules, sorting and rewriting.
 #include "make/config_lists.h"
 
+#include <cstring>
 #include <deque>
 #include <functional>
+#include <optional>
 
 #include "make_fixture.h"
+#include "read_only_folder.h"
 
 namespace maketest {
 namespace {
@@ -216,6 +219,65 @@ TEST_F(ConfigListTest, DriverOptionsOkRefusesTheFirstBadValue) {
       (std::vector<std::pair<std::string, std::string>>{{"PORT", "20"}, {"MASK", "ff"}, {"ON", "N"}, {"NOTE", ""}}));
   form.Defaults();
   EXPECT_EQ(form.Options()[1].value, "0");
+}
+
+// A project file that does not take a change of the lists says so, naming the file and the
+// system's reason, and stays as it was byte for byte; the list keeps the change as unsaved until
+// a write the file takes. The options dialog stays open with what was typed.
+TEST_F(ConfigListTest, AChangeTheProjectFileDoesNotTakeIsSaidAndStaysUnsaved) {
+  Spit(runtime + "/NET.DMK", "[DRIVER]\nDRIVERNO=26\n[EDIT]\nCTRL_0=PORT \"5\" $DEC[0..10]\n");
+  Project().Close();
+  ASSERT_TRUE(Project().Open("Demo"));
+  Project().WriteString("QXW_DRV", "DRV_0", "NET");
+  ScriptedEditor ed;
+  ScriptedDriverDialogs dlg;
+  make::IOConfigList io(Project());
+  ASSERT_TRUE(io.Load(ed));
+  make::DriverConfigList drivers(Project());
+  drivers.Load();
+  make::DriverOptionsForm form(Project(), "NET");
+  const struct {
+    const char* what;
+    std::function<bool()> change;  // true when the change went as far as the write
+    std::function<bool()> unsaved;
+  } kCases[] = {
+      {"IO entry added", [&] { ed.steps = {Set(1, 1, 1)}; return io.Add(ed, -1) == 1; },
+       [&] { return io.HasUnsavedChanges(); }},
+      {"IO entry edited", [&] { ed.steps = {Set(2, 2, 2)}; return io.Edit(0, ed); },
+       [&] { return io.HasUnsavedChanges(); }},
+      {"IO entry deleted", [&] { return io.Delete({0}) >= 0; }, [&] { return io.HasUnsavedChanges(); }},
+      {"driver deleted", [&] { return drivers.Delete({0}) == -1; }, [&] { return drivers.HasUnsavedChanges(); }},
+      {"driver options", [&] { return form.Ok({"7"}) == make::DriverOptionsForm::kKeepOpen; },
+       [&] { return form.Options()[0].value == "7"; }},
+  };
+  const std::string before = Slurp(Project().GetFileName());
+  std::optional<zvktest::ReadOnlyFolder> ro(std::in_place, folder);
+  if (!ro->Ok()) GTEST_SKIP() << "root outside a mount namespace of its own: no folder refuses its writes";
+  const std::string box = "'" + Project().GetFileName() + "'\n\nThe file could not be written: " +
+                          std::strerror(ro->Err()) + ".\nThe change is not saved.";
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    boxes.clear();
+    EXPECT_TRUE(c.change());
+    EXPECT_EQ(boxes, std::vector<std::string>{box});
+    EXPECT_TRUE(c.unsaved());
+    EXPECT_EQ(Slurp(Project().GetFileName()), before);
+  }
+  // Written again while the file still refuses: said again; once it takes them, they are saved.
+  boxes.clear();
+  EXPECT_FALSE(io.SaveChanges());
+  EXPECT_EQ(boxes, std::vector<std::string>{box});
+  ro.reset();
+  boxes.clear();
+  EXPECT_TRUE(io.SaveChanges());
+  EXPECT_TRUE(drivers.SaveChanges());
+  EXPECT_EQ(form.Ok({"7"}), -1);
+  EXPECT_TRUE(boxes.empty()) << boxes.front();
+  EXPECT_FALSE(io.HasUnsavedChanges());
+  EXPECT_FALSE(drivers.HasUnsavedChanges());
+  EXPECT_EQ(make::ReadIOEntryValues(Project()), std::vector<std::string>{"QXW.IOD,1,1,1"});
+  EXPECT_TRUE(make::ReadProjectDrivers(Project()).empty());
+  EXPECT_EQ(Project().GetString("QXW_DRV_NET", "PORT"), "7");
 }
 
 TEST_F(ConfigListTest, StringsDriverOptionsOfferOpenStringsDocumentsFirst) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include <core/services.h>
+#include <core/write_failure.h>
 #include <plat/ini.h>
 #include <plat/resources.h>
 
@@ -231,8 +232,12 @@ bool CQJVKonfDoc::Save(const std::string& path) {
     if (plat::MessageBox(RuleText(rule), "ZVK", plat::MB_OKCANCEL | plat::MB_ICONEXCLAMATION) != plat::IDOK)
       return false;
   }
-  if (!WriteSection(path)) return false;
-  if (!WriteImage(ImagePathFor(path))) return false;
+  // A file that does not take its part is named with the system's reason; the change stays.
+  plat::ClearLastWriteFailure();
+  if (!WriteSection(path) || !WriteImage(ImagePathFor(path))) {
+    core::ReportWriteFailure();
+    return false;
+  }
   modified_ = false;
   return true;
 }

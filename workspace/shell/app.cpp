@@ -828,7 +828,19 @@ bool CZVKApp::SaveAllModified(bool ask) {
       d->Save(d->Path());
     }
   }
-  return true;
+  if (!ask || !core::IsProjectOpen()) return true;
+  // A change of the allocation list its files did not take, made without its window (the
+  // ladder editor's new entries), is asked for as the window's would be.
+  editors::CAllocList* list = editors::GetAllocList(&core::GetProject());
+  if (!list || !list->HasUnsavedChanges()) return true;
+  const platui::DocTemplate* t = templates_.ByOrder(kTplAlloc);
+  const int a = AskSaveChanges(t ? t->WindowTitle() : std::string("C.BEL"));
+  if (a == plat::IDCANCEL) return false;
+  if (a == plat::IDNO) {
+    list->RevertToFile();
+    return true;
+  }
+  return list->Save() == 1;
 }
 
 void CZVKApp::SaveAll() { SaveAllModified(false); }

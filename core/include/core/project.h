@@ -103,10 +103,15 @@ class CProject {
   std::string GetDocFile() const;
   void SetDocFile(const std::string& path);
   void SetTimeStamp(unsigned long value);
-  // A whole section replaced and the time stamp set, in one write of the project file.
-  void WriteSectionAndTimeStamp(std::string_view section,
-                                 const std::vector<std::pair<std::string, std::string>>& lines,
-                                 unsigned long value);
+  // A whole section replaced and the time stamp set, in one write of the project file; false
+  // when the file did not take them.
+  bool WriteSectionAndTimeStamp(std::string_view section,
+                                const std::vector<std::pair<std::string, std::string>>& lines,
+                                unsigned long value);
+  // The same for a section the user changed in a window: a write that fails is reported (as
+  // WriteString does).
+  bool ReplaceSection(std::string_view section, const std::vector<std::pair<std::string, std::string>>& lines,
+                      unsigned long timeStamp);
   // The controller password lives in the user's credential store, never in the project file.
   std::string GetPassword() const;
   void SetPassword(std::string_view password);

@@ -97,6 +97,7 @@ class CAllocEditorModel {
 
   // False when the last save failed; the view tells the user.
   bool LastSaveOk() const { return lastSaveOk_; }
+  CAllocList& List() const { return list_; }
   void SetSaver(std::function<bool(CAllocList&)> saver) { saver_ = std::move(saver); }
 
  private:

@@ -82,6 +82,11 @@ class CAllocList {
   // are, for the next save. A file that was there but not read whole (ReadWhole) is written over
   // only when the confirm hook agrees; without a hook it is left alone.
   int Save();
+  // True from a Save that did not write the list (failed, or not agreed to) until one that did:
+  // the entries hold a change their files do not.
+  bool HasUnsavedChanges() const { return unsaved_; }
+  // The change let go: the entries as the file holds them again (none without a file).
+  void RevertToFile();
   // False after a Load that found the file but did not read it as the format says: it could not
   // be read, a record is not an entry, or it ends in a partial record. LastError() then says
   // what (the system's reason, or what was read).
@@ -111,6 +116,7 @@ class CAllocList {
   int notation_ = kEnglish;
   std::string fileName_;
   bool readWhole_ = true;
+  bool unsaved_ = false;
   std::function<bool(const std::string& path)> confirmOverwrite_;
   std::function<void()> writeFailed_;
   std::vector<std::unique_ptr<AllocEntry>> entries_;

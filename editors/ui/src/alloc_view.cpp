@@ -222,12 +222,22 @@ void CAllocView::Refill() {
   SyncRows();
 }
 
-// Save failures of the list are not reported.
+// A save that failed has been said by the list itself.
 void CAllocView::Changed(bool refillSelf) {
   sending_ = !refillSelf;
   Host().UpdateEditorViews();
   sending_ = false;
   SyncRows();
+}
+
+bool CAllocView::HasUnsavedChanges() const { return model_.List().HasUnsavedChanges(); }
+
+bool CAllocView::SaveChanges() { return model_.List().Save() == 1; }
+
+void CAllocView::DropChanges() {
+  model_.List().RevertToFile();
+  model_.Refill();
+  Changed(true);
 }
 
 bool CAllocView::RunEntryDialog(editors::AllocTexts& texts, int focus, const CAllocEntryDlg::Check& check) {

@@ -55,9 +55,7 @@ bool CStringsDoc::Save(const std::string& path) {
 
 bool CStringsDoc::SaveModified() {
   if (!IsModified()) return true;
-  std::string q = Str(str::kSaveChanges);
-  if (auto p = q.find("%1"); p != std::string::npos) q.replace(p, 2, Title());
-  const int a = DoMessageBox(q, plat::MB_YESNOCANCEL | plat::MB_ICONEXCLAMATION);
+  const int a = AskSaveChanges(Title());
   if (a == plat::IDCANCEL) return false;
   if (a == plat::IDNO) return true;
   return Save(path_);

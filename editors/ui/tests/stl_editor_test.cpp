@@ -392,6 +392,39 @@ TEST_F(StlEditorTest, CommentsInTheAnsiCodePageSurviveEditing) {
   EXPECT_NE(OnDisk().find(comment), std::string::npos) << OnDisk();
 }
 
+// A module whose file cannot be written: the box names it and the system's reason, the editor
+// keeps the change unsaved, and closing asks again (Yes on a file that still refuses keeps it open).
+TEST_F(StlEditorTest, AFailedSaveKeepsTheChangeAndClosingAsksAgain) {
+  ws::CSTLEditor* ed = OpenWith("wE0.0\r\n");
+  ASSERT_NE(ed, nullptr);
+  const std::string source = core::GetProject().GetModuleSourcePath(*module_);
+  ed->setTextCursor(QTextCursor(ed->document()->findBlockByNumber(0)));
+  QTest::keyClicks(ed, "nop ");
+  QTest::keyClick(ed, Qt::Key_Down);
+  ASSERT_TRUE(doc_->IsModified());
+  std::filesystem::remove(source);
+  std::filesystem::create_directory(source);  // refuses the write, also to root
+  const std::string box = "Failed to save document.\n'" + source + "'\n\nThe file could not be written: " +
+                          std::strerror(EISDIR) + ".\nThe change is not saved.";
+  boxes_.texts.clear();
+  app_->Router().Execute(ws::cmd::kSave);
+  EXPECT_EQ(boxes_.texts, std::vector<std::string>{box});
+  EXPECT_TRUE(doc_->IsModified());
+  boxes_.texts.clear();
+  boxes_.answers = {plat::IDYES};
+  EXPECT_FALSE(app_->CloseProject());
+  ASSERT_EQ(boxes_.texts.size(), 2u);
+  EXPECT_EQ(boxes_.texts[0], "Save changes to " + module_->displayName + "?");
+  EXPECT_EQ(boxes_.texts[1], box);
+  EXPECT_TRUE(doc_->IsModified());
+  std::filesystem::remove(source);
+  boxes_.answers = {plat::IDYES};
+  EXPECT_TRUE(app_->CloseProject());
+  doc_ = nullptr;
+  EXPECT_TRUE(std::filesystem::is_regular_file(source));
+  EXPECT_NE(ReadFile(source), "wE0.0\r\n") << "the change is in the file";
+}
+
 TEST_F(StlEditorTest, SaveAsOntoAnotherModuleReplacesIt) {
   ws::CSTLEditor* ed = OpenWith("wE0.0\r\n");
   ASSERT_NE(ed, nullptr);

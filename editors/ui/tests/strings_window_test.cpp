@@ -103,6 +103,13 @@ TEST_F(StringsWindowTest, AFailedSaveNamesTheFileAndKeepsTheChange) {
                                  std::strerror(EISDIR) + ".\nThe change is not saved.");
   EXPECT_TRUE(doc_->IsModified());
   EXPECT_EQ(doc_->Frame()->windowTitle().toStdString(), "Strings*");
+  // Closing asks again; Yes on a file that still refuses keeps the window and the change.
+  boxes_.texts.clear();
+  boxes_.answers = {plat::IDYES};
+  EXPECT_FALSE(doc_->SaveModified());
+  ASSERT_EQ(boxes_.texts.size(), 2u);
+  EXPECT_EQ(boxes_.texts[0], "Save changes to Strings?");
+  EXPECT_TRUE(doc_->IsModified());
   std::filesystem::remove(file);
   doc_->OnCommand(ws::cmd::kSave);
   EXPECT_FALSE(doc_->IsModified());

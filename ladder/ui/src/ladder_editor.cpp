@@ -148,9 +148,7 @@ bool CLadderDoc::SaveModified() {
   std::string name = "Untitled";
   if (const core::ModuleEntry* m = Module()) name = m->displayName;
   else if (!Title().empty()) name = Title();
-  std::string q = Str(str::kSaveChanges);
-  if (auto p = q.find("%1"); p != std::string::npos) q.replace(p, 2, name);
-  const int a = DoMessageBox(q, plat::MB_YESNOCANCEL | plat::MB_ICONEXCLAMATION);
+  const int a = AskSaveChanges(name);
   if (a == plat::IDCANCEL) return false;
   if (a == plat::IDNO) return true;
   return SaveToPath();

@@ -43,14 +43,19 @@ class IOConfigList {
   int Paste(IOEntryEditor& editor, int before);
   // The field the next dialog focuses (set from the clicked column).
   IOFocusField focus = kFocusNone;
+  // A change the project file did not take (said when it happened) stays in the list, unsaved,
+  // until SaveChanges writes it; false when the file still does not take it.
+  bool HasUnsavedChanges() const { return unsaved_; }
+  bool SaveChanges() { return Write(); }
 
  private:
   // The collision loop of Add and Paste; false on Cancel.
   bool Settle(IOConfigEntry& e, IOEntryEditor& editor, int skip);
-  void Write();
+  bool Write();
   core::CProject& project_;
   std::vector<IOConfigEntry> entries_;
   std::string copyBuffer_;
+  bool unsaved_ = false;
 };
 
 // The dialogs of the driver view.
@@ -87,11 +92,15 @@ class DriverConfigList {
   // The sort column and direction are shared by every list and last until the program ends.
   static int SortColumn();
   static bool SortAscending();
+  // As IOConfigList's.
+  bool HasUnsavedChanges() const { return unsaved_; }
+  bool SaveChanges() { return Write(); }
 
  private:
-  void Write();
+  bool Write();
   core::CProject& project_;
   std::vector<DriverListEntry> entries_;
+  bool unsaved_ = false;
 };
 
 // The options dialog without its window: the driver's options with their project values.
@@ -105,7 +114,8 @@ class DriverOptionsForm {
   // OK with the controls' texts (one per option, in option order; kind 0 "J"/"N" or any text a
   // check box reads). The first refusal is shown and empties that option's value; its index
   // comes back. -1 when all passed and the section was written; kKeepOpen when the user refused
-  // to save an open strings document (the "STRINGS" driver's options change its file).
+  // to save an open strings document (the "STRINGS" driver's options change its file), or when
+  // the project file did not take the section (said): the dialog stays with what was typed.
   static constexpr int kKeepOpen = -2;
   int Ok(const std::vector<std::string>& texts);
 

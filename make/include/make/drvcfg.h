@@ -19,8 +19,9 @@ inline constexpr int kTcpIpDriverNo = 26;
 // Every "DRV_<n>" entry of the section in the order of n, gaps included, so that the next write
 // keeps the drivers stored behind a gap.
 std::vector<std::string> ReadProjectDrivers(const core::CProject& project);
-// Rewrites the section as DRV_0 .. DRV_n-1, then sets the project's time stamp.
-void WriteProjectDrivers(core::CProject& project, const std::vector<std::string>& names);
+// Rewrites the section as DRV_0 .. DRV_n-1 and sets the project's time stamp. A project file that
+// does not take them says so (the file and the system's reason) and false comes back.
+bool WriteProjectDrivers(core::CProject& project, const std::vector<std::string>& names);
 
 // An entry of the list: the installed script, or a placeholder (number -1, "< unknown >").
 struct DriverListEntry {
@@ -39,8 +40,9 @@ bool YesNoChecked(std::string_view value);
 // The OK check of one option; the value is the control's text (kind 0: "J"/"N" comes back).
 // nullopt when it passes, else the message text.
 std::optional<std::string> ValidateDriverOption(const core::DriverOption& option, std::string& value);
-// Writes the option section of a driver afresh in option order, then the time stamp.
-void WriteDriverOptions(core::CProject& project, std::string_view driver,
+// Writes the option section of a driver afresh in option order and the time stamp; a failed
+// write as WriteProjectDrivers.
+bool WriteDriverOptions(core::CProject& project, std::string_view driver,
                         const std::vector<core::DriverOption>& options);
 // The options of an installed driver with their project values (default where none is stored).
 std::vector<core::DriverOption> LoadProjectDriverOptions(const core::CProject& project, std::string_view driver);

@@ -32,8 +32,9 @@ std::optional<IOConfigEntry> ParseIOEntry(std::string_view value);
 // Every "IO_<n>" value of the section in the order of n, gaps included, so that the next write
 // keeps what stood behind a gap.
 std::vector<std::string> ReadIOEntryValues(const core::CProject& project);
-// Rewrites the section as IO_0 .. IO_n-1, then sets the project's time stamp.
-void WriteIOEntries(core::CProject& project, const std::vector<IOConfigEntry>& entries);
+// Rewrites the section as IO_0 .. IO_n-1 and sets the project's time stamp. A project file that
+// does not take them says so (the file and the system's reason) and false comes back.
+bool WriteIOEntries(core::CProject& project, const std::vector<IOConfigEntry>& entries);
 
 enum IOFocusField : int { kFocusNone = 0, kFocusModule, kFocusSwitch, kFocusIW, kFocusOW };
 

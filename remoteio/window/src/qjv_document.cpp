@@ -39,9 +39,7 @@ bool CQJVDoc::Save(const std::string& path) {
 bool CQJVDoc::SaveModified() {
   if (!IsModified()) return true;
   if (Title().empty()) return true;
-  std::string q = Str(str::kSaveChanges);
-  if (auto p = q.find("%1"); p != std::string::npos) q.replace(p, 2, Title());
-  const int a = DoMessageBox(q, plat::MB_YESNOCANCEL | plat::MB_ICONEXCLAMATION);
+  const int a = AskSaveChanges(Title());
   if (a == plat::IDCANCEL) return false;
   if (a == plat::IDNO) return true;
   return Save(path_);

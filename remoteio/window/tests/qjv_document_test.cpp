@@ -8,11 +8,14 @@
 #include <QPushButton>
 #include <QTimer>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "fixture.h"
+#include "read_only_folder.h"
 #include "wsframe/ids.h"
 #include "plat/ini.h"
 #include "core/print.h"
@@ -181,6 +184,54 @@ TEST_F(QjvDocumentTest, DefaultSettingsThroughTheCommand) {
   EXPECT_TRUE(doc->SaveModified());
   EXPECT_EQ(boxes_.texts.back(), "Save changes to QJV Configuration?");
   EXPECT_EQ(plat::GetProfileString(file, "QXWX_IO", "IO_1", ""), "10,8,1,0,0,3,-1,\"in\"");
+}
+
+// A save the files do not take names the file and the system's reason; the configuration stays
+// modified and closing asks again. A read-only project folder keeps both files byte for byte; an
+// image that cannot be replaced is named itself.
+TEST_F(QjvDocumentTest, ASaveTheFilesDoNotTakeIsSaidAndTheChangeStays) {
+  const std::string folder = projects_ + "/Rio", image = folder + "/QXWQJV.BIN";
+  auto failed = [](const std::string& f, int err) {
+    return "'" + f + "'\n\nThe file could not be written: " + std::strerror(err) + ".\nThe change is not saved.";
+  };
+  for (const bool readOnlyFolder : {true, false}) {
+    SCOPED_TRACE(readOnlyFolder ? "read-only folder" : "the image is a folder");
+    doc->Model().GetModule(1)->comment = readOnlyFolder ? "first" : "second";
+    doc->Model().SetModified(true);
+    const std::string zq4 = ReadFile(file), bin = ReadFile(image);
+    std::optional<zvktest::ReadOnlyFolder> ro;
+    std::string box;
+    if (readOnlyFolder) {
+      ro.emplace(folder);
+      if (!ro->Ok()) continue;  // root outside a mount namespace of its own: no folder refuses writes
+      box = failed(file, ro->Err());
+    } else {
+      std::filesystem::remove(image);
+      std::filesystem::create_directory(image);
+      box = failed(image, EISDIR);
+    }
+    boxes_.texts.clear();
+    ASSERT_TRUE(app_->Router().Execute(ws::cmd::kSave));
+    EXPECT_EQ(boxes_.texts, std::vector<std::string>{box});
+    EXPECT_TRUE(doc->IsModified());
+    boxes_.texts.clear();
+    boxes_.answers = {plat::IDYES};
+    EXPECT_FALSE(doc->SaveModified()) << "a save that failed again keeps the window";
+    EXPECT_EQ(boxes_.texts, (std::vector<std::string>{"Save changes to QJV Configuration?", box}));
+    EXPECT_TRUE(doc->IsModified());
+    if (readOnlyFolder) {
+      ro.reset();
+      EXPECT_EQ(ReadFile(file), zq4);
+      EXPECT_EQ(ReadFile(image), bin);
+    } else {
+      std::filesystem::remove(image);
+    }
+  }
+  boxes_.answers = {plat::IDYES};
+  EXPECT_TRUE(doc->SaveModified());
+  EXPECT_FALSE(doc->IsModified());
+  EXPECT_TRUE(std::filesystem::is_regular_file(image));
+  EXPECT_NE(plat::GetProfileString(file, "QXWX_IO", "IO_1").find("second"), std::string::npos);
 }
 
 // After a restart the floating bar comes back where it was: not at the screen's corner over the

@@ -13,6 +13,7 @@
 #include "wsframe/window_icons.h"
 #include "wsframe/ws_strings.h"
 #include "platui/ansi.h"
+#include "platui/unsaved_changes.h"
 
 namespace ws {
 
@@ -107,6 +108,12 @@ bool CDocument::Save(const std::string&) { return true; }
 
 bool CDocument::SaveModified() { return true; }
 
+int AskSaveChanges(const std::string& name) {
+  std::string q = Str(str::kSaveChanges);
+  if (auto p = q.find("%1"); p != std::string::npos) q.replace(p, 2, name);
+  return DoMessageBox(q, plat::MB_YESNOCANCEL | plat::MB_ICONEXCLAMATION);
+}
+
 QWidget* CDocument::View() const { return frame_ ? frame_->ActiveView() : nullptr; }
 
 CChildFrame* CDocument::CreateFrame(QWidget* view) { return new CChildFrame(this, view); }
@@ -124,6 +131,29 @@ bool CDocument::SendMail() {
   return false;
 }
 
+namespace {
+
+platui::UnsavedChanges* UnsavedOf(const CDocument& d) { return dynamic_cast<platui::UnsavedChanges*>(d.View()); }
+
+}  // namespace
+
+bool CDummyDoc::IsModified() const {
+  const platui::UnsavedChanges* u = UnsavedOf(*this);
+  return u && u->HasUnsavedChanges();
+}
+
+bool CDummyDoc::SaveModified() {
+  platui::UnsavedChanges* u = UnsavedOf(*this);
+  if (!u || !u->HasUnsavedChanges()) return true;
+  const int a = AskSaveChanges(Title());
+  if (a == plat::IDCANCEL) return false;
+  if (a == plat::IDNO) {
+    u->DropChanges();
+    return true;
+  }
+  return u->SaveChanges();
+}
+
 QWidget* CDummyDoc::CreateView() {
   if (QWidget* v = app_.CreateViewFor(*this)) return v;
   if (tpl_ == kTplDummy || tpl_ == kTplZwq) return new CDummyView;
@@ -135,7 +165,7 @@ QWidget* CDummyDoc::CreateView() {
 
 bool CDummyDoc::OnUpdateCommand(platui::CmdUI& ui) {
   if (ui.id == cmd::kSave || ui.id == cmd::kSaveAs) {
-    ui.Enable(false);
+    ui.Enable(ui.id == cmd::kSave && IsModified());
     return true;
   }
   if (ui.id == cmd::kSendMail) {
@@ -150,6 +180,10 @@ void CDummyDoc::Refresh() {
 }
 
 bool CDummyDoc::OnCommand(unsigned id) {
+  if (platui::UnsavedChanges* u = id == cmd::kSave ? UnsavedOf(*this) : nullptr) {
+    if (u->HasUnsavedChanges() && u->SaveChanges() && frame_) frame_->UpdateTitle();
+    return true;
+  }
   if (id != cmd::kSendMail) return false;
   SendMail();
   return true;

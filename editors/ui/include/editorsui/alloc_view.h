@@ -8,6 +8,7 @@
 #include "editors/alloc_editor.h"
 #include "wsframe/find_replace.h"
 #include "platui/commands.h"
+#include "platui/unsaved_changes.h"
 
 class QLineEdit;
 
@@ -33,9 +34,18 @@ class CAllocEntryDlg : public QDialog {
 // The message of a failed check, as the entry dialog shows it.
 void ShowAllocCheckMessage(const editors::AllocCheck& c);
 
-class CAllocView : public QTableWidget, public platui::CommandTarget, public FindReplaceTarget {
+// Every change is saved as it is made; one the files did not take (the list said so) stays
+// unsaved in the project's list.
+class CAllocView : public QTableWidget,
+                   public platui::CommandTarget,
+                   public FindReplaceTarget,
+                   public platui::UnsavedChanges {
  public:
   explicit CAllocView(CDocument* doc);
+
+  bool HasUnsavedChanges() const override;
+  bool SaveChanges() override;
+  void DropChanges() override;
 
   // The entry dialog: the texts to show, the focus field (-1 none) and the check its OK runs;
   // false on Cancel. Tests put a script in its place.

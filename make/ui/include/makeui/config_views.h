@@ -8,6 +8,7 @@
 
 #include "make/config_lists.h"
 #include "platui/commands.h"
+#include "platui/unsaved_changes.h"
 
 class QComboBox;
 class QLineEdit;
@@ -106,10 +107,12 @@ class CConfigListView : public QTreeWidget, public platui::CommandTarget {
   std::vector<int> startWidths_;
 };
 
-// The "IOConfig" window.
-class CIOCfgView : public CConfigListView, public make::IOEntryEditor {
+// The "IOConfig" window. A change the project file did not take stays unsaved.
+class CIOCfgView : public CConfigListView, public make::IOEntryEditor, public platui::UnsavedChanges {
  public:
   explicit CIOCfgView(core::CProject& project, QWidget* parent = nullptr);
+  bool HasUnsavedChanges() const override { return list_.HasUnsavedChanges(); }
+  bool SaveChanges() override { return list_.SaveChanges(); }
   // Reads the section; false when the user cancelled and the window closes.
   bool Load();
   bool OnCommand(unsigned id) override;
@@ -163,10 +166,12 @@ class CDriverSettingsDlg : public QDialog {
   int keys = 0;
 };
 
-// The "Drivers" window.
-class CDrvCfgView : public CConfigListView, public make::DriverDialogs {
+// The "Drivers" window. A change of the list the project file did not take stays unsaved.
+class CDrvCfgView : public CConfigListView, public make::DriverDialogs, public platui::UnsavedChanges {
  public:
   explicit CDrvCfgView(core::CProject& project, QWidget* parent = nullptr);
+  bool HasUnsavedChanges() const override { return list_.HasUnsavedChanges(); }
+  bool SaveChanges() override { return list_.SaveChanges(); }
   void Load();
   bool OnCommand(unsigned id) override;
   bool OnUpdateCommand(platui::CmdUI& ui) override;

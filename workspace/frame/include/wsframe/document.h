@@ -65,6 +65,9 @@ class CChildFrame : public QMdiSubWindow {
   QRect normal_;
 };
 
+// "Save changes to <name>?" with Yes, No and Cancel: the button chosen.
+int AskSaveChanges(const std::string& name);
+
 class CDocument : public platui::CommandTarget {
  public:
   CDocument(WindowHost& app, int tpl) : app_(app), tpl_(tpl) {}
@@ -106,10 +109,13 @@ class CDocument : public platui::CommandTarget {
 };
 
 // The placeholder document of the windows without a file, and of window kinds whose own views
-// live in other parts of the suite.
+// live in other parts of the suite. A view that writes its changes as they are made
+// (platui::UnsavedChanges) makes the document modified while a change is not in its file.
 class CDummyDoc : public CDocument {
  public:
   using CDocument::CDocument;
+  bool IsModified() const override;
+  bool SaveModified() override;
   QWidget* CreateView() override;
   bool OnCommand(unsigned id) override;
   bool OnUpdateCommand(platui::CmdUI& ui) override;
