@@ -76,7 +76,7 @@ if [ ${#services[@]} -gt 0 ]; then
   fi
   trap quiet_services EXIT
 fi
-# apt's own lines show the progress (a first install fetches about 325 MB).
+# apt's own lines show the progress (a first install fetches about 330 MB).
 $sudo apt-get update
 $sudo apt-get install -y --no-install-recommends "${missing[@]}"
 if [ ${#services[@]} -gt 0 ]; then
