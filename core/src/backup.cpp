@@ -20,6 +20,7 @@
 
 #include <plat/files.h>
 #include <plat/ini.h>
+#include <plat/text.h>
 
 #include "core/credentials.h"
 #include "core/project.h"
@@ -184,7 +185,7 @@ bool BackupProject(std::string_view name, const std::string& archive) {
   }
   if (!ok) return false;
   Out(Format("\r\nProject %.*s backed up as file %s\r\n\r\n\r\n\r\n", static_cast<int>(name.size()), name.data(),
-             archive.c_str()));
+             plat::PathText(archive).c_str()));
   return true;
 }
 
@@ -284,7 +285,7 @@ bool UnpackProjectArchive(std::string_view name, const std::string& archive, boo
         ok = false;
         break;
       }
-      Out(target + "/" + e.name.substr(0, e.name.size() - 1) + "\r\n");
+      Out(plat::PathText(target + "/" + e.name.substr(0, e.name.size() - 1)) + "\r\n");
       continue;
     }
     const std::size_t slash = e.name.rfind('/');
@@ -314,7 +315,7 @@ bool UnpackProjectArchive(std::string_view name, const std::string& archive, boo
     d.date = static_cast<std::uint16_t>(e.dosDate >> 16);
     d.time = static_cast<std::uint16_t>(e.dosDate & 0xffff);
     plat::SetFileMTime(path, plat::UnixFromDos(d));
-    Out(target + "/" + e.name + "\r\n");
+    Out(plat::PathText(target + "/" + e.name) + "\r\n");
   }
   unzClose(uf);
   if (!ok) {
@@ -360,7 +361,7 @@ bool UnpackProjectArchive(std::string_view name, const std::string& archive, boo
     RemoveFlatFolder(scratch);
     return false;
   }
-  for (const std::string& k : kept) Out("Kept from the replaced project: " + target + "/" + k + "\r\n");
+  for (const std::string& k : kept) Out("Kept from the replaced project: " + plat::PathText(target + "/" + k) + "\r\n");
   // mkdtemp made the scratch folder private; the project folder gets the usual mode.
   mode_t mask = ::umask(0);
   ::umask(mask);

@@ -8,6 +8,7 @@
 
 #include <plat/files.h>
 #include <plat/ini.h>
+#include <plat/text.h>
 
 #include "core/runtime.h"
 #include "core/services.h"
@@ -89,7 +90,7 @@ ModuleEntry* NewProgram(int kind, ModuleDialogs& dlg) {
   ApplySelectedVersionRule(*e);
   const std::string src = p.GetModuleSourcePath(*e);
   if (Exists(src)) {
-    App().messageBox(Format("'%s'\n\nThe file already exists and will be used for the new program.", src.c_str()),
+    App().messageBox(Format("'%s'\n\nThe file already exists and will be used for the new program.", plat::PathText(src).c_str()),
                      kMbOk | kMbIconInformation);
   } else {
     ModuleEntry* older = nullptr;
@@ -154,7 +155,7 @@ ModuleEntry* ImportModule(const std::string& path, int language, ModuleDialogs& 
     }
   }
   if (!copied) {
-    ErrorBox(Format("'%s'\n\nFailed to copy the file.", abs.c_str()));
+    ErrorBox(Format("'%s'\n\nFailed to copy the file.", plat::PathText(abs).c_str()));
     DeleteModule(e);
     return nullptr;
   }
@@ -181,7 +182,7 @@ bool ExportModule(const ModuleEntry& entry, const std::string& target, int langu
   const std::string abs = plat::AbsolutePath(target);
   const std::string main = language == kLangImported ? p.GetModuleObjPath(entry) : p.GetModuleSourcePath(entry);
   if (!CopyFile(main, abs, true)) {
-    ErrorBox(Format("'%s'\n\nFailed to copy the file.", abs.c_str()));
+    ErrorBox(Format("'%s'\n\nFailed to copy the file.", plat::PathText(abs).c_str()));
     return false;
   }
   if (language == kLangLdr) CopyFile(p.GetModuleOutPath(entry), ReplaceExtension(abs, ".OUT"), true);
@@ -201,7 +202,7 @@ ModuleInfo GetModuleInfo(const ModuleEntry& entry) {
   ModuleInfo mi;
   const bool imported = entry.language == kLangImported;
   const std::string main = imported ? p.GetModuleObjPath(entry) : p.GetModuleSourcePath(entry);
-  mi.text = Format("%s: \t\t%s\r\n", "File", main.c_str());
+  mi.text = Format("%s: \t\t%s\r\n", "File", plat::PathText(main).c_str());
   if (auto fi = plat::StatFile(main)) {
     mi.text += Format("%s: \t\t%llu %s\r\n", "Size", static_cast<unsigned long long>(fi->size), "bytes");
     mi.text += Format("%s: \t\t%s\r\n\r\n", "Date", LongDateText(fi->mtime).c_str());
@@ -268,11 +269,11 @@ bool ShowModuleProperties(ModuleEntry* entry, ModuleDialogs& dlg) {
     };
     for (const auto& [from, to] : moves)
       if (Exists(from) && ::rename(from.c_str(), to.c_str()) != 0)
-        App().messageWindow(Format("'%s'\n\nFailed to rename the file.\r\n", from.c_str()));
+        App().messageWindow(Format("'%s'\n\nFailed to rename the file.\r\n", plat::PathText(from).c_str()));
     for (const char* t : kControllerTypes) {
       const std::string from = p.GetModuleObjPath(*entry, t);
       if (Exists(from) && ::rename(from.c_str(), p.GetModuleObjPath(*ne, t).c_str()) != 0)
-        App().messageWindow(Format("'%s'\n\nFailed to rename the file.\r\n", from.c_str()));
+        App().messageWindow(Format("'%s'\n\nFailed to rename the file.\r\n", plat::PathText(from).c_str()));
     }
     newSrc = p.GetModuleSourcePath(*ne);
     p.AddModule(std::move(owned));

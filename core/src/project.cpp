@@ -261,7 +261,7 @@ bool CProject::Open(const std::string& name) {
   // A folder without a project file is no project: opened, it would get a lock file, a list
   // export and on close a stub project file.
   if (!ProjectExists(name)) {
-    App().messageBox(Format("Open project failed.\nThe folder %s holds no project file Project.ZQ4.", folder.c_str()),
+    App().messageBox(Format("Open project failed.\nThe folder %s holds no project file Project.ZQ4.", plat::PathText(folder).c_str()),
                      kMbOk | kMbIconStop);
     return false;
   }
@@ -270,7 +270,7 @@ bool CProject::Open(const std::string& name) {
   // it stays closed and untouched.
   const std::optional<std::string> text = plat::ReadFile(file);
   if (!text || !plat::IsProfileText(*text) || !plat::EndsWithLineEnd(*text)) {
-    App().messageBox(Format("Open project failed.\nThe project file %s could not be read.", file.c_str()),
+    App().messageBox(Format("Open project failed.\nThe project file %s could not be read.", plat::PathText(file).c_str()),
                      kMbOk | kMbIconStop);
     return false;
   }
@@ -367,7 +367,7 @@ std::string CProject::GetPassword() const {
 void CProject::SetPassword(std::string_view password) {
   if (!StoreCredential(GetFolder(), password)) {
     // Never fall back to the project file: the user learns that the password was not kept.
-    App().messageBox(Format("'%s'\n\nThe controller password could not be stored.", CredentialStorePath().c_str()),
+    App().messageBox(Format("'%s'\n\nThe controller password could not be stored.", plat::PathText(CredentialStorePath()).c_str()),
                      kMbOk | kMbIconStop);
     return;
   }

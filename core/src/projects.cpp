@@ -10,6 +10,7 @@
 
 #include <plat/files.h>
 #include <plat/ini.h>
+#include <plat/text.h>
 
 #include "core/credentials.h"
 #include "core/project.h"
@@ -207,7 +208,7 @@ bool DeleteProject(std::string_view name) {
   if (auto lf = plat::ResolveInDir(dir, "Project._PA")) {
     const std::string lockPath = *lf;
     if (!held.TryLock(lockPath)) {
-      Error(Format("'%s'\n\nFailed to delete the file.", lockPath.c_str()));
+      Error(Format("'%s'\n\nFailed to delete the file.", plat::PathText(lockPath).c_str()));
       return false;
     }
   }
@@ -216,7 +217,7 @@ bool DeleteProject(std::string_view name) {
     auto fi = plat::StatFile(path);
     if (fi && fi->isDir) continue;
     if ((fi && fi->readOnly) || ::unlink(path.c_str()) != 0) {
-      Error(Format("'%s'\n\nFailed to delete the file.", path.c_str()));
+      Error(Format("'%s'\n\nFailed to delete the file.", plat::PathText(path).c_str()));
       return false;
     }
   }
@@ -240,7 +241,7 @@ bool CopyProject(std::string_view source, std::string_view target) {
     auto fi = plat::StatFile(src);
     if (fi && fi->isDir) continue;
     if (!CopyOneFile(src, plat::JoinPath(to, file))) {
-      Error(Format("'%s'\n\nFailed to copy the file.", src.c_str()));
+      Error(Format("'%s'\n\nFailed to copy the file.", plat::PathText(src).c_str()));
       return false;
     }
   }

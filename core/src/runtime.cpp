@@ -318,7 +318,7 @@ bool InstallDriverScript(const std::string& scriptPath, std::string_view type) {
     std::string target = plat::GetProfileString(scriptPath, "DRIVER", "TARGET", "");
     if (!DriverServesTarget(target, type)) {
       Stop(Format(ResText(8211, "Skipping '%s'.\n\nController type %s not supported by this driver.").c_str(),
-                  scriptPath.c_str(), std::string(type).c_str()));
+                  plat::PathText(scriptPath).c_str(), std::string(type).c_str()));
       return false;
     }
   }
@@ -332,14 +332,14 @@ bool InstallDriverScript(const std::string& scriptPath, std::string_view type) {
     const std::string dest = NeededTarget(nf);
     if (dest.empty()) return false;
     if (!CopyOneFile(source, dest)) {
-      Stop(Format(ResText(8209, "'%s'\n\nFailed to copy the file.").c_str(), source.c_str()));
+      Stop(Format(ResText(8209, "'%s'\n\nFailed to copy the file.").c_str(), plat::PathText(source).c_str()));
       return false;
     }
   }
   if (!type.empty()) {
     const std::string dest = plat::JoinPath(GetRuntimeDir(type), plat::BaseName(scriptPath));
     if (!SamePath(dest, scriptPath) && !CopyOneFile(scriptPath, dest)) {
-      Stop(Format(ResText(8209, "'%s'\n\nFailed to copy the file.").c_str(), scriptPath.c_str()));
+      Stop(Format(ResText(8209, "'%s'\n\nFailed to copy the file.").c_str(), plat::PathText(scriptPath).c_str()));
       return false;
     }
   }
@@ -375,10 +375,10 @@ bool DeleteDriverScript(std::string_view driverName, std::string_view type) {
     const std::string target = NeededTarget(nf);
     if (target.empty() || SamePath(target, script)) continue;
     if (::unlink(target.c_str()) != 0)
-      Stop(Format(ResText(8206, "'%s'\n\nFailed to delete the file.").c_str(), target.c_str()));
+      Stop(Format(ResText(8206, "'%s'\n\nFailed to delete the file.").c_str(), plat::PathText(target).c_str()));
   }
   if (::unlink(script.c_str()) != 0) {
-    Stop(Format(ResText(8206, "'%s'\n\nFailed to delete the file.").c_str(), script.c_str()));
+    Stop(Format(ResText(8206, "'%s'\n\nFailed to delete the file.").c_str(), plat::PathText(script).c_str()));
     return false;
   }
   return true;
@@ -395,12 +395,12 @@ bool ExportDriverScript(std::string_view driverName, const std::string& destScri
     if (source.empty()) return false;
     if (SamePath(source, script)) continue;
     if (!CopyOneFile(source, plat::JoinPath(destFolder, nf.file))) {
-      Stop(Format(ResText(8209, "'%s'\n\nFailed to copy the file.").c_str(), source.c_str()));
+      Stop(Format(ResText(8209, "'%s'\n\nFailed to copy the file.").c_str(), plat::PathText(source).c_str()));
       return false;
     }
   }
   if (!CopyOneFile(script, destScriptPath)) {
-    Stop(Format(ResText(8209, "'%s'\n\nFailed to copy the file.").c_str(), script.c_str()));
+    Stop(Format(ResText(8209, "'%s'\n\nFailed to copy the file.").c_str(), plat::PathText(script).c_str()));
     return false;
   }
   return true;
@@ -450,12 +450,12 @@ std::unique_ptr<IOModuleDef> LoadIOModuleDefinition(std::string_view fileName, s
   const std::string path = GetRuntimeFilePath(fileName, type);
   auto text = plat::IsPlainName(fileName) ? plat::ReadFile(path) : std::nullopt;
   if (!text) {
-    Stop(Format(ResText(8115, "'%s'\n\nFailed to open the file.").c_str(), path.c_str()));
+    Stop(Format(ResText(8115, "'%s'\n\nFailed to open the file.").c_str(), plat::PathText(path).c_str()));
     return nullptr;
   }
   std::unique_ptr<IOModuleDef> def = text->empty() ? nullptr : ParseIOModuleDefinition(*text);
   if (!def) {
-    Stop(Format(ResText(8116, "'%s'\n\nInvalid IOD file format.").c_str(), path.c_str()));
+    Stop(Format(ResText(8116, "'%s'\n\nInvalid IOD file format.").c_str(), plat::PathText(path).c_str()));
     return nullptr;
   }
   def->name = Cut(Upper(std::string(fileName)), 259);
@@ -487,7 +487,7 @@ bool InstallIOModuleDefinition(const std::string& sourcePath, std::string_view t
   MakeRuntimeDir(type);
   const std::string dest = plat::JoinPath(GetRuntimeDir(type), plat::BaseName(sourcePath));
   if (!CopyOneFile(sourcePath, dest)) {
-    Stop(Format(ResText(8106, "'%s'\n\nFailed to copy the file.").c_str(), sourcePath.c_str()));
+    Stop(Format(ResText(8106, "'%s'\n\nFailed to copy the file.").c_str(), plat::PathText(sourcePath).c_str()));
     return false;
   }
   return true;
@@ -496,7 +496,7 @@ bool InstallIOModuleDefinition(const std::string& sourcePath, std::string_view t
 bool DeleteIOModuleDefinition(std::string_view fileName, std::string_view type) {
   const std::string path = GetRuntimeFilePath(fileName, type);
   if (!plat::IsPlainName(fileName) || ::unlink(path.c_str()) != 0) {
-    Stop(Format(ResText(8101, "'%s'\n\nFailed to delete the file.").c_str(), path.c_str()));
+    Stop(Format(ResText(8101, "'%s'\n\nFailed to delete the file.").c_str(), plat::PathText(path).c_str()));
     return false;
   }
   return true;
@@ -505,7 +505,7 @@ bool DeleteIOModuleDefinition(std::string_view fileName, std::string_view type) 
 bool ExportIOModuleDefinition(std::string_view fileName, const std::string& destPath, std::string_view type) {
   const std::string path = GetRuntimeFilePath(fileName, type);
   if (!plat::IsPlainName(fileName) || !CopyOneFile(path, destPath)) {
-    Stop(Format(ResText(8106, "'%s'\n\nFailed to copy the file.").c_str(), path.c_str()));
+    Stop(Format(ResText(8106, "'%s'\n\nFailed to copy the file.").c_str(), plat::PathText(path).c_str()));
     return false;
   }
   return true;

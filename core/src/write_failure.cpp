@@ -18,7 +18,7 @@ void Show(const plat::WriteFailure& f) { App().messageBox(WriteFailureText(f), k
 }  // namespace
 
 std::string WriteFailureText(const plat::WriteFailure& f) {
-  return Format("'%s'\n\nThe file could not be written: %s.\nThe change is not saved.", f.path.c_str(),
+  return Format("'%s'\n\nThe file could not be written: %s.\nThe change is not saved.", plat::PathText(f.path).c_str(),
                 plat::SystemErrorText(f.err).c_str());
 }
 

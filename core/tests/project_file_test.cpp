@@ -7,6 +7,7 @@
 #include "fixtures/project/project_fixture.h"
 #include "read_only_folder.h"
 #include "core/write_failure.h"
+#include "plat/text.h"
 
 namespace core::testing {
 namespace {
@@ -264,6 +265,30 @@ TEST_F(ProjectFileTest, FailedWritesOfTheProjectFileAreReported) {
   EXPECT_EQ(boxes, std::vector<std::string>{box});
   EXPECT_EQ(GetProject().GetComment(), "test");
   EXPECT_EQ(Slurp(Zq4("Ro")), before);
+}
+
+// The file system names the home folder in UTF-8 and a project folder made by the program in the
+// code page: a box that quotes the project file shows both names as their letters.
+TEST_F(ProjectFileTest, BoxesQuotingAPathShowUtf8FolderNamesAsLetters) {
+  projects = root + "/j\xc3\xbcrgen";
+  ASSERT_EQ(::mkdir(projects.c_str(), 0755), 0);
+  SetProjectsDir(projects);
+  const std::string shownFolder = root + "/j\xfcrgen/Gr\xf6\xdf";
+  boxes.clear();
+  EXPECT_FALSE(GetProject().Open("Gr\xf6\xdf"));
+  EXPECT_EQ(boxes, std::vector<std::string>{"Open project failed.\nThe folder " + shownFolder +
+                                            " holds no project file Project.ZQ4."});
+  OpenNew("Gr\xf6\xdf");
+  EXPECT_TRUE(plat::StatFile(projects + "/Gr\xf6\xdf/Project.ZQ4")) << "the file system keeps its own bytes";
+  zvktest::ReadOnlyFolder ro(Folder("Gr\xf6\xdf"));
+  if (!ro.Ok()) GTEST_SKIP() << "root outside a mount namespace of its own: no folder refuses its writes";
+  boxes.clear();
+  EXPECT_FALSE(GetProject().SetComment("changed"));
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0], "'" + shownFolder + "/Project.ZQ4'\n\nThe file could not be written: " +
+                          plat::SystemErrorText(ro.Err()) + ".\nThe change is not saved.");
+  EXPECT_NE(plat::AnsiToUtf8(boxes[0]).find("/j\xc3\xbcrgen/Gr\xc3\xb6\xc3\x9f/Project.ZQ4'"), std::string::npos)
+      << "as the window shows it";
 }
 
 }  // namespace

@@ -41,12 +41,12 @@ int CAllocList::Save() {
   lastError_.clear();
   unsaved_ = true;
   if (!readWhole_ && !(confirmOverwrite_ && confirmOverwrite_(fileName_))) {
-    lastError_ = "not written: " + fileName_ + " was not read whole";
+    lastError_ = "not written: " + plat::PathText(fileName_) + " was not read whole";
     return 0;
   }
   if (fileName_.empty() ||
       !plat::WriteFileAtomic(plat::ResolvePathCase(fileName_), SerializeRecords())) {
-    lastError_ = "cannot write " + fileName_ + ": " + plat::SystemErrorText(fileName_.empty() ? ENOENT : errno);
+    lastError_ = "cannot write " + plat::PathText(fileName_) + ": " + plat::SystemErrorText(fileName_.empty() ? ENOENT : errno);
     if (writeFailed_) writeFailed_();
     return 0;
   }
@@ -67,7 +67,7 @@ int CAllocList::ExportCsv() const { return ExportCsvTo(GetCsvFileName()); }
 int CAllocList::ExportCsvTo(const std::string& csvPath) const {
   std::string path = plat::ResolvePathCase(csvPath);
   if (!plat::WriteFileAtomic(path, CsvText())) {
-    lastError_ = "cannot write " + path + ": " + plat::SystemErrorText(errno);
+    lastError_ = "cannot write " + plat::PathText(path) + ": " + plat::SystemErrorText(errno);
     return 0;
   }
   return 1;

@@ -1,6 +1,7 @@
 #include "editors/project_glue.h"
 
 #include "core/write_failure.h"
+#include "plat/text.h"
 
 namespace editors {
 
@@ -11,13 +12,13 @@ bool CProjectAllocList::Load(const std::string& belPath) {
   // What was not read stays in the file until the user agrees to replace it.
   core::App().messageBox(core::Format("'%s'\n\nThe allocation list could not be read whole (%s): the entries "
                                       "that could be read are shown.",
-                                      belPath.c_str(), list_.LastError().c_str()),
+                                      plat::PathText(belPath).c_str(), list_.LastError().c_str()),
                          core::kMbOk | core::kMbIconStop);
   list_.SetConfirmOverwrite([](const std::string& path) {
     return core::App().messageBox(core::Format("'%s'\n\nThe allocation list was not read whole: saving replaces "
                                                "the file with the entries shown, and what could not be read is "
                                                "lost.\n\nSave anyway?",
-                                               path.c_str()),
+                                               plat::PathText(path).c_str()),
                                   core::kMbYesNo | core::kMbIconStop) == core::kIdYes;
   });
   return whole;

@@ -292,7 +292,7 @@ bool SaveLadderFile(NetworkList& list, const std::string& path, const Host& host
   // The system's reason is taken before the clean-up calls can change errno.
   auto fail = [&](const char* what, const std::string& file, int err) {
     if (error) {
-      *error = std::string(what) + ": " + file;
+      *error = std::string(what) + ": " + plat::PathText(file);
       if (err) *error += " (" + plat::SystemErrorText(err) + ")";
     }
     return false;
@@ -383,18 +383,18 @@ bool LoadLadderFile(NetworkList& list, const std::string& path, const Host& host
                     std::string* error) {
   FileStream in(path, FileStream::kRead);
   if (in.GetState() != kStreamGood) {
-    if (error) *error = "The ladder file cannot be opened: " + path;
+    if (error) *error = "The ladder file cannot be opened: " + plat::PathText(path);
     return false;
   }
   // A new program's file is empty: nothing is missing from it.
   if (in.GetSize() == 0) return true;
   std::vector<uint8_t> bytes(static_cast<size_t>(in.GetSize()));
   if (in.Read(bytes.data(), in.GetSize()) != in.GetSize()) {
-    if (error) *error = "The ladder file cannot be read: " + path;
+    if (error) *error = "The ladder file cannot be read: " + plat::PathText(path);
     return false;
   }
   if (ReadLadderImage(list, std::move(bytes), host, error)) return true;
-  if (error) *error = path + ": " + *error;
+  if (error) *error = plat::PathText(path) + ": " + *error;
   return false;
 }
 

@@ -14,6 +14,7 @@
 #include "make/runfile.h"
 #include "core/project.h"
 #include "core/util.h"
+#include "plat/text.h"
 
 namespace make {
 namespace {
@@ -107,12 +108,12 @@ int CheckProjectForDownload(const std::string& projectFolder, const std::string&
       std::uint64_t size = 0;
       std::time_t mtime = 0;
       if (e.local.empty() || !core::GetFileTimes(e.local, &size, &mtime)) {
-        Print("ERROR: File " + e.local + " not found.\r\n", true);
+        Print("ERROR: File " + plat::PathText(e.local) + " not found.\r\n", true);
         return false;
       }
       out.downloadSize += static_cast<std::uint32_t>(size);
       if (withTime && static_cast<long>(mtime) - kSlack > static_cast<long>(e.time)) {
-        Print("ERROR: Driver file " + e.local + " to download has been modified.\r\n", true);
+        Print("ERROR: Driver file " + plat::PathText(e.local) + " to download has been modified.\r\n", true);
         return false;
       }
     }

@@ -17,6 +17,7 @@
 #include "core/runtime.h"
 #include "core/services.h"
 #include "core/settings.h"
+#include "plat/text.h"
 
 namespace make {
 namespace {
@@ -231,7 +232,7 @@ void AppendFileRecord(const std::string& path, int driverNo, int slot) {
   MakeState& s = GetMakeState();
   std::FILE* f = std::fopen(path.c_str(), "rb");
   if (!f) {
-    s.Error("ERROR: Cannot find file " + path + " to be linked into project file\r\n");
+    s.Error("ERROR: Cannot find file " + plat::PathText(path) + " to be linked into project file\r\n");
     return;
   }
   std::vector<std::uint8_t> data;
@@ -241,7 +242,7 @@ void AppendFileRecord(const std::string& path, int driverNo, int slot) {
     data.insert(data.end(), block, block + n);
   std::fclose(f);
   if (data.size() > kMaxLinkedFileSize) {
-    s.Error("ERROR: File " + path + " is too large to be linked into project file\r\n");
+    s.Error("ERROR: File " + plat::PathText(path) + " is too large to be linked into project file\r\n");
     return;
   }
   RunFileWriter& w = s.run;

@@ -9,6 +9,7 @@
 #include "make/runfile.h"
 #include "core/project.h"
 #include "core/projects.h"
+#include "plat/text.h"
 
 namespace make {
 namespace {
@@ -116,7 +117,7 @@ void ListRunFile() {
 }
 
 void ListRunFileAt(const std::string& path) {
-  Print(path + "\r\n");
+  Print(plat::PathText(path) + "\r\n");
   auto file = ReadWholeFile(path);
   if (!file) {
     Print("Cannot open project run file\r\n", true);

@@ -102,4 +102,17 @@ const char* Utf8LiteralToAnsi(const char* utf8) {
 
 std::string SystemErrorText(int err) { return Utf8ToAnsi(std::strerror(err)); }
 
+std::string PathText(std::string_view path) {
+  std::string out;
+  out.reserve(path.size());
+  for (std::size_t start = 0;;) {
+    const std::size_t slash = path.find('/', start);
+    out += Utf8ToAnsi(path.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start));
+    if (slash == std::string_view::npos) break;
+    out += '/';
+    start = slash + 1;
+  }
+  return out;
+}
+
 }  // namespace plat

@@ -80,3 +80,22 @@ TEST(CodePage, AnsiAndUtf8BothWays) {
   for (const char* notUtf8 : {"F\xf6rderband", "\xc3", "\xc0\xaf", "\xed\xa0\x80", "ab\xe2\x82"})
     EXPECT_EQ(plat::Utf8ToAnsi(notUtf8), notUtf8);
 }
+
+// A path in a message: each name between the slashes in UTF-8 shows in the code page, a name the
+// file system holds in the code page stays as it is, and characters the page lacks show as "?".
+TEST(CodePage, PathText) {
+  const struct {
+    std::string path, shown;
+  } kCases[] = {
+      {"", ""},
+      {"/home/anna/Projekte/Band/Project.ZQ4", "/home/anna/Projekte/Band/Project.ZQ4"},
+      {"/home/j\xc3\xbcrgen/Gr\xc3\xb6\xc3\x9f" "e/", "/home/j\xfcrgen/Gr\xf6\xdf" "e/"},
+      {"/home/anna/F\xf6rderband/Project.ZQ4", "/home/anna/F\xf6rderband/Project.ZQ4"},
+      {"/home/j\xc3\xbcrgen/F\xf6rderband/\xc3\x9c" "bung", "/home/j\xfcrgen/F\xf6rderband/\xdc" "bung"},
+      {"/srv/\xe2\x82\xac \xe2\x80\x9e" "a\xe2\x80\x9c/x", "/srv/\x80 \x84" "a\x93/x"},
+      {"/srv/\xe2\x86\x92\xf0\x9f\x98\x80/\xd0\x96", "/srv/?" "?/?"},
+      {"//a\xc3//", "//a\xc3//"},
+      {"rel/\xc3\xa4", "rel/\xe4"},
+  };
+  for (const auto& c : kCases) EXPECT_EQ(plat::PathText(c.path), c.shown) << c.path;
+}

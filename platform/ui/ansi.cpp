@@ -21,4 +21,10 @@ std::string QStringToAnsi(const QString& text) {
   return out;
 }
 
+QString PathToQString(std::string_view path) {
+  return QString::fromUtf8(path.data(), static_cast<qsizetype>(path.size()));
+}
+
+std::string QStringToPath(const QString& path) { return path.toStdString(); }
+
 }  // namespace platui

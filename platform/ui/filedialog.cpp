@@ -58,7 +58,7 @@ bool RunFileDialog(const FileDialogRequest& r, std::string& path) {
   if (r.kind == FileDialogRequest::kFolder) {
     dlg.setFileMode(QFileDialog::Directory);
     dlg.setOption(QFileDialog::ShowDirsOnly, true);
-    dlg.setDirectory(QString::fromStdString(r.initial));  // not text: a path for the file system
+    dlg.setDirectory(platui::PathToQString(r.initial));
   } else {
     dlg.setAcceptMode(r.kind == FileDialogRequest::kSave ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dlg.setFileMode(r.kind == FileDialogRequest::kOpen && (r.flags & kFdFileMustExist) ? QFileDialog::ExistingFile
@@ -67,13 +67,13 @@ bool RunFileDialog(const FileDialogRequest& r, std::string& path) {
     dlg.setNameFilters(platui::AnsiToQString(QtNameFilters(r.filter)).split(";;", Qt::SkipEmptyParts));
     if (!r.defaultExt.empty()) dlg.setDefaultSuffix(platui::AnsiToQString(r.defaultExt));
     if (!r.initial.empty()) {
-      QFileInfo fi(QString::fromStdString(r.initial));  // not text: a path for the file system
+      QFileInfo fi(platui::PathToQString(r.initial));
       dlg.setDirectory(fi.absolutePath());
       dlg.selectFile(fi.fileName());
     }
   }
   if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return false;
-  path = dlg.selectedFiles().front().toStdString();  // not text: a path for the file system
+  path = platui::QStringToPath(dlg.selectedFiles().front());
   return true;
 }
 

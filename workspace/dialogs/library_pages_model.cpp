@@ -239,7 +239,7 @@ void LibraryPageModel::Install() {
   if (!path) return;
   m.lastFolder = plat::DirName(*path);
   if (!plat::EqualNoCase(Extension(*path), t.ext)) {
-    Box(Fmt(t.notOursId, t.notOurs, plat::BaseName(*path)), core::kMbOk | core::kMbIconStop);
+    Box(Fmt(t.notOursId, t.notOurs, plat::PathText(plat::BaseName(*path))), core::kMbOk | core::kMbIconStop);
     return;
   }
   if (kind_ == kDrivers) {
@@ -284,7 +284,7 @@ void LibraryPageModel::Extract() {
   if (!path) return;
   m.lastFolder = plat::DirName(*path);
   if (!plat::EqualNoCase(Extension(*path), t.ext)) {
-    Box(Fmt(t.extractExtId, "Skipping '%s'.\n\nYou must not change the extension.", plat::BaseName(*path)),
+    Box(Fmt(t.extractExtId, "Skipping '%s'.\n\nYou must not change the extension.", plat::PathText(plat::BaseName(*path))),
         core::kMbOk | core::kMbIconStop);
     return;
   }

@@ -110,10 +110,10 @@ CPreferencesDlg::CPreferencesDlg(PreferencesSheet& sheet, QWidget* parent, int n
     g->addWidget(new QLabel("Project directory:", page), 0, 0, 1, 2);
     auto* folder = Id(new QComboBox(page), 1019);
     folder->setEditable(true);
-    for (const auto& f : m.Folders()) folder->addItem(Q(f));
+    for (const auto& f : m.Folders()) folder->addItem(platui::PathToQString(f));
     if (m.SelectedFolder() >= 0) folder->setCurrentIndex(m.SelectedFolder());
-    folder->setEditText(Q(m.folderText));
-    connect(folder, &QComboBox::currentTextChanged, this, [&m](const QString& t) { m.folderText = platui::QStringToAnsi(t); });
+    folder->setEditText(platui::PathToQString(m.folderText));
+    connect(folder, &QComboBox::currentTextChanged, this, [&m](const QString& t) { m.folderText = platui::QStringToPath(t); });
     g->addWidget(folder, 1, 0);
     auto* browse = Id(new QPushButton("Browse", page), 1089);
     g->addWidget(browse, 1, 1);
@@ -125,7 +125,7 @@ CPreferencesDlg::CPreferencesDlg(PreferencesSheet& sheet, QWidget* parent, int n
       r.owner = this;
       std::string chosen;
       if (!platui::RunFileDialog(r, chosen)) return;
-      folder->setEditText(Q(core::ProgramSettings().MakeRelativePath(chosen)));
+      folder->setEditText(platui::PathToQString(core::ProgramSettings().MakeRelativePath(chosen)));
     });
     struct Box {
       const char* text;

@@ -55,7 +55,7 @@ bool GeneralPage::Validate() {
   }
   const std::string local = plat::StoredToLocalPath(folderText);
   if (plat::DirExists(local)) return true;
-  const std::string q = core::Format("The directory '%s' does not exist. \nCreate?", folderText.c_str());
+  const std::string q = core::Format("The directory '%s' does not exist. \nCreate?", plat::PathText(folderText).c_str());
   if (DoMessageBox(q, plat::MB_YESNO | plat::MB_ICONQUESTION) != plat::IDYES) return false;
   core::CreateDirectoryPath(local);
   if (plat::DirExists(local)) return true;

@@ -120,7 +120,8 @@ class RestoreNameDialog : public core::RestoreDialog {
 };
 
 // The text of a failed opening of the documentation file, with the file where it has a place.
-std::string DocOpenFailureText(const plat::ShellResult& r, const std::string& file) {
+std::string DocOpenFailureText(const plat::ShellResult& r, const std::string& path) {
+  const std::string file = plat::PathText(path);
   unsigned id = 0;
   switch (r.error) {
     case plat::ShellError::kFileNotFound: id = str::kDocFileNotFound; break;
@@ -949,12 +950,12 @@ CDocument* CZVKApp::GetModuleDocument(const core::ModuleEntry& e) const {
 CDocument* CZVKApp::OpenModule(const std::string& name) {
   auto failed = [&] {
     char text[600];
-    std::snprintf(text, sizeof text, "'%s'\n\nFailed to open this program.", name.c_str());
+    std::snprintf(text, sizeof text, "'%s'\n\nFailed to open this program.", plat::PathText(name).c_str());
     Box(text, plat::MB_OK | plat::MB_ICONSTOP);
     return nullptr;
   };
   if (!LooksLikeModuleFile(name)) {
-    Box(Str(str::kFailedToOpenDocument) + " (" + name + ")", plat::MB_OK | plat::MB_ICONSTOP);
+    Box(Str(str::kFailedToOpenDocument) + " (" + plat::PathText(name) + ")", plat::MB_OK | plat::MB_ICONSTOP);
     return nullptr;
   }
   if (!core::IsProjectOpen()) return failed();
@@ -963,7 +964,7 @@ CDocument* CZVKApp::OpenModule(const std::string& name) {
   if (CDocument* d = GetModuleDocument(*m)) return d;
   CDocument* d = CreateDocument(m->language == core::kLangStl ? kTplStl : kTplLdr,
                                 core::GetProject().GetModuleSourcePath(*m));
-  if (!d) Box(Str(str::kFailedToOpenDocument) + " (" + name + ")", plat::MB_OK | plat::MB_ICONSTOP);
+  if (!d) Box(Str(str::kFailedToOpenDocument) + " (" + plat::PathText(name) + ")", plat::MB_OK | plat::MB_ICONSTOP);
   return d;
 }
 

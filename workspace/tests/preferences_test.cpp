@@ -171,6 +171,32 @@ QWidget* Shown(const char* name) {
   return nullptr;
 }
 
+// A projects folder typed under a home folder with an umlaut is the file system's folder of that
+// name: the field keeps the path's own bytes, and the question quotes it with its letters.
+TEST_F(PreferencesTest, ATypedProjectsFolderKeepsTheFileSystemsBytes) {
+  plat::WriteProfileString(ini_, "PREFERENCES", "PROJECT_DIR", root_ + "/nowhere");
+  const std::string chosen = root_ + "/j\xc3\xbcrgen/Projekte";
+  boxes_.answers = {plat::IDOK, plat::IDYES};  // open the preferences; create the folder
+  bool seen = false;
+  QTimer::singleShot(0, [&] {
+    QWidget* dlg = Shown("8500");
+    ASSERT_NE(dlg, nullptr);
+    seen = true;
+    auto* folder = platui::Control<QComboBox>(dlg->findChild<QWidget*>("320"), 1019);
+    folder->setEditText(QString::fromUtf8(chosen));  // as typed: the keyboard's letters
+    std::filesystem::create_directories(ZVK_ARTIFACT_DIR);
+    EXPECT_TRUE(dlg->grab().save(QString(ZVK_ARTIFACT_DIR) + "/preferences-umlaut-folder.png"));
+    platui::Control<QPushButton>(dlg, 1)->click();
+  });
+  ASSERT_TRUE(Start());
+  EXPECT_TRUE(seen);
+  EXPECT_TRUE(std::filesystem::is_directory(chosen));
+  EXPECT_EQ(core::GetProjectsDir(), chosen);
+  EXPECT_EQ(plat::GetProfileString(ini_, "PREFERENCES", "PROJECT_DIR", ""), chosen);
+  ASSERT_EQ(boxes_.texts.size(), 2u);
+  EXPECT_EQ(boxes_.texts[1], "The directory '" + root_ + "/j\xfcrgen/Projekte' does not exist. \nCreate?");
+}
+
 TEST_F(PreferencesTest, FirstStartAsksForTheProjectsFolderInThePreferences) {
   plat::WriteProfileString(ini_, "PREFERENCES", "PROJECT_DIR", root_ + "/nowhere");
   const std::string chosen = root_ + "/chosen";

@@ -43,6 +43,7 @@
 #include "wsframe/message_box.h"
 #include "wsframe/message_window.h"
 #include "plat/files.h"
+#include "plat/text.h"
 #include "wsframe/print_entry.h"
 #include "wsframe/rules.h"
 #include "editorsui/stl_editor.h"
@@ -121,8 +122,8 @@ bool CLadderDoc::Save(const std::string& path) {
   }
   // What could not be read is still in the file: it is replaced only when the user says so.
   if (!core_.ReadWhole() && path == path_) {
-    const std::string q = path + "\nThe ladder file was not read whole. Replace it with the program as shown?\n\n"
-                          "The file as it is now is kept as " + ladder::SideFileName(path, "BAK") + ".";
+    const std::string q = plat::PathText(path) + "\nThe ladder file was not read whole. Replace it with the program as shown?\n\n"
+                          "The file as it is now is kept as " + plat::PathText(ladder::SideFileName(path, "BAK")) + ".";
     if (DoMessageBox(q, plat::MB_YESNO | plat::MB_ICONQUESTION) != plat::IDYES) return false;
   }
   if (!core_.Save(path, &error)) {

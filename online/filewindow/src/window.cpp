@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "core/util.h"
+#include "plat/text.h"
 #include "onlineaccess/interface_ci.h"
 #include "panel/reply.h"
 #include "transfer/ftp.h"
@@ -256,7 +257,7 @@ void FileWindow::NextDownload() {
   pcFile_ = pcFiles_[pcCursor_++];
   const auto target = DownloadTarget(folder_, pcFile_);
   if (!target) {
-    host_.Show("'" + pcFile_ + "'\n\nThis name cannot be used on the controller.");
+    host_.Show("'" + plat::PathText(pcFile_) + "'\n\nThis name cannot be used on the controller.");
     pcFiles_.clear();
     return StartListing(folder_);
   }
@@ -272,7 +273,7 @@ void FileWindow::NextDownload() {
     pcFiles_.clear();
     return StartListing(folder_);
   }
-  StartProgress("Downloading  '%s'", name, SizeOf(pcFile_));
+  StartProgress("Downloading  '%s'", plat::PathText(name), SizeOf(pcFile_));
 }
 
 void FileWindow::UploadSelection() {

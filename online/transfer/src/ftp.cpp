@@ -12,6 +12,7 @@
 #include "jobs/jobs.h"
 #include "onlineaccess/interface_ci.h"
 #include "transfer/ci_road.h"
+#include "plat/text.h"
 
 namespace {
 
@@ -123,12 +124,12 @@ int FtpStartTransfer(CInterfaceCI* ci, const std::string& destination, const std
     job.fileSize = static_cast<std::uint64_t>(st.st_size);
     char text[1200];
     std::snprintf(text, sizeof text, "Download File  (%u Bytes)\r\n      from %s\r\n      to   %s\r\n",
-                  static_cast<unsigned>(job.fileSize), job.pcFile.c_str(), job.controllerFile.c_str());
+                  static_cast<unsigned>(job.fileSize), plat::PathText(job.pcFile).c_str(), job.controllerFile.c_str());
     Line(text, false);
   } else {
     char text[1200];
     std::snprintf(text, sizeof text, "Upload File\r\n      from %s\r\n      to   %s\r\n", job.controllerFile.c_str(),
-                  job.pcFile.c_str());
+                  plat::PathText(job.pcFile).c_str());
     Line(text, false);
   }
   rec.ci = ci;

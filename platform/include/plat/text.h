@@ -44,6 +44,10 @@ const char* Utf8LiteralToAnsi(const char* utf8);
 // The system's text for an errno value, in the code page: the C library speaks the desktop's
 // locale (UTF-8 on Debian), which a German desktop fills with umlauts.
 std::string SystemErrorText(int err);
+// A file system path as message text: the file system names files in UTF-8, the messages speak
+// the code page. Each name between the slashes is taken on its own, so a project folder named in
+// the code page under a UTF-8 home folder shows both right.
+std::string PathText(std::string_view path);
 template <class Map>
 Map Utf8TableToAnsi(Map table) {
   for (auto& entry : table) entry.second = Utf8ToAnsi(entry.second);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platui/ansi.h"
 #include "platui/filedialog.h"
 
 namespace {
@@ -14,6 +15,21 @@ TEST(FileDialog, ClassicFiltersBecomeQtNameFilters) {
       {"", ""},
   };
   for (const auto& [classic, qt] : cases) EXPECT_EQ(platui::QtNameFilters(classic), qt) << classic;
+}
+
+// A path in a field keeps the file system's bytes both ways, as the file dialogs hand it over; the
+// texts of the files take the code page instead.
+TEST(FileDialog, PathsInFieldsKeepTheFileSystemsBytes) {
+  const std::pair<std::string, QString> cases[] = {
+      {"/home/anna/Projekte", QStringLiteral("/home/anna/Projekte")},
+      {"/home/j\xc3\xbcrgen/Gr\xc3\xb6\xc3\x9f" "e", QString::fromUtf16(u"/home/j\u00fcrgen/Gr\u00f6\u00dfe")},
+      {"/srv/\xe2\x82\xac \xe2\x86\x92", QString::fromUtf16(u"/srv/\u20ac \u2192")},
+      {"", QString()},
+  };
+  for (const auto& [path, shown] : cases) {
+    EXPECT_EQ(platui::PathToQString(path), shown) << path;
+    EXPECT_EQ(platui::QStringToPath(shown), path) << path;
+  }
 }
 
 TEST(FileDialog, InstalledHandlerAnswersInsteadOfTheWindow) {

@@ -271,7 +271,7 @@ void Conversion::Password() {
   // The project file keeps PASSWORD empty: the password lives in the user's credential store.
   if (!core::StoreCredential(n_, pw)) {
     core::App().messageBox(core::Format("'%s'\n\nThe controller password could not be stored.",
-                                        core::CredentialStorePath().c_str()),
+                                        plat::PathText(core::CredentialStorePath()).c_str()),
                            core::kMbOk | core::kMbIconStop);
   }
 }
@@ -462,7 +462,7 @@ Result ConvertProject(const ConvertInput& in) {
   // Converting a folder that is not there would report an empty project as converted.
   if (o.empty() || !plat::DirExists(o) || ::access(o.c_str(), R_OK | X_OK) != 0) {
     const std::string shown = o.empty() ? in.oldProjectsDir : o;
-    core::App().messageBox(core::Format("'%s'\n\nThe ZVK 3.x project directory cannot be read.", shown.c_str()),
+    core::App().messageBox(core::Format("'%s'\n\nThe ZVK 3.x project directory cannot be read.", plat::PathText(shown).c_str()),
                            core::kMbOk | core::kMbIconStop);
     return Result::OldProjectMissing;
   }
@@ -475,7 +475,7 @@ Result ConvertProject(const ConvertInput& in) {
   const Result r = c.Run();
   if (r != Result::Converted) {
     if (r == Result::WriteFailed)
-      core::App().messageBox(core::Format("'%s'\n\nThe project file could not be written.", n.c_str()),
+      core::App().messageBox(core::Format("'%s'\n\nThe project file could not be written.", plat::PathText(n).c_str()),
                              core::kMbOk | core::kMbIconStop);
     // No half-made project stays behind: the folder is new and everything in it is ours.
     std::error_code ec;
