@@ -347,8 +347,9 @@ void CPreferencesDlg::AddBackgroundPage() {
   auto* g = new QGridLayout(page);
   BackgroundPage& m = *sheet_.Background();
   g->addWidget(new QLabel("Filename:", page), 0, 0);
-  auto* file = Id(new QLineEdit(Q(m.fileName), page), 2036);
-  connect(file, &QLineEdit::textChanged, this, [&m](const QString& t) { m.fileName = platui::QStringToAnsi(t); });
+  // The picture's file name is a file system path.
+  auto* file = Id(new QLineEdit(platui::PathToQString(m.fileName), page), 2036);
+  connect(file, &QLineEdit::textChanged, this, [&m](const QString& t) { m.fileName = platui::QStringToPath(t); });
   g->addWidget(file, 0, 1, 1, 3);
   auto* browse = Id(new QPushButton("Browse", page), 1089);
   g->addWidget(browse, 0, 4);
@@ -375,7 +376,7 @@ void CPreferencesDlg::AddBackgroundPage() {
   for (QSpinBox* s : {x, y}) s->setRange(0, 2000);
   auto show = [&m, file, radios, x, y] {
     QSignalBlocker b1(file), b2(x), b3(y);
-    file->setText(Q(m.fileName));
+    file->setText(platui::PathToQString(m.fileName));
     for (int k = 0; k < 4; ++k) {
       QSignalBlocker b(radios[k]);
       radios[k]->setChecked(k == m.mode);

@@ -36,10 +36,14 @@ CExternalToolDlg::CExternalToolDlg(ExternalToolModel& model, QWidget* parent) : 
   int r = 0;
   for (const Field& f : fields) {
     grid->addWidget(new QLabel(f.label, this), r, 0);
-    auto* e = new QLineEdit(Q(*f.value), this);
+    // The program is a file system path, started as it is named; the other two are texts.
+    const bool path = f.id == 1131;
+    auto* e = new QLineEdit(path ? platui::PathToQString(*f.value) : Q(*f.value), this);
     platui::SetControlId(e, f.id);
     std::string* value = f.value;
-    connect(e, &QLineEdit::textChanged, this, [value](const QString& t) { *value = platui::QStringToAnsi(t); });
+    connect(e, &QLineEdit::textChanged, this, [value, path](const QString& t) {
+      *value = path ? platui::QStringToPath(t) : platui::QStringToAnsi(t);
+    });
     grid->addWidget(e, r++, 1);
   }
   auto* browse = new QPushButton("...", this);
@@ -79,7 +83,7 @@ CExternalToolDlg::CExternalToolDlg(ExternalToolModel& model, QWidget* parent) : 
     req.owner = this;
     std::string chosen;
     if (!platui::RunFileDialog(req, chosen)) return;
-    platui::Control<QLineEdit>(this, 1131)->setText(Q(core::ProgramSettings().MakeRelativePath(chosen)));
+    platui::Control<QLineEdit>(this, 1131)->setText(platui::PathToQString(core::ProgramSettings().MakeRelativePath(chosen)));
   });
   grid->addWidget(OkCancel(this), r, 0, 1, 3);
   ShowReload();

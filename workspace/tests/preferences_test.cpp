@@ -10,6 +10,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <QImage>
 #include <QLabel>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
@@ -594,6 +595,38 @@ TEST_F(PreferencesTest, OkOnThePreferencesGivesOpenEditorsTheStlFont) {
   Pump();
   ASSERT_FALSE(same.isNull());
   ExpectFont(same->font(), {"Liberation Mono", 11, 400, false}, "refreshed");
+}
+
+// The picture's name is a file system path: one typed under a folder with an umlaut is shown as
+// typed and, on OK, loads.
+TEST_F(PreferencesTest, ABackgroundPictureUnderAnUmlautFolderLoads) {
+  const std::string folder = root_ + "/j\xc3\xbcrgen";
+  std::filesystem::create_directories(folder);
+  const std::string picture = folder + "/Bild.bmp";
+  QImage img(8, 8, QImage::Format_RGB32);
+  img.fill(Qt::blue);
+  ASSERT_TRUE(img.save(QString::fromUtf8(picture)));
+  plat::WriteProfileString(ini_, "PREFERENCES", "ShowMDIPropDlg", "1");
+  ASSERT_TRUE(Start());
+  ws::CMDIClientWnd& bg = ws::GetMDIClientWnd();
+  RunPreferences(*app_, [&](QWidget* dlg) {
+    ShowPage(dlg, ws::PreferencesSheet::kBackground);
+    auto* page = dlg->findChild<QWidget*>("668");
+    ASSERT_NE(page, nullptr);
+    auto* file = platui::Control<QLineEdit>(page, 2036);
+    file->selectAll();
+    file->insert(QString::fromUtf8(picture));  // as typed: the keyboard's letters
+    platui::Control<QPushButton>(dlg, 1)->click();
+  });
+  EXPECT_TRUE(bg.HasPicture());
+  EXPECT_EQ(bg.FileName(), picture);
+  RunPreferences(*app_, [&](QWidget* dlg) {
+    ShowPage(dlg, ws::PreferencesSheet::kBackground);
+    auto* page = dlg->findChild<QWidget*>("668");
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(platui::Control<QLineEdit>(page, 2036)->text(), QString::fromUtf8(picture));
+    platui::Control<QPushButton>(dlg, 2)->click();
+  });
 }
 
 TEST_F(PreferencesTest, BackgroundPageActsAtOnceAndCancelKeepsIt) {

@@ -144,6 +144,39 @@ QWidget* Shown(const char* name) {
   return nullptr;
 }
 
+// A tool's program is a file system path and is kept in its bytes; its title is a text of the code
+// page. Both show as their letters.
+TEST_F(ToolsDialog, AProgramUnderAnUmlautFolderKeepsItsPath) {
+  const std::string program = "/opt/j\xc3\xbcrgen/edit";
+  plat::WriteProfileString(ini_, "TOOL2", "CALL", program);
+  plat::WriteProfileString(ini_, "TOOL2", "CAPTION", "Gr\xf6\xdf" "e");
+  plat::WriteProfileString(ini_, "TOOLS", "TOOLS", "2");
+  ASSERT_TRUE(Start());
+  bool inner = false;
+  QTimer::singleShot(0, [&] {
+    QWidget* dlg = Shown("420");
+    ASSERT_NE(dlg, nullptr);
+    QTimer::singleShot(0, [&] {
+      QWidget* tool = Shown("421");
+      ASSERT_NE(tool, nullptr);
+      inner = true;
+      EXPECT_EQ(platui::Control<QLineEdit>(tool, 1132)->text(), QString::fromUtf8("Gr\xc3\xb6\xc3\x9f" "e"));
+      auto* call = platui::Control<QLineEdit>(tool, 1131);
+      EXPECT_EQ(call->text(), QString::fromUtf8(program));
+      call->end(false);
+      call->insert(QString::fromUtf8("-\xc3\xa4"));  // as typed
+      platui::Control<QPushButton>(tool, 1)->click();
+    });
+    platui::Control<QListWidget>(dlg, 1055)->setCurrentRow(0);
+    platui::Control<QPushButton>(dlg, 1128)->click();
+    platui::Control<QPushButton>(dlg, 2)->click();
+  });
+  ASSERT_TRUE(app_->Router().Execute(ws::cmd::kConfigureTools));
+  EXPECT_TRUE(inner);
+  EXPECT_EQ(plat::GetProfileString(ini_, "TOOL2", "CALL", ""), program + "-\xc3\xa4");
+  EXPECT_EQ(plat::GetProfileString(ini_, "TOOL2", "CAPTION", ""), "Gr\xf6\xdf" "e");
+}
+
 TEST_F(ToolsDialog, MenuConfigureToolsAddsATool) {
   Tool(2, "Old");
   plat::WriteProfileString(ini_, "TOOLS", "TOOLS", "2");
