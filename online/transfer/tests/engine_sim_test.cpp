@@ -40,6 +40,14 @@ std::string Bytes(std::size_t n, unsigned seed) {
   for (auto& c : s) c = static_cast<char>(g());
   return s;
 }
+// Files of random bytes compared without printing them whole: the sizes and the first difference.
+testing::AssertionResult SameBytes(const std::string& got, const std::string& want) {
+  if (got == want) return testing::AssertionSuccess();
+  std::size_t i = 0;
+  while (i < got.size() && i < want.size() && got[i] == want[i]) ++i;
+  return testing::AssertionFailure() << got.size() << " bytes where " << want.size()
+                                     << " were expected, the first difference at byte " << i;
+}
 std::time_t MTime(const fs::path& p) {
   struct stat st {};
   return ::stat(p.c_str(), &st) == 0 ? st.st_mtime : 0;
@@ -215,7 +223,7 @@ TEST_P(EngineSim, FilesGoThereAndBackByteForByteWithTheirTime) {
     ASSERT_EQ(::utimensat(AT_FDCWD, Pc(name).c_str(), times, 0), 0);
     owner.progress.clear();
     ASSERT_EQ(Download(name, "B:\\" + name), kFtpComplete) << name;
-    EXPECT_EQ(Read(Drive("B/" + name)), bytes) << name;
+    EXPECT_TRUE(SameBytes(Read(Drive("B/" + name)), bytes)) << name;
     EXPECT_EQ(MTime(Drive("B/" + name)), stamp) << name;
     ASSERT_FALSE(owner.progress.empty());
     EXPECT_EQ(owner.progress.back(), 100);
@@ -247,7 +255,7 @@ TEST_P(EngineSim, FullDriveEndsWith8AndBothSidesKeepTheirFiles) {
   Write(Pc("Project.RUN"), Bytes(14000, 5));
   const std::string pc = Read(Pc("Project.RUN"));
   EXPECT_EQ(Download("Project.RUN", "B:\\PROJECT.RUN"), kFtpNoRoom);
-  EXPECT_EQ(Read(Drive("B/PROJECT.RUN")), old);
+  EXPECT_TRUE(SameBytes(Read(Drive("B/PROJECT.RUN")), old));
   EXPECT_EQ(Read(Pc("Project.RUN")), pc);
   int files = 0;
   for (auto& e : fs::directory_iterator(Drive("B"))) files += e.is_regular_file();
@@ -255,7 +263,7 @@ TEST_P(EngineSim, FullDriveEndsWith8AndBothSidesKeepTheirFiles) {
   // One that fits once the old copy is gone replaces it.
   Write(Pc("Project.RUN"), Bytes(9000, 6));
   EXPECT_EQ(Download("Project.RUN", "B:\\PROJECT.RUN"), kFtpComplete);
-  EXPECT_EQ(Read(Drive("B/PROJECT.RUN")), Read(Pc("Project.RUN")));
+  EXPECT_TRUE(SameBytes(Read(Drive("B/PROJECT.RUN")), Read(Pc("Project.RUN"))));
 }
 
 TEST_P(EngineSim, SilentControllerEndsWith7) {
@@ -286,7 +294,7 @@ TEST_P(EngineSim, CancelEndsWith5AndTheControllerKeepsItsOldFile) {
   EXPECT_EQ(Download("big.bin", "B:\\BIG.BIN"), kFtpCancelled);
   EXPECT_TRUE(owner.Saw("File transfer has been terminated\r\n", false));
   EXPECT_LT(owner.progress.back(), 100);
-  EXPECT_EQ(Read(Drive("B/BIG.BIN")), "the old one");
+  EXPECT_TRUE(SameBytes(Read(Drive("B/BIG.BIN")), "the old one"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, EngineSim, ::testing::Values(Link::Binary, Link::Text, Link::Udp),
@@ -306,7 +314,7 @@ TEST_F(EngineSerial, SpoiltBlocksAreRefusedRepositionedAndSentAgain) {
   controller->SetFaults(f);
   controller->ClearCommandLog();
   EXPECT_EQ(Download("data.bin", "B:\\DATA.BIN"), kFtpComplete);
-  EXPECT_EQ(Read(Drive("B/DATA.BIN")), Read(Pc("data.bin")));
+  EXPECT_TRUE(SameBytes(Read(Drive("B/DATA.BIN")), Read(Pc("data.bin"))));
   int positions = 0;
   for (auto& c : controller->CommandLog()) positions += c.rfind("%P", 0) == 0;
   EXPECT_EQ(positions, 2);
@@ -327,7 +335,7 @@ TEST_F(EngineSerial, TextLinesSurviveABadCheckBothWays) {
   controller->SetFaults(f);
   controller->ClearCommandLog();
   EXPECT_EQ(Download("data.bin", "B:\\DATA.BIN"), kFtpComplete);
-  EXPECT_EQ(Read(Drive("B/DATA.BIN")), Read(Pc("data.bin")));
+  EXPECT_TRUE(SameBytes(Read(Drive("B/DATA.BIN")), Read(Pc("data.bin"))));
   auto log = controller->CommandLog();
   EXPECT_NE(std::find(log.begin(), log.end(), "FXS0"), log.end());
   f.badChecksumNext = 1;
@@ -353,7 +361,7 @@ TEST_F(EngineSerial, ControllerSilentInTheMiddleOfTftpEndsWith7AndKeepsItsFile) 
     controller->SetFaults(g);
   };
   EXPECT_EQ(Download("big.bin", "B:\\BIG.BIN"), kFtpCommFailed);
-  EXPECT_EQ(Read(Drive("B/BIG.BIN")), "the old one");
+  EXPECT_TRUE(SameBytes(Read(Drive("B/BIG.BIN")), "the old one"));
   EXPECT_EQ(Read(Pc("big.bin")), Bytes(30000, 4));
 }
 
@@ -404,7 +412,7 @@ TEST_F(EngineSerial, OneTransferAtATimeAndTheNextRightAfterTheCompletion) {
   // Started as soon as the completion is here.
   controller->SetFaults({});
   EXPECT_EQ(Download("a.bin", "B:\\B.BIN", 2), kFtpComplete);
-  EXPECT_EQ(Read(Drive("B/B.BIN")), Read(Pc("a.bin")));
+  EXPECT_TRUE(SameBytes(Read(Drive("B/B.BIN")), Read(Pc("a.bin"))));
 }
 
 TEST_F(EngineSerial, WithoutAWindowTheOwnerThreadIsTold) {
@@ -449,7 +457,7 @@ TEST_F(EngineSerial, CancelledDownloadLeavesNoTransferBehind) {
   };
   EXPECT_EQ(DownloadRunFile(40000, cancelAt5, 60s), download::kTerminated);
   EXPECT_FALSE(FtpIsRunning()) << "the engine ended before the worker did";
-  EXPECT_EQ(Read(Drive("B/PROJECT.RUN")), "the old run file");
+  EXPECT_TRUE(SameBytes(Read(Drive("B/PROJECT.RUN")), "the old run file"));
 }
 
 }  // namespace
@@ -542,7 +550,7 @@ TEST_F(EngineSerial, ControllerQuietInTheMiddleOfAFileEndsWith7AfterTheTriesOfEa
   EXPECT_EQ(afterQuiet, table);
   EXPECT_GE(bytesDone, job.fileSize * 86 / 100);
   EXPECT_LT(bytesDone, job.fileSize);
-  EXPECT_EQ(Read(Drive("B/PROJECT.RUN")), "the old run file");
+  EXPECT_TRUE(SameBytes(Read(Drive("B/PROJECT.RUN")), "the old run file"));
 }
 
 // The download as the window runs it, when the controller goes away in the middle of its run file
@@ -551,11 +559,16 @@ TEST_F(EngineSerial, ControllerGoneInTheMiddleOfTheRunFileEndsTheDownloadWithCom
   Connect(Link::Binary);
   Write(Pc("Project.RUN"), Bytes(25000, 32));
   Write(Drive("B/PROJECT.RUN"), "the old run file");
+  // Each answer a little later, so that the half of the file still to go when the test sees the
+  // middle outlasts any wait of a busy machine's scheduler.
+  auto f = controller->GetFaults();
+  f.delay = 5ms;
+  controller->SetFaults(f);
   bool gone = false;
   const int result = DownloadRunFile(
       25000,
       [&](int percent, download::SequenceRunner&) {
-        if (percent < 86 || gone) return;
+        if (percent < 50 || gone) return;
         gone = true;
         controller->Stop();
       },
@@ -566,7 +579,7 @@ TEST_F(EngineSerial, ControllerGoneInTheMiddleOfTheRunFileEndsTheDownloadWithCom
   ASSERT_TRUE(core::LookupErrorText("ErrorDld", static_cast<std::uint32_t>(result), text));
   EXPECT_EQ(text, "File transfer: communication failed.");
   EXPECT_FALSE(FtpIsRunning());
-  EXPECT_EQ(Read(Drive("B/PROJECT.RUN")), "the old run file");
+  EXPECT_TRUE(SameBytes(Read(Drive("B/PROJECT.RUN")), "the old run file"));
 }
 
 }  // namespace
