@@ -1,8 +1,5 @@
 #include "download/ftp_engine.h"
 
-#include <chrono>
-#include <thread>
-
 #include "transfer/ftp.h"
 
 namespace download {
@@ -18,7 +15,7 @@ class FtpEngine : public TransferEngine {
   void Stop() override {
     FtpStopTransfer();
     // A cancel is seen at the worker's next turn; ten seconds is far more than it takes.
-    for (int i = 0; i < 400 && FtpIsRunning(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    FtpWaitIdle(10000);
   }
 };
 

@@ -127,7 +127,7 @@ void FolderRun::Worker() {
     // An engine transfer still under way ends before the interface goes.
     if (port.viaEngine) {
       FtpStopTransfer();
-      for (int i = 0; i < 400 && FtpIsRunning(); ++i) std::this_thread::sleep_for(25ms);
+      FtpWaitIdle(10000);
     } else if (run.Sending() != nullptr) {
       ci_->FileTransferCancel();
     }

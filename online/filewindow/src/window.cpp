@@ -76,7 +76,7 @@ FileWindow::~FileWindow() {
   // A transfer must end before the link it uses goes.
   if (op_ == Op::Upload || op_ == Op::Download) {
     FtpStopTransfer();
-    for (int i = 0; i < 400 && FtpIsRunning(); ++i) ::usleep(10000);
+    FtpWaitIdle(4000);
   }
   plat::DestroyWindowTarget(window_);
   link_.reset();

@@ -76,6 +76,12 @@ unsigned FtpProgressMessage() {
 
 bool FtpIsRunning() { return Transfer().threadId.load() != 0; }
 
+bool FtpWaitIdle(unsigned limitMs) {
+  Record& rec = Transfer();
+  std::unique_lock<std::mutex> wait(rec.endMutex);
+  return rec.ended.wait_for(wait, std::chrono::milliseconds(limitMs), [] { return !FtpIsRunning(); });
+}
+
 int FtpStartTransfer(CInterfaceCI* ci, const std::string& destination, const std::string& source, plat::HWND owner,
                      std::uint32_t cookie, int direction, plat::ThreadId ownerThread) {
   FtpCompleteMessage();
@@ -83,15 +89,10 @@ int FtpStartTransfer(CInterfaceCI* ci, const std::string& destination, const std
   if (ci != nullptr) ci->CIWindowMsg();
   Record& rec = Transfer();
   std::lock_guard<std::mutex> lock(rec.mutex);
-  if (FtpIsRunning()) {
-    // A worker that has just posted its completion is gone a moment later.
-    std::unique_lock<std::mutex> wait(rec.endMutex);
-    rec.ended.wait_for(wait, 150ms, [] { return !FtpIsRunning(); });
-    wait.unlock();
-    if (FtpIsRunning()) {
-      Line("ERROR in File Transfer: File Transfer is busy. Only one File at a time.\r\n", true);
-      return kFtpBusy;
-    }
+  // A worker that has just posted its completion is gone a moment later.
+  if (!FtpWaitIdle(150)) {
+    Line("ERROR in File Transfer: File Transfer is busy. Only one File at a time.\r\n", true);
+    return kFtpBusy;
   }
   // The last worker has posted its completion and is leaving.
   if (rec.thread.joinable()) rec.thread.join();

@@ -242,8 +242,7 @@ TEST_P(EngineSim, FilesGoThereAndBackByteForByteWithTheirTime) {
     EXPECT_EQ(m.drives.currentFolder, "\\");
   });
   // Idle again once the worker that posted the completion has left.
-  for (int i = 0; i < 200 && FtpIsRunning(); ++i) plat::Sleep(10ms);
-  EXPECT_FALSE(FtpIsRunning());
+  EXPECT_TRUE(FtpWaitIdle(2000));
 }
 
 TEST_P(EngineSim, FullDriveEndsWith8AndBothSidesKeepTheirFiles) {
@@ -578,7 +577,7 @@ TEST_F(EngineSerial, ControllerGoneInTheMiddleOfTheRunFileEndsTheDownloadWithCom
   std::string text;
   ASSERT_TRUE(core::LookupErrorText("ErrorDld", static_cast<std::uint32_t>(result), text));
   EXPECT_EQ(text, "File transfer: communication failed.");
-  EXPECT_FALSE(FtpIsRunning());
+  EXPECT_TRUE(FtpWaitIdle(2000)) << "the engine's worker did not leave after its failure";
   EXPECT_TRUE(SameBytes(Read(Drive("B/PROJECT.RUN")), "the old run file"));
 }
 

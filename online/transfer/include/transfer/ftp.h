@@ -27,8 +27,11 @@ enum FtpResult : int {
 unsigned FtpCompleteMessage();
 unsigned FtpProgressMessage();
 
-// True from the thread's creation until its completion message has been posted.
+// True from the thread's creation until its worker has left, just after posting its completion.
 bool FtpIsRunning();
+
+// Waits for the worker to leave, at most limitMs; true when no transfer runs.
+bool FtpWaitIdle(unsigned limitMs);
 
 // direction 0: download (source the PC file, destination the controller file); nonzero: upload.
 // 0: the worker runs and the completion message follows; any other code: nothing follows.
