@@ -1,5 +1,6 @@
 #include "filewindow/folder_transfer.h"
 #include "core/util.h"
+#include "plat/text.h"
 
 #include <sys/stat.h>
 
@@ -23,6 +24,14 @@ std::string Upper(std::string s) {
 
 constexpr std::uint64_t kFourGigabytes = 1ull << 32;
 
+// A file system name (UTF-8) in the controller's code page; a letter it lacks (and a "?", a
+// wildcard there) becomes "_".
+std::string CodePageName(const std::string& pcName) {
+  std::string name = plat::Utf8ToAnsi(pcName);
+  std::replace(name.begin(), name.end(), '?', '_');
+  return name;
+}
+
 }  // namespace
 
 std::string FolderText(int id) {
@@ -45,7 +54,8 @@ std::string FolderText(int id) {
   }
 }
 
-std::string ShortName(const std::string& pcName) {
+std::string ShortName(const std::string& pcFileName) {
+  const std::string pcName = CodePageName(pcFileName);
   const std::size_t first = pcName.find('.');
   std::string name = pcName.substr(0, std::min<std::size_t>(first, 8));
   if (first != std::string::npos) {
@@ -92,7 +102,7 @@ void FolderTransfer::Scan(const std::string& pcPath, const std::string& relative
     const std::string name = e.path().filename().string();
     std::error_code e2;
     if (e.is_directory(e2)) {
-      if (recurse_) Scan(e.path().string(), relative + "\\" + name);
+      if (recurse_) Scan(e.path().string(), relative + "\\" + CodePageName(name));
       continue;
     }
     struct stat st {};

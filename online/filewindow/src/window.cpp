@@ -58,10 +58,12 @@ std::uint64_t SizeOf(const std::string& path) {
 std::optional<std::string> DownloadTarget(const std::string& folder, const std::string& pcFile) {
   std::string path = pcFile;
   while (path.size() > 1 && path.back() == '/') path.pop_back();
-  const std::string name = fs::path(path).filename().string();
+  // The file system names files in UTF-8, the controller in the code page; a letter the code page
+  // lacks comes back as "?", a wildcard there.
+  const std::string name = plat::Utf8ToAnsi(fs::path(path).filename().string());
   if (name.empty()) return std::nullopt;
   for (unsigned char c : name)
-    if (c < 0x20 || c == 0x7F || c == ';') return std::nullopt;
+    if (c < 0x20 || c == 0x7F || c == ';' || c == '?') return std::nullopt;
   return Lower(ControllerPath(folder, name));
 }
 
@@ -243,7 +245,7 @@ void FileWindow::NextDownload() {
     const std::string folder = pcFiles_[pcCursor_++];
     const auto target = DownloadTarget(folder_, folder);
     if (!target) {
-      host_.Show("'" + folder + "'\n\nThis name cannot be used on the controller.");
+      host_.Show("'" + plat::PathText(folder) + "'\n\nThis name cannot be used on the controller.");
       pcFiles_.clear();
       return StartListing(folder_);
     }
@@ -299,7 +301,8 @@ void FileWindow::NextUpload() {
     uploads_.clear();
     return StartListing(Upper(ControllerPath(folder_, item.name)));
   }
-  const auto chosen = host_.SaveFile(item.name, g_saveFolder);
+  // The dialog proposes the controller's name as the file system spells it.
+  const auto chosen = host_.SaveFile(plat::AnsiToUtf8(item.name), g_saveFolder);
   if (!chosen) {
     uploads_.clear();
     op_ = Op::Idle;

@@ -22,7 +22,10 @@ TEST(FolderTransfer, ShortNames) {
     const char* pc;
     const char* controller;
   } cases[] = {{"Measurement.data.txt", "MEASUREM.TXT"}, {"readme", "README"}, {"a.b.c.longext", "A.LON"},
-               {"short.c", "SHORT.C"}, {"Twelve_chars.x", "TWELVE_C.X"}};
+               {"short.c", "SHORT.C"}, {"Twelve_chars.x", "TWELVE_C.X"},
+               // The file system's UTF-8 in the code page, a byte a letter; what it lacks is "_".
+               {"Z\xc3\xa4hler-\xc3\x9c" "bersicht.txt", "Z\xe4HLER-\xdc.TXT"}, {"\xce\xa9mega.txt", "_MEGA.TXT"},
+               {"why?.txt", "WHY_.TXT"}};
   for (auto& c : cases) EXPECT_EQ(fw::ShortName(c.pc), c.controller) << c.pc;
 }
 

@@ -49,7 +49,7 @@ void Pump(std::chrono::milliseconds d) {
 struct Host : filewindow::WindowHost {
   std::string connection;
   plat::HWND owner = 0;
-  std::vector<std::string> shown, asked, folderRuns;
+  std::vector<std::string> shown, asked, folderRuns, proposed;
   std::deque<std::optional<std::string>> saves;  // nullopt: Cancel
   std::vector<std::string> opens;
   bool yes = true, closed = false;
@@ -59,6 +59,7 @@ struct Host : filewindow::WindowHost {
   bool Ask(const std::string& t) override { return asked.push_back(t), yes; }
   void Show(const std::string& t) override { shown.push_back(t); }
   std::optional<std::string> SaveFile(const std::string& name, const std::string&) override {
+    proposed.push_back(name);
     if (saves.empty()) {
       ADD_FAILURE() << "no answer for the save dialog of " << name;
       return std::nullopt;
@@ -411,6 +412,43 @@ TEST_P(WindowSim, ADroppedFolderBecomesANewControllerFolderBesideTheShownFiles) 
 
 // A fetched file is an ordinary file of the user's: an overwritten one keeps its mode, a new one
 // gets the umask's; the message window names the file the user chose.
+// The file system names files in UTF-8, the controller in the code page: a PC file with an
+// umlaut arrives under its letter, a controller file's name is proposed as the PC spells it, and
+// a name with a letter the code page lacks is refused.
+TEST_P(WindowSim, NamesCrossBetweenTheFileSystemsUtf8AndTheControllersCodePage) {
+  const std::string counter = "Z\xc3\xa4hler.txt", omega = "\xce\xa9mega.txt", size = "Gr\xc3\xb6\xc3\x9f" "e.txt";
+  Write(pc / counter, "counts");
+  Write(pc / omega, "x");
+  Write(s->Drive("C/UM/GR\xd6\xdf" "E.TXT"), "size");
+  Open();
+  Go("C:\\UM");
+
+  w->Drop({(pc / counter).string()});
+  ASSERT_TRUE(Settle());
+  EXPECT_TRUE(host.shown.empty()) << host.shown.front();
+  EXPECT_EQ(Read(s->Drive("C/UM/Z\xe4HLER.TXT")), "counts");
+  EXPECT_TRUE(Row("z\xe4hler.txt"));
+
+  w->Drop({(pc / omega).string()});
+  ASSERT_TRUE(Settle());
+  ASSERT_EQ(host.shown.size(), 1u);
+  EXPECT_NE(host.shown[0].find("?mega.txt'\n\nThis name cannot be used on the controller."), std::string::npos)
+      << host.shown[0];
+  EXPECT_FALSE(Row("?mega.txt"));
+  host.shown.clear();
+
+  host.saves.push_back((pc / size).string());
+  const auto row = Row("GR\xd6\xdf" "E.TXT");
+  ASSERT_TRUE(row);
+  w->Select({*row});
+  w->UploadSelection();
+  ASSERT_TRUE(Settle());
+  EXPECT_TRUE(host.shown.empty()) << host.shown.front();
+  ASSERT_EQ(host.proposed.size(), 1u);
+  EXPECT_EQ(host.proposed[0], "GR\xc3\x96\xc3\x9f" "E.TXT");
+  EXPECT_EQ(Read(pc / size), "size");
+}
+
 TEST_P(WindowSim, AFetchedFileKeepsItsModeAndTheLogNamesTheChosenFile) {
   std::vector<std::string> lines;
   const unsigned lineMsg = plat::RegisterWindowMessage("ZVK4MessageWindowMsg");

@@ -34,7 +34,7 @@ class FolderPort {
 std::string FolderText(int id);
 
 // The controller name of a PC file: the name before its first point cut to 8 characters, then
-// the last point and up to three characters after it; in capitals.
+// the last point and up to three characters after it; in capitals, in the code page.
 std::string ShortName(const std::string& pcName);
 
 struct LocalFile {
