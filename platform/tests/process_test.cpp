@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 
 #include "plat/files.h"
 #include "plat/sync.h"
@@ -59,11 +60,20 @@ TEST(Process, StartFailuresGiveErrno) {
       {{"sh", "-c", "true"}, "/nonexistent/dir", ENOENT},
       {{}, "", EINVAL},
   };
+  // A search of the PATH that meets a folder it may not enter reports EACCES, not ENOENT (as
+  // su leaves root's PATH to another user): search only folders every user may read.
+  const char* oldPath = std::getenv("PATH");
+  const std::string kept = oldPath != nullptr ? oldPath : "";
+  ::setenv("PATH", "/usr/bin:/bin", 1);
   for (const auto& c : cases) {
     auto r = plat::RunProcess(c.argv, true, c.dir);
     EXPECT_FALSE(r.started) << (c.argv.empty() ? "(empty)" : c.argv[0]);
     EXPECT_EQ(r.error, c.error) << (c.argv.empty() ? "(empty)" : c.argv[0]);
   }
+  if (oldPath != nullptr)
+    ::setenv("PATH", kept.c_str(), 1);
+  else
+    ::unsetenv("PATH");
 }
 
 TEST(Process, PollWithoutWaitingAndSignals) {
