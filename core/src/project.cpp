@@ -167,10 +167,7 @@ long CProject::GetInt(std::string_view section, std::string_view key, long def) 
 bool CProject::WriteString(std::string_view section, std::optional<std::string_view> key,
                            std::optional<std::string_view> value) {
   MigratePassword();
-  plat::ClearLastWriteFailure();
-  if (plat::WriteProfileString(projectFile_, section, key, value)) return true;
-  ReportWriteFailure();
-  return false;
+  return WriteReported([&] { return plat::WriteProfileString(projectFile_, section, key, value); });
 }
 
 bool CProject::WriteWindowState(std::string_view section, std::optional<std::string_view> key,
@@ -352,10 +349,7 @@ bool CProject::WriteSectionAndTimeStamp(std::string_view section,
 
 bool CProject::ReplaceSection(std::string_view section, const std::vector<std::pair<std::string, std::string>>& lines,
                               unsigned long timeStamp) {
-  plat::ClearLastWriteFailure();
-  if (WriteSectionAndTimeStamp(section, lines, timeStamp)) return true;
-  ReportWriteFailure();
-  return false;
+  return WriteReported([&] { return WriteSectionAndTimeStamp(section, lines, timeStamp); });
 }
 
 std::string CProject::GetPassword() const {
@@ -487,10 +481,7 @@ bool CProject::SaveModules() {
     lines.emplace_back(Format("SRC_%zu", i),
                        Format("%s,%c,%s", e.fileName.c_str(), e.selected ? '1' : '0', e.comment.c_str()));
   }
-  plat::ClearLastWriteFailure();
-  if (plat::WriteProfileSection(projectFile_, kModules, lines)) return true;
-  ReportWriteFailure();
-  return false;
+  return WriteReported([&] { return plat::WriteProfileSection(projectFile_, kModules, lines); });
 }
 
 void CProject::FreeModules() { modules_.clear(); }

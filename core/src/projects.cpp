@@ -112,10 +112,7 @@ std::string GetProjectString(std::string_view name, std::string_view section, st
 bool WriteProjectString(std::string_view name, std::string_view section, std::optional<std::string_view> key,
                         std::optional<std::string_view> value) {
   if (!IsValidProjectName(name)) return false;
-  plat::ClearLastWriteFailure();
-  if (plat::WriteProfileString(GetProjectFilePath(name), section, key, value)) return true;
-  ReportWriteFailure();
-  return false;
+  return WriteReported([&] { return plat::WriteProfileString(GetProjectFilePath(name), section, key, value); });
 }
 
 std::string GetProjectComment(std::string_view name) { return GetProjectString(name, "PROJECT", "COMMENT"); }

@@ -233,11 +233,7 @@ bool CQJVKonfDoc::Save(const std::string& path) {
       return false;
   }
   // A file that does not take its part is named with the system's reason; the change stays.
-  plat::ClearLastWriteFailure();
-  if (!WriteSection(path) || !WriteImage(ImagePathFor(path))) {
-    core::ReportWriteFailure();
-    return false;
-  }
+  if (!core::WriteReported([&] { return WriteSection(path) && WriteImage(ImagePathFor(path)); })) return false;
   modified_ = false;
   return true;
 }

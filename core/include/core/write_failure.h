@@ -17,6 +17,14 @@ std::string WithLastWriteFailure(std::string text);
 // first failure is kept and shown once, when the outermost scope ends (a run of writes to one
 // file that fails shows one box, not one per key).
 void ReportWriteFailure();
+// Runs write, which gives false when a file did not take it; its failure is reported as above.
+template <class Write>
+bool WriteReported(Write&& write) {
+  plat::ClearLastWriteFailure();
+  if (write()) return true;
+  ReportWriteFailure();
+  return false;
+}
 
 class WriteFailureScope {
  public:

@@ -37,9 +37,8 @@ std::string AnsiToUtf8(std::string_view ansi);
 // A UTF-8 text in the code page (characters it lacks become "?"); a text that is not UTF-8 is
 // taken to be in the code page already and comes back as it is.
 std::string Utf8ToAnsi(std::string_view utf8);
-// A string table written in UTF-8 in the source, in the code page: the form every text of the
-// program takes once it is loaded.
-// The same for one C string of such a table, kept for the life of the process.
+// One C string of a table written in UTF-8 in the source, in the code page, kept for the life of
+// the process.
 const char* Utf8LiteralToAnsi(const char* utf8);
 // The system's text for an errno value, in the code page: the C library speaks the desktop's
 // locale (UTF-8 on Debian), which a German desktop fills with umlauts.
@@ -48,6 +47,8 @@ std::string SystemErrorText(int err);
 // the code page. Each name between the slashes is taken on its own, so a project folder named in
 // the code page under a UTF-8 home folder shows both right.
 std::string PathText(std::string_view path);
+// A string table written in UTF-8 in the source, in the code page: the form every text of the
+// program takes once it is loaded.
 template <class Map>
 Map Utf8TableToAnsi(Map table) {
   for (auto& entry : table) entry.second = Utf8ToAnsi(entry.second);
