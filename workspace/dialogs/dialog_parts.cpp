@@ -92,7 +92,7 @@ class TypedFolderKeys : public QObject {
 bool TakeTypedFolder(QLineEdit* folder, const std::function<void(const std::string&)>& choose) {
   if (!folder->isModified()) return false;
   folder->setModified(false);
-  const std::string typed = platui::QStringToAnsi(folder->text().trimmed());
+  const std::string typed = platui::QStringToPath(folder->text().trimmed());
   QApplication::setOverrideCursor(Qt::WaitCursor);
   choose(typed);
   QApplication::restoreOverrideCursor();

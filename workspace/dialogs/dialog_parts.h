@@ -47,8 +47,9 @@ ListStyleButtons MakeListStyleButtons(QWidget* parent);
 // Puts the list in the style and lets the buttons switch it.
 void ConnectListStyle(QTreeWidget* list, const ListStyleButtons& buttons, bool report);
 
-// The library dialogs' row 0: "Directory:", the folder and its "..." button. A folder may also be
-// typed: Return in the edit lists it (it does not end the dialog).
+// The library dialogs' row 0: "Directory:", the folder (a file system path, in its own bytes) and
+// its "..." button. A folder may also be typed: Return in the edit lists it (it does not end the
+// dialog).
 struct LibraryFolderRow {
   QLineEdit* folder = nullptr;
   QPushButton* browse = nullptr;

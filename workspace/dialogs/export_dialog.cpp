@@ -50,7 +50,7 @@ CModuleExportDlg::CModuleExportDlg(ModuleExportModel& model, QWidget* parent) : 
   ConnectLibraryForm(
       form_, this, folder_, [this](int i) { model_.SetSource(i); }, chooseTyped, [this] { ShowItems(); });
   // The chooser starts at the folder shown, or at the one typed there.
-  ConnectLibraryBrowse(folderRow.browse, this, [this] { return platui::QStringToAnsi(folder_->text()); }, chooseTyped);
+  ConnectLibraryBrowse(folderRow.browse, this, [this] { return platui::QStringToPath(folder_->text()); }, chooseTyped);
   connect(list_->header(), &QHeaderView::sectionClicked, this, [this](int c) {
     model_.SortBy(c);
     ShowItems();
@@ -73,7 +73,7 @@ void CModuleExportDlg::Refill() {
 }
 
 void CModuleExportDlg::ShowItems() {
-  folder_->setText(platui::AnsiToQString(model_.Folder()));
+  folder_->setText(platui::PathToQString(model_.Folder()));
   const QSignalBlocker block(list_);
   FillLibraryFileList(list_, model_.Items());
 }

@@ -71,7 +71,7 @@ std::string LibrarySizeText(std::uint64_t size) { return std::to_string(static_c
 bool PrepareLibraryFolder(const std::string& folder) {
   if (IsFolder(folder)) return true;
   // A question takes Yes or No: No leaves the folder as it is, and the list empty.
-  if (Box("Directory '" + folder + "' does not exist.\n\nDo you want to create it?",
+  if (Box("Directory '" + plat::PathText(folder) + "' does not exist.\n\nDo you want to create it?",
           plat::MB_YESNO | plat::MB_ICONQUESTION) != plat::IDYES)
     return false;
   core::CreateDirectoryPath(folder);

@@ -49,7 +49,7 @@ CModuleImportDlg::CModuleImportDlg(ModuleImportModel& model, QWidget* parent) : 
   ConnectLibraryForm(
       form, this, folder_, [this](int i) { model_.SetLanguage(i); }, chooseTyped, [this] { ShowItems(); });
   // The chooser starts at the folder shown, or at the one typed there.
-  ConnectLibraryBrowse(folderRow.browse, this, [this] { return platui::QStringToAnsi(folder_->text()); }, chooseTyped);
+  ConnectLibraryBrowse(folderRow.browse, this, [this] { return platui::QStringToPath(folder_->text()); }, chooseTyped);
   connect(list_->header(), &QHeaderView::sectionClicked, this, [this](int c) {
     TakeSelection();
     model_.SortBy(c);
@@ -68,7 +68,7 @@ CModuleImportDlg::CModuleImportDlg(ModuleImportModel& model, QWidget* parent) : 
 }
 
 void CModuleImportDlg::ShowItems() {
-  folder_->setText(platui::AnsiToQString(model_.Folder()));
+  folder_->setText(platui::PathToQString(model_.Folder()));
   {
     const QSignalBlocker block(list_);
     FillLibraryFileList(list_, model_.Items());

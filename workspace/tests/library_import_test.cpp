@@ -283,6 +283,44 @@ TEST_F(ImportModelTest, ATypedDirectoryIsListedOnReturnAndKept) {
   EXPECT_EQ(folder->text().toStdString(), missing + "/");
 }
 
+// The Directory is a file system path: a folder typed with umlauts is the folder of that name
+// (the file system's UTF-8), shown as typed; the question about a missing one quotes it in the
+// program's code page.
+TEST_F(ImportModelTest, ATypedDirectoryWithUmlautsIsTheFileSystemsFolder) {
+  const std::string mine = root_ + "/Bibliothek Gr\xc3\xb6\xc3\x9f" "e";
+  Put(mine + "/Scale.obj", ObjectBytes());
+  ws::ModuleImportModel m(Ctx());
+  ws::CModuleImportDlg dlg(m, nullptr);
+  dlg.show();
+  auto* folder = platui::Control<QLineEdit>(&dlg, 1064);
+  auto* list = platui::Control<QTreeWidget>(&dlg, 1055);
+  ASSERT_TRUE(folder && list);
+  auto type = [&](const std::string& text) {
+    folder->setFocus();
+    folder->selectAll();
+    QKeyEvent del(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier);
+    QApplication::sendEvent(folder, &del);
+    for (QChar ch : QString::fromUtf8(text)) {
+      QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
+      QApplication::sendEvent(folder, &press);
+    }
+    QKeyEvent ret(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(folder, &ret);
+  };
+  type(mine);
+  EXPECT_EQ(folder->text(), QString::fromUtf8(mine + "/"));
+  ASSERT_EQ(list->topLevelItemCount(), 1);
+  EXPECT_EQ(list->topLevelItem(0)->text(0), "Scale.obj");
+
+  boxes_.answers = {plat::IDNO};
+  boxes_.texts.clear();
+  type(mine + "/neu \xc3\xa4");
+  ASSERT_EQ(boxes_.texts.size(), 1u);
+  EXPECT_EQ(boxes_.texts[0], "Directory '" + root_ + "/Bibliothek Gr\xf6\xdf" "e/neu \xe4/' does not exist.\n\n"
+                             "Do you want to create it?");
+  EXPECT_EQ(list->topLevelItemCount(), 0);
+}
+
 // Runs fn on the top-level window named id once it shows; polled for 10 s.
 void WhenShown(const QString& id, std::function<void(QWidget*)> fn) {
   auto* timer = new QTimer;
