@@ -108,22 +108,30 @@ std::string MakeScratchFolder(const std::string& parent, const char* tag) {
 // regard to case) into the restored one, so that a replace deletes only what the archive brings
 // back; folders both hold are merged the same way. The old lock file and the old make's outputs
 // (dropped, folded names; made again from the restored sources, they would pass for current)
-// stay behind. moved gets each path moved (relative to the folders), in the order moved.
-bool KeepWhatTheArchiveLacks(const std::string& oldDir, const std::string& newDir, const std::string& rel,
-                             const std::set<std::string>& dropped, std::vector<std::string>& moved) {
+// stay behind. moved gets each path moved, in the order moved: where it lies now (relative to
+// the restored folder, whose folders may spell their names in other letter case) and where it
+// came from (relative to the old one).
+struct MovedPath {
+  std::string now, was;
+};
+bool KeepWhatTheArchiveLacks(const std::string& oldDir, const std::string& newDir, const MovedPath& rel,
+                             const std::set<std::string>& dropped, std::vector<MovedPath>& moved) {
+  auto under = [](const std::string& folder, const std::string& name) {
+    return folder.empty() ? name : folder + "/" + name;
+  };
   for (const std::string& name : plat::ListDir(oldDir, "*", true)) {
-    if (rel.empty() && (EndsWithNoCase(name, "._pa") || dropped.count(FoldCase(name)))) continue;
+    if (rel.was.empty() && (EndsWithNoCase(name, "._pa") || dropped.count(FoldCase(name)))) continue;
     const std::string from = plat::JoinPath(oldDir, name);
-    const std::string path = rel.empty() ? name : rel + "/" + name;
     if (const std::optional<std::string> there = plat::ResolveInDir(newDir, name)) {
       struct stat a, b;
+      const MovedPath inner{under(rel.now, plat::BaseName(*there)), under(rel.was, name)};
       if (::lstat(from.c_str(), &a) == 0 && ::lstat(there->c_str(), &b) == 0 && S_ISDIR(a.st_mode) &&
-          S_ISDIR(b.st_mode) && !KeepWhatTheArchiveLacks(from, *there, path, {}, moved))
+          S_ISDIR(b.st_mode) && !KeepWhatTheArchiveLacks(from, *there, inner, {}, moved))
         return false;
       continue;
     }
     if (::rename(from.c_str(), plat::JoinPath(newDir, name).c_str()) != 0) return false;
-    moved.push_back(path);
+    moved.push_back({under(rel.now, name), under(rel.was, name)});
   }
   return true;
 }
@@ -328,10 +336,10 @@ bool UnpackProjectArchive(std::string_view name, const std::string& archive, boo
   plat::FileLock oldLock;
   // What the archive does not bring back moves from the old project into the new one; a swap
   // that fails puts it back first, so that the old project stays whole.
-  std::vector<std::string> kept;
+  std::vector<MovedPath> kept;
   auto putBack = [&] {
     for (auto it = kept.rbegin(); it != kept.rend(); ++it)
-      ::rename(plat::JoinPath(scratch, *it).c_str(), plat::JoinPath(target, *it).c_str());
+      ::rename(plat::JoinPath(scratch, it->now).c_str(), plat::JoinPath(target, it->was).c_str());
   };
   if (exists) {
     if (auto lf = plat::ResolveInDir(target, "Project._PA")) {
@@ -344,7 +352,7 @@ bool UnpackProjectArchive(std::string_view name, const std::string& archive, boo
     // The backup holds the project's files, not its folders: what it does not bring back stays.
     std::set<std::string> outputs;
     for (const std::string& n : BuildOutputNames(name)) outputs.insert(FoldCase(n));
-    const bool merged = KeepWhatTheArchiveLacks(target, scratch, "", outputs, kept);
+    const bool merged = KeepWhatTheArchiveLacks(target, scratch, {}, outputs, kept);
     aside = merged ? MakeScratchFolder(projects, "replaced") : std::string();
     if (aside.empty() || ::rename(target.c_str(), aside.c_str()) != 0) {
       if (!aside.empty()) ::rmdir(aside.c_str());
@@ -361,7 +369,7 @@ bool UnpackProjectArchive(std::string_view name, const std::string& archive, boo
     RemoveFlatFolder(scratch);
     return false;
   }
-  for (const std::string& k : kept) Out("Kept from the replaced project: " + plat::PathText(target + "/" + k) + "\r\n");
+  for (const MovedPath& k : kept) Out("Kept from the replaced project: " + plat::PathText(target + "/" + k.now) + "\r\n");
   // mkdtemp made the scratch folder private; the project folder gets the usual mode.
   mode_t mask = ::umask(0);
   ::umask(mask);

@@ -193,6 +193,32 @@ TEST_F(BackupTest, ProjectUnderAFolderIsUnpackedWithItsFolderButNotOpened) {
   EXPECT_EQ(window.find("not a plain file name"), std::string::npos) << window;
 }
 
+// A folder the old project and the archive both hold, spelt in other letter case: what only the
+// old one held is kept in the restored folder and named where it now lies.
+TEST_F(BackupTest, RestoreKeepsWhatAFolderOfOtherLetterCaseHeld) {
+  ASSERT_TRUE(CreateProject("Case", "QXW2", "old"));
+  ::mkdir((Folder("Case") + "/Docs").c_str(), 0755);
+  Spit(Folder("Case") + "/Docs/readme.txt", "read me");
+  const std::string zip = root + "/case.zip";
+  std::string out;
+  ASSERT_EQ(Shell("python3 -c " +
+                      Quote("import sys, zipfile\nz = zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED)\n"
+                            "z.writestr('Project.ZQ4', '[PROJECT]\\nCOMMENT=restored\\n')\n"
+                            "z.writestr('C.bel', '')\nz.writestr('DOCS/other.txt', 'y')\nz.close()\n") +
+                      " " + Quote(zip),
+                  &out),
+            0)
+      << out;
+  NameDialog dlg("Case");
+  window.clear();
+  ASSERT_TRUE(RestoreBackup("case", zip, dlg)) << Boxes() << window;
+  EXPECT_EQ(GetProjectComment("Case"), "restored");
+  EXPECT_EQ(Slurp(Folder("Case") + "/DOCS/other.txt"), "y");
+  EXPECT_EQ(Slurp(Folder("Case") + "/DOCS/readme.txt"), "read me");
+  EXPECT_NE(window.find("Kept from the replaced project: " + Folder("Case") + "/DOCS/readme.txt\r\n"), std::string::npos)
+      << window;
+}
+
 TEST_F(BackupTest, ArchiveWithoutProjectFileIsRefused) {
   NameDialog dlg("NoProj");
   EXPECT_FALSE(RestoreBackup("NoProj", Zip("no_project.zip"), dlg));
