@@ -45,6 +45,18 @@ std::vector<std::string> Names(const ws::ModuleImportModel& m) {
   return v;
 }
 
+// The field emptied and the text (UTF-8) typed into it key by key, as the keyboard sends it.
+void TypeInto(QLineEdit* field, const std::string& text) {
+  field->setFocus();
+  field->selectAll();
+  QKeyEvent del(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier);
+  QApplication::sendEvent(field, &del);
+  for (QChar ch : QString::fromUtf8(text)) {
+    QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
+    QApplication::sendEvent(field, &press);
+  }
+}
+
 class ImportModelTest : public WorkspaceTest {
  protected:
   void SetUp() override {
@@ -199,16 +211,7 @@ TEST_F(ImportModelTest, ATypedDirectoryIsListedOnReturnAndKept) {
     for (int i = 0; i < list->topLevelItemCount(); ++i) v.push_back(list->topLevelItem(i)->text(0).toStdString());
     return v;
   };
-  auto type = [&](const std::string& text) {
-    folder->setFocus();
-    folder->selectAll();
-    QKeyEvent del(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier);
-    QApplication::sendEvent(folder, &del);
-    for (QChar ch : QString::fromStdString(text)) {
-      QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
-      QApplication::sendEvent(folder, &press);
-    }
-  };
+  auto type = [&](const std::string& text) { TypeInto(folder, text); };
   auto key = [&](int k) {
     QKeyEvent press(QEvent::KeyPress, k, Qt::NoModifier);
     QApplication::sendEvent(folder, &press);
@@ -296,14 +299,7 @@ TEST_F(ImportModelTest, ATypedDirectoryWithUmlautsIsTheFileSystemsFolder) {
   auto* list = platui::Control<QTreeWidget>(&dlg, 1055);
   ASSERT_TRUE(folder && list);
   auto type = [&](const std::string& text) {
-    folder->setFocus();
-    folder->selectAll();
-    QKeyEvent del(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier);
-    QApplication::sendEvent(folder, &del);
-    for (QChar ch : QString::fromUtf8(text)) {
-      QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
-      QApplication::sendEvent(folder, &press);
-    }
+    TypeInto(folder, text);
     QKeyEvent ret(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
     QApplication::sendEvent(folder, &ret);
   };
