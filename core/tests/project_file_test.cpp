@@ -245,7 +245,7 @@ TEST_F(ProjectFileTest, FailedWritesOfTheProjectFileAreReported) {
   zvktest::ReadOnlyFolder ro(Folder("Ro"));
   if (!ro.Ok()) GTEST_SKIP() << "root outside a mount namespace of its own: no folder refuses its writes";
   const std::string box = "'" + Zq4("Ro") + "'\n\nThe file could not be written: " + std::strerror(ro.Err()) +
-                          ".\nThe change is not saved.";
+                          ".\nIt is left as it was.";
   boxes.clear();
   EXPECT_FALSE(GetProject().SetComment("changed"));
   GetProject().AddModule(CreateModuleEntry(kLangStl, kKindProgram, 1, 1, "new"));
@@ -286,7 +286,7 @@ TEST_F(ProjectFileTest, BoxesQuotingAPathShowUtf8FolderNamesAsLetters) {
   EXPECT_FALSE(GetProject().SetComment("changed"));
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0], "'" + shownFolder + "/Project.ZQ4'\n\nThe file could not be written: " +
-                          plat::SystemErrorText(ro.Err()) + ".\nThe change is not saved.");
+                          plat::SystemErrorText(ro.Err()) + ".\nIt is left as it was.");
   EXPECT_NE(plat::AnsiToUtf8(boxes[0]).find("/j\xc3\xbcrgen/Gr\xc3\xb6\xc3\x9f/Project.ZQ4'"), std::string::npos)
       << "as the window shows it";
 }

@@ -255,7 +255,7 @@ TEST_F(ZoneTest, SystemErrorTextsInAnotherLocale) {
   const std::string ctype = std::setlocale(LC_CTYPE, nullptr), messages = std::setlocale(LC_MESSAGES, nullptr);
   const bool german = std::setlocale(LC_CTYPE, "de_DE.UTF-8") && std::setlocale(LC_MESSAGES, "de_DE.UTF-8");
   const std::string text = plat::SystemErrorText(ENOSPC);
-  const std::string box = core::WriteFailureText({"/p/Project.ZQ4", ENOSPC});
+  const std::string box = core::WriteFailureText({"/p/Project.ZQ4", ENOSPC, {}, false});
   std::setlocale(LC_CTYPE, ctype.c_str());
   std::setlocale(LC_MESSAGES, messages.c_str());
   ::unsetenv("LOCPATH");

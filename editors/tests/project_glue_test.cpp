@@ -193,7 +193,7 @@ TEST(ProjectGlue, UnreadableAndUnwritableAllocationListsSayTheSystemsReason) {
   EXPECT_EQ(list.List().Save(), 0);
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0], "'" + bel + "'\n\nThe file could not be written: " + std::strerror(EISDIR) +
-                          ".\nThe change is not saved.");
+                          ".\nIt is left as it was.");
   EXPECT_EQ(list.List().GetCount(), 0u);
   fs::remove(dir / "C.bel");
   EXPECT_EQ(list.List().Save(), 1) << list.List().LastError();

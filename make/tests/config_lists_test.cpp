@@ -254,7 +254,7 @@ TEST_F(ConfigListTest, AChangeTheProjectFileDoesNotTakeIsSaidAndStaysUnsaved) {
   std::optional<zvktest::ReadOnlyFolder> ro(std::in_place, folder);
   if (!ro->Ok()) GTEST_SKIP() << "root outside a mount namespace of its own: no folder refuses its writes";
   const std::string box = "'" + Project().GetFileName() + "'\n\nThe file could not be written: " +
-                          std::strerror(ro->Err()) + ".\nThe change is not saved.";
+                          std::strerror(ro->Err()) + ".\nIt is left as it was.";
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.what);
     boxes.clear();

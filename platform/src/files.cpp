@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <thread>
 #include <unordered_map>
 
 #include "plat/text.h"
@@ -312,7 +313,7 @@ thread_local WriteFailure t_lastWriteFailure;
 
 // Records why the write of path failed and leaves errno as the reason; false for the caller.
 bool WriteFailed(const std::string& path, int err) {
-  t_lastWriteFailure = WriteFailure{path, err ? err : EIO};
+  t_lastWriteFailure = WriteFailure{path, err ? err : EIO, {}, false};
   errno = t_lastWriteFailure.err;
   return false;
 }
@@ -321,6 +322,170 @@ bool WriteFailed(const std::string& path, int err) {
 
 const WriteFailure& LastWriteFailure() { return t_lastWriteFailure; }
 void ClearLastWriteFailure() { t_lastWriteFailure = WriteFailure{}; }
+
+bool RefuseWrite(const std::string& path, int err, std::string reason) {
+  t_lastWriteFailure = WriteFailure{path, err ? err : EIO, std::move(reason), false};
+  errno = t_lastWriteFailure.err;
+  return false;
+}
+
+namespace {
+
+std::mutex g_reporterMutex;
+std::function<void(const WriteFailure&)> g_reporter;
+std::thread::id g_reporterThread;
+
+}  // namespace
+
+void SetWriteFailureReporter(std::function<void(const WriteFailure&)> reporter) {
+  std::lock_guard<std::mutex> g(g_reporterMutex);
+  g_reporter = std::move(reporter);
+  g_reporterThread = std::this_thread::get_id();
+}
+
+void MarkWriteFailureReported() { t_lastWriteFailure.reported = true; }
+
+void ReportSettingsWriteFailure() {
+  std::function<void(const WriteFailure&)> reporter;
+  {
+    std::lock_guard<std::mutex> g(g_reporterMutex);
+    if (g_reporter && g_reporterThread == std::this_thread::get_id()) reporter = g_reporter;
+  }
+  const WriteFailure f = t_lastWriteFailure;
+  if (reporter) {
+    reporter(f);
+    return;
+  }
+  std::fprintf(stderr, "profile: cannot write %s: %s\n", f.path.c_str(),
+               f.reason.empty() ? SystemErrorText(f.err).c_str() : f.reason.c_str());
+}
+
+bool FileContent::Missing() const { return !data && (err == ENOENT || err == ENOTDIR); }
+
+FileContent ReadFileContent(const std::string& path) {
+  FileContent c;
+  errno = 0;
+  c.data = ReadFile(path);
+  if (!c.data) c.err = errno ? errno : EIO;
+  return c;
+}
+
+namespace {
+
+struct FileId {
+  dev_t dev;
+  ino_t ino;
+  bool operator==(const FileId& o) const { return dev == o.dev && ino == o.ino; }
+};
+struct FileIdHash {
+  std::size_t operator()(const FileId& id) const { return std::hash<unsigned long long>()(id.ino * 31u + id.dev); }
+};
+
+std::optional<FileId> IdOf(const std::string& path) {
+  struct stat st {};
+  if (path.empty() || ::stat(path.c_str(), &st) != 0) return std::nullopt;
+  return FileId{st.st_dev, st.st_ino};
+}
+
+std::mutex& HeldMutex() {
+  static std::mutex m;
+  return m;
+}
+std::unordered_map<FileId, std::string, FileIdHash>& Held() {
+  static std::unordered_map<FileId, std::string, FileIdHash> held;
+  return held;
+}
+
+// A write that would reach a held file fails with the reason it is held for.
+bool RefusedAsHeld(const std::string& path) {
+  std::optional<std::string> why = HeldReason(path);
+  if (!why) return false;
+  RefuseWrite(path, EPERM, *why);
+  return true;
+}
+
+}  // namespace
+
+void HoldFile(const std::string& path, std::string reason) {
+  std::optional<FileId> id = IdOf(path);
+  if (!id) return;
+  std::lock_guard<std::mutex> g(HeldMutex());
+  Held()[*id] = std::move(reason);
+}
+
+void ReleaseFile(const std::string& path) {
+  std::optional<FileId> id = IdOf(path);
+  if (!id) return;
+  std::lock_guard<std::mutex> g(HeldMutex());
+  Held().erase(*id);
+}
+
+std::optional<std::string> HeldReason(const std::string& path) {
+  std::optional<FileId> id = IdOf(path);
+  if (!id) return std::nullopt;
+  std::lock_guard<std::mutex> g(HeldMutex());
+  auto it = Held().find(*id);
+  if (it == Held().end()) return std::nullopt;
+  return it->second;
+}
+
+std::string KeptName(const std::string& path) {
+  std::string name = path + ".kept";
+  struct stat st {};
+  for (int n = 2; ::lstat(name.c_str(), &st) == 0 && n < 10000; ++n) name = path + ".kept" + std::to_string(n);
+  return name;
+}
+
+std::string KeepOriginal(const std::string& path) {
+  for (int tries = 0; tries < 100; ++tries) {
+    const std::string kept = KeptName(path);
+    if (::link(path.c_str(), kept.c_str()) == 0) return kept;
+    if (errno == EEXIST) continue;
+    if (errno == ENOENT) {
+      WriteFailed(kept, errno);
+      return {};
+    }
+    // No hard link here (another file system kind, a file of another owner): a copy.
+    std::optional<std::string> data = ReadFile(path);
+    if (!data) {
+      WriteFailed(kept, errno);
+      return {};
+    }
+    ReplacementFile f;
+    if (!f.Open(kept)) return {};
+    if (!data->empty() && std::fwrite(data->data(), 1, data->size(), f.Stream()) != data->size()) {
+      const int err = errno;
+      f.Discard();
+      WriteFailed(kept, err);
+      return {};
+    }
+    if (f.CommitNew()) return kept;
+    if (errno != EEXIST) return {};
+  }
+  WriteFailed(path + ".kept", EEXIST);
+  return {};
+}
+
+bool IsKeptName(std::string_view name) {
+  const std::size_t at = name.rfind(".kept");
+  if (at == std::string_view::npos || at == 0) return false;
+  for (char c : name.substr(at + 5))
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
+bool IsTemporaryName(std::string_view name) {
+  // ".NAME.tmpPID_N", as ReplacementFile makes them.
+  if (name.size() < 2 || name[0] != '.') return false;
+  const std::size_t at = name.rfind(".tmp");
+  if (at == std::string_view::npos || at == 0) return false;
+  std::string_view rest = name.substr(at + 4);
+  const std::size_t us = rest.find('_');
+  if (us == std::string_view::npos || us == 0 || us + 1 == rest.size()) return false;
+  for (std::size_t i = 0; i < rest.size(); ++i)
+    if (i != us && (rest[i] < '0' || rest[i] > '9')) return false;
+  return true;
+}
 
 std::optional<std::string> ReadFile(const std::string& path) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -359,8 +524,10 @@ bool ReplacementFile::Open(const std::string& path) {
   const bool exists = ::stat(path.c_str(), &st) == 0;
   if (exists) {
     if (!S_ISREG(st.st_mode)) return WriteFailed(path, S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
-    // A read-only file stays as it is, as it would on the PC.
+    // A read-only file stays as it is, as it would on the PC, also for root (who may write any).
     if (::access(path.c_str(), W_OK) != 0) return WriteFailed(path, errno);
+    if ((st.st_mode & 0222) == 0) return WriteFailed(path, EACCES);
+    if (RefusedAsHeld(path)) return false;
     // Write through a link to the file it names, so the link itself stays.
     struct stat lst {};
     if (::lstat(path.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode)) {

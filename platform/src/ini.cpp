@@ -94,9 +94,32 @@ struct Profile {
     return p;
   }
 
-  static Profile Load(const std::string& path) {
-    auto data = ReadFile(path);
-    return data ? Parse(*data) : Profile{};
+  // The file a write starts from. One that is there but cannot be read, or holds bytes that are
+  // no profile text, is not a file of defaults: the write is refused (and the damaged file held),
+  // so its bytes stay until the user agreed to replace it.
+  static std::optional<Profile> Load(const std::string& path) {
+    if (std::optional<std::string> held = HeldReason(path)) {
+      RefuseWrite(path, EPERM, *held);
+      ReportSettingsWriteFailure();
+      return std::nullopt;
+    }
+    FileContent c = ReadFileContent(path);
+    if (c.Missing()) return Profile{};
+    if (!c.data) {
+      const std::string why = "it could not be read (" + SystemErrorText(c.err) + ")";
+      HoldFile(path, why);
+      RefuseWrite(path, c.err, why);
+      ReportSettingsWriteFailure();
+      return std::nullopt;
+    }
+    if (!IsProfileText(*c.data)) {
+      const std::string why = "it holds bytes that are not settings text";
+      HoldFile(path, why);
+      RefuseWrite(path, EILSEQ, why);
+      ReportSettingsWriteFailure();
+      return std::nullopt;
+    }
+    return Parse(*c.data);
   }
 
   // For reading only. A project file is read many times in a row while it does not change: the
@@ -200,7 +223,7 @@ bool HasLineBreak(std::string_view s) { return s.find_first_of(std::string_view(
 
 bool Store(const std::string& path, const Profile& p) {
   if (WriteFileAtomic(path, p.Serialize())) return true;
-  std::fprintf(stderr, "profile: cannot write %s\n", path.c_str());
+  ReportSettingsWriteFailure();
   return false;
 }
 
@@ -364,13 +387,14 @@ Edit SetKey(Profile& p, std::string_view section, std::optional<std::string_view
 bool WriteProfileString(const std::string& path, std::string_view section, std::optional<std::string_view> key,
                         std::optional<std::string_view> value) {
   std::lock_guard<std::mutex> g(WriteLock());
-  Profile p = Profile::Load(path);
-  switch (SetKey(p, section, key, value)) {
+  std::optional<Profile> p = Profile::Load(path);
+  if (!p) return false;
+  switch (SetKey(*p, section, key, value)) {
     case Edit::kRefused: return false;
     case Edit::kUnchanged: return true;
     case Edit::kChanged: break;
   }
-  return Store(path, p);
+  return Store(path, *p);
 }
 
 namespace {
@@ -386,7 +410,9 @@ std::optional<Profile> WithSection(const std::string& path, std::string_view sec
         HasLineBreak(v))
       return std::nullopt;
   }
-  Profile p = Profile::Load(path);
+  std::optional<Profile> loaded = Profile::Load(path);
+  if (!loaded) return std::nullopt;
+  Profile& p = *loaded;
   std::size_t h = p.FindSection(section);
   std::size_t at;
   if (h == Profile::npos) {
@@ -402,7 +428,7 @@ std::optional<Profile> WithSection(const std::string& path, std::string_view sec
     at = h + 1;
   }
   for (const auto& [k, v] : lines) p.Insert(at++, std::string(Trim(k)) + "=" + v);
-  return p;
+  return loaded;
 }
 
 }  // namespace

@@ -327,3 +327,72 @@ TEST(Files, FileLockExcludesOtherHoldersAndDiesWithTheProcess) {
 }
 
 }  // namespace
+
+// A file that is there but cannot be read is not a missing one; a held file refuses every write
+// with its reason until it is released; its bytes are kept under a name of their own.
+TEST(FileIntegrity, ReadHoldKeepAndRelease) {
+  TempDir d;
+  EXPECT_TRUE(plat::ReadFileContent(d.file("none")).Missing());
+  EXPECT_TRUE(plat::ReadFileContent(d.file("none/deeper")).Missing());
+  ::mkdir(d.file("folder").c_str(), 0755);
+  const plat::FileContent folder = plat::ReadFileContent(d.file("folder"));
+  EXPECT_FALSE(folder.Missing());
+  EXPECT_TRUE(folder.Unreadable());
+  EXPECT_EQ(folder.err, EISDIR);
+
+  d.write("C.bel", "old bytes");
+  plat::HoldFile(d.file("C.bel"), "it was not read whole");
+  // Every spelling of the file is the file.
+  EXPECT_EQ(plat::HeldReason(d.path() + "/./C.bel").value_or(""), "it was not read whole");
+  plat::ClearLastWriteFailure();
+  EXPECT_FALSE(plat::WriteFileAtomic(d.file("C.bel"), "new"));
+  EXPECT_EQ(plat::LastWriteFailure().path, d.file("C.bel"));
+  EXPECT_EQ(plat::LastWriteFailure().reason, "it was not read whole");
+  EXPECT_EQ(d.read("C.bel"), "old bytes");
+
+  EXPECT_EQ(plat::KeptName(d.file("C.bel")), d.file("C.bel.kept"));
+  EXPECT_EQ(plat::KeepOriginal(d.file("C.bel")), d.file("C.bel.kept"));
+  EXPECT_EQ(plat::KeptName(d.file("C.bel")), d.file("C.bel.kept2"));
+  EXPECT_EQ(plat::KeepOriginal(d.file("C.bel")), d.file("C.bel.kept2"));
+  plat::ReleaseFile(d.file("C.bel"));
+  EXPECT_FALSE(plat::HeldReason(d.file("C.bel")));
+  ASSERT_TRUE(plat::WriteFileAtomic(d.file("C.bel"), "new"));
+  EXPECT_EQ(d.read("C.bel"), "new");
+  EXPECT_EQ(d.read("C.bel.kept"), "old bytes");
+  EXPECT_EQ(d.read("C.bel.kept2"), "old bytes");
+
+  // A file put in the place of a held one by someone else is a new file.
+  d.write("P.awl", "a");
+  plat::HoldFile(d.file("P.awl"), "held");
+  ::unlink(d.file("P.awl").c_str());
+  d.write("P.awl", "b");
+  EXPECT_FALSE(plat::HeldReason(d.file("P.awl")));
+  EXPECT_EQ(plat::KeepOriginal(d.file("gone")), "");
+}
+
+// A file without a write bit stays as it is, also for root.
+TEST(FileIntegrity, ReadOnlyFileIsNotReplaced) {
+  TempDir d;
+  d.write("Project.ZQ4", "[PROJECT]\r\n");
+  ::chmod(d.file("Project.ZQ4").c_str(), 0444);
+  plat::ClearLastWriteFailure();
+  EXPECT_FALSE(plat::WriteFileAtomic(d.file("Project.ZQ4"), "x"));
+  EXPECT_EQ(plat::LastWriteFailure().err, EACCES);
+  EXPECT_EQ(d.read("Project.ZQ4"), "[PROJECT]\r\n");
+}
+
+TEST(FileIntegrity, NamesOfKeptAndTemporaryFiles) {
+  struct Case {
+    const char* name;
+    bool kept, temporary;
+  } cases[] = {
+      {"C.bel.kept", true, false},        {"P0001V1.KOP.kept12", true, false}, {"x.keptx", false, false},
+      {".kept", false, false},            {".C.bel.tmp123_4", false, true},     {".P.KOP.tmp9_0", false, true},
+      {"C.bel.tmp123_4", false, false},   {".C.bel.tmp_4", false, false},       {".C.bel.tmp12_", false, false},
+      {"Project.ZQ4", false, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(plat::IsKeptName(c.name), c.kept) << c.name;
+    EXPECT_EQ(plat::IsTemporaryName(c.name), c.temporary) << c.name;
+  }
+}

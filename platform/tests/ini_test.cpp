@@ -401,3 +401,47 @@ TEST_F(Ini, PythonConfigParserReadsOurFile) {
 }
 
 }  // namespace
+
+// A settings file that is there but cannot be read, or holds bytes that are no settings text, is
+// no file of defaults: a write is refused with the file and why, the file is held and its bytes
+// stay; the reporter hears of each refusal.
+TEST_F(Ini, WriteOverAFileNotReadWholeIsRefused) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"bytes that are no text", std::string("\x01\x00\xff\x02garbage", 11), "it holds bytes that are not settings text"},
+      {"a NUL in a settings line", std::string("[A]\r\nk=\0\r\n", 10), "it holds bytes that are not settings text"},
+  };
+  std::vector<plat::WriteFailure> reported;
+  plat::SetWriteFailureReporter([&](const plat::WriteFailure& f) { reported.push_back(f); });
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    reported.clear();
+    dir.write("T.INI", c.bytes);
+    EXPECT_FALSE(WriteProfileString(path, "A", "k", "v"));
+    EXPECT_FALSE(plat::WriteProfileSection(path, "A", {{"k", "v"}}));
+    EXPECT_EQ(dir.read("T.INI"), c.bytes);
+    ASSERT_EQ(reported.size(), 2u);
+    EXPECT_EQ(reported[0].path, path);
+    EXPECT_EQ(reported[0].reason, c.reason);
+    EXPECT_EQ(plat::HeldReason(path).value_or(""), c.reason);
+    // Released (the user agreed, its bytes kept) and emptied, it takes writes again.
+    plat::ReleaseFile(path);
+    ASSERT_TRUE(plat::WriteFileAtomic(path, ""));
+    EXPECT_TRUE(WriteProfileString(path, "A", "k", "v"));
+    EXPECT_EQ(dir.read("T.INI"), "[A]\r\nk=v\r\n");
+  }
+  // A folder in the file's place.
+  reported.clear();
+  ::unlink(path.c_str());
+  ::mkdir(path.c_str(), 0755);
+  EXPECT_FALSE(WriteProfileString(path, "A", "k", "v"));
+  ASSERT_EQ(reported.size(), 1u);
+  EXPECT_NE(reported[0].reason.find("could not be read"), std::string::npos);
+  plat::ReleaseFile(path);
+  ::rmdir(path.c_str());
+  plat::SetWriteFailureReporter(nullptr);
+}

@@ -497,7 +497,7 @@ TEST_F(ProjectDialogs, MenuSettingsOnAProjectFileThatCannotBeWrittenKeepsTheChan
   EXPECT_EQ(seen, (std::vector<std::string>{"old", "new comment"}));
   ASSERT_EQ(boxes_.texts.size(), 1u);
   EXPECT_EQ(boxes_.texts[0], "'" + ProjectFile("RO") + "'\n\nThe file could not be written: " +
-                                 std::strerror(ro.Err()) + ".\nThe change is not saved.");
+                                 std::strerror(ro.Err()) + ".\nIt is left as it was.");
   EXPECT_EQ(ReadFile(ProjectFile("RO")), before);
   EXPECT_EQ(app_->Frame()->windowTitle().toStdString(), title);
   app_->runProjectSettingsDialog = nullptr;

@@ -20,7 +20,7 @@ namespace {
 class UnsavedChangesTest : public WorkspaceTest {};
 
 std::string Failed(const std::string& file, int err) {
-  return "'" + file + "'\n\nThe file could not be written: " + std::strerror(err) + ".\nThe change is not saved.";
+  return "'" + file + "'\n\nThe file could not be written: " + std::strerror(err) + ".\nIt is left as it was.";
 }
 
 TEST_F(UnsavedChangesTest, AChangeTheFilesDidNotTakeStaysUnsavedAndClosingAsksForIt) {

@@ -113,6 +113,8 @@ enum : unsigned {
   kMbAbortRetryIgnore = 0x2,
   kMbYesNo = 0x4,
   kMbIconStop = 0x10,
+  kMbIconQuestion = 0x20,
+  kMbIconExclamation = 0x30,
   kMbIconInformation = 0x40,
 };
 enum : int { kIdOk = 1, kIdCancel = 2, kIdAbort = 3, kIdRetry = 4, kIdIgnore = 5, kIdYes = 6, kIdNo = 7 };

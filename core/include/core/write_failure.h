@@ -1,5 +1,5 @@
-// What the user is told when a file of the project could not be written: the file, the system's
-// reason, and that the change was not saved.
+// What the user is told when a file could not be written: the file, the reason, and no more than
+// is true (the file is left as it was; the window that asked keeps its change unsaved).
 #pragma once
 #include <string>
 
@@ -13,9 +13,10 @@ std::string LastWriteFailureText();
 // text, followed on a new line by the last failed write's text when one was recorded.
 std::string WithLastWriteFailure(std::string text);
 
-// Shows the last failed write of this thread in an error box. Inside a WriteFailureScope the
-// first failure is kept and shown once, when the outermost scope ends (a run of writes to one
-// file that fails shows one box, not one per key).
+// Shows the last failed write of this thread in an error box, unless it was shown already. Inside
+// a WriteFailureScope the first failure is kept and shown once, when the outermost scope ends (a
+// run of writes to one file that fails shows one box, not one per key). A write refused because
+// its file is held (not read whole) is said once per file and reason.
 void ReportWriteFailure();
 // Runs write, which gives false when a file did not take it; its failure is reported as above.
 template <class Write>
@@ -25,6 +26,9 @@ bool WriteReported(Write&& write) {
   ReportWriteFailure();
   return false;
 }
+
+// Makes this thread's failed settings writes (the profile writer's) reported as above.
+void InstallWriteFailureReporter();
 
 class WriteFailureScope {
  public:

@@ -100,7 +100,7 @@ TEST_F(StringsWindowTest, AFailedSaveNamesTheFileAndKeepsTheChange) {
   doc_->OnCommand(ws::cmd::kSave);
   ASSERT_EQ(boxes_.texts.size(), 1u);
   EXPECT_EQ(boxes_.texts[0], "Failed to save document.\n'" + file + "'\n\nThe file could not be written: " +
-                                 std::strerror(EISDIR) + ".\nThe change is not saved.");
+                                 std::strerror(EISDIR) + ".\nIt is left as it was.");
   EXPECT_TRUE(doc_->IsModified());
   EXPECT_EQ(doc_->Frame()->windowTitle().toStdString(), "Strings*");
   // Closing asks again; Yes on a file that still refuses keeps the window and the change.

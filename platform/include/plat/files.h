@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <ctime>
 #include <optional>
 #include <string>
@@ -85,10 +86,53 @@ std::vector<std::string> ListDir(const std::string& dir, std::string_view patter
 // the system's reason, so that the window that asked for the write can say both.
 struct WriteFailure {
   std::string path;
-  int err = 0;  // 0: none recorded
+  int err = 0;         // 0: none recorded
+  std::string reason;  // when set, said in place of the system's text for err (code page text)
+  bool reported = false;
 };
 const WriteFailure& LastWriteFailure();
 void ClearLastWriteFailure();
+// Records a write of path that was refused (err the reason, or the reason's text); false.
+bool RefuseWrite(const std::string& path, int err, std::string reason = {});
+// Who tells the user of a failed settings write (the profile writer's): called on the thread that
+// set it, for a failure on that thread; other threads' failures stay with their callers. Without
+// one, the failure goes to standard error.
+void SetWriteFailureReporter(std::function<void(const WriteFailure&)> reporter);
+void ReportSettingsWriteFailure();
+// Marks the last failure as told to the user, so that a caller reporting it too does not say it twice.
+void MarkWriteFailureReported();
+
+// A whole read: the bytes, or the reason there are none. Only a name that leads to no file is
+// missing; a file that is there and cannot be read (no permission, a folder, an I/O error) is not.
+struct FileContent {
+  std::optional<std::string> data;
+  int err = 0;  // when there are no bytes: the system's reason
+  bool Missing() const;
+  bool Unreadable() const { return !data && !Missing(); }
+};
+FileContent ReadFileContent(const std::string& path);
+
+// A file the program could not read whole is held: no write of this process replaces, renames or
+// deletes it through ReplacementFile, WriteFileAtomic or the profile writer, which fail with the
+// reason given here, until it is released (after the user agreed and its bytes were kept). The
+// file is known by its identity on disk, so every spelling of its path is held, and a file put
+// in its place by someone else is not.
+void HoldFile(const std::string& path, std::string reason);
+void ReleaseFile(const std::string& path);
+// The reason the file is held for; nullopt when it is not.
+std::optional<std::string> HeldReason(const std::string& path);
+
+// The name KeepOriginal would give the file's copy now: "<name>.kept", or "<name>.kept2" ...
+// when that name is taken. No part of the program writes over or deletes such a file.
+std::string KeptName(const std::string& path);
+// Keeps the file's bytes as they are now in a file of their own under KeptName: a hard link where
+// the folder allows one (so a file nobody may read is kept too), else a copy. The copy's path, or
+// empty with errno the reason (and the failure recorded as a failed write of the copy).
+std::string KeepOriginal(const std::string& path);
+// Whether a name is one KeepOriginal gives, or one a write in progress uses beside its target
+// (".NAME.tmp…"): neither is part of a project's files.
+bool IsKeptName(std::string_view name);
+bool IsTemporaryName(std::string_view name);
 
 // A file written beside its target and put in its place only when whole, so that a failed write
 // leaves the old file (or none) as it was. The new file takes the old one's mode, or the mode a

@@ -1,0 +1,97 @@
+#include "core/file_guard.h"
+
+#include "core/services.h"
+#include "core/util.h"
+#include "core/write_failure.h"
+#include "plat/files.h"
+#include "plat/ini.h"
+#include "plat/text.h"
+
+namespace core {
+
+std::optional<std::string> FileGuard::Read(const std::string& path) {
+  path_ = path;
+  why_.clear();
+  kept_.clear();
+  plat::FileContent c = plat::ReadFileContent(path);
+  if (c.data) {
+    state_ = State::kWhole;
+    return std::move(c.data);
+  }
+  if (c.Missing()) {
+    state_ = State::kMissing;
+    return std::nullopt;
+  }
+  state_ = State::kUnreadable;
+  why_ = "it could not be read (" + plat::SystemErrorText(c.err) + ")";
+  plat::HoldFile(path, why_);
+  App().messageBox(Format("'%s'\n\nThe file cannot be read: %s.\nIt is left as it is.", plat::PathText(path).c_str(),
+                          plat::SystemErrorText(c.err).c_str()),
+                   kMbOk | kMbIconStop);
+  return std::nullopt;
+}
+
+void FileGuard::NotWholeQuietly(const std::string& why) {
+  if (state_ == State::kUnreadable || state_ == State::kNotWhole) return;
+  state_ = State::kNotWhole;
+  why_ = why;
+  plat::HoldFile(path_, "it was not read whole");
+}
+
+void FileGuard::NotWhole(const std::string& why) {
+  if (state_ == State::kUnreadable || state_ == State::kNotWhole) return;
+  NotWholeQuietly(why);
+  App().messageBox(Format("'%s'\n\n%s.\nThe file is left as it is: it is replaced only when you agree.",
+                          plat::PathText(path_).c_str(), why.c_str()),
+                   kMbOk | kMbIconExclamation);
+}
+
+bool FileGuard::MayReplace(const std::string& path, std::string_view with) {
+  // Another file (Save As elsewhere) is not the damaged one, unless it is that file by another name.
+  if (Whole() || !plat::HeldReason(path)) return true;
+  const std::string kept = plat::KeptName(path_);
+  const std::string q = Format("'%s'\n\nThe file was not read whole. Replace it with %s?\n\nThe file as it is now is kept as '%s'.",
+                               plat::PathText(path_).c_str(), std::string(with).c_str(), plat::PathText(kept).c_str());
+  if (App().messageBox(q, kMbYesNo | kMbIconQuestion) != kIdYes) return false;
+  plat::ClearLastWriteFailure();
+  kept_ = plat::KeepOriginal(path_);
+  if (kept_.empty()) {
+    ReportWriteFailure();
+    return false;
+  }
+  plat::ReleaseFile(path_);
+  return true;
+}
+
+void FileGuard::Written() {
+  if (!path_.empty()) plat::ReleaseFile(path_);
+  state_ = State::kWhole;
+  why_.clear();
+}
+
+bool CheckSettingsFile(const std::string& path, std::string_view what) {
+  if (plat::HeldReason(path)) return false;
+  plat::FileContent c = plat::ReadFileContent(path);
+  if (c.Missing() || (c.data && plat::IsProfileText(*c.data))) return true;
+  const std::string why = c.data ? std::string("it holds bytes that are not settings text")
+                                 : "it could not be read (" + plat::SystemErrorText(c.err) + ")";
+  const std::string kept = plat::KeptName(path);
+  const std::string q = Format("'%s'\n\nThe %s cannot be used: %s.\nReplace it with the program's settings?\n\n"
+                               "The file as it is now is kept as '%s'. With No it is left as it is, and settings "
+                               "changed now are not saved.",
+                               plat::PathText(path).c_str(), std::string(what).c_str(), why.c_str(),
+                               plat::PathText(kept).c_str());
+  plat::HoldFile(path, why);
+  if (App().messageBox(q, kMbYesNo | kMbIconQuestion) != kIdYes) return false;
+  plat::ClearLastWriteFailure();
+  if (plat::KeepOriginal(path).empty()) {
+    ReportWriteFailure();
+    return false;
+  }
+  plat::ReleaseFile(path);
+  // The kept link holds the old bytes; the name now gets a file of its own.
+  if (!WriteReported([&] { return plat::WriteFileAtomic(path, ""); })) return false;
+  return true;
+}
+
+}  // namespace core
