@@ -1,5 +1,6 @@
 #include "core/backup.h"
 
+#include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -41,8 +42,26 @@ void ErrorBox(const std::string& text) { App().messageBox(text, kMbOk | kMbIconS
 void Out(const std::string& text) { App().messageWindow(text); }
 void OutBold(const std::string& text) { App().messageWindowBold(text); }
 
+// What a write in progress leaves beside its file when the program is killed midway: no file of
+// the project (a temporary of ours, or of the ladder saves of before, NAME.XXXXXX and NAME.old).
+bool IsLeftOfAWrite(std::string_view file);
+
 bool EndsWithNoCase(std::string_view s, std::string_view suffix) {
   return s.size() >= suffix.size() && strncasecmp(s.data() + s.size() - suffix.size(), suffix.data(), suffix.size()) == 0;
+}
+
+bool IsLeftOfAWrite(std::string_view file) {
+  if (plat::IsTemporaryName(file)) return true;
+  auto ladder = [](std::string_view base) {
+    return EndsWithNoCase(base, ".kop") || EndsWithNoCase(base, ".out") || EndsWithNoCase(base, ".bak");
+  };
+  if (EndsWithNoCase(file, ".old")) return ladder(file.substr(0, file.size() - 4));
+  // mkstemp's six letters and digits after the name.
+  const std::size_t dot = file.rfind('.');
+  if (dot == std::string_view::npos || file.size() - dot != 7) return false;
+  for (char c : file.substr(dot + 1))
+    if (!std::isalnum(static_cast<unsigned char>(c))) return false;
+  return ladder(file.substr(0, dot));
 }
 
 // Removes a restore's own scratch folder with everything in it (links are removed, not followed).
@@ -154,44 +173,84 @@ bool BackupProject(std::string_view name, const std::string& archive) {
   Build().CleanUpProject(std::string(name));
   Out(ResText(5363, "\r\nZVK Project Backup\r\n\r\n"));
   MovePasswordOutOfFile(name);
-  // The new archive is written beside the old one and replaces it only once it exists.
-  const std::string tmp = archive + ".tmp" + std::to_string(::getpid());
+  // The new archive is written beside the old one, under a name a backup passes over, and
+  // replaces it only when every file is in it: a failed backup leaves the last good one.
+  const std::string tmp = plat::JoinPath(plat::DirName(archive),
+                                         "." + plat::BaseName(archive) + ".tmp" + std::to_string(::getpid()) + "_0");
   ::unlink(tmp.c_str());
+  auto left = [&] { return Format("The backup %s is left as it was.\r\n", plat::PathText(archive).c_str()); };
+  auto writeFailed = [&](int err) {
+    ErrorBox("ERROR: Could not write Project.ZIP.\r\n" + Format("%s: %s.\r\n", plat::PathText(archive).c_str(),
+                                                                plat::SystemErrorText(err ? err : EIO).c_str()) +
+             left());
+  };
+  errno = 0;
   zipFile zf = zipOpen(tmp.c_str(), APPEND_STATUS_CREATE);
   if (!zf) {
-    ErrorBox("ERROR: Could not create Project.ZIP.\r\n");
+    const int err = errno ? errno : EIO;
+    ErrorBox("ERROR: Could not create Project.ZIP.\r\n" +
+             Format("%s: %s.\r\n", plat::PathText(archive).c_str(), plat::SystemErrorText(err).c_str()) + left());
     return false;
   }
   bool ok = true;
-  bool aborted = false;
   const std::string dir = GetProjectFolder(name);
   for (const std::string& file : plat::ListDir(dir, "*", false)) {
-    if (EndsWithNoCase(file, "._pa")) continue;
+    if (EndsWithNoCase(file, "._pa") || IsLeftOfAWrite(file)) continue;
     const std::string path = plat::JoinPath(dir, file);
     auto fi = plat::StatFile(path);
     if (!fi || fi->isDir) continue;
     if (path == tmp || path == archive) continue;  // an archive made inside the folder holds not itself
-    if (!OpenArchiveEntry(zf, file, path)) {
-      ErrorBox("ERROR: Could not write Project.ZIP.\r\n");
+    // A file of the project that cannot be read makes no backup: an archive without it would
+    // replace the last one that holds it.
+    const plat::FileContent data = plat::ReadFileContent(path);
+    if (!data.data) {
+      if (data.Missing()) continue;  // gone since the listing
+      ErrorBox(Format("ERROR: Could not read %s: %s.\r\n", plat::PathText(path).c_str(),
+                      plat::SystemErrorText(data.err).c_str()) +
+               left());
       ok = false;
-      aborted = true;
       break;
     }
-    auto data = plat::ReadFile(path);
-    if (!data || zipWriteInFileInZip(zf, data->data(), static_cast<unsigned>(data->size())) != ZIP_OK) {
-      ErrorBox("ERROR: Could not write Project.ZIP.\r\n");
+    errno = 0;
+    if (!OpenArchiveEntry(zf, file, path)) {
+      writeFailed(errno);
       ok = false;
+      break;
     }
-    zipCloseFileInZip(zf);
+    errno = 0;
+    const bool written = zipWriteInFileInZip(zf, data.data->data(), static_cast<unsigned>(data.data->size())) == ZIP_OK;
+    const int err = errno;
+    if (zipCloseFileInZip(zf) != ZIP_OK || !written) {
+      writeFailed(err);
+      ok = false;
+      break;
+    }
   }
   std::string comment = std::string(name) + "," + App().productVersion();
-  int closed = zipClose(zf, aborted ? nullptr : comment.c_str());
-  if (closed != ZIP_OK || ::rename(tmp.c_str(), archive.c_str()) != 0) {
+  errno = 0;
+  const int closed = zipClose(zf, ok ? comment.c_str() : nullptr);
+  if (!ok) {
     ::unlink(tmp.c_str());
-    if (ok) ErrorBox("ERROR: Could not write Project.ZIP.\r\n");
     return false;
   }
-  if (!ok) return false;
+  // The archive is whole on the disk before it takes the old one's place.
+  int err = errno;
+  bool whole = closed == ZIP_OK;
+  if (whole) {
+    const int fd = ::open(tmp.c_str(), O_RDONLY | O_CLOEXEC);
+    whole = fd >= 0 && ::fsync(fd) == 0;
+    if (!whole) err = errno;
+    if (fd >= 0) ::close(fd);
+  }
+  if (whole && ::rename(tmp.c_str(), archive.c_str()) != 0) {
+    whole = false;
+    err = errno;
+  }
+  if (!whole) {
+    ::unlink(tmp.c_str());
+    writeFailed(err);
+    return false;
+  }
   Out(Format("\r\nProject %.*s backed up as file %s\r\n\r\n\r\n\r\n", static_cast<int>(name.size()), name.data(),
              plat::PathText(archive).c_str()));
   return true;

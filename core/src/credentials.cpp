@@ -9,8 +9,10 @@
 #include <map>
 #include <mutex>
 #include <sstream>
+#include <vector>
 
 #include <plat/files.h>
+#include <plat/text.h>
 
 namespace core {
 
@@ -65,50 +67,53 @@ std::string Key(std::string_view folder) {
   return plat::JoinPath(parent, plat::BaseName(f));
 }
 
-std::map<std::string, std::string> Read() {
-  std::map<std::string, std::string> m;
-  auto text = plat::ReadFile(CredentialStorePath());
-  if (!text) return m;
-  std::istringstream in(*text);
+// The store as read: its entries, and the lines it cannot read, which are written back as they
+// were (a line of another version of the program, or one damaged by hand, is no line to drop).
+struct Store {
+  std::map<std::string, std::string> entries;
+  std::vector<std::string> unread;
+};
+
+// nullopt when the store is there but cannot be read: it is then neither taken as empty nor
+// written over (the failure is recorded for the caller's message).
+std::optional<Store> Read() {
+  Store s;
+  const std::string path = CredentialStorePath();
+  plat::FileContent c = plat::ReadFileContent(path);
+  if (!c.data) {
+    if (c.Missing()) return s;
+    plat::RefuseWrite(path, c.err, "it could not be read (" + plat::SystemErrorText(c.err) + ")");
+    return std::nullopt;
+  }
+  std::istringstream in(*c.data);
   std::string line;
   while (std::getline(in, line)) {
     auto sp = line.find(' ');
-    if (sp == std::string::npos) continue;
     std::string k, v;
-    if (Unhex(line.substr(0, sp), k) && Unhex(line.substr(sp + 1), v)) m[k] = v;
+    if (sp != std::string::npos && Unhex(line.substr(0, sp), k) && Unhex(line.substr(sp + 1), v)) s.entries[k] = v;
+    else if (!line.empty()) s.unread.push_back(line);
   }
-  return m;
+  return s;
 }
 
-bool Write(const std::map<std::string, std::string>& m) {
+bool Write(const Store& s) {
   const std::string path = CredentialStorePath();
   const std::string dir = plat::DirName(path);
   ::mkdir(plat::DirName(dir).c_str(), 0700);
   ::mkdir(dir.c_str(), 0700);
   std::string text;
-  for (const auto& [k, v] : m) text += Hex(k) + " " + Hex(v) + "\n";
-  const std::string tmp = path + ".tmp." + std::to_string(::getpid());
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) return false;
-  ::fchmod(fd, 0600);
-  std::size_t off = 0;
-  while (off < text.size()) {
-    ssize_t n = ::write(fd, text.data() + off, text.size() - off);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      ::close(fd);
-      ::unlink(tmp.c_str());
-      return false;
-    }
-    off += static_cast<std::size_t>(n);
+  for (const auto& [k, v] : s.entries) text += Hex(k) + " " + Hex(v) + "\n";
+  for (const std::string& line : s.unread) text += line + "\n";
+  // Written beside the store and put in its place when whole; readable by the user alone.
+  plat::ReplacementFile f;
+  if (!f.Open(path)) return false;
+  if (::fchmod(::fileno(f.Stream()), 0600) != 0 ||
+      (!text.empty() && std::fwrite(text.data(), 1, text.size(), f.Stream()) != text.size())) {
+    const int err = errno;
+    f.Discard();
+    return plat::RefuseWrite(path, err);
   }
-  bool ok = ::fsync(fd) == 0;
-  ok = ::close(fd) == 0 && ok;
-  if (!ok || ::rename(tmp.c_str(), path.c_str()) != 0) {
-    ::unlink(tmp.c_str());
-    return false;
-  }
-  return true;
+  return f.Commit();
 }
 
 }  // namespace
@@ -117,35 +122,40 @@ std::string CredentialStorePath() { return ConfigDir() + "/zvk/credentials"; }
 
 std::optional<std::string> LoadCredential(std::string_view projectFolder) {
   std::lock_guard<std::mutex> g(gStoreMutex);
-  auto m = Read();
-  auto it = m.find(Key(projectFolder));
-  if (it == m.end()) return std::nullopt;
+  auto s = Read();
+  if (!s) return std::nullopt;
+  auto it = s->entries.find(Key(projectFolder));
+  if (it == s->entries.end()) return std::nullopt;
   return it->second;
 }
 
 bool StoreCredential(std::string_view projectFolder, std::string_view secret) {
   std::lock_guard<std::mutex> g(gStoreMutex);
-  auto m = Read();
+  plat::ClearLastWriteFailure();
+  auto s = Read();
+  if (!s) return false;
   const std::string k = Key(projectFolder);
   if (secret.empty()) {
-    if (!m.erase(k)) return true;
+    if (!s->entries.erase(k)) return true;
   } else {
-    m[k] = std::string(secret);
+    s->entries[k] = std::string(secret);
   }
-  return Write(m);
+  return Write(*s);
 }
 
 bool RemoveCredential(std::string_view projectFolder) { return StoreCredential(projectFolder, {}); }
 
 bool CopyCredential(std::string_view fromFolder, std::string_view toFolder, bool move) {
   std::lock_guard<std::mutex> g(gStoreMutex);
-  auto m = Read();
-  auto it = m.find(Key(fromFolder));
-  if (it == m.end()) return true;
+  plat::ClearLastWriteFailure();
+  auto s = Read();
+  if (!s) return false;
+  auto it = s->entries.find(Key(fromFolder));
+  if (it == s->entries.end()) return true;
   std::string secret = it->second;
-  if (move) m.erase(it);
-  m[Key(toFolder)] = secret;
-  return Write(m);
+  if (move) s->entries.erase(it);
+  s->entries[Key(toFolder)] = secret;
+  return Write(*s);
 }
 
 }  // namespace core

@@ -265,9 +265,16 @@ bool CProject::Open(const std::string& name) {
   // A project file that cannot be read as text, or that was cut inside a line (every project file
   // ends with its line end), would open as a project of defaults and be written over on close:
   // it stays closed and untouched.
-  const std::optional<std::string> text = plat::ReadFile(file);
-  if (!text || !plat::IsProfileText(*text) || !plat::EndsWithLineEnd(*text)) {
-    App().messageBox(Format("Open project failed.\nThe project file %s could not be read.", plat::PathText(file).c_str()),
+  // An empty one holds no project either: every project file has its PROJECT section.
+  const plat::FileContent content = plat::ReadFileContent(file);
+  std::string why;
+  if (!content.data) why = plat::SystemErrorText(content.err);
+  else if (content.data->empty()) why = "it is empty";
+  else if (!plat::IsProfileText(*content.data)) why = "it holds bytes that are not settings text";
+  else if (!plat::EndsWithLineEnd(*content.data)) why = "it ends inside a line";
+  if (!why.empty()) {
+    App().messageBox(Format("Open project failed.\nThe project file %s could not be read: %s.\nIt is left as it is.",
+                            plat::PathText(file).c_str(), why.c_str()),
                      kMbOk | kMbIconStop);
     return false;
   }
@@ -360,8 +367,11 @@ std::string CProject::GetPassword() const {
 
 void CProject::SetPassword(std::string_view password) {
   if (!StoreCredential(GetFolder(), password)) {
-    // Never fall back to the project file: the user learns that the password was not kept.
-    App().messageBox(Format("'%s'\n\nThe controller password could not be stored.", plat::PathText(CredentialStorePath()).c_str()),
+    // Never fall back to the project file: the user learns that the password was not kept, and why.
+    const plat::WriteFailure& f = plat::LastWriteFailure();
+    const std::string why = f.err ? (f.reason.empty() ? plat::SystemErrorText(f.err) : f.reason) : std::string();
+    App().messageBox(Format("'%s'\n\nThe controller password could not be stored%s%s.\nThe store is left as it was.",
+                            plat::PathText(CredentialStorePath()).c_str(), why.empty() ? "" : ": ", why.c_str()),
                      kMbOk | kMbIconStop);
     return;
   }
@@ -466,7 +476,9 @@ void CProject::SetDownloadNewDrivers(bool on) {
 
 void CProject::LoadModules() {
   for (int i = 0;; ++i) {
-    std::string v = GetString(kModules, Format("SRC_%d", i));
+    // Whole: a name and a comment of 255 characters make a longer entry than a value's limit,
+    // and the comment is cut at its own limit.
+    std::string v = plat::GetProfileString(projectFile_, kModules, Format("SRC_%d", i));
     if (v.empty()) break;
     if (auto e = ParseModuleEntry(v)) modules_.push_back(std::move(e));
   }

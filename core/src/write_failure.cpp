@@ -1,8 +1,6 @@
 #include "core/write_failure.h"
 
 #include <cstring>
-#include <mutex>
-#include <set>
 
 #include "core/services.h"
 #include "core/util.h"
@@ -17,14 +15,7 @@ thread_local plat::WriteFailure t_held;
 
 void Show(const plat::WriteFailure& f) { App().messageBox(WriteFailureText(f), kMbOk | kMbIconStop); }
 
-// Refusals of a held file already said: a file that stays held refuses every later write too.
-bool FirstRefusal(const plat::WriteFailure& f) {
-  if (f.reason.empty() || !plat::HeldReason(f.path)) return true;
-  static std::mutex m;
-  static std::set<std::pair<std::string, std::string>> said;
-  std::lock_guard<std::mutex> g(m);
-  return said.emplace(f.path, f.reason).second;
-}
+thread_local int t_callerReports = 0;
 
 }  // namespace
 
@@ -49,7 +40,6 @@ void ReportWriteFailure() {
   const plat::WriteFailure f = plat::LastWriteFailure();
   if (!f.err || f.reported) return;
   plat::MarkWriteFailureReported();
-  if (!FirstRefusal(f)) return;
   if (t_scopes == 0) {
     Show(f);
   } else if (!t_held.err) {
@@ -57,8 +47,18 @@ void ReportWriteFailure() {
   }
 }
 
+CallerReports::CallerReports() { ++t_callerReports; }
+CallerReports::~CallerReports() { --t_callerReports; }
+
 void InstallWriteFailureReporter() {
-  plat::SetWriteFailureReporter([](const plat::WriteFailure&) { ReportWriteFailure(); });
+  plat::SetWriteFailureReporter([](const plat::WriteFailure& f) {
+    if (t_callerReports > 0) return;
+    if (!plat::FirstFailureOfItsRun(f)) {
+      plat::MarkWriteFailureReported();
+      return;
+    }
+    ReportWriteFailure();
+  });
 }
 
 WriteFailureScope::WriteFailureScope() { ++t_scopes; }

@@ -191,7 +191,7 @@ TEST_F(ProjectFileTest, PasswordThatCannotBeStoredIsReportedNotWrittenToTheFile)
   ::setenv("XDG_CONFIG_HOME", (root + "/not-a-folder").c_str(), 1);
   GetProject().SetPassword("s3cret");
   ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_NE(boxes[0].find("The controller password could not be stored."), std::string::npos);
+  EXPECT_NE(boxes[0].find("The controller password could not be stored: " + plat::SystemErrorText(ENOTDIR) + "."), std::string::npos) << boxes[0];
   EXPECT_EQ(Slurp(Zq4("Pw")).find("s3cret"), std::string::npos);
   EXPECT_EQ(GetProject().GetPassword(), "");
 }

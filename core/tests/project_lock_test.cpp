@@ -102,11 +102,15 @@ TEST_F(ProjectLockTest, DamagedProjectFileIsReportedAndLeftAlone) {
   const struct {
     const char* what;
     std::string bytes;
+    const char* why;
   } kCases[] = {
-      {"binary garbage", "\x7f" "ELF\x02\x01\x01\0\0\0\x03\0>\0\n[PROJECT]\nTARGET=QXW2\n"s},
-      {"a NUL in a value", "[PROJECT]\nCOMMENT=a\0b\n"s},
-      {"control bytes", "[PROJECT]\x01\x02\x03\nTARGET=QXW2\n"s},
-      {"cut inside a line", "[PROJECT]\r\nTARGET=QXW2\r\nCOMMENT=c\r\n[MODULES]\r\nSRC_0=CZ0P01V1.awl,1,Ma"s},
+      {"binary garbage", "\x7f" "ELF\x02\x01\x01\0\0\0\x03\0>\0\n[PROJECT]\nTARGET=QXW2\n"s,
+       "it holds bytes that are not settings text"},
+      {"a NUL in a value", "[PROJECT]\nCOMMENT=a\0b\n"s, "it holds bytes that are not settings text"},
+      {"control bytes", "[PROJECT]\x01\x02\x03\nTARGET=QXW2\n"s, "it holds bytes that are not settings text"},
+      {"cut inside a line", "[PROJECT]\r\nTARGET=QXW2\r\nCOMMENT=c\r\n[MODULES]\r\nSRC_0=CZ0P01V1.awl,1,Ma"s,
+       "it ends inside a line"},
+      {"empty", ""s, "it is empty"},
   };
 
   for (const auto& c : kCases) {
@@ -117,7 +121,8 @@ TEST_F(ProjectLockTest, DamagedProjectFileIsReportedAndLeftAlone) {
     EXPECT_FALSE(GetProject().Open("D"));
     EXPECT_FALSE(GetProject().IsOpen());
     ASSERT_EQ(boxes.size(), 1u) << Boxes();
-    EXPECT_EQ(boxes[0], "Open project failed.\nThe project file " + Zq4("D") + " could not be read.");
+    EXPECT_EQ(boxes[0], "Open project failed.\nThe project file " + Zq4("D") + " could not be read: " + c.why +
+                            ".\nIt is left as it is.");
     EXPECT_EQ(Slurp(Zq4("D")), c.bytes);
     EXPECT_FALSE(plat::StatFile(Folder("D") + "/Project._PA"));
     ASSERT_TRUE(DeleteProject("D"));

@@ -77,6 +77,28 @@ TEST_F(ModuleListTest, LoadStopsAtTheFirstGapAndSavesBackUnchanged) {
   EXPECT_EQ(plat::GetProfileString(f, "MODULES", "SRC_3", "none"), "none");
 }
 
+// Comments of every length up to the limit come back whole from an open and a save; a longer
+// one (a hand-edited file) is cut at the comment's own limit, not the line's.
+TEST_F(ModuleListTest, LongCommentsSurviveOpenAndSave) {
+  for (std::size_t length : {244u, 245u, 250u, 255u, 256u, 300u}) {
+    SCOPED_TRACE(length);
+    ASSERT_TRUE(CreateProject("L", "QXW2", "c"));
+    const std::string f = Zq4("L");
+    std::string comment;
+    for (std::size_t i = 0; i < length; ++i) comment += static_cast<char>('a' + i % 26);
+    plat::WriteProfileString(f, "MODULES", "SRC_0", "CZ0P0001V1.awl,1," + comment);
+    ASSERT_TRUE(GetProject().Open("L"));
+    ASSERT_EQ(GetProject().GetModuleCount(), 1);
+    EXPECT_EQ(GetProject().GetModule(0)->comment, comment.substr(0, 255));
+    GetProject().SaveModules();
+    GetProject().Close();
+    ASSERT_TRUE(GetProject().Open("L"));
+    EXPECT_EQ(GetProject().GetModule(0)->comment, comment.substr(0, 255));
+    GetProject().Close();
+    ASSERT_TRUE(DeleteProject("L"));
+  }
+}
+
 TEST_F(ModuleListTest, RejectedValuesDisappearAtTheNextSave) {
   ASSERT_TRUE(CreateProject("M", "QXW2", "c"));
   const std::string f = Zq4("M");

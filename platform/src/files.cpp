@@ -345,6 +345,27 @@ void SetWriteFailureReporter(std::function<void(const WriteFailure&)> reporter) 
 
 void MarkWriteFailureReported() { t_lastWriteFailure.reported = true; }
 
+namespace {
+
+std::mutex g_runsMutex;
+std::unordered_map<std::string, std::pair<int, std::string>> g_failedRuns;
+
+void WriteSucceeded(const std::string& path) {
+  std::lock_guard<std::mutex> g(g_runsMutex);
+  if (!g_failedRuns.empty()) g_failedRuns.erase(path);
+}
+
+}  // namespace
+
+bool FirstFailureOfItsRun(const WriteFailure& f) {
+  std::lock_guard<std::mutex> g(g_runsMutex);
+  auto [it, added] = g_failedRuns.try_emplace(f.path, f.err, f.reason);
+  if (added) return true;
+  if (it->second == std::make_pair(f.err, f.reason)) return false;
+  it->second = {f.err, f.reason};
+  return true;
+}
+
 void ReportSettingsWriteFailure() {
   std::function<void(const WriteFailure&)> reporter;
   {
@@ -585,6 +606,7 @@ bool ReplacementFile::Finish(bool replace) {
   temp_.clear();
   target_.clear();
   if (!ok) return WriteFailed(target, err);
+  WriteSucceeded(target);
   int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dfd >= 0) {
     ::fsync(dfd);

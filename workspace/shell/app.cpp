@@ -30,6 +30,7 @@
 #include "makeui/config_views.h"
 #include "core/backup.h"
 #include "jobs/jobs.h"
+#include "core/file_guard.h"
 #include "core/project.h"
 #include "core/projects.h"
 #include "remoteio/catalog.h"
@@ -41,6 +42,7 @@
 #include "core/tools.h"
 #include "core/util.h"
 #include "core/version.h"
+#include "core/write_failure.h"
 #include "download/windows.h"
 #include "wsframe/document.h"
 #include "editors/operand.h"
@@ -390,6 +392,10 @@ bool CZVKApp::InitInstance(const std::vector<std::string>& args) {
   trace_.push_back("program folder");
   settings_ = core::ProgramSettings(plat::InDir(programFolder_, core::kSettingsFileName));
   InstallCoreServices();
+  // Settings writes that fail are said; a settings file that cannot be used is asked about once,
+  // before anything is written into it.
+  core::InstallWriteFailureReporter();
+  core::CheckSettingsFile(settings_.Path());
   trace_.push_back("settings " + settings_.Path());
 
   // Language library: only a library of the program's own version replaces the texts.

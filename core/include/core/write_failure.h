@@ -18,16 +18,33 @@ std::string WithLastWriteFailure(std::string text);
 // run of writes to one file that fails shows one box, not one per key). A write refused because
 // its file is held (not read whole) is said once per file and reason.
 void ReportWriteFailure();
+
+// While one lives, this thread's caller says its failed writes itself.
+class CallerReports {
+ public:
+  CallerReports();
+  ~CallerReports();
+  CallerReports(const CallerReports&) = delete;
+  CallerReports& operator=(const CallerReports&) = delete;
+};
+
 // Runs write, which gives false when a file did not take it; its failure is reported as above.
+// Inside it the settings writes' reporter leaves the failure to this caller, which says it always.
 template <class Write>
 bool WriteReported(Write&& write) {
   plat::ClearLastWriteFailure();
-  if (write()) return true;
+  bool ok;
+  {
+    CallerReports mine;
+    ok = write();
+  }
+  if (ok) return true;
   ReportWriteFailure();
   return false;
 }
 
-// Makes this thread's failed settings writes (the profile writer's) reported as above.
+// Makes this thread's failed settings writes (the profile writer's), which no caller reports,
+// said as above: the first of a run of failures of one file for one reason, until it is written.
 void InstallWriteFailureReporter();
 
 class WriteFailureScope {

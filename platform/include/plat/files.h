@@ -101,6 +101,9 @@ void SetWriteFailureReporter(std::function<void(const WriteFailure&)> reporter);
 void ReportSettingsWriteFailure();
 // Marks the last failure as told to the user, so that a caller reporting it too does not say it twice.
 void MarkWriteFailureReported();
+// Whether the failure is the first of its kind for its file since the file was last written: a
+// run of writes that all fail for one reason (a read-only settings file) is said once.
+bool FirstFailureOfItsRun(const WriteFailure& failure);
 
 // A whole read: the bytes, or the reason there are none. Only a name that leads to no file is
 // missing; a file that is there and cannot be read (no permission, a folder, an I/O error) is not.
