@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "plat/files.h"
 #include "plat/ini.h"
 #include "plat/text.h"
 
@@ -59,7 +60,13 @@ std::string ReadModuleInfo(const std::string& path, const std::string& word, std
 }
 
 bool WriteModuleParams(const std::string& path, const std::string& word, const ModuleParams& params) {
-  if (params.Empty()) return std::remove(path.c_str()) == 0 || errno == ENOENT;
+  if (params.Empty()) {
+    // Deleted as a write would replace it: a held or read-only file stays.
+    if (std::optional<std::string> held = plat::HeldReason(path)) return plat::RefuseWrite(path, EPERM, *held);
+    if (auto info = plat::StatFile(path); info && info->readOnly) return plat::RefuseWrite(path, EACCES);
+    if (std::remove(path.c_str()) == 0 || errno == ENOENT) return true;
+    return plat::RefuseWrite(path, errno);
+  }
   // The section is rewritten in one go: the keys of the word replaced or appended, the rest kept.
   auto lines = plat::GetProfileSection(path, kSection);
   auto put = [&](const std::string& key, const std::string& value) {

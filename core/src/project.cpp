@@ -209,7 +209,10 @@ bool CProject::Lock(const std::string& name) {
     // A lock file planted as a link must not lead the write below to another file.
     int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
     if (fd < 0) {
-      App().messageBox("Open project failed.\nCould not create special exclusion file.", kMbOk | kMbIconStop);
+      const int err = errno;
+      App().messageBox(Format("Open project failed.\nCould not create special exclusion file.\n%s: %s.",
+                              plat::PathText(path).c_str(), plat::SystemErrorText(err).c_str()),
+                       kMbOk | kMbIconStop);
       return false;
     }
     ::close(fd);
@@ -232,11 +235,14 @@ bool CProject::Lock(const std::string& name) {
                         static_cast<unsigned char>(pid >> 16), static_cast<unsigned char>(pid >> 24)};
   int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOFOLLOW);
   ssize_t n = fd >= 0 ? ::write(fd, b, 4) : -1;
+  const int err = n == 4 ? 0 : (errno ? errno : ENOSPC);
   if (fd >= 0) ::close(fd);
   if (n != 4) {
     ::unlink(path.c_str());
     lock_.Unlock();
-    App().messageBox("Open project failed.\nCould not write to special exclusion file.", kMbOk | kMbIconStop);
+    App().messageBox(Format("Open project failed.\nCould not write to special exclusion file.\n%s: %s.",
+                            plat::PathText(path).c_str(), plat::SystemErrorText(err).c_str()),
+                     kMbOk | kMbIconStop);
     return false;
   }
   return true;

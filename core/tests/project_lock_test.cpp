@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 
 #include "fixtures/project/project_fixture.h"
+#include "plat/text.h"
 
 namespace core::testing {
 namespace {
@@ -84,7 +85,8 @@ TEST_F(ProjectLockTest, LockFileThatCannotBeCreatedIsReported) {
   ::mkdir((Folder("R") + "/Project._PA").c_str(), 0755);  // a folder in its place cannot be opened
   EXPECT_FALSE(GetProject().Open("R"));
   ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0], "Open project failed.\nCould not create special exclusion file.");
+  EXPECT_EQ(boxes[0], "Open project failed.\nCould not create special exclusion file.\n" + Folder("R") +
+                          "/Project._PA: " + plat::SystemErrorText(EISDIR) + ".");
   EXPECT_FALSE(GetProject().IsOpen());
 }
 

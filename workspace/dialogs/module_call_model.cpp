@@ -2,7 +2,9 @@
 
 #include <cstdlib>
 
+#include "core/write_failure.h"
 #include "editors/operand.h"
+#include "plat/ini.h"
 #include "editors/stl_notation.h"
 #include "module_dialogs_model.h"
 
@@ -113,7 +115,12 @@ bool ModuleCallModel::Accept() {
 ModuleParamsPage::ModuleParamsPage(const core::CProject& project, const core::ModuleEntry* module, std::string word)
     : project_(project), module_(module), word_(std::move(word)) {
   if (!module_) return;
-  cells = core::ReadModuleParams(project_.GetModuleMfuPath(*module_), word_);
+  const std::string mfu = project_.GetModuleMfuPath(*module_);
+  // The descriptions of every language live in the file: one that cannot be read is said, and
+  // not written over unasked.
+  if (std::optional<std::string> bytes = file_.Read(mfu); bytes && !plat::IsProfileText(*bytes))
+    file_.NotWhole("The parameter descriptions cannot be read: the file holds bytes that are not settings text");
+  cells = core::ReadModuleParams(mfu, word_);
   description = cells.info;
   cells.info.clear();
 }
@@ -134,7 +141,13 @@ bool ModuleParamsPage::Apply() {
   if (!module_) return true;
   core::ModuleParams p = cells;
   p.info = description;
-  return core::WriteModuleParams(project_.GetModuleMfuPath(*module_), word_, p);
+  const std::string mfu = project_.GetModuleMfuPath(*module_);
+  if (!file_.MayReplace(mfu, "the descriptions shown")) return false;
+  // A replaced file starts empty: its bytes are kept, and the descriptions shown are all it holds.
+  if (!file_.KeptAs().empty() && !core::WriteReported([&] { return plat::WriteFileAtomic(mfu, ""); })) return false;
+  if (!core::WriteReported([&] { return core::WriteModuleParams(mfu, word_, p); })) return false;
+  file_.Written();
+  return true;
 }
 
 }  // namespace ws

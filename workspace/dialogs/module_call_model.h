@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+#include "core/file_guard.h"
 #include "core/module_params.h"
 #include "core/project.h"
 
@@ -75,13 +76,15 @@ class ModuleParamsPage {
 
   // Leaving the page: the description must fit its edit.
   bool Leave();
-  // OK of the sheet: writes the file (or deletes it when all is empty).
+  // OK of the sheet: writes the file (or deletes it when all is empty); a failure is said. A file
+  // that was there but could not be read is replaced only after asking.
   bool Apply();
 
  private:
   const core::CProject& project_;
   const core::ModuleEntry* module_;
   std::string word_;
+  core::FileGuard file_;
 };
 
 }  // namespace ws

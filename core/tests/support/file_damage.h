@@ -119,7 +119,7 @@ class FullFolder {
   }
   ~FullFolder() {
     if (!mounted_) return;
-    ::unlink(Filler().c_str());
+    MakeRoom();
     std::map<std::string, std::pair<std::string, mode_t>> files;
     for (const auto& e : std::filesystem::directory_iterator(dir_)) {
       if (!e.is_regular_file()) continue;
@@ -139,7 +139,10 @@ class FullFolder {
   FullFolder& operator=(const FullFolder&) = delete;
   bool Ok() const { return mounted_; }
   // Room again, for the save that follows.
-  void MakeRoom() { ::unlink(Filler().c_str()); }
+  void MakeRoom() {
+    ::unlink(Filler().c_str());
+    for (int i = 0; i < 64; ++i) ::unlink((Filler() + std::to_string(i)).c_str());
+  }
 
  private:
   std::string Filler() const { return dir_ + "/.zvk-filler"; }

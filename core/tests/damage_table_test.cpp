@@ -1,0 +1,170 @@
+// The damage table's rows of the project model's own files: the project file, the credential
+// store and the backup archive, each under every damage, on the roads the program takes (open,
+// change, close, reopen; a password set; a backup over the last one).
+#include <gtest/gtest.h>
+
+#include "core/backup.h"
+#include "core/credentials.h"
+#include "core/write_failure.h"
+#include "file_damage.h"
+#include "fixtures/project/project_fixture.h"
+
+namespace core::testing {
+namespace {
+
+using zvktest::Damage;
+
+std::string DamageParamName(const ::testing::TestParamInfo<Damage>& info) { return zvktest::DamageName(info.param); }
+
+class DamageRows : public ProjectTest, public ::testing::WithParamInterface<Damage> {
+ protected:
+  // Boxes that ask (Yes/No) apart from those that say.
+  std::vector<std::string> Said() const {
+    std::vector<std::string> out;
+    for (std::size_t i = 0; i < boxes.size(); ++i)
+      if ((boxFlags[i] & 0xF) != kMbYesNo) out.push_back(boxes[i]);
+    return out;
+  }
+  std::size_t SaidNaming(const std::string& file) const { return zvktest::BoxesNaming(Said(), file).size(); }
+};
+
+class ProjectFileDamage : public DamageRows {};
+
+// Damaged bytes: the project is not opened, the file is named once with why and left as it was.
+// A good file that cannot be written: the project opens, a change says the file and why, once,
+// and nothing of the file is lost; once the damage is gone the change is saved and read back.
+TEST_P(ProjectFileDamage, NothingLostWithoutAWord) {
+  const Damage damage = GetParam();
+  ASSERT_TRUE(CreateProject("D", "QXW2", "before"));
+  const std::string file = Zq4("D");
+  zvktest::FileDamage d(damage, file);
+  if (!d.Why().empty()) GTEST_SKIP() << d.Why();
+  const bool opened = GetProject().Open("D");
+  // A folder that takes no file takes no lock file either: the project does not open, and the
+  // box names the lock file and why.
+  const bool noLock = damage == Damage::kReadOnlyFolder || damage == Damage::kFullDisk;
+  EXPECT_EQ(opened, !zvktest::SpoilsBytes(damage) && !noLock) << Boxes();
+  if (noLock) {
+    ASSERT_EQ(Said().size(), 1u) << Boxes();
+    EXPECT_NE(Said()[0].find("Project._PA: "), std::string::npos) << Boxes();
+  } else if (!opened) {
+    EXPECT_EQ(SaidNaming(file), 1u) << Boxes();
+    EXPECT_NE(boxes.back().find("could not be read: "), std::string::npos) << Boxes();
+  } else {
+    EXPECT_EQ(SaidNaming(file), 0u) << Boxes();
+    EXPECT_FALSE(GetProject().SetComment("changed"));
+    EXPECT_EQ(SaidNaming(file), 1u) << Boxes();
+    EXPECT_NE(boxes.back().find("The file could not be written: "), std::string::npos) << Boxes();
+    GetProject().Close();
+  }
+  d.Undo();
+  EXPECT_TRUE(zvktest::NothingLostWithoutAWord(d, Said(), boxes));
+  // The next good save: a spoilt file is put right by hand (its bytes back), a refused one as it is.
+  if (zvktest::SpoilsBytes(damage)) zvktest::WriteBytes(file, d.Before());
+  ASSERT_TRUE(GetProject().Open("D")) << Boxes();
+  EXPECT_TRUE(GetProject().SetComment("changed")) << Boxes();
+  GetProject().Close();
+  ASSERT_TRUE(GetProject().Open("D")) << Boxes();
+  EXPECT_EQ(GetProject().GetComment(), "changed");
+  GetProject().Close();
+}
+
+INSTANTIATE_TEST_SUITE_P(DamageTable, ProjectFileDamage, ::testing::ValuesIn(zvktest::kAllDamages), DamageParamName);
+
+class CredentialStoreDamage : public DamageRows {};
+
+// The store holds the passwords of every project: it is never taken as empty and written over.
+TEST_P(CredentialStoreDamage, NothingLostWithoutAWord) {
+  const Damage damage = GetParam();
+  OpenNew("Other");
+  GetProject().SetPassword("other-secret");
+  GetProject().Close();
+  OpenNew("Pw");
+  const std::string store = CredentialStorePath();
+  ASSERT_TRUE(plat::StatFile(store));
+  zvktest::FileDamage d(damage, store);
+  if (!d.Why().empty()) GTEST_SKIP() << d.Why();
+  boxes.clear();
+  boxFlags.clear();
+  GetProject().SetPassword("new-secret");
+  // Garbage and a cut line are kept as lines of their own; an empty store takes the password.
+  const bool stored = damage == Damage::kTruncated || damage == Damage::kGarbage || damage == Damage::kEmpty;
+  EXPECT_EQ(SaidNaming(store), stored ? 0u : 1u) << Boxes();
+  if (!stored) {
+    EXPECT_NE(boxes.back().find("could not be stored: "), std::string::npos) << Boxes();
+  }
+  d.Undo();
+  if (stored) {
+    EXPECT_EQ(GetProject().GetPassword(), "new-secret");
+    EXPECT_NE(zvktest::ReadBytes(store).find(d.There()), std::string::npos) << "the lines it could not read are gone";
+  } else {
+    EXPECT_TRUE(zvktest::NothingLostWithoutAWord(d, Said(), boxes));
+    GetProject().SetPassword("new-secret");
+    EXPECT_EQ(GetProject().GetPassword(), "new-secret");
+  }
+  GetProject().Close();
+  if (damage != Damage::kTruncated && damage != Damage::kGarbage && damage != Damage::kEmpty) {
+    ASSERT_TRUE(GetProject().Open("Other"));
+    EXPECT_EQ(GetProject().GetPassword(), "other-secret") << "another project's password was lost";
+    GetProject().Close();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(DamageTable, CredentialStoreDamage, ::testing::ValuesIn(zvktest::kAllDamages),
+                         DamageParamName);
+
+class BackupDamage : public DamageRows {};
+
+// A backup over the last one: a project file that cannot be read, or an archive folder that takes
+// no file, fails with the file and why and leaves the last archive as it was.
+TEST_P(BackupDamage, TheLastGoodArchiveStays) {
+  const Damage damage = GetParam();
+  ASSERT_TRUE(CreateProject("Bk", "QXW2", "c"));
+  Spit(Folder("Bk") + "/C.bel", std::string(640, 'a'));
+  const std::string backups = root + "/backups";
+  ::mkdir(backups.c_str(), 0755);
+  const std::string archive = backups + "/Bk.zip";
+  ASSERT_TRUE(BackupProject("Bk", archive)) << Boxes();
+  const std::string good = zvktest::ReadBytes(archive);
+  // Bytes that are spoilt are stored as they are (the backup keeps them); unreadable ones and a
+  // folder that takes nothing fail. The damage lies on the project's file, or on the archive's
+  // folder where it is about writing.
+  const bool onArchive = damage == Damage::kReadOnlyFolder || damage == Damage::kFullDisk || damage == Damage::kMode444;
+  const std::string target = onArchive ? archive : Folder("Bk") + "/C.bel";
+  zvktest::FileDamage d(damage, target);
+  if (!d.Why().empty()) GTEST_SKIP() << d.Why();
+  boxes.clear();
+  boxFlags.clear();
+  const bool fails = damage == Damage::kMode000 || damage == Damage::kReadOnlyFolder || damage == Damage::kFullDisk;
+  EXPECT_EQ(BackupProject("Bk", archive), !fails) << Boxes();
+  if (fails) {
+    ASSERT_EQ(Said().size(), 1u) << Boxes();
+    EXPECT_NE(Said()[0].find(onArchive ? "Bk.zip" : "C.bel"), std::string::npos) << Boxes();
+    EXPECT_NE(Said()[0].find("The backup"), std::string::npos) << Boxes();
+    d.Undo();
+    EXPECT_EQ(zvktest::ReadBytes(archive), good) << "the last good archive was replaced";
+  } else {
+    d.Undo();
+    EXPECT_NE(zvktest::ReadBytes(archive), "");
+  }
+  // Nothing of a killed write goes into an archive, nor stays beside it.
+  for (const std::string& f : plat::ListDir(backups, "*", false)) EXPECT_EQ(f, "Bk.zip");
+  d.Undo();
+  Spit(Folder("Bk") + "/.C.bel.tmp123_0", "half");
+  Spit(Folder("Bk") + "/CZ0P01V1.kop.aB3xY9", "half");
+  Spit(Folder("Bk") + "/CZ0P01V1.kop.old", "old");
+  ASSERT_TRUE(BackupProject("Bk", archive)) << Boxes();
+  std::string listing;
+  ASSERT_EQ(Shell("python3 -c \"import zipfile,sys; print(' '.join(zipfile.ZipFile(sys.argv[1]).namelist()))\" " +
+                      Quote(archive),
+                  &listing),
+            0);
+  EXPECT_EQ(listing.find("tmp"), std::string::npos) << listing;
+  EXPECT_EQ(listing.find(".kop"), std::string::npos) << listing;
+  EXPECT_NE(listing.find("C.bel"), std::string::npos) << listing;
+}
+
+INSTANTIATE_TEST_SUITE_P(DamageTable, BackupDamage, ::testing::ValuesIn(zvktest::kAllDamages), DamageParamName);
+
+}  // namespace
+}  // namespace core::testing
