@@ -37,7 +37,31 @@ if [ "$(id -u)" -ne 0 ]; then
   fi
   sudo="sudo"
 fi
-echo "Installing: ${missing[*]} (and what they need; apt shows its progress)"
+# On a terminal apt shows its progress; elsewhere (a CI log) its lines go to a log of their own,
+# whose end is shown when it fails.
+apt_log=""
+if [ ! -t 1 ]; then
+  top=$(cd "$(dirname "$0")/.." && pwd)
+  apt_log="$top/out/install-deps.log"
+  mkdir -p "$top/out"
+  : >"$apt_log"
+  echo "Installing: ${missing[*]} (and what they need; apt's lines: $apt_log)"
+else
+  echo "Installing: ${missing[*]} (and what they need; apt shows its progress)"
+fi
+run_apt() {
+  if [ -z "$apt_log" ]; then
+    $sudo apt-get "$@"
+    return
+  fi
+  local rc=0
+  $sudo apt-get "$@" >>"$apt_log" 2>&1 </dev/null || rc=$?
+  if [ "$rc" -ne 0 ]; then
+    tail -n 40 "$apt_log" >&2
+    echo "apt-get $1 failed (exit $rc; every line: $apt_log)" >&2
+  fi
+  return "$rc"
+}
 export DEBIAN_FRONTEND=noninteractive
 # The services of these packages that this install brings: none of them is started or left enabled.
 services=()
@@ -76,9 +100,9 @@ if [ ${#services[@]} -gt 0 ]; then
   fi
   trap quiet_services EXIT
 fi
-# apt's own lines show the progress (a first install fetches about 330 MB).
-$sudo apt-get update
-$sudo apt-get install -y --no-install-recommends "${missing[@]}"
+# A first install fetches about 330 MB.
+run_apt update
+run_apt install -y --no-install-recommends "${missing[@]}"
 if [ ${#services[@]} -gt 0 ]; then
   trap - EXIT
   quiet_services

@@ -24,11 +24,14 @@ mkdir -p "$run/projects" "$run/drives"
 # The program settings: the projects folder, the sample as the project of the last exit, and
 # the link to the simulated controller.
 python3 - "$bin/ZVK.INI" "$run/projects" "$addr" <<'PY'
-import configparser, sys
+import configparser, os, sys
 path, projects, addr = sys.argv[1:4]
+# The settings are ANSI text and hold paths in the file system's bytes: every byte is kept as it
+# is (Latin-1 maps each to one character), and the projects folder goes in as its own bytes.
+projects = os.fsencode(projects).decode("latin-1")
 ini = configparser.ConfigParser(interpolation=None, strict=False)
 ini.optionxform = str
-ini.read(path)
+ini.read(path, encoding="latin-1")
 for s in ("PREFERENCES", "Recent File List"):
     if not ini.has_section(s):
         ini.add_section(s)
@@ -38,7 +41,7 @@ p["PROJECT_CUR"] = "Demo"
 p["CI_METHOD"] = "1"
 p["IP_CI_ADDRESS"] = addr
 ini["Recent File List"]["File1"] = projects + "/Demo"
-with open(path, "w") as f:
+with open(path, "w", encoding="latin-1", newline="") as f:
     ini.write(f, space_around_delimiters=False)
 PY
 

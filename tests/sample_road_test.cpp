@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -125,6 +126,26 @@ class SampleRoad : public ::testing::Test {
   wstest::Boxes boxes_;
   std::unique_ptr<ws::CZVKApp> app_;
 };
+
+// The settings of an earlier run hold ANSI text (a project named with an umlaut in the recent
+// list, a byte the code page leaves undefined): the set-up keeps every byte and sets its own keys.
+TEST_F(SampleRoad, SetUpKeepsTheAnsiBytesOfEarlierSettings) {
+  const std::string before = "[PREFERENCES]\nPROJECT_CUR=F\xf6rder\nNOTE=\x81\xe4\n[Recent File List]\nFile1=" +
+                             (run_ / "projects/Demo").string() + "\nFile2=" + (run_ / "projects/F\xf6rder").string() + "\n";
+  std::ofstream((bin_ / "ZVK.INI").string(), std::ios::binary) << before;
+  std::string simLog;
+  if (SetUpAsRunSh(&simLog) != 0) {
+    if (simLog.find("Permission denied") != std::string::npos)
+      GTEST_SKIP() << "the simulated controller of the sample run binds UDP ports 992 and 69 on " << kAddress
+                   << ", which needs root or the capability to bind low ports: " << simLog;
+    FAIL() << "the set-up of run.sh failed: " << simLog;
+  }
+  const std::string ini = wstest::ReadFile((bin_ / "ZVK.INI").string());
+  EXPECT_NE(ini.find("NOTE=\x81\xe4\n"), std::string::npos) << ini;
+  EXPECT_NE(ini.find("File2=" + (run_ / "projects/F\xf6rder").string() + "\n"), std::string::npos) << ini;
+  EXPECT_NE(ini.find("PROJECT_CUR=Demo\n"), std::string::npos) << ini;
+  EXPECT_NE(ini.find("PROJECT_DIR=" + (run_ / "projects").string() + "\n"), std::string::npos) << ini;
+}
 
 TEST_F(SampleRoad, SetUpAsRunShTheSampleMakesDownloadsAndUpdatesCleanly) {
   std::string simLog;

@@ -67,12 +67,16 @@ std::string Slurp(const fs::path& p) {
 
 const std::string kSource = ZVK_SOURCE_DIR;
 
-// Runs install-deps.sh on the search path given in a mount namespace of its own, where /usr/sbin
-// (the place of the start policy) and /run are empty, so what it writes there stays in the test.
-// prepare runs there first, after once the script has ended (its output follows the script's).
-int InstallDeps(const std::string& path, const std::string& prepare, const std::string& after, std::string* out) {
+// Runs a copy of install-deps.sh in top/scripts (its log goes to top/out) on the search path given
+// in a mount namespace of its own, where /usr/sbin (the place of the start policy) and /run are
+// empty, so what it writes there stays in the test. prepare runs there first, after once the
+// script has ended (its output follows the script's).
+int InstallDeps(const fs::path& top, const std::string& path, const std::string& prepare, const std::string& after,
+                std::string* out) {
+  fs::create_directories(top / "scripts");
+  fs::copy_file(kSource + "/scripts/install-deps.sh", top / "scripts/install-deps.sh", fs::copy_options::overwrite_existing);
   const std::string inside = "mount -t tmpfs zvkdeps /usr/sbin && mount -t tmpfs zvkdeps /run && " + prepare +
-                             "\nenv -i PATH=" + Quote(path) + " /bin/bash " + Quote(kSource + "/scripts/install-deps.sh") +
+                             "\nenv -i PATH=" + Quote(path) + " /bin/bash " + Quote((top / "scripts/install-deps.sh").string()) +
                              "\nrc=$?\n" + after + "\nexit $rc";
   return Shell("unshare --mount --propagation private sh -c " + Quote(inside), out);
 }
@@ -102,9 +106,10 @@ TEST(InstallDeps, InstallsOrNamesWhatIsMissing) {
     Script(bin / "id", c.root ? "echo 0" : "echo 1000");
     Script(bin / "apt-get", "echo \"${SUDOED:-}apt-get $1\" >>" + Quote(log.string()));
     if (c.sudo) Script(bin / "sudo", "SUDOED='sudo ' \"$@\"");
-    for (const char* tool : {"grep", "tee", "chmod", "rm"}) fs::create_symlink(std::string("/usr/bin/") + tool, bin / tool);
+    for (const char* tool : {"grep", "tee", "chmod", "rm", "dirname", "mkdir", "tail"})
+      fs::create_symlink(std::string("/usr/bin/") + tool, bin / tool);
     std::string out;
-    const int rc = InstallDeps(bin.string(), "true", "true", &out);
+    const int rc = InstallDeps(s.dir, bin.string(), "true", "true", &out);
     EXPECT_EQ(rc, c.exit) << out;
     EXPECT_NE(out.find(c.said), std::string::npos) << out;
     if (!c.installed) {
@@ -166,7 +171,7 @@ TEST(InstallDeps, StartsAndEnablesNoService) {
     Script(bin / "id", "echo 0");
     const std::string rec = " >>" + Quote(log.string());
     Script(bin / "apt-get",
-           "echo \"apt-get $1\"" + rec + "\n[ \"$1\" = install ] || exit 0\n"
+           "echo \"apt-get $1\"" + rec + "\necho \"apt says $1\"\n[ \"$1\" = install ] || exit 0\n"
            "if [ -x /usr/sbin/policy-rc.d ]; then /usr/sbin/policy-rc.d tftpd-hpa start; echo \"policy $?\"" + rec +
            "; else echo 'policy none'" + rec + "; fi\n"
            "for p; do case \"$p\" in -*) ;; *) : >" + Quote(marks.string()) + "/\"$p\" ;; esac; done\n" +
@@ -178,7 +183,7 @@ TEST(InstallDeps, StartsAndEnablesNoService) {
     if (*c.policy)
       prepare += " && printf '#!/bin/sh\\n" + std::string(c.policy) + "\\n' >/usr/sbin/policy-rc.d && chmod 755 /usr/sbin/policy-rc.d";
     std::string out;
-    const int rc = InstallDeps(bin.string() + ":/usr/bin:/bin", prepare,
+    const int rc = InstallDeps(s.dir, bin.string() + ":/usr/bin:/bin", prepare,
                                "if [ -e /usr/sbin/policy-rc.d ]; then echo \"policy after: $(tail -n 1 /usr/sbin/policy-rc.d)\"; "
                                "else echo 'policy after: none'; fi",
                                &out);
@@ -190,6 +195,15 @@ TEST(InstallDeps, StartsAndEnablesNoService) {
     EXPECT_NE(out.find(std::string("policy after: ") + c.policyAfter + "\n"), std::string::npos) << out;
     // Said when it was kept from running.
     EXPECT_EQ(out.find("Not started and not enabled: tftpd-hpa") != std::string::npos, !c.tftpBefore && !c.aptFails) << out;
+    // Off a terminal apt's lines go to the log; a failure shows its end and names it.
+    const fs::path aptLog = s.dir / "out/install-deps.log";
+    EXPECT_EQ(Slurp(aptLog), "apt says update\napt says install\n");
+    for (const char* line : {"apt says update", "apt says install"})
+      EXPECT_EQ(out.find(line) != std::string::npos, c.aptFails) << out;
+    EXPECT_EQ(out.find("apt-get install failed (exit 100; every line: " + aptLog.string() + ")") != std::string::npos,
+              c.aptFails)
+        << out;
+    EXPECT_NE(out.find("apt's lines: " + aptLog.string()), std::string::npos) << out;
   }
 }
 
@@ -453,7 +467,11 @@ f=$(mktemp) && echo tmp=$(dirname "$f")
 [ -d "$XDG_RUNTIME_DIR" ] && echo xdg=$(stat -c %a "$XDG_RUNTIME_DIR")
 [ -e )SH" + Quote((outer.dir / "neighbour").string()) + R"SH( ] && echo neighbour=seen
 echo "net=$(readlink /proc/self/ns/net)")SH");
-  for (const fs::path& p : {build.dir / "bin", build.dir / "bin/probe", build.dir / "sub"})
+  // The user who is not root may not read the checkout (a clone in root's own mode-700 home): every
+  // way runs a copy of the launcher that every user may read.
+  const fs::path launcher = build.dir / "test-namespace.sh";
+  fs::copy_file(kSource + "/cmake/test-namespace.sh", launcher);
+  for (const fs::path& p : {build.dir / "bin", build.dir / "bin/probe", build.dir / "sub", launcher})
     fs::permissions(p, fs::perms::others_exec | fs::perms::others_read, fs::perm_options::add);
   std::string ownNet;
   ASSERT_EQ(Shell("readlink /proc/self/ns/net", &ownNet), 0);
@@ -478,7 +496,7 @@ echo "net=$(readlink /proc/self/ns/net)")SH");
       const std::string env = "env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/tmp/home/someone XDG_RUNTIME_DIR=/tmp/run/someone" +
                               (t.tmpdir.empty() ? std::string() : " TMPDIR=" + Quote(t.tmpdir));
       const int rc = Shell("cd " + Quote((build.dir / "sub").string()) + " && " + env + " " + w.before + " sh " +
-                               Quote(kSource + "/cmake/test-namespace.sh") + " --keep=" + Quote(build.dir.string()) +
+                               Quote(launcher.string()) + " --keep=" + Quote(build.dir.string()) +
                                " ZVK_PROBE=1 " + Quote((build.dir / "bin/probe").string()),
                            &out);
       ASSERT_EQ(rc, 0) << out;

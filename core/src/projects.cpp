@@ -68,7 +68,7 @@ bool CheckProjectName(std::string_view name) {
   return false;
 }
 
-std::string GetProjectFolder(std::string_view name) { return plat::JoinPath(GetProjectsDir(), name); }
+std::string GetProjectFolder(std::string_view name) { return plat::FolderOfName(GetProjectsDir(), name); }
 
 std::string GetProjectFilePath(std::string_view name) {
   const std::string folder = GetProjectFolder(name);

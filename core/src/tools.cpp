@@ -50,7 +50,7 @@ bool ExpandMacros(std::string& text, bool restricted, std::string_view type) {
   if (target.empty() && IsProjectOpen()) target = GetProject().GetTarget();
   const std::string projects = GetProjectsDir();
   const std::string cur = IsProjectOpen() ? GetProject().GetName() : std::string();
-  const std::string current = IsProjectOpen() ? plat::JoinPath(projects, cur) : projects + "/";
+  const std::string current = IsProjectOpen() ? GetProject().GetFolder() : projects + "/";
   std::vector<std::pair<std::string, std::string>> macros = {
       {"<<<ZVKDIR>>>", progDir},
       {"<<<RUNTIMEDIR>>>", GetRuntimeDir(target)},

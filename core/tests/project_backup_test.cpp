@@ -1,6 +1,7 @@
 // Backup archives checked by outside readers, and the restore with its refusals.
 #include "core/backup.h"
 #include "core/credentials.h"
+#include "plat/text.h"
 #include "fixtures/project/project_fixture.h"
 
 namespace core::testing {
@@ -246,6 +247,27 @@ TEST_F(BackupTest, RestoreSwitchesToTheConfiguredProjectsFolder) {
   ASSERT_EQ(boxes.size(), 2u);
   EXPECT_EQ(boxes[0], "Please enter a project path.");
   EXPECT_EQ(boxes[1], "No (valid) Project Path");
+}
+
+
+// The names are the files' text; the folders and archives they become are named in UTF-8, and the
+// message window speaks the code page.
+TEST_F(BackupTest, NamesWithUmlautsRoundTripWithFoldersInUtf8) {
+  ASSERT_TRUE(CreateProject("F\xf6rder", "QXW2", "umlaut"));
+  const std::string archive = root + "/F\u00f6rder.zip";
+  ASSERT_TRUE(BackupProject("F\xf6rder", archive)) << Boxes();
+  EXPECT_NE(window.find("\r\nProject F\xf6rder backed up as file " + plat::PathText(archive) + "\r\n"), std::string::npos)
+      << window;
+  std::string out;
+  ASSERT_EQ(Shell("unzip -z " + Quote(archive) + " | tail -n 1", &out), 0) << out;
+  EXPECT_EQ(out.rfind("F\xf6rder,", 0), 0u) << out;  // the comment in the code page, as the project file
+  NameDialog dlg("Gr\xf6\xdf" "e");
+  ASSERT_TRUE(RestoreBackup("F\xf6rder", archive, dlg)) << Boxes() << window;
+  EXPECT_EQ(GetProject().GetName(), "Gr\xf6\xdf" "e");
+  EXPECT_EQ(GetProject().GetFolder(), Folder("Gr\u00f6\u00dfe"));
+  EXPECT_EQ(GetProjectComment("Gr\xf6\xdf" "e"), "umlaut");
+  EXPECT_NE(window.find(plat::PathText(Folder("Gr\u00f6\u00dfe")) + "/Project.ZQ4\r\n"), std::string::npos) << window;
+  EXPECT_FALSE(plat::StatFile(Folder("Gr\xf6\xdf" "e")));
 }
 
 }  // namespace

@@ -279,8 +279,8 @@ TEST_F(ProjectFileTest, BoxesQuotingAPathShowUtf8FolderNamesAsLetters) {
   EXPECT_EQ(boxes, std::vector<std::string>{"Open project failed.\nThe folder " + shownFolder +
                                             " holds no project file Project.ZQ4."});
   OpenNew("Gr\xf6\xdf");
-  EXPECT_TRUE(plat::StatFile(projects + "/Gr\xf6\xdf/Project.ZQ4")) << "the file system keeps its own bytes";
-  zvktest::ReadOnlyFolder ro(Folder("Gr\xf6\xdf"));
+  EXPECT_TRUE(plat::StatFile(projects + "/Gr\xc3\xb6\xc3\x9f/Project.ZQ4")) << "the folder is named in UTF-8";
+  zvktest::ReadOnlyFolder ro(Folder("Gr\xc3\xb6\xc3\x9f"));
   if (!ro.Ok()) GTEST_SKIP() << "root outside a mount namespace of its own: no folder refuses its writes";
   boxes.clear();
   EXPECT_FALSE(GetProject().SetComment("changed"));

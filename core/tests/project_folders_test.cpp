@@ -136,5 +136,51 @@ TEST_F(ProjectFoldersTest, DeleteOfAProjectOpenInASessionIsRefused) {
   EXPECT_TRUE(DeleteProject("Busy"));
 }
 
+
+// A project name is the files' text (code page 1252); where it becomes a folder it is the file
+// system's UTF-8, so other programs and the folder dialogs see its letters. A folder named in the
+// code page's bytes before is still the project of that name.
+TEST_F(ProjectFoldersTest, NamesWithLettersOutsideAsciiAreFoldersInUtf8) {
+  struct Case {
+    const char* ansi;  // the name as the files hold it
+    const char* disk;  // its folder's name
+  };
+  const Case cases[] = {{"F\xf6rder", "F\u00f6rder"}, {"Gr\xf6\xdf" "e", "Gr\u00f6\u00dfe"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.disk);
+    ASSERT_TRUE(CreateProject(c.ansi, "QXW2", "c")) << Boxes();
+    EXPECT_TRUE(plat::StatFile(Folder(c.disk) + "/Project.ZQ4"));
+    EXPECT_FALSE(plat::StatFile(Folder(c.ansi)));
+    EXPECT_EQ(GetProjectFolder(c.ansi), Folder(c.disk));
+    EXPECT_TRUE(ProjectExists(c.ansi));
+    EXPECT_FALSE(CreateProject(c.ansi, "QXW2", "again"));  // the same folder
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0], "A directory with the same name already exists.");
+    boxes.clear();
+    ASSERT_TRUE(GetProject().Open(c.ansi)) << Boxes();
+    EXPECT_EQ(GetProject().GetFolder(), Folder(c.disk));
+    EXPECT_TRUE(plat::StatFile(Folder(c.disk) + "/Project._PA"));
+    GetProject().Close();
+    ASSERT_TRUE(CopyProject(c.ansi, "Kopie")) << Boxes();
+    ASSERT_TRUE(DeleteProject(c.ansi)) << Boxes();
+    EXPECT_FALSE(plat::StatFile(Folder(c.disk)));
+    ASSERT_TRUE(RenameProject("Kopie", c.ansi)) << Boxes();
+    EXPECT_TRUE(plat::StatFile(Folder(c.disk) + "/Project.ZQ4"));
+    ASSERT_TRUE(DeleteProject(c.ansi)) << Boxes();
+  }
+  // A folder an earlier version named in the code page: found, opened, and renamed into UTF-8.
+  ::mkdir(Folder("F\xf6rder").c_str(), 0755);
+  Spit(Folder("F\xf6rder") + "/Project.ZQ4", "[PROJECT]\r\nTARGET=QXW\r\nCOMMENT=alt\r\n");
+  EXPECT_TRUE(ProjectExists("F\xf6rder"));
+  EXPECT_EQ(GetProjectComment("F\xf6rder"), "alt");
+  ASSERT_TRUE(GetProject().Open("F\xf6rder")) << Boxes();
+  EXPECT_EQ(GetProject().GetFolder(), Folder("F\xf6rder"));
+  GetProject().Close();
+  ASSERT_TRUE(RenameProject("F\xf6rder", "Gr\xf6\xdf" "e")) << Boxes();
+  EXPECT_EQ(GetProjectComment("Gr\xf6\xdf" "e"), "alt");
+  EXPECT_TRUE(plat::StatFile(Folder("Gr\u00f6\u00dfe") + "/Project.ZQ4"));
+  EXPECT_TRUE(boxes.empty()) << Boxes();
+}
+
 }  // namespace
 }  // namespace core::testing

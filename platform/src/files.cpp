@@ -250,6 +250,14 @@ std::string LocalToStoredPath(std::string_view local) {
   return out;
 }
 
+std::string FolderOfName(std::string_view dir, std::string_view name) {
+  std::string onDisk = JoinPath(dir, NameOnDisk(name));
+  std::string inBytes = JoinPath(dir, name);
+  struct stat st;
+  if (onDisk != inBytes && ::lstat(onDisk.c_str(), &st) != 0 && ::lstat(inBytes.c_str(), &st) == 0) return inBytes;
+  return onDisk;
+}
+
 std::string JoinPath(std::string_view a, std::string_view b) {
   if (a.empty()) return std::string(b);
   if (b.empty()) return std::string(a);

@@ -102,6 +102,10 @@ const char* Utf8LiteralToAnsi(const char* utf8) {
 
 std::string SystemErrorText(int err) { return Utf8ToAnsi(std::strerror(err)); }
 
+std::string NameOnDisk(std::string_view name) { return AnsiToUtf8(name); }
+
+std::string NameFromDisk(std::string_view diskName) { return Utf8ToAnsi(diskName); }
+
 std::string PathText(std::string_view path) {
   std::string out;
   out.reserve(path.size());

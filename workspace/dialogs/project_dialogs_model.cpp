@@ -3,6 +3,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <set>
 
 #include "core/projects.h"
 #include "core/runtime.h"
@@ -73,8 +74,11 @@ void ProjectList::Fill() {
   entries_.clear();
   const int filter = FilterIndex();
   const std::string filterText = filter ? FilterEntries()[static_cast<std::size_t>(filter)] : std::string();
-  for (const std::string& f : plat::ListDir(core::GetProjectsDir(), "*", true)) {
-    if (!core::ProjectExists(f)) continue;
+  std::set<std::string> listed;
+  for (const std::string& folder : plat::ListDir(core::GetProjectsDir(), "*", true)) {
+    const std::string f = plat::NameFromDisk(folder);
+    // An old folder named in the code page and its UTF-8 twin give one name: listed once.
+    if (!core::ProjectExists(f) || !listed.insert(f).second) continue;
     ProjectListEntry e{Cut(f, kMaxProjectComment), Cut(core::GetProjectTarget(f), kMaxProjectComment),
                        Cut(core::GetProjectComment(f), kMaxProjectComment)};
     if (filter && !plat::EqualNoCase(core::GetControllerTypeName(e.type), filterText)) continue;

@@ -981,13 +981,13 @@ CDocument* CZVKApp::OpenDocumentFile(const std::string& nameIn) {
     std::string filePart = name.substr(sep + 1);
     std::string before = name.substr(0, sep);
     const auto sep2 = before.find_last_of("/\\:");
-    std::string projectPart = sep2 == std::string::npos ? before : before.substr(sep2 + 1);
+    std::string projectPart = plat::NameFromDisk(sep2 == std::string::npos ? before : before.substr(sep2 + 1));
     std::string folderPart = sep2 == std::string::npos ? std::string() : before.substr(0, sep2);
     const auto dot = filePart.rfind('.');
     if (dot != std::string::npos) {
       if (plat::EqualNoCase(filePart.substr(dot), ".zip")) {
         RestoreNameDialog ask(*this);
-        core::RestoreBackup(filePart.substr(0, dot), name, ask);
+        core::RestoreBackup(plat::NameFromDisk(filePart.substr(0, dot)), name, ask);
         return nullptr;
       }
       if (!projectPart.empty() && !filePart.empty()) {
@@ -1059,7 +1059,8 @@ bool CZVKApp::OnOpenRecentProject(unsigned command) {
   const std::string entry = recent_[n];
   const auto sep = entry.find_last_of("/\\");
   const std::string folder = sep == std::string::npos ? std::string() : entry.substr(0, sep);
-  const std::string name = sep == std::string::npos ? entry : entry.substr(sep + 1);
+  // The name is the files' text; an entry written with the folder's UTF-8 name reads the same.
+  const std::string name = plat::NameFromDisk(sep == std::string::npos ? entry : entry.substr(sep + 1));
   if (!plat::EqualNoCase(folder, core::GetProjectsDir()) && !CloseProject()) return true;
   core::SetProjectsDir(folder);
   bool removed = false;
@@ -1507,7 +1508,7 @@ void CZVKApp::BackupCommand() {
   r.kind = platui::FileDialogRequest::kSave;
   r.filter = Str(str::kZipFilter);
   r.defaultExt = "zip";
-  r.initial = plat::JoinPath(BackupFolder(), name + ".zip");
+  r.initial = plat::JoinPath(BackupFolder(), plat::NameOnDisk(name) + ".zip");
   r.flags = platui::kFdOverwritePrompt | platui::kFdPathMustExist | platui::kFdHideReadOnly | platui::kFdNoChangeDir;
   r.owner = frame_.get();
   std::string archive;
@@ -1533,14 +1534,14 @@ void CZVKApp::RestoreCommand() {
   const std::string file = FileOf(archive);
   const auto dot = file.rfind('.');
   if (dot == std::string::npos || !plat::EqualNoCase(std::string_view(file).substr(dot), ".zip")) {
-    Box(core::Format(Str(str::kZipExtension).c_str(), archive.c_str()), plat::MB_OK | plat::MB_ICONSTOP);
+    Box(core::Format(Str(str::kZipExtension).c_str(), plat::PathText(archive).c_str()), plat::MB_OK | plat::MB_ICONSTOP);
     return;
   }
   // The restore goes into the projects folder of the settings: ask for one first when it is missing.
   std::string dir;
   if (!AskForProjectsDir(dir)) return;
   RestoreNameDialog ask(*this);
-  core::RestoreBackup(file.substr(0, dot), archive, ask);
+  core::RestoreBackup(plat::NameFromDisk(file.substr(0, dot)), archive, ask);
 }
 
 void CZVKApp::SendMailCommand() {
@@ -1552,7 +1553,7 @@ void CZVKApp::SendMailCommand() {
   std::string tmpl = plat::JoinPath(QDir::tempPath().toStdString(), "zvkmail-XXXXXX");
   const char* made = ::mkdtemp(tmpl.data());
   const std::string folder = made ? made : "";
-  const std::string archive = folder.empty() ? std::string() : plat::JoinPath(folder, name + ".zip");
+  const std::string archive = folder.empty() ? std::string() : plat::JoinPath(folder, plat::NameOnDisk(name) + ".zip");
   const bool packed = !folder.empty() && core::BackupProject(name, archive);
   const bool reopened = OpenProject(name);
   if (packed && reopened) {

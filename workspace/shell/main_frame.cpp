@@ -342,7 +342,8 @@ void CMainFrame::BuildMenus() {
             if (a->property("recent").toBool()) owner->removeAction(a);
           int n = 0;
           for (const std::string& r : app_.RecentProjects()) {
-            auto* a = new QAction(QString("&%1 %2").arg(n + 1).arg(platui::AnsiToQString(r)), owner);
+            // A path: its folders are the file system's names, the project name the files' text.
+            auto* a = new QAction(QString("&%1 %2").arg(n + 1).arg(platui::AnsiToQString(plat::PathText(r))), owner);
             a->setProperty("recent", true);
             const unsigned id = cmd::kRecentFirst + static_cast<unsigned>(n);
             connect(a, &QAction::triggered, this, [this, id] { app_.OnOpenRecentProject(id); });

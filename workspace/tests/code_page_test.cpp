@@ -234,11 +234,11 @@ TEST_F(CodePageTest, TheUnknownInstructionBoxQuotesTheTypedWord) {
 
 // A German installation: the German pack's texts and the page titles of a German table (the
 // program's own tables are written in UTF-8) print as their letters, as does the IO module's
-// German description.
+// German description, which the pack's own language letter chooses.
 TEST_F(CodePageTest, GermanPrintoutPrintsItsHeadingsAsLetters) {
   std::filesystem::copy_file(ZVK_GERMAN_PACK, prog_ + "/ZVKDEU.so");
   plat::WriteProfileString(ini_, "PREFERENCES", "RESOURCE_DLL", "DEU");
-  plat::RegisterStrings(plat::Language::German, {{6003, "D"}, {ws::str::kTplIoCfg, "E/A-Konfiguration der Ein- und Ausg\u00e4nge"},
+  plat::RegisterStrings(plat::Language::German, {{ws::str::kTplIoCfg, "E/A-Konfiguration der Ein- und Ausg\u00e4nge"},
                                                  {core::kStrPageNumber, "Seite %3u"}});
   ASSERT_TRUE(Start());
   ASSERT_EQ(plat::CurrentLanguage(), plat::Language::German);

@@ -17,6 +17,9 @@
 #include "wsframe/ids.h"
 #include "wsframe/message_window.h"
 #include "platui/filedialog.h"
+#include "plat/ini.h"
+#include "plat/resources.h"
+#include "plat/text.h"
 #include "wsframe/rules.h"
 #include "wsframe/ws_strings.h"
 
@@ -301,6 +304,139 @@ TEST_F(CommandsTest, BackupAndRestoreFromTheMenu) {
   EXPECT_EQ(boxes_.texts[0], "'" + answer + "'\nInvalid file name.\nThe file must have the extension \".zip\".");
   EXPECT_EQ(core::GetProject().GetName(), "Copy1");
   EXPECT_FALSE(std::filesystem::exists(projects_ + "/notes"));
+}
+
+// Project names are the files' text (code page 1252); their folders and archives are named in
+// UTF-8, as every other program on the desktop reads them, in English and in German: New, Backup,
+// Restore (the archive's name proposed in letters, cut to the name field's eight), the recent
+// list with its letters and without the deleted project, Open; an old folder named in the code
+// page's bytes is listed and opens.
+TEST_F(CommandsTest, ProjectNamesWithUmlautsAreUtf8NamesOnDisk) {
+  struct Case {
+    const char* name;      // the project name as the files hold it
+    const char* disk;      // its name on disk
+    const char* proposed;  // the restore's proposal for "<disk>-Sicherung.zip"
+    bool german;
+  };
+  const Case cases[] = {
+      {"F\xf6rder", "F\u00f6rder", "F\xf6rder-S", false},
+      {"Gr\xf6\xdf" "e", "Gr\u00f6\u00dfe", "Gr\xf6\xdf" "e-Si", true},
+  };
+  // A projects folder with an umlaut of its own: the recent list shows a path of both kinds.
+  const std::string projects = root_ + "/Pl\u00e4ne";
+  std::filesystem::create_directories(projects);
+  plat::WriteProfileString(ini_, "PREFERENCES", "PROJECT_DIR", projects);
+  const std::string backups = root_ + "/Sicherungen";
+  std::filesystem::create_directories(backups);
+  plat::WriteProfileString(ini_, "PREFERENCES", "BACKUP_DIR", backups);
+  std::filesystem::copy_file(ZVK_GERMAN_PACK, prog_ + "/ZVKDEU.so");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.disk);
+    plat::WriteProfileString(ini_, "PREFERENCES", "RESOURCE_DLL", c.german ? "DEU" : "");
+    ASSERT_TRUE(Start());
+    ASSERT_EQ(plat::CurrentLanguage(), c.german ? plat::Language::German : plat::Language::English);
+    const std::string name = c.name, folder = projects + "/" + c.disk;
+    std::string typed = name;
+    std::string proposed;
+    app_->runProjectNewDialog = [&](ws::ProjectNewModel& m) {
+      proposed = m.Name();
+      m.SetName(typed);
+      return m.Accept();
+    };
+    ASSERT_TRUE(app_->Router().Execute(ws::cmd::kProjectNew));
+    ASSERT_TRUE(core::IsProjectOpen()) << boxes_.texts.size();
+    EXPECT_EQ(core::GetProject().GetName(), name);
+    EXPECT_TRUE(std::filesystem::exists(folder + "/Project.ZQ4"));
+    EXPECT_FALSE(std::filesystem::exists(projects + "/" + name));
+
+    // Backup proposes the archive under the name's letters; the message window names it so.
+    std::vector<platui::FileDialogRequest> asked;
+    std::string answer;
+    platui::SetFileDialogHandler([&](const platui::FileDialogRequest& r, std::string& path) {
+      asked.push_back(r);
+      path = answer.empty() ? r.initial : answer;
+      return true;
+    });
+    ASSERT_TRUE(app_->Router().Execute(ws::cmd::kProjectBackup));
+    ASSERT_EQ(asked.size(), 1u);
+    const std::string archive = backups + "/" + c.disk + ".zip";
+    EXPECT_EQ(asked[0].initial.substr(asked[0].initial.rfind('/') + 1), std::string(c.disk) + ".zip");
+    ASSERT_TRUE(std::filesystem::exists(archive));
+    EXPECT_NE(MessageText().find("Project " + name + " backed up as file " + plat::PathText(archive)),
+              std::string::npos)
+        << MessageText();
+
+    // Restore of a renamed archive proposes its name in letters, as far as the field takes it.
+    const std::string renamed = backups + "/" + c.disk + "-Sicherung.zip";
+    std::filesystem::rename(archive, renamed);
+    answer = renamed;
+    typed = name + "2";
+    ASSERT_TRUE(app_->Router().Execute(ws::cmd::kProjectRestore));
+    EXPECT_EQ(proposed, c.proposed);
+    ASSERT_TRUE(core::IsProjectOpen());
+    EXPECT_EQ(core::GetProject().GetName(), typed);
+    EXPECT_TRUE(std::filesystem::exists(folder + "2/Project.ZQ4"));
+
+    // The recent list: the newest first, shown in letters; the deleted project leaves it when chosen.
+    ASSERT_GE(app_->RecentProjects().size(), 2u);
+    EXPECT_EQ(app_->RecentProjects()[0], core::GetProjectsDir() + "/" + typed);
+    EXPECT_EQ(app_->RecentProjects()[1], core::GetProjectsDir() + "/" + name);
+    QMenu* menu = app_->Frame()->Popup({"&Project"});
+    ASSERT_NE(menu, nullptr);
+    emit menu->aboutToShow();
+    QStringList shown;
+    for (QAction* a : menu->actions())
+      if (a->property("recent").toBool()) shown << a->text();
+    ASSERT_GE(shown.size(), 2);
+    EXPECT_EQ(shown[0], QString::fromStdString("&1 " + folder + "2"));
+    EXPECT_EQ(shown[1], QString::fromStdString("&2 " + folder));
+    ASSERT_TRUE(app_->CloseProject());
+    ASSERT_TRUE(core::DeleteProject(name));
+    boxes_.texts.clear();
+    ASSERT_TRUE(app_->OnOpenRecentProject(ws::cmd::kRecentFirst + 1));
+    EXPECT_FALSE(core::IsProjectOpen());
+    EXPECT_EQ(boxes_.texts.size(), 1u);
+    for (const std::string& r : app_->RecentProjects()) EXPECT_NE(r, core::GetProjectsDir() + "/" + name);
+
+    // Open: the list and the command take the name in the files' text.
+    ws::ProjectOpenModel open;
+    open.Fill();
+    std::vector<std::string> listed;
+    for (const auto& e : open.List().Entries()) listed.push_back(e.name);
+    EXPECT_NE(std::find(listed.begin(), listed.end(), typed), listed.end());
+    app_->askProjectName = [&](std::string& n) {
+      n = typed;
+      return true;
+    };
+    ASSERT_TRUE(app_->Router().Execute(ws::cmd::kProjectOpen));
+    ASSERT_TRUE(core::IsProjectOpen());
+    EXPECT_EQ(core::GetProject().GetName(), typed);
+    app_->askProjectName = nullptr;
+    Stop();
+    platui::SetFileDialogHandler({});
+    plat::FreeLanguageLibrary();
+    plat::SetLanguage(plat::Language::English);
+  }
+
+  // A folder an earlier version named in the code page's bytes: listed once by its name, opened
+  // from the list, from the recent list and from the settings of the last exit.
+  const std::string old = projects + "/Alt\xe4";
+  std::filesystem::create_directories(old);
+  std::ofstream(old + "/Project.ZQ4") << "[PROJECT]\r\nTARGET=QXW2\r\nCOMMENT=old\r\n";
+  plat::WriteProfileString(ini_, "PREFERENCES", "RESOURCE_DLL", "");
+  plat::WriteProfileString(ini_, "PREFERENCES", "PROJECT_CUR", "Alt\xe4");
+  plat::WriteProfileString(ini_, "Recent File List", "File1", projects + "/Alt\xe4");
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(core::IsProjectOpen()) << (boxes_.texts.empty() ? "" : boxes_.texts.back());
+  EXPECT_EQ(core::GetProject().GetName(), "Alt\xe4");
+  EXPECT_EQ(core::GetProject().GetFolder(), old);
+  ws::ProjectOpenModel open;
+  open.Fill();
+  int seen = 0;
+  for (const auto& e : open.List().Entries()) seen += e.name == "Alt\xe4";
+  EXPECT_EQ(seen, 1);
+  Stop();
+  plat::SetLanguage(plat::Language::English);
 }
 
 TEST_F(CommandsTest, SendMailMailsATemporaryBackupThroughTheMailHelper) {

@@ -18,6 +18,8 @@ bool IsValidProjectName(std::string_view name);
 // Shows the refusal and returns false for an invalid name.
 bool CheckProjectName(std::string_view name);
 
+// The name is the files' text (code page); its folder is named in UTF-8, or in the code page's
+// bytes when it was made so before.
 std::string GetProjectFolder(std::string_view name);
 std::string GetProjectFilePath(std::string_view name);
 // The names of the files the make writes into the project folder from its modules (objects,

@@ -69,6 +69,10 @@ bool IsPlainName(std::string_view name);
 std::string StoredToLocalPath(std::string_view stored);
 std::string LocalToStoredPath(std::string_view local);
 
+// The folder of dir for a name of the files (code page): its name on disk in UTF-8, or the
+// folder named in the code page's bytes where only such a one, made earlier, exists.
+std::string FolderOfName(std::string_view dir, std::string_view name);
+
 // Joins with "/"; ignores an empty part. DirName of a bare name is ".".
 std::string JoinPath(std::string_view a, std::string_view b);
 // A relative path (also "") joined to the current folder; as given when that cannot be read.

@@ -47,6 +47,11 @@ std::string SystemErrorText(int err);
 // the code page. Each name between the slashes is taken on its own, so a project folder named in
 // the code page under a UTF-8 home folder shows both right.
 std::string PathText(std::string_view path);
+// A name the files hold (a project, an archive: code page text) where it becomes a name on the
+// file system (UTF-8), and back: the one conversion at that boundary. A name read from the disk
+// that is not UTF-8 was made in the code page before and comes back as it is.
+std::string NameOnDisk(std::string_view name);
+std::string NameFromDisk(std::string_view diskName);
 // A string table written in UTF-8 in the source, in the code page: the form every text of the
 // program takes once it is loaded.
 template <class Map>

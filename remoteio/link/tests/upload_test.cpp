@@ -12,6 +12,7 @@
 
 #include "core/settings.h"
 #include "online_sim.h"
+#include "plat/ini.h"
 #include "plat/messages.h"
 #include "plat/resources.h"
 #include "plat/serial.h"
@@ -435,8 +436,16 @@ TEST_P(UploadFromOptionsTest, TheOptionsFillWhatTheConfiguratorReads) {
 }
 
 // The terminal tells its error codes 1, 2 and 5 by the texts the shipped catalogue gives them.
+// The upload learns what the terminal sends: the catalogue is a copy, so the learned texts go into
+// the test's folder and not into the program folder.
 TEST_P(UploadFromOptionsTest, TheShippedCatalogueAndTheTerminalAgreeOnErrorTexts) {
-  ASSERT_TRUE(InitQJVCatalog(ZVK_PROGRAM_DIR, "QJV", "GB"));
+  char tmpl[] = "/tmp/remoteio-shipped-XXXXXX";
+  ASSERT_NE(::mkdtemp(tmpl), nullptr);
+  const std::string folder = tmpl;
+  const std::string shipped = std::string(ZVK_PROGRAM_DIR) + "/QJV/QJV_GB.INI";
+  std::filesystem::create_directories(folder + "/QJV");
+  std::filesystem::copy_file(shipped, folder + "/QJV/QJV_GB.INI");
+  ASSERT_TRUE(InitQJVCatalog(folder, "QJV", "GB"));
   for (int code : {1, 2, 5}) {
     LinkPort port(link_, window_);
     Recorder out;
@@ -446,9 +455,13 @@ TEST_P(UploadFromOptionsTest, TheShippedCatalogueAndTheTerminalAgreeOnErrorTexts
     up.errorNumber = code;
     ASSERT_TRUE(Run(up)) << code;
     EXPECT_FALSE(up.result.errorText.empty()) << code;
-    EXPECT_EQ(up.result.errorText, GetErrorText(code)) << code;
+    EXPECT_EQ(up.result.errorText, plat::GetProfileString(shipped, "ErrorCodes", "Text(" + std::to_string(code) + ")"))
+        << code;
   }
+  EXPECT_EQ(LearnedTextsPath(), folder + "/QJV/QJV_online.INI");
   InitQJVCatalog("/nonexistent", "QJV", "GB");
+  std::error_code ec;
+  std::filesystem::remove_all(folder, ec);
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, UploadFromOptionsTest, ::testing::Values(false, true),

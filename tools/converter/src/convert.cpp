@@ -443,7 +443,7 @@ Result ConvertProject(const ConvertInput& in) {
   const std::string oldLocal = plat::StoredToLocalPath(in.oldProjectsDir);
   std::string oldBase = oldLocal.empty() ? std::string() : plat::AbsolutePath(oldLocal);
   while (oldBase.size() > 1 && oldBase.back() == '/') oldBase.pop_back();
-  const std::string o = oldBase.empty() ? std::string() : plat::JoinPath(oldBase, in.name);
+  const std::string o = oldBase.empty() ? std::string() : plat::FolderOfName(oldBase, in.name);
   if (plat::EqualNoCase(n, o)) {
     Stop(105, "ZVK 3.x and ZVK 4 Directories cannot be same.");
     return Result::SameFolder;

@@ -43,8 +43,9 @@ int RunStart(const std::vector<std::string>& args, const std::string& cwd, const
     ConvertInput in;
     in.projectsDir = projects;
     in.oldProjectsDir = args[0];
-    in.name = args[1];
-    // A comment typed in a terminal is UTF-8; the project file holds ANSI (ZVK's own call is ANSI already).
+    // A name or comment typed in a terminal is UTF-8; the project file holds ANSI (ZVK's own call
+    // is ANSI already).
+    in.name = plat::Utf8ToAnsi(args[1]);
     in.comment = plat::Utf8ToAnsi(args[2]);
     in.runtimeBase = cwd;
     in.selectController = hooks.selectController;

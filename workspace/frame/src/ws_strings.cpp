@@ -44,6 +44,7 @@ const std::map<unsigned, std::string>& English() {
       {str::kLocale, "ENG"},
       {str::kLanguageName, "English (UK)"},
       {str::kLanguageWord, "GB"},
+      {str::kLanguageLetter, "E"},
       {str::kLanguageId, "0x0809"},
       {str::kStlMarker, "STL-GB"},
       {str::kNoValidProjectPath, "No (valid) Project Path"},

@@ -21,6 +21,7 @@ const std::map<unsigned, std::string>& GermanStrings() {
       {str::kLocale, "DEU"},
       {str::kLanguageName, "Deutsch"},
       {str::kLanguageWord, "D"},
+      {str::kLanguageLetter, "D"},
       {str::kLanguageId, "0x0407"},
       {str::kStlMarker, "STL-D"},
       {str::kNoValidProjectPath, "Kein (gültiger) Projektpfad"},

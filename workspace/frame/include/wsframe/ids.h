@@ -79,7 +79,7 @@ inline constexpr unsigned kAppTitle = 128, kTplProject = 129, kTplAlloc = 130, k
                           kTplBrowser = 142, kTplDummy = 143, kTplZwq = 144, kProjectWindow = 151;
 inline constexpr unsigned kCatalog = 3011, kNoComment = 5002, kToolbar = 5006, kDocModified = 5007,
                           kNoStringDriver = 5707, kGreeting = 5999, kLocale = 6000, kLanguageName = 6001,
-                          kLanguageWord = 6002, kLanguageId = 6004, kStlMarker = 6005;
+                          kLanguageWord = 6002, kLanguageLetter = 6003, kLanguageId = 6004, kStlMarker = 6005;
 inline constexpr unsigned kNoValidProjectPath = 8507, kEnterProjectPath = 8508, kTreeSettings = 8610,
                           kTreeDoc = 8611, kTreePrograms = 8612, kTreeCmps = 8613, kTreeCfms = 8614,
                           kTreeControllerSettings = 8615, kOpenProject = 8627, kNewProject = 8652,
