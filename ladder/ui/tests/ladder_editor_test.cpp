@@ -1120,6 +1120,57 @@ TEST_F(LadderWindowTest, TheEditorKeepsToItsFieldAndAnEmptyRungIsItsWire) {
   ASSERT_TRUE(app_->Router().Query(46560).enabled);
 }
 
+// A series too long for the line wraps to a second row: the first row's wire turns down
+// before the right edge of the series, so that it does not run on into the output as a
+// parallel branch would; the rows' contacts stand one below the other.
+TEST_F(LadderWindowTest, AWrappedSeriesTurnsDownBeforeItsOutput) {
+  ws::CLadderView* view = OpenProgramActive(
+      [](const std::string& path) {
+        NetworkList list;
+        auto rung = std::make_unique<Rung>();
+        auto serial = std::make_unique<Serial>();
+        for (int i = 0; i < 12; ++i)
+          serial->children.push_back(Contact_(("I" + std::to_string(1 + i / 8) + "." + std::to_string(i % 8)).c_str()));
+        rung->input = std::move(serial);
+        rung->coils.Add("O1.0");
+        auto net = std::make_unique<Network>(std::move(rung), "Every door closed");
+        list.Add(net);
+        std::string error;
+        ASSERT_TRUE(SaveLadderFile(list, path, DefaultHost(), &error)) << error;
+      },
+      900, 500);
+  ASSERT_NE(view, nullptr);
+  const QImage shot = view->viewport()->grab().toImage();
+  ASSERT_TRUE(shot.save(QString::fromStdString(LadderArtifactPath("ladder-series-wrapped.png"))));
+  const Rung& rung = RungOf(doc_, 0);
+  const auto& serial = static_cast<const Serial&>(*rung.input);
+  const auto& first = static_cast<const Contact&>(*serial.children[0]);
+  const Contact* lastOfRow = &first;
+  const Contact* nextRow = nullptr;
+  for (const auto& child : serial.children) {
+    const auto& c = static_cast<const Contact&>(*child);
+    if (c.body.top == first.body.top) lastOfRow = &c;
+    else if (!nextRow) nextRow = &c;
+  }
+  ASSERT_NE(nextRow, nullptr) << "the series wraps";
+  EXPECT_EQ(nextRow->body.left, first.body.left);
+  EXPECT_GT(nextRow->body.top, first.body.bottom);
+  // Along the first row's connection level, from its last contact to the rung's end before the
+  // coils, the wire has a gap: where the row turns down and the output begins.
+  const int u = view->Unit();
+  const int row = first.body.bottom - u / 4 + u;
+  auto wired = [&](int x) {
+    for (int y = row - 1; y <= row + 1; ++y)
+      if (shot.pixelColor(x, y) != QColor(Qt::white)) return true;
+    return false;
+  };
+  ASSERT_LT(lastOfRow->body.right, rung.body.left);
+  int gaps = 0;
+  for (int x = lastOfRow->body.right; x < rung.body.left; ++x) gaps += !wired(x);
+  EXPECT_GT(gaps, 0) << "the first row runs straight into the output";
+  EXPECT_LT(gaps, u) << "and joins it half a unit on";
+}
+
 // The network comment's editor lies over the comment's rows: the rung below, the contacts'
 // comments first, stays in view while it is typed.
 TEST_F(LadderWindowTest, TheCommentEditorKeepsToTheCommentRows) {
