@@ -17,9 +17,13 @@ Completion CompleteOperand(std::string_view text, const Host& host, editors::CAl
     editors::ParsedOperand parsed;
     const bool valid = editors::ParseOperand(internal, &parsed, host.Notation()) != 0;
     if (valid) c.text = parsed.display;
-    if (!list || list->FindOperand(internal) || !autoAlloc || !valid ||
-        parsed.kind == editors::kConstant)
-      return c;
+    // A listed operand takes the list's form, whatever leading zeros it was typed with.
+    const editors::AllocEntry* listed = list ? FindListedOperand(*list, internal) : nullptr;
+    if (listed) {
+      const std::string shown = editors::ParseOperandToString(listed->operand, host.Notation());
+      if (!shown.empty()) c.text = shown;
+    }
+    if (!list || listed || !autoAlloc || !valid || parsed.kind == editors::kConstant) return c;
     editors::AllocTexts t;
     t.display = parsed.display;
     if (editors::DeclareAllocEntry(*list, t, editors::kFieldSymbol, declare, c.saveFailed)) {

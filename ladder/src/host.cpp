@@ -24,6 +24,19 @@ bool AllDigits(std::string_view t) {
 
 }  // namespace
 
+const editors::AllocEntry* FindListedOperand(const editors::CAllocList& list, std::string_view internal) {
+  if (const editors::AllocEntry* e = list.FindOperand(internal)) return e;
+  // The list compares its texts as texts; a number with leading zeros still names the same
+  // operand, so the kind and numbers decide.
+  editors::ParsedOperand p;
+  if (internal.empty() || !editors::ParseOperand(internal, &p, list.Notation())) return nullptr;
+  for (std::size_t i = 0; i < list.GetCount(); ++i) {
+    const editors::AllocEntry* e = list.GetAt(static_cast<std::ptrdiff_t>(i));
+    if (e && e->valid && e->kind == p.kind && e->n1 == p.n1 && e->n2 == p.n2 && e->n3 == p.n3) return e;
+  }
+  return nullptr;
+}
+
 int Host::Notation() const { return editors::DisplayNotation(); }
 
 bool Host::IsAbsoluteOperand(std::string_view display, std::string& internal) const {
@@ -78,7 +91,7 @@ bool Host::LookupOperand(std::string_view text, std::string& other, std::string&
   if (!list || text.empty()) return false;
   std::string internal;
   const bool absolute = IsAbsoluteOperand(text, internal);
-  const editors::AllocEntry* e = absolute ? list->FindOperand(internal) : list->FindSymbol(text);
+  const editors::AllocEntry* e = absolute ? FindListedOperand(*list, internal) : list->FindSymbol(text);
   if (!e) return false;
   other.clear();
   if (absolute) other = e->symbol;

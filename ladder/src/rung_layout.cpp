@@ -91,6 +91,9 @@ bool PlanSerialRows(Group& g, const LayoutContext& lc, SerialPlan& plan) {
     plan.width = std::max(plan.width, pos);
     rowEmpty = false;
   }
+  // A unit right of the widest row: the wire turns down there, clear of the group's output,
+  // so that the rows do not read as parallel branches.
+  plan.width += u;
   return true;
 }
 

@@ -150,3 +150,47 @@ TEST_F(WithProject, RefreshingAfterAModuleWentRefitsItsBoxes) {
   EXPECT_EQ(shown->Pins().size(), 7u);
   EXPECT_EQ(shown->Outputs().Size(), 6u);
 }
+
+// An absolute operand names its entry whatever leading zeros it is written with, on either
+// side: typed as the list's export shows it (I1.00), or listed with them.
+TEST(Completion, LeadingZerosNameTheListedOperand) {
+  editors::SetDisplayNotation(editors::kEnglish);
+  editors::CAllocList list(editors::kEnglish);
+  list.Add(editors::MakeAllocEntry("E1.0", "StartBtn", "start push button", editors::kEnglish));
+  list.Add(editors::MakeAllocEntry("E02.00", "StopBtn", "stop push button", editors::kEnglish));
+  list.Add(editors::MakeAllocEntry("MW7", "Count", "parts", editors::kEnglish));
+  struct ListHost : Host {
+    const editors::CAllocList* list;
+    explicit ListHost(const editors::CAllocList* l) : list(l) {}
+    const editors::CAllocList* AllocList() const override { return list; }
+  } host(&list);
+  int offers = 0;
+  const editors::StlDeclare declare = [&](editors::AllocTexts&, editors::AllocField, const editors::AllocCheck*) {
+    ++offers;
+    return false;
+  };
+  struct Case {
+    const char* typed;
+    const char* shown;  // the list's form
+    const char* symbol;
+  };
+  const Case cases[] = {
+      {"I1.00", "I1.0", "StartBtn"}, {"i01.0", "I1.0", "StartBtn"}, {"I001.000", "I1.0", "StartBtn"},
+      {"I1.0", "I1.0", "StartBtn"},  {"I2.0", "I02.00", "StopBtn"}, {"FW007", "FW7", "Count"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(CompleteOperand(c.typed, host, &list, true, declare).text, c.shown) << c.typed;
+    std::string other, comment;
+    ASSERT_TRUE(host.LookupOperand(c.typed, other, comment)) << c.typed;
+    EXPECT_EQ(other, c.symbol) << c.typed;
+  }
+  EXPECT_EQ(offers, 0) << "a listed operand opens no entry dialog";
+  EXPECT_EQ(list.GetCount(), 3u);
+  // Another bit, word or kind is another operand: offered, not found.
+  for (const char* other : {"I1.1", "I10.0", "O1.0", "FW70"}) {
+    std::string symbol, comment;
+    EXPECT_FALSE(host.LookupOperand(other, symbol, comment)) << other;
+    CompleteOperand(other, host, &list, true, declare);
+  }
+  EXPECT_EQ(offers, 4);
+}

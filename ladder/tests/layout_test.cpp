@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 
 #include "ladder/layout.h"
 #include "ladder/metrics.h"
@@ -533,10 +534,11 @@ TEST(Layout, SerialRowsWrapAtTheLimit) {
     int contacts, limitUnits;  // a limit of 0: no wrapping
     int widthUnits, rows;
   };
-  // Contacts are five units wide; every row starts one unit in and ends within limit - 1.
+  // Contacts are five units wide; every row starts one unit in and ends within limit - 1, and
+  // a wrapped group keeps that unit right of its widest row.
   const Case cases[] = {
-      {6, 18, 16, 2}, {7, 18, 16, 3}, {6, 0, 30, 1}, {6, 31, 30, 1}, {6, 30, 26, 2},
-      {2, 5, 6, 2},   {1, 3, 5, 1},  // a single wide child is not wrapped
+      {6, 18, 17, 2}, {7, 18, 17, 3}, {6, 0, 30, 1}, {6, 31, 30, 1}, {6, 30, 27, 2},
+      {2, 5, 7, 2},   {1, 3, 5, 1},  // a single wide child is not wrapped
   };
   for (const Zoom& z : kZooms) {
     const int u = z.unit;
@@ -556,7 +558,7 @@ TEST(Layout, SerialRowsWrapAtTheLimit) {
   parallel->children.push_back(Contacts(6));
   parallel->children.push_back(C("E1.1"));
   EXPECT_EQ(GroupHeight(*parallel, lc), 6 + 3);
-  EXPECT_EQ(GroupWidth(*parallel, lc), 16 * 17);
+  EXPECT_EQ(GroupWidth(*parallel, lc), 17 * 17);
 }
 
 TEST(Layout, WrappedSerialDrawing) {
@@ -565,17 +567,28 @@ TEST(Layout, WrappedSerialDrawing) {
   lc.limit = 300;
   auto g = Contacts(6);
   DrawGroup(*g, lc, 400, 0);
-  // 272 wide: the first row's indent from 128, the second row three rows lower.
-  EXPECT_TRUE(HasCall(dc, "line 128,34 145,34"));
+  // 289 wide: the first row's indent from 111, three contacts to 383, the second row three
+  // rows lower.
+  EXPECT_TRUE(HasCall(dc, "line 111,34 128,34"));
   const auto& first = static_cast<const Contact&>(*g->children[0]);
+  const auto& third = static_cast<const Contact&>(*g->children[2]);
   const auto& fourth = static_cast<const Contact&>(*g->children[3]);
   EXPECT_EQ(fourth.body.top, first.body.top + 51);
   EXPECT_EQ(fourth.body.left, first.body.left);
-  // Down at the right edge less half a unit, back left along the next row's top, down to
-  // its connection level; then up the right edge to the first row's level.
-  for (const char* call : {"line 392,34 392,51", "line 392,51 145,51", "line 145,51 145,85",
-                           "line 400,85 400,34"})
+  EXPECT_LE(third.body.right, 400 - 17);
+  // On to the right edge less half a unit, down, back left along the next row's top, down to
+  // its connection level; then on to the right edge and up to the first row's level.
+  for (const char* call : {"line 383,34 392,34", "line 392,34 392,51", "line 392,51 128,51",
+                           "line 128,51 128,85", "line 383,85 400,85", "line 400,85 400,34"})
     EXPECT_TRUE(HasCall(dc, call)) << call;
+  // The first row turns down before the right edge: no wire of its level reaches the group's
+  // output, which would draw the rows as parallel branches.
+  for (const std::string& c : dc.Calls()) {
+    int x1, y1, x2, y2;
+    if (std::sscanf(c.c_str(), "line %d,%d %d,%d", &x1, &y1, &x2, &y2) == 4 && y1 == 34 && y2 == 34) {
+      EXPECT_LE(std::max(x1, x2), 392) << c;
+    }
+  }
   const auto polygons = std::count_if(dc.Calls().begin(), dc.Calls().end(), [](auto& c) {
     return c.rfind("polygon", 0) == 0;
   });

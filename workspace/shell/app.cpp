@@ -1092,6 +1092,13 @@ void CZVKApp::UpdateProjectViews(int hint, const core::ModuleEntry* module) {
     for (CDocument* d : Documents(kTplLdr)) d->Refresh();
 }
 
+void CZVKApp::DeleteModule(core::ModuleEntry* module) {
+  UpdateProjectViews(3, module);
+  core::DeleteModule(module);
+  // The hint came while the module was still listed: only now do its boxes lose its parameters.
+  for (CDocument* d : Documents(kTplLdr)) d->Refresh();
+}
+
 void CZVKApp::UpdateEditorViews() {
   for (int tpl : {static_cast<int>(kTplAlloc), static_cast<int>(kTplStl), static_cast<int>(kTplLdr)})
     for (CDocument* d : Documents(tpl)) d->Refresh();
@@ -1302,8 +1309,7 @@ void CZVKApp::BuildCommands() {
                  char text[600];
                  std::snprintf(text, sizeof text, Str(str::kDeleteQuestion).c_str(), m->displayName.c_str());
                  if (Box(text, plat::MB_YESNO | plat::MB_ICONQUESTION) != plat::IDYES) return;
-                 UpdateProjectViews(3, m);
-                 core::DeleteModule(m);
+                 DeleteModule(m);
                },
                projectNoMake);
 }

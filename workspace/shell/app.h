@@ -70,6 +70,9 @@ class CZVKApp : public platui::CommandTarget,
   CDocument* OpenDocumentFile(const std::string& name) override;
   bool OnOpenRecentProject(unsigned command);
   void UpdateProjectViews(int hint, const core::ModuleEntry* module);
+  // Program > Delete and the tree's Delete: the views drop the module (hint 3, while its entry
+  // is still there to find), its files and entry go, then the ladder boxes calling it follow.
+  void DeleteModule(core::ModuleEntry* module);
   void UpdateEditorViews() override;
   std::vector<std::string> RecentProjects() const { return recent_; }
 

@@ -263,10 +263,7 @@ bool ProjectTreeWidget::OnCommand(unsigned id) {
       if (!m) return true;
       char text[512];
       std::snprintf(text, sizeof text, Str(str::kDeleteQuestion).c_str(), m->displayName.c_str());
-      if (DoMessageBox(text, plat::MB_YESNO | plat::MB_ICONQUESTION) == plat::IDYES) {
-        app_.UpdateProjectViews(3, m);
-        core::DeleteModule(m);
-      }
+      if (DoMessageBox(text, plat::MB_YESNO | plat::MB_ICONQUESTION) == plat::IDYES) app_.DeleteModule(m);
       return true;
     }
     case cmd::kPrint:

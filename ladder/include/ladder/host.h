@@ -7,6 +7,7 @@
 
 namespace editors {
 class CAllocList;
+struct AllocEntry;
 }
 namespace core {
 struct ModuleEntry;
@@ -68,6 +69,10 @@ class Host {
 };
 
 const Host& DefaultHost();
+
+// The allocation entry of an operand (internal notation): the entry of that text, else the one
+// of the same operand written with other leading zeros (E1.00 and E01.0 are E1.0); none.
+const editors::AllocEntry* FindListedOperand(const editors::CAllocList& list, std::string_view internal);
 
 // Whether a typed operand text survives the ladder file and the letter-code text unchanged: no
 // ";" (it ends a symbol there), no line break and no other control character.

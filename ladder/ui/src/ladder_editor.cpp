@@ -181,7 +181,12 @@ bool CLadderDoc::OnCommand(unsigned id) {
       return true;
     if (view_) view_->EndEdit(false);
     core_.SetModified(false);
+    // Read as a reopen reads it: against the modules' descriptions as they are now, so that a
+    // box saved for other parameters is refitted and the program marked changed.
+    host_.Descriptions().Refresh();
+    host_.Descriptions().DropPrevious();
     Load(path_);
+    if (frame_) frame_->UpdateTitle();
     return true;
   }
   if (id == cmd::kCompile) {

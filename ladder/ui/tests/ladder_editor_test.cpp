@@ -29,6 +29,7 @@
 #include "ladderui/ladder_editor.h"
 #include "ladderui/ladder_online.h"
 #include "panelui/goto_dialog.h"
+#include "project_tree.h"
 
 namespace wstest {
 namespace {
@@ -837,6 +838,97 @@ namespace {
 using LadderHostTest = LadderEditorTest;
 }  // namespace
 
+namespace {
+// The boxes of the module calls in a network's further elements, by their pins' count.
+std::vector<size_t> CallPins(ws::CDocument* doc, int net) {
+  std::vector<size_t> out;
+  const auto& rung = static_cast<const Rung&>(*static_cast<ws::CLadderDoc*>(doc)->Core().Working().GetAt(net)->root);
+  for (const auto& e : rung.further)
+    if (e && e->IsAssign())
+      if (const auto* box = static_cast<const Box*>(static_cast<const Assign&>(*e).inner.get()); box && box->IsBox())
+        out.push_back(box->Pins().size());
+  return out;
+}
+
+void WriteMfu(const core::ModuleEntry& m, const char* inputs) {
+  std::ofstream mfu(core::GetProject().GetModuleMfuPath(m), std::ios::binary | std::ios::trunc);
+  mfu << "[MODULE]\r\nINFO_GB=Mixer\r\n" << inputs << "FO32_GB=Run\r\n";
+}
+}  // namespace
+
+// Ctrl+Q reads the program again as a reopen does, the module's description as it is now: a
+// box refitted to changed parameters marks the program changed, and the save keeps the fit.
+TEST_F(LadderHostTest, RefreshRefitsToTheChangedDescriptionAndMarksIt) {
+  ws::CLadderView* view = OpenProgramActive(WriteProgram, 900, 640);
+  ASSERT_NE(view, nullptr);
+  auto entry = core::CreateModuleEntry(core::kLangLdr, core::kKindCmp, 5, 1, "Mixer");
+  core::ModuleEntry* mixer = entry.get();
+  core::GetProject().AddModule(std::move(entry));
+  WriteMfu(*mixer, "FU32_GB=Speed\r\nFU33_GB=Time\r\n");
+  app_->UpdateProjectViews(2, mixer);
+  ClickRungEnd(view, 1);
+  view->Editor().clipboard().SetInsertName("CMP5");
+  ASSERT_TRUE(view->Run(kCmdOutputBox));
+  ASSERT_EQ(CallPins(doc_, 1), std::vector<size_t>{2});
+  ASSERT_TRUE(app_->Router().Execute(ws::cmd::kSave));
+  ASSERT_FALSE(doc_->IsModified());
+
+  // The description file is changed outside the program, then the window is refreshed.
+  WriteMfu(*mixer, "FU32_GB=Speed\r\nFU33_GB=Time\r\nFU34_GB=Start\r\n");
+  view->setFocus();
+  QTest::keyClick(view, Qt::Key_Q, Qt::ControlModifier);
+  Pump();
+  EXPECT_EQ(CallPins(doc_, 1), std::vector<size_t>{3});
+  EXPECT_TRUE(doc_->IsModified());
+  const std::string title = doc_->Frame()->windowTitle().toStdString();
+  EXPECT_NE(title.find('*'), std::string::npos) << title;
+  app_->Frame()->Actions().Update();
+  EXPECT_TRUE(app_->Router().Query(ws::cmd::kSave).enabled);
+  // Saved, closed and opened again: the fit is in the file, nothing is left to save.
+  ASSERT_TRUE(app_->Router().Execute(ws::cmd::kSave));
+  app_->CloseDocument(doc_);
+  doc_ = app_->OpenDocumentFile(module_->fileName);
+  ASSERT_NE(doc_, nullptr);
+  EXPECT_EQ(CallPins(doc_, 1), std::vector<size_t>{3});
+  EXPECT_FALSE(doc_->IsModified());
+}
+
+// Deleting a called module, by Program > Delete or the tree's Delete, gives every open ladder
+// program's calls of it the seven inputs and outputs of an unknown box, as adding one fits them.
+TEST_F(LadderHostTest, DeletingACalledModuleRefitsItsBoxes) {
+  ws::CLadderView* view = OpenProgramActive(WriteProgram, 900, 640);
+  ASSERT_NE(view, nullptr);
+  dialogs_.language = core::kLangLdr;
+  for (const bool byTree : {false, true}) {
+    SCOPED_TRACE(byTree ? "the tree's Delete" : "Program > Delete");
+    dialogs_.choice = core::ModuleChoice{1, 5, 1, "Mixer", nullptr};
+    core::ModuleEntry* mixer = core::NewProgram(1, dialogs_);
+    ASSERT_NE(mixer, nullptr);
+    WriteMfu(*mixer, "FU32_GB=Speed\r\nFU33_GB=Time\r\n");
+    app_->UpdateProjectViews(2, mixer);
+    ClickRungEnd(view, 1);
+    view->Editor().clipboard().SetInsertName("CMP5");
+    ASSERT_TRUE(view->Run(kCmdOutputBox));
+    ASSERT_EQ(CallPins(doc_, 1).back(), 2u);
+    boxes_.answers = {plat::IDYES};
+    if (byTree) {
+      ws::ProjectTreeWidget* tree = app_->Frame()->ProjectBar()->Tree();
+      ASSERT_NE(tree, nullptr);
+      tree->SelectItem({ws::NodeKind::kModule, -1, mixer});
+      tree->OnCommand(ws::cmd::kDelete);
+    } else {
+      app_->askModule = [&](const std::string&, const std::vector<core::ModuleEntry*>&, core::ModuleEntry*& out) {
+        out = mixer;
+        return true;
+      };
+      ASSERT_TRUE(app_->Router().Execute(ws::cmd::kProgramDelete));
+      app_->askModule = nullptr;
+    }
+    ASSERT_EQ(core::GetProject().FindModule(-1, core::kKindCmp, 5, 1), nullptr) << "deleted";
+    for (size_t pins : CallPins(doc_, 1)) EXPECT_EQ(pins, 7u);
+  }
+}
+
 TEST_F(LadderHostTest, ReturnCoilModuleBoxesAndRefusedTexts) {
   ws::CLadderView* view = OpenSized(900, 640);
   ASSERT_NE(view, nullptr);
@@ -1118,6 +1210,57 @@ TEST_F(LadderWindowTest, TheEditorKeepsToItsFieldAndAnEmptyRungIsItsWire) {
   EXPECT_EQ(w.Current(), 3);
   // The rung takes a contact from there.
   ASSERT_TRUE(app_->Router().Query(46560).enabled);
+}
+
+// A series too long for the line wraps to a second row: the first row's wire turns down
+// before the right edge of the series, so that it does not run on into the output as a
+// parallel branch would; the rows' contacts stand one below the other.
+TEST_F(LadderWindowTest, AWrappedSeriesTurnsDownBeforeItsOutput) {
+  ws::CLadderView* view = OpenProgramActive(
+      [](const std::string& path) {
+        NetworkList list;
+        auto rung = std::make_unique<Rung>();
+        auto serial = std::make_unique<Serial>();
+        for (int i = 0; i < 12; ++i)
+          serial->children.push_back(Contact_(("I" + std::to_string(1 + i / 8) + "." + std::to_string(i % 8)).c_str()));
+        rung->input = std::move(serial);
+        rung->coils.Add("O1.0");
+        auto net = std::make_unique<Network>(std::move(rung), "Every door closed");
+        list.Add(net);
+        std::string error;
+        ASSERT_TRUE(SaveLadderFile(list, path, DefaultHost(), &error)) << error;
+      },
+      900, 500);
+  ASSERT_NE(view, nullptr);
+  const QImage shot = view->viewport()->grab().toImage();
+  ASSERT_TRUE(shot.save(QString::fromStdString(LadderArtifactPath("ladder-series-wrapped.png"))));
+  const Rung& rung = RungOf(doc_, 0);
+  const auto& serial = static_cast<const Serial&>(*rung.input);
+  const auto& first = static_cast<const Contact&>(*serial.children[0]);
+  const Contact* lastOfRow = &first;
+  const Contact* nextRow = nullptr;
+  for (const auto& child : serial.children) {
+    const auto& c = static_cast<const Contact&>(*child);
+    if (c.body.top == first.body.top) lastOfRow = &c;
+    else if (!nextRow) nextRow = &c;
+  }
+  ASSERT_NE(nextRow, nullptr) << "the series wraps";
+  EXPECT_EQ(nextRow->body.left, first.body.left);
+  EXPECT_GT(nextRow->body.top, first.body.bottom);
+  // Along the first row's connection level, from its last contact to the rung's end before the
+  // coils, the wire has a gap: where the row turns down and the output begins.
+  const int u = view->Unit();
+  const int row = first.body.bottom - u / 4 + u;
+  auto wired = [&](int x) {
+    for (int y = row - 1; y <= row + 1; ++y)
+      if (shot.pixelColor(x, y) != QColor(Qt::white)) return true;
+    return false;
+  };
+  ASSERT_LT(lastOfRow->body.right, rung.body.left);
+  int gaps = 0;
+  for (int x = lastOfRow->body.right; x < rung.body.left; ++x) gaps += !wired(x);
+  EXPECT_GT(gaps, 0) << "the first row runs straight into the output";
+  EXPECT_LT(gaps, u) << "and joins it half a unit on";
 }
 
 // The network comment's editor lies over the comment's rows: the rung below, the contacts'
