@@ -1,5 +1,7 @@
 #include "core/file_guard.h"
 
+#include <cerrno>
+
 #include "core/services.h"
 #include "core/util.h"
 #include "core/write_failure.h"
@@ -70,9 +72,12 @@ void FileGuard::Written() {
 }
 
 bool CheckSettingsFile(const std::string& path, std::string_view what) {
-  if (plat::HeldReason(path)) return false;
   plat::FileContent c = plat::ReadFileContent(path);
-  if (c.Missing() || (c.data && plat::IsProfileText(*c.data))) return true;
+  // A file held before (a No at an earlier check) that is good now is released.
+  if (c.Missing() || (c.data && plat::IsProfileText(*c.data))) {
+    plat::ReleaseFile(path);
+    return true;
+  }
   const std::string why = c.data ? std::string("it holds bytes that are not settings text")
                                  : "it could not be read (" + plat::SystemErrorText(c.err) + ")";
   const std::string kept = plat::KeptName(path);
@@ -82,7 +87,15 @@ bool CheckSettingsFile(const std::string& path, std::string_view what) {
                                plat::PathText(path).c_str(), std::string(what).c_str(), why.c_str(),
                                plat::PathText(kept).c_str());
   plat::HoldFile(path, why);
-  if (App().messageBox(q, kMbYesNo | kMbIconQuestion) != kIdYes) return false;
+  if (App().messageBox(q, kMbYesNo | kMbIconQuestion) != kIdYes) {
+    // The question said it: the refusals of the writes that follow are not said again.
+    plat::WriteFailure said;
+    said.path = path;
+    said.err = EPERM;
+    said.reason = why;
+    plat::FirstFailureOfItsRun(said);
+    return false;
+  }
   plat::ClearLastWriteFailure();
   if (plat::KeepOriginal(path).empty()) {
     ReportWriteFailure();

@@ -87,7 +87,7 @@ TEST_F(GuardFixture, ASettingsFileThatCannotBeUsedIsAskedForOnce) {
   EXPECT_NE(asked[0].find("ZVK.INI.kept"), std::string::npos) << asked[0];
   EXPECT_FALSE(plat::WriteProfileString(ini, "PREFERENCES", "LANGUAGE", "D"));
   EXPECT_FALSE(plat::WriteProfileString(ini, "PREFERENCES", "LANGUAGE", "GB"));
-  EXPECT_EQ(boxes.size(), 1u) << "a held file's refusal is said once";
+  EXPECT_TRUE(boxes.empty()) << "the question said it: the refusals that follow are not said again";
   EXPECT_EQ(zvktest::ReadBytes(ini), garbage);
   plat::ReleaseFile(ini);
   boxes.clear();
