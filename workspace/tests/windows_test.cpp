@@ -6,15 +6,22 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QHeaderView>
 #include <QMenu>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolBar>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QAbstractTextDocumentLayout>
 #include <QToolButton>
+#include <QTreeWidget>
 
 #include "core/records.h"
 #include "wsframe/document.h"
 #include "wsframe/find_replace.h"
 #include "fixture.h"
+#include "make_download.h"
 #include "wsframe/ids.h"
 #include "mdi_client.h"
 #include "wsframe/message_log.h"
@@ -69,6 +76,55 @@ TEST_P(WindowOverMaximised, ComesUpMaximisedAndFillsTheClient) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Lists, WindowOverMaximised, ::testing::Values("Drivers", "IOConfig"));
+
+// The IO configuration opened beside an editor, where the workspace puts it, shows every column;
+// closed, it keeps that width, and a narrow place stored in the bottom right corner comes back
+// wide enough.
+TEST_F(WindowsTest, IoConfigurationBesideAnEditorShowsEveryColumn) {
+  OpenSample();
+  ws::CDocument* editor = app_->OpenDocumentFile("CZ0P00V0.awl");
+  ASSERT_NE(editor, nullptr);
+  editor->Frame()->setGeometry(0, 0, Client().width() * 2 / 3, Client().height() * 2 / 3);
+  Pump();
+  auto openWhole = [&](const char* when) -> ws::CDocument* {
+    SCOPED_TRACE(when);
+    ws::CDocument* io = app_->OpenDocumentFile("IOConfig");
+    auto* list = io ? dynamic_cast<QTreeWidget*>(io->View()) : nullptr;
+    if (!list) {
+      ADD_FAILURE() << "no IO configuration list";
+      return nullptr;
+    }
+    // The columns are fitted right after the entries are read.
+    EXPECT_TRUE(PumpUntil([&] { return list->topLevelItemCount() == 3; }));
+    Pump();
+    EXPECT_TRUE(Client().contains(io->Frame()->geometry())) << io->Frame()->x() << "," << io->Frame()->width();
+    EXPECT_EQ(list->horizontalScrollBar()->maximum(), 0);
+    const int last = list->columnCount() - 1;
+    EXPECT_LE(list->header()->sectionViewportPosition(last) + list->header()->sectionSize(last),
+              list->viewport()->width());
+    return io;
+  };
+  ws::CDocument* io = openWhole("placed by the workspace");
+  ASSERT_NE(io, nullptr);
+  Shot("io-config-beside-editor.png");
+  const int width = io->Frame()->width();
+  ASSERT_TRUE(app_->CloseProject());
+  auto stored = core::ParsePlacement(plat::GetProfileString(ProjectFile("Demo"), "WINDOWS", "IOConfig"));
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(stored->right - stored->left, width);
+
+  // A narrow window stored at the right edge.
+  const int right = Client().width(), bottom = Client().height();
+  plat::WriteProfileString(ProjectFile("Demo"), "WINDOWS", "IOConfig",
+                           "0,1,-1,-1,-1,-1," + std::to_string(right - 264) + "," + std::to_string(bottom - 220) +
+                               "," + std::to_string(right) + "," + std::to_string(bottom));
+  ASSERT_TRUE(app_->OpenProject("Demo"));
+  Pump();
+  ASSERT_EQ(app_->Documents(ws::kTplIoCfg).size(), 1u);
+  io = openWhole("a narrow stored place");
+  ASSERT_NE(io, nullptr);
+  EXPECT_GT(io->Frame()->width(), 264);
+}
 
 TEST_F(WindowsTest, ReopenedProjectRestoresMaximisedWindowsWhole) {
   OpenSample();
@@ -354,6 +410,42 @@ TEST_F(WindowsTest, TheMessageWindowShowsTheLogsOwnText) {
   ws::ClearMessageWindow();
   ws::MessageWindowPrintf("%s", "first\r\n");
   EXPECT_EQ(bar->Edit()->toPlainText().toStdString(), "first\n");
+}
+
+// The message window follows its last line through a make of more lines than it shows; scrolled
+// up, it stays at the line the user reads, and back at the end it follows again.
+TEST_F(WindowsTest, TheMessageWindowFollowsItsLastLine) {
+  OpenSample();
+  ws::CMessageWindowBar* bar = ws::GetMessageWindowBar();
+  ASSERT_NE(bar, nullptr);
+  app_->Frame()->resizeDocks({bar}, {110}, Qt::Vertical);
+  Pump();
+  QTextEdit* edit = bar->Edit();
+  QScrollBar* rows = edit->verticalScrollBar();
+  // The last line with text (the log ends in a line end) lies wholly inside the view.
+  auto lastLineShown = [&] {
+    QTextBlock last = edit->document()->lastBlock();
+    while (last.isValid() && last.text().isEmpty()) last = last.previous();
+    const QRectF r = edit->document()->documentLayout()->blockBoundingRect(last).translated(0, -rows->value());
+    return r.top() >= 0 && r.bottom() <= edit->viewport()->height() + 1;
+  };
+  ws::ClearMessageWindow();
+  // Its errors (the test's program folder has no runtime files) are lines as good as any.
+  ASSERT_TRUE(app_->Router().Execute(ws::cmd::kProjectMake));
+  ASSERT_TRUE(PumpUntil([] { return make::IsMakeRunning() == 0; }, 60000));
+  Pump();
+  ASSERT_GT(rows->maximum(), 0) << "the make wrote more lines than the window shows";
+  EXPECT_TRUE(PumpUntil(lastLineShown, 2000)) << rows->value() << " of " << rows->maximum();
+  Shot("message-window-last-line.png");
+
+  rows->setValue(0);
+  ws::MessageWindowPrintf("%s", "read later\r\n");
+  Pump();
+  EXPECT_EQ(rows->value(), 0) << "scrolled up, the view stays";
+  rows->setValue(rows->maximum());
+  for (int i = 0; i < 5; ++i) ws::PostMessageWindowPrintf("posted line %d\r\n", i);
+  EXPECT_TRUE(PumpUntil([&] { return MessageText().find("posted line 4") != std::string::npos; }));
+  EXPECT_TRUE(PumpUntil(lastLineShown, 2000)) << rows->value() << " of " << rows->maximum();
 }
 
 // A window's text in the status bar goes with the window, whether the user closes it or the
