@@ -283,6 +283,30 @@ TEST_F(WindowsTest, StlShortcutsFloatOnTheirOwnWithEveryButtonShown) {
   ASSERT_TRUE(bar->grab().save(QString(ZVK_ARTIFACT_DIR) + "/zvk-stl-shortcuts.png"));
 }
 
+// A bar hidden while no editor is active comes back at the start that restores an editor as
+// the active window, as it does when the user activates one.
+TEST_F(WindowsTest, StlShortcutsComeBackWithTheRestoredEditor) {
+  plat::WriteProfileString(ini_, "PREFERENCES", "STL_HIDE_SHORTCUTBAR", "1");
+  OpenSample();
+  ws::CDocument* editor = app_->OpenDocumentFile("CZ0P00V0.awl");
+  ASSERT_NE(editor, nullptr);
+  Pump();
+  ASSERT_TRUE(app_->Frame()->StlShortcutsBar()->isVisible());
+  Stop();
+  ASSERT_TRUE(Start());
+  Pump();
+  ASSERT_EQ(app_->Documents(ws::kTplStl).size(), 1u);
+  ASSERT_EQ(app_->Frame()->Mdi()->activeSubWindow(), app_->Documents(ws::kTplStl).front()->Frame());
+  EXPECT_TRUE(app_->Frame()->StlShortcutsBar()->isVisible());
+  // The tree activated: the bar goes for the time being, and comes back with the editor.
+  app_->OpenDocumentFile("ProjectTree");
+  Pump();
+  EXPECT_FALSE(app_->Frame()->StlShortcutsBar()->isVisible());
+  app_->OpenDocumentFile("CZ0P00V0.awl");
+  Pump();
+  EXPECT_TRUE(app_->Frame()->StlShortcutsBar()->isVisible());
+}
+
 // The shortcut bars' records: written at the close, read at the next start.
 struct BarCase {
   const char* name;
