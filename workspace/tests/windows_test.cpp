@@ -283,6 +283,33 @@ TEST_F(WindowsTest, StlShortcutsFloatOnTheirOwnWithEveryButtonShown) {
   ASSERT_TRUE(bar->grab().save(QString(ZVK_ARTIFACT_DIR) + "/zvk-stl-shortcuts.png"));
 }
 
+// A window that is not the active one draws its content all the same: the statement-list and
+// ladder editors left behind the project tree paint their text and rung.
+TEST_F(WindowsTest, InactiveEditorsPaintTheirContent) {
+  OpenSample();
+  dialogs_.language = core::kLangLdr;
+  dialogs_.choice = core::ModuleChoice{core::kKindProgram, 7, 1, "Rung", nullptr};
+  core::ModuleEntry* rung = core::NewProgram(core::kKindProgram, dialogs_);
+  ASSERT_NE(rung, nullptr);
+  ws::CDocument* ldr = app_->OpenDocumentFile(rung->fileName);
+  ASSERT_NE(ldr, nullptr);
+  ws::CDocument* stl = app_->OpenDocumentFile("CZ0P00V0.awl");
+  ASSERT_NE(stl, nullptr);
+  ws::CDocument* tree = app_->OpenDocumentFile("ProjectTree");
+  ASSERT_NE(tree, nullptr);
+  Pump();
+  ASSERT_EQ(Mdi()->activeSubWindow(), tree->Frame());
+  for (ws::CDocument* d : {stl, ldr}) {
+    SCOPED_TRACE(d->Frame()->windowTitle().toStdString());
+    ASSERT_NE(Mdi()->activeSubWindow(), d->Frame());
+    const QImage body = d->View()->grab().toImage();
+    int dark = 0;
+    for (int y = 0; y < body.height(); ++y)
+      for (int x = 0; x < body.width(); ++x) dark += qGray(body.pixel(x, y)) < 96;
+    EXPECT_GT(dark, 100) << "a blank body";
+  }
+}
+
 // A bar hidden while no editor is active comes back at the start that restores an editor as
 // the active window, as it does when the user activates one.
 TEST_F(WindowsTest, StlShortcutsComeBackWithTheRestoredEditor) {
