@@ -124,6 +124,25 @@ TEST_F(WindowsTest, IoConfigurationBesideAnEditorShowsEveryColumn) {
   io = openWhole("a narrow stored place");
   ASSERT_NE(io, nullptr);
   EXPECT_GT(io->Frame()->width(), 264);
+
+  // Stored maximised with that narrow normal place: restored by the user, it is wide enough.
+  ASSERT_TRUE(app_->CloseProject());
+  plat::WriteProfileString(ProjectFile("Demo"), "WINDOWS", "IOConfig",
+                           "2,3,-1,-1,-1,-1," + std::to_string(right - 264) + "," + std::to_string(bottom - 220) +
+                               "," + std::to_string(right) + "," + std::to_string(bottom));
+  ASSERT_TRUE(app_->OpenProject("Demo"));
+  Pump();
+  ASSERT_EQ(app_->Documents(ws::kTplIoCfg).size(), 1u);
+  io = app_->Documents(ws::kTplIoCfg).front();
+  auto* list = dynamic_cast<QTreeWidget*>(io->View());
+  ASSERT_NE(list, nullptr);
+  ASSERT_TRUE(PumpUntil([&] { return list->topLevelItemCount() == 3; }));
+  Pump();
+  ASSERT_TRUE(io->Frame()->isMaximized());
+  io->Frame()->showNormal();
+  ASSERT_TRUE(PumpUntil([&] { return io->Frame()->width() > 264; }, 2000)) << io->Frame()->width();
+  EXPECT_TRUE(Client().contains(io->Frame()->geometry()));
+  EXPECT_EQ(list->horizontalScrollBar()->maximum(), 0);
 }
 
 TEST_F(WindowsTest, ReopenedProjectRestoresMaximisedWindowsWhole) {

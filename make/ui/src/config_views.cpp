@@ -144,7 +144,15 @@ void CConfigListView::showEvent(QShowEvent* e) {
         return;
       }
       FitFrame();
+      // A window restored maximised gets its normal size only when the user restores it.
+      if (QWidget* frame = parentWidget()) frame->installEventFilter(this);
     });
+}
+
+bool CConfigListView::eventFilter(QObject* watched, QEvent* e) {
+  if (watched == parentWidget() && e->type() == QEvent::WindowStateChange)
+    QTimer::singleShot(0, this, [this] { FitFrame(); });
+  return QTreeWidget::eventFilter(watched, e);
 }
 
 void CConfigListView::KeepStartWidths() {

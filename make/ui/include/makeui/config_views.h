@@ -87,6 +87,7 @@ class CConfigListView : public QTreeWidget, public platui::CommandTarget {
   // A right click, before the context menu opens, at the row it hit (-1: none) and its column.
   virtual void ContextAt(int row, int column) {}
   void showEvent(QShowEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
   void keyPressEvent(QKeyEvent* e) override;
   void contextMenuEvent(QContextMenuEvent* e) override;
   std::vector<int> Selected() const;
