@@ -516,6 +516,31 @@ TEST_F(WindowsTest, TheMessageWindowFollowsItsLastLine) {
   for (int i = 0; i < 5; ++i) ws::PostMessageWindowPrintf("posted line %d\r\n", i);
   EXPECT_TRUE(PumpUntil([&] { return MessageText().find("posted line 4") != std::string::npos; }));
   EXPECT_TRUE(PumpUntil(lastLineShown, 2000)) << rows->value() << " of " << rows->maximum();
+
+  // A line that comes while the bar is closed shows it, with that line in view.
+  bar->hide();
+  Pump();
+  for (int i = 0; i < 30; ++i) ws::MessageWindowPrintf("line %d while closed\r\n", i);
+  ASSERT_TRUE(bar->isVisible());
+  EXPECT_TRUE(PumpUntil(lastLineShown, 2000)) << rows->value() << " of " << rows->maximum();
+
+  // A line wider than the window brings the horizontal scroll bar, which takes a row of the view.
+  ws::ClearMessageWindow();
+  Pump();
+  for (int i = 0; i < 10; ++i) ws::MessageWindowPrintf("short line %d\r\n", i);
+  Pump();
+  ASSERT_FALSE(edit->horizontalScrollBar()->isVisible());
+  ws::MessageWindowPrintf("Download File %s\r\n", std::string(400, 'x').c_str());
+  ws::MessageWindowPrintf("%s", "\r\nDownload manually terminated\r\n");
+  Pump();
+  ASSERT_TRUE(edit->horizontalScrollBar()->isVisible());
+  EXPECT_TRUE(PumpUntil(lastLineShown, 2000)) << rows->value() << " of " << rows->maximum();
+
+  // The bar made lower after the lines came (as the frame's layout does once it is shown): the
+  // view keeps to the last line.
+  app_->Frame()->resizeDocks({bar}, {70}, Qt::Vertical);
+  Pump();
+  EXPECT_TRUE(PumpUntil(lastLineShown, 2000)) << rows->value() << " of " << rows->maximum();
 }
 
 // A window's text in the status bar goes with the window, whether the user closes it or the
