@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QGridLayout>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -145,6 +146,7 @@ QTreeWidget* AddLibraryFileList(QDialog* dlg, QGridLayout* grid, int dateWidth,
   list->setColumnWidth(0, 200);
   list->setColumnWidth(1, dateWidth);
   list->setColumnWidth(2, 70);
+  list->header()->setSectionsClickable(true);  // a heading's click sorts by its column
   list->setRootIsDecorated(false);
   list->setSelectionMode(selection);
   list->setSelectionBehavior(QAbstractItemView::SelectRows);

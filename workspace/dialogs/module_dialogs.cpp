@@ -68,6 +68,8 @@ QTreeWidget* MakeModuleList(QWidget* dialog, bool report, QPushButton** listButt
   list->setColumnCount(2);
   list->setHeaderLabels({"Name", "Comment"});
   list->setColumnWidth(0, 135);
+  // A click on a heading sorts by its column: Qt's header takes clicks only when told to.
+  list->header()->setSectionsClickable(true);
   list->setRootIsDecorated(false);
   list->setSelectionMode(QAbstractItemView::SingleSelection);
   list->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -285,6 +287,9 @@ CModuleLangDlg::CModuleLangDlg(ModuleLangModel& model, QWidget* parent) : QDialo
     row->setIcon(0, StripIcon(LanguageImage(it.language)));
   }
   list_->resizeColumnToContents(0);
+  // The list shows its first row as current once it has the focus: that row is the choice, so
+  // OK takes what the user sees.
+  list_->setCurrentItem(list_->topLevelItem(0));
   grid->addWidget(list_, 0, 0);
   grid->addWidget(OkCancel(this), 1, 0);
   connect(list_, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem*, int) { accept(); });

@@ -75,6 +75,7 @@ ProjectListView::ProjectListView(QDialog* dlg, ProjectList& list, int w0, int w1
   tree_->setColumnWidth(1, w1);
   tree_->setColumnWidth(2, w2);
   tree_->header()->setStretchLastSection(true);
+  tree_->header()->setSectionsClickable(true);  // a heading's click sorts by its column
   tree_->setRootIsDecorated(false);
   tree_->setSelectionBehavior(QAbstractItemView::SelectRows);
   connect(filter_, &QComboBox::currentIndexChanged, this, [this](int i) {

@@ -839,6 +839,9 @@ void CMainFrame::RestoreShortcutBars() {
     }
     if (r.visible) ShowShortcutBar(dock);
   }
+  // The windows restored with the project were activated before the bars had their records: a
+  // bar hidden for the time being comes back now for the editor that is active.
+  OnChildActivated();
 }
 
 void CMainFrame::ShowShortcutBar(QDockWidget* dock) {

@@ -13,6 +13,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QDialog>
+#include <QHeaderView>
 #include <QTreeWidget>
 #include <filesystem>
 
@@ -117,7 +118,11 @@ TEST_F(ModuleWindowsTest, NewProgramThroughTheDialogs) {
     auto* list = platui::Control<QTreeWidget>(dlg, ws::kIdModuleList);
     ASSERT_EQ(list->topLevelItemCount(), 2);
     EXPECT_EQ(list->topLevelItem(1)->text(0), "Ladder Diagram");
+    // The first row, current once the list has the focus, is the one selected.
+    EXPECT_EQ(list->currentItem(), list->topLevelItem(0));
+    EXPECT_TRUE(list->topLevelItem(0)->isSelected());
     // OK without a choice stays.
+    list->clearSelection();
     Click(dlg, 1);
     EXPECT_TRUE(dlg->isVisible());
     EXPECT_EQ(boxes_.texts.back(), "Please select a language for the new program.");
@@ -216,6 +221,61 @@ TEST_F(ModuleWindowsTest, SelectForDownloadWritesTheMarks) {
   EXPECT_EQ(b->selected, 1);
   EXPECT_TRUE(ConfigParserReads(ProjectFile("Demo"), "MODULES", "SRC_0", a->fileName + ",0,A"));
   EXPECT_TRUE(ConfigParserReads(ProjectFile("Demo"), "MODULES", "SRC_1", b->fileName + ",1,B"));
+}
+
+// Clicks on the headings of the three module lists, as the mouse gives them: the first click on
+// a column sorts by it ascending (comments without regard to case), a click on the sorted column
+// turns the direction.
+TEST_F(ModuleWindowsTest, HeadingClicksSortTheModuleLists) {
+  ASSERT_TRUE(NewStl(core::kKindProgram, 3, 1, "beta"));
+  ASSERT_TRUE(NewStl(core::kKindProgram, 1, 1, "Gamma"));
+  ASSERT_TRUE(NewStl(core::kKindProgram, 2, 1, "alpha"));
+  using Order = std::vector<std::string>;
+  struct Case {
+    std::vector<int> clicks;
+    Order comments;
+  };
+  const Case cases[] = {
+      {{}, {"Gamma", "alpha", "beta"}},      // by file name: programs 1, 2, 3
+      {{1}, {"alpha", "beta", "Gamma"}},     // Comment
+      {{1, 1}, {"Gamma", "beta", "alpha"}},  // Comment again: descending
+      {{1, 0}, {"Gamma", "alpha", "beta"}},  // Name after Comment: ascending
+      {{0}, {"beta", "alpha", "Gamma"}},     // Name, the sorted column: descending
+      {{0, 1, 1, 1}, {"alpha", "beta", "Gamma"}},
+  };
+  const char* dialogs[] = {"Open Program", "Select Programs for Download", "New Program"};
+  for (const char* which : dialogs) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(which) + ", clicks " + ::testing::PrintToString(c.clicks));
+      ws::ForgetModuleListSorts();
+      ws::ModuleOpenModel open(P(), {});
+      ws::ModuleSelectModel select(P());
+      ws::ModuleNewModel fresh(P());
+      std::unique_ptr<QDialog> dlg;
+      if (which == dialogs[0]) {
+        ASSERT_TRUE(open.Start());
+        dlg = std::make_unique<ws::CModuleOpenDlg>(open, nullptr);
+      } else if (which == dialogs[1]) {
+        dlg = std::make_unique<ws::CModuleSelectDlg>(select, nullptr);
+      } else {
+        dlg = std::make_unique<ws::CModuleNewDlg>(fresh, nullptr);
+      }
+      dlg->show();
+      ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.get()));
+      auto* list = platui::Control<QTreeWidget>(dlg.get(), ws::kIdModuleList);
+      ASSERT_NE(list, nullptr);
+      for (int column : c.clicks) {
+        QHeaderView* header = list->header();
+        const QPoint at(header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
+                        header->height() / 2);
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
+      }
+      Order shown;
+      for (int i = 0; i < list->topLevelItemCount(); ++i) shown.push_back(list->topLevelItem(i)->text(1).toStdString());
+      EXPECT_EQ(shown, c.comments);
+      if (which == dialogs[0] && c.clicks == std::vector<int>{1}) Shot(dlg.get(), "program-list-by-comment.png");
+    }
+  }
 }
 
 TEST_F(ModuleWindowsTest, PropertiesWithTheParametersPage) {

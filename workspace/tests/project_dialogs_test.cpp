@@ -7,6 +7,7 @@
 #include "fixture.h"
 
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -122,6 +123,37 @@ TEST_F(ProjectDialogs, ListFiltersByTypeNameAndSortsByTypeWord) {
   ws::RememberedProjectListState(ws::ProjectListOwner::New).filter = 12;
   ws::ProjectNewModel nw;
   EXPECT_EQ(nw.List().FilterIndex(), 0);
+}
+
+// The mouse on the list's headings: a click on Comment sorts by it, a second click turns it.
+TEST_F(ProjectDialogs, HeadingClicksSortTheProjectList) {
+  MakeProject("A", "pumps", "QXW2");
+  MakeProject("B", "conveyor", "QXW2");
+  MakeProject("C", "Mixer", "QXW2");
+  ws::ProjectOpenModel model;
+  model.Fill();
+  ws::CProjectOpenDlg dlg(model, nullptr);
+  dlg.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+  auto* tree = platui::Control<QTreeWidget>(&dlg, ws::kProjectListControl);
+  ASSERT_NE(tree, nullptr);
+  auto shown = [&] {
+    std::vector<std::string> v;
+    for (int i = 0; i < tree->topLevelItemCount(); ++i) v.push_back(tree->topLevelItem(i)->text(0).toStdString());
+    return v;
+  };
+  auto click = [&](int column) {
+    QHeaderView* h = tree->header();
+    QTest::mouseClick(h->viewport(), Qt::LeftButton, {},
+                      QPoint(h->sectionViewportPosition(column) + h->sectionSize(column) / 2, h->height() / 2));
+  };
+  EXPECT_EQ(shown(), (std::vector<std::string>{"A", "B", "C"}));
+  click(1);
+  EXPECT_EQ(shown(), (std::vector<std::string>{"B", "C", "A"}));  // conveyor Mixer pumps
+  click(1);
+  EXPECT_EQ(shown(), (std::vector<std::string>{"A", "C", "B"}));
+  click(0);
+  EXPECT_EQ(shown(), (std::vector<std::string>{"A", "B", "C"}));
 }
 
 TEST_F(ProjectDialogs, EmptyProjectsFolderGivesDisabledList) {

@@ -6,15 +6,22 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QHeaderView>
 #include <QMenu>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolBar>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QAbstractTextDocumentLayout>
 #include <QToolButton>
+#include <QTreeWidget>
 
 #include "core/records.h"
 #include "wsframe/document.h"
 #include "wsframe/find_replace.h"
 #include "fixture.h"
+#include "make_download.h"
 #include "wsframe/ids.h"
 #include "mdi_client.h"
 #include "wsframe/message_log.h"
@@ -69,6 +76,74 @@ TEST_P(WindowOverMaximised, ComesUpMaximisedAndFillsTheClient) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Lists, WindowOverMaximised, ::testing::Values("Drivers", "IOConfig"));
+
+// The IO configuration opened beside an editor, where the workspace puts it, shows every column;
+// closed, it keeps that width, and a narrow place stored in the bottom right corner comes back
+// wide enough.
+TEST_F(WindowsTest, IoConfigurationBesideAnEditorShowsEveryColumn) {
+  OpenSample();
+  ws::CDocument* editor = app_->OpenDocumentFile("CZ0P00V0.awl");
+  ASSERT_NE(editor, nullptr);
+  editor->Frame()->setGeometry(0, 0, Client().width() * 2 / 3, Client().height() * 2 / 3);
+  Pump();
+  auto openWhole = [&](const char* when) -> ws::CDocument* {
+    SCOPED_TRACE(when);
+    ws::CDocument* io = app_->OpenDocumentFile("IOConfig");
+    auto* list = io ? dynamic_cast<QTreeWidget*>(io->View()) : nullptr;
+    if (!list) {
+      ADD_FAILURE() << "no IO configuration list";
+      return nullptr;
+    }
+    // The columns are fitted right after the entries are read.
+    EXPECT_TRUE(PumpUntil([&] { return list->topLevelItemCount() == 3; }));
+    Pump();
+    EXPECT_TRUE(Client().contains(io->Frame()->geometry())) << io->Frame()->x() << "," << io->Frame()->width();
+    EXPECT_EQ(list->horizontalScrollBar()->maximum(), 0);
+    const int last = list->columnCount() - 1;
+    EXPECT_LE(list->header()->sectionViewportPosition(last) + list->header()->sectionSize(last),
+              list->viewport()->width());
+    return io;
+  };
+  ws::CDocument* io = openWhole("placed by the workspace");
+  ASSERT_NE(io, nullptr);
+  Shot("io-config-beside-editor.png");
+  const int width = io->Frame()->width();
+  ASSERT_TRUE(app_->CloseProject());
+  auto stored = core::ParsePlacement(plat::GetProfileString(ProjectFile("Demo"), "WINDOWS", "IOConfig"));
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(stored->right - stored->left, width);
+
+  // A narrow window stored at the right edge.
+  const int right = Client().width(), bottom = Client().height();
+  plat::WriteProfileString(ProjectFile("Demo"), "WINDOWS", "IOConfig",
+                           "0,1,-1,-1,-1,-1," + std::to_string(right - 264) + "," + std::to_string(bottom - 220) +
+                               "," + std::to_string(right) + "," + std::to_string(bottom));
+  ASSERT_TRUE(app_->OpenProject("Demo"));
+  Pump();
+  ASSERT_EQ(app_->Documents(ws::kTplIoCfg).size(), 1u);
+  io = openWhole("a narrow stored place");
+  ASSERT_NE(io, nullptr);
+  EXPECT_GT(io->Frame()->width(), 264);
+
+  // Stored maximised with that narrow normal place: restored by the user, it is wide enough.
+  ASSERT_TRUE(app_->CloseProject());
+  plat::WriteProfileString(ProjectFile("Demo"), "WINDOWS", "IOConfig",
+                           "2,3,-1,-1,-1,-1," + std::to_string(right - 264) + "," + std::to_string(bottom - 220) +
+                               "," + std::to_string(right) + "," + std::to_string(bottom));
+  ASSERT_TRUE(app_->OpenProject("Demo"));
+  Pump();
+  ASSERT_EQ(app_->Documents(ws::kTplIoCfg).size(), 1u);
+  io = app_->Documents(ws::kTplIoCfg).front();
+  auto* list = dynamic_cast<QTreeWidget*>(io->View());
+  ASSERT_NE(list, nullptr);
+  ASSERT_TRUE(PumpUntil([&] { return list->topLevelItemCount() == 3; }));
+  Pump();
+  ASSERT_TRUE(io->Frame()->isMaximized());
+  io->Frame()->showNormal();
+  ASSERT_TRUE(PumpUntil([&] { return io->Frame()->width() > 264; }, 2000)) << io->Frame()->width();
+  EXPECT_TRUE(Client().contains(io->Frame()->geometry()));
+  EXPECT_EQ(list->horizontalScrollBar()->maximum(), 0);
+}
 
 TEST_F(WindowsTest, ReopenedProjectRestoresMaximisedWindowsWhole) {
   OpenSample();
@@ -227,6 +302,57 @@ TEST_F(WindowsTest, StlShortcutsFloatOnTheirOwnWithEveryButtonShown) {
   ASSERT_TRUE(bar->grab().save(QString(ZVK_ARTIFACT_DIR) + "/zvk-stl-shortcuts.png"));
 }
 
+// A window that is not the active one draws its content all the same: the statement-list and
+// ladder editors left behind the project tree paint their text and rung.
+TEST_F(WindowsTest, InactiveEditorsPaintTheirContent) {
+  OpenSample();
+  dialogs_.language = core::kLangLdr;
+  dialogs_.choice = core::ModuleChoice{core::kKindProgram, 7, 1, "Rung", nullptr};
+  core::ModuleEntry* rung = core::NewProgram(core::kKindProgram, dialogs_);
+  ASSERT_NE(rung, nullptr);
+  ws::CDocument* ldr = app_->OpenDocumentFile(rung->fileName);
+  ASSERT_NE(ldr, nullptr);
+  ws::CDocument* stl = app_->OpenDocumentFile("CZ0P00V0.awl");
+  ASSERT_NE(stl, nullptr);
+  ws::CDocument* tree = app_->OpenDocumentFile("ProjectTree");
+  ASSERT_NE(tree, nullptr);
+  Pump();
+  ASSERT_EQ(Mdi()->activeSubWindow(), tree->Frame());
+  for (ws::CDocument* d : {stl, ldr}) {
+    SCOPED_TRACE(d->Frame()->windowTitle().toStdString());
+    ASSERT_NE(Mdi()->activeSubWindow(), d->Frame());
+    const QImage body = d->View()->grab().toImage();
+    int dark = 0;
+    for (int y = 0; y < body.height(); ++y)
+      for (int x = 0; x < body.width(); ++x) dark += qGray(body.pixel(x, y)) < 96;
+    EXPECT_GT(dark, 100) << "a blank body";
+  }
+}
+
+// A bar hidden while no editor is active comes back at the start that restores an editor as
+// the active window, as it does when the user activates one.
+TEST_F(WindowsTest, StlShortcutsComeBackWithTheRestoredEditor) {
+  plat::WriteProfileString(ini_, "PREFERENCES", "STL_HIDE_SHORTCUTBAR", "1");
+  OpenSample();
+  ws::CDocument* editor = app_->OpenDocumentFile("CZ0P00V0.awl");
+  ASSERT_NE(editor, nullptr);
+  Pump();
+  ASSERT_TRUE(app_->Frame()->StlShortcutsBar()->isVisible());
+  Stop();
+  ASSERT_TRUE(Start());
+  Pump();
+  ASSERT_EQ(app_->Documents(ws::kTplStl).size(), 1u);
+  ASSERT_EQ(app_->Frame()->Mdi()->activeSubWindow(), app_->Documents(ws::kTplStl).front()->Frame());
+  EXPECT_TRUE(app_->Frame()->StlShortcutsBar()->isVisible());
+  // The tree activated: the bar goes for the time being, and comes back with the editor.
+  app_->OpenDocumentFile("ProjectTree");
+  Pump();
+  EXPECT_FALSE(app_->Frame()->StlShortcutsBar()->isVisible());
+  app_->OpenDocumentFile("CZ0P00V0.awl");
+  Pump();
+  EXPECT_TRUE(app_->Frame()->StlShortcutsBar()->isVisible());
+}
+
 // The shortcut bars' records: written at the close, read at the next start.
 struct BarCase {
   const char* name;
@@ -354,6 +480,67 @@ TEST_F(WindowsTest, TheMessageWindowShowsTheLogsOwnText) {
   ws::ClearMessageWindow();
   ws::MessageWindowPrintf("%s", "first\r\n");
   EXPECT_EQ(bar->Edit()->toPlainText().toStdString(), "first\n");
+}
+
+// The message window follows its last line through a make of more lines than it shows; scrolled
+// up, it stays at the line the user reads, and back at the end it follows again.
+TEST_F(WindowsTest, TheMessageWindowFollowsItsLastLine) {
+  OpenSample();
+  ws::CMessageWindowBar* bar = ws::GetMessageWindowBar();
+  ASSERT_NE(bar, nullptr);
+  app_->Frame()->resizeDocks({bar}, {110}, Qt::Vertical);
+  Pump();
+  QTextEdit* edit = bar->Edit();
+  QScrollBar* rows = edit->verticalScrollBar();
+  // The last line with text (the log ends in a line end) lies wholly inside the view.
+  auto lastLineShown = [&] {
+    QTextBlock last = edit->document()->lastBlock();
+    while (last.isValid() && last.text().isEmpty()) last = last.previous();
+    const QRectF r = edit->document()->documentLayout()->blockBoundingRect(last).translated(0, -rows->value());
+    return r.top() >= 0 && r.bottom() <= edit->viewport()->height() + 1;
+  };
+  ws::ClearMessageWindow();
+  // Its errors (the test's program folder has no runtime files) are lines as good as any.
+  ASSERT_TRUE(app_->Router().Execute(ws::cmd::kProjectMake));
+  ASSERT_TRUE(PumpUntil([] { return make::IsMakeRunning() == 0; }, 60000));
+  Pump();
+  ASSERT_GT(rows->maximum(), 0) << "the make wrote more lines than the window shows";
+  EXPECT_TRUE(PumpUntil(lastLineShown, 2000)) << rows->value() << " of " << rows->maximum();
+  Shot("message-window-last-line.png");
+
+  rows->setValue(0);
+  ws::MessageWindowPrintf("%s", "read later\r\n");
+  Pump();
+  EXPECT_EQ(rows->value(), 0) << "scrolled up, the view stays";
+  rows->setValue(rows->maximum());
+  for (int i = 0; i < 5; ++i) ws::PostMessageWindowPrintf("posted line %d\r\n", i);
+  EXPECT_TRUE(PumpUntil([&] { return MessageText().find("posted line 4") != std::string::npos; }));
+  EXPECT_TRUE(PumpUntil(lastLineShown, 2000)) << rows->value() << " of " << rows->maximum();
+
+  // A line that comes while the bar is closed shows it, with that line in view.
+  bar->hide();
+  Pump();
+  for (int i = 0; i < 30; ++i) ws::MessageWindowPrintf("line %d while closed\r\n", i);
+  ASSERT_TRUE(bar->isVisible());
+  EXPECT_TRUE(PumpUntil(lastLineShown, 2000)) << rows->value() << " of " << rows->maximum();
+
+  // A line wider than the window brings the horizontal scroll bar, which takes a row of the view.
+  ws::ClearMessageWindow();
+  Pump();
+  for (int i = 0; i < 10; ++i) ws::MessageWindowPrintf("short line %d\r\n", i);
+  Pump();
+  ASSERT_FALSE(edit->horizontalScrollBar()->isVisible());
+  ws::MessageWindowPrintf("Download File %s\r\n", std::string(400, 'x').c_str());
+  ws::MessageWindowPrintf("%s", "\r\nDownload manually terminated\r\n");
+  Pump();
+  ASSERT_TRUE(edit->horizontalScrollBar()->isVisible());
+  EXPECT_TRUE(PumpUntil(lastLineShown, 2000)) << rows->value() << " of " << rows->maximum();
+
+  // The bar made lower after the lines came (as the frame's layout does once it is shown): the
+  // view keeps to the last line.
+  app_->Frame()->resizeDocks({bar}, {70}, Qt::Vertical);
+  Pump();
+  EXPECT_TRUE(PumpUntil(lastLineShown, 2000)) << rows->value() << " of " << rows->maximum();
 }
 
 // A window's text in the status bar goes with the window, whether the user closes it or the

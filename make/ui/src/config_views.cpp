@@ -144,7 +144,15 @@ void CConfigListView::showEvent(QShowEvent* e) {
         return;
       }
       FitFrame();
+      // A window restored maximised gets its normal size only when the user restores it.
+      if (QWidget* frame = parentWidget()) frame->installEventFilter(this);
     });
+}
+
+bool CConfigListView::eventFilter(QObject* watched, QEvent* e) {
+  if (watched == parentWidget() && e->type() == QEvent::WindowStateChange)
+    QTimer::singleShot(0, this, [this] { FitFrame(); });
+  return QTreeWidget::eventFilter(watched, e);
 }
 
 void CConfigListView::KeepStartWidths() {
@@ -159,16 +167,22 @@ void CConfigListView::FitFrame() {
   // A maximised frame fills the client: shrinking it would leave a frameless box in a corner.
   if (!frame || frame->isMaximized() || frame->isMinimized()) return;
   const int need = platui::ListWidthForColumns(*this, FitColumns(), std::min(height(), 200));
-  // At most 600 by 200 of the list, but every column; the frame stays where it is and inside the
-  // workspace that holds it.
-  const QSize list = size();
-  int width = std::max(std::min(list.width(), 600), need);
-  if (QWidget* area = frame->parentWidget()) {
-    const int room = area->width() - frame->x() - (frame->width() - list.width());
-    width = std::min(width, std::max(room, std::min(list.width(), 600)));
+  const QWidget* area = frame->parentWidget();
+  const QRect fitted = FitListFrame(frame->geometry(), size(), need, area ? area->width() : 0);
+  if (fitted != frame->geometry()) frame->setGeometry(fitted);
+}
+
+QRect FitListFrame(const QRect& frame, const QSize& listSize, int need, int areaWidth) {
+  const QSize border = frame.size() - listSize;
+  const QSize list(std::max(std::min(listSize.width(), 600), need), std::min(listSize.height(), 200));
+  QRect out(frame.topLeft(), list + border);
+  if (areaWidth > 0) {
+    // A window placed near the right edge (where the workspace puts one beside an open editor, or
+    // a stored place) moves left instead of cutting its columns.
+    out.setWidth(std::min(out.width(), areaWidth));
+    if (out.right() >= areaWidth) out.moveLeft(std::max(0, areaWidth - out.width()));
   }
-  const QSize fitted(width, std::min(list.height(), 200));
-  if (fitted != list) frame->resize(frame->size() + (fitted - list));
+  return out;
 }
 
 std::vector<int> CConfigListView::Selected() const { return SelectedRows(this); }
@@ -409,6 +423,7 @@ CDriverSelectDlg::CDriverSelectDlg(QWidget* parent) : QDialog(parent) {
   auto* v = new QVBoxLayout(this);
   list_ = WithId(new QTreeWidget(this), kIdList);
   SetupList(list_, {{"Name", 120}, {"Number", 60}, {"Uses", 50}, {"Description", 170}}, false);
+  list_->header()->setSectionsClickable(true);  // a heading's click sorts by its column
   v->addWidget(list_);
   // "List" shows the names alone, "Rep" (the start) every column.
   QHBoxLayout* row = Buttons(this, v);

@@ -167,6 +167,33 @@ TEST_F(ViewTest, IOConfigurationColumnsKeepTheirWidthsInAWideWindow) {
   EXPECT_LE(ow.right(), 220 + 70 + 50 + 50);
 }
 
+// Where a configuration window's frame goes once its columns are measured, in a workspace 1024
+// wide; the frame's border is 10 by 30 around the list.
+TEST(ListFrameFit, WideEnoughForItsColumnsWhereverItStands) {
+  struct Case {
+    const char* what;
+    QRect frame;
+    int need, area;
+    QRect fitted;
+  };
+  const QSize border(10, 30);
+  const Case cases[] = {
+      {"room enough: widens where it stands", {20, 20, 310, 280}, 420, 1024, {20, 20, 430, 230}},
+      {"beside an editor in the bottom right corner: moves left", {760, 426, 264, 220}, 420, 1024, {594, 426, 430, 220}},
+      {"a stored place past the right edge comes back inside", {1100, 10, 264, 220}, 420, 1024, {594, 10, 430, 220}},
+      {"wider than its columns: at most 600 of the list", {0, 0, 900, 300}, 420, 1024, {0, 0, 610, 230}},
+      {"a wide list keeps its width below 600", {100, 0, 510, 230}, 420, 1024, {100, 0, 510, 230}},
+      {"columns wider than 600 all show", {0, 0, 310, 230}, 700, 1024, {0, 0, 710, 230}},
+      {"a workspace narrower than the columns: its width", {200, 0, 310, 230}, 420, 300, {0, 0, 300, 230}},
+      {"no workspace: only the size", {900, 0, 310, 230}, 420, 0, {900, 0, 430, 230}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QRect got = buildui::FitListFrame(c.frame, c.frame.size() - border, c.need, c.area);
+    EXPECT_EQ(got, c.fitted) << got.x() << "," << got.y() << " " << got.width() << "x" << got.height();
+  }
+}
+
 TEST_F(ViewTest, DriverConfigurationWindowAndOptionsDialog) {
   Spit(runtime + "/NET.DMK",
        "[DRIVER]\nDRIVERNO=26\nNAME_GB=Network\n[EDIT]\nCTRL_0=PORT \"5\" $DEC[0..10;20]\n"

@@ -140,6 +140,14 @@ CMessageWindowBar::CMessageWindowBar(QWidget* parent, MessageWindowHost* host)
   edit_->setDocument(log_.Document());
   edit_->setFont(platui::GetDefaultGuiFont());
   setWidget(edit_);
+  // The window follows its last line while the user has not scrolled away from it. The document
+  // is laid out after the append and the bar may show only afterwards, so the range grows later:
+  // the end is taken again whenever it does.
+  QScrollBar* rows = edit_->verticalScrollBar();
+  connect(rows, &QScrollBar::valueChanged, this, [this, rows](int v) { followEnd_ = v >= rows->maximum(); });
+  connect(rows, &QScrollBar::rangeChanged, this, [this, rows](int, int max) {
+    if (followEnd_) rows->setValue(max);
+  });
   Append(Str(str::kGreeting), false);
   msgId_ = MessageWindowMsgId();
   target_ = plat::CreateWindowTarget([this](const plat::Message& m) { return OnMessageWindowMsg(m); });
@@ -170,11 +178,18 @@ plat::LRESULT CMessageWindowBar::OnMessageWindowMsg(const plat::Message& m) {
 void CMessageWindowBar::Append(std::string_view text, bool bold) {
   OutputLock lock;
   if (!text.empty()) {
+    // Scrolled up, the user reads an earlier line: the caret and the view stay with it.
+    const bool follow = followEnd_;
     log_.Append(text, bold);
-    QTextCursor c(edit_->document());
-    c.movePosition(QTextCursor::End);
-    edit_->setTextCursor(c);
-    edit_->ensureCursorVisible();
+    if (follow) {
+      QTextCursor c(edit_->document());
+      c.movePosition(QTextCursor::End);
+      edit_->setTextCursor(c);
+      edit_->ensureCursorVisible();
+      QScrollBar* rows = edit_->verticalScrollBar();
+      rows->setValue(rows->maximum());
+      followEnd_ = true;
+    }
   }
   show();
 }

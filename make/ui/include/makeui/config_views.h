@@ -61,6 +61,12 @@ class CIOEntryDlg : public QDialog {
   QLineEdit *switch_, *iw_, *ow_;
 };
 
+// The place of a configuration window's frame in its workspace (0: none): its list, now
+// listSize inside frame, shows at most 600 by 200 but never less than the width its columns
+// need. The frame moves left as far as the workspace's right edge needs, and is narrower than
+// that only when the workspace itself is.
+QRect FitListFrame(const QRect& frame, const QSize& listSize, int need, int areaWidth);
+
 // What the two configuration windows share: a report list loaded on first display, its
 // selection, and the keys and update rules of Insert, Properties, Delete and Select All.
 class CConfigListView : public QTreeWidget, public platui::CommandTarget {
@@ -81,6 +87,7 @@ class CConfigListView : public QTreeWidget, public platui::CommandTarget {
   // A right click, before the context menu opens, at the row it hit (-1: none) and its column.
   virtual void ContextAt(int row, int column) {}
   void showEvent(QShowEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
   void keyPressEvent(QKeyEvent* e) override;
   void contextMenuEvent(QContextMenuEvent* e) override;
   std::vector<int> Selected() const;

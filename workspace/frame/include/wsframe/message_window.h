@@ -67,6 +67,8 @@ class CMessageWindowBar : public QDockWidget, public platui::CommandTarget {
   MessageLog log_;
   plat::HWND target_ = 0;
   unsigned msgId_ = 0;
+  // The view is at the last line: new lines scroll into view.
+  bool followEnd_ = true;
 };
 
 // The bar of the main window, null when there is none.
