@@ -304,6 +304,29 @@ TEST_F(RioFrame, NoRefreshWhileMinimisedAndOneAtATime) {
   frame->GoOffline(true);
 }
 
+// The user's Refresh holds the link from its window's start to its end: a tick meanwhile starts
+// no diagnosis upload beside it; after it the ticks refresh again.
+TEST_F(RioFrame, TheUsersRefreshHoldsThePeriodicOne) {
+  MakeFrame();
+  ASSERT_TRUE(frame->GoOnline());
+  ASSERT_TRUE(Until([&] { return !frame->RefreshRunning(); }, 30s));
+  bool heldInside = false, refreshInside = true;
+  rioui::SetDialogHook([&](QDialog&) {
+    heldInside = link.HeldForUser();
+    frame->State().OnTimer(0, {});
+    refreshInside = frame->RefreshRunning();
+  });
+  EXPECT_TRUE(rioui::Refresh(frame.get(), link, doc));
+  rioui::SetDialogHook({});
+  EXPECT_TRUE(heldInside);
+  EXPECT_FALSE(refreshInside);
+  EXPECT_FALSE(link.HeldForUser());
+  frame->State().OnTimer(0, {});
+  EXPECT_TRUE(frame->RefreshRunning());
+  ASSERT_TRUE(Until([&] { return !frame->RefreshRunning(); }, 30s));
+  frame->GoOffline(true);
+}
+
 TEST_F(RioFrame, AForcedOutputReadsBack) {
   MakeFrame();
   ASSERT_TRUE(frame->GoOnline());
