@@ -147,7 +147,7 @@ QRect PlacedOnScreen(const QRect& client, const QMargins& frame, const QRect& sc
 }
 
 busconfig::Placement PlacementToStore(const QRect& client, const QRect& normal, Qt::WindowStates state) {
-  // A maximised or full-screen window keeps the place and size it comes back to.
+  // A maximised, full-screen or minimised window keeps the place and size it comes back to.
   const QRect g = (state & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)) && normal.isValid()
                       ? normal
                       : client;

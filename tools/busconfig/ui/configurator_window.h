@@ -92,7 +92,8 @@ class ConfiguratorWindow : public QMainWindow {
 // where its frame would not fit the screen (but not below least); a frame that still does not
 // fit keeps its top-left corner (title bar and menu) on the screen.
 QRect PlacedOnScreen(const QRect& client, const QMargins& frame, const QRect& screen, const QSize& least = {});
-// What closing stores: the client area, or for a maximised window the one it had before.
+// What closing stores: the client area, or for a maximised (full-screen, minimised) window the
+// one it had before.
 busconfig::Placement PlacementToStore(const QRect& client, const QRect& normal, Qt::WindowStates state);
 // A client area whose frame stands in the middle of the screen.
 QRect CentredOnScreen(const QSize& client, const QMargins& frame, const QRect& screen);
