@@ -61,9 +61,17 @@ void FrameState::OnTimer(std::uintptr_t value, const WindowState& w) {
   if (value != 0) return;
   // A closed link stops the timer; a late message finds the frame offline.
   if (!online_) return;
-  if (doc_.IsOnline() && !w.minimised && (w.active || !w.childrenMaximised) && !refreshRunning_)
+  if (doc_.IsOnline() && !w.minimised && (w.active || !w.childrenMaximised) && !refreshRunning_ &&
+      !host_.LinkHeldForUser())
     refreshRunning_ = host_.StartRefreshUpload();
   host_.ArmTimer(RefreshInterval());
+}
+
+bool FrameState::RefreshMayGoOn() {
+  if (!refreshRunning_) return false;
+  if (!host_.LinkHeldForUser()) return true;
+  refreshRunning_ = false;
+  return false;
 }
 
 void FrameState::OnRefreshComplete(bool success, std::array<ModulePtr, kSlots>& uploaded) {

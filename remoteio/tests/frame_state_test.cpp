@@ -11,6 +11,7 @@ struct FakeHost : FrameHost {
   bool canClose = true;
   int connect = 0, login = 1;
   bool uploadStarts = true;
+  bool userHolds = false;  // a sequence of the user's runs on the link
   std::vector<std::string> calls;
   std::vector<unsigned> armed;
   int uploads = 0;
@@ -37,6 +38,7 @@ struct FakeHost : FrameHost {
     ++uploads;
     return uploadStarts;
   }
+  bool LinkHeldForUser() override { return userHolds; }
   void CloseTrace() override { calls.push_back("closeTrace"); }
   void ShowCatalogBar(bool show) override { calls.push_back(show ? "showBar" : "hideBar"); }
 };
@@ -167,6 +169,33 @@ TEST_F(FrameStateTest, OneRefreshAtATimeAndItsResult) {
   EXPECT_FALSE(frame.RefreshRunning());
   frame.OnTimer(0, {});
   EXPECT_EQ(host.uploads, 4);
+}
+
+// The controller answers one command at a time: while the user's sequence runs, the ticks
+// start nothing (but keep the timer going), and a refresh that was under way ends at its
+// next reply instead of sending again.
+TEST_F(FrameStateTest, AUserSequenceHoldsThePeriodicRefresh) {
+  ASSERT_TRUE(frame.GoOnline());
+  host.armed.clear();
+  host.userHolds = true;
+  frame.OnTimer(0, {});
+  EXPECT_EQ(host.uploads, 0);
+  EXPECT_FALSE(frame.RefreshRunning());
+  EXPECT_EQ(host.armed.size(), 1u);
+
+  host.userHolds = false;
+  frame.OnTimer(0, {});
+  ASSERT_TRUE(frame.RefreshRunning());
+  EXPECT_TRUE(frame.RefreshMayGoOn());
+  host.userHolds = true;  // the user's Refresh begins while it waits for a reply
+  EXPECT_FALSE(frame.RefreshMayGoOn());
+  EXPECT_FALSE(frame.RefreshRunning());
+  frame.OnTimer(0, {});
+  EXPECT_EQ(host.uploads, 1);
+
+  host.userHolds = false;
+  frame.OnTimer(0, {});
+  EXPECT_EQ(host.uploads, 2);
 }
 
 TEST_F(FrameStateTest, TimerAfterGoingOfflineIsNotRearmed) {

@@ -28,6 +28,8 @@ class FrameHost {
   virtual void StopTimer() = 0;
   // The hidden diagnosis upload of every slot; false when it could not start.
   virtual bool StartRefreshUpload() = 0;
+  // A sequence the user started runs on the link.
+  virtual bool LinkHeldForUser() = 0;
   virtual void CloseTrace() = 0;
   virtual void ShowCatalogBar(bool show) = 0;
 };
@@ -61,6 +63,9 @@ class FrameState {
   // The timer's message; a value other than 0 is not this frame's.
   void OnTimer(std::uintptr_t value, const WindowState& w);
   bool RefreshRunning() const { return refreshRunning_; }
+  // A reply to the running refresh upload: false when the refresh is to end without taking it,
+  // because a sequence of the user's has the link now (the refresh then counts as failed).
+  bool RefreshMayGoOn();
   // The refresh upload's end; the records are taken only after success while online.
   void OnRefreshComplete(bool success, std::array<ModulePtr, kSlots>& uploaded);
 

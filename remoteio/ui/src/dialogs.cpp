@@ -83,10 +83,23 @@ CQJVProgressDlg::CQJVProgressDlg(rio::ProgressModel::Kind kind, bool closeWhenDo
   });
   port_ = std::make_unique<rio::LinkPort>(link_, hwnd_);
   sequence_ = make(*port_, model_);
+  if (sequence_) {
+    link_.HoldForUser();
+    holding_ = true;
+  }
   Sync();
 }
 
-CQJVProgressDlg::~CQJVProgressDlg() { plat::DestroyWindowTarget(hwnd_); }
+CQJVProgressDlg::~CQJVProgressDlg() {
+  Release();
+  plat::DestroyWindowTarget(hwnd_);
+}
+
+void CQJVProgressDlg::Release() {
+  if (!holding_) return;
+  holding_ = false;
+  link_.ReleaseForUser();
+}
 
 void CQJVProgressDlg::showEvent(QShowEvent* e) {
   QDialog::showEvent(e);
@@ -103,6 +116,8 @@ void CQJVProgressDlg::reject() {
 
 void CQJVProgressDlg::Sync() {
   if (sequence_) model_.Update(*sequence_);
+  // Ended (the window may stay open with its log): the background reads go on.
+  if (sequence_ && (sequence_->Done() || sequence_->Failed())) Release();
   status_->setText(Q(model_.StatusText()));
   progress_->setValue(model_.Percent());
   progress_->setVisible(model_.ProgressVisible());

@@ -619,6 +619,19 @@ bool CEditListCtrl::eventFilter(QObject* o, QEvent* e) {
       BackToList();
       return true;
     }
+    // Escape in the other editors ends their edit with nothing taken; it never reaches the
+    // dialog, which would close as Cancel and drop every edit not applied yet.
+    if (w == combo_ && k->key() == Qt::Key_Escape) {
+      LoadEditor();
+      EndCombo(false);
+      setFocus(Qt::OtherFocusReason);
+      return true;
+    }
+    if ((w == check_ || w == ip_) && k->key() == Qt::Key_Escape) {
+      LoadEditor();
+      BackToList();
+      return true;
+    }
     if ((w == edit_ || w == listBox_ || w == check_ || w == ip_) && enter) {
       BackToList();
       return true;
@@ -634,6 +647,15 @@ void CEditListCtrl::keyPressEvent(QKeyEvent* e) {
     e->accept();
     return;
   }
+  // An editor shown on the selected row (a click on a row's box opens it too) is what Escape
+  // ends first; only an Escape without one goes on to the dialog.
+  if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier && editingRow_ >= 0) {
+    rio::EditListNode* node = tree_.NodeOfRow(editingRow_);
+    CloseEditor();
+    RedrawRow(node);
+    e->accept();
+    return;
+  }
   QTreeWidget::keyPressEvent(e);
 }
 
@@ -641,6 +663,8 @@ void CEditListCtrl::mousePressEvent(QMouseEvent* e) {
   bool onState = false;
   rio::EditListNode* n = HitTestNode(e->position().toPoint(), &onState);
   QTreeWidget::mousePressEvent(e);
+  // The selected row's editor, closed by Escape, comes back with a click on that row.
+  if (n && editingRow_ < 0 && n == GetSelectedNode()) ShowCellEditor(true);
   if (owner_) owner_->Clicked(n, onState);
 }
 

@@ -226,6 +226,8 @@ void CQJVFrameView::ArmTimer(unsigned intervalMs) { timer_.StartForWindow(interv
 
 void CQJVFrameView::StopTimer() { timer_.Stop(); }
 
+bool CQJVFrameView::LinkHeldForUser() { return env_.link && env_.link->HeldForUser(); }
+
 bool CQJVFrameView::StartRefreshUpload() {
   if (!env_.link) return false;
   refresh_ = std::make_unique<rio::HiddenUpload>(*env_.link, hwnd_, kRefreshBits, 48);
@@ -255,6 +257,10 @@ plat::LRESULT CQJVFrameView::OnMessage(const plat::Message& m) {
     return 0;
   }
   if (env_.link && static_cast<int>(m.msg) == env_.link->ReplyMessage()) {
+    if (refresh_ && !state_.RefreshMayGoOn()) {
+      // The user's sequence has the link: this round ends without sending again.
+      refresh_.reset();
+    }
     if (!refresh_) {
       rio::DropReply(m.wParam, static_cast<long>(m.lParam));
     } else if (refresh_->OnReply(m.wParam, static_cast<long>(m.lParam))) {

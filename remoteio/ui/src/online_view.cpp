@@ -36,7 +36,16 @@ QMenu* NewContextMenu(bool online, const ContextCommands& commands, QWidget* par
   auto add = [&](const MenuEntry& m) {
     QAction* a = menu->addAction(QString::fromUtf8(m.text));  // not text: a literal of the source, only for the window
     a->setData(m.id);
-    a->setEnabled(commands.enabled ? commands.enabled(m.id) : true);
+    platui::CmdUI ui;
+    ui.id = m.id;
+    if (commands.state) ui = commands.state(m.id);
+    else ui.enabled = commands.enabled ? commands.enabled(m.id) : true;
+    a->setEnabled(ui.enabled);
+    if (ui.checkable) {
+      a->setCheckable(true);
+      if (ui.radio) platui::ShowAsRadio(a);
+      a->setChecked(ui.checked);
+    }
     const unsigned id = m.id;
     const std::function<void(unsigned)> run = commands.run;
     QObject::connect(a, &QAction::triggered, a, [run, id] {
@@ -170,6 +179,14 @@ void CQJVOnlineView::contextMenuEvent(QContextMenuEvent* e) {
   }
   // Properties is the view's own; the rest go to the frame.
   ContextCommands c = commands;
+  if (commands.state)
+    c.state = [this](unsigned id) {
+      platui::CmdUI ui;
+      ui.id = id;
+      if (id != kProperties) return commands.state(id);
+      OnUpdateCommand(ui);
+      return ui;
+    };
   c.enabled = [this](unsigned id) {
     if (id != kProperties) return !commands.enabled || commands.enabled(id);
     platui::CmdUI ui;

@@ -182,6 +182,8 @@ plat::LRESULT CQJVTraceDlg::OnMessage(const plat::Message& m) {
     return 0;
   }
   if (env_.link && static_cast<int>(m.msg) == env_.link->ReplyMessage()) {
+    // The user's sequence has the link: the background read ends without sending again.
+    if (background_ && env_.link->HeldForUser()) background_.reset();
     if (!background_) {
       rio::DropReply(m.wParam, static_cast<long>(m.lParam));
     } else if (background_->OnReply(m.wParam, static_cast<long>(m.lParam))) {
@@ -196,7 +198,7 @@ plat::LRESULT CQJVTraceDlg::OnMessage(const plat::Message& m) {
 }
 
 void CQJVTraceDlg::OnTimer() {
-  if (!isMinimized() && !background_ && env_.link) {
+  if (!isMinimized() && !background_ && env_.link && !env_.link->HeldForUser()) {
     background_ = std::make_unique<rio::HiddenUpload>(*env_.link, hwnd_, kTraceBits, -1);
     if (!background_->Start()) background_.reset();
   }

@@ -304,6 +304,54 @@ TEST_F(RioFrame, NoRefreshWhileMinimisedAndOneAtATime) {
   frame->GoOffline(true);
 }
 
+// The user's Refresh holds the link from its window's start to its end: a tick meanwhile starts
+// no diagnosis upload beside it; after it the ticks refresh again.
+TEST_F(RioFrame, TheUsersRefreshHoldsThePeriodicOne) {
+  MakeFrame();
+  ASSERT_TRUE(frame->GoOnline());
+  ASSERT_TRUE(Until([&] { return !frame->RefreshRunning(); }, 30s));
+  bool heldInside = false, refreshInside = true;
+  rioui::SetDialogHook([&](QDialog&) {
+    heldInside = link.HeldForUser();
+    frame->State().OnTimer(0, {});
+    refreshInside = frame->RefreshRunning();
+  });
+  EXPECT_TRUE(rioui::Refresh(frame.get(), link, doc));
+  rioui::SetDialogHook({});
+  EXPECT_TRUE(heldInside);
+  EXPECT_FALSE(refreshInside);
+  EXPECT_FALSE(link.HeldForUser());
+  frame->State().OnTimer(0, {});
+  EXPECT_TRUE(frame->RefreshRunning());
+  ASSERT_TRUE(Until([&] { return !frame->RefreshRunning(); }, 30s));
+  frame->GoOffline(true);
+}
+
+// A refresh under way when the user's sequence takes the link ends at its next reply, without
+// sending again or taking what it read; the next tick after the user's sequence reads anew.
+TEST_F(RioFrame, ARefreshUnderWayEndsWhenTheUserTakesTheLink) {
+  MakeFrame();
+  ASSERT_TRUE(frame->GoOnline());
+  ASSERT_TRUE(Until([&] { return !frame->RefreshRunning(); }, 30s));
+  ASSERT_TRUE(doc.GetModule(0));
+  ASSERT_EQ(doc.GetModule(0)->diagnosis[1], 0);
+  {
+    std::lock_guard<std::mutex> lock(terminal->mutex);
+    terminal->modules[0].diag = {128, 9, 0, 0};
+  }
+  frame->State().OnTimer(0, {});
+  ASSERT_TRUE(frame->RefreshRunning());
+  link.HoldForUser();
+  ASSERT_TRUE(Until([&] { return !frame->RefreshRunning(); }, 30s));
+  link.ReleaseForUser();
+  EXPECT_EQ(doc.GetModule(0)->diagnosis[1], 0);
+  frame->State().OnTimer(0, {});
+  ASSERT_TRUE(frame->RefreshRunning());
+  ASSERT_TRUE(Until([&] { return !frame->RefreshRunning(); }, 30s));
+  EXPECT_EQ(doc.GetModule(0)->diagnosis[1], 9);
+  frame->GoOffline(true);
+}
+
 TEST_F(RioFrame, AForcedOutputReadsBack) {
   MakeFrame();
   ASSERT_TRUE(frame->GoOnline());

@@ -473,3 +473,84 @@ TEST_F(RioTerminalPages, AClickOnAChannelOpensItsCellEditor) {
     EXPECT_TRUE(editor->isVisible()) << page->Title().toStdString();
   }
 }
+
+namespace {
+
+// Escape as the focused widget gets it: what it leaves unused goes on to its parents.
+void Escape() {
+  QWidget* w = QApplication::focusWidget();
+  ASSERT_NE(w, nullptr);
+  QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+  QApplication::sendEvent(w, &press);
+  QKeyEvent release(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier);
+  QApplication::sendEvent(w, &release);
+}
+
+// A click on a channel's box selects its row, which opens the row's value editor. Escape then
+// (in the list, or in the value's drop-down list) ends that edit only: the sheet stays with the
+// toggled box still to be applied. An Escape with no editor open cancels the sheet.
+TEST_F(RioTerminalPages, EscapeInACellEndsTheEditNotTheSheet) {
+  struct Case {
+    SheetPage kind;
+    const char* title;
+    bool inCombo;  // Escape in the value's drop-down list, else in the list itself
+  } const cases[] = {{SheetPage::FailSafe, "Fail Safe", false},
+                     {SheetPage::FailSafe, "Fail Safe", true},
+                     {SheetPage::IdleMode, "Idle Mode", false},
+                     {SheetPage::IdleMode, "Idle Mode", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.title) + (c.inCombo ? " combo" : " list"));
+    rioui::SheetContext ctx;
+    ctx.doc = &doc, ctx.slot = 1, ctx.online = false;
+    auto plan = rio::ModuleSheet(doc, 1);
+    ASSERT_TRUE(plan);
+    auto sheet = rioui::BuildSheet(*plan, ctx, nullptr);
+    sheet->show();
+    sheet->activateWindow();
+    int index = -1;
+    for (int i = 0; i < sheet->PageCount(); ++i)
+      if (sheet->Page(i)->Title() == c.title) index = i;
+    ASSERT_GE(index, 0);
+    ASSERT_TRUE(sheet->SetActivePage(index));
+    QApplication::processEvents();
+    auto* list = Control<CEditListCtrl>(sheet->Page(index), 2018);
+    ASSERT_TRUE(list);
+    const int row = [&] {
+      for (int r = 0; r < list->topLevelItemCount(); ++r)
+        if (list->topLevelItem(r)->text(0) == "O1") return r;
+      return -1;
+    }();
+    ASSERT_GE(row, 0);
+    const QPoint at = list->StateImageRect(row).center();
+    list->setFocus();  // as the click gives it on a screen
+    for (auto type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+      QMouseEvent e(type, at, list->viewport()->mapToGlobal(at), Qt::LeftButton,
+                    type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+      QApplication::sendEvent(list->viewport(), &e);
+    }
+    QApplication::processEvents();
+    ASSERT_EQ(list->EditingRow(), row);
+    auto* combo = Control<QComboBox>(list, CEditListCtrl::kIdCombo);
+    ASSERT_TRUE(combo) << "the value's drop-down list";
+    if (c.inCombo) {
+      combo->setFocus();
+      combo->setCurrentIndex(1);  // moved, not confirmed
+    }
+    Escape();
+    QApplication::processEvents();
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_EQ(sheet->result(), 0);
+    EXPECT_TRUE(sheet->Page(index)->IsModified()) << "the toggled box is kept";
+    EXPECT_EQ(list->topLevelItem(row)->text(1), "OFF");
+    EXPECT_EQ(QApplication::focusWidget(), list);
+    if (c.inCombo) Escape();  // the list's editor next
+    EXPECT_EQ(list->EditingRow(), -1);
+    Escape();
+    EXPECT_FALSE(sheet->isVisible());
+    EXPECT_EQ(sheet->result(), rioui::CQJVPropertySheet::kIdCancel);
+    const rio::QJVChannel* o1 = doc.GetModule(1)->Output(1);
+    EXPECT_TRUE(c.kind == SheetPage::FailSafe ? o1->failSet : o1->idleSet) << "nothing applied";
+  }
+}
+
+}  // namespace

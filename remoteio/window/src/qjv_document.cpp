@@ -68,6 +68,7 @@ QWidget* CQJVDoc::CreateView() {
     if (frame_) frame_->UpdateTitle();
   };
   env.commands.enabled = [this](unsigned id) { return app_.Router().Query(id).enabled; };
+  env.commands.state = [this](unsigned id) { return app_.Router().Query(id); };
   env.commands.run = [this](unsigned id) { app_.Router().Execute(id); };
   // Enter or a double click in the list, the online view or the picture: that slot's sheet.
   env.properties = [this](int slot) { Properties(slot); };

@@ -2,10 +2,12 @@
 // command router: Online and Editor, the title's online mark, the trace window, close online.
 #include <QApplication>
 #include <QCheckBox>
+#include <QContextMenuEvent>
 #include <QMouseEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMdiArea>
+#include <QMenu>
 #include <QMdiSubWindow>
 #include <QScrollBar>
 #include <QStyle>
@@ -193,6 +195,53 @@ TEST_F(QjvOnlineTest, OnlineAndEditorThroughTheMenu) {
   EXPECT_EQ(Title(), "QJV Configuration");
   ASSERT_NE(doc->Model().GetModule(1), nullptr);
   EXPECT_EQ(doc->Model().GetModule(1)->comment, "in");  // read again from the file
+}
+
+// The context menus show the mode as the main menu does: a radio mark on Editor offline and on
+// Online online. Online is the mode, not a switch: chosen while online it stays there, and Editor
+// leaves it.
+TEST_F(QjvOnlineTest, TheContextMenusMarkTheMode) {
+  auto* view = doc->Frame()->findChild<rioui::CQJVFrameView*>();
+  ASSERT_NE(view, nullptr);
+  const auto marks = [&] {
+    std::unique_ptr<QMenu> menu(view->NewContextMenu(view));
+    std::string m;
+    for (QAction* a : menu->actions())
+      if (a->text() == "Editor" || a->text() == "Online" || a->text() == "Catalog")
+        m += a->text().toStdString() + (a->isChecked() ? "*" : "") + (a->actionGroup() ? "(radio) " : " ");
+    return m;
+  };
+  EXPECT_EQ(marks(), "Editor*(radio) Online(radio) Catalog* ");
+  app_->Router().Execute(ws::cmd::kOnline);
+  ASSERT_TRUE(doc->Model().IsOnline());
+  EXPECT_EQ(marks(), "Editor(radio) Online*(radio) ");
+  // The online list's own menu, as a right click opens it.
+  auto* online = dynamic_cast<rioui::CQJVOnlineView*>(doc->View());
+  ASSERT_NE(online, nullptr);
+  std::string listMarks = "no menu";
+  QTimer::singleShot(50, [&] {
+    auto* m = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (!m) return;
+    listMarks.clear();
+    for (QAction* a : m->actions())
+      if (a->text() == "Editor" || a->text() == "Online")
+        listMarks += a->text().toStdString() + (a->isChecked() ? "* " : " ");
+    m->close();
+  });
+  const QPoint at = online->visualItemRect(online->topLevelItem(0)).center();
+  QContextMenuEvent right(QContextMenuEvent::Mouse, at, online->viewport()->mapToGlobal(at));
+  QApplication::sendEvent(online->viewport(), &right);
+  EXPECT_EQ(listMarks, "Editor Online* ");
+  const auto choose = [&](const char* text) {
+    std::unique_ptr<QMenu> menu(view->NewContextMenu(view));
+    for (QAction* a : menu->actions())
+      if (a->text() == text) a->trigger();
+  };
+  choose("Online");
+  EXPECT_TRUE(doc->Model().IsOnline());
+  choose("Editor");
+  EXPECT_FALSE(doc->Model().IsOnline());
+  EXPECT_EQ(marks(), "Editor*(radio) Online(radio) Catalog* ");
 }
 
 TEST_F(QjvOnlineTest, ClosingOnlineLeavesTheTerminalWithoutAskingToSave) {

@@ -132,13 +132,26 @@ class FirstExposure : public QObject {
 
 }  // namespace
 
-QRect PlacedOnScreen(const QRect& client, const QMargins& frame, const QRect& screen) {
-  const QRect framed = client.marginsAdded(frame);
+QRect PlacedOnScreen(const QRect& client, const QMargins& frame, const QRect& screen, const QSize& least) {
+  // A size the screen cannot hold is cut to it, so the title bar's buttons stay reachable; the
+  // layout's least size still holds.
+  const QSize room = screen.size().shrunkBy(frame);
+  const QSize fitted(std::max(std::min(client.width(), room.width()), least.width()),
+                     std::max(std::min(client.height(), room.height()), least.height()));
+  const QRect framed = QRect(client.topLeft(), fitted).marginsAdded(frame);
   // Right and bottom first, then left and top: where the frame is larger than the screen, its
   // title bar and menu stay where the mouse reaches them.
   const int dx = std::max(screen.left() - framed.left(), std::min(0, screen.right() - framed.right()));
   const int dy = std::max(screen.top() - framed.top(), std::min(0, screen.bottom() - framed.bottom()));
-  return client.translated(dx, dy);
+  return QRect(client.topLeft(), fitted).translated(dx, dy);
+}
+
+busconfig::Placement PlacementToStore(const QRect& client, const QRect& normal, Qt::WindowStates state) {
+  // A maximised, full-screen or minimised window keeps the place and size it comes back to.
+  const QRect g = (state & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)) && normal.isValid()
+                      ? normal
+                      : client;
+  return {g.top(), g.left(), g.width(), g.height()};
 }
 
 QRect CentredOnScreen(const QSize& client, const QMargins& frame, const QRect& screen) {
@@ -149,8 +162,7 @@ QRect CentredOnScreen(const QSize& client, const QMargins& frame, const QRect& s
 
 busconfig::Placement ConfiguratorWindow::StoredPlacement() const {
   // The client area, as restoring sets it: the frame the window manager adds is its own.
-  const QRect g = geometry();
-  return {g.top(), g.left(), g.width(), g.height()};
+  return PlacementToStore(geometry(), normalGeometry(), windowState());
 }
 
 QRect ConfiguratorWindow::ScreenArea(std::optional<QPoint> near) const {
@@ -170,7 +182,7 @@ void ConfiguratorWindow::ShowPlaced() {
   const QRect area = ScreenArea(wish_.center());
   // Placed before it is mapped: the window manager takes the position from the window's hints.
   // The frame is not known yet; FitFrame() finishes the placing once the window has one.
-  setGeometry(PlacedOnScreen(wish_, QMargins(), area));
+  setGeometry(PlacedOnScreen(wish_, QMargins(), area, minimumSizeHint()));
   show();
   // The first exposure comes after the window manager has framed the window.
   if (QWindow* native = windowHandle()) native->installEventFilter(new FirstExposure(native, [this] { FitFrame(); }));
@@ -183,7 +195,7 @@ void ConfiguratorWindow::FitFrame() {
   const QRect area = ScreenArea(wish_.center());
   // The size the window took (its layout may want more than was stored).
   const QRect target = centred_ ? CentredOnScreen(size(), frame, area)
-                                : PlacedOnScreen(QRect(wish_.topLeft(), size()), frame, area);
+                                : PlacedOnScreen(QRect(wish_.topLeft(), size()), frame, area, minimumSizeHint());
   if (target != geometry()) setGeometry(target);
 }
 

@@ -88,9 +88,13 @@ class ConfiguratorWindow : public QMainWindow {
   QAction* saveAction_ = nullptr;
 };
 
-// A client area moved as far as its frame needs to lie on the screen; a frame larger than the
-// screen keeps its top-left corner (title bar and menu) on it.
-QRect PlacedOnScreen(const QRect& client, const QMargins& frame, const QRect& screen);
+// A client area moved as far as its frame needs to lie on the screen, and made smaller first
+// where its frame would not fit the screen (but not below least); a frame that still does not
+// fit keeps its top-left corner (title bar and menu) on the screen.
+QRect PlacedOnScreen(const QRect& client, const QMargins& frame, const QRect& screen, const QSize& least = {});
+// What closing stores: the client area, or for a maximised (full-screen, minimised) window the
+// one it had before.
+busconfig::Placement PlacementToStore(const QRect& client, const QRect& normal, Qt::WindowStates state);
 // A client area whose frame stands in the middle of the screen.
 QRect CentredOnScreen(const QSize& client, const QMargins& frame, const QRect& screen);
 

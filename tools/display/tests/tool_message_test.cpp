@@ -142,6 +142,36 @@ TEST(ToolMessage, WithoutADisplayTheProgramsEndWithTheLine) {
   }
 }
 
+// A display that is named but does not answer (no server behind it), standard error a file: the
+// toolkit gives up on it, and the tool still says its message there and ends with its status.
+TEST(ToolMessage, ADisplayThatDoesNotAnswerGetsTheLineAndTheToolsStatus) {
+  TempDir d;
+  EnvGuard env;
+  env.Set("QT_QPA_PLATFORM", nullptr);
+  env.Set("WAYLAND_DISPLAY", nullptr);
+  env.Set("DISPLAY", ":4711");
+  const std::string runtime = d.path() + "/run";  // Qt's runtime folder, its own (mode 0700)
+  ::mkdir(runtime.c_str(), 0700);
+  env.Set("XDG_RUNTIME_DIR", runtime.c_str());
+  struct Case {
+    const char* tool;
+    int status;
+    const char* line;
+  } const cases[] = {{"tessik", 1, "Tessik: File:\n\nnot found.\n"}, {"morvel", 2, "Morvel: Parameter error.\n"}};
+  for (const Case& c : cases) {
+    const std::string out = d.file(std::string(c.tool) + ".err");
+    const plat::ProcessResult r = plat::RunProcess(
+        {"/bin/sh", "-c", "\"$0\" 2>\"$1\" </dev/null", std::string(ZVK_PROGRAM_DIR) + "/" + c.tool, out}, true,
+        d.path());
+    ASSERT_TRUE(r.started);
+    EXPECT_TRUE(r.exited) << c.tool;
+    EXPECT_EQ(r.exitCode, c.status) << c.tool;
+    const std::string text = d.read(std::string(c.tool) + ".err");
+    EXPECT_TRUE(text.ends_with(c.line)) << text;
+    EXPECT_NE(text.find(":4711"), std::string::npos) << "Qt's reason is kept: " << text;
+  }
+}
+
 // Started from a terminal on a desktop (Xvfb with openbox), each tool shows its box as well as the
 // line on the terminal: with no name, Morvel says "Parameter error." and Tessik its "not found"
 // text with an empty name, in English and in German. OK closes the box and ends the program.

@@ -82,10 +82,44 @@ void ShowToolMessage(const std::string& caption, const std::string& text) {
   box.exec();
 }
 
-void ReportToolFailure(const std::string& caption, const std::string& text) {
+namespace {
+
+// What is still to be said when the toolkit gives up on the display: Qt ends the process from
+// inside its start, so the line and the status have to go out from its message handler.
+struct Unsaid {
+  std::string line;
+  int status = 1;
+  QtMessageHandler next = nullptr;
+};
+Unsaid& PendingLine() {
+  static Unsaid u;
+  return u;
+}
+
+void SayBeforeQtEnds(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  const Unsaid& u = PendingLine();
+  if (u.next) u.next(type, context, message);
+  else std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
+  if (type != QtFatalMsg) return;
+  if (!u.line.empty()) std::fputs(u.line.c_str(), stderr);
+  std::fflush(stderr);
+  std::_Exit(u.status);
+}
+
+}  // namespace
+
+void ReportToolFailure(const std::string& caption, const std::string& text, int status) {
   const MessageRoute route = RouteMessage(::isatty(STDERR_FILENO) == 1, DisplayShown());
-  if (route.errorLine) std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
-  if (route.box) ShowToolMessage(caption, text);
+  const std::string line = caption + ": " + text + "\n";
+  if (route.errorLine) std::fputs(line.c_str(), stderr);
+  if (!route.box) return;
+  // A display that is named but does not answer: the line that the box would have shown.
+  Unsaid& u = PendingLine();
+  u.line = route.errorLine ? std::string() : line;
+  u.status = status;
+  u.next = qInstallMessageHandler(SayBeforeQtEnds);
+  ShowToolMessage(caption, text);
+  qInstallMessageHandler(u.next);
 }
 
 }  // namespace display

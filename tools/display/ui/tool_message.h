@@ -19,7 +19,8 @@ bool DisplayShown();
 // and an OK button. Makes the application object when there is none.
 void ShowToolMessage(const std::string& caption, const std::string& text);
 
-// What a tool's main does with the message of a failed run.
-void ReportToolFailure(const std::string& caption, const std::string& text);
+// What a tool's main does with the message of a failed run. Where the display named does not
+// answer, the message goes to standard error and the process ends with status.
+void ReportToolFailure(const std::string& caption, const std::string& text, int status);
 
 }  // namespace display

@@ -34,8 +34,18 @@ class CQJVLink {
   int Command(plat::HWND window, std::uint32_t cookie, const std::string& command, std::uint32_t timeoutMs,
               const char* echo = nullptr);
 
+  // A sequence the user started (in its progress window) holds the link while it runs. The
+  // controller takes one command at a time, so a background read beside it would make each of
+  // the user's tries wait for one of its own; the background reads pause meanwhile.
+  void HoldForUser() { ++userHolds_; }
+  void ReleaseForUser() {
+    if (userHolds_ > 0) --userHolds_;
+  }
+  bool HeldForUser() const { return userHolds_ > 0; }
+
  private:
   std::unique_ptr<CInterfaceCI> ci_;
+  int userHolds_ = 0;
 };
 
 // The sequences' command port on the link: replies go to window, 9000 ms, the state as cookie.

@@ -47,9 +47,11 @@ class CQJVProgressDlg : public QDialog {
 
  private:
   void Sync();
+  void Release();
 
   rio::ProgressModel model_;
   rio::CQJVLink& link_;
+  bool holding_ = false;  // the link is held for this sequence
   plat::HWND hwnd_ = 0;
   std::unique_ptr<rio::CommandPort> port_;
   std::unique_ptr<rio::CommandSequence> sequence_;

@@ -87,6 +87,7 @@ class CQJVFrameView : public QSplitter, public rio::FrameHost {
   void ArmTimer(unsigned intervalMs) override;
   void StopTimer() override;
   bool StartRefreshUpload() override;
+  bool LinkHeldForUser() override;
   void CloseTrace() override;
   void ShowCatalogBar(bool show) override;
 

@@ -13,10 +13,13 @@
 namespace rioui {
 
 // The configuration's context menus: "QJV Editor" offline, "QJV Online" online. Each entry is
-// enabled as asked and runs its command through run.
+// enabled as asked and runs its command through run; with state its update rule gives it its
+// marks too (the mode's radio mark on Editor or Online, the Catalog's check mark), as in the
+// main menu.
 struct ContextCommands {
   std::function<bool(unsigned id)> enabled;
   std::function<void(unsigned id)> run;
+  std::function<platui::CmdUI(unsigned id)> state;  // when given, it stands for enabled
 };
 QMenu* NewContextMenu(bool online, const ContextCommands& commands, QWidget* parent);
 

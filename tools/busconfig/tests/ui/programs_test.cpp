@@ -215,6 +215,54 @@ TEST(Programs, ComeBackWhereTheyWereClosedUnderAWindowManager) {
       EXPECT_TRUE(screen.contains(w.Frame())) << w.Frame().x() << "," << w.Frame().y();
       ASSERT_TRUE(s.Close());
     }
+
+    // A stored size larger than the screen opens fitted to it, title bar and all.
+    std::ofstream(ini, std::ios::binary) << "[" << (std::string(p.name) == "dorvane" ? "ASi_Config" : "FB_Config")
+                                         << "]\r\n" << key << "_TOP=100\r\n" << key << "_LEFT=100\r\n" << key
+                                         << "_WIDTH=3000\r\n" << key << "_HEIGHT=2000\r\n";
+    {
+      Start s(desk, program, project.Path());
+      ASSERT_FALSE(s.Id().empty());
+      Window w = Geometry(desk, s.Id());
+      w = s.At(QPoint(w.frame.left(), w.frame.top()));
+      EXPECT_EQ(w.Frame(), screen) << w.Frame().width() << "x" << w.Frame().height();
+      ASSERT_TRUE(s.Close());
+      EXPECT_EQ(IniValue(ini, key + "_WIDTH"), std::to_string(w.client.width()));
+    }
+
+    // Maximised (a double click on the title bar) and closed so: the next start opens where and
+    // as large as the window was before.
+    std::ofstream(ini, std::ios::binary) << "[" << (std::string(p.name) == "dorvane" ? "ASi_Config" : "FB_Config")
+                                         << "]\r\n" << key << "_TOP=" << first.top() << "\r\n" << key
+                                         << "_LEFT=" << first.left() << "\r\n" << key << "_WIDTH=" << first.width()
+                                         << "\r\n" << key << "_HEIGHT=" << first.height() << "\r\n";
+    {
+      Start s(desk, program, project.Path());
+      ASSERT_FALSE(s.Id().empty());
+      const Window before = s.At(first.topLeft());
+      ASSERT_EQ(before.client, first);
+      const QPoint title = before.client.topLeft() + QPoint(before.client.width() / 2, -before.frame.top() / 2);
+      desk.Tool({"xdotool", "mousemove", std::to_string(title.x()), std::to_string(title.y()), "click", "--repeat",
+                 "2", "--delay", "80", "1"});
+      Window w = Geometry(desk, s.Id());
+      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      while (w.client.width() < screen.width() - w.frame.left() - w.frame.right() &&
+             std::chrono::steady_clock::now() < until) {
+        desk.Tool({"xdotool", "sleep", "0.05"});
+        w = Geometry(desk, s.Id());
+      }
+      ASSERT_NE(desk.Tool({"xprop", "-id", s.Id(), "_NET_WM_STATE"}).find("MAXIMIZED_HORZ"), std::string::npos);
+      ASSERT_TRUE(s.Close());
+      EXPECT_EQ(stored(), first.topLeft());
+      EXPECT_EQ(IniValue(ini, key + "_WIDTH"), std::to_string(first.width()));
+      EXPECT_EQ(IniValue(ini, key + "_HEIGHT"), std::to_string(first.height()));
+    }
+    {
+      Start s(desk, program, project.Path());
+      ASSERT_FALSE(s.Id().empty());
+      EXPECT_EQ(s.At(first.topLeft()).client, first);
+      ASSERT_TRUE(s.Close());
+    }
   }
   ::unsetenv("XDG_RUNTIME_DIR");
 }

@@ -405,24 +405,60 @@ TEST_F(ValkornUiTest, RestartsWhereItWasClosed) {
   }
 }
 
-// The placing alone, with the frame of a window manager: the frame lies on the screen, and one
-// larger than the screen keeps its title bar below the top edge and its left edge on it.
+// The placing alone, with the frame of a window manager: the frame lies on the screen; a size
+// the screen cannot hold is cut to it, and one the layout cannot go below keeps its title bar
+// below the top edge and its left edge on the screen.
 TEST(ConfiguratorPlacement, TheFrameIsPulledOntoTheScreen) {
   const QMargins frame(1, 20, 1, 5);
   const QRect screen(0, 0, 1600, 1000);
   struct Case {
-    QRect client, placed;
+    QRect client;
+    QSize least;
+    QRect placed;
   } const cases[] = {
-      {{5, 5, 600, 393}, {5, 20, 600, 393}},            // title bar above the screen
-      {{-500, -500, 600, 393}, {1, 20, 600, 393}},      // far off at the top left
-      {{2000, 100, 600, 393}, {999, 100, 600, 393}},    // right of the screen
-      {{100, 900, 600, 393}, {100, 602, 600, 393}},     // below the screen
-      {{300, 200, 600, 393}, {300, 200, 600, 393}},     // on the screen: unchanged
-      {{-50, -50, 1700, 1100}, {1, 20, 1700, 1100}},    // larger than the screen
+      {{5, 5, 600, 393}, {}, {5, 20, 600, 393}},                   // title bar above the screen
+      {{-500, -500, 600, 393}, {}, {1, 20, 600, 393}},             // far off at the top left
+      {{2000, 100, 600, 393}, {}, {999, 100, 600, 393}},           // right of the screen
+      {{100, 900, 600, 393}, {}, {100, 602, 600, 393}},            // below the screen
+      {{300, 200, 600, 393}, {}, {300, 200, 600, 393}},            // on the screen: unchanged
+      {{-50, -50, 1700, 1100}, {}, {1, 20, 1598, 975}},            // larger than the screen: cut
+      {{100, 100, 3000, 2000}, {}, {1, 20, 1598, 975}},            // far larger
+      {{200, 30, 3000, 393}, {}, {1, 30, 1598, 393}},              // too wide only
+      {{0, 20, 1600, 981}, {}, {1, 20, 1598, 975}},                // a maximised area, framed
+      {{1, 20, 1598, 975}, {}, {1, 20, 1598, 975}},                // the screen's whole room
+      {{-50, -50, 1700, 1100}, {1700, 1100}, {1, 20, 1700, 1100}}, // the layout needs more
+      {{100, 100, 400, 200}, {600, 393}, {100, 100, 600, 393}},    // smaller than the layout
   };
-  for (const Case& c : cases) EXPECT_EQ(bcviews::PlacedOnScreen(c.client, frame, screen), c.placed) << c.client.x();
+  for (const Case& c : cases)
+    EXPECT_EQ(bcviews::PlacedOnScreen(c.client, frame, screen, c.least), c.placed)
+        << c.client.x() << "," << c.client.y() << " " << c.client.width() << "x" << c.client.height();
   EXPECT_EQ(bcviews::CentredOnScreen(QSize(640, 420), frame, screen), QRect(480, 297, 640, 420));
   EXPECT_EQ(bcviews::CentredOnScreen(QSize(640, 420), QMargins(), QRect(0, 30, 1600, 970)), QRect(480, 305, 640, 420));
+}
+
+// What closing stores: the window as it stands, or for a maximised one the place and size it
+// had before, so the next start opens it there.
+TEST(ConfiguratorPlacement, AMaximisedWindowStoresItsNormalGeometry) {
+  const QRect shown(0, 20, 1600, 981), normal(120, 80, 640, 420);
+  struct Case {
+    Qt::WindowStates state;
+    QRect normal;
+    busconfig::Placement stored;
+  } const cases[] = {
+      {Qt::WindowNoState, normal, {20, 0, 1600, 981}},
+      {Qt::WindowActive, normal, {20, 0, 1600, 981}},
+      {Qt::WindowMaximized, normal, {80, 120, 640, 420}},
+      {Qt::WindowMaximized | Qt::WindowActive, normal, {80, 120, 640, 420}},
+      {Qt::WindowFullScreen, normal, {80, 120, 640, 420}},
+      {Qt::WindowMinimized, normal, {80, 120, 640, 420}},
+      {Qt::WindowMaximized, QRect(), {20, 0, 1600, 981}},  // none known: as it stands
+  };
+  for (const Case& c : cases) {
+    const busconfig::Placement p = bcviews::PlacementToStore(shown, c.normal, c.state);
+    EXPECT_EQ(std::vector<int>({p.top, p.left, p.width, p.height}),
+              std::vector<int>({c.stored.top, c.stored.left, c.stored.width, c.stored.height}))
+        << static_cast<int>(c.state);
+  }
 }
 
 // The printout on two pages as PDF text against its golden file (ZVK_UPDATE_GOLDEN=1 writes it).
