@@ -232,7 +232,7 @@ void ChooseFromNextMenu(QObject* context, const QString& entry, QStringList* off
 // The status lists of the programs page open the page's menu by the mouse, the Menu key and
 // Shift+F10, and its Modify Operand asks for the program's action.
 TEST_F(OnlineViewTest, AProgramsStatusListOpensThePagesMenuFromMouseAndKeyboard) {
-  onlinetest::Sim s(152);
+  onlinetest::Sim s(154);
   ASSERT_TRUE(s.started) << s.error;
   Context(s.Connection());
   displaytest::Dialogs dialogs;
