@@ -571,6 +571,16 @@ Rect SymbolRect(const Rect& text, int unit, bool arrow) {
 
 int ContactHeight(const Contact& c, const LayoutContext& lc) { return lc.rowsPerContact + 2; }
 
+int OperandRows(const LayoutContext& lc, const std::string& operand, const WatchItem* item, const Rect& cell) {
+  if (!lc.flow || !item || operand.empty() || lc.unit <= 0) return lc.varRows;
+  // Online the operand and its value take rows of the comment when they need them, so the
+  // symbol stays whole; the comment keeps one row at least.
+  const std::string shown = operand + "= " + item->GetValueText();
+  const int need = static_cast<int>(WrapText(lc.dc, shown, cell.right - cell.left).size());
+  const int most = std::max((cell.bottom - cell.top) / lc.unit - 1, lc.varRows);
+  return std::clamp(need, lc.varRows, most);
+}
+
 int ContactWidth(const Contact& c, const LayoutContext& lc) {
   const int step = 5 * lc.unit;
   if (lc.comments || step <= 0) return step;
@@ -654,7 +664,8 @@ void DrawContact(Contact& c, const LayoutContext& lc, int x, int y) {
   if (lc.comments) {
     c.body.left += 3;
     c.body.right -= 3;
-    c.commentRect = {c.body.left, c.body.top, c.body.right, c.body.bottom - lc.varRows * u};
+    const int rows = OperandRows(lc, c.Operand(), c.monitor, c.body);
+    c.commentRect = {c.body.left, c.body.top, c.body.right, c.body.bottom - rows * u};
     c.body.top = c.commentRect.bottom;
   } else {
     const int tw = lc.dc.TextWidth(c.Operand());

@@ -453,7 +453,8 @@ void DrawRung(Rung& rung, const LayoutContext& lc, int x, int top) {
     if (lc.comments) {
       // The cell splits into the comment above and the operand's bottom rows.
       coil->rect = {cell.left + 3, cell.top, cell.right - 3, cell.bottom};
-      coil->commentRect = {coil->rect.left, coil->rect.top, coil->rect.right, coil->rect.bottom - lc.varRows * u};
+      const int rows = OperandRows(lc, coil->Operand(), coil->monitor, coil->rect);
+      coil->commentRect = {coil->rect.left, coil->rect.top, coil->rect.right, coil->rect.bottom - rows * u};
       coil->rect.top = coil->commentRect.bottom;
       dc.Fill(coil->commentRect, kCommentBack);
       DrawWrappedText(dc, coil->commentRect, LDDisplayComment(coil->Operand(), coil->GetComment(), lc.host), u,

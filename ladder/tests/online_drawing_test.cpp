@@ -210,7 +210,8 @@ TEST(OnlineDrawing, AWideMonitoredTextKeepsRightOfTheRail) {
     Rung rung;
     rung.input = items.Make(operand, 0);
     static_cast<Contact&>(*rung.input).SetComment("Start of the line");
-    rung.coils.Add("A2.0").monitor = items.Watch("A2.0", 0);
+    const std::string coilOperand = std::string(operand) + "Out";
+    rung.coils.Add(coilOperand).monitor = items.Watch(coilOperand, 0);
     Placed dc;
     PenStack pens;
     LayoutContext lc{dc, kUnit, comments ? 4 : 1, comments, 1, 40, 600};
@@ -239,12 +240,21 @@ TEST(OnlineDrawing, AWideMonitoredTextKeepsRightOfTheRail) {
     if (fits || !comments) {
       EXPECT_EQ(joined, shown) << "one line";
     } else {
-      // One row: as much of the operand as fits, and the value.
-      ASSERT_GT(joined.size(), 4u);
-      EXPECT_EQ(joined.substr(joined.size() - 4), "=OFF") << joined;
-      EXPECT_EQ(shown.rfind(joined.substr(0, joined.size() - 4), 0), 0u) << joined;
-      EXPECT_LE(dc.TextWidth(joined), c.body.right - c.body.left) << joined;
+      // Wrapped on rows taken from the comment: the whole operand and the value, each row
+      // inside the field.
+      EXPECT_EQ(joined, shown);
+      EXPECT_GT(lines.size(), 1u);
+      for (const auto& p : lines) EXPECT_LE(dc.TextWidth(p.text), c.body.right - c.body.left) << p.text;
+      EXPECT_GT(c.body.top, c.commentRect.top) << "the comment keeps a row";
     }
+    // The coil's operand and value stand whole in its field, wrapped when they must be.
+    const Coil& coil = *rung.coils.At(0);
+    std::string coilText;
+    for (const auto& p : dc.placed)
+      if (p.top >= coil.rect.top && p.top < coil.rect.bottom && p.left >= coil.rect.left - 1 && p.left < coil.rect.right)
+        coilText += p.text;
+    while (coilText.find(' ') != std::string::npos) coilText.erase(coilText.find(' '), 1);
+    EXPECT_EQ(coilText, coilOperand + "=OFF");
     // Nothing of the value is drawn over the comment's rows.
     if (comments) {
       for (const auto& p : dc.placed)

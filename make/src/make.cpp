@@ -249,7 +249,10 @@ void LoadFiles(MakeState& s) {
       s.AddCheckDrive(ctrl);
       std::uint64_t size = 0;
       std::time_t mtime = 0;
-      core::GetFileTimes(local, &size, &mtime);
+      // A file the driver needs on the controller and the PC lacks fails the make here, not
+      // the download later.
+      if (local.empty() || !core::GetFileTimes(local, &size, &mtime))
+        s.Error("ERROR: Cannot find file " + plat::PathText(local) + " to be loaded into the controller\r\n");
       s.SetDownload("TRANSFERFILENEWER_" + std::to_string(n++),
                     core::Format("%u,%lu,%s %s", static_cast<unsigned>(size), static_cast<unsigned long>(mtime),
                                  ctrl.c_str(), local.c_str()));

@@ -88,7 +88,8 @@ TEST_F(DriverMakeTest, UsesNoneNamesNoDriver) {
 TEST_F(DriverMakeTest, MissingScriptsFilesAndTooLargeData) {
   Spit(Path("big.bin"), std::string(64001, 'b'));
   Script("D", "[DRIVER]\nDRIVERNO=4\n[LINK_LOAD]\nFILETOLINK_0=" + folder + "/big.bin\nFILETOLINK_1=" + folder +
-                  "/none.bin\nFILETOLINK_2=" + folder + "/big.bin\n");
+                  "/none.bin\nFILETOLINK_2=" + folder + "/big.bin\nFILETOLOAD_0=A:\\GONE.EXE " + folder +
+                  "/gone.exe\n");
   Drivers({"D", "NOPE"});
   Make();
   const std::string t = Transcript();
@@ -98,7 +99,13 @@ TEST_F(DriverMakeTest, MissingScriptsFilesAndTooLargeData) {
             std::string::npos);
   EXPECT_NE(t.find("*ERROR: Cannot find file " + folder + "/none.bin to be linked into project file\r\n"),
             std::string::npos);
-  EXPECT_EQ(make::GetMakeErrorCount(), 5);
+  // A driver file to load that the PC lacks fails the make, which then leaves no run file.
+  EXPECT_NE(t.find("*ERROR: Cannot find file " + folder + "/gone.exe to be loaded into the controller\r\n"),
+            std::string::npos) << t;
+  EXPECT_NE(t.find("  6 Error(s) and"), std::string::npos) << t;
+  EXPECT_EQ(make::GetMakeErrorCount(), 6);
+  EXPECT_FALSE(std::filesystem::exists(Path("Project.RUN")));
+  EXPECT_EQ(Download("TRANSFERFILENEWER_0"), "0,0,A:\\GONE.EXE " + folder + "/gone.exe");
   EXPECT_EQ(Download("LINKEDDATA_2"), folder + "/big.bin") << "set whether or not the file could be linked";
 }
 

@@ -813,6 +813,7 @@ int Pass1::Impl::RunB() {
     // The back end takes a THEN sentence only first in a step, or as a program of its own.
     bool thenAllowed = true;
     bool thenProgram = false;
+    bool refusedStep = false;
     while (cur_.cls != kEnd) {
       switch (cur_.cls) {
         case kStep:
@@ -821,7 +822,12 @@ int Pass1::Impl::RunB() {
             StepLabel();
             thenAllowed = true;
           } else {
+            // The refused STEP still opens a step for what follows, so its THEN sentence
+            // gives no second, sequence error.
             Refuse(22);
+            thenAllowed = true;
+            thenProgram = false;
+            refusedStep = true;
           }
           break;
         case kIf:
@@ -835,7 +841,7 @@ int Pass1::Impl::RunB() {
         case kThen:
           if (!thenAllowed) {
             Error(12, &cur_);
-          } else if (!stepProgram) {
+          } else if (!stepProgram && !refusedStep) {
             thenProgram = true;
           }
           thenAllowed = false;

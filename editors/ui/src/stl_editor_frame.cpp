@@ -1,9 +1,11 @@
 #include "editorsui/stl_editor_frame.h"
 
+#include <QFontMetrics>
 #include <QLabel>
 #include <QMdiArea>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "wsframe/window_host.h"
 #include "wsframe/ids.h"
@@ -44,8 +46,10 @@ CSTLEditorFrame::CSTLEditorFrame(CSTLDoc* doc, QWidget* editor) : CChildFrame(do
   for (int i = 0; i < 4; ++i) {
     labels_[i] = new QLabel(bar_);
     labels_[i]->setObjectName(fields[i].id);
-    labels_[i]->setFixedWidth(fields[i].width);
     if (fields[i].bold) labels_[i]->setFont(bold);
+    // The status field holds its longest text whole in this desktop's bold font.
+    const int longest = i == 0 ? QFontMetrics(bold).horizontalAdvance("<access error>") + 8 : 0;
+    labels_[i]->setFixedWidth(std::max(fields[i].width, longest));
     bands_[i] = bar_->addWidget(labels_[i]);
     bands_[i]->setVisible(fields_.BandVisible(static_cast<StlOnlineFields::Field>(i)));
   }

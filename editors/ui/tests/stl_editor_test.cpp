@@ -667,6 +667,12 @@ TEST_F(StlFrameTest, OnlineBarFieldsShowStepAndModeOnlyWithText) {
   EXPECT_EQ(band("34062")->text(), "RUN");
   EXPECT_TRUE(band("34062")->font().bold());
   EXPECT_FALSE(band("59393")->font().bold());
+  // The status field's longest text stands whole in the bold font, whatever the desktop's font.
+  for (const char* text : {"<access error>", "<corrupted>", "Breakpoint"}) {
+    frame->SetStatusText(text);
+    EXPECT_LE(band("34062")->fontMetrics().horizontalAdvance(band("34062")->text()), band("34062")->contentsRect().width())
+        << text;
+  }
   frame->SetStepText("");
   EXPECT_FALSE(shown("59395"));
   EXPECT_TRUE(shown("59396"));

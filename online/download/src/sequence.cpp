@@ -398,6 +398,11 @@ void Sequence::TransferFinished(int code) {
       End(kTransferBase + code);
       return;
     }
+    // The failed try is said before the engine lists the file again for the repeat.
+    std::string why;
+    if (!core::LookupErrorText("ErrorDld", static_cast<std::uint32_t>(kTransferBase + code), why))
+      why = "File transfer: error " + std::to_string(kTransferBase + code) + ".";
+    port_.Print(why + "\r\n");
     bytesDone_ = bytesBefore_;
     transferring_ = true;
     const bool up = step_ == Step::M;

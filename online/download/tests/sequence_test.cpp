@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -370,6 +371,8 @@ TEST(Sequence, TransferFailuresRepeatOnceThenEndWithFiftyPlusCode) {
     Sequence seq(s, h);
     EXPECT_EQ(h.Run(seq), download::kComplete) << "one failure is repeated";
     EXPECT_EQ(h.transfers.size(), 3u);
+    // The repeat follows the reason of the failed try, so the file listed again reads as a repeat.
+    EXPECT_EQ(std::count(h.printed.begin(), h.printed.end(), "File transfer: communication failed.\r\n"), 1);
   }
   {
     Harness h;

@@ -231,6 +231,11 @@ class StatusList : public QComboBox {
     dropped_(false);
   }
 
+ protected:
+  // The combo box takes a context menu request and does nothing with it; the page's menu
+  // is the list's.
+  void contextMenuEvent(QContextMenuEvent* e) override { e->ignore(); }
+
  private:
   std::function<void(bool)> dropped_;
 };
@@ -769,12 +774,32 @@ void COnlinePg::keyPressEvent(QKeyEvent* e) {
     case Qt::Key_PageDown: model_.Scrolled(ScrollCode::PageDown); break;
     case Qt::Key_Home: model_.Scrolled(ScrollCode::Top); break;
     case Qt::Key_End: model_.Scrolled(ScrollCode::Bottom); break;
+    case Qt::Key_F10:
+      // Shift+F10 is the keyboard's menu request; the window system makes none of it here.
+      if ((e->modifiers() & ~Qt::KeypadModifier) != Qt::ShiftModifier) {
+        QWidget::keyPressEvent(e);
+        return;
+      }
+      OpenContextMenu(FocusedChild(), true, {});
+      break;
     default: QWidget::keyPressEvent(e); return;
   }
 }
 
+QWidget* COnlinePg::FocusedChild() const {
+  QWidget* f = focusWidget();
+  return f && f != this && isAncestorOf(f) ? f : nullptr;
+}
+
 void COnlinePg::contextMenuEvent(QContextMenuEvent* e) {
-  QWidget* under = childAt(e->pos());
+  const bool keyboard = e->reason() == QContextMenuEvent::Keyboard;
+  // From the keyboard the menu is the focused control's, wherever the pointer is.
+  QWidget* under = keyboard ? FocusedChild() : nullptr;
+  if (!under) under = childAt(e->pos());
+  OpenContextMenu(under, keyboard, e->globalPos());
+}
+
+void COnlinePg::OpenContextMenu(QWidget* under, bool keyboard, const QPoint& globalPos) {
   const int id = under ? platui::ControlId(under) : -1;
   // A cell or box of a row with nothing in it (the fieldbus page past its entries) has no menu.
   const bool cell = (id >= onlinedisplay::kValue && id < onlinedisplay::kValue + 30) ||
@@ -805,8 +830,9 @@ void COnlinePg::contextMenuEvent(QContextMenuEvent* e) {
     a->setChecked(ui.checked);
     connect(a, &QAction::triggered, this, [this, cmd = cmd] { view_.OnCommand(cmd); });
   }
-  platui::ExecContextMenu(menu, e->reason() == QContextMenuEvent::Keyboard && under ? under->mapToGlobal(under->rect().center())
-                                                                 : e->globalPos());
+  QPoint at = globalPos;
+  if (keyboard) at = under ? under->mapToGlobal(under->rect().center()) : mapToGlobal(rect().center());
+  platui::ExecContextMenu(menu, at);
 }
 
 }  // namespace displayui

@@ -8,6 +8,9 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QLineEdit>
+#include <QMenu>
+#include <QKeyEvent>
+#include <QContextMenuEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
@@ -209,6 +212,73 @@ TEST_F(OnlineViewTest, PagesShowTheControllerAndSendTheirModifies) {
     EXPECT_EQ(first, g.first < 0 ? before : g.first) << g.page << " " << g.typed;
   }
   EXPECT_EQ(boxes.size(), 1u) << "the range message of the number past the range";
+}
+
+// Answers the next context menu with one of its entries, and notes the entries it offered.
+void ChooseFromNextMenu(QObject* context, const QString& entry, QStringList* offered) {
+  QTimer::singleShot(0, context, [entry, offered] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (!menu) return;
+    for (QAction* a : menu->actions()) {
+      if (!a->isSeparator()) offered->push_back(a->text());
+      if (a->text() == entry) menu->setActiveAction(a);
+    }
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(menu, &enter);
+    if (menu->isVisible()) menu->close();
+  });
+}
+
+// The status lists of the programs page open the page's menu by the mouse, the Menu key and
+// Shift+F10, and its Modify Operand asks for the program's action.
+TEST_F(OnlineViewTest, AProgramsStatusListOpensThePagesMenuFromMouseAndKeyboard) {
+  onlinetest::Sim s(154);
+  ASSERT_TRUE(s.started) << s.error;
+  Context(s.Connection());
+  displaytest::Dialogs dialogs;
+  COnlineView view(&dialogs);
+  view.resize(640, 420);
+  view.show();
+  QTabWidget* sheet = view.Sheet();
+  sheet->setCurrentIndex(Tab(sheet, "Programs"));
+  auto* page = static_cast<COnlinePg*>(sheet->currentWidget());
+  // P2 holds no program: the controller answers it inactive.
+  ASSERT_TRUE(Until([&] { return view.Model()->PageAt(view.Model()->ActivePage()).Rows()[2].list == 0; }));
+  QApplication::processEvents();
+  auto* list = platui::Control<QComboBox>(page, kBitBox + 2);
+  ASSERT_NE(list, nullptr);
+  const struct {
+    const char* road;
+    std::function<void()> ask;
+  } roads[] = {
+      {"right click",
+       [&] {
+         QContextMenuEvent e(QContextMenuEvent::Mouse, QPoint(4, 4), list->mapToGlobal(QPoint(4, 4)));
+         QApplication::sendEvent(list, &e);
+       }},
+      {"Menu key",
+       [&] {
+         list->setFocus();
+         QContextMenuEvent e(QContextMenuEvent::Keyboard, QPoint(0, 0), list->mapToGlobal(QPoint(0, 0)));
+         QApplication::sendEvent(list, &e);
+       }},
+      {"Shift+F10",
+       [&] {
+         list->setFocus();
+         QKeyEvent e(QEvent::KeyPress, Qt::Key_F10, Qt::ShiftModifier);
+         QApplication::sendEvent(list, &e);
+       }},
+  };
+  for (const auto& r : roads) {
+    dialogs.programs.clear();
+    QStringList offered;
+    ChooseFromNextMenu(&view, "Modify Operand...", &offered);
+    r.ask();
+    ASSERT_TRUE(Until([&] { return !dialogs.programs.empty(); }, 5s)) << r.road << ": " << offered.join(", ").toStdString();
+    EXPECT_EQ(dialogs.programs.back().program, "P2") << r.road;
+    EXPECT_EQ(dialogs.programs.back().status, "inactive") << r.road;
+    EXPECT_TRUE(offered.contains("Change Update Speed...")) << r.road;
+  }
 }
 
 TEST_F(OnlineViewTest, TheDialogsEnableTheirButtonsByTheirRules) {

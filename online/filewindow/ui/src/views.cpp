@@ -9,6 +9,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QMimeData>
 #include <QPainter>
 #include <QPointer>
@@ -28,6 +29,7 @@
 #include "filewindow/folder_transfer.h"
 #include "filewindow/window.h"
 #include "plat/resources.h"
+#include "platui/context_menu.h"
 #include "platui/icons.h"
 #include "platui/filedialog.h"
 #include "platui/widgets.h"
@@ -299,6 +301,10 @@ CFileTransferView::CFileTransferView(QWidget* parent)
     model_->Select(rows);
   });
   connect(items, &QTreeWidget::itemDoubleClicked, this, [this] { model_->UploadSelection(); });
+  items->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(items, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+    ListMenu(items->viewport()->mapToGlobal(at));
+  });
   connect(items->itemDelegate(), &QAbstractItemDelegate::closeEditor, this,
           [this](QWidget*, QAbstractItemDelegate::EndEditHint hint) {
             if (!editing_) return;
@@ -414,8 +420,32 @@ void CFileTransferView::keyPressEvent(QKeyEvent* e) {
     case Qt::Key_Delete: model_->DeleteSelection(); return;
     case Qt::Key_Return:
     case Qt::Key_Enter: model_->UploadSelection(); return;
+    case Qt::Key_F10:
+      // Shift+F10 asks for the list's menu; the window system makes no menu request of it here.
+      if ((e->modifiers() & ~Qt::KeypadModifier) == Qt::ShiftModifier && focusWidget() == items) {
+        const QRect r = items->visualItemRect(items->currentItem());
+        ListMenu(items->viewport()->mapToGlobal(r.isValid() ? r.center() : QPoint(0, 0)));
+        return;
+      }
+      QWidget::keyPressEvent(e);
+      return;
     default: QWidget::keyPressEvent(e);
   }
+}
+
+void CFileTransferView::ListMenu(const QPoint& globalPos) {
+  QMenu menu(this);
+  const std::pair<QToolButton*, const char*> entries[] = {
+      {download, "Download File"}, {upload, "Upload File"}, {remove, "Delete File"}, {refresh, "Refresh"},
+      {stop, "Stop Transfer"}};
+  for (const auto& [button, text] : entries) {
+    QAction* a = menu.addAction(text);
+    a->setEnabled(button->isEnabled());
+    connect(a, &QAction::triggered, button, [b = QPointer<QToolButton>(button)] {
+      if (b && b->isEnabled()) b->click();
+    });
+  }
+  platui::ExecContextMenu(menu, globalPos);
 }
 
 void CFileTransferView::dragEnterEvent(QDragEnterEvent* e) {

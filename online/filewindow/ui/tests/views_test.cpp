@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QMenu>
 #include <QComboBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -185,6 +188,73 @@ TEST_F(FileWindowView, BrowsesTheControllerByControlIdAndMovesFiles) {
   w.resize(620, 300);
   fs::create_directories(ZVK_ARTIFACT_DIR);
   EXPECT_TRUE(w.grab().save(QString(ZVK_ARTIFACT_DIR) + "/file-transfer.png"));
+}
+
+// The list's menu from the mouse, the Menu key and Shift+F10: the buttons' commands, enabled as
+// the buttons are; Upload File takes the selection.
+TEST_F(FileWindowView, TheListsMenuOpensFromMouseAndKeyboard) {
+  onlinetest::Sim s(170, Controller());
+  ASSERT_TRUE(s.started) << s.error;
+  onlinetest::Write(s.Drive("B/NOTE.TXT"), "note");
+  filewindowui::SetContext({owner, [&] { return s.Connection(); }});
+  filewindowui::CFileTransferView w;
+  w.show();
+  auto* items = Control<QTreeWidget>(&w, filewindowui::kIdItems);
+  ASSERT_NE(items, nullptr);
+  ASSERT_TRUE(Until([&] { return w.Model().Idle() && Names(items).contains("NOTE.TXT"); }));
+  QTreeWidgetItem* note = items->findItems("NOTE.TXT", Qt::MatchExactly).value(0);
+  ASSERT_NE(note, nullptr);
+  items->setCurrentItem(note);
+  note->setSelected(true);
+  int saves = 0;
+  platui::SetFileDialogHandler([&](const platui::FileDialogRequest& r, std::string& path) {
+    saves += r.kind == platui::FileDialogRequest::kSave;
+    path = (pc / ("note" + std::to_string(saves) + ".txt")).string();
+    return true;
+  });
+  const QRect cell = items->visualItemRect(note);
+  const struct {
+    const char* road;
+    std::function<void()> ask;
+  } roads[] = {
+      {"right click",
+       [&] {
+         QContextMenuEvent e(QContextMenuEvent::Mouse, cell.center(), items->viewport()->mapToGlobal(cell.center()));
+         QApplication::sendEvent(items->viewport(), &e);
+       }},
+      {"Menu key",
+       [&] {
+         QContextMenuEvent e(QContextMenuEvent::Keyboard, cell.center(), items->viewport()->mapToGlobal(cell.center()));
+         QApplication::sendEvent(items, &e);
+       }},
+      {"Shift+F10",
+       [&] {
+         items->setFocus();
+         QKeyEvent e(QEvent::KeyPress, Qt::Key_F10, Qt::ShiftModifier);
+         QApplication::sendEvent(items, &e);
+       }},
+  };
+  for (const auto& r : roads) {
+    const int before = saves;
+    QStringList offered, disabled;
+    QTimer::singleShot(0, &w, [&] {
+      auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+      if (!menu) return;
+      for (QAction* a : menu->actions()) {
+        offered << a->text();
+        if (!a->isEnabled()) disabled << a->text();
+        if (a->text() == "Upload File") menu->setActiveAction(a);
+      }
+      QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+      QApplication::sendEvent(menu, &enter);
+      if (menu->isVisible()) menu->close();
+    });
+    r.ask();
+    ASSERT_TRUE(Until([&] { return saves > before && w.Model().Idle(); }, 10s)) << r.road;
+    EXPECT_EQ(offered, (QStringList{"Download File", "Upload File", "Delete File", "Refresh", "Stop Transfer"})) << r.road;
+    EXPECT_EQ(disabled, QStringList{"Stop Transfer"}) << r.road << ": nothing runs";
+    EXPECT_EQ(onlinetest::Read(pc / ("note" + std::to_string(saves) + ".txt")), "note") << r.road;
+  }
 }
 
 // A PC folder dropped from the desktop onto the drive that holds the project's start file: the

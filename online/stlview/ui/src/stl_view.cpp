@@ -252,6 +252,11 @@ void CSTLView::keyPressEvent(QKeyEvent* e) {
       platui::ExecContextMenu(*ContextMenu(), mapToGlobal(QPoint(0, 0)));
       return;
     case Qt::Key_F10:
+      // Shift+F10 asks for the menu; it never runs a step.
+      if (e->modifiers() & Qt::ShiftModifier) {
+        platui::ExecContextMenu(*ContextMenu(), mapToGlobal(QPoint(0, 0)));
+        return;
+      }
       return model_->RunActiveStep();
     case Qt::Key_F11:
       return model_->RunOneCycle();
@@ -392,7 +397,9 @@ void CSTLView::contextMenuEvent(QContextMenuEvent* e) {
     const int line = LineAt(viewport()->mapFromGlobal(e->globalPos()), &inCell);
     model_->SelectValueLine(inCell ? line : -1);
   }
-  platui::ExecContextMenu(*ContextMenu(), e->globalPos());
+  // From the keyboard the menu opens at the top left corner, as the Applications key's does.
+  platui::ExecContextMenu(*ContextMenu(),
+                          e->reason() == QContextMenuEvent::Keyboard ? mapToGlobal(QPoint(0, 0)) : e->globalPos());
 }
 
 }  // namespace stlviewui

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
@@ -120,6 +122,25 @@ TEST_F(WorkspaceTest, TheOnlineStatementListViewOverTheSerialLineShowsValues) {
 
 // The display format, Goto and the update speed are the view's in the Online menu as in its
 // context menu, Ctrl+G included.
+// Shift+F10 is the keyboard's menu request: it opens the view's menu and runs no step.
+TEST_F(StlOnlineMenu, ShiftF10OpensTheMenuAndRunsNoStep) {
+  OpenEditor(157, "CZ0P00V0.awl");
+  stlviewui::CSTLView* view = GoOnline();
+  ASSERT_NE(view, nullptr);
+  QStringList offered;
+  QTimer::singleShot(0, view, [&] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (!menu) return;
+    for (QAction* a : menu->actions())
+      if (!a->isSeparator()) offered << a->text().section('\t', 0, 0);
+    menu->close();
+  });
+  QKeyEvent shiftF10(QEvent::KeyPress, Qt::Key_F10, Qt::ShiftModifier);
+  QApplication::sendEvent(view, &shiftF10);
+  EXPECT_TRUE(offered.contains("Run active step")) << offered.join(", ").toStdString();
+  EXPECT_TRUE(view->Model().Pending().empty()) << view->Model().Pending();
+}
+
 TEST_F(StlOnlineMenu, TheOnlineMenuReachesTheFormatGotoAndUpdateSpeedOfTheOnlineView) {
   OpenEditor(155, "CZ0P00V0.awl");
   ws::CDocument* doc = doc_;

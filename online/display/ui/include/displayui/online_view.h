@@ -159,6 +159,9 @@ class COnlinePg : public QWidget {
   void contextMenuEvent(QContextMenuEvent* e) override;
 
  private:
+  // The page's menu for the control (null: the page), from the mouse or the keyboard.
+  void OpenContextMenu(QWidget* under, bool keyboard, const QPoint& globalPos);
+  QWidget* FocusedChild() const;
   COnlineView& view_;
   onlinedisplay::OnlineDisplay& model_;
   int index_;

@@ -90,6 +90,8 @@ class CFileTransferView : public QWidget, public platui::CommandTarget {
 
  private:
   void FillItems();
+  // The list's menu: the buttons' commands, enabled as they are.
+  void ListMenu(const QPoint& globalPos);
   std::unique_ptr<FileWindowHostImpl> host_;
   std::unique_ptr<filewindow::FileWindow> model_;
   bool initialised_ = false, filling_ = false, editing_ = false;
