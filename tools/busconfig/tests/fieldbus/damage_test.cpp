@@ -89,6 +89,10 @@ TEST_P(ValkornDamage, NothingLostWithoutAWord) {
       EXPECT_TRUE(opened.empty()) << testing::PrintToString(boxes.said);
     }
     v.state.ShowConfiguration();
+    // A type list that could not be read is not called missing.
+    if (!opened.empty() && std::string(name) == "CR.TYP") {
+      for (const std::string& b : boxes.said) EXPECT_EQ(b.find("no participant type list"), std::string::npos) << b;
+    }
     v.state.Insert();
     added = v.editor.inserted;
     ASSERT_GT(added, 0);
