@@ -5,7 +5,11 @@
 
 #include <algorithm>
 
+#include "core/file_guard.h"
 #include "core/project.h"
+#include "core/write_failure.h"
+#include "plat/files.h"
+#include "plat/ini.h"
 #include "core/runtime.h"
 #include "core/services.h"
 #include "plat/text.h"
@@ -37,6 +41,32 @@ int RemoveAt(std::vector<T>& list, std::vector<int> indices) {
   return std::min(last, static_cast<int>(list.size()) - 1);
 }
 
+// The lists are sections of the project file: a file that is there but cannot be read, holds no
+// settings text or ends inside a line is said once when a list is read, and kept from the
+// list's writes until the user agrees to replace it (its bytes then kept beside it).
+void ReadProjectFile(core::FileGuard& guard, const std::string& path) {
+  guard = core::FileGuard();
+  const std::optional<std::string> bytes = guard.Read(path);
+  if (!bytes) return;
+  if (!plat::IsProfileText(*bytes))
+    guard.NotWhole("The file holds bytes that are no settings text; the list shown is empty");
+  else if (!plat::EndsWithLineEnd(*bytes) || bytes->back() == '\r')
+    guard.NotWhole("The file ends inside a line: it may have been cut short");
+}
+
+bool MayWrite(core::FileGuard& guard, const std::string& path) {
+  if (guard.Path().empty()) return true;
+  if (!guard.MayReplace(path, "the list shown")) return false;
+  // Bytes that are no settings text were kept beside: the section starts a file anew.
+  if (!guard.KeptAs().empty()) {
+    const plat::FileContent now = plat::ReadFileContent(path);
+    if (now.data && !plat::IsProfileText(*now.data) &&
+        !core::WriteReported([&] { return plat::WriteFileAtomic(path, ""); }))
+      return false;
+  }
+  return true;
+}
+
 int g_drvSortColumn = kDrvName;
 bool g_drvSortAscending = true;
 
@@ -47,6 +77,7 @@ bool g_drvSortAscending = true;
 bool IOConfigList::Load(IOEntryEditor& editor) {
   entries_.clear();
   unsaved_ = false;
+  ReadProjectFile(guard_, project_.GetFileName());
   bool changed = false;
   for (const std::string& v : ReadIOEntryValues(project_)) {
     auto e = ParseIOEntry(v);
@@ -169,7 +200,8 @@ int IOConfigList::Paste(IOEntryEditor& editor, int before) {
 }
 
 bool IOConfigList::Write() {
-  unsaved_ = !WriteIOEntries(project_, entries_);
+  unsaved_ = !MayWrite(guard_, project_.GetFileName()) || !WriteIOEntries(project_, entries_);
+  if (!unsaved_) guard_.Written();
   return !unsaved_;
 }
 
@@ -181,6 +213,7 @@ bool DriverConfigList::SortAscending() { return g_drvSortAscending; }
 void DriverConfigList::Load() {
   entries_.clear();
   unsaved_ = false;
+  ReadProjectFile(guard_, project_.GetFileName());
   for (const std::string& name : ReadProjectDrivers(project_)) {
     DriverListEntry e = MakeDriverListEntry(name);
     if (!e.installed) Box(Text(8401, "'%s'\n\nUnknown Driver.", name), plat::MB_ICONINFORMATION);
@@ -251,7 +284,8 @@ int DriverConfigList::Delete(std::vector<int> indices) {
 bool DriverConfigList::Write() {
   std::vector<std::string> names;
   for (const DriverListEntry& e : entries_) names.push_back(e.name);
-  unsaved_ = !WriteProjectDrivers(project_, names);
+  unsaved_ = !MayWrite(guard_, project_.GetFileName()) || !WriteProjectDrivers(project_, names);
+  if (!unsaved_) guard_.Written();
   return !unsaved_;
 }
 

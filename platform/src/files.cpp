@@ -420,8 +420,14 @@ std::mutex& HeldMutex() {
   static std::mutex m;
   return m;
 }
-std::unordered_map<FileId, std::string, FileIdHash>& Held() {
-  static std::unordered_map<FileId, std::string, FileIdHash> held;
+// A held file is kept open (by path only) so that its identity stays its own while it is held:
+// deleted by someone else, it is not given to a new file that would then be held in its place.
+struct HeldEntry {
+  std::string reason;
+  int fd = -1;
+};
+std::unordered_map<FileId, HeldEntry, FileIdHash>& Held() {
+  static std::unordered_map<FileId, HeldEntry, FileIdHash> held;
   return held;
 }
 
@@ -439,14 +445,19 @@ void HoldFile(const std::string& path, std::string reason) {
   std::optional<FileId> id = IdOf(path);
   if (!id) return;
   std::lock_guard<std::mutex> g(HeldMutex());
-  Held()[*id] = std::move(reason);
+  HeldEntry& e = Held()[*id];
+  e.reason = std::move(reason);
+  if (e.fd < 0) e.fd = ::open(path.c_str(), O_PATH | O_CLOEXEC);
 }
 
 void ReleaseFile(const std::string& path) {
   std::optional<FileId> id = IdOf(path);
   if (!id) return;
   std::lock_guard<std::mutex> g(HeldMutex());
-  Held().erase(*id);
+  auto it = Held().find(*id);
+  if (it == Held().end()) return;
+  if (it->second.fd >= 0) ::close(it->second.fd);
+  Held().erase(it);
 }
 
 std::optional<std::string> HeldReason(const std::string& path) {
@@ -455,7 +466,7 @@ std::optional<std::string> HeldReason(const std::string& path) {
   std::lock_guard<std::mutex> g(HeldMutex());
   auto it = Held().find(*id);
   if (it == Held().end()) return std::nullopt;
-  return it->second;
+  return it->second.reason;
 }
 
 std::string KeptName(const std::string& path) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/file_guard.h"
 #include "make/drvcfg.h"
 #include "make/iocfg.h"
 
@@ -56,6 +57,7 @@ class IOConfigList {
   std::vector<IOConfigEntry> entries_;
   std::string copyBuffer_;
   bool unsaved_ = false;
+  core::FileGuard guard_;  // how the project file was read
 };
 
 // The dialogs of the driver view.
@@ -101,6 +103,7 @@ class DriverConfigList {
   core::CProject& project_;
   std::vector<DriverListEntry> entries_;
   bool unsaved_ = false;
+  core::FileGuard guard_;  // how the project file was read
 };
 
 // The options dialog without its window: the driver's options with their project values.

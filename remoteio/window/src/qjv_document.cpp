@@ -2,6 +2,10 @@
 
 #include <QLabel>
 
+#include "core/file_guard.h"
+#include "core/write_failure.h"
+#include "plat/files.h"
+#include "plat/ini.h"
 #include "wsframe/window_host.h"
 #include "wsframe/ids.h"
 #include "wsframe/message_box.h"
@@ -27,11 +31,28 @@ CQJVDoc::CQJVDoc(WindowHost& app) : CDocument(app, kTplQjv) {}
 
 bool CQJVDoc::Load(const std::string& path) {
   path_ = path;
+  // The configuration is a section of the file: a file not read whole is said here, once, and
+  // kept from every write until the user agrees to replace it.
+  guard_ = core::FileGuard();
+  if (const std::optional<std::string> bytes = guard_.Read(path)) {
+    if (!plat::IsProfileText(*bytes))
+      guard_.NotWhole("The file holds bytes that are no settings text; the configuration shown is empty");
+    else if (!plat::EndsWithLineEnd(*bytes) || (!bytes->empty() && bytes->back() == '\r'))  // cut inside CR LF too
+      guard_.NotWhole("The file ends inside a line: it may have been cut short");
+  }
   return model_.Open(path);
 }
 
 bool CQJVDoc::Save(const std::string& path) {
+  if (!guard_.MayReplace(path, "the configuration shown")) return false;
+  // Bytes that are no settings text were kept beside: the configuration starts a file anew.
+  if (!guard_.KeptAs().empty()) {
+    const plat::FileContent now = plat::ReadFileContent(path);
+    if (now.data && !plat::IsProfileText(*now.data) && !core::WriteReported([&] { return plat::WriteFileAtomic(path, ""); }))
+      return false;
+  }
   const bool ok = model_.Save(path);
+  if (ok) guard_.Written();
   Changed();
   return ok;
 }

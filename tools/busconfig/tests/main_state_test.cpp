@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "asi/main_state.h"
 #include "recorder.h"
 
@@ -228,6 +230,27 @@ TEST_F(MainStateTest, CloseAndModuleQuestions) {
   state.ModuleCommand();
   EXPECT_EQ(opened, 1);
   EXPECT_TRUE(project.nominal.Absent(3));  // the unsaved change is dropped with the reload
+}
+
+// Yes to saving, and the table file does not take it: the window stays, and so does the table.
+TEST_F(MainStateTest, AFailedSaveKeepsTheWindowAndTheTable) {
+  ASSERT_TRUE(Start());
+  std::filesystem::create_directory(dir.File("ASIXKJ1.PRJ"));  // cannot be written as a file
+  project.nominal.Set(3, 1, 1, 15);
+  project.modified = true;
+  rec.answers = {busconfig::kIdYes};
+  EXPECT_FALSE(state.CloseQuery());
+  EXPECT_TRUE(project.modified);
+  int opened = 0;
+  dialogs.modules = [&] { ++opened; };
+  rec.answers = {busconfig::kIdYes};
+  state.ModuleCommand();
+  EXPECT_EQ(opened, 0);
+  EXPECT_FALSE(project.nominal.Absent(3));
+  std::filesystem::remove(dir.File("ASIXKJ1.PRJ"));
+  rec.answers = {busconfig::kIdYes};
+  EXPECT_TRUE(state.CloseQuery());
+  EXPECT_EQ(dir.Read("ASIXKJ1.PRJ"), project.nominal.Bytes());
 }
 
 TEST(SlaveEditor, InputRules) {

@@ -127,7 +127,8 @@ TEST_F(ProjectTest, BadAndMissingFiles) {
   dir.Write("ASIXKJ.CFG", std::string("\x02\x00\x00", 3));  // short
   project.ReadSelectionFile();
   ASSERT_EQ(rec.boxes.size(), 1u);
-  EXPECT_EQ(rec.boxes[0].text, "File error");
+  EXPECT_EQ(rec.boxes[0].text.rfind("File error", 0), 0u);
+  EXPECT_NE(rec.boxes[0].text.find("ASIXKJ.CFG': it holds 3 bytes, not 11."), std::string::npos) << rec.boxes[0].text;
   EXPECT_EQ(rec.boxes[0].caption, "Error");
   EXPECT_EQ(project.selection, SelectionRecord{});
   dir.Write("ASIXKJ.CFG", std::string("\x09\x00\x00\x34\x12\x34\x12\x34\x12\x77\x66", 11));
@@ -169,7 +170,8 @@ TEST_F(ProjectTest, AFailedTableWriteKeepsTheChanges) {
   EXPECT_FALSE(project.SaveModuleTable());
   EXPECT_TRUE(project.modified);
   ASSERT_EQ(rec.boxes.size(), 1u);
-  EXPECT_EQ(rec.boxes[0].text, "File error");
+  EXPECT_EQ(rec.boxes[0].text.rfind("File error", 0), 0u);
+  EXPECT_NE(rec.boxes[0].text.find("ASIXKJ1.PRJ'"), std::string::npos) << rec.boxes[0].text;
 }
 
 TEST_F(ProjectTest, DriverListLines) {

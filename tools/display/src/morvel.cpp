@@ -436,18 +436,20 @@ int RunMorvel(const std::vector<std::string>& args, const std::string& settingsD
     RemoveQuietly(outPath);
     return 1;
   }
+  // An input that is there but cannot be taken leaves the last good screen file as it is: only
+  // a definition that was read and found faulty removes it.
   if (info->size > kMaxInput) {
     err = Fill(t.tooLarge, inShown);
-    RemoveQuietly(outPath);
     return 1;
   }
-  const std::optional<std::string> text = plat::ReadFile(*inPath);
-  if (!text || text->size() != info->size) {
+  const plat::FileContent content = plat::ReadFileContent(*inPath);
+  if (!content.data || content.data->size() != info->size) {
     err = Fill(t.cannotRead, inShown);
-    RemoveQuietly(outPath);
+    if (!content.data) err += "\n" + plat::SystemErrorText(content.err);
     return 1;
   }
-  ScreenResult r = CompileScreens(*text, lang);
+  const std::string& text = *content.data;
+  ScreenResult r = CompileScreens(text, lang);
   for (const std::string& note : r.notes) std::fputs(note.c_str(), stdout);
   if (!r.faults.empty()) {
     // A faulty definition leaves no screen file behind, not even an old one.
@@ -458,7 +460,9 @@ int RunMorvel(const std::vector<std::string>& args, const std::string& settingsD
     return 1;
   }
   if (!plat::WriteFileAtomic(outPath, r.binary)) {
-    err = Fill(t.cannotCreate, folder + name.base + ".BIN");
+    const plat::WriteFailure& f = plat::LastWriteFailure();
+    err = Fill(t.cannotCreate, folder + name.base + ".BIN") + "\n" +
+          (f.reason.empty() ? plat::SystemErrorText(f.err) : f.reason);
     return 1;
   }
   return 0;

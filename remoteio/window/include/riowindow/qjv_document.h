@@ -3,6 +3,7 @@
 #pragma once
 #include <QDockWidget>
 
+#include "core/file_guard.h"
 #include "wsframe/document.h"
 #include "remoteio/document.h"
 
@@ -44,6 +45,8 @@ class CQJVDoc : public CDocument {
   void Changed();
   QDockWidget* CatalogBar() const;
   rio::CQJVKonfDoc model_;
+  // How the file was read: a file not read whole is written only after asking.
+  core::FileGuard guard_;
 };
 
 }  // namespace ws

@@ -312,6 +312,8 @@ void MainState::ModuleCommand() {
     const int answer = messages_.Show("Frage", "SaveFirst", busconfig::kMbYesNoCancelQuestion);
     if (answer == busconfig::kIdCancel) return;
     if (answer == busconfig::kIdYes) Save();
+    // A table that could not be saved is not dropped by loading another module.
+    if (answer == busconfig::kIdYes && project_.modified) return;
   }
   StopOnline();
   dialogs_.Modules();
@@ -327,7 +329,8 @@ bool MainState::CloseQuery() {
   const int answer = messages_.Show("Frage", "SaveChanges", busconfig::kMbYesNoCancelQuestion);
   if (answer == busconfig::kIdCancel) return false;
   if (answer == busconfig::kIdYes) Save();
-  return true;
+  // A failed save keeps the window and its changes: closing then would lose them.
+  return answer == busconfig::kIdNo || !project_.modified;
 }
 
 void SlaveEditor::Begin(const Project& project, int address) {

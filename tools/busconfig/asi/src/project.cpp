@@ -4,10 +4,11 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <fstream>
 
 #include "busconfig/tpstring.h"
+#include "busconfig/project_files.h"
 #include "plat/files.h"
+#include "plat/text.h"
 
 namespace asi {
 
@@ -19,14 +20,21 @@ constexpr const char* kDriverFile = "ASICFG.BIN";
 constexpr const char* kDriverList = "DRIVER._D_";
 constexpr const char* kTempFile = "ASITEMP.$$$";
 
-// Up to n bytes of a file; nullopt when it does not open.
-std::optional<std::string> ReadHead(const std::string& path, std::size_t n) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string b(n, '\0');
-  in.read(b.data(), static_cast<std::streamsize>(n));
-  b.resize(static_cast<std::size_t>(in.gcount()));
-  return b;
+// Why a record file of n bytes is not one; empty when it is.
+std::string SizeFault(const std::string& bytes, std::size_t n) {
+  if (bytes.size() == n) return {};
+  return "it holds " + std::to_string(bytes.size()) + " bytes, not " + std::to_string(n);
+}
+
+// A slave table as the configurator writes it: IO codes 0 to E or the mark of no slave, ID
+// codes and parameters 0 to 15. Other bytes are no table it could show and write back.
+bool IsSlaveTable(const std::string& bytes) {
+  for (std::size_t a = 0; a < kSlaveCount; ++a) {
+    const auto io = static_cast<std::uint8_t>(bytes[a]), id = static_cast<std::uint8_t>(bytes[32 + a]),
+               param = static_cast<std::uint8_t>(bytes[64 + a]);
+    if ((io > 0x0E && (io & 0x80) == 0) || id > 15 || param > 15) return false;
+  }
+  return true;
 }
 
 // The lines of a text file as the line reader gives them: an empty file is one empty line, a
@@ -73,20 +81,24 @@ void Project::InitSlaveTables() {
 
 void Project::ReadSelectionFile() {
   selection = SelectionRecord{};
-  const auto bytes = ReadHead(PathOf(kSelectionFile), 11);
-  if (!bytes) return;
-  if (bytes->size() != 11) {
-    messages_.Error("FileIOError");
+  const busconfig::ProjectFile f = busconfig::ReadProjectFile(PathOf(kSelectionFile));
+  if (f.missing) return;
+  const std::string why = f.data ? SizeFault(*f.data, 11) : f.why;
+  if (!why.empty()) {
+    unread_.Add(f.path, why);
+    busconfig::FileErrorBox(messages_, "FileIOError", f.path, why);
     return;
   }
-  selection = SelectionRecord::FromBytes(*bytes);
+  selection = SelectionRecord::FromBytes(*f.data);
   // A module number the dialog could not have written selects the first module.
   if (selection.module < 1 || selection.module > 4) selection.module = 1;
 }
 
 bool Project::WriteSelectionFile() {
-  if (!plat::WriteFileAtomic(PathOf(kSelectionFile), selection.Bytes())) {
-    messages_.Error("FileIOError");
+  const std::string path = PathOf(kSelectionFile);
+  if (!unread_.MayReplace(messages_, "FileReplace", {path})) return false;
+  if (!plat::WriteFileAtomic(path, selection.Bytes())) {
+    busconfig::WriteErrorBox(messages_, "FileIOError");
     return false;
   }
   return true;
@@ -94,27 +106,37 @@ bool Project::WriteSelectionFile() {
 
 void Project::LoadModuleTable() {
   InitSlaveTables();
-  const auto bytes = ReadHead(PathOf(ModuleFileName(selection.module)), 96);
-  if (!bytes) return;
-  if (bytes->size() != 96) {
-    messages_.Error("FileIOError");
+  const std::string path = PathOf(ModuleFileName(selection.module));
+  // A table said once stays said when the module is loaded again.
+  if (unread_.Has(path) && plat::HeldReason(path)) return;
+  const busconfig::ProjectFile f = busconfig::ReadProjectFile(path);
+  if (f.missing) return;
+  std::string why = f.data ? SizeFault(*f.data, 96) : f.why;
+  if (why.empty() && !IsSlaveTable(*f.data)) why = "it holds bytes that are no slave table";
+  if (!why.empty()) {
+    unread_.Add(path, why);
+    busconfig::FileErrorBox(messages_, "FileIOError", path, why);
     return;
   }
-  nominal = SlaveTable::FromBytes(*bytes);
+  nominal = SlaveTable::FromBytes(*f.data);
 }
 
 bool Project::SaveModuleTable() {
   if (!modified) return true;
   const std::string path = PathOf(ModuleFileName(selection.module));
+  // A table that was not read whole is replaced or deleted only when the user agrees.
+  if (!unread_.MayReplace(messages_, "FileReplace", {path})) return false;
+  plat::ClearLastWriteFailure();
   bool ok;
   if (!nominal.AnySlave(1)) {
     ok = ::unlink(path.c_str()) == 0 || errno == ENOENT;  // no file is what was wanted
+    if (!ok) plat::RefuseWrite(path, errno);
   } else {
     ok = plat::WriteFileAtomic(path, nominal.Bytes());
   }
   // A failed write must not look like a save: the changes stay marked and the user is told.
   if (!ok) {
-    messages_.Error("FileIOError");
+    busconfig::WriteErrorBox(messages_, "FileIOError");
     return false;
   }
   modified = false;
@@ -137,37 +159,48 @@ void Project::WriteDriverParameterFile() {
     if (!selection.HasIOWord(m)) continue;
     // A module with an I/O word but no readable table gets the record of an empty table.
     SlaveTable table;
-    if (const auto bytes = ReadHead(PathOf(ModuleFileName(m)), 96); bytes && bytes->size() == 96)
+    if (const auto bytes = plat::ReadFile(PathOf(ModuleFileName(m))); bytes && bytes->size() == 96)
       table = SlaveTable::FromBytes(*bytes);
     file += DriverRecord(m, count, static_cast<std::uint8_t>(selection.IOWord(m) & 0xFF), table);
   }
   if (!plat::WriteFileAtomic(PathOf(kDriverFile), file)) {
-    messages_.Error("FileIOError");
+    busconfig::WriteErrorBox(messages_, "FileIOError");
     return;
   }
   if (!RemoveDriverLines()) return;
   const std::string list = PathOf(kDriverList);
   std::FILE* f = std::fopen(list.c_str(), "ab");
   const std::string line = "7 " + folderText_ + kDriverFile + "\r\n";
-  const bool ok = f != nullptr && std::fwrite(line.data(), 1, line.size(), f) == line.size();
-  if (f != nullptr && std::fclose(f) != 0) messages_.Error("FileIOError");
-  else if (!ok) messages_.Error("FileIOError");
+  bool ok = f != nullptr && std::fwrite(line.data(), 1, line.size(), f) == line.size();
+  const int err = errno;
+  if (f != nullptr && std::fclose(f) != 0) ok = false;
+  if (!ok) {
+    plat::RefuseWrite(list, errno ? errno : err);
+    busconfig::WriteErrorBox(messages_, "FileIOError");
+  }
 }
 
 bool Project::RemoveDriverLines() {
   const std::string list = PathOf(kDriverList);
-  const auto text = plat::ReadFile(list);
-  if (!text) return true;  // nothing to remove
+  const plat::FileContent text = plat::ReadFileContent(list);
+  if (text.Missing()) return true;  // nothing to remove
+  if (!text.data) {
+    // A list that is there but cannot be read is not rewritten without its lines.
+    busconfig::FileErrorBox(messages_, "FileIOError", list,
+                            "it could not be read (" + plat::SystemErrorText(text.err) + ")");
+    return false;
+  }
   std::string kept;
-  for (const auto& line : TextLines(*text))
+  for (const auto& line : TextLines(*text.data))
     if (busconfig::UpperCase(line).find(kDriverFile) == std::string::npos) kept += line + "\r\n";
   const std::string temp = PathOf(kTempFile);
   if (!plat::WriteFileAtomic(temp, kept)) {
-    messages_.Error("FileIOError");
+    busconfig::WriteErrorBox(messages_, "FileIOError");
     return false;
   }
   if (std::rename(temp.c_str(), list.c_str()) != 0) {
-    messages_.Error("FileIOError");
+    plat::RefuseWrite(list, errno);
+    busconfig::WriteErrorBox(messages_, "FileIOError");
     return false;
   }
   return true;

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <random>
 
+#include "busconfig/project_files.h"
 #include "plat/files.h"
 
 namespace fieldbus {
@@ -46,8 +47,9 @@ std::vector<TypeEntry> TypesOf(const std::string& bytes, std::size_t recordSize)
   return list;
 }
 
+// A file held (not read whole) is not deleted.
 void RemoveIfThere(const std::string& dir, const char* name) {
-  if (auto p = plat::ResolveInDir(dir, name)) std::remove(p->c_str());
+  if (auto p = plat::ResolveInDir(dir, name); p && !plat::HeldReason(*p)) std::remove(p->c_str());
 }
 
 std::string Upper(std::string s) {
@@ -174,33 +176,82 @@ std::string Configuration::NumberText(int number) {
   return s.size() < 2 ? "0" + s : s;
 }
 
+namespace {
+
+// Why the bytes of CR.TYP are no type list to write back as read; empty when they are one.
+std::string TypeListFault(const std::string& bytes) {
+  if (bytes.size() % kTypeRecordSize != 0) return "it ends in the middle of a record";
+  for (std::size_t at = 0; at < bytes.size() && at < kTypeListMax * kTypeRecordSize; at += kTypeRecordSize) {
+    const auto* r = reinterpret_cast<const unsigned char*>(bytes.data() + at);
+    if (r[0] == 0 || r[3] > kTypeNameMax) return "it holds records that are no participant types";
+  }
+  return {};
+}
+
+// The same for CR.CFG: the entry editor writes 0 into both words of every record, and a
+// participant number without a type holds nothing.
+std::string ConfigFault(const std::string& bytes) {
+  if (bytes.size() != kConfigSize)
+    return "it holds " + std::to_string(bytes.size()) + " bytes, not " + std::to_string(kConfigSize);
+  for (std::size_t p = 1; p < kNumbers; ++p) {
+    const auto* r = reinterpret_cast<const unsigned char*>(bytes.data() + p * kRecordSize);
+    if (r[1] || r[2] || r[4] || r[5] || (r[0] == 0 && (r[3] || r[6])))
+      return "it holds records that are no participants";
+  }
+  return {};
+}
+
+std::string CommentFault(const std::string& bytes) {
+  if (bytes.size() % kCommentRecordSize != 0) return "it ends in the middle of a record";
+  for (std::size_t at = 0; at < bytes.size(); at += kCommentRecordSize) {
+    const auto* r = reinterpret_cast<const unsigned char*>(bytes.data() + at);
+    if (r[1] < 1 || r[1] >= kNumbers || r[3] > kCommentMax) return "it holds records that are no comments";
+  }
+  return {};
+}
+
+}  // namespace
+
 void Configuration::LoadProjectFiles() {
   ClearNominal();
   ClearComments();
   types.clear();
-  typeReadError = configMissing = configReadError = false;
+  typeReadError = configMissing = configReadError = commentReadError = false;
+  unread_.Clear();
+  const std::string typPath = plat::InDir(dir_, "CR.TYP"), cfgPath = plat::InDir(dir_, "CR.CFG"),
+                    ccPath = plat::InDir(dir_, "CC.CFG");
+  // A file left unread because an earlier one failed is kept from every write as well.
+  auto holdUnread = [&](const std::string& path, const char* because) {
+    if (plat::ReadFileContent(path).Missing()) return;
+    unread_.Add(path, std::string("it was not read, since ") + because + " could not be");
+  };
 
-  std::string bytes;
-  if (auto p = plat::ResolveInDir(dir_, "CR.TYP")) {
-    const Read r = ReadBytes(*p, bytes);
-    if (r == Read::kError) {
-      typeReadError = true;
-      saveCounter = Draw();
-      messages_.Error("TypReadError");
-      return;
-    }
-    if (r == Read::kOk) types = TypesOf(bytes, kTypeRecordSize);
+  const busconfig::ProjectFile typ = busconfig::ReadProjectFile(typPath);
+  std::string why = typ.why;
+  if (typ.data) {
+    why = TypeListFault(*typ.data);
+    if (why.empty()) types = TypesOf(*typ.data, kTypeRecordSize);
+  }
+  if (!why.empty()) {
+    typeReadError = true;
+    unread_.Add(typPath, why);
+    saveCounter = Draw();
+    busconfig::FileErrorBox(messages_, "TypReadError", typPath, why);
+    holdUnread(cfgPath, "CR.TYP");
+    holdUnread(ccPath, "CR.TYP");
+    return;
   }
 
-  const auto cfg = plat::ResolveInDir(dir_, "CR.CFG");
-  const Read r = cfg ? ReadBytes(*cfg, bytes) : Read::kMissing;
-  if (r == Read::kMissing) {
+  const busconfig::ProjectFile cfg = busconfig::ReadProjectFile(cfgPath);
+  why = cfg.why;
+  if (cfg.missing) {
     configMissing = true;
-  } else if (r == Read::kError || bytes.size() < kConfigSize) {
+  } else if (cfg.data && (why = ConfigFault(*cfg.data)).empty()) {
+    std::copy_n(cfg.data->begin(), kConfigSize, nominal.begin());
+  } else {
     // A part of a table is no configuration: it starts empty.
     configReadError = true;
-  } else {
-    std::copy_n(bytes.begin(), kConfigSize, nominal.begin());
+    ClearNominal();
   }
   const std::uint8_t drawn = Draw();
   if (configMissing || configReadError) {
@@ -210,16 +261,28 @@ void Configuration::LoadProjectFiles() {
     saveCounter = nominal[2] != 0 ? nominal[2] : drawn;
     nominal[2] = 0;
   }
-  if (configReadError) messages_.Error("CfgReadError");
+  if (configReadError) {
+    unread_.Add(cfgPath, why);
+    busconfig::FileErrorBox(messages_, "CfgReadError", cfgPath, why);
+    holdUnread(ccPath, "CR.CFG");
+  }
   if (configMissing || configReadError) return;
 
-  const auto cc = plat::ResolveInDir(dir_, "CC.CFG");
-  if (!cc || ReadBytes(*cc, bytes) == Read::kMissing) return;
-  for (std::size_t at = 0; at + kCommentRecordSize <= bytes.size(); at += kCommentRecordSize) {
-    const auto* rec = reinterpret_cast<const unsigned char*>(bytes.data() + at);
-    if (rec[1] < 1 || rec[1] >= kNumbers) continue;
-    const std::size_t len = std::min<std::size_t>(rec[3], kCommentMax);
-    comments[rec[1]].assign(reinterpret_cast<const char*>(rec + 4), len);
+  const busconfig::ProjectFile cc = busconfig::ReadProjectFile(ccPath);
+  why = cc.why;
+  if (cc.data) {
+    why = CommentFault(*cc.data);
+    for (std::size_t at = 0; at + kCommentRecordSize <= cc.data->size(); at += kCommentRecordSize) {
+      const auto* rec = reinterpret_cast<const unsigned char*>(cc.data->data() + at);
+      if (rec[1] < 1 || rec[1] >= kNumbers) continue;
+      const std::size_t len = std::min<std::size_t>(rec[3], kCommentMax);
+      comments[rec[1]].assign(reinterpret_cast<const char*>(rec + 4), len);
+    }
+  }
+  if (!why.empty()) {
+    commentReadError = true;
+    unread_.Add(ccPath, why);
+    busconfig::FileErrorBox(messages_, "CcReadError", ccPath, why);
   }
 }
 
@@ -250,11 +313,10 @@ void Configuration::DeleteOutdatedObjects() {
 }
 
 bool Configuration::SaveProject() {
-  // What could not be read is still on disk; the save replaces it only when told to.
-  if (typeReadError || configReadError) {
-    if (messages_.Show("Frage", "ReplaceUnread", busconfig::kMbYesNoQuestion) != busconfig::kIdYes) return false;
-    typeReadError = configReadError = false;
-  }
+  // What could not be read is still on disk; the save replaces it only when told to, and its
+  // bytes are kept beside it.
+  if (!unread_.MayReplace(messages_, "ReplaceUnread")) return false;
+  typeReadError = configReadError = commentReadError = false;
   saveCounter = saveCounter == 255 ? 1 : static_cast<std::uint8_t>(saveCounter + 1);
   const int count = CountParticipants();
   if (count > 0) nominal[2] = saveCounter;
@@ -284,8 +346,9 @@ bool Configuration::SaveProject() {
       records += r;
     }
     const bool written = !records.empty() && plat::WriteFileAtomic(plat::InDir(dir_, "CC.CFG"), records);
+    // A write that failed left the old comments whole: they are not deleted for it.
     if (!records.empty() && !written) ok = false;
-    if (!written) RemoveIfThere(dir_, "CC.CFG");
+    if (records.empty()) RemoveIfThere(dir_, "CC.CFG");
   }
 
   if (ok) DeleteOutdatedObjects();
@@ -305,7 +368,7 @@ bool Configuration::SaveProject() {
     }
   }
 
-  if (!ok) messages_.Error("FileIOError");
+  if (!ok) busconfig::WriteErrorBox(messages_, "FileIOError");
   return ok;
 }
 

@@ -26,7 +26,8 @@ bool MainState::Start(const std::vector<std::string>& parameters) {
 }
 
 void MainState::ShowConfiguration() {
-  if (config_.types.empty() && !config_.typeListEdited) {
+  // A type list that could not be read was said at start-up; the project may well have one.
+  if (config_.types.empty() && !config_.typeListEdited && !config_.typeReadError) {
     messages_.Notice("NoTypeFile");
     return;
   }

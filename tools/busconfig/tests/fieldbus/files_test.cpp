@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "fieldbus/config.h"
+#include "file_damage.h"
 #include "recorder.h"
 #include "stl/fieldbus.h"
 
@@ -259,18 +260,21 @@ TEST_F(FieldbusFiles, AnUnreadableConfigurationIsReportedAndReplacedOnlyWhenAgre
   struct Case {
     const char* what;
     const char* box;
+    const char* file;
     std::function<void()> damage;
   };
   const std::string golden = GoldenFile("CR.CFG");
+  std::optional<zvktest::FileDamage> unreadable;
   const Case cases[] = {
-      {"short CR.CFG", "CfgReadError", [&] { dir.Write("CR.CFG", golden.substr(0, 300)); }},
-      {"unreadable CR.TYP", "TypReadError", [&] {
+      {"short CR.CFG", "CfgReadError", "CR.CFG': it holds 300 bytes, not 700.", [&] { dir.Write("CR.CFG", golden.substr(0, 300)); }},
+      {"unreadable CR.TYP", "TypReadError", "CR.TYP': it could not be read (", [&] {
          dir.Write("CR.CFG", golden);
-         ::mkdir(dir.File("CR.TYP").c_str(), 0700);
+         dir.Write("CR.TYP", GoldenFile("CR.TYP"));
+         unreadable.emplace(zvktest::Damage::kMode000, dir.File("CR.TYP"));
        }}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    for (const char* n : {"CR.CFG", "CR.TYP"}) std::remove(dir.File(n).c_str());  // a file or an empty folder
+    for (const char* n : {"CR.CFG", "CR.TYP", "CR.CFG.kept", "CC.CFG.kept", "CR.TYP.kept"}) std::remove(dir.File(n).c_str());
     dir.Write("CC.CFG", GoldenFile("CC.CFG"));
     c.damage();
     const std::string before = dir.Read("CR.CFG");
@@ -278,24 +282,30 @@ TEST_F(FieldbusFiles, AnUnreadableConfigurationIsReportedAndReplacedOnlyWhenAgre
     cfg.LoadProjectFiles();
     ASSERT_EQ(rec.boxes.size(), 1u);
     EXPECT_EQ(rec.boxes[0].caption, "Error");
-    EXPECT_EQ(rec.boxes[0].text, c.box);
+    // The text, then the file and why.
+    EXPECT_EQ(rec.boxes[0].text.rfind(c.box, 0), 0u) << rec.boxes[0].text;
+    EXPECT_NE(rec.boxes[0].text.find(c.file), std::string::npos) << rec.boxes[0].text;
 
     // No: nothing is written or deleted, and the save counts as not done.
     rec.answers = {busconfig::kIdNo};
     EXPECT_FALSE(cfg.SaveProject());
     ASSERT_EQ(rec.boxes.size(), 2u);
-    EXPECT_EQ(rec.boxes[1].text, "ReplaceUnread");
+    EXPECT_EQ(rec.boxes[1].text.rfind("ReplaceUnread", 0), 0u) << rec.boxes[1].text;
+    EXPECT_NE(rec.boxes[1].text.find("CR.CFG.kept"), std::string::npos) << rec.boxes[1].text;
     EXPECT_EQ(dir.Read("CR.CFG"), before);
     EXPECT_TRUE(dir.Has("CC.CFG"));
 
     // Yes: the save goes ahead, and the next one asks no more.
-    ::rmdir(dir.File("CR.TYP").c_str());
+    unreadable.reset();
     ASSERT_TRUE(cfg.WriteParticipant(3, 1, 1, 1, ""));
     rec.answers = {busconfig::kIdYes};
     EXPECT_TRUE(cfg.SaveProject());
     EXPECT_EQ(dir.Read("CR.CFG").size(), 700u);
+    // What was not read is kept beside: CR.CFG, and CC.CFG that was not read after it.
+    EXPECT_EQ(dir.Read("CR.CFG.kept"), before);
+    EXPECT_EQ(dir.Read("CC.CFG.kept"), GoldenFile("CC.CFG"));
     EXPECT_TRUE(cfg.SaveProject());
-    EXPECT_EQ(rec.boxes.size(), 3u);
+    EXPECT_EQ(rec.boxes.size(), 3u) << rec.boxes.back().text;
     cfg.ClearNominal();
   }
 }
@@ -307,7 +317,8 @@ TEST_F(FieldbusFiles, AFailedSaveShowsOneBox) {
   EXPECT_FALSE(cfg.SaveProject());
   ASSERT_EQ(rec.boxes.size(), 1u);
   EXPECT_EQ(rec.boxes[0].caption, "Error");
-  EXPECT_EQ(rec.boxes[0].text, "File error");
+  EXPECT_EQ(rec.boxes[0].text.rfind("File error", 0), 0u);
+  EXPECT_NE(rec.boxes[0].text.find("CWARN.CFG'"), std::string::npos) << rec.boxes[0].text;
   EXPECT_FALSE(dir.Has("CR.CFG"));
   EXPECT_TRUE(dir.Has("CR.TYP"));
 }

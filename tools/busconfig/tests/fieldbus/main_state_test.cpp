@@ -211,7 +211,7 @@ TEST_F(ValkornState, ClosingAsksWhileModified) {
   EXPECT_FALSE(state.CloseQuery());
   EXPECT_TRUE(state.Modified());
   ASSERT_EQ(rec.boxes.size(), 2u);
-  EXPECT_EQ(rec.boxes[1].text, "FileIOError");
+  EXPECT_EQ(rec.boxes[1].text.rfind("FileIOError", 0), 0u);
   std::remove(dir.File("CWARN.CFG/keep").c_str());
   ::rmdir(dir.File("CWARN.CFG").c_str());
   rec.answers = {busconfig::kIdYes};

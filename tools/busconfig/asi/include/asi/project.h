@@ -5,6 +5,7 @@
 #include <string>
 
 #include "asi/tables.h"
+#include "busconfig/project_files.h"
 #include "busconfig/services.h"
 
 namespace asi {
@@ -46,6 +47,8 @@ class Project {
 
   std::string dir_, folderText_;
   busconfig::Messages messages_;
+  // The project's files that were not read whole: held until the user agrees to replace them.
+  busconfig::UnreadFiles unread_;
 };
 
 }  // namespace asi

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "busconfig/project_files.h"
 #include "busconfig/services.h"
 
 namespace fieldbus {
@@ -61,7 +62,7 @@ class Configuration {
   std::uint8_t saveCounter = 1;
 
   // What the last load met.
-  bool typeReadError = false, configMissing = false, configReadError = false;
+  bool typeReadError = false, configMissing = false, configReadError = false, commentReadError = false;
 
   void LoadProjectFiles();
   // Reads the catalogue from path (the program passes the bare name "FBTYP.ZVK"); false after
@@ -103,6 +104,8 @@ class Configuration {
   std::string dir_;
   busconfig::Messages messages_;
   std::function<std::uint8_t()> random_;
+  // The project's files that were not read whole: held until the user agrees to replace them.
+  busconfig::UnreadFiles unread_;
 };
 
 }  // namespace fieldbus

@@ -1,0 +1,149 @@
+// The remote-I/O configuration window under every damage of its two files (the project file that
+// holds its section, and the controller image beside it), through the window's road: open, a
+// module pasted, save, close, open again.
+#include <filesystem>
+#include <string>
+#include <tuple>
+
+#include "file_damage.h"
+#include "fixture.h"
+#include "remoteio/module.h"
+#include "riowindow/qjv_document.h"
+
+namespace wstest {
+namespace {
+
+using zvktest::Damage;
+
+class QjvDamage : public WorkspaceTest, public ::testing::WithParamInterface<std::tuple<const char*, Damage>> {
+ protected:
+  void SetUp() override {
+    WorkspaceTest::SetUp();
+    std::filesystem::create_directories(prog_ + "/QJV");
+    std::filesystem::copy_file(std::string(ZVK_PROGRAM_DIR) + "/QJV/QJV_GB.INI", prog_ + "/QJV/QJV_GB.INI");
+    ASSERT_TRUE(Start());
+    MakeProject("Rio", "Remote", "QXWX");
+    plat::WriteProfileString(ProjectFile("Rio"), "QXWX_IO", "IO_1", "10,8,1,0,0,3,-1,\"in\"");
+    ASSERT_TRUE(app_->OpenProject("Rio"));
+  }
+  // The boxes since the last Clear: statements and questions apart.
+  std::vector<std::string> Said() const { return Pick(false); }
+  std::vector<std::string> Asked() const { return Pick(true); }
+  void Clear() {
+    boxes_.texts.clear();
+    boxes_.flags.clear();
+    boxes_.captions.clear();
+  }
+  // The document on the project file as the window opens it (the project's type is read from
+  // the file itself, which the damage may have spoilt: the document is made here).
+  std::unique_ptr<ws::CQJVDoc> Open() {
+    auto doc = std::make_unique<ws::CQJVDoc>(*app_);
+    if (!doc->Load(ProjectFile("Rio"))) return nullptr;
+    return doc;
+  }
+
+ private:
+  std::vector<std::string> Pick(bool questions) const {
+    std::vector<std::string> out;
+    for (std::size_t i = 0; i < boxes_.texts.size(); ++i)
+      if (((boxes_.flags[i] & 0xF) == plat::MB_YESNO) == questions) out.push_back(boxes_.texts[i]);
+    return out;
+  }
+};
+
+TEST_P(QjvDamage, NothingLostWithoutAWord) {
+  const auto [name, damage] = GetParam();
+  const std::string folder = projects_ + "/Rio", file = folder + "/" + name;
+  const bool projectFile = std::string(name) == "Project.ZQ4";
+  const std::string pasted = rio::ClipboardText(*rio::ParseModuleLine("10,8,1,0,0,3,-1,\"pasted\""));
+  {
+    zvktest::FileDamage d(damage, file);
+    if (!d.Why().empty()) GTEST_SKIP() << d.Why();
+    Clear();
+    std::unique_ptr<ws::CQJVDoc> doc = Open();
+    ASSERT_NE(doc, nullptr);
+    // Opening: a project file not read whole is said once, with the reason.
+    const auto opened = zvktest::BoxesNaming(Said(), file);
+    const bool spoiled = projectFile && zvktest::SpoilsBytes(damage) && damage != Damage::kEmpty;
+    EXPECT_EQ(opened.size(), spoiled ? 1u : 0u) << testing::PrintToString(boxes_.texts);
+    ASSERT_TRUE(doc->Model().PasteModule(2, pasted));
+    doc->Model().SetModified(true);
+
+    // The first save: a file not read whole is asked about (No writes nothing); a file that
+    // does not take the write is named with the reason, and the change stays unsaved.
+    Clear();
+    // No to replacing a file not read whole; OK to a configuration that starts anew (an empty
+    // file holds none, and the pasted module leaves a gap).
+    boxes_.answers = {spoiled ? plat::IDNO : plat::IDOK};
+    doc->Save(doc->Path());
+    // The image is made from the configuration: a damaged one is made again; an empty project
+    // file takes the section.
+    const bool regenerated = (!projectFile && zvktest::SpoilsBytes(damage) && damage != Damage::kMode000) ||
+                             (projectFile && damage == Damage::kEmpty);
+    if (spoiled) {
+      ASSERT_EQ(zvktest::BoxesNaming(Asked(), file).size(), 1u) << testing::PrintToString(boxes_.texts);
+      EXPECT_NE(Asked()[0].find("Project.ZQ4.kept'"), std::string::npos) << Asked()[0];
+      EXPECT_TRUE(Said().empty()) << testing::PrintToString(Said());
+    } else if (regenerated) {
+      EXPECT_TRUE(zvktest::BoxesNaming(boxes_.texts, file).empty()) << testing::PrintToString(boxes_.texts);
+    } else {
+      // One box of the write that failed (the project file first, when the folder refuses both),
+      // claiming no more than that.
+      std::vector<std::string> failed;
+      for (const std::string& b : Said())
+        if (b.find("could not be written: ") != std::string::npos) failed.push_back(b);
+      ASSERT_EQ(failed.size(), 1u) << testing::PrintToString(boxes_.texts);
+      EXPECT_EQ(failed[0].find("not saved"), std::string::npos) << failed[0];
+      if (damage != Damage::kReadOnlyFolder && damage != Damage::kFullDisk) {
+        EXPECT_NE(failed[0].find(file), std::string::npos) << failed[0];
+      }
+    }
+    EXPECT_LE(zvktest::BoxesNaming(boxes_.texts, file).size(), 1u);
+    EXPECT_EQ(doc->IsModified(), !regenerated);
+    if (doc->IsModified()) {
+      boxes_.answers = {plat::IDCANCEL};
+      EXPECT_FALSE(doc->SaveModified()) << "Cancel keeps the window";
+    }
+
+    d.Undo();
+    if (!regenerated) {
+      EXPECT_TRUE(zvktest::NothingLostWithoutAWord(d, Said(), Asked()));
+    }
+
+    // The damage mended, the next save goes through; a file not read whole is kept, named.
+    if (doc->IsModified()) {
+      Clear();
+      boxes_.answers = {spoiled ? plat::IDYES : plat::IDOK, plat::IDOK};
+      doc->Save(doc->Path());
+      EXPECT_FALSE(doc->IsModified()) << testing::PrintToString(boxes_.texts);
+      EXPECT_TRUE(zvktest::BoxesNaming(Said(), file).empty()) << testing::PrintToString(Said());
+      if (spoiled) {
+        EXPECT_TRUE(zvktest::NothingLostWithoutAWord(d, Said(), Asked()));
+      }
+    }
+    EXPECT_TRUE(doc->SaveModified());
+  }
+
+  // Opened again: the pasted module is there, and nothing more is said of the file.
+  Clear();
+  std::unique_ptr<ws::CQJVDoc> again = Open();
+  ASSERT_NE(again, nullptr);
+  EXPECT_TRUE(zvktest::BoxesNaming(boxes_.texts, file).empty()) << testing::PrintToString(boxes_.texts);
+  ASSERT_NE(again->Model().GetModule(2), nullptr);
+  EXPECT_EQ(again->Model().GetModule(2)->comment, "pasted");
+  // The image is the configuration's.
+  ASSERT_TRUE(again->Model().WriteImage(root_ + "/image.bin"));
+  EXPECT_EQ(ReadFile(folder + "/QXWQJV.BIN"), ReadFile(root_ + "/image.bin"));
+}
+
+INSTANTIATE_TEST_SUITE_P(DamageTable, QjvDamage,
+                         ::testing::Combine(::testing::Values("Project.ZQ4", "QXWQJV.BIN"),
+                                            ::testing::ValuesIn(zvktest::kAllDamages)),
+                         [](const auto& info) {
+                           std::string n = std::get<0>(info.param);
+                           n.erase(n.find('.'), 1);
+                           return n + "_" + zvktest::DamageName(std::get<1>(info.param));
+                         });
+
+}  // namespace
+}  // namespace wstest

@@ -1,0 +1,165 @@
+// Valkorn's project files under every damage, through the main window's own road: start (the
+// files are read), insert a participant, save, close, start again.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "fieldbus/main_state.h"
+#include "file_damage.h"
+#include "recorder.h"
+
+namespace {
+
+using namespace fieldbus;
+using zvktest::Damage;
+
+std::string GoldenFile(const std::string& name) {
+  return zvktest::ReadBytes(std::string(ZVK_TEST_SOURCE_DIR) + "/tests/golden/fieldbus/" + name);
+}
+
+// Records what was said and what was asked, and answers the questions as told.
+struct Boxes : busconfig::Prompter {
+  std::vector<std::string> said, asked;
+  int answer = busconfig::kIdNo;
+  int ShowBox(const std::string& caption, const std::string& text, int flags) override {
+    const bool question = flags == busconfig::kMbYesNoQuestion || flags == busconfig::kMbYesNoCancelQuestion;
+    (question ? asked : said).push_back(caption + ": " + text);
+    return question ? answer : busconfig::kIdOk;
+  }
+};
+
+struct Editor : MainDialogs {
+  Configuration* cfg = nullptr;
+  int inserted = 0;
+  bool EditParticipant(int number, std::string_view) override {
+    inserted = number;
+    return cfg->WriteParticipant(number, 0x41, 1, 1, "Added");
+  }
+  void Deviations(CompareDialog&) override {}
+};
+
+// One start of the program on the folder.
+struct Valkorn {
+  Valkorn(const std::string& dir, Boxes& boxes, const busconfig::TextList& texts)
+      : messages{boxes, texts}, cfg{dir, messages, [] { return std::uint8_t{9}; }} {
+    editor.cfg = &cfg;
+  }
+  busconfig::Messages messages;
+  Configuration cfg;
+  bctest::ScriptedLink link;
+  OnlineReader reader{link, messages};
+  Editor editor;
+  MainState state{cfg, reader, messages, editor};
+  bool Start(const std::string& dir) { return state.Start({"1", "2", dir, "4", "COM1/9600/9000"}); }
+};
+
+class ValkornDamage : public ::testing::TestWithParam<std::tuple<const char*, Damage>> {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(texts.LoadFile(ZVK_BUSCONFIG_DATA "/FBtxt_GB.INP"));
+    for (const char* n : {"CR.CFG", "CC.CFG", "CR.TYP", "CWARN.CFG"}) dir.Write(n, GoldenFile(n));
+  }
+  static std::vector<std::string> Naming(const std::vector<std::string>& boxes, const std::string& file) {
+    return zvktest::BoxesNaming(boxes, file);
+  }
+  bctest::ScratchDir dir;
+  busconfig::TextList texts;
+};
+
+TEST_P(ValkornDamage, NothingLostWithoutAWord) {
+  const auto [name, damage] = GetParam();
+  const std::string file = dir.File(name);
+  Boxes boxes;
+  int added = 0;
+  {
+    zvktest::FileDamage d(damage, file);
+    if (!d.Why().empty()) GTEST_SKIP() << d.Why();
+    Valkorn v(dir.Path(), boxes, texts);
+    ASSERT_TRUE(v.Start(dir.Path()));
+    // Opening: a file not read whole is said once, with the reason.
+    const auto opened = Naming(boxes.said, file);
+    if (damage == Damage::kTruncated || damage == Damage::kGarbage || damage == Damage::kMode000 ||
+        (damage == Damage::kEmpty && std::string(name) == "CR.CFG")) {
+      ASSERT_EQ(opened.size(), 1u) << testing::PrintToString(boxes.said);
+      EXPECT_NE(opened[0].find("': it "), std::string::npos) << opened[0];
+    } else {
+      EXPECT_TRUE(opened.empty()) << testing::PrintToString(boxes.said);
+    }
+    v.state.ShowConfiguration();
+    // A type list that could not be read is not called missing.
+    if (!opened.empty() && std::string(name) == "CR.TYP") {
+      for (const std::string& b : boxes.said) EXPECT_EQ(b.find("no participant type list"), std::string::npos) << b;
+    }
+    v.state.Insert();
+    added = v.editor.inserted;
+    ASSERT_GT(added, 0);
+    ASSERT_TRUE(v.state.Modified());
+
+    // The first save: a file not read whole is asked about (No leaves all as it is); a file or
+    // folder that does not take the write is said with the file and the reason.
+    boxes.said.clear();
+    boxes.asked.clear();
+    boxes.answer = busconfig::kIdNo;
+    v.state.Save();
+    const bool asked = !Naming(boxes.asked, file).empty();
+    if (!opened.empty()) {
+      ASSERT_EQ(Naming(boxes.asked, file).size(), 1u) << testing::PrintToString(boxes.asked);
+      EXPECT_NE(boxes.asked[0].find(std::string(name) + ".kept'"), std::string::npos) << boxes.asked[0];
+      EXPECT_TRUE(boxes.said.empty()) << testing::PrintToString(boxes.said);
+    }
+    if (!zvktest::SpoilsBytes(damage)) {
+      ASSERT_EQ(boxes.said.size(), 1u) << testing::PrintToString(boxes.said);
+      EXPECT_NE(boxes.said[0].find("could not be written: "), std::string::npos) << boxes.said[0];
+      EXPECT_LE(Naming(boxes.said, file).size(), 1u);
+    }
+    const bool saved = !v.state.Modified();
+    EXPECT_EQ(saved, !asked && boxes.said.empty()) << "a save that did not happen keeps the change unsaved";
+    if (!saved) {
+      // Closing asks about the unsaved change; Cancel keeps the window.
+      boxes.answer = busconfig::kIdCancel;
+      EXPECT_FALSE(v.state.CloseQuery());
+    }
+
+    // The bytes the file held are where they were.
+    d.Undo();
+    EXPECT_TRUE(zvktest::NothingLostWithoutAWord(d, boxes.said, boxes.asked));
+
+    // With the damage mended the next save goes through; a file not read whole is kept, named.
+    if (!saved) {
+      boxes.said.clear();
+      boxes.asked.clear();
+      boxes.answer = busconfig::kIdYes;
+      v.state.Save();
+      EXPECT_FALSE(v.state.Modified()) << testing::PrintToString(boxes.said);
+      EXPECT_TRUE(boxes.said.empty()) << testing::PrintToString(boxes.said);
+      // A file read whole is the user's to write over; one that was not is kept, named.
+      if (!opened.empty()) {
+        EXPECT_TRUE(zvktest::NothingLostWithoutAWord(d, boxes.said, boxes.asked));
+      }
+    }
+    EXPECT_TRUE(v.state.CloseQuery());
+  }
+
+  // Started again: the change is there, and nothing more is said of the file.
+  boxes.said.clear();
+  boxes.asked.clear();
+  Valkorn again(dir.Path(), boxes, texts);
+  ASSERT_TRUE(again.Start(dir.Path()));
+  EXPECT_TRUE(Naming(boxes.said, file).empty()) << testing::PrintToString(boxes.said);
+  EXPECT_EQ(again.cfg.Code(added), 0x41);
+  EXPECT_EQ(again.cfg.comments[static_cast<std::size_t>(added)], "Added");
+}
+
+INSTANTIATE_TEST_SUITE_P(DamageTable, ValkornDamage,
+                         ::testing::Combine(::testing::Values("CR.CFG", "CC.CFG", "CR.TYP"),
+                                            ::testing::ValuesIn(zvktest::kAllDamages)),
+                         [](const auto& info) {
+                           std::string n = std::get<0>(info.param);
+                           n.erase(n.find('.'), 1);
+                           return n + "_" + zvktest::DamageName(std::get<1>(info.param));
+                         });
+
+}  // namespace

@@ -1,0 +1,98 @@
+// Morvel's input and its output under every damage: the message names the file and the reason
+// at most once, the last good screen file stays unless a definition that was read is faulty, the
+// input is never touched, and the next run with the damage mended writes the output.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <tuple>
+
+#include "display/morvel.h"
+#include "file_damage.h"
+#include "plat/files.h"
+#include "tempdir.h"
+
+namespace {
+
+using zvktest::Damage;
+
+std::string Fixture(const std::string& name) {
+  return zvktest::ReadBytes(std::string(ZVK_TEST_SOURCE_DIR) + "/tests/fixtures/" + name);
+}
+
+std::size_t Count(const std::string& text, const std::string& what) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+class MorvelDamage : public ::testing::TestWithParam<std::tuple<const char*, Damage>> {};
+
+TEST_P(MorvelDamage, TheLastGoodOutputStaysUnlessTheDefinitionIsFaulty) {
+  const auto [name, damage] = GetParam();
+  TempDir dir;
+  dir.write("DEMO.TXT", Fixture("demo.txt"));
+  const std::string good = Fixture("demo.bin");
+  dir.write("DEMO.BIN", good);
+  const std::string file = dir.file(name);
+  const bool input = std::string(name) == "DEMO.TXT";
+  std::string err;
+  int rc = 0;
+  {
+    zvktest::FileDamage d(damage, file);
+    if (!d.Why().empty()) GTEST_SKIP() << d.Why();
+    rc = display::RunMorvel({dir.file("demo")}, dir.path(), err);
+    d.Undo();  // so that the test reads what is there
+    const std::string out = zvktest::ReadBytes(dir.file("DEMO.BIN"));
+    EXPECT_LE(Count(err, name), 1u) << err;
+    if (input && damage == Damage::kMode000) {
+      // An input that cannot be read: said with the reason, the old output kept.
+      EXPECT_EQ(rc, 1);
+      EXPECT_EQ(Count(err, "DEMO.TXT"), 1u) << err;
+      EXPECT_NE(err.find("Permission denied"), std::string::npos) << err;
+      EXPECT_EQ(out, good);
+    } else if (damage == Damage::kMode444 && !input) {
+      EXPECT_EQ(rc, 1);
+      EXPECT_NE(err.find("DEMO.BIN"), std::string::npos) << err;
+      EXPECT_EQ(out, good);
+    } else if (damage == Damage::kReadOnlyFolder || damage == Damage::kFullDisk ||
+               (damage == Damage::kMode000 && !input)) {
+      // The new output cannot be written: said with the reason, the old one whole.
+      EXPECT_EQ(rc, 1);
+      EXPECT_NE(err.find("DEMO.BIN\n"), std::string::npos) << err;
+      EXPECT_GT(err.size(), err.find("DEMO.BIN\n") + 9) << "no reason: " << err;
+      EXPECT_EQ(out, d.Kind() == Damage::kMode000 ? d.Before() : good);
+    } else if (input && damage != Damage::kMode444) {
+      // What is there is compiled: a faulty definition leaves no screen file, a good one its own.
+      if (rc == 0) {
+        EXPECT_EQ(out, display::CompileScreens(d.There(), display::Language::English).binary);
+      } else {
+        EXPECT_FALSE(plat::StatFile(dir.file("DEMO.BIN")));
+        EXPECT_NE(err.find("DEMO.TXT"), std::string::npos) << err;
+      }
+    } else {
+      // A damaged output is made again from the input.
+      EXPECT_EQ(rc, 0) << err;
+      EXPECT_EQ(out, good);
+    }
+    // The input is Morvel's to read only.
+    if (input) {
+      EXPECT_EQ(zvktest::ReadBytes(file), d.There());
+    }
+  }
+  // Mended (the input as the damage left it put right again): the next run writes the output.
+  dir.write("DEMO.TXT", Fixture("demo.txt"));
+  err.clear();
+  EXPECT_EQ(display::RunMorvel({dir.file("demo")}, dir.path(), err), 0) << err;
+  EXPECT_EQ(zvktest::ReadBytes(dir.file("DEMO.BIN")), good);
+}
+
+INSTANTIATE_TEST_SUITE_P(DamageTable, MorvelDamage,
+                         ::testing::Combine(::testing::Values("DEMO.TXT", "DEMO.BIN"),
+                                            ::testing::ValuesIn(zvktest::kAllDamages)),
+                         [](const auto& info) {
+                           std::string n = std::get<0>(info.param);
+                           n.erase(n.find('.'), 1);
+                           return n + "_" + zvktest::DamageName(std::get<1>(info.param));
+                         });
+
+}  // namespace
