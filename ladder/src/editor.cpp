@@ -432,7 +432,7 @@ namespace {
 // there, and read back as another text.
 constexpr size_t kShortTextBytes = 255;
 size_t CommentedSize(std::string_view comment, std::string_view operand, const Host& host) {
-  const size_t op = OperandToStored(operand, host).size();
+  const size_t op = StoredOperandSize(operand, host);
   return comment.empty() ? op : comment.size() + 4 + op;
 }
 }  // namespace
@@ -441,7 +441,7 @@ std::string LadderEditor::TooLong(const std::string& text) const {
   if (!element_ || !hit_.hasText) return {};
   const Host& host = doc_.host();
   const bool comment = IsCommentField(hit_);
-  auto stored = [&](std::string_view t) { return OperandToStored(t, host).size(); };
+  auto stored = [&](std::string_view t) { return StoredOperandSize(t, host); };
   std::function<size_t(std::string_view)> size = stored;
   const Coil* coil = nullptr;
   if (element_->Kind() == kKindRung) {

@@ -181,6 +181,19 @@ const Host& DefaultHost() {
   return host;
 }
 
+size_t StoredOperandSize(std::string_view display, const Host& host) {
+  if (display.empty()) return 0;
+  size_t n = 0;
+  if (display[0] == '@') {
+    n = 1;
+    display.remove_prefix(1);
+  }
+  std::string internal;
+  if (host.IsAbsoluteOperand(display, internal)) return n + internal.size();
+  if (!display.empty() && display[0] == ':') return n + display.size();
+  return n + display.size() + 2;
+}
+
 std::string OperandToStored(std::string_view display, const Host& host) {
   // An empty operand stays empty: ":;" would be a symbol without a name.
   if (display.empty()) return {};
