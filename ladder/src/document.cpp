@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <unistd.h>
 
+#include "core/services.h"
 #include "core/write_failure.h"
 #include "plat/text.h"
 
@@ -105,6 +106,7 @@ bool LadderDocument::Save(const std::string& path, std::string* error) {
   // What could not be read whole is still in the file: replaced only when the user says so, its
   // bytes then kept under the name the question gives.
   if (!guard_.MayReplace(path, "the program as shown")) return false;
+  const bool replacesNotWhole = !readWhole_ && !guard_.KeptAs().empty() && path == guard_.Path();
   const std::string bak = SideFileName(path, "BAK");
   // The backup is written beside the old one first and put in its place only when the save
   // succeeded: a failed save leaves the old backup as it was.
@@ -124,6 +126,17 @@ bool LadderDocument::Save(const std::string& path, std::string* error) {
     core::ReportWriteFailure();
   }
   if (path == guard_.Path()) guard_.Written();
+  if (replacesNotWhole && plat::StatFile(bak)) {
+    // The backup was made from the last file read whole: the saves that follow would replace it,
+    // so it is kept in a file of its own too.
+    const std::string kept = plat::KeepOriginal(bak);
+    if (!kept.empty())
+      core::App().messageBox("'" + plat::PathText(bak) + "'\n\nThe backup holds the last program that was read whole. It is kept as '" +
+                                 plat::PathText(kept) + "'.",
+                             core::kMbOk | core::kMbIconInformation);
+    else
+      core::ReportWriteFailure();
+  }
   stored_ = std::move(copy);
   modified_ = false;
   readWhole_ = true;

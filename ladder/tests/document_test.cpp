@@ -199,6 +199,10 @@ TEST(Document, AFileThatIsNotALadderFileIsNotReadWholeAndItsBytesAreKept) {
     ASSERT_TRUE(doc.Save(kop, &error)) << error;
     EXPECT_TRUE(Slurp(kop + ".kept") == c.bytes);
     EXPECT_TRUE(Slurp(dir / "PROG.BAK") == good) << "no backup of a file not read whole";
+    // The backup of the last whole program is kept too, and said, before later saves replace it.
+    EXPECT_TRUE(Slurp(dir / "PROG.BAK.kept") == good);
+    ASSERT_EQ(said.boxes.size(), 2u);
+    EXPECT_NE(said.boxes[1].find("PROG.BAK.kept"), std::string::npos) << said.boxes[1];
     EXPECT_TRUE(doc.ReadWhole());
     const std::string saved = Slurp(kop);
     static_cast<Rung&>(*doc.Working().GetAt(0)->root).coils.Add("HORN");
@@ -210,7 +214,8 @@ TEST(Document, AFileThatIsNotALadderFileIsNotReadWholeAndItsBytesAreKept) {
     LadderDocument again;
     ASSERT_TRUE(again.Open(kop, &error));
     EXPECT_TRUE(again.ReadWhole()) << error;
-    EXPECT_EQ(said.boxes.size(), 1u);
+    EXPECT_EQ(said.boxes.size(), 2u);
+    EXPECT_TRUE(Slurp(dir / "PROG.BAK.kept") == good);
   }
 }
 

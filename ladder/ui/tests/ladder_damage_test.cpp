@@ -200,11 +200,16 @@ TEST_P(LadderDamage, NothingLostWithoutAWord) {
   Phase good = Take();
   EXPECT_FALSE(Doc()->IsModified()) << ::testing::PrintToString(good.said);
   EXPECT_FALSE(Starred());
-  EXPECT_TRUE(good.said.empty()) << ::testing::PrintToString(good.said);
   EXPECT_EQ(good.asked.size(), notWhole ? 1u : 0u) << ::testing::PrintToString(good.asked);
   if (notWhole) {
     EXPECT_TRUE(zvktest::ReadBytes(path_ + ".kept") == d.There());
     EXPECT_TRUE(zvktest::ReadBytes(bak) == bakOriginal) << "no backup of a file not read whole";
+    // The backup, the last program read whole, is kept too before later saves replace it.
+    ASSERT_EQ(good.said.size(), 1u) << ::testing::PrintToString(good.said);
+    EXPECT_NE(good.said[0].find(bak + ".kept'"), std::string::npos) << good.said[0];
+    EXPECT_TRUE(zvktest::ReadBytes(bak + ".kept") == bakOriginal);
+  } else {
+    EXPECT_TRUE(good.said.empty()) << ::testing::PrintToString(good.said);
   }
   if (backup) {
     // A backup not held (not read whole and kept, or unreadable) takes the program as it was.
