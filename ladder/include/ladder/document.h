@@ -25,7 +25,8 @@ class LadderDocument {
   // Writes the ladder file and its letter-code text, each beside its target and put in place
   // only when both are whole; over a file not read whole only after the user agreed, its bytes
   // then kept (KeptAs). The old file becomes the backup (.BAK) only when the save succeeded and
-  // the old file was read whole. The working copy becomes the stored list and the document
+  // the old file was read whole; a save over a file not read whole keeps that backup, the last
+  // program read whole, in a file of its own too. The working copy becomes the stored list and the document
   // unmodified only when the write succeeded. false: error says why, or is empty when the user
   // said No or was told already.
   bool Save(const std::string& path, std::string* error = nullptr);
