@@ -427,6 +427,46 @@ bool LadderEditor::Execute(int command, const LayoutContext& lc) {
   return true;
 }
 
+namespace {
+// The bytes of one short text of the ladder file: a typed text that needs more would be cut
+// there, and read back as another text.
+constexpr size_t kShortTextBytes = 255;
+size_t CommentedSize(std::string_view comment, std::string_view operand, const Host& host) {
+  const size_t op = StoredOperandSize(operand, host);
+  return comment.empty() ? op : comment.size() + 4 + op;
+}
+}  // namespace
+
+std::string LadderEditor::TooLong(const std::string& text) const {
+  if (!element_ || !hit_.hasText) return {};
+  const Host& host = doc_.host();
+  const bool comment = IsCommentField(hit_);
+  auto stored = [&](std::string_view t) { return StoredOperandSize(t, host); };
+  std::function<size_t(std::string_view)> size = stored;
+  const Coil* coil = nullptr;
+  if (element_->Kind() == kKindRung) {
+    coil = static_cast<const Rung&>(*element_).coils.At(static_cast<size_t>(comment ? ~hit_.part : hit_.part - 1));
+  } else if (element_->IsAssign() && hit_.part > 0) {
+    coil = static_cast<const Assign&>(*element_).coils.At(static_cast<size_t>(hit_.part - 1));
+  } else if (element_->IsBox() && hit_.part <= -2) {
+    coil = static_cast<const Box&>(*element_).Outputs().At(static_cast<size_t>(-(hit_.part + 2)));
+  }
+  if (element_->IsContact()) {
+    const auto& c = static_cast<const Contact&>(*element_);
+    if (comment) size = [&](std::string_view t) { return CommentedSize(t, c.Operand(), host); };
+    else size = [&](std::string_view t) { return CommentedSize(c.Comment(), t, host); };
+  } else if (coil) {
+    if (comment) size = [&](std::string_view t) { return CommentedSize(t, coil->Operand(), host); };
+    else size = [&](std::string_view t) { return CommentedSize(coil->GetComment(), t, host); };
+  } else if (comment) {
+    size = [](std::string_view t) { return t.size(); };
+  }
+  if (size(text) <= kShortTextBytes) return {};
+  size_t fits = text.size();
+  while (fits > 0 && size(std::string_view(text).substr(0, fits)) > kShortTextBytes) --fits;
+  return "The text is too long: at most " + std::to_string(fits) + " characters fit here.";
+}
+
 bool LadderEditor::ApplyText(const std::string& text, const LayoutContext& lc) {
   refusal_.clear();
   Network* net = doc_.Working().GetAt(elementNetwork_);
@@ -438,6 +478,9 @@ bool LadderEditor::ApplyText(const std::string& text, const LayoutContext& lc) {
     refusal_ = "Invalid address: " + text;
     return false;
   }
+  // What the ladder file cannot hold whole is refused, so that what is stored reads back the same.
+  refusal_ = TooLong(text);
+  if (!refusal_.empty()) return false;
   const bool boxName = element_->IsBox() && (hit_.part == kPartName || hit_.part == 0);
   if (boxName) {
     // A compare box takes a compare name or an operator; another name brings the old back.

@@ -1,5 +1,7 @@
 #include "ladder/host.h"
 
+#include <algorithm>
+
 #include "core/project.h"
 #include "core/services.h"
 #include "editors/alloclist.h"
@@ -192,6 +194,19 @@ const Host& DefaultHost() {
   return host;
 }
 
+size_t StoredOperandSize(std::string_view display, const Host& host) {
+  if (display.empty()) return 0;
+  size_t n = 0;
+  if (display[0] == '@') {
+    n = 1;
+    display.remove_prefix(1);
+  }
+  std::string internal;
+  if (host.IsAbsoluteOperand(display, internal)) return n + internal.size();
+  if (!display.empty() && display[0] == ':') return n + display.size();
+  return n + display.size() + 2;
+}
+
 std::string OperandToStored(std::string_view display, const Host& host) {
   // An empty operand stays empty: ":;" would be a symbol without a name.
   if (display.empty()) return {};
@@ -203,9 +218,16 @@ std::string OperandToStored(std::string_view display, const Host& host) {
   std::string internal;
   if (host.IsAbsoluteOperand(display, internal)) {
     out += internal;
-  } else {
-    out += ':';
+  } else if (!display.empty() && display[0] == ':') {
+    // No symbol starts so: this is a text read as stored (one that lost its ";" to a cut), and
+    // it is written back as it came, not wrapped again.
     out += display;
+  } else {
+    // The closing ";" survives the short text's 255 bytes: a text cut here reads back cut, the
+    // same at every later save, instead of losing its end.
+    out += ':';
+    const size_t room = 255 - out.size() - 1;
+    out += display.substr(0, std::min(display.size(), room));
     out += ';';
   }
   return out;

@@ -1,4 +1,10 @@
 #include "ladder/network.h"
+
+#include <climits>
+#include <atomic>
+
+#include "core/write_failure.h"
+#include "plat/files.h"
 #include "plat/text.h"
 
 #include <fcntl.h>
@@ -260,97 +266,81 @@ bool NetworkList::Write(FileStream& kop, const Host& host) {
 
 namespace {
 
-// A temporary file beside the target, so that the rename stays on one file system.
-// The mode a new file gets (0666 less the umask), or that of the file it replaces.
-mode_t ModeFor(const std::string& path) {
-  struct stat st{};
-  if (::stat(path.c_str(), &st) == 0) return st.st_mode & 07777;
-  mode_t mask = 022;
-  if (FILE* f = std::fopen("/proc/self/status", "r")) {
-    char line[128];
-    unsigned m = 0;
-    while (std::fgets(line, sizeof line, f))
-      if (std::sscanf(line, "Umask: %o", &m) == 1) mask = static_cast<mode_t>(m);
-    std::fclose(f);
+// The old ladder file's second name while the pair is replaced: a temporary name of the form
+// that every listing of the project leaves out, so that a save killed halfway leaves nothing
+// that looks like a file of the project.
+std::string LinkAside(const std::string& path) {
+  static std::atomic<unsigned> counter{0};
+  for (int tries = 0; tries < 100; ++tries) {
+    const std::string aside = plat::JoinPath(plat::DirName(path), "." + plat::BaseName(path) + ".tmp" +
+                                                                      std::to_string(::getpid()) + "_" +
+                                                                      std::to_string(900000 + counter.fetch_add(1)));
+    if (::link(path.c_str(), aside.c_str()) == 0) return aside;
+    if (errno != EEXIST) break;
   }
-  return 0666 & ~mask;
+  plat::RefuseWrite(path, errno);
+  return {};
 }
 
-std::string TempBeside(const std::string& path) {
-  std::string tmpl = path + ".XXXXXX";
-  int fd = ::mkstemp(tmpl.data());
-  if (fd < 0) return {};
-  ::fchmod(fd, ModeFor(path));
-  ::close(fd);
-  return tmpl;
+// The bytes into the replacement, written out and on the disk; the failure recorded for path.
+bool PutSynced(plat::ReplacementFile& file, const MemoryStream& bytes, const std::string& path) {
+  const auto& b = bytes.Bytes();
+  errno = 0;
+  if (!b.empty() && std::fwrite(b.data(), 1, b.size(), file.Stream()) != b.size())
+    return plat::RefuseWrite(path, errno ? errno : EIO);
+  if (std::fflush(file.Stream()) != 0 || ::fsync(::fileno(file.Stream())) != 0)
+    return plat::RefuseWrite(path, errno ? errno : EIO);
+  return true;
+}
+
+// The file a path names, through a symbolic link: the one the replacement writes.
+std::string RealTarget(const std::string& path) {
+  struct stat st{};
+  if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+  char real[PATH_MAX];
+  return ::realpath(path.c_str(), real) ? std::string(real) : path;
 }
 
 }  // namespace
 
 bool SaveLadderFile(NetworkList& list, const std::string& path, const Host& host,
                     std::string* error) {
-  // The system's reason is taken before the clean-up calls can change errno.
-  auto fail = [&](const char* what, const std::string& file, int err) {
-    if (error) {
-      *error = std::string(what) + ": " + plat::PathText(file);
-      if (err) *error += " (" + plat::SystemErrorText(err) + ")";
-    }
+  plat::ClearLastWriteFailure();
+  auto fail = [&] {
+    if (error) *error = core::LastWriteFailureText();
     return false;
   };
-  std::string outPath = OutNameFor(path);
-  std::string kopTmp = TempBeside(path);
-  int err = kopTmp.empty() ? errno : 0;
-  std::string outTmp = TempBeside(outPath);
-  if (!err && outTmp.empty()) err = errno;
-  if (kopTmp.empty() || outTmp.empty()) {
-    if (!kopTmp.empty()) ::unlink(kopTmp.c_str());
-    if (!outTmp.empty()) ::unlink(outTmp.c_str());
-    return fail("The ladder file cannot be created", kopTmp.empty() ? path : outPath, err);
+  MemoryStream k, o;
+  if (!list.Write(k, o, host)) {
+    plat::RefuseWrite(path, EFBIG);
+    return fail();
   }
-  bool ok;
-  {
-    MemoryStream k, o;
-    FileStream kop(kopTmp, FileStream::kCreate);
-    FileStream out(outTmp, FileStream::kCreate);
-    errno = 0;
-    ok = kop.GetState() == kStreamGood && out.GetState() == kStreamGood &&
-         list.Write(k, o, host) && Put(kop, k) && Put(out, o) && kop.Sync() && out.Sync() &&
-         kop.Close() && out.Close();
-    err = errno;
-  }
-  if (!ok) {
-    ::unlink(kopTmp.c_str());
-    ::unlink(outTmp.c_str());
-    return fail("The ladder file cannot be written", path, err);
-  }
+  // Both written whole beside their targets before either replaces anything; a file that is
+  // read-only or held (not read whole) is refused here, with its reason.
+  const std::string outPath = OutNameFor(path);
+  plat::ReplacementFile kop, out;
+  if (!kop.Open(path) || !out.Open(outPath) || !PutSynced(kop, k, path) || !PutSynced(out, o, outPath))
+    return fail();
   // The pair is replaced as one: the old ladder file stays reachable under a second name until
   // the letter-code text is in place too, so that a failure leaves both old.
-  std::string kopOld;
-  if (::access(path.c_str(), F_OK) == 0) {
-    kopOld = path + ".old";
-    ::unlink(kopOld.c_str());
-    if (::link(path.c_str(), kopOld.c_str()) != 0) {
-      err = errno;
-      ::unlink(kopTmp.c_str());
-      ::unlink(outTmp.c_str());
-      return fail("The ladder file cannot be replaced", path, err);
-    }
+  const std::string target = RealTarget(path);
+  std::string aside;
+  if (::access(target.c_str(), F_OK) == 0) {
+    aside = LinkAside(target);
+    if (aside.empty()) return fail();
   }
-  if (::rename(kopTmp.c_str(), path.c_str()) != 0) {
-    err = errno;
-    ::unlink(kopTmp.c_str());
-    ::unlink(outTmp.c_str());
-    if (!kopOld.empty()) ::unlink(kopOld.c_str());
-    return fail("The ladder file cannot be replaced", path, err);
+  if (!kop.Commit()) {
+    if (!aside.empty()) ::unlink(aside.c_str());
+    return fail();
   }
-  if (::rename(outTmp.c_str(), outPath.c_str()) != 0) {
-    err = errno;
-    ::unlink(outTmp.c_str());
-    if (kopOld.empty()) ::unlink(path.c_str());
-    else ::rename(kopOld.c_str(), path.c_str());
-    return fail("The letter-code text cannot be replaced", outPath, err);
+  if (!out.Commit()) {
+    const plat::WriteFailure failed = plat::LastWriteFailure();
+    if (aside.empty()) ::unlink(target.c_str());
+    else ::rename(aside.c_str(), target.c_str());
+    plat::RefuseWrite(failed.path, failed.err, failed.reason);
+    return fail();
   }
-  if (!kopOld.empty()) ::unlink(kopOld.c_str());
+  if (!aside.empty()) ::unlink(aside.c_str());
   return true;
 }
 
@@ -381,19 +371,15 @@ bool ReadLadderImage(NetworkList& list, std::vector<uint8_t> bytes, const Host& 
 
 bool LoadLadderFile(NetworkList& list, const std::string& path, const Host& host,
                     std::string* error) {
-  FileStream in(path, FileStream::kRead);
-  if (in.GetState() != kStreamGood) {
-    if (error) *error = "The ladder file cannot be opened: " + plat::PathText(path);
+  plat::FileContent c = plat::ReadFileContent(path);
+  if (!c.data) {
+    if (error)
+      *error = "The ladder file cannot be opened: " + plat::PathText(path) + " (" + plat::SystemErrorText(c.err) + ")";
     return false;
   }
   // A new program's file is empty: nothing is missing from it.
-  if (in.GetSize() == 0) return true;
-  std::vector<uint8_t> bytes(static_cast<size_t>(in.GetSize()));
-  if (in.Read(bytes.data(), in.GetSize()) != in.GetSize()) {
-    if (error) *error = "The ladder file cannot be read: " + plat::PathText(path);
-    return false;
-  }
-  if (ReadLadderImage(list, std::move(bytes), host, error)) return true;
+  if (c.data->empty()) return true;
+  if (ReadLadderImage(list, std::vector<uint8_t>(c.data->begin(), c.data->end()), host, error)) return true;
   if (error) *error = plat::PathText(path) + ": " + *error;
   return false;
 }

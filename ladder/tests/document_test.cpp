@@ -10,6 +10,7 @@
 #include <random>
 #include <sstream>
 
+#include "core/services.h"
 #include "ladder/document.h"
 
 using namespace ladder;
@@ -124,9 +125,23 @@ TEST(Document, CommentsKeepTheirBracketsThroughSaveAndReopen) {
   }
 }
 
-// Bytes that no writer makes are reported as a damaged file is, and the first save's backup, the
-// only copy of those bytes, is never written over by the saves after it.
-TEST(Document, AFileThatIsNotALadderFileIsNotReadWholeAndItsBackupIsKept) {
+// Boxes through the application's services, answered from a script.
+struct Said {
+  std::vector<std::string> boxes, asked;
+  int answer = core::kIdYes;
+  Said() {
+    core::App().messageBox = [this](std::string_view text, unsigned flags) {
+      ((flags & 0xF) == core::kMbYesNo ? asked : boxes).emplace_back(text);
+      return answer;
+    };
+  }
+  ~Said() { core::ResetAppServices(); }
+};
+
+// Bytes that no writer makes are said once when read, and replaced only after the user agreed:
+// the bytes are then kept in a file of their own, never in the backup, which holds only files
+// read whole.
+TEST(Document, AFileThatIsNotALadderFileIsNotReadWholeAndItsBytesAreKept) {
   TempDir dir("ladder_doc_garbage_");
   const std::string kop = dir / "PROG.KOP";
   std::string good;
@@ -155,29 +170,52 @@ TEST(Document, AFileThatIsNotALadderFileIsNotReadWholeAndItsBackupIsKept) {
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.what);
-    fs::remove(dir / "PROG.BAK");
+    for (const auto& e : fs::directory_iterator(dir.path)) fs::remove(e.path());
+    std::ofstream(dir / "PROG.BAK", std::ios::binary) << good;
     std::ofstream(kop, std::ios::binary) << c.bytes;
+    Said said;
     LadderDocument doc;
     std::string error;
     EXPECT_TRUE(doc.Open(kop, &error));
     EXPECT_FALSE(doc.ReadWhole());
-    EXPECT_NE(error.find(kop), std::string::npos) << error;
+    ASSERT_EQ(said.boxes.size(), 1u) << "said once, when read";
+    EXPECT_NE(said.boxes[0].find(kop), std::string::npos) << said.boxes[0];
+    EXPECT_NE(said.boxes[0].find(c.reason), std::string::npos) << said.boxes[0];
     EXPECT_NE(error.find(c.reason), std::string::npos) << error;
-    EXPECT_NE(error.find("networks were read"), std::string::npos) << error;
     if (std::string(c.reason).find("negative") != std::string::npos) {
       EXPECT_EQ(doc.Working().GetZoom(), 100) << "no zoom read from what is not a ladder file";
     }
     Edit(doc);
+    // No: nothing is written, and no failure is claimed.
+    said.answer = core::kIdNo;
+    EXPECT_FALSE(doc.Save(kop, &error));
+    EXPECT_TRUE(error.empty()) << error;
+    EXPECT_TRUE(doc.IsModified());
+    EXPECT_TRUE(Slurp(kop) == c.bytes);
+    ASSERT_EQ(said.asked.size(), 1u);
+    EXPECT_NE(said.asked[0].find("PROG.KOP.kept"), std::string::npos) << said.asked[0];
+    // Yes: the bytes go to the file the question named, the backup keeps the last whole program.
+    said.answer = core::kIdYes;
     ASSERT_TRUE(doc.Save(kop, &error)) << error;
-    EXPECT_EQ(Slurp(dir / "PROG.BAK"), c.bytes);
+    EXPECT_TRUE(Slurp(kop + ".kept") == c.bytes);
+    EXPECT_TRUE(Slurp(dir / "PROG.BAK") == good) << "no backup of a file not read whole";
+    // The backup of the last whole program is kept too, and said, before later saves replace it.
+    EXPECT_TRUE(Slurp(dir / "PROG.BAK.kept") == good);
+    ASSERT_EQ(said.boxes.size(), 2u);
+    EXPECT_NE(said.boxes[1].find("PROG.BAK.kept"), std::string::npos) << said.boxes[1];
     EXPECT_TRUE(doc.ReadWhole());
+    const std::string saved = Slurp(kop);
     static_cast<Rung&>(*doc.Working().GetAt(0)->root).coils.Add("HORN");
     doc.SetModified(true);
     ASSERT_TRUE(doc.Save(kop, &error)) << error;
-    EXPECT_EQ(Slurp(dir / "PROG.BAK"), c.bytes);
+    EXPECT_EQ(said.asked.size(), 2u) << "the program's own file is replaced without a question";
+    EXPECT_TRUE(Slurp(dir / "PROG.BAK") == saved) << "a whole file's backup, as before";
+    EXPECT_TRUE(Slurp(kop + ".kept") == c.bytes);
     LadderDocument again;
     ASSERT_TRUE(again.Open(kop, &error));
     EXPECT_TRUE(again.ReadWhole()) << error;
+    EXPECT_EQ(said.boxes.size(), 2u);
+    EXPECT_TRUE(Slurp(dir / "PROG.BAK.kept") == good);
   }
 }
 
@@ -213,12 +251,15 @@ TEST(Document, AFailedLetterCodeTextLeavesTheOldPairAndNamesIt) {
   Edit(doc);
   std::string error;
   EXPECT_FALSE(doc.Save(kop, &error));
-  EXPECT_EQ(error, "The letter-code text cannot be replaced: " + out + " (" + std::strerror(EISDIR) + ")");
+  EXPECT_NE(error.find("'" + out + "'"), std::string::npos) << error;
+  EXPECT_NE(error.find(std::strerror(EISDIR)), std::string::npos) << error;
+  EXPECT_NE(error.find("It is left as it was."), std::string::npos) << error;
   EXPECT_EQ(Slurp(kop), oldKop);  // both old, not a new ladder file beside the old text
   EXPECT_TRUE(doc.IsModified());
   int entries = 0;
   for (const auto& e : fs::directory_iterator(dir.path)) ++entries, (void)e;
-  EXPECT_EQ(entries, 3);  // the ladder file, its backup and the folder: no temporary left
+  // The ladder file and the folder: no temporary left, and no backup made by a save that failed.
+  EXPECT_EQ(entries, 2);
   // Once the text can be written again, both are new.
   fs::remove_all(out);
   ASSERT_TRUE(doc.Save(kop, &error)) << error;

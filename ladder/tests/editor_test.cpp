@@ -528,3 +528,115 @@ TEST(Editor, APlainSelectionIsARangeOfOneChild) {
   EXPECT_NE(s.Text().find(":READY;"), std::string::npos);
   EXPECT_EQ(s.editor_.SelectedRange().element, nullptr) << "the command ends the selection";
 }
+
+// Texts up to and past the 255 bytes of the ladder file's short texts, typed into a contact's
+// operand and comment and a coil's operand: a text that fits is stored whole and reads back the
+// same, written again as the same bytes; one that does not is refused at typing, saying how
+// many characters fit, and the old text stays.
+TEST(Editor, LongTextsAreStoredWholeOrRefusedAtTyping) {
+  const std::string comment(20, 'c');
+  const struct {
+    const char* what;
+    int part;  // 0 the contact's operand, 1 its comment, 2 the coil's operand
+    std::string text;
+    std::string other;  // the contact's comment (for its operand) or operand (for its comment)
+    int fits;           // characters that fit; -1 when the whole text does
+  } kCases[] = {
+      {"a symbol that just fits", 0, std::string(253, 'Q'), "", -1},
+      {"a symbol one too long", 0, std::string(254, 'Q'), "", 253},
+      {"a 300-character symbol", 0, std::string(300, 'Q'), "", 253},
+      {"an @ symbol that just fits", 0, "@" + std::string(252, 'Q'), "", -1},
+      {"an @ symbol one too long", 0, "@" + std::string(253, 'Q'), "", 253},
+      {"a symbol beside a comment", 0, std::string(229, 'Q'), comment, -1},
+      {"a symbol too long beside a comment", 0, std::string(230, 'Q'), comment, 229},
+      {"a comment beside a symbol", 1, std::string(244, 'c'), "START", -1},
+      {"a comment too long beside a symbol", 1, std::string(245, 'c'), "START", 244},
+      {"a coil's 300-character symbol", 2, std::string(300, 'Q'), "", 253},
+      {"a coil's symbol that just fits", 2, std::string(253, 'Q'), "", -1},
+  };
+  fs::path dir = fs::temp_directory_path() / ("ladder_long_" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  const std::string kop = (dir / "LONG.KOP").string();
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    Session s;
+    s.OnRung(0, kCmdContact);
+    s.Type(0, c.part == 1 ? c.other : "START");
+    const Element* contact = s.Made();
+    if (c.part == 0 && !c.other.empty()) {
+      s.editor_.SelectElement(0, Hit{contact, 1, true, {}, {}, -1});
+      ASSERT_TRUE(s.editor_.ApplyText(c.other, s.lc_));
+    }
+    s.OnRung(0, kCmdCoil);
+    s.Type(0, "LAMP");
+    const Element* target = c.part == 2 ? s.RungAt(0) : contact;
+    const int part = c.part == 2 ? 1 : c.part;
+    s.editor_.SelectElement(0, Hit{target, part, true, {}, {}, -1});
+    const bool taken = s.editor_.ApplyText(c.text, s.lc_);
+    auto& rung = *s.RungAt(0);
+    const auto& typedContact = static_cast<const Contact&>(*rung.input);
+    const std::string& now = c.part == 0 ? typedContact.Operand()
+                             : c.part == 1 ? typedContact.Comment()
+                                           : rung.coils.At(0)->Operand();
+    if (c.fits >= 0) {
+      EXPECT_FALSE(taken);
+      EXPECT_EQ(s.editor_.Refusal(), "The text is too long: at most " + std::to_string(c.fits) + " characters fit here.");
+      EXPECT_EQ(now, c.part == 0 ? "START" : c.part == 1 ? "" : "LAMP") << "the old text stays";
+      continue;
+    }
+    ASSERT_TRUE(taken) << s.editor_.Refusal();
+    EXPECT_EQ(now, c.text);
+    std::string error;
+    ASSERT_TRUE(s.doc_.Save(kop, &error)) << error;
+    const std::string bytes = Slurp(kop);
+    LadderDocument again(s.host_);
+    ASSERT_TRUE(again.Open(kop, &error)) << error;
+    const auto& back = static_cast<const Rung&>(*again.Working().GetAt(0)->root);
+    const auto& backContact = static_cast<const Contact&>(*back.input);
+    EXPECT_EQ(c.part == 0 ? backContact.Operand() : c.part == 1 ? backContact.Comment() : back.coils.At(0)->Operand(),
+              c.text);
+    if (c.part == 0) {
+      EXPECT_EQ(backContact.Comment(), c.other);
+    }
+    again.SetModified(true);
+    ASSERT_TRUE(again.Save(kop, &error)) << error;
+    EXPECT_TRUE(Slurp(kop) == bytes) << "read back, written again: the same bytes";
+  }
+  fs::remove_all(dir);
+}
+
+// A symbol that an earlier writer cut at 255 bytes lost its closing ";": it reads as it is stored
+// and is written back the same, at every save, instead of gaining a ":" and losing a letter.
+TEST(Editor, ASymbolCutByAnEarlierWriterStaysAsItIs) {
+  fs::path dir = fs::temp_directory_path() / ("ladder_cut_" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  const std::string kop = (dir / "CUT.KOP").string();
+  std::string bytes;
+  {
+    Session s;
+    s.OnRung(0, kCmdContact);
+    s.Type(0, std::string(253, 'Q'));
+    std::string error;
+    ASSERT_TRUE(s.doc_.Save(kop, &error)) << error;
+    bytes = Slurp(kop);
+  }
+  const std::string whole = ":" + std::string(253, 'Q') + ";";
+  const size_t at = bytes.find(whole);
+  ASSERT_NE(at, std::string::npos);
+  bytes[at + whole.size() - 1] = 'Q';  // ":" and 254 letters, as the cut left it
+  std::ofstream(kop, std::ios::binary | std::ios::trunc) << bytes;
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    PouHost host;
+    LadderDocument doc(host);
+    std::string error;
+    ASSERT_TRUE(doc.Open(kop, &error)) << error;
+    EXPECT_TRUE(doc.ReadWhole());
+    const auto& rung = static_cast<const Rung&>(*doc.Working().GetAt(0)->root);
+    EXPECT_EQ(static_cast<const Contact&>(*rung.input).Operand(), ":" + std::string(254, 'Q'));
+    doc.SetModified(true);
+    ASSERT_TRUE(doc.Save(kop, &error)) << error;
+    EXPECT_TRUE(Slurp(kop) == bytes);
+  }
+  fs::remove_all(dir);
+}

@@ -111,6 +111,9 @@ class LadderEditor {
   // operand pin, an assignment's target, a box's name, instance or output record. A text the
   // files cannot hold unchanged is refused (false, nothing changed) with Refusal() saying why.
   bool ApplyText(const std::string& text, const LayoutContext& lc);
+  // Why the text is too long for the selected field of the ladder file (its comment or operand
+  // shares the field's bytes); empty when it fits.
+  std::string TooLong(const std::string& text) const;
   // The message of the last refused text; empty when the last text was taken.
   const std::string& Refusal() const { return refusal_; }
   // Drag and drop: the element hit at from goes (with copy, a copy of it goes) where a paste at

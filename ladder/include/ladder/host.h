@@ -80,6 +80,9 @@ bool IsStorableOperandText(std::string_view text);
 
 // Stored notation of operand texts in the ladder file and the letter-code text.
 std::string OperandToStored(std::string_view display, const Host& host);
+// The bytes the stored notation of a text needs, uncut: a text that needs more than a short text
+// of the ladder file holds does not read back the same.
+size_t StoredOperandSize(std::string_view display, const Host& host);
 std::string OperandToDisplay(std::string_view stored, const Host& host);
 
 }  // namespace ladder

@@ -94,10 +94,8 @@ std::string CLadderDoc::Title() const {
 }
 
 bool CLadderDoc::Load(const std::string& path) {
-  std::string error;
-  core_.Open(path, &error);
-  // A damaged file opens with what could be read, and says what could not.
-  if (!error.empty() && plat::StatFile(path)) DoMessageBox(error, plat::MB_OK | plat::MB_ICONEXCLAMATION);
+  // A damaged file opens with what could be read; the document has said what could not, once.
+  core_.Open(path);
   path_ = path;
   if (view_) view_->Reload();
   return true;
@@ -120,14 +118,10 @@ bool CLadderDoc::Save(const std::string& path) {
       }
     }
   }
-  // What could not be read is still in the file: it is replaced only when the user says so.
-  if (!core_.ReadWhole() && path == path_) {
-    const std::string q = plat::PathText(path) + "\nThe ladder file was not read whole. Replace it with the program as shown?\n\n"
-                          "The file as it is now is kept as " + plat::PathText(ladder::SideFileName(path, "BAK")) + ".";
-    if (DoMessageBox(q, plat::MB_YESNO | plat::MB_ICONQUESTION) != plat::IDYES) return false;
-  }
+  // The document asks before it replaces what it did not read whole; an empty error is a No.
   if (!core_.Save(path, &error)) {
-    DoMessageBox(Str(str::kFailedToSaveDocument) + "\n" + error, plat::MB_OK | plat::MB_ICONEXCLAMATION);
+    if (!error.empty()) DoMessageBox(Str(str::kFailedToSaveDocument) + "\n" + error, plat::MB_OK | plat::MB_ICONEXCLAMATION);
+    if (frame_) frame_->UpdateTitle();
     return false;
   }
   path_ = path;
@@ -655,7 +649,8 @@ void CLadderView::EndEdit(bool take) {
       // A contact's "NOP" is no operand: nothing to complete or declare.
       const ladder::Hit& hit = editor_.SelectedHit();
       const bool nop = text == "NOP" && hit.element && hit.element->IsContact();
-      if (!jumpLabel_ && !nop && ladder::IsOperandField(hit) && ladder::IsStorableOperandText(text)) {
+      if (!jumpLabel_ && !nop && ladder::IsOperandField(hit) && ladder::IsStorableOperandText(text) &&
+          editor_.TooLong(text).empty()) {
         editors::CAllocList* list = editors::GetAllocList(core::IsProjectOpen() ? &core::GetProject() : nullptr);
         const bool autoAlloc = Host().Settings().GetAutoAllocList() != 0;
         ladder::Completion c = ladder::CompleteOperand(text, host, list, autoAlloc, AskAllocEntry);

@@ -195,7 +195,7 @@ TEST_F(LadderEditorTest, ADamagedFileIsReportedAndReplacedOnlyWhenTheUserSaysSo)
 }
 
 // Random bytes in place of a program: the open says so, a save asks, and the original bytes stay
-// in the backup through every later save.
+// in the file the question names through every later save; no backup is made of them.
 TEST_F(LadderEditorTest, AFileThatIsNotALadderFileIsReportedAndItsBytesAreKept) {
   ASSERT_NO_FATAL_FAILURE(NewLadderProgram());
   std::string garbage = "\x10\xfa";  // a count below zero: read as an empty program
@@ -229,19 +229,23 @@ TEST_F(LadderEditorTest, AFileThatIsNotALadderFileIsReportedAndItsBytesAreKept) 
   EXPECT_TRUE(doc->IsModified());
   ASSERT_EQ(boxes_.texts.size(), 2u);
   EXPECT_NE(boxes_.texts[1].find("not read whole"), std::string::npos) << boxes_.texts[1];
-  EXPECT_NE(boxes_.texts[1].find(bak), std::string::npos) << boxes_.texts[1];
-  EXPECT_EQ(slurp(path_), garbage);
+  const std::string kept = path_ + ".kept";
+  EXPECT_NE(boxes_.texts[1].find(kept), std::string::npos) << boxes_.texts[1];
+  EXPECT_TRUE(slurp(path_) == garbage);
   EXPECT_FALSE(std::filesystem::exists(bak));
 
   boxes_.answers = {plat::IDYES};
   app_->Router().Execute(ws::cmd::kSave);
   EXPECT_FALSE(doc->IsModified());
-  EXPECT_EQ(slurp(bak), garbage);
+  EXPECT_TRUE(slurp(kept) == garbage);
+  EXPECT_FALSE(std::filesystem::exists(bak)) << "no backup of bytes that are no program";
   doc->Core().SetModified(true);
   app_->Router().Execute(ws::cmd::kSave);
   EXPECT_FALSE(doc->IsModified());
   EXPECT_EQ(boxes_.texts.size(), 3u);
-  EXPECT_EQ(slurp(bak), garbage);
+  EXPECT_TRUE(slurp(kept) == garbage);
+  EXPECT_TRUE(std::filesystem::exists(bak));
+  EXPECT_FALSE(slurp(bak) == garbage);
 }
 
 TEST_F(LadderEditorTest, CompileMakesTheObjectOfTheSavedProgram) {
