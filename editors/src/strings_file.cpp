@@ -23,6 +23,20 @@ StringsNameStatus StringsFilePath(const std::string& projectDir, std::string_vie
   return StringsNameStatus::kOk;
 }
 
+std::string StringsNotWholeReason(std::string_view data) {
+  std::size_t control = 0;
+  for (char c : data) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    if (u < 0x20 && u != '\r' && u != '\n' && u != '\t') ++control;
+  }
+  if (control)
+    return std::to_string(control) + " bytes of the file are no text (control characters): the rows show them as "
+           "they could be read";
+  if (!data.empty() && data.back() != '\n')
+    return "The last line has no line end: the file may have been cut short";
+  return {};
+}
+
 std::vector<std::string> SplitStringLines(std::string_view data) {
   std::vector<std::string> lines;
   std::size_t pos = 0;

@@ -1,5 +1,7 @@
 #include "editors/project_glue.h"
 
+#include "plat/files.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -105,9 +107,9 @@ TEST(ProjectGlue, DamagedAllocationListIsReportedAndSavedOverOnlyWhenTheUserAgre
   } kCases[] = {
       {"whole", rec + rec, false, false, ""},
       {"missing", "", false, false, ""},
-      {"an invalid record", rec + invalid, true, true, "(1 of 2 records are not entries)"},
-      {"a partial record at the end", rec + "\x01\x02garbage", true, true, "(it ends in a partial record of 9 bytes)"},
-      {"256 random bytes", garbage, true, true, "records are not entries)"},
+      {"an invalid record", rec + invalid, true, true, "1 of 2 records are not entries"},
+      {"a partial record at the end", rec + "\x01\x02garbage", true, true, "it ends in a partial record of 9 bytes"},
+      {"256 random bytes", garbage, true, true, "records are not entries"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.what);
@@ -127,12 +129,19 @@ TEST(ProjectGlue, DamagedAllocationListIsReportedAndSavedOverOnlyWhenTheUserAgre
       answers = {core::kIdNo};
       EXPECT_EQ(list.List().Save(), 0);
       ASSERT_EQ(boxes.size(), 1u);
-      EXPECT_NE(boxes[0].find("Save anyway?"), std::string::npos) << boxes[0];
+      EXPECT_NE(boxes[0].find("Replace it with the entries shown?"), std::string::npos) << boxes[0];
       EXPECT_EQ(slurp(), c.bytes);
       answers = {core::kIdYes};
     }
+    const std::string kept = plat::KeptName(bel);
     EXPECT_EQ(list.List().Save(), 1) << list.List().LastError();
     EXPECT_EQ(boxes.size(), c.asks ? 2u : 0u);
+    // The file as it was is kept under the name the question gave.
+    if (c.asks) {
+      EXPECT_NE(boxes[1].find(kept), std::string::npos) << boxes[1];
+      std::ifstream in(kept, std::ios::binary);
+      EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), c.bytes);
+    }
     EXPECT_EQ(slurp().size(), (c.bytes.size() / 64 + 1) * 64);
     // Once written, the list is the file: the next save does not ask again.
     boxes.clear();
@@ -175,7 +184,7 @@ TEST(ProjectGlue, UnreadableAndUnwritableAllocationListsSayTheSystemsReason) {
     CProjectAllocList list(kEnglish);
     list.Load(path);
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_NE(boxes[0].find("could not be read whole (" + std::string(std::strerror(c.err)) + ")"),
+    EXPECT_NE(boxes[0].find("The file cannot be read: " + std::string(std::strerror(c.err)) + "."),
               std::string::npos)
         << boxes[0];
   }
