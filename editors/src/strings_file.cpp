@@ -24,17 +24,18 @@ StringsNameStatus StringsFilePath(const std::string& projectDir, std::string_vie
 }
 
 std::string StringsNotWholeReason(std::string_view data) {
-  std::size_t control = 0;
-  for (char c : data) {
-    const unsigned char u = static_cast<unsigned char>(c);
-    if (u < 0x20 && u != '\r' && u != '\n' && u != '\t') ++control;
+  std::size_t loneCr = 0;
+  for (std::size_t i = 0; i < data.size(); ++i)
+    if (data[i] == '\r' && (i + 1 >= data.size() || data[i + 1] != '\n')) ++loneCr;
+  std::string why;
+  if (loneCr)
+    why = "The file holds " + std::to_string(loneCr) +
+          " carriage returns without a line feed: each ends a row, so the rows do not hold the file as it is";
+  if (!data.empty() && data.back() != '\n' && data.back() != '\r') {
+    if (!why.empty()) why += ".\n";
+    why += "The last line has no line end: the file may have been cut short";
   }
-  if (control)
-    return std::to_string(control) + " bytes of the file are no text (control characters): the rows show them as "
-           "they could be read";
-  if (!data.empty() && data.back() != '\n')
-    return "The last line has no line end: the file may have been cut short";
-  return {};
+  return why;
 }
 
 std::vector<std::string> SplitStringLines(std::string_view data) {
