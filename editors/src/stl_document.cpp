@@ -103,7 +103,9 @@ bool CSTLDocument::SaveModule(const std::string& currentSource, const std::strin
     const struct timespec times[2] = {sourceTimes.st_atim, sourceTimes.st_mtim};
     ::utimensat(AT_FDCWD, bakPath.c_str(), times, 0);
   }
-  guard_.Written();
+  // Saved elsewhere (Save As), the file read stays as it is, held when it was not read whole.
+  if (to == guard_.Path()) guard_.Written();
+  else guard_ = core::FileGuard();
   readWhole_ = true;
   modified_ = false;
   return true;

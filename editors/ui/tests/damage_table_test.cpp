@@ -168,11 +168,17 @@ TEST_P(StlDamage, Row) {
     TypeNop(Editor(doc));
   }
   TypeNop(Editor(doc));
+  const std::string beforeSave = zvktest::ReadBytes(source);
   replace_ = plat::IDYES;
   app_->Router().Execute(ws::cmd::kSave);
   Pump();
   EXPECT_FALSE(EndsModified(doc)) << "the next good save works";
   EXPECT_TRUE(SaidNaming(source).empty()) << said_.front();
+  if (ReaderMustSay(GetParam()) && GetParam() != Damage::kMode000) {
+    EXPECT_EQ(zvktest::ReadBytes(bak), kOlderCopy) << "a file not read whole does not take the place of the last good copy";
+  } else {
+    EXPECT_EQ(zvktest::ReadBytes(bak), beforeSave) << "the .BAK holds the program as it was before the save";
+  }
   Keep();
   // A file not read whole was replaced after the question: its bytes are in the copy it named.
   if (ReaderMustSay(GetParam()) && GetParam() != Damage::kMode000) {
