@@ -18,7 +18,11 @@ bool CProjectAllocList::Load(const std::string& belPath) {
   // What was not read stays in the file until the user agrees to replace it.
   if (data && !list_.ReadWhole()) guard_.NotWhole("The allocation list could not be read whole: " + list_.LastError());
   list_.SetConfirmOverwrite([this](const std::string& file) {
-    return guard_.MayReplace(plat::ResolvePathCase(file), "the entries shown");
+    const std::string held = plat::ResolvePathCase(file);
+    // Read again since the open (a change let go) and found not whole: held as at an open.
+    guard_.NotWholeQuietly("it was not read whole");
+    if (!plat::HeldReason(held)) plat::HoldFile(held, "it was not read whole");
+    return guard_.MayReplace(held, "the entries shown");
   });
   return whole;
 }

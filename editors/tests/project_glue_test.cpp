@@ -152,6 +152,36 @@ TEST(ProjectGlue, DamagedAllocationListIsReportedAndSavedOverOnlyWhenTheUserAgre
   fs::remove_all(dir);
 }
 
+// A list read whole at the open and found damaged when a change is let go (read again) is
+// replaced only after asking, as one found damaged at the open.
+TEST(ProjectGlue, AListReadAgainAndFoundDamagedIsReplacedOnlyAfterAsking) {
+  const fs::path dir = fs::temp_directory_path() / ("zvk_glue_again_" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  std::vector<std::string> boxes;
+  core::App().messageBox = [&](std::string_view text, unsigned) {
+    boxes.emplace_back(text);
+    return static_cast<int>(core::kIdNo);
+  };
+  const std::string bel = (dir / "C.bel").string();
+  std::ofstream(bel, std::ios::binary) << Record("E0.0");
+  CProjectAllocList list(kEnglish);
+  ASSERT_TRUE(list.Load(bel));
+  ASSERT_TRUE(boxes.empty());
+  const std::string cut = Record("E0.0") + Record("E0.1").substr(0, 20);
+  std::ofstream(bel, std::ios::binary | std::ios::trunc) << cut;
+  list.List().RevertToFile();
+  list.List().Add(MakeAllocEntry("M0.0", "New", "", kEnglish));
+  EXPECT_EQ(list.List().Save(), 0);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].find("Replace it with the entries shown?"), std::string::npos) << boxes[0];
+  std::ifstream in(bel, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), cut);
+  plat::ReleaseFile(bel);
+  core::ResetAppServices();
+  fs::remove_all(dir);
+}
+
 // A list that cannot be opened says why; a save that fails names the file and the system's reason,
 // and the list keeps the change for the next save.
 TEST(ProjectGlue, UnreadableAndUnwritableAllocationListsSayTheSystemsReason) {
