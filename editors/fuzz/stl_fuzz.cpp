@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "editors/operand.h"
+#include "editors/stl_document.h"
 #include "editors/stl_notation.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -13,6 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   editors::StlOptions opt = editors::DefaultStlOptions();
   std::vector<std::size_t> bad;
   std::string shown = editors::DecodeStlText(src, "\r\n", opt, &bad);
+  editors::StlNotWholeReason(src, bad, editors::StlEndsInsideALine(src));
   std::string back;
   std::size_t errorPos = 0;
   editors::EncodeStlText(shown, back, &errorPos, opt);

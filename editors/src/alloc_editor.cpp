@@ -122,8 +122,10 @@ CAllocEditorModel::CAllocEditorModel(CAllocList& list, AllocSortState& sort)
 
 void CAllocEditorModel::Refill() {
   rows_.clear();
-  for (std::size_t i = 0; i < list_.GetCount(); ++i)
-    rows_.push_back(list_.GetAt(static_cast<std::ptrdiff_t>(i)));
+  for (std::size_t i = 0; i < list_.GetCount(); ++i) {
+    const AllocEntry* e = list_.GetAt(static_cast<std::ptrdiff_t>(i));
+    if (!CAllocList::IsUnreadRecord(*e)) rows_.push_back(e);
+  }
   sel_ = RowSelection();
   sel_.Resize(rows_.size());
   Sort();
@@ -338,8 +340,10 @@ PrintText PrintAllocList(const CAllocList& list, const AllocSortState& sort) {
               detail::EditorString(detail::kStrColComment);
   p.header2 = "-";
   std::vector<const AllocEntry*> entries;
-  for (std::size_t i = 0; i < list.GetCount(); ++i)
-    entries.push_back(list.GetAt(static_cast<std::ptrdiff_t>(i)));
+  for (std::size_t i = 0; i < list.GetCount(); ++i) {
+    const AllocEntry* e = list.GetAt(static_cast<std::ptrdiff_t>(i));
+    if (!CAllocList::IsUnreadRecord(*e)) entries.push_back(e);
+  }
   AllocSortState byOperand{0, sort.ascending};
   std::stable_sort(entries.begin(), entries.end(), [&](const AllocEntry* a, const AllocEntry* b) {
     return AllocLess(*a, *b, byOperand);

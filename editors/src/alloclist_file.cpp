@@ -10,26 +10,29 @@
 namespace editors {
 
 int CAllocList::Load(const std::string& path) {
+  plat::FileContent c = plat::ReadFileContent(plat::ResolvePathCase(path));
+  return LoadRead(path, c.data, c.Missing(), c.err ? plat::SystemErrorText(c.err) : std::string());
+}
+
+int CAllocList::LoadRead(const std::string& path, const std::optional<std::string>& data, bool missing,
+                         const std::string& why) {
   fileName_ = path;
   unsaved_ = false;
-  const std::string resolved = plat::ResolvePathCase(path);
-  errno = 0;
-  std::optional<std::string> data = plat::ReadFile(resolved);
   if (!data) {
-    const int err = errno;
     // A missing list is a new one; one that is there and cannot be read must not be replaced.
-    readWhole_ = !plat::StatFile(resolved);
-    lastError_ = readWhole_ ? std::string() : (err ? plat::SystemErrorText(err) : std::string("it cannot be read"));
+    readWhole_ = missing;
+    lastError_ = missing ? std::string() : (why.empty() ? std::string("it cannot be read") : why);
     return 0;
   }
   lastError_.clear();
   const int result = ReadRecords(*data);
   // Every byte must have been read as the format says: whole records that all parse. Invalid
-  // records are kept as they were read, but the list shown is not the file.
+  // records are kept as they were read, but they are no entries and the list shows none of them.
   const std::size_t records = data->size() / kAllocRecordSize, rest = data->size() % kAllocRecordSize;
   readWhole_ = result == 1 && rest == 0;
   if (const std::size_t invalid = InvalidCount())
-    lastError_ = std::to_string(invalid) + " of " + std::to_string(records) + " records are not entries";
+    lastError_ = std::to_string(invalid) + " of " + std::to_string(records) +
+                 " records are not entries (they are not shown, and stay in the file as they are)";
   if (rest) {
     if (!lastError_.empty()) lastError_ += ", and ";
     lastError_ += "it ends in a partial record of " + std::to_string(rest) + " bytes";
@@ -51,9 +54,9 @@ int CAllocList::Save() {
     return 0;
   }
   readWhole_ = true;
+  unsaved_ = false;
   const int csv = ExportCsv();
   if (!csv && writeFailed_) writeFailed_();
-  unsaved_ = !csv;
   return csv;
 }
 

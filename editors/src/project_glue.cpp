@@ -1,25 +1,28 @@
 #include "editors/project_glue.h"
 
 #include "core/write_failure.h"
+#include "plat/files.h"
 #include "plat/text.h"
 
 namespace editors {
 
 bool CProjectAllocList::Load(const std::string& belPath) {
-  const bool whole = list_.Load(belPath) == 1;
+  const std::string path = plat::ResolvePathCase(belPath);
+  guard_ = core::FileGuard();
+  // A list that is there and cannot be read is said (with the reason) and held.
+  const std::optional<std::string> data = guard_.Read(path);
+  // A whole read of a file held before (its mode since mended) holds all of it.
+  if (data) plat::ReleaseFile(path);
+  const bool whole = list_.LoadRead(belPath, data, guard_.Missing(), guard_.Why()) == 1;
   list_.SetWriteFailed([] { core::ReportWriteFailure(); });
-  if (list_.ReadWhole()) return whole;
   // What was not read stays in the file until the user agrees to replace it.
-  core::App().messageBox(core::Format("'%s'\n\nThe allocation list could not be read whole (%s): the entries "
-                                      "that could be read are shown.",
-                                      plat::PathText(belPath).c_str(), list_.LastError().c_str()),
-                         core::kMbOk | core::kMbIconStop);
-  list_.SetConfirmOverwrite([](const std::string& path) {
-    return core::App().messageBox(core::Format("'%s'\n\nThe allocation list was not read whole: saving replaces "
-                                               "the file with the entries shown, and what could not be read is "
-                                               "lost.\n\nSave anyway?",
-                                               plat::PathText(path).c_str()),
-                                  core::kMbYesNo | core::kMbIconStop) == core::kIdYes;
+  if (data && !list_.ReadWhole()) guard_.NotWhole("The allocation list could not be read whole: " + list_.LastError());
+  list_.SetConfirmOverwrite([this](const std::string& file) {
+    const std::string held = plat::ResolvePathCase(file);
+    // Read again since the open (a change let go) and found not whole: held as at an open.
+    guard_.NotWholeQuietly("it was not read whole");
+    if (!plat::HeldReason(held)) plat::HoldFile(held, "it was not read whole");
+    return guard_.MayReplace(held, "the entries shown");
   });
   return whole;
 }

@@ -1,5 +1,10 @@
 #include "editors/stl_document.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 
 #include "editor_strings.h"
@@ -16,11 +21,26 @@ void CSTLDocument::SetText(std::string text) {
 }
 
 bool CSTLDocument::Load(const std::string& path) {
-  std::optional<std::string> data = plat::ReadFile(plat::ResolvePathCase(path));
+  const std::string resolved = plat::ResolvePathCase(path);
+  core::FileGuard guard;
+  std::optional<std::string> data = guard.Read(resolved);
   if (!data) return false;
+  // A whole read of a file held before (its mode since mended): what is shown now is all of it.
+  plat::ReleaseFile(resolved);
+  guard_ = std::move(guard);
+  cutShort_ = StlEndsInsideALine(*data);
+  readWhole_ = !cutShort_;
   text_ = data->empty() ? std::string(kNewText) : std::move(*data);
   modified_ = false;
   return true;
+}
+
+void CSTLDocument::CheckDecoded(const std::vector<std::size_t>& badLines) {
+  const std::string why = StlNotWholeReason(text_, badLines, cutShort_);
+  cutShort_ = false;
+  if (why.empty()) return;
+  readWhole_ = false;
+  guard_.NotWhole(why);
 }
 
 bool CSTLDocument::Save(const std::string& path) {
@@ -29,11 +49,44 @@ bool CSTLDocument::Save(const std::string& path) {
   return true;
 }
 
+namespace {
+
+// Writes data into an open replacement and pushes it to the disk's cache, so that a full disk
+// shows before anything is put in place.
+bool WriteOut(plat::ReplacementFile& f, const std::string& path, std::string_view data) {
+  if ((!data.empty() && std::fwrite(data.data(), 1, data.size(), f.Stream()) != data.size()) ||
+      std::fflush(f.Stream()) != 0) {
+    const int err = errno;
+    f.Discard();
+    return plat::RefuseWrite(path, err);
+  }
+  return true;
+}
+
+}  // namespace
+
 bool CSTLDocument::SaveModule(const std::string& currentSource, const std::string& target,
                               bool targetIsOtherModule) {
+  failureSaid_ = false;
+  const std::string to = plat::ResolvePathCase(target);
+  if (!guard_.MayReplace(to, "the program shown")) {
+    failureSaid_ = true;
+    return false;
+  }
+  plat::ReplacementFile out, bak;
+  if (!out.Open(to) || !WriteOut(out, to, text_)) return false;
+  std::string source;
+  struct stat sourceTimes {};
   if (!currentSource.empty()) {
-    const std::string source = plat::ResolvePathCase(currentSource);
-    if (plat::StatFile(source)) core::CopyFileKeepTime(core::ReplaceExtension(source, ".BAK"), source);
+    source = plat::ResolvePathCase(currentSource);
+    // The copy before this save; a source not read whole was kept on its own when the user
+    // agreed, and must not take the place of the last good copy.
+    plat::FileContent before = readWhole_ ? plat::ReadFileContent(source) : plat::FileContent{};
+    if (before.data) {
+      const std::string bakPath = plat::ResolvePathCase(core::ReplaceExtension(source, ".BAK"));
+      ::stat(source.c_str(), &sourceTimes);
+      if (!bak.Open(bakPath) || !WriteOut(bak, bakPath, *before.data)) return false;
+    }
     if (targetIsOtherModule) {
       for (const char* ext : {".XREF", ".LOG", ".MFU", ".BMP"}) {
         const std::string from = plat::ResolvePathCase(core::ReplaceExtension(source, ext));
@@ -42,7 +95,20 @@ bool CSTLDocument::SaveModule(const std::string& currentSource, const std::strin
       }
     }
   }
-  return Save(target);
+  if (!out.Commit()) return false;
+  if (bak.Stream()) {
+    const std::string bakPath = plat::ResolvePathCase(core::ReplaceExtension(source, ".BAK"));
+    if (!bak.Commit()) return false;
+    // The copy keeps the time of the program it copies.
+    const struct timespec times[2] = {sourceTimes.st_atim, sourceTimes.st_mtim};
+    ::utimensat(AT_FDCWD, bakPath.c_str(), times, 0);
+  }
+  // Saved elsewhere (Save As), the file read stays as it is, held when it was not read whole.
+  if (to == guard_.Path()) guard_.Written();
+  else guard_ = core::FileGuard();
+  readWhole_ = true;
+  modified_ = false;
+  return true;
 }
 
 std::string InvalidFileFormatMessage(std::size_t line) {
@@ -52,6 +118,30 @@ std::string InvalidFileFormatMessage(std::size_t line) {
 
 std::string UnknownInstructionMessage(std::string_view fromError) {
   return detail::Substitute(detail::EditorString(detail::kStrUnknownInstruction), {fromError});
+}
+
+bool StlEndsInsideALine(std::string_view text) {
+  while (!text.empty() && text.back() == '\x1a') text.remove_suffix(1);
+  return !text.empty() && text.back() != '\n';
+}
+
+std::string StlNotWholeReason(std::string_view text, const std::vector<std::size_t>& badLines,
+                              bool cutShort) {
+  std::string why;
+  if (!badLines.empty()) {
+    std::size_t lines = 0;
+    for (std::size_t i = 0; i < text.size(); ++i)
+      if (text[i] == '\n' || (text[i] == '\r' && (i + 1 >= text.size() || text[i + 1] != '\n'))) ++lines;
+    if (!text.empty() && text.back() != '\n' && text.back() != '\r') ++lines;
+    lines = std::max(lines, badLines.back());
+    why = InvalidFileFormatMessage(badLines.front()) + " " + std::to_string(badLines.size()) + " of " +
+          std::to_string(lines) + " lines cannot be read: they are shown as they stand, behind \"?????\"";
+  }
+  if (cutShort) {
+    if (!why.empty()) why += ".\n";
+    why += "The last line has no line end: the file may have been cut short";
+  }
+  return why;
 }
 
 std::string StlLineStatus(std::size_t line, std::size_t lines) {

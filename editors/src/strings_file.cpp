@@ -23,6 +23,21 @@ StringsNameStatus StringsFilePath(const std::string& projectDir, std::string_vie
   return StringsNameStatus::kOk;
 }
 
+std::string StringsNotWholeReason(std::string_view data) {
+  std::size_t loneCr = 0;
+  for (std::size_t i = 0; i < data.size(); ++i)
+    if (data[i] == '\r' && (i + 1 >= data.size() || data[i + 1] != '\n')) ++loneCr;
+  std::string why;
+  if (loneCr)
+    why = "The file holds " + std::to_string(loneCr) +
+          " carriage returns without a line feed: each ends a row, so the rows do not hold the file as it is";
+  if (!data.empty() && data.back() != '\n' && data.back() != '\r') {
+    if (!why.empty()) why += ".\n";
+    why += "The last line has no line end: the file may have been cut short";
+  }
+  return why;
+}
+
 std::vector<std::string> SplitStringLines(std::string_view data) {
   std::vector<std::string> lines;
   std::size_t pos = 0;

@@ -1,5 +1,7 @@
 #include "editors/project_glue.h"
 
+#include "plat/files.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -105,9 +107,9 @@ TEST(ProjectGlue, DamagedAllocationListIsReportedAndSavedOverOnlyWhenTheUserAgre
   } kCases[] = {
       {"whole", rec + rec, false, false, ""},
       {"missing", "", false, false, ""},
-      {"an invalid record", rec + invalid, true, true, "(1 of 2 records are not entries)"},
-      {"a partial record at the end", rec + "\x01\x02garbage", true, true, "(it ends in a partial record of 9 bytes)"},
-      {"256 random bytes", garbage, true, true, "records are not entries)"},
+      {"an invalid record", rec + invalid, true, true, "1 of 2 records are not entries"},
+      {"a partial record at the end", rec + "\x01\x02garbage", true, true, "it ends in a partial record of 9 bytes"},
+      {"256 random bytes", garbage, true, true, "records are not entries"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.what);
@@ -127,18 +129,55 @@ TEST(ProjectGlue, DamagedAllocationListIsReportedAndSavedOverOnlyWhenTheUserAgre
       answers = {core::kIdNo};
       EXPECT_EQ(list.List().Save(), 0);
       ASSERT_EQ(boxes.size(), 1u);
-      EXPECT_NE(boxes[0].find("Save anyway?"), std::string::npos) << boxes[0];
+      EXPECT_NE(boxes[0].find("Replace it with the entries shown?"), std::string::npos) << boxes[0];
       EXPECT_EQ(slurp(), c.bytes);
       answers = {core::kIdYes};
     }
+    const std::string kept = plat::KeptName(bel);
     EXPECT_EQ(list.List().Save(), 1) << list.List().LastError();
     EXPECT_EQ(boxes.size(), c.asks ? 2u : 0u);
+    // The file as it was is kept under the name the question gave.
+    if (c.asks) {
+      EXPECT_NE(boxes[1].find(kept), std::string::npos) << boxes[1];
+      std::ifstream in(kept, std::ios::binary);
+      EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), c.bytes);
+    }
     EXPECT_EQ(slurp().size(), (c.bytes.size() / 64 + 1) * 64);
     // Once written, the list is the file: the next save does not ask again.
     boxes.clear();
     EXPECT_EQ(list.List().Save(), 1);
     EXPECT_TRUE(boxes.empty());
   }
+  core::ResetAppServices();
+  fs::remove_all(dir);
+}
+
+// A list read whole at the open and found damaged when a change is let go (read again) is
+// replaced only after asking, as one found damaged at the open.
+TEST(ProjectGlue, AListReadAgainAndFoundDamagedIsReplacedOnlyAfterAsking) {
+  const fs::path dir = fs::temp_directory_path() / ("zvk_glue_again_" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  std::vector<std::string> boxes;
+  core::App().messageBox = [&](std::string_view text, unsigned) {
+    boxes.emplace_back(text);
+    return static_cast<int>(core::kIdNo);
+  };
+  const std::string bel = (dir / "C.bel").string();
+  std::ofstream(bel, std::ios::binary) << Record("E0.0");
+  CProjectAllocList list(kEnglish);
+  ASSERT_TRUE(list.Load(bel));
+  ASSERT_TRUE(boxes.empty());
+  const std::string cut = Record("E0.0") + Record("E0.1").substr(0, 20);
+  std::ofstream(bel, std::ios::binary | std::ios::trunc) << cut;
+  list.List().RevertToFile();
+  list.List().Add(MakeAllocEntry("M0.0", "New", "", kEnglish));
+  EXPECT_EQ(list.List().Save(), 0);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].find("Replace it with the entries shown?"), std::string::npos) << boxes[0];
+  std::ifstream in(bel, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), cut);
+  plat::ReleaseFile(bel);
   core::ResetAppServices();
   fs::remove_all(dir);
 }
@@ -175,7 +214,7 @@ TEST(ProjectGlue, UnreadableAndUnwritableAllocationListsSayTheSystemsReason) {
     CProjectAllocList list(kEnglish);
     list.Load(path);
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_NE(boxes[0].find("could not be read whole (" + std::string(std::strerror(c.err)) + ")"),
+    EXPECT_NE(boxes[0].find("The file cannot be read: " + std::string(std::strerror(c.err)) + "."),
               std::string::npos)
         << boxes[0];
   }

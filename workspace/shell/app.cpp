@@ -919,6 +919,8 @@ CDocument* CZVKApp::CreateDocument(int tpl, const std::string& path) {
   else doc = std::make_unique<CDummyDoc>(*this, tpl);
   if (tpl == kTplProject) doc->SetPath(core::GetProject().GetFileName());
   if (!path.empty() && !doc->Load(path)) return nullptr;
+  // The strings file that is there but cannot be read opens no window of empty rows.
+  if (tpl == kTplStrings && !static_cast<CStringsDoc&>(*doc).OpenProjectFile()) return nullptr;
   if (!frame_) {
     docs_.push_back(std::move(doc));
     return docs_.back().get();
@@ -968,9 +970,10 @@ CDocument* CZVKApp::OpenModule(const std::string& name) {
   core::ModuleEntry* m = core::GetProject().FindModuleByFile(name);
   if (!m || (m->language != core::kLangStl && m->language != core::kLangLdr)) return failed();
   if (CDocument* d = GetModuleDocument(*m)) return d;
-  CDocument* d = CreateDocument(m->language == core::kLangStl ? kTplStl : kTplLdr,
-                                core::GetProject().GetModuleSourcePath(*m));
-  if (!d) Box(Str(str::kFailedToOpenDocument) + " (" + plat::PathText(name) + ")", plat::MB_OK | plat::MB_ICONSTOP);
+  const std::string source = core::GetProject().GetModuleSourcePath(*m);
+  CDocument* d = CreateDocument(m->language == core::kLangStl ? kTplStl : kTplLdr, source);
+  // A file that is there but could not be read was said, with its reason, by its reader.
+  if (!d && !plat::HeldReason(plat::ResolvePathCase(source))) Box(Str(str::kFailedToOpenDocument) + " (" + plat::PathText(name) + ")", plat::MB_OK | plat::MB_ICONSTOP);
   return d;
 }
 

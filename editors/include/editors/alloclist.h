@@ -4,6 +4,7 @@
 #include <functional>
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -77,13 +78,18 @@ class CAllocList {
   // every record was valid, 0 when it cannot be opened (the list then stays as it was) or
   // when a record was invalid.
   int Load(const std::string& path);
+  // As Load, from a read already made: the bytes, or none (missing: the file is not there; else
+  // it is there and could not be read, for why).
+  int LoadRead(const std::string& path, const std::optional<std::string>& data, bool missing,
+               const std::string& why = {});
   // Writes C.BEL (atomically) and then AllocList.CSV. 0 on failure, with LastError() set (the
   // file and the system's reason) and the write-failed hook called; the entries stay as they
   // are, for the next save. A file that was there but not read whole (ReadWhole) is written over
   // only when the confirm hook agrees; without a hook it is left alone.
   int Save();
-  // True from a Save that did not write the list (failed, or not agreed to) until one that did:
-  // the entries hold a change their files do not.
+  // True from a Save that did not write C.BEL (failed, or not agreed to) until one that did: the
+  // entries hold a change the list's file does not. The CSV copy alone failing is said, but the
+  // change is in C.BEL; the copy is written again at the next save.
   bool HasUnsavedChanges() const { return unsaved_; }
   // The change let go: the entries as the file holds them again (none without a file).
   void RevertToFile();
@@ -101,6 +107,8 @@ class CAllocList {
   const std::string& FileName() const { return fileName_; }
   void SetFileName(std::string path) { fileName_ = std::move(path); }
   std::size_t InvalidCount() const;
+  // A record of the file that is no entry: kept for the file, shown in no list.
+  static bool IsUnreadRecord(const AllocEntry& e) { return !e.raw.empty(); }
   const std::string& LastError() const { return lastError_; }
 
   // The bytes of C.BEL and of AllocList.CSV for the current entries.

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "core/file_guard.h"
 #include "core/project.h"
 #include "core/services.h"
 #include "editors/alloclist.h"
@@ -22,6 +23,7 @@ class CProjectAllocList : public core::ProjectAllocList {
 
  private:
   CAllocList list_;
+  core::FileGuard guard_;
 };
 
 // For core::App().newAllocList.

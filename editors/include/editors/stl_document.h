@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/file_guard.h"
 #include "editors/alloc_editor.h"
 #include "editors/stl_notation.h"
 
@@ -25,21 +26,46 @@ class CSTLDocument {
   bool Modified() const { return modified_; }
   void SetModified(bool m) { modified_ = m; }
 
-  // The file byte for byte; an empty file gives the new-document text.
+  // The file byte for byte; an empty file gives the new-document text. False for a missing
+  // file and for one that is there but cannot be read (that one said with the reason, and held:
+  // nothing writes over it).
   bool Load(const std::string& path);
+  // The editor's verdict on the text just loaded: the 1-based lines it could not decode. A text
+  // not taken whole (bad lines, or a last line without its end: a file cut short) is said once,
+  // in one message for the whole file, and the file is replaced only after asking.
+  void CheckDecoded(const std::vector<std::size_t>& badLines);
+  // The file was read and decoded whole (or the document was saved since).
+  bool ReadWhole() const { return readWhole_; }
   bool Save(const std::string& path);  // atomic; clears the modified mark
   // Saving as the module document does: with currentSource (the source of the document's own
-  // module; empty when it belongs to none) that file is first copied to its ".BAK"; when the
+  // module; empty when it belongs to none) that file is copied to its ".BAK"; when the
   // target is the source of another module, the current module's ".XREF", ".LOG", ".MFU" and
   // ".BMP" files are copied to the target's names (missing ones skipped); then the text is
-  // written to target.
+  // written to target. The ".BAK" is replaced only together with the source: a save that fails
+  // leaves both as they were, and a source not read whole (kept on its own when the user agrees
+  // to replace it) never replaces the ".BAK".
   bool SaveModule(const std::string& currentSource, const std::string& target,
                   bool targetIsOtherModule);
+  // After a failed SaveModule: the user was asked (and said No) or already told; nothing more
+  // is to be said.
+  bool FailureSaid() const { return failureSaid_; }
 
  private:
   std::string text_;
   bool modified_ = false;
+  bool readWhole_ = true;
+  bool cutShort_ = false;
+  bool failureSaid_ = false;
+  core::FileGuard guard_;
 };
+
+// Why a loaded statement-list text is not whole: the first undecodable line and how many there
+// are of how many, and a last line without its end; empty when it is whole.
+std::string StlNotWholeReason(std::string_view text, const std::vector<std::size_t>& badLines,
+                              bool cutShort);
+// A text whose last line has no line end (0x1A end marks aside): our writer ends every line, so
+// such a file was cut short.
+bool StlEndsInsideALine(std::string_view text);
 
 // "Invalid file format (Line %d)."
 std::string InvalidFileFormatMessage(std::size_t line);

@@ -26,6 +26,11 @@ enum class StringsNameStatus { kOk, kEmpty, kNotPlain };
 StringsNameStatus StringsFilePath(const std::string& projectDir, std::string_view fileKey,
                                   std::string& path);
 
+// Why the rows do not hold a strings file as it is: carriage returns without a line feed (each
+// ends a row, and the rows are written back with CR LF), or a last line without its end (our
+// writer ends every line: the file was cut short); empty when they do.
+std::string StringsNotWholeReason(std::string_view data);
+
 // Lines of a strings file (CR LF or LF ends; a last line without end counts).
 std::vector<std::string> SplitStringLines(std::string_view data);
 

@@ -109,8 +109,8 @@ std::string CSTLEditor::LineText(int block) const {
 void CSTLEditor::LoadFromDocument() {
   std::vector<std::size_t> bad;
   const std::string display = editors::StlTextToDisplay(doc_.Core().Text(), doc_.Options(), &bad);
-  for (std::size_t line : bad)
-    DoMessageBox(editors::InvalidFileFormatMessage(line), plat::MB_OK | plat::MB_ICONSTOP);
+  // One message for the file, however many lines it holds that are no statements.
+  doc_.Core().CheckDecoded(bad);
   busy_ = true;
   QString text = FromCrLf(display);
   // The decoder ends every line; the editor shows no empty line after the last one.
@@ -623,7 +623,8 @@ bool CSTLDoc::Save(const std::string& path) {
   }
   plat::ClearLastWriteFailure();
   if (!core_.SaveModule(current, path, target && target != m)) {
-    DoMessageBox(core::WithLastWriteFailure(Str(str::kFailedToSaveDocument)), plat::MB_OK | plat::MB_ICONEXCLAMATION);
+    if (!core_.FailureSaid())
+      DoMessageBox(core::WithLastWriteFailure(Str(str::kFailedToSaveDocument)), plat::MB_OK | plat::MB_ICONEXCLAMATION);
     return false;
   }
   path_ = path;

@@ -30,24 +30,41 @@ namespace ws {
 
 CStringsDoc::CStringsDoc(WindowHost& app) : CDocument(app, kTplStrings) {}
 
-void CStringsDoc::OpenProjectFile() {
-  if (!core::IsProjectOpen()) return;
+bool CStringsDoc::OpenProjectFile() {
+  opened_ = true;
+  if (!core::IsProjectOpen()) return true;
   core::CProject& p = core::GetProject();
   const std::string key = p.GetString(p.GetTarget() + "_DRV_STRINGS", "FILE");
   std::string path;
   if (editors::StringsFilePath(p.GetFolder(), key, path) != editors::StringsNameStatus::kOk) path.clear();
   oem_ = p.IsStringsOem();
   const long count = p.GetStringsCount();
-  model_.Open(path, count > 0 ? static_cast<std::size_t>(count) : 0, p.GetStringsMemory(), oem_);
+  model_.Init(count > 0 ? static_cast<std::size_t>(count) : 0, p.GetStringsMemory());
   path_ = path;
+  if (!path.empty()) {
+    std::optional<std::string> data = guard_.Read(path);
+    if (!data && !guard_.Missing()) return false;
+    if (data) {
+      // A whole read of a file held before (its mode since mended) shows all of it.
+      plat::ReleaseFile(path);
+      model_.ReadText(*data, oem_);
+      const std::string why = editors::StringsNotWholeReason(*data);
+      if (!why.empty()) guard_.NotWhole(why);
+    }
+  }
+  if (model_.RowCount() > 0) model_.Selection().SelectOnly(0);
+  return true;
 }
 
 bool CStringsDoc::Save(const std::string& path) {
   plat::ClearLastWriteFailure();
+  // The user said No, or was told why the file's bytes could not be kept.
+  if (!path.empty() && !guard_.MayReplace(path, "the strings shown")) return false;
   if (path.empty() || !model_.Save(path, oem_)) {
     DoMessageBox(core::WithLastWriteFailure(Str(str::kFailedToSaveDocument)), plat::MB_OK | plat::MB_ICONEXCLAMATION);
     return false;
   }
+  if (path == guard_.Path()) guard_.Written();
   path_ = path;
   if (frame_) frame_->UpdateTitle();
   return true;
@@ -62,7 +79,7 @@ bool CStringsDoc::SaveModified() {
 }
 
 QWidget* CStringsDoc::CreateView() {
-  OpenProjectFile();
+  if (!opened_) OpenProjectFile();
   return new CStringsEditor(*this);
 }
 

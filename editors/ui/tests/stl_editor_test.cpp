@@ -926,3 +926,112 @@ TEST_F(StlEditorTest, TheProgramsSaveAsQuestionsStartAtTheModuleAndAskBeforeRepl
 
 }  // namespace
 }  // namespace wstest
+
+namespace wstest {
+namespace {
+
+// A file of prose: one message for the whole file (the file, the first line refused, how many of
+// how many), not one per line; the editor shows what it holds, and nothing is written over it.
+TEST_F(StlEditorTest, AFileOfProseIsSaidOnceWithTheFirstLineAndTheCount) {
+  MakeProject("Demo");
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(app_->OpenProject("Demo"));
+  core::CProject& p = core::GetProject();
+  for (const std::size_t lines : {std::size_t{200}, std::size_t{120000}}) {
+    SCOPED_TRACE(lines);
+    core::ModuleEntry* m = NewStl(0, lines == 200 ? 1 : 2, 0, "Prose");
+    ASSERT_NE(m, nullptr);
+    const std::string source = p.GetModuleSourcePath(*m);
+    std::string prose;
+    for (std::size_t i = 0; i < lines; ++i) prose += "The pump runs while the tank is low\r\n";
+    std::ofstream(source, std::ios::binary) << prose;
+    boxes_.texts.clear();
+    ws::CDocument* d = app_->OpenDocumentFile(m->fileName);
+    ASSERT_NE(d, nullptr);
+    ASSERT_EQ(boxes_.texts.size(), 1u);
+    const std::string& box = boxes_.texts[0];
+    EXPECT_EQ(box.find("'" + source + "'"), 0u) << box;
+    EXPECT_NE(box.find("Invalid file format (Line 1)."), std::string::npos) << box;
+    EXPECT_NE(box.find(std::to_string(lines) + " of " + std::to_string(lines) + " lines"), std::string::npos) << box;
+    auto* ed = dynamic_cast<ws::CSTLEditor*>(d->View());
+    ASSERT_NE(ed, nullptr);
+    EXPECT_EQ(ed->document()->blockCount(), static_cast<int>(lines));
+    EXPECT_NE(ed->LineText(0).find("The pump runs"), std::string::npos);
+    // A save asks first; No leaves the file as it was and the change unsaved.
+    ed->setTextCursor(QTextCursor(ed->document()));
+    QTest::keyClicks(ed, "nop");
+    QTest::keyClick(ed, Qt::Key_Return);
+    boxes_.texts.clear();
+    boxes_.answers = {plat::IDNO};
+    app_->Router().Execute(ws::cmd::kSave);
+    ASSERT_FALSE(boxes_.texts.empty());
+    EXPECT_NE(boxes_.texts.back().find("Replace it with the program shown?"), std::string::npos) << boxes_.texts.back();
+    EXPECT_EQ(ReadFile(source), prose);
+    EXPECT_TRUE(d->IsModified());
+    boxes_.answers = {plat::IDNO};
+    ASSERT_TRUE(d->SaveModified());
+    app_->CloseDocument(d);
+    Pump();
+  }
+}
+
+// Files refused one after another leave nothing behind for the next read: the untouched modules
+// of the project open without a word, however often, with the allocation list open beside them.
+TEST_F(StlEditorTest, RefusedFilesLeaveNoStateForTheNextRead) {
+  std::filesystem::copy(std::string(ZVK_SAMPLES_DIR) + "/Demo", projects_ + "/Demo",
+                        std::filesystem::copy_options::recursive);
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(app_->OpenProject("Demo"));
+  ASSERT_NE(app_->OpenDocumentFile("AllocList"), nullptr);
+  core::CProject& p = core::GetProject();
+  // Hand-written programs, in the display notation and in prose.
+  const char* handWritten[] = {"LOAD I0.0\r\nTO O0.0\r\n", "IF I0.1\r\nTHEN SET O0.1\r\n", "Start the pump\r\n"};
+  std::vector<core::ModuleEntry*> bad;
+  for (int i = 0; i < 3; ++i) {
+    core::ModuleEntry* m = NewStl(0, 10 + i, 0, "Hand-written");
+    ASSERT_NE(m, nullptr);
+    std::ofstream(p.GetModuleSourcePath(*m), std::ios::binary) << handWritten[i];
+    bad.push_back(m);
+  }
+  const std::vector<std::string> good = {"CZ0B05V1.awl", "CZ0P00V0.awl", "CZ0P01V0.awl"};
+  std::map<std::string, std::string> first;
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    for (core::ModuleEntry* m : bad) {
+      boxes_.texts.clear();
+      ws::CDocument* d = app_->OpenDocumentFile(m->fileName);
+      ASSERT_NE(d, nullptr);
+      ASSERT_EQ(boxes_.texts.size(), 1u);
+      EXPECT_NE(boxes_.texts[0].find("(Line 1)."), std::string::npos) << boxes_.texts[0];
+      // In the last round they stay open, and every editor is refreshed as a change of the
+      // allocation list refreshes them: the refused ones are not said again.
+      if (round < 2) app_->CloseDocument(d);
+      Pump();
+    }
+    if (round == 2) {
+      boxes_.texts.clear();
+      app_->UpdateEditorViews();
+      Pump();
+      EXPECT_TRUE(boxes_.texts.empty()) << boxes_.texts.front();
+    }
+    for (const std::string& name : good) {
+      boxes_.texts.clear();
+      ws::CDocument* d = app_->OpenDocumentFile(name);
+      ASSERT_NE(d, nullptr);
+      EXPECT_TRUE(boxes_.texts.empty()) << name << ": " << boxes_.texts.front();
+      auto* ed = dynamic_cast<ws::CSTLEditor*>(d->View());
+      ASSERT_NE(ed, nullptr);
+      const std::string shown = ed->toPlainText().toStdString();
+      if (round == 0) first[name] = shown;
+      EXPECT_EQ(shown, first[name]) << name << " shows the same each time";
+      app_->UpdateEditorViews();
+      Pump();
+      EXPECT_TRUE(boxes_.texts.empty()) << name << ": " << boxes_.texts.front();
+      app_->CloseDocument(d);
+      Pump();
+    }
+  }
+}
+
+}  // namespace
+}  // namespace wstest

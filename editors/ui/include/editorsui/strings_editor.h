@@ -3,6 +3,7 @@
 #pragma once
 #include <QTableWidget>
 
+#include "core/file_guard.h"
 #include "wsframe/document.h"
 #include "editors/strings_file.h"
 #include "wsframe/find_replace.h"
@@ -14,8 +15,9 @@ class CStringsDoc : public CDocument {
   explicit CStringsDoc(WindowHost& app);
   editors::CStringsModel& Model() { return model_; }
   bool Oem() const { return oem_; }
-  // COUNT empty rows, then the project's strings file when it exists.
-  void OpenProjectFile();
+  // COUNT empty rows, then the project's strings file when it exists. False when the file is
+  // there but cannot be read (said with the reason): no window is to show rows for it.
+  bool OpenProjectFile();
   bool IsModified() const override { return model_.Modified(); }
   bool Save(const std::string& path) override;
   bool SaveModified() override;
@@ -26,6 +28,8 @@ class CStringsDoc : public CDocument {
  private:
   editors::CStringsModel model_;
   bool oem_ = false;
+  bool opened_ = false;
+  core::FileGuard guard_;
 };
 
 class CStringsEditor : public QTableWidget, public platui::CommandTarget, public FindReplaceTarget {
