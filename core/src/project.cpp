@@ -173,6 +173,8 @@ bool CProject::WriteString(std::string_view section, std::optional<std::string_v
 bool CProject::WriteWindowState(std::string_view section, std::optional<std::string_view> key,
                                 std::optional<std::string_view> value) {
   MigratePassword();
+  // The caller's to say, and it says nothing.
+  CallerReports quiet;
   return plat::WriteProfileString(projectFile_, section, key, value);
 }
 
