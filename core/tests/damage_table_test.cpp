@@ -14,8 +14,6 @@ namespace {
 
 using zvktest::Damage;
 
-std::string DamageParamName(const ::testing::TestParamInfo<Damage>& info) { return zvktest::DamageName(info.param); }
-
 class DamageRows : public ProjectTest, public ::testing::WithParamInterface<Damage> {
  protected:
   // Boxes that ask (Yes/No) apart from those that say.
@@ -69,7 +67,7 @@ TEST_P(ProjectFileDamage, NothingLostWithoutAWord) {
   GetProject().Close();
 }
 
-INSTANTIATE_TEST_SUITE_P(DamageTable, ProjectFileDamage, ::testing::ValuesIn(zvktest::kAllDamages), DamageParamName);
+INSTANTIATE_TEST_SUITE_P(DamageTable, ProjectFileDamage, ::testing::ValuesIn(zvktest::kAllDamages), zvktest::DamageRowName);
 
 class CredentialStoreDamage : public DamageRows {};
 
@@ -111,7 +109,7 @@ TEST_P(CredentialStoreDamage, NothingLostWithoutAWord) {
 }
 
 INSTANTIATE_TEST_SUITE_P(DamageTable, CredentialStoreDamage, ::testing::ValuesIn(zvktest::kAllDamages),
-                         DamageParamName);
+                         zvktest::DamageRowName);
 
 class BackupDamage : public DamageRows {};
 
@@ -164,7 +162,7 @@ TEST_P(BackupDamage, TheLastGoodArchiveStays) {
   EXPECT_NE(listing.find("C.bel"), std::string::npos) << listing;
 }
 
-INSTANTIATE_TEST_SUITE_P(DamageTable, BackupDamage, ::testing::ValuesIn(zvktest::kAllDamages), DamageParamName);
+INSTANTIATE_TEST_SUITE_P(DamageTable, BackupDamage, ::testing::ValuesIn(zvktest::kAllDamages), zvktest::DamageRowName);
 
 }  // namespace
 }  // namespace core::testing

@@ -143,10 +143,7 @@ TEST_P(ConfigDamage, NothingLostWithoutAWord) {
 INSTANTIATE_TEST_SUITE_P(DamageTable, ConfigDamage,
                          ::testing::Combine(::testing::Values("IO", "Drivers"),
                                             ::testing::ValuesIn(zvktest::kAllDamages)),
-                         [](const auto& info) {
-                           return std::string(std::get<0>(info.param)) + "_" +
-                                  zvktest::DamageName(std::get<1>(info.param));
-                         });
+                         zvktest::FileDamageRowName);
 
 }  // namespace
 }  // namespace maketest

@@ -15,8 +15,6 @@ namespace {
 
 using zvktest::Damage;
 
-std::string DamageParamName(const ::testing::TestParamInfo<Damage>& info) { return zvktest::DamageName(info.param); }
-
 class DamageRowsWs : public WorkspaceTest, public ::testing::WithParamInterface<Damage> {
  protected:
   std::vector<std::string> Said() const {
@@ -110,7 +108,7 @@ TEST_P(SettingsFileDamage, NothingLostWithoutAWord) {
   EXPECT_TRUE(zvktest::BoxesNaming(Said(), ini_).empty()) << All();
 }
 
-INSTANTIATE_TEST_SUITE_P(DamageTable, SettingsFileDamage, ::testing::ValuesIn(zvktest::kAllDamages), DamageParamName);
+INSTANTIATE_TEST_SUITE_P(DamageTable, SettingsFileDamage, ::testing::ValuesIn(zvktest::kAllDamages), zvktest::DamageRowName);
 
 class ParameterFileDamage : public DamageRowsWs {};
 
@@ -157,7 +155,7 @@ TEST_P(ParameterFileDamage, NothingLostWithoutAWord) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(DamageTable, ParameterFileDamage, ::testing::ValuesIn(zvktest::kAllDamages), DamageParamName);
+INSTANTIATE_TEST_SUITE_P(DamageTable, ParameterFileDamage, ::testing::ValuesIn(zvktest::kAllDamages), zvktest::DamageRowName);
 
 }  // namespace
 }  // namespace wstest

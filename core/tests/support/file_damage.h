@@ -19,6 +19,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -44,6 +45,14 @@ inline const char* DamageName(Damage d) {
   }
   return "?";
 }
+// Names of the table's rows: the damage alone, or the file (without its dots) and the damage.
+inline std::string DamageRowName(const ::testing::TestParamInfo<Damage>& info) { return DamageName(info.param); }
+inline std::string FileDamageRowName(const ::testing::TestParamInfo<std::tuple<const char*, Damage>>& info) {
+  std::string n = std::get<0>(info.param);
+  std::erase(n, '.');
+  return n + "_" + DamageName(std::get<1>(info.param));
+}
+
 // The damages that leave the file's bytes unreadable or not whole (the reader must say so);
 // the others leave a good file that cannot be written.
 inline bool SpoilsBytes(Damage d) {

@@ -82,8 +82,6 @@ class DamageRowTest : public WorkspaceTest, public ::testing::WithParamInterface
   std::deque<editors::AllocTexts> entries_;
 };
 
-std::string RowName(const ::testing::TestParamInfo<Damage>& info) { return zvktest::DamageName(info.param); }
-
 // ---- statement list ----
 
 class StlDamage : public DamageRowTest {
@@ -195,7 +193,7 @@ TEST_P(StlDamage, Row) {
   EXPECT_EQ(Editor(doc)->toPlainText().count(QStringLiteral("NOP")), 2);
 }
 
-INSTANTIATE_TEST_SUITE_P(DamageTable, StlDamage, ::testing::ValuesIn(zvktest::kAllDamages), RowName);
+INSTANTIATE_TEST_SUITE_P(DamageTable, StlDamage, ::testing::ValuesIn(zvktest::kAllDamages), zvktest::DamageRowName);
 
 // ---- strings file ----
 
@@ -289,7 +287,7 @@ TEST_P(StringsDamage, Row) {
   EXPECT_EQ(doc->Model().Row(7), "Heater");
 }
 
-INSTANTIATE_TEST_SUITE_P(DamageTable, StringsDamage, ::testing::ValuesIn(zvktest::kAllDamages), RowName);
+INSTANTIATE_TEST_SUITE_P(DamageTable, StringsDamage, ::testing::ValuesIn(zvktest::kAllDamages), zvktest::DamageRowName);
 
 // ---- allocation list: C.BEL, and its CSV copy ----
 
@@ -451,7 +449,7 @@ TEST_P(AllocDamage, CsvCopy) {
   EXPECT_NE(copy.find("Siren;O0.06;BIT;added after"), std::string::npos) << copy;
 }
 
-INSTANTIATE_TEST_SUITE_P(DamageTable, AllocDamage, ::testing::ValuesIn(zvktest::kAllDamages), RowName);
+INSTANTIATE_TEST_SUITE_P(DamageTable, AllocDamage, ::testing::ValuesIn(zvktest::kAllDamages), zvktest::DamageRowName);
 
 }  // namespace
 }  // namespace wstest

@@ -139,11 +139,7 @@ TEST_P(QjvDamage, NothingLostWithoutAWord) {
 INSTANTIATE_TEST_SUITE_P(DamageTable, QjvDamage,
                          ::testing::Combine(::testing::Values("Project.ZQ4", "QXWQJV.BIN"),
                                             ::testing::ValuesIn(zvktest::kAllDamages)),
-                         [](const auto& info) {
-                           std::string n = std::get<0>(info.param);
-                           n.erase(n.find('.'), 1);
-                           return n + "_" + zvktest::DamageName(std::get<1>(info.param));
-                         });
+                         zvktest::FileDamageRowName);
 
 }  // namespace
 }  // namespace wstest

@@ -16,15 +16,7 @@ namespace {
 using namespace asi;
 using zvktest::Damage;
 
-struct Boxes : busconfig::Prompter {
-  std::vector<std::string> said, asked;
-  int answer = busconfig::kIdNo;
-  int ShowBox(const std::string& caption, const std::string& text, int flags) override {
-    const bool question = flags == busconfig::kMbYesNoQuestion || flags == busconfig::kMbYesNoCancelQuestion;
-    (question ? asked : said).push_back(caption + ": " + text);
-    return question ? answer : busconfig::kIdOk;
-  }
-};
+using Boxes = bctest::SaidAndAsked;
 
 // The slave dialog puts a slave at the address; the module dialog gives module 1 its I/O word.
 struct Dialogs : MainDialogs {
@@ -147,10 +139,6 @@ TEST_P(DorvaneDamage, NothingLostWithoutAWord) {
 INSTANTIATE_TEST_SUITE_P(DamageTable, DorvaneDamage,
                          ::testing::Combine(::testing::Values("ASIXKJ1.PRJ", "ASIXKJ.CFG"),
                                             ::testing::ValuesIn(zvktest::kAllDamages)),
-                         [](const auto& info) {
-                           std::string n = std::get<0>(info.param);
-                           n.erase(n.find('.'), 1);
-                           return n + "_" + zvktest::DamageName(std::get<1>(info.param));
-                         });
+                         zvktest::FileDamageRowName);
 
 }  // namespace

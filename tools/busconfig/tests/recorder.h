@@ -37,6 +37,18 @@ class Recorder : public busconfig::Prompter {
   bool busy_ = false;
 };
 
+// A prompter for the damage rows: what was said apart from what was asked, each as "caption:
+// text"; every question is answered alike.
+struct SaidAndAsked : busconfig::Prompter {
+  std::vector<std::string> said, asked;
+  int answer = busconfig::kIdNo;
+  int ShowBox(const std::string& caption, const std::string& text, int flags) override {
+    const bool question = flags == busconfig::kMbYesNoQuestion || flags == busconfig::kMbYesNoCancelQuestion;
+    (question ? asked : said).push_back(caption + ": " + text);
+    return question ? answer : busconfig::kIdOk;
+  }
+};
+
 // A folder of its own under the test's temporary folder, removed at the end.
 class ScratchDir {
  public:

@@ -89,10 +89,6 @@ TEST_P(MorvelDamage, TheLastGoodOutputStaysUnlessTheDefinitionIsFaulty) {
 INSTANTIATE_TEST_SUITE_P(DamageTable, MorvelDamage,
                          ::testing::Combine(::testing::Values("DEMO.TXT", "DEMO.BIN"),
                                             ::testing::ValuesIn(zvktest::kAllDamages)),
-                         [](const auto& info) {
-                           std::string n = std::get<0>(info.param);
-                           n.erase(n.find('.'), 1);
-                           return n + "_" + zvktest::DamageName(std::get<1>(info.param));
-                         });
+                         zvktest::FileDamageRowName);
 
 }  // namespace

@@ -20,16 +20,7 @@ std::string GoldenFile(const std::string& name) {
   return zvktest::ReadBytes(std::string(ZVK_TEST_SOURCE_DIR) + "/tests/golden/fieldbus/" + name);
 }
 
-// Records what was said and what was asked, and answers the questions as told.
-struct Boxes : busconfig::Prompter {
-  std::vector<std::string> said, asked;
-  int answer = busconfig::kIdNo;
-  int ShowBox(const std::string& caption, const std::string& text, int flags) override {
-    const bool question = flags == busconfig::kMbYesNoQuestion || flags == busconfig::kMbYesNoCancelQuestion;
-    (question ? asked : said).push_back(caption + ": " + text);
-    return question ? answer : busconfig::kIdOk;
-  }
-};
+using Boxes = bctest::SaidAndAsked;
 
 struct Editor : MainDialogs {
   Configuration* cfg = nullptr;
@@ -156,10 +147,6 @@ TEST_P(ValkornDamage, NothingLostWithoutAWord) {
 INSTANTIATE_TEST_SUITE_P(DamageTable, ValkornDamage,
                          ::testing::Combine(::testing::Values("CR.CFG", "CC.CFG", "CR.TYP"),
                                             ::testing::ValuesIn(zvktest::kAllDamages)),
-                         [](const auto& info) {
-                           std::string n = std::get<0>(info.param);
-                           n.erase(n.find('.'), 1);
-                           return n + "_" + zvktest::DamageName(std::get<1>(info.param));
-                         });
+                         zvktest::FileDamageRowName);
 
 }  // namespace
