@@ -111,38 +111,20 @@ class FullFolder {
  public:
   explicit FullFolder(std::string dir) : dir_(std::move(dir)) {
     if (::getpid() != 1) return;
-    std::map<std::string, std::pair<std::string, mode_t>> files;
-    for (const auto& e : std::filesystem::directory_iterator(dir_)) {
-      if (!e.is_regular_file()) continue;
-      struct stat st {};
-      ::stat(e.path().c_str(), &st);
-      files[e.path().filename().string()] = {ReadBytes(e.path().string()), st.st_mode & 07777};
-    }
+    const Files files = Snapshot();
     if (::mount("zvkfull", dir_.c_str(), "tmpfs", 0, "size=4m,mode=0777") != 0) return;
     mounted_ = true;
-    for (const auto& [name, f] : files) {
-      WriteBytes(dir_ + "/" + name, f.first);
-      ::chmod((dir_ + "/" + name).c_str(), f.second);
-    }
+    Lay(files);
     Fill();
   }
   ~FullFolder() {
     if (!mounted_) return;
     MakeRoom();
-    std::map<std::string, std::pair<std::string, mode_t>> files;
-    for (const auto& e : std::filesystem::directory_iterator(dir_)) {
-      if (!e.is_regular_file()) continue;
-      struct stat st {};
-      ::stat(e.path().c_str(), &st);
-      files[e.path().filename().string()] = {ReadBytes(e.path().string()), st.st_mode & 07777};
-    }
+    const Files files = Snapshot();
     ::umount2(dir_.c_str(), MNT_DETACH);
     for (const auto& e : std::filesystem::directory_iterator(dir_))
       if (e.is_regular_file() && !files.count(e.path().filename().string())) ::unlink(e.path().c_str());
-    for (const auto& [name, f] : files) {
-      WriteBytes(dir_ + "/" + name, f.first);
-      ::chmod((dir_ + "/" + name).c_str(), f.second);
-    }
+    Lay(files);
   }
   FullFolder(const FullFolder&) = delete;
   FullFolder& operator=(const FullFolder&) = delete;
@@ -154,6 +136,24 @@ class FullFolder {
   }
 
  private:
+  // The folder's files by name: bytes and mode.
+  using Files = std::map<std::string, std::pair<std::string, mode_t>>;
+  Files Snapshot() const {
+    Files files;
+    for (const auto& e : std::filesystem::directory_iterator(dir_)) {
+      if (!e.is_regular_file()) continue;
+      struct stat st {};
+      ::stat(e.path().c_str(), &st);
+      files[e.path().filename().string()] = {ReadBytes(e.path().string()), st.st_mode & 07777};
+    }
+    return files;
+  }
+  void Lay(const Files& files) const {
+    for (const auto& [name, f] : files) {
+      WriteBytes(dir_ + "/" + name, f.first);
+      ::chmod((dir_ + "/" + name).c_str(), f.second);
+    }
+  }
   std::string Filler() const { return dir_ + "/.zvk-filler"; }
   void Fill() {
     FILE* f = std::fopen(Filler().c_str(), "wb");
