@@ -376,13 +376,18 @@ bool CZVKApp::InitInstance(const std::vector<std::string>& args) {
     const std::filesystem::path abs = std::filesystem::absolute(commandLine_.fileName, ec);
     if (!ec) commandLine_.fileName = abs.lexically_normal().string();
   }
-  CSplashWnd::EnableSplashScreen(showSplash && commandLine_.shellCommand == platui::CommandLineInfo::Shell::FileNew);
-  CSplashWnd::ShowSplashScreen(nullptr);
   // Program folder: the program's own folder, a build folder named Debug... or Release... dropped.
   std::string shell;
   const std::string program = args.empty() ? std::string("zvk") : args[0];
   if (!core::GetShellPath(program, shell)) shell = program;
   programFolder_ = ProgramFolderOf(shell);
+  // Settings writes that fail are said; a settings file that cannot be used is asked about once,
+  // before anything is written into it: before the splash, whose close (at the first box) opens
+  // the tip of the day, which writes it.
+  core::InstallWriteFailureReporter();
+  core::CheckSettingsFile(plat::InDir(programFolder_, core::kSettingsFileName));
+  CSplashWnd::EnableSplashScreen(showSplash && commandLine_.shellCommand == platui::CommandLineInfo::Shell::FileNew);
+  CSplashWnd::ShowSplashScreen(nullptr);
   if (::chdir(programFolder_.c_str()) != 0) {
     // The folder stays as named; reading it back is what counts.
   }
@@ -392,10 +397,6 @@ bool CZVKApp::InitInstance(const std::vector<std::string>& args) {
   trace_.push_back("program folder");
   settings_ = core::ProgramSettings(plat::InDir(programFolder_, core::kSettingsFileName));
   InstallCoreServices();
-  // Settings writes that fail are said; a settings file that cannot be used is asked about once,
-  // before anything is written into it.
-  core::InstallWriteFailureReporter();
-  core::CheckSettingsFile(settings_.Path());
   trace_.push_back("settings " + settings_.Path());
 
   // Language library: only a library of the program's own version replaces the texts.

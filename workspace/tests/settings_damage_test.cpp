@@ -3,12 +3,14 @@
 // next start; the module's Parameters page opened, changed, applied and opened again.
 #include <filesystem>
 
+#include "about_tips.h"
 #include "core/project.h"
 #include "file_damage.h"
 #include "fixture.h"
 #include "module_call_model.h"
 #include "plat/files.h"
 #include "plat/ini.h"
+#include "splash.h"
 
 namespace wstest {
 namespace {
@@ -65,7 +67,13 @@ TEST_P(SettingsFileDamage, NothingLostWithoutAWord) {
   boxes_.answers.clear();
   if (unusable) boxes_.answers.push_back(plat::IDNO);
   if (noFolder) boxes_.answers.insert(boxes_.answers.end(), {plat::IDCANCEL, plat::IDOK});
+  // With the splash, whose close opens the tip of the day, which writes the settings: the
+  // question comes before either.
+  showSplash_ = true;
+  ws::CSplashWnd::SetTipRunner([](ws::CTipDlg&) {});
   const bool started = Start();
+  showSplash_ = false;
+  ws::CSplashWnd::SetTipRunner({});
   EXPECT_TRUE(started || noFolder) << All();
   MakeProject("Other");
   app_->Settings().WriteProfileString("PREFERENCES", "PROJECT_DIR", projects_);
