@@ -14,6 +14,20 @@ namespace plat {
 
 namespace {
 
+// A failed write is told to the user once the write lock is let go: the report shows a box,
+// whose event loop may write settings again.
+thread_local bool t_reportPending = false;
+struct ReportAfterUnlock {
+  ReportAfterUnlock() = default;
+  ReportAfterUnlock(const ReportAfterUnlock&) = delete;
+  ReportAfterUnlock& operator=(const ReportAfterUnlock&) = delete;
+  ~ReportAfterUnlock() {
+    if (!t_reportPending) return;
+    t_reportPending = false;
+    ReportSettingsWriteFailure();
+  }
+};
+
 // One lock for every profile write of the process: read-modify-write must not interleave.
 std::mutex& WriteLock() {
   static std::mutex m;
@@ -100,7 +114,7 @@ struct Profile {
   static std::optional<Profile> Load(const std::string& path) {
     if (std::optional<std::string> held = HeldReason(path)) {
       RefuseWrite(path, EPERM, *held);
-      ReportSettingsWriteFailure();
+      t_reportPending = true;
       return std::nullopt;
     }
     FileContent c = ReadFileContent(path);
@@ -109,14 +123,14 @@ struct Profile {
       const std::string why = "it could not be read (" + SystemErrorText(c.err) + ")";
       HoldFile(path, why);
       RefuseWrite(path, c.err, why);
-      ReportSettingsWriteFailure();
+      t_reportPending = true;
       return std::nullopt;
     }
     if (!IsProfileText(*c.data)) {
       const std::string why = "it holds bytes that are not settings text";
       HoldFile(path, why);
       RefuseWrite(path, EILSEQ, why);
-      ReportSettingsWriteFailure();
+      t_reportPending = true;
       return std::nullopt;
     }
     return Parse(*c.data);
@@ -223,7 +237,7 @@ bool HasLineBreak(std::string_view s) { return s.find_first_of(std::string_view(
 
 bool Store(const std::string& path, const Profile& p) {
   if (WriteFileAtomic(path, p.Serialize())) return true;
-  ReportSettingsWriteFailure();
+  t_reportPending = true;
   return false;
 }
 
@@ -386,6 +400,7 @@ Edit SetKey(Profile& p, std::string_view section, std::optional<std::string_view
 
 bool WriteProfileString(const std::string& path, std::string_view section, std::optional<std::string_view> key,
                         std::optional<std::string_view> value) {
+  ReportAfterUnlock report;
   std::lock_guard<std::mutex> g(WriteLock());
   std::optional<Profile> p = Profile::Load(path);
   if (!p) return false;
@@ -435,6 +450,7 @@ std::optional<Profile> WithSection(const std::string& path, std::string_view sec
 
 bool WriteProfileSection(const std::string& path, std::string_view section,
                          const std::vector<std::pair<std::string, std::string>>& lines) {
+  ReportAfterUnlock report;
   std::lock_guard<std::mutex> g(WriteLock());
   std::optional<Profile> p = WithSection(path, section, lines);
   return p && Store(path, *p);
@@ -443,6 +459,7 @@ bool WriteProfileSection(const std::string& path, std::string_view section,
 bool WriteProfileSectionAndString(const std::string& path, std::string_view section,
                                   const std::vector<std::pair<std::string, std::string>>& lines,
                                   std::string_view keySection, std::string_view key, std::string_view value) {
+  ReportAfterUnlock report;
   std::lock_guard<std::mutex> g(WriteLock());
   std::optional<Profile> p = WithSection(path, section, lines);
   if (!p || SetKey(*p, keySection, key, value) == Edit::kRefused) return false;
@@ -451,6 +468,7 @@ bool WriteProfileSectionAndString(const std::string& path, std::string_view sect
 
 std::optional<std::string> ProfileTextWithSection(const std::string& path, std::string_view section,
                                                   const std::vector<std::pair<std::string, std::string>>& lines) {
+  ReportAfterUnlock report;
   std::lock_guard<std::mutex> g(WriteLock());
   std::optional<Profile> p = WithSection(path, section, lines);
   if (!p) return std::nullopt;

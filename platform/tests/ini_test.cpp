@@ -445,3 +445,21 @@ TEST_F(Ini, WriteOverAFileNotReadWholeIsRefused) {
   ::rmdir(path.c_str());
   plat::SetWriteFailureReporter(nullptr);
 }
+
+// The reporter shows a box, whose event loop may write settings again: it is called once the
+// writer has let its lock go.
+TEST_F(Ini, TheReporterMayWriteSettingsItself) {
+  dir.write("T.INI", std::string("\x01\x02garbage", 9));
+  const std::string other = dir.file("OTHER.INI");
+  int reports = 0;
+  plat::SetWriteFailureReporter([&](const plat::WriteFailure&) {
+    ++reports;
+    EXPECT_TRUE(WriteProfileString(other, "Tip", "StartUp", "1"));
+  });
+  EXPECT_FALSE(WriteProfileString(path, "A", "k", "v"));
+  EXPECT_FALSE(plat::WriteProfileSection(path, "A", {{"k", "v"}}));
+  plat::SetWriteFailureReporter(nullptr);
+  plat::ReleaseFile(path);
+  EXPECT_EQ(reports, 2);
+  EXPECT_EQ(GetProfileString(other, "Tip", "StartUp"), "1");
+}
