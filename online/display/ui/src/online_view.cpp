@@ -451,6 +451,10 @@ COnlineView::COnlineView(onlinedisplay::ModifyDialogs* dialogs, QWidget* parent)
 
 COnlineView::~COnlineView() {
   StoreTab();
+  // The pages go before the display they show: a status list whose popup is open tells its
+  // page, as it closes with it, that it is closed.
+  delete sheet_;
+  sheet_ = nullptr;
   ci_.reset();
 }
 
