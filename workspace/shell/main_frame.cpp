@@ -115,7 +115,11 @@ void CMainFrame::resizeEvent(QResizeEvent* e) {
 }
 
 void CMainFrame::OnChildActivated() {
-  CDocument* d = ActiveDocument();
+  // The MDI area's own window, also while the frame is not the active window: at a start the
+  // restored editors are placed before the window manager activates the frame, and the area
+  // names no active window until then (nor tells of its window again when the frame gets active).
+  auto* f = dynamic_cast<CChildFrame*>(mdi_->activeSubWindow() ? mdi_->activeSubWindow() : mdi_->currentSubWindow());
+  CDocument* d = f ? f->Document() : nullptr;
   // The zoom box serves the active ladder window.
   if (zoom_) {
     auto* ladder = d ? dynamic_cast<CLadderView*>(d->View()) : nullptr;

@@ -353,6 +353,28 @@ TEST_F(WindowsTest, StlShortcutsComeBackWithTheRestoredEditor) {
   EXPECT_TRUE(app_->Frame()->StlShortcutsBar()->isVisible());
 }
 
+// At a start the bars are restored before the window manager makes the frame the active window,
+// while the MDI area names no active window: the restored editor's bar comes back all the same.
+TEST_F(WindowsTest, TheShortcutBarsFollowTheEditorOfAFrameNotYetActive) {
+  plat::WriteProfileString(ini_, "PREFERENCES", "STL_HIDE_SHORTCUTBAR", "1");
+  OpenSample();
+  ASSERT_NE(app_->OpenDocumentFile("CZ0P00V0.awl"), nullptr);
+  Pump();
+  Stop();
+  ASSERT_TRUE(Start());
+  Pump();
+  // The application not active: the MDI area names its current window, but no active one.
+  QEvent deactivate(QEvent::ApplicationDeactivate);
+  QApplication::sendEvent(qApp, &deactivate);
+  QApplication::setActiveWindow(nullptr);
+  Pump();
+  if (app_->Frame()->Mdi()->activeSubWindow() != nullptr)
+    GTEST_SKIP() << "this platform keeps the MDI area's window active without an active application window";
+  ASSERT_EQ(app_->Frame()->Mdi()->currentSubWindow(), app_->Documents(ws::kTplStl).front()->Frame());
+  app_->Frame()->RestoreShortcutBars();
+  EXPECT_TRUE(app_->Frame()->StlShortcutsBar()->isVisible());
+}
+
 // The shortcut bars' records: written at the close, read at the next start.
 struct BarCase {
   const char* name;
