@@ -15,7 +15,7 @@ class FileGuard {
   // be read gives nullopt, is said (the file and the system's reason) and held.
   std::optional<std::string> Read(const std::string& path);
   // The reader's word that it did not take the bytes whole (bytes that are no such file, a cut
-  // end, more than it holds): said once with why, and the file held. what opens the message.
+  // end, more than it holds): said once with why (the file named before it), and the file held.
   void NotWhole(const std::string& why);
   // As NotWhole, without a box: for a reader that says it in a message of its own.
   void NotWholeQuietly(const std::string& why);
