@@ -118,16 +118,27 @@ function(zvk_fuzz name)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz
     BUILD_RPATH "\$ORIGIN/../bin")
   add_dependencies(fuzzers ${name})
+  # What every target's scratch files go through (fuzz_scratch.h).
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/cmake/fuzz)
   set(seeds ${CMAKE_CURRENT_SOURCE_DIR}/corpus/${name})
   set(work ${CMAKE_BINARY_DIR}/fuzz/work/${name})
+  # The target's temporary folder is its own, made afresh before it runs and removed after it,
+  # also after a crash or a time-out: the machine's temporary folder keeps nothing of it.
   add_test(NAME fuzz.${name}
-    COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen
+    COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen TMPDIR=${work}/tmp
       ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
       $<TARGET_FILE:${name}> -max_total_time=${ZVK_FUZZ_SECONDS} -rss_limit_mb=2048 -timeout=10
       -print_final_stats=1 -artifact_prefix=${work}/ ${work}/corpus ${seeds})
   set_tests_properties(fuzz.${name} PROPERTIES LABELS fuzz TIMEOUT ${limit}
     FIXTURES_REQUIRED fuzzwork.${name})
   add_test(NAME fuzz.${name}.setup
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${work}/corpus)
+    COMMAND ${CMAKE_COMMAND} -E rm -rf ${work}/tmp)
   set_tests_properties(fuzz.${name}.setup PROPERTIES FIXTURES_SETUP fuzzwork.${name} LABELS fuzz)
+  add_test(NAME fuzz.${name}.folders
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${work}/corpus ${work}/tmp)
+  set_tests_properties(fuzz.${name}.folders PROPERTIES FIXTURES_SETUP fuzzwork.${name} LABELS fuzz
+    DEPENDS fuzz.${name}.setup)
+  add_test(NAME fuzz.${name}.cleanup
+    COMMAND ${CMAKE_COMMAND} -E rm -rf ${work}/tmp)
+  set_tests_properties(fuzz.${name}.cleanup PROPERTIES FIXTURES_CLEANUP fuzzwork.${name} LABELS fuzz)
 endfunction()

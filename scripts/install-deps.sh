@@ -8,7 +8,7 @@ packages=(
   build-essential cmake ninja-build pkg-config git
   qt6-base-dev libgl-dev fonts-dejavu-core
   libqt6svg6 adwaita-icon-theme
-  qt6-webengine-dev xvfb
+  qt6-webengine-dev xvfb xauth qt6-translations-l10n
   openbox xdotool x11-utils imagemagick
   zlib1g-dev libminizip-dev
   libgtest-dev libgmock-dev libbenchmark-dev

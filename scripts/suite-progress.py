@@ -5,8 +5,9 @@
 
 On a terminal one line keeps the count up to date; elsewhere (CI) a line every tenth of the
 suite. A test that fails is named at once; ctest's closing lines pass as they are, each skipped
-test there with the reason it gave, and after them the output of every failed test, both taken
-from ctest's per-test log (LAST_TEST_LOG). LOG gets everything ctest printed. The exit code is ctest's, read from the environment's pipe status by
+test there with the reason it gave, and after them the end of every failed test's output (its last
+lines, and before them the lines that name a failure), both taken from ctest's per-test log
+(LAST_TEST_LOG), which holds all of it. LOG gets everything ctest printed. The exit code is ctest's, read from the environment's pipe status by
 the caller.
 """
 import os
@@ -38,6 +39,34 @@ def outputs_of(path, names):
             ruler = body.find("----------------------------------------------------------\n")
             out[name] = body[ruler + 59:] if ruler >= 0 else body
     return out
+
+
+# A failed test's output is shown by its last lines; a fuzz target's can run to tens of thousands.
+TAIL_LINES = 150
+# Lines before the tail that name what failed (gtest's, a sanitizer's, libFuzzer's, ctest's own).
+FAILURE_LINE = re.compile(
+    r"Failure$|\[  FAILED  \]|==\d+==\s*ERROR|^SUMMARY: |deadly signal|runtime error:|Too many open files|"
+    r"; exiting|Assertion .* failed|\*\*\*Timeout|Test timeout|Segmentation fault|Aborted|terminate called")
+FAILURE_LINES_SHOWN = 20
+
+
+def short_form(output, log):
+    """The end of a failed test's output, led by the lines before it that name a failure."""
+    lines = output.rstrip().splitlines()
+    if len(lines) <= TAIL_LINES + FAILURE_LINES_SHOWN:
+        return "\n".join(lines)
+    head = lines[:-TAIL_LINES]
+    named = [(i, line) for i, line in enumerate(head, 1) if FAILURE_LINE.search(line)]
+    shown = []
+    if named:
+        shown.append(f"(lines that name a failure, of the {len(head)} before the last {TAIL_LINES}:)")
+        for i, line in named[:FAILURE_LINES_SHOWN]:
+            shown.append(f"{i:>7}: {line[:400]}")
+        if len(named) > FAILURE_LINES_SHOWN:
+            shown.append(f"   ... and {len(named) - FAILURE_LINES_SHOWN} more such lines")
+    shown.append(f"(... {len(head)} lines left out; all {len(lines)} lines: {log})")
+    shown.extend(line[:2000] for line in lines[-TAIL_LINES:])
+    return "\n".join(shown)
 
 
 def skip_reason(output):
@@ -130,7 +159,10 @@ def main():
         outputs = outputs_of(last_log, set(failed))
         for name in failed:
             print(f"\n===== output of {name}")
-            print(outputs.get(name, "(not in the per-test log)").rstrip())
+            if name in outputs:
+                print(short_form(outputs[name], last_log))
+            else:
+                print("(not in the per-test log)")
     print(f"Every line ctest printed: {sys.argv[1]}")
     if last_log:
         print(f"Every test's output: {last_log}")

@@ -303,6 +303,20 @@ TEST(FuzzTimeout, FollowsTheSecondsAsked) {
     }
     EXPECT_NE(command.find(std::string("-max_total_time=") + c.seconds + " "), std::string::npos) << command;
     EXPECT_GE(timeout, c.atLeast) << json;
+    // The target's temporary folder lies in the build folder, and a clean-up that runs however
+    // the target ended removes it: the machine's temporary folder keeps nothing.
+    const std::string tmp = (s.dir / "fuzz/work/probe_fuzz/tmp").string();
+    EXPECT_NE(command.find("TMPDIR=" + tmp + " "), std::string::npos) << command;
+    bool cleanedUp = false;
+    for (const auto& t : tests) {
+      const QJsonObject test = t.toObject();
+      std::string cmd;
+      for (const auto& a : test["command"].toArray()) cmd += a.toString().toStdString() + " ";
+      for (const auto& p : test["properties"].toArray())
+        if (p.toObject()["name"].toString() == "FIXTURES_CLEANUP" && cmd.find("rm -rf " + tmp) != std::string::npos)
+          cleanedUp = true;
+    }
+    EXPECT_TRUE(cleanedUp) << json;
   }
 }
 
@@ -568,3 +582,61 @@ TEST(RoadScripts, TheSuiteProgressNamesFailuresAndShowsTheirOutputLast) {
 }
 
 }  // namespace
+
+// A failed test is shown in the short form by the end of its output, led by the lines before it
+// that name a failure, and the log that holds every line is named: a fuzz target's output runs to
+// tens of thousands of lines, which would bury the CI log.
+TEST(RoadScripts, AFailedTestIsShownByTheEndOfItsOutput) {
+  Scratch s;
+  const fs::path lastLog = s.dir / "LastTest.log", ctestOut = s.dir / "ctest.out";
+  struct Case {
+    const char* name;
+    int lines;
+  } cases[] = {{"fuzz.fuzz_long", 20000}, {"Suite.Short", 12}};
+  std::ofstream last(lastLog);
+  std::ofstream ctest(ctestOut);
+  int n = 0;
+  for (const Case& c : cases) {
+    ++n;
+    last << n << "/2 Testing: " << c.name << "\n" << n << "/2 Test: " << c.name << "\nOutput:\n"
+         << "----------------------------------------------------------\n";
+    for (int i = 1; i <= c.lines; ++i) {
+      if (i == 74)
+        last << "x_test.cpp:12: Failure\n";
+      else if (i == c.lines)
+        last << "ERROR: end of " << c.name << "; exiting\n";
+      else
+        last << c.name << " line " << i << "\n";
+    }
+    last << "<end of output>\nTest time =   1.00 sec\n";
+    ctest << "    Start " << n << ": " << c.name << "\n"
+          << n << "/2 Test #" << n << ": " << c.name << " .......***Failed    1.00 sec\n";
+  }
+  ctest << "\n0% tests passed, 2 tests failed out of 2\n\nThe following tests FAILED:\n";
+  last.close();
+  ctest.close();
+  std::string out;
+  ASSERT_EQ(Shell("python3 " + Quote(kSource + "/scripts/suite-progress.py") + " " + Quote((s.dir / "log").string()) +
+                      " " + Quote(lastLog.string()) + " <" + Quote(ctestOut.string()),
+                  &out),
+            0)
+      << out.substr(0, 2000);
+  EXPECT_LT(std::count(out.begin(), out.end(), '\n'), 400) << out.substr(0, 4000);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::size_t at = out.find(std::string("===== output of ") + c.name);
+    ASSERT_NE(at, std::string::npos) << out.substr(0, 4000);
+    const std::string part = out.substr(at);
+    EXPECT_NE(part.find(std::string("ERROR: end of ") + c.name + "; exiting"), std::string::npos);
+    EXPECT_NE(part.find(std::string(c.name) + " line " + std::to_string(c.lines - 1) + "\n"), std::string::npos);
+  }
+  // The long one: the line that names the failure, the lines left out and the log of all of them.
+  const std::string longPart = out.substr(out.find("===== output of fuzz.fuzz_long"));
+  EXPECT_NE(longPart.find("x_test.cpp:12: Failure"), std::string::npos);
+  EXPECT_EQ(longPart.find("fuzz.fuzz_long line 5000\n"), std::string::npos);
+  EXPECT_NE(longPart.find("lines left out; all 20000 lines: " + lastLog.string()), std::string::npos) << longPart.substr(0, 3000);
+  // The short one whole.
+  const std::string shortPart = out.substr(out.find("===== output of Suite.Short"));
+  EXPECT_NE(shortPart.find("Suite.Short line 1\n"), std::string::npos);
+  EXPECT_EQ(shortPart.find("left out"), std::string::npos);
+}

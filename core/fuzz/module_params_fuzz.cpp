@@ -8,12 +8,14 @@
 #include <string>
 
 #include "core/module_params.h"
+#include "plat/files.h"
+#include "fuzz_scratch.h"
 
 namespace {
 
 std::string TempFile(const std::uint8_t* data, std::size_t size) {
-  char name[] = "/tmp/fuzz_mfuXXXXXX";
-  const int fd = ::mkstemp(name);
+  std::string name = fuzzscratch::Template("fuzz_mfu");
+  const int fd = ::mkstemp(name.data());
   if (fd < 0) return {};
   std::size_t done = 0;
   while (done < size) {
@@ -32,6 +34,15 @@ void Check(const std::string& s) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  // A refused write (a file that holds no settings text) is told with its file and reason; the
+  // fuzzer's log would drown in one line per input, so they are checked here instead.
+  static const bool quiet = [] {
+    plat::SetWriteFailureReporter([](const plat::WriteFailure& f) {
+      if (f.path.empty() || (f.err == 0 && f.reason.empty())) __builtin_trap();
+    });
+    return true;
+  }();
+  (void)quiet;
   const std::string path = TempFile(data, size);
   if (path.empty()) return 0;
   const core::ModuleParams p = core::ReadModuleParams(path, "D");

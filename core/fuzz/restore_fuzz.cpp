@@ -13,13 +13,14 @@
 #include "core/backup.h"
 #include "core/projects.h"
 #include "core/services.h"
+#include "fuzz_scratch.h"
 
 namespace {
 
 std::string& Scratch() {
   static std::string dir = [] {
-    char tmpl[] = "/tmp/zvk-fuzz-restore-XXXXXX";
-    std::string d = ::mkdtemp(tmpl) ? tmpl : "";
+    std::string tmpl = fuzzscratch::Template("zvk-fuzz-restore");
+    std::string d = ::mkdtemp(tmpl.data()) ? tmpl : "";
     if (d.empty()) std::abort();
     std::filesystem::create_directory(d + "/projects");
     core::App().messageWindow = [](std::string_view) {};

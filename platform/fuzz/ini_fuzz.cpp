@@ -7,12 +7,13 @@
 #include <string>
 
 #include "plat/ini.h"
+#include "fuzz_scratch.h"
 
 namespace {
 std::string ScratchFile() {
   static std::string path = [] {
-    char tmpl[] = "/tmp/zvkfuzz-ini-XXXXXX";
-    int fd = ::mkstemp(tmpl);
+    std::string tmpl = fuzzscratch::Template("zvkfuzz-ini");
+    int fd = ::mkstemp(tmpl.data());
     if (fd >= 0) ::close(fd);
     return std::string(tmpl);
   }();

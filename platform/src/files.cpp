@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -410,25 +411,97 @@ struct FileIdHash {
   std::size_t operator()(const FileId& id) const { return std::hash<unsigned long long>()(id.ino * 31u + id.dev); }
 };
 
-std::optional<FileId> IdOf(const std::string& path) {
-  struct stat st {};
-  if (path.empty() || ::stat(path.c_str(), &st) != 0) return std::nullopt;
-  return FileId{st.st_dev, st.st_ino};
+// A file's identity on disk: its device and inode, and its birth time where the file system
+// keeps one, which tells a new file on a reused inode from the one that was there.
+struct FileStamp {
+  FileId id{};
+  bool born = false;
+  long long bornSec = 0;
+  unsigned bornNsec = 0;
+  bool SameFile(const FileStamp& o) const {
+    return id == o.id && (!born || !o.born || (bornSec == o.bornSec && bornNsec == o.bornNsec));
+  }
+};
+
+std::optional<FileStamp> StampOf(int dirfd, const char* path, int flags) {
+  struct statx sx {};
+  if (::statx(dirfd, path, flags, STATX_INO | STATX_BTIME, &sx) != 0) return std::nullopt;
+  FileStamp s;
+  s.id = FileId{static_cast<dev_t>(makedev(sx.stx_dev_major, sx.stx_dev_minor)), static_cast<ino_t>(sx.stx_ino)};
+  if (sx.stx_mask & STATX_BTIME) {
+    s.born = true;
+    s.bornSec = sx.stx_btime.tv_sec;
+    s.bornNsec = sx.stx_btime.tv_nsec;
+  }
+  return s;
+}
+
+std::optional<FileStamp> StampOfPath(const std::string& path) {
+  if (path.empty()) return std::nullopt;
+  return StampOf(AT_FDCWD, path.c_str(), 0);
 }
 
 std::mutex& HeldMutex() {
   static std::mutex m;
   return m;
 }
-// A held file is kept open (by path only) so that its identity stays its own while it is held:
-// deleted by someone else, it is not given to a new file that would then be held in its place.
+// While a held file is kept open (by path only) its inode cannot go to a new file, so a file put
+// in its place is never taken for it, and its link count says when it is gone. Only the first
+// few held files get a descriptor: the others are known by their stamp and the path they were
+// held under, so a long run never runs out of descriptors.
+constexpr std::size_t kHeldDescriptors = 32;
 struct HeldEntry {
   std::string reason;
+  std::string path;
+  FileStamp stamp;
   int fd = -1;
 };
 std::unordered_map<FileId, HeldEntry, FileIdHash>& Held() {
   static std::unordered_map<FileId, HeldEntry, FileIdHash> held;
   return held;
+}
+std::size_t& HeldOpen() {
+  static std::size_t open = 0;
+  return open;
+}
+
+void Forget(std::unordered_map<FileId, HeldEntry, FileIdHash>::iterator it) {
+  if (it->second.fd >= 0) {
+    ::close(it->second.fd);
+    --HeldOpen();
+  }
+  Held().erase(it);
+}
+
+// Whether a held file is still there: with a descriptor, while it has a name; without one, while
+// the path it was held under still leads to it. Called with the table's lock.
+bool StillThere(const HeldEntry& e) {
+  if (e.fd >= 0) {
+    struct stat st {};
+    return ::fstat(e.fd, &st) == 0 && st.st_nlink > 0;
+  }
+  const std::optional<FileStamp> now = StampOfPath(e.path);
+  return now && now->SameFile(e.stamp);
+}
+
+// Held files that are gone (deleted or replaced by someone else) leave the table and give back
+// their descriptors. Called with the table's lock.
+void DropGone() {
+  for (auto it = Held().begin(); it != Held().end();) {
+    auto next = std::next(it);
+    if (!StillThere(it->second)) Forget(it);
+    it = next;
+  }
+}
+
+// The held entry of the file a path leads to, or end(). Called with the table's lock.
+std::unordered_map<FileId, HeldEntry, FileIdHash>::iterator FindHeld(const std::string& path) {
+  DropGone();
+  const std::optional<FileStamp> s = StampOfPath(path);
+  if (!s) return Held().end();
+  auto it = Held().find(s->id);
+  if (it == Held().end() || !it->second.stamp.SameFile(*s)) return Held().end();
+  return it;
 }
 
 // A write that would reach a held file fails with the reason it is held for.
@@ -442,31 +515,55 @@ bool RefusedAsHeld(const std::string& path) {
 }  // namespace
 
 void HoldFile(const std::string& path, std::string reason) {
-  std::optional<FileId> id = IdOf(path);
-  if (!id) return;
   std::lock_guard<std::mutex> g(HeldMutex());
-  HeldEntry& e = Held()[*id];
-  e.reason = std::move(reason);
-  if (e.fd < 0) e.fd = ::open(path.c_str(), O_PATH | O_CLOEXEC);
+  DropGone();
+  std::optional<FileStamp> s = StampOfPath(path);
+  if (!s) return;
+  auto it = Held().find(s->id);
+  // An entry of a file that was there before on the same inode is that file's no more.
+  if (it != Held().end() && !it->second.stamp.SameFile(*s)) {
+    Forget(it);
+    it = Held().end();
+  }
+  if (it == Held().end()) {
+    HeldEntry e;
+    e.stamp = *s;
+    e.path = path;
+    if (HeldOpen() < kHeldDescriptors) {
+      e.fd = ::open(path.c_str(), O_PATH | O_CLOEXEC);
+      // The descriptor must be of the file stamped, not of one put there in between.
+      if (e.fd >= 0) {
+        const std::optional<FileStamp> opened = StampOf(e.fd, "", AT_EMPTY_PATH);
+        if (!opened || !opened->SameFile(*s)) {
+          ::close(e.fd);
+          e.fd = -1;
+        } else {
+          ++HeldOpen();
+        }
+      }
+    }
+    it = Held().emplace(s->id, std::move(e)).first;
+  }
+  it->second.reason = std::move(reason);
 }
 
 void ReleaseFile(const std::string& path) {
-  std::optional<FileId> id = IdOf(path);
-  if (!id) return;
   std::lock_guard<std::mutex> g(HeldMutex());
-  auto it = Held().find(*id);
-  if (it == Held().end()) return;
-  if (it->second.fd >= 0) ::close(it->second.fd);
-  Held().erase(it);
+  auto it = FindHeld(path);
+  if (it != Held().end()) Forget(it);
 }
 
 std::optional<std::string> HeldReason(const std::string& path) {
-  std::optional<FileId> id = IdOf(path);
-  if (!id) return std::nullopt;
   std::lock_guard<std::mutex> g(HeldMutex());
-  auto it = Held().find(*id);
+  auto it = FindHeld(path);
   if (it == Held().end()) return std::nullopt;
   return it->second.reason;
+}
+
+std::size_t HeldFileCount() {
+  std::lock_guard<std::mutex> g(HeldMutex());
+  DropGone();
+  return Held().size();
 }
 
 std::string KeptName(const std::string& path) {

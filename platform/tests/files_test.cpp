@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 
 #include "tempdir.h"
 
@@ -368,6 +369,75 @@ TEST(FileIntegrity, ReadHoldKeepAndRelease) {
   d.write("P.awl", "b");
   EXPECT_FALSE(plat::HeldReason(d.file("P.awl")));
   EXPECT_EQ(plat::KeepOriginal(d.file("gone")), "");
+}
+
+namespace {
+
+std::size_t OpenDescriptors() {
+  std::size_t n = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) ++n;
+  return n;
+}
+
+}  // namespace
+
+// A long run holds and lets go of many files: deleted, replaced by someone else, released or still
+// there. What is gone leaves the table, and the descriptors stay few whatever the count.
+TEST(FileIntegrity, HoldingManyFilesKeepsTheDescriptorsFew) {
+  TempDir d;
+  const std::size_t before = OpenDescriptors();
+  constexpr int kRounds = 3000;
+  for (int i = 0; i < kRounds; ++i) {
+    const std::string name = "C" + std::to_string(i % 7) + ".bel";
+    d.write(name, "cut record " + std::to_string(i));
+    plat::HoldFile(d.file(name), "it was not read whole");
+    ASSERT_TRUE(plat::HeldReason(d.file(name))) << i;
+    switch (i % 3) {
+      case 0:  // deleted
+        ::unlink(d.file(name).c_str());
+        break;
+      case 1: {  // replaced by a new file under the same name
+        d.write("next", "another file");
+        ASSERT_EQ(::rename(d.file("next").c_str(), d.file(name).c_str()), 0);
+        EXPECT_FALSE(plat::HeldReason(d.file(name))) << i;
+        break;
+      }
+      default:
+        plat::ReleaseFile(d.file(name));
+        break;
+    }
+    ASSERT_LE(plat::HeldFileCount(), 1u) << i;
+  }
+  EXPECT_EQ(OpenDescriptors(), before);
+
+  // Many held at once, all still there: each stays held, a new file in the place of any of them is
+  // not, and the descriptors stay bounded.
+  constexpr int kHeld = 300;
+  for (int i = 0; i < kHeld; ++i) {
+    d.write("h" + std::to_string(i), "x");
+    plat::HoldFile(d.file("h" + std::to_string(i)), "held " + std::to_string(i));
+  }
+  EXPECT_EQ(plat::HeldFileCount(), static_cast<std::size_t>(kHeld));
+  EXPECT_LE(OpenDescriptors(), before + 64);
+  for (int i = 0; i < kHeld; ++i)
+    EXPECT_EQ(plat::HeldReason(d.file("h" + std::to_string(i))).value_or(""), "held " + std::to_string(i));
+  for (int i = 0; i < kHeld; i += 2) {
+    const std::string name = "h" + std::to_string(i);
+    ::unlink(d.file(name).c_str());
+    d.write(name, "new file");
+    EXPECT_FALSE(plat::HeldReason(d.file(name))) << name;
+    plat::ClearLastWriteFailure();
+    EXPECT_TRUE(plat::WriteFileAtomic(d.file(name), "written")) << name;
+  }
+  EXPECT_EQ(plat::HeldFileCount(), static_cast<std::size_t>(kHeld / 2));
+  for (int i = 1; i < kHeld; i += 2) {
+    const std::string name = "h" + std::to_string(i);
+    EXPECT_FALSE(plat::WriteFileAtomic(d.file(name), "over")) << name;
+    EXPECT_EQ(d.read(name), "x");
+    plat::ReleaseFile(d.file(name));
+  }
+  EXPECT_EQ(plat::HeldFileCount(), 0u);
+  EXPECT_EQ(OpenDescriptors(), before);
 }
 
 // A file without a write bit stays as it is, also for root.

@@ -6,13 +6,14 @@
 #include <string>
 
 #include <plat/resources.h>
+#include "fuzz_scratch.h"
 
 namespace riofuzz {
 
 inline const std::string& Folder() {
   static const std::string dir = [] {
-    char tmpl[] = "/tmp/zvkfuzz-rio-XXXXXX";
-    std::string d = ::mkdtemp(tmpl) ? tmpl : "/tmp";
+    std::string tmpl = fuzzscratch::Template("zvkfuzz-rio");
+    std::string d = ::mkdtemp(tmpl.data()) ? tmpl : "/tmp";
     plat::SetMessageBoxHandler([](std::string_view, std::string_view, unsigned flags) {
       return plat::MessageBoxDefault(flags);
     });

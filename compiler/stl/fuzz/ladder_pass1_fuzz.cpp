@@ -9,6 +9,7 @@
 
 #include "backend/backend.h"
 #include "stl/pass1.h"
+#include "fuzz_scratch.h"
 
 namespace {
 struct NullSink : stl::Pass1Sink, backend::MessageSink {
@@ -20,8 +21,8 @@ struct NullSink : stl::Pass1Sink, backend::MessageSink {
 // One scratch folder per run for the objects, removed when the fuzzer ends.
 struct Scratch {
   Scratch() {
-    char t[] = "/tmp/zvk-fuzz-ladder-XXXXXX";
-    if (mkdtemp(t)) path = t;
+    std::string t = fuzzscratch::Template("zvk-fuzz-ladder");
+    if (mkdtemp(t.data())) path = t;
   }
   ~Scratch() {
     std::error_code ec;

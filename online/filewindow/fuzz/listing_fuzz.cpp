@@ -11,6 +11,7 @@
 
 #include "filewindow/folder_transfer.h"
 #include "filewindow/listing.h"
+#include "fuzz_scratch.h"
 
 namespace {
 
@@ -46,8 +47,8 @@ struct FolderFuzzPort : filewindow::FolderPort {
 
 const std::string& EmptyFolder() {
   static const std::string path = [] {
-    char tmpl[] = "/tmp/zvkfuzz-folder-XXXXXX";
-    const char* made = ::mkdtemp(tmpl);
+    std::string tmpl = fuzzscratch::Template("zvkfuzz-folder");
+    const char* made = ::mkdtemp(tmpl.data());
     return std::string(made ? made : "/nonexistent");
   }();
   return path;

@@ -128,6 +128,9 @@ void HoldFile(const std::string& path, std::string reason);
 void ReleaseFile(const std::string& path);
 // The reason the file is held for; nullopt when it is not.
 std::optional<std::string> HeldReason(const std::string& path);
+// How many files are held now; a held file that is gone (deleted, or replaced by another) no longer
+// counts, and a long run holds no more descriptors than a few.
+std::size_t HeldFileCount();
 
 // The name KeepOriginal would give the file's copy now: "<name>.kept", or "<name>.kept2" ...
 // when that name is taken. No part of the program writes over or deletes such a file.

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "busconfig/services.h"
+#include "fuzz_scratch.h"
 
 namespace fuzzsupport {
 
@@ -15,8 +16,8 @@ class Silent : public busconfig::Prompter {
 
 inline const std::string& ScratchDir() {
   static std::string path = [] {
-    char tmpl[] = "/tmp/zvkfuzz-asi-XXXXXX";
-    const char* made = ::mkdtemp(tmpl);
+    std::string tmpl = fuzzscratch::Template("zvkfuzz-asi");
+    const char* made = ::mkdtemp(tmpl.data());
     return std::string(made != nullptr ? made : "/tmp");
   }();
   return path;

@@ -12,6 +12,7 @@
 
 #include "converter/convert.h"
 #include "core/services.h"
+#include "fuzz_scratch.h"
 
 namespace {
 
@@ -19,8 +20,8 @@ namespace fs = std::filesystem;
 
 const fs::path& Scratch() {
   static const fs::path root = [] {
-    char tmpl[] = "/tmp/zvkfuzz-migrel-XXXXXX";
-    const char* p = ::mkdtemp(tmpl);
+    std::string tmpl = fuzzscratch::Template("zvkfuzz-migrel");
+    const char* p = ::mkdtemp(tmpl.data());
     fs::path r = p ? p : "/tmp/zvkfuzz-migrel";
     ::setenv("XDG_CONFIG_HOME", (r / "config").c_str(), 1);
     core::App().messageBox = [](std::string_view, unsigned) { return core::kIdOk; };
