@@ -3,6 +3,7 @@
 // simulated controller; ZVK then starts on that program folder, opens the sample, makes it,
 // downloads it and updates it: no error, no warning, no question on the way.
 #include <signal.h>
+#include <sys/wait.h>
 
 #include <QComboBox>
 #include <QMenu>
@@ -145,6 +146,42 @@ TEST_F(SampleRoad, SetUpKeepsTheAnsiBytesOfEarlierSettings) {
   EXPECT_NE(ini.find("File2=" + (run_ / "projects/F\xf6rder").string() + "\n"), std::string::npos) << ini;
   EXPECT_NE(ini.find("PROJECT_CUR=Demo\n"), std::string::npos) << ini;
   EXPECT_NE(ini.find("PROJECT_DIR=" + (run_ / "projects").string() + "\n"), std::string::npos) << ini;
+}
+
+// The README's display road: `xvfb-run -a bash scripts/run.sh -nosplash` on a machine that
+// install-deps.sh set up. run.sh ends in the sample session, which is run here as it does, on the
+// copied program folder, under xvfb-run: the main window comes up on the virtual display with the
+// sample open. xvfb-run needs xauth, which Debian's xvfb only recommends.
+TEST_F(SampleRoad, TheReadmesVirtualDisplayCommandBringsTheWindowUp) {
+  for (const char* program : {"/usr/bin/xvfb-run", "/usr/bin/xdotool", "/usr/bin/import"})
+    if (!fs::exists(program)) GTEST_SKIP() << program << " is missing (scripts/install-deps.sh installs it)";
+  const fs::path shot = root_ / "display.png", name = root_ / "window-name";
+  // The session in the background, on the display as a user runs it (the tests run offscreen);
+  // the first visible window whose name says ZVK, then the session's end. Every wait is bounded.
+  std::ofstream(root_ / "road.sh") << "unset QT_QPA_PLATFORM\ncd '" ZVK_SOURCE_DIR "'\n"
+                                   << "bash scripts/sample-session.sh '" << bin_.string() << "' '" << run_.string()
+                                   << "' " << kAddress << " -nosplash >'" << (root_ / "session.log").string()
+                                   << "' 2>&1 &\ns=$!\nrc=1\n"
+                                   << "if w=$(timeout 120 xdotool search --sync --onlyvisible --name 'ZVK' | head -n 1) && [ -n \"$w\" ]; then\n"
+                                   << "  xdotool getwindowname \"$w\" >'" << name.string() << "'\n"
+                                   << "  import -window root '" << shot.string() << "'\n  rc=0\nfi\n"
+                                   << "pkill -TERM -f '^" << (bin_ / "zvk").string() << "' 2>/dev/null\n"
+                                   << "kill \"$s\" 2>/dev/null\nwait \"$s\"\nexit $rc\n";
+  const std::string cmd = "timeout 200 xvfb-run -a bash '" + (root_ / "road.sh").string() + "' 2>&1";
+  std::FILE* p = ::popen(cmd.c_str(), "r");
+  ASSERT_NE(p, nullptr);
+  std::string out;
+  char buf[256];
+  while (std::fgets(buf, sizeof buf, p)) out += buf;
+  const int status = ::pclose(p);
+  const std::string session = wstest::ReadFile((root_ / "session.log").string());
+  if (session.find("Permission denied") != std::string::npos && session.find("992") != std::string::npos)
+    GTEST_SKIP() << "the simulated controller of the sample run cannot bind its ports here: " << session;
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << out << "\nsession:\n" << session;
+  EXPECT_NE(wstest::ReadFile(name.string()).find("Demo"), std::string::npos) << wstest::ReadFile(name.string());
+  ASSERT_TRUE(fs::exists(shot));
+  fs::create_directories(ZVK_ARTIFACT_DIR);
+  fs::copy_file(shot, fs::path(ZVK_ARTIFACT_DIR) / "readme-virtual-display.png", fs::copy_options::overwrite_existing);
 }
 
 TEST_F(SampleRoad, SetUpAsRunShTheSampleMakesDownloadsAndUpdatesCleanly) {

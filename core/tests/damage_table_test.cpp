@@ -26,6 +26,26 @@ class DamageRows : public ProjectTest, public ::testing::WithParamInterface<Dama
   std::size_t SaidNaming(const std::string& file) const { return zvktest::BoxesNaming(Said(), file).size(); }
 };
 
+// A cut file of the table ends inside a line wherever its middle falls, so that every row's reader
+// can tell it is cut: the middle of a project file fell on a line end on some days and for some
+// users' names (its first line holds both), and the cut then read as a whole file.
+TEST(DamageHarness, ACutFileEndsInsideALineWhereverItsMiddleFalls) {
+  const std::string cases[] = {
+      "[PR]\r\nA=1\r\n",                      // the middle just after a CR LF
+      "[PROJECT]\nA=1\nB=22\n",               // just after a LF
+      "[P]\r\n\r\n\r\n\r\nA=12345\r\n",          // blank lines follow
+      "[P]\r\nLONGER=1\r\n",                  // inside a line already
+      std::string(128, '\0'),                  // records
+  };
+  for (const std::string& bytes : cases) {
+    SCOPED_TRACE(::testing::PrintToString(bytes));
+    const std::size_t n = zvktest::CutInside(bytes);
+    EXPECT_GT(n, bytes.size() / 2);
+    EXPECT_LT(n, bytes.size());
+    EXPECT_NE(bytes[n - 1], '\n');
+  }
+}
+
 class ProjectFileDamage : public DamageRows {};
 
 // Damaged bytes: the project is not opened, the file is named once with why and left as it was.

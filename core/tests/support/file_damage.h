@@ -175,6 +175,15 @@ class FullFolder {
   bool mounted_ = false;
 };
 
+// Where a cut file ends: a little past its middle, and inside a line, never just after a line
+// feed. A text file cut at a line end reads as a whole shorter file, which no reader can tell;
+// where the middle fell then depended on the length of earlier lines (a date, the user's name).
+inline std::size_t CutInside(const std::string& bytes) {
+  std::size_t n = bytes.size() / 2 + 1;
+  while (n < bytes.size() && bytes[n - 1] == '\n') ++n;
+  return n;
+}
+
 // One damage on one file for the life of the object. Undo takes it back (the file's bytes as the
 // damage left them stay: a cut file stays cut), so that the next good save can be tried.
 class FileDamage {
@@ -183,7 +192,7 @@ class FileDamage {
     dir_ = std::filesystem::path(file_).parent_path().string();
     before_ = ReadBytes(file_);
     switch (d) {
-      case Damage::kTruncated: WriteBytes(file_, before_.substr(0, before_.size() / 2 + 1)); break;
+      case Damage::kTruncated: WriteBytes(file_, before_.substr(0, CutInside(before_))); break;
       case Damage::kGarbage: WriteBytes(file_, GarbageBytes(before_.size() < 64 ? 64 : before_.size())); break;
       case Damage::kEmpty: WriteBytes(file_, ""); break;
       case Damage::kMode000:
