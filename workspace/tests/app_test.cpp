@@ -9,6 +9,8 @@
 #include <QTextBlock>
 #include <QTreeWidget>
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "editors/stl_document.h"
@@ -89,6 +91,41 @@ TEST_F(WorkspaceTest, StartUpAndShutDownRunInOrderAndWriteSettingsBack) {
   plat::WriteProfileString(ini_, "PREFERENCES", "PROJECT_CUR", "");
   ASSERT_TRUE(Start());
   EXPECT_FALSE(core::IsProjectOpen());
+}
+
+// A long run opens many projects whose allocation list was not read whole, each time a new file
+// (an editor of another program wrote it): every one is held while it is there, and none keeps a
+// descriptor open once a new file took its place.
+TEST_F(WorkspaceTest, ManyListsNotReadWholeLeaveNoDescriptorsOpen) {
+  MakeProject("Demo");
+  ASSERT_TRUE(Start());
+  const std::string bel = projects_ + "/Demo/C.BEL";
+  const auto descriptors = [] {
+    std::size_t n = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) ++n;
+    return n;
+  };
+  std::size_t before = 0;
+  constexpr int kOpens = 100;
+  for (int i = 0; i <= kOpens; ++i) {
+    // Two records and a cut third, written beside and put in place by another program: a new
+    // file every time.
+    std::ofstream(bel + ".new", std::ios::binary) << std::string(64 * 2 + 40, static_cast<char>('A' + i % 20));
+    std::filesystem::rename(bel + ".new", bel);
+    boxes_.texts.clear();
+    ASSERT_TRUE(app_->OpenProject("Demo"));
+    ASSERT_TRUE(plat::HeldReason(bel)) << i;
+    EXPECT_EQ(std::count_if(boxes_.texts.begin(), boxes_.texts.end(),
+                            [&](const std::string& b) { return b.find(bel) != std::string::npos; }),
+              1)
+        << testing::PrintToString(boxes_.texts);
+    ASSERT_TRUE(app_->CloseProject());
+    Pump();
+    // The first round opens what the program keeps open anyway.
+    if (i == 0) before = descriptors();
+  }
+  EXPECT_LE(descriptors(), before + 1);
+  EXPECT_LE(plat::HeldFileCount(), 1u);
 }
 
 TEST_F(WorkspaceTest, MissingProjectsFolderEndsTheStart) {
