@@ -174,6 +174,17 @@ class StlOnlineView {
   int Interval() const;
   static void SetRefreshInterval(int ms);
   static constexpr const char* kInactive = "Inactive";
+  static constexpr const char* kStopped = "Stopped";
+  static constexpr const char* kActive = "Active";
+  static constexpr const char* kBreakpoint = "Breakpoint";
+  // What a state or value shows when the controller gave none.
+  static constexpr const char* kCorrupted = "<corrupted>";
+  static constexpr const char* kBusy = "<busy>";
+  static constexpr const char* kAccessError = "<access error>";
+  static constexpr const char* kTimedOut = "<timeout>";
+  // Every text the program state shows, for a field that must hold each of them whole.
+  static constexpr const char* kStatusTexts[] = {kInactive, kStopped, kActive, kBreakpoint,
+                                                 kCorrupted, kBusy, kAccessError, kTimedOut};
 
  private:
   plat::LRESULT OnMessage(const plat::Message& m);
