@@ -854,6 +854,14 @@ std::vector<size_t> CallPins(ws::CDocument* doc, int net) {
   return out;
 }
 
+// The module CMP5 "Mixer" in the open project, without a description file yet.
+core::ModuleEntry* AddMixer() {
+  auto entry = core::CreateModuleEntry(core::kLangLdr, core::kKindCmp, 5, 1, "Mixer");
+  core::ModuleEntry* mixer = entry.get();
+  core::GetProject().AddModule(std::move(entry));
+  return mixer;
+}
+
 void WriteMfu(const core::ModuleEntry& m, const char* inputs) {
   std::ofstream mfu(core::GetProject().GetModuleMfuPath(m), std::ios::binary | std::ios::trunc);
   mfu << "[MODULE]\r\nINFO_GB=Mixer\r\n" << inputs << "FO32_GB=Run\r\n";
@@ -865,9 +873,7 @@ void WriteMfu(const core::ModuleEntry& m, const char* inputs) {
 TEST_F(LadderHostTest, RefreshRefitsToTheChangedDescriptionAndMarksIt) {
   ws::CLadderView* view = OpenProgramActive(WriteProgram, 900, 640);
   ASSERT_NE(view, nullptr);
-  auto entry = core::CreateModuleEntry(core::kLangLdr, core::kKindCmp, 5, 1, "Mixer");
-  core::ModuleEntry* mixer = entry.get();
-  core::GetProject().AddModule(std::move(entry));
+  core::ModuleEntry* mixer = AddMixer();
   WriteMfu(*mixer, "FU32_GB=Speed\r\nFU33_GB=Time\r\n");
   app_->UpdateProjectViews(2, mixer);
   ClickRungEnd(view, 1);
@@ -904,9 +910,7 @@ TEST_F(LadderHostTest, RefreshRefitsToTheChangedDescriptionAndMarksIt) {
 TEST_F(LadderHostTest, RefreshAndReopenMarkACallSavedBeforeItsModuleHadParameters) {
   ws::CLadderView* view = OpenProgramActive(WriteProgram, 900, 640);
   ASSERT_NE(view, nullptr);
-  auto entry = core::CreateModuleEntry(core::kLangLdr, core::kKindCmp, 5, 1, "Mixer");
-  core::ModuleEntry* mixer = entry.get();
-  core::GetProject().AddModule(std::move(entry));
+  core::ModuleEntry* mixer = AddMixer();
   app_->UpdateProjectViews(2, mixer);
   ClickRungEnd(view, 1);
   view->Editor().clipboard().SetInsertName("CMP5");

@@ -13,6 +13,7 @@
 #include "editors/stl_notation.h"
 #include "onlineaccess/interface_ci.h"
 #include "onlinedisplay/modify.h"
+#include "onlinedisplay/page.h"
 #include "panel/breakpoints.h"
 #include "panel/reply.h"
 #include "plat/messages.h"
@@ -177,14 +178,11 @@ class StlOnlineView {
   static constexpr const char* kStopped = "Stopped";
   static constexpr const char* kActive = "Active";
   static constexpr const char* kBreakpoint = "Breakpoint";
-  // What a state or value shows when the controller gave none.
-  static constexpr const char* kCorrupted = "<corrupted>";
-  static constexpr const char* kBusy = "<busy>";
-  static constexpr const char* kAccessError = "<access error>";
-  static constexpr const char* kTimedOut = "<timeout>";
-  // Every text the program state shows, for a field that must hold each of them whole.
+  // Every text the program state shows (the controller's states, and what stands in their place
+  // when it gave none), for a field that must hold each of them whole.
   static constexpr const char* kStatusTexts[] = {kInactive, kStopped, kActive, kBreakpoint,
-                                                 kCorrupted, kBusy, kAccessError, kTimedOut};
+                                                 onlinedisplay::kCorrupted, onlinedisplay::kBusy,
+                                                 onlinedisplay::kAccessError, onlinedisplay::kTimeoutText};
 
  private:
   plat::LRESULT OnMessage(const plat::Message& m);
