@@ -438,7 +438,13 @@ size_t CommentedSize(std::string_view comment, std::string_view operand, const H
 }  // namespace
 
 std::string LadderEditor::TooLong(const std::string& text) const {
-  if (!element_ || !hit_.hasText) return {};
+  const size_t fits = Fitting(text);
+  if (fits >= text.size()) return {};
+  return "The text is too long: at most " + std::to_string(fits) + " characters fit here.";
+}
+
+size_t LadderEditor::Fitting(const std::string& text) const {
+  if (!element_ || !hit_.hasText) return text.size();
   const Host& host = doc_.host();
   const bool comment = IsCommentField(hit_);
   auto stored = [&](std::string_view t) { return StoredOperandSize(t, host); };
@@ -461,10 +467,9 @@ std::string LadderEditor::TooLong(const std::string& text) const {
   } else if (comment) {
     size = [](std::string_view t) { return t.size(); };
   }
-  if (size(text) <= kShortTextBytes) return {};
   size_t fits = text.size();
   while (fits > 0 && size(std::string_view(text).substr(0, fits)) > kShortTextBytes) --fits;
-  return "The text is too long: at most " + std::to_string(fits) + " characters fit here.";
+  return fits;
 }
 
 bool LadderEditor::ApplyText(const std::string& text, const LayoutContext& lc) {

@@ -702,7 +702,10 @@ bool Box::Read(ReadContext& ctx) {
       return true;
     }
   }
-  ApplyText(std::move(name), ctx.host());
+  // A call saved before its module had a description file, fitted now to the file's
+  // parameters: the program shown is not the one stored. (Without a file the pins only wait,
+  // by position, for one to come.)
+  if (ApplyText(std::move(name), ctx.host()) == 2 && FittedParameters(ctx.host()) != 0) ctx.refitted = true;
   return true;
 }
 

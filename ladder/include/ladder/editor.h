@@ -114,6 +114,8 @@ class LadderEditor {
   // Why the text is too long for the selected field of the ladder file (its comment or operand
   // shares the field's bytes); empty when it fits.
   std::string TooLong(const std::string& text) const;
+  // How many characters of the text, from its start, the selected field holds.
+  size_t Fitting(const std::string& text) const;
   // The message of the last refused text; empty when the last text was taken.
   const std::string& Refusal() const { return refusal_; }
   // Drag and drop: the element hit at from goes (with copy, a copy of it goes) where a paste at

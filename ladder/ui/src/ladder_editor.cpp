@@ -501,6 +501,8 @@ void CLadderView::BeginEdit(const ladder::Hit& hit) {
   edit_->selectAll();
   connect(edit_, &QLineEdit::returnPressed, this, [this] { EndEdit(true); });
   WatchEdit(edit_);
+  limitSaid_ = false;
+  connect(edit_, &QLineEdit::textEdited, this, [this] { LimitTyped(); });
   editColoured_ = false;
   connect(edit_, &QLineEdit::textChanged, this, [this] { ColourEditText(); });
   connect(edit_, &QLineEdit::cursorPositionChanged, this, [this] { ColourEditText(); });
@@ -587,6 +589,24 @@ void CLadderView::BeginNetworkEdit(int network, const ladder::Hit& hit) {
   ladder::EditWindows().Register(edit_, 0x50C00, -1);
   edit_->show();
   edit_->setFocus();
+}
+
+void CLadderView::LimitTyped() {
+  if (!edit_ || editNetwork_ >= 0) return;
+  const std::string typed = platui::QStringToAnsi(edit_->text());
+  const size_t fits = editor_.Fitting(typed);
+  if (fits >= typed.size()) return;
+  // What was just typed or pasted beyond what the file holds goes again, before the caret, so
+  // that the text after it stays.
+  const int excess = static_cast<int>(typed.size() - fits);
+  const int caret = edit_->cursorPosition();
+  const int from = caret >= excess ? caret - excess : static_cast<int>(edit_->text().size()) - excess;
+  edit_->setSelection(from, excess);
+  edit_->del();
+  if (limitSaid_) return;
+  // Said once an edit, when it happens; the rest of the text stays to be taken.
+  limitSaid_ = true;
+  DoMessageBox(editor_.TooLong(typed), plat::MB_OK | plat::MB_ICONEXCLAMATION);
 }
 
 void CLadderView::EditChangedFirst() {

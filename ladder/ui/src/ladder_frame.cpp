@@ -1,10 +1,12 @@
 #include "ladderui/ladder_frame.h"
 
+#include <QFontMetrics>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMenu>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "platui/ansi.h"
 #include "wsframe/window_host.h"
@@ -12,6 +14,7 @@
 #include "ladderui/ladder_editor.h"
 #include "ladderui/ladder_online.h"
 #include "editorsui/stl_frame_model.h"
+#include "stlview/stl_online.h"
 #include "wsframe/ws_strings.h"
 
 namespace ws {
@@ -58,6 +61,7 @@ CLDREditorFrame::CLDREditorFrame(CLadderDoc* doc, QWidget* view) : CChildFrame(d
   state_ = field("34062", 90, true);
   state_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
   state_->setAlignment(Qt::AlignCenter);
+  FitStateField();
   stateBand_ = bar_->addWidget(state_);
   modeBand_->setVisible(false);
   errorBand_->setVisible(false);
@@ -65,6 +69,17 @@ CLDREditorFrame::CLDREditorFrame(CLadderDoc* doc, QWidget* view) : CChildFrame(d
   layout->addWidget(bar_);
   layout->addWidget(view_, 1);
   setWidget(box);
+}
+
+void CLDREditorFrame::FitStateField() {
+  // Every state text whole in the field's own font, with a little room inside the frame, and
+  // never narrower than its 90 pixels.
+  const QFontMetrics fm(state_->font());
+  int widest = 0;
+  for (const char* text : stlview::StlOnlineView::kStatusTexts)
+    widest = std::max(widest, fm.horizontalAdvance(platui::AnsiToQString(text)));
+  const int inside = 2 * (state_->frameWidth() + fm.averageCharWidth() / 2 + 1);
+  state_->setFixedWidth(std::max(90, widest + inside));
 }
 
 CLadderView* CLDREditorFrame::LadderView() const { return dynamic_cast<CLadderView*>(view_); }
@@ -117,6 +132,7 @@ void CLDREditorFrame::SyncOnline() {
   if (bar_->isVisibleTo(this) != online) bar_->setVisible(online);
   if (online != online_) {
     online_ = online;
+    if (online) FitStateField();  // the font may have changed since the frame was made
     // The LDR bar serves editing: online it goes when the preference says so, and comes back
     // when this window edits again.
     WindowHost& app = Host();

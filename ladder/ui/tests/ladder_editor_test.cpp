@@ -854,6 +854,14 @@ std::vector<size_t> CallPins(ws::CDocument* doc, int net) {
   return out;
 }
 
+// The module CMP5 "Mixer" in the open project, without a description file yet.
+core::ModuleEntry* AddMixer() {
+  auto entry = core::CreateModuleEntry(core::kLangLdr, core::kKindCmp, 5, 1, "Mixer");
+  core::ModuleEntry* mixer = entry.get();
+  core::GetProject().AddModule(std::move(entry));
+  return mixer;
+}
+
 void WriteMfu(const core::ModuleEntry& m, const char* inputs) {
   std::ofstream mfu(core::GetProject().GetModuleMfuPath(m), std::ios::binary | std::ios::trunc);
   mfu << "[MODULE]\r\nINFO_GB=Mixer\r\n" << inputs << "FO32_GB=Run\r\n";
@@ -865,9 +873,7 @@ void WriteMfu(const core::ModuleEntry& m, const char* inputs) {
 TEST_F(LadderHostTest, RefreshRefitsToTheChangedDescriptionAndMarksIt) {
   ws::CLadderView* view = OpenProgramActive(WriteProgram, 900, 640);
   ASSERT_NE(view, nullptr);
-  auto entry = core::CreateModuleEntry(core::kLangLdr, core::kKindCmp, 5, 1, "Mixer");
-  core::ModuleEntry* mixer = entry.get();
-  core::GetProject().AddModule(std::move(entry));
+  core::ModuleEntry* mixer = AddMixer();
   WriteMfu(*mixer, "FU32_GB=Speed\r\nFU33_GB=Time\r\n");
   app_->UpdateProjectViews(2, mixer);
   ClickRungEnd(view, 1);
@@ -895,6 +901,71 @@ TEST_F(LadderHostTest, RefreshRefitsToTheChangedDescriptionAndMarksIt) {
   ASSERT_NE(doc_, nullptr);
   EXPECT_EQ(CallPins(doc_, 1), std::vector<size_t>{3});
   EXPECT_FALSE(doc_->IsModified());
+}
+
+// A call saved while its module had no description file has the seven inputs and outputs of an
+// unknown box. The file written afterwards (by hand here), Ctrl+Q fits the box to its two
+// inputs and one output: the title is marked, Save is offered, closing asks, and the save
+// writes the fit. A reopen after the file changed marks it the same way.
+TEST_F(LadderHostTest, RefreshAndReopenMarkACallSavedBeforeItsModuleHadParameters) {
+  ws::CLadderView* view = OpenProgramActive(WriteProgram, 900, 640);
+  ASSERT_NE(view, nullptr);
+  core::ModuleEntry* mixer = AddMixer();
+  app_->UpdateProjectViews(2, mixer);
+  ClickRungEnd(view, 1);
+  view->Editor().clipboard().SetInsertName("CMP5");
+  ASSERT_TRUE(view->Run(kCmdOutputBox));
+  view->EndEdit(false);
+  ASSERT_EQ(CallPins(doc_, 1), std::vector<size_t>{7});
+  app_->Frame()->Actions().Update();  // as the idle update enables Save
+  QTest::keyClick(view, Qt::Key_S, Qt::ControlModifier);
+  ASSERT_FALSE(doc_->IsModified());
+  // The pins of the call as the file holds them, read without any description.
+  auto storedPins = [&] {
+    NetworkList read;
+    std::string error;
+    EXPECT_TRUE(LoadLadderFile(read, path_, DefaultHost(), &error)) << error;
+    const auto& rung = static_cast<const Rung&>(*read.GetAt(1)->root);
+    const auto& assign = static_cast<const Assign&>(*rung.further.back());
+    return static_cast<const Box&>(*assign.inner).Pins().size();
+  };
+  ASSERT_EQ(storedPins(), 7u);
+  auto marked = [&] {
+    app_->Frame()->Actions().Update();
+    return doc_->IsModified() && doc_->Frame()->windowTitle().contains('*') &&
+           app_->Router().Query(ws::cmd::kSave).enabled;
+  };
+
+  WriteMfu(*mixer, "FU32_GB=Speed\r\nFU33_GB=Time\r\n");
+  view->setFocus();
+  QTest::keyClick(view, Qt::Key_Q, Qt::ControlModifier);
+  Pump();
+  EXPECT_EQ(CallPins(doc_, 1), std::vector<size_t>{2});
+  EXPECT_TRUE(marked()) << doc_->Frame()->windowTitle().toStdString();
+  ASSERT_TRUE(doc_->Frame()->grab().save(QString::fromStdString(LadderArtifactPath("ladder-refit-marked.png"))));
+  boxes_.texts.clear();
+  boxes_.answers = {plat::IDCANCEL};
+  ASSERT_TRUE(app_->Router().Execute(ws::cmd::kWindowClose));
+  ASSERT_EQ(boxes_.texts.size(), 1u) << "closing asks";
+  EXPECT_NE(boxes_.texts[0].find("Save changes"), std::string::npos) << boxes_.texts[0];
+  ASSERT_NE(app_->OpenDocumentFile(module_->fileName), nullptr) << "still open";
+  ASSERT_TRUE(app_->Router().Execute(ws::cmd::kSave));
+  EXPECT_EQ(storedPins(), 2u);
+  EXPECT_FALSE(doc_->IsModified());
+
+  // Saved with seven again, closed, the description written, opened: marked at once.
+  std::filesystem::remove(core::GetProject().GetModuleMfuPath(*mixer));
+  app_->UpdateProjectViews(2, mixer);
+  ASSERT_EQ(CallPins(doc_, 1), std::vector<size_t>{7});
+  ASSERT_TRUE(app_->Router().Execute(ws::cmd::kSave));
+  ASSERT_EQ(storedPins(), 7u);
+  app_->CloseDocument(doc_);
+  WriteMfu(*mixer, "FU32_GB=Speed\r\nFU33_GB=Time\r\n");
+  doc_ = app_->OpenDocumentFile(module_->fileName);
+  ASSERT_NE(doc_, nullptr);
+  Pump();
+  EXPECT_EQ(CallPins(doc_, 1), std::vector<size_t>{2});
+  EXPECT_TRUE(marked()) << doc_->Frame()->windowTitle().toStdString();
 }
 
 // Deleting a called module, by Program > Delete or the tree's Delete, gives every open ladder

@@ -3,6 +3,7 @@
 // controller, the online commands by their ids, and a picture of the window.
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QTest>
@@ -20,6 +21,7 @@
 #include "ladderui/ladder_online.h"
 #include "editors/operand.h"
 #include "onlinedisplay/modify.h"
+#include "platui/ansi.h"
 #include "make/make.h"
 #include "online_sim.h"
 #include "sim/controller.h"
@@ -319,6 +321,45 @@ TEST_F(LadderOnlineViewTest, ACompareBoxPassesPowerAndItsWordPinModifies) {
   ASSERT_TRUE(PumpUntil([&] { return cmd("DMW10") == "=300"; })) << cmd("DMW10");
   view->Online().SetDialogs(nullptr);
   ASSERT_TRUE(r.Execute(ws::cmd::kEditor));
+}
+
+// A CMP online whose state the controller does not give: the program-state field shows
+// "<access error>" whole, and every other state text would fit it as well.
+TEST_F(LadderOnlineViewTest, TheStateFieldShowsTheAccessErrorWhole) {
+  onlinetest::Sim s(215, ControllerOptions());
+  ASSERT_TRUE(s.started) << s.error;
+  core::ModuleEntry* program = nullptr;
+  ASSERT_NO_FATAL_FAILURE(RunInController(s, [&](const std::string& path) { WriteProgram(path); }, &program));
+  dialogs_.choice = core::ModuleChoice{1, 5, 1, "Mixer", nullptr};
+  core::ModuleEntry* cmp = core::NewProgram(1, dialogs_);
+  ASSERT_NE(cmp, nullptr);
+  WriteProgram(core::GetProject().GetModuleSourcePath(*cmp));
+  ws::CDocument* doc = app_->OpenDocumentFile(cmp->fileName);
+  ASSERT_NE(doc, nullptr);
+  auto* view = dynamic_cast<ws::CLadderView*>(doc->View());
+  ASSERT_NE(view, nullptr);
+  doc->Frame()->resize(900, 300);
+  Pump();
+  ASSERT_TRUE(app_->Router().Execute(ws::cmd::kOnline));
+  ASSERT_TRUE(view->Online().IsOnline()) << (boxes_.texts.empty() ? "" : boxes_.texts.back());
+  auto* frame = dynamic_cast<ws::CLDREditorFrame*>(doc->Frame());
+  ASSERT_NE(frame, nullptr);
+  ASSERT_TRUE(PumpUntil([&] { return frame->FieldText(ws::CLDREditorFrame::kFieldState) == "<access error>"; }))
+      << frame->FieldText(ws::CLDREditorFrame::kFieldState);
+  QLabel* field = frame->InfoLine()->findChild<QLabel*>("34062");
+  ASSERT_NE(field, nullptr);
+  const QFontMetrics fm(field->font());
+  EXPECT_TRUE(field->font().bold());
+  for (const char* text : {"<access error>", "<corrupted>", "<timeout>", "<busy>", "Breakpoint", "Inactive",
+                           "Stopped", "Active"})
+    EXPECT_GE(field->contentsRect().width(), fm.horizontalAdvance(platui::AnsiToQString(text)) + 2) << text;
+  EXPECT_GE(field->width(), 90) << "never narrower than before";
+  // The field within the info line, and the line within the frame.
+  EXPECT_LE(field->geometry().right(), frame->InfoLine()->width());
+  std::filesystem::create_directories(ZVK_ARTIFACT_DIR);
+  ASSERT_TRUE(frame->InfoLine()->grab().save(
+      QString::fromStdString(std::string(ZVK_ARTIFACT_DIR) + "/ladder-online-access-error.png")));
+  ASSERT_TRUE(app_->Router().Execute(ws::cmd::kEditor));
 }
 
 // A rung that ends in a return: made, downloaded and run in the controller, the networks

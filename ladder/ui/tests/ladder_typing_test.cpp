@@ -379,5 +379,60 @@ TEST_F(LadderTypingTest, InsertMarksShowWhileDraggingAndTakeTheDrop) {
   EXPECT_EQ(Operands(1), (Names{"SENSOR", "MOTOR", "GUARD"})) << "before MOTOR";
 }
 
+// A comment longer than the ladder file holds beside its operand is refused as it is typed: the
+// characters beyond go, the reason is said once, and what fits is taken with Enter.
+TEST_F(LadderTypingTest, ACommentTooLongForTheFileIsRefusedAsItIsTyped) {
+  ws::CLadderView* view = OpenActive(1000, 640);
+  ASSERT_NE(view, nullptr);
+  Contact& start = ContactAt(0, 0);
+  Coil& motor = *RungAt(0).coils.At(0);
+  // The stored form "(*" comment "*)" and the operand (":MOTOR;", ":START;") share 255 bytes.
+  struct Field {
+    const char* what;
+    std::function<Rect()> rect;
+    std::function<std::string()> comment;
+    int typed, fits;
+  } fields[] = {
+      {"coil", [&] { return motor.commentRect; }, [&] { return motor.GetComment(); }, 250, 244},
+      {"contact", [&] { return start.commentRect; }, [&] { return start.Comment(); }, 248, 244},
+  };
+  for (const Field& f : fields) {
+    SCOPED_TRACE(f.what);
+    view->grab();
+    const Rect r = f.rect();
+    ASSERT_GT(r.bottom - r.top, 0);
+    Click(view, QPoint((r.left + r.right) / 2, r.top + 3));
+    QLineEdit* edit = view->InPlaceEditor();
+    ASSERT_NE(edit, nullptr);
+    ASSERT_TRUE(ladder::IsCommentField(view->Editor().SelectedHit()));
+    boxes_.texts.clear();
+    QTest::keyClicks(edit, QString(f.typed, 'c'));
+    ASSERT_EQ(boxes_.texts.size(), 1u) << "said, once";
+    EXPECT_EQ(boxes_.texts[0], "The text is too long: at most " + std::to_string(f.fits) + " characters fit here.");
+    EXPECT_EQ(edit->text().size(), f.fits);
+    // Typed at the start, the text stays as it was: nothing after the caret is pushed out.
+    QTest::keyClick(edit, Qt::Key_Home);
+    QTest::keyClicks(edit, "X");
+    EXPECT_EQ(edit->text(), QString(f.fits, 'c'));
+    EXPECT_EQ(boxes_.texts.size(), 1u);
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_EQ(boxes_.texts.size(), 1u) << "what fits is taken without a word";
+    EXPECT_EQ(f.comment(), std::string(static_cast<size_t>(f.fits), 'c'));
+    EXPECT_TRUE(doc_->IsModified());
+    EXPECT_NE(doc_->Frame()->windowTitle().indexOf('*'), -1);
+    ASSERT_TRUE(app_->Router().Execute(ws::cmd::kSave));
+  }
+  // Saved and read back whole, each beside its operand.
+  NetworkList read;
+  std::string error;
+  ASSERT_TRUE(LoadLadderFile(read, path_, Doc()->Core().host(), &error)) << error;
+  const Rung& rung = static_cast<const Rung&>(*read.GetAt(0)->root);
+  EXPECT_EQ(rung.coils.At(0)->Operand(), "MOTOR");
+  EXPECT_EQ(rung.coils.At(0)->GetComment(), std::string(244, 'c'));
+  const auto& readStart = static_cast<const Contact&>(*static_cast<const Serial&>(*rung.input).children[0]);
+  EXPECT_EQ(readStart.Operand(), "START");
+  EXPECT_EQ(readStart.Comment(), std::string(244, 'c'));
+}
+
 }  // namespace
 }  // namespace wstest

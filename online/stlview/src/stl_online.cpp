@@ -333,7 +333,7 @@ void StlOnlineView::Enter(State s) {
     case kProgramState:
       if (!Send("D" + std::string(1, module_.letter) + std::to_string(module_.number))) {
         SetCurrentStep(-1);
-        status_ = "<busy>";
+        status_ = onlinedisplay::kBusy;
         host_.SetStatusText(status_);
         return Enter(kForceTable);
       }
@@ -375,7 +375,7 @@ void StlOnlineView::NextValue(int from) {
     if (lines_[i].readCommand.empty()) continue;
     currentLine_ = i;
     if (Send(lines_[i].readCommand)) return;
-    lines_[i].valueText = "<busy>";
+    lines_[i].valueText = onlinedisplay::kBusy;
   }
   currentLine_ = -1;
   state_ = kIdle;
@@ -392,10 +392,10 @@ void StlOnlineView::ReadState(const std::string& text) {
   const ProgramState st = ParseProgramState(text, module_.IsProgram());
   switch (st.status) {
     case 0: status_ = kInactive; break;
-    case 2: status_ = "Stopped"; break;
-    case 3: status_ = "Active"; break;
-    case 7: status_ = "Breakpoint"; break;
-    case -1: status_ = "<corrupted>"; break;
+    case 2: status_ = kStopped; break;
+    case 3: status_ = kActive; break;
+    case 7: status_ = kBreakpoint; break;
+    case -1: status_ = onlinedisplay::kCorrupted; break;
     default: break;
   }
   host_.SetStatusText(status_);
@@ -458,7 +458,7 @@ void StlOnlineView::OnReply(panel::ReplyKind kind, const std::string& text) {
         ReadState(text);
       } else {
         SetCurrentStep(-1);
-        status_ = error ? "<access error>" : "<timeout>";
+        status_ = error ? onlinedisplay::kAccessError : onlinedisplay::kTimeoutText;
         host_.SetStatusText(status_);
       }
       return Enter(kForceTable);

@@ -164,6 +164,9 @@ class CLadderView : public QAbstractScrollArea,
   // The first change in an open editor shows at once in the title and the commands.
   void WatchEdit(QLineEdit* edit);
   void EditChangedFirst();
+  // A text typed beyond what the ladder file holds for the field is refused as it is typed.
+  void LimitTyped();
+  bool limitSaid_ = false;
   bool editColoured_ = false;
   bool colouring_ = false;
   CLadderDoc& doc_;

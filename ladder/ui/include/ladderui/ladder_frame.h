@@ -34,6 +34,8 @@ class CLDREditorFrame : public CChildFrame {
  private:
   CLadderView* LadderView() const;
   void Set(Field f, const std::string& text);
+  // The program-state field as wide as its widest text in its font.
+  void FitStateField();
   QLabel* Label(Field f) const;
   QAction* Band(Field f) const;
 

@@ -13,6 +13,7 @@
 #include "editors/stl_notation.h"
 #include "onlineaccess/interface_ci.h"
 #include "onlinedisplay/modify.h"
+#include "onlinedisplay/page.h"
 #include "panel/breakpoints.h"
 #include "panel/reply.h"
 #include "plat/messages.h"
@@ -174,6 +175,14 @@ class StlOnlineView {
   int Interval() const;
   static void SetRefreshInterval(int ms);
   static constexpr const char* kInactive = "Inactive";
+  static constexpr const char* kStopped = "Stopped";
+  static constexpr const char* kActive = "Active";
+  static constexpr const char* kBreakpoint = "Breakpoint";
+  // Every text the program state shows (the controller's states, and what stands in their place
+  // when it gave none), for a field that must hold each of them whole.
+  static constexpr const char* kStatusTexts[] = {kInactive, kStopped, kActive, kBreakpoint,
+                                                 onlinedisplay::kCorrupted, onlinedisplay::kBusy,
+                                                 onlinedisplay::kAccessError, onlinedisplay::kTimeoutText};
 
  private:
   plat::LRESULT OnMessage(const plat::Message& m);
