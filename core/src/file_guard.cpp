@@ -1,6 +1,7 @@
 #include "core/file_guard.h"
 
 #include <cerrno>
+#include <filesystem>
 
 #include "core/services.h"
 #include "core/util.h"
@@ -48,7 +49,37 @@ void FileGuard::NotWhole(const std::string& why) {
                    kMbOk | kMbIconExclamation);
 }
 
+void FileGuard::SectionNotWhole(std::string_view section, const std::string& why, bool say) {
+  if (state_ == State::kUnreadable || state_ == State::kNotWhole || state_ == State::kSectionNotWhole) return;
+  state_ = State::kSectionNotWhole;
+  section_ = std::string(section);
+  why_ = why;
+  if (say)
+    App().messageBox(Format("'%s'\n\n%s\n\nThe section [%s] is left as it is in the file: it is replaced only when "
+                            "you agree.",
+                            plat::PathText(path_).c_str(), why.c_str(), section_.c_str()),
+                     kMbOk | kMbIconExclamation);
+}
+
 bool FileGuard::MayReplace(const std::string& path, std::string_view with) {
+  if (state_ == State::kSectionNotWhole) {
+    std::error_code ec;
+    if (path != path_ && !std::filesystem::equivalent(path, path_, ec)) return true;
+    const std::string kept = plat::KeptName(path_);
+    const std::string q = Format(
+        "'%s'\n\nThe section [%s] was not read whole. Replace it with %s?\n\nThe file as it is now is kept as '%s'.",
+        plat::PathText(path_).c_str(), section_.c_str(), std::string(with).c_str(), plat::PathText(kept).c_str());
+    if (App().messageBox(q, kMbYesNo | kMbIconQuestion) != kIdYes) return false;
+    plat::ClearLastWriteFailure();
+    kept_ = plat::KeepOriginal(path_);
+    if (kept_.empty()) {
+      ReportWriteFailure();
+      return false;
+    }
+    // The section's lines are in the copy: the file is the program's to write again.
+    state_ = State::kWhole;
+    return true;
+  }
   // Another file (Save As elsewhere) is not the damaged one, unless it is that file by another name.
   if (Whole() || !plat::HeldReason(path)) return true;
   const std::string kept = plat::KeptName(path_);
