@@ -174,6 +174,13 @@ TEST_F(ConfigListTest, DriverKeysWithAGapAreKeptAndSaid) {
   EXPECT_EQ(boxes[0], "'" + Project().GetFileName() + "'\n\n" + note +
                           ".\nThe next change of the list stores them without the gap.");
   EXPECT_EQ(list.Entries().size(), 3u);
+  // The make reads the same list and says it once in its lines.
+  Make();
+  const std::string t = Transcript();
+  EXPECT_NE(t.find(note + "\r\ninclude driver: ASI\r\ninclude driver: NET\r\ninclude driver: LAST\r\n"),
+            std::string::npos)
+      << t;
+  EXPECT_EQ(t.find(note), t.rfind(note)) << t;
   int asi = -1;
   for (std::size_t i = 0; i < list.Entries().size(); ++i)
     if (list.Entries()[i].name == "ASI") asi = static_cast<int>(i);
