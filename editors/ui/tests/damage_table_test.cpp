@@ -104,15 +104,19 @@ class StlDamage : public DamageRowTest {
     QTest::keyClicks(ed, "nop");
     QTest::keyClick(ed, Qt::Key_Return);
   }
+  // The program "Main" of the open project "Demo".
+  void NewProgram() {
+    MakeProject("Demo");
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(app_->OpenProject("Demo"));
+    module_ = NewStl(0, 1, 0, "Main");
+    ASSERT_NE(module_, nullptr);
+  }
   core::ModuleEntry* module_ = nullptr;
 };
 
 TEST_P(StlDamage, Row) {
-  MakeProject("Demo");
-  ASSERT_TRUE(Start());
-  ASSERT_TRUE(app_->OpenProject("Demo"));
-  module_ = NewStl(0, 1, 0, "Main");
-  ASSERT_NE(module_, nullptr);
+  ASSERT_NO_FATAL_FAILURE(NewProgram());
   const std::string source = core::GetProject().GetModuleSourcePath(*module_);
   const std::string bak = core::ReplaceExtension(source, ".BAK");
   zvktest::WriteBytes(source, kProgram);
@@ -203,11 +207,7 @@ INSTANTIATE_TEST_SUITE_P(DamageTable, StlDamage, ::testing::ValuesIn(zvktest::kA
 class MakeAfterNo : public StlDamage {};
 
 TEST_F(MakeAfterNo, SaysWhatWasKeptAndThatItStopped) {
-  MakeProject("Demo");
-  ASSERT_TRUE(Start());
-  ASSERT_TRUE(app_->OpenProject("Demo"));
-  module_ = NewStl(0, 1, 0, "Main");
-  ASSERT_NE(module_, nullptr);
+  ASSERT_NO_FATAL_FAILURE(NewProgram());
   const std::string source = core::GetProject().GetModuleSourcePath(*module_);
   zvktest::WriteBytes(source, "lE0.0\r\nqA0.0\r\nlE0");
   ws::CDocument* doc = OpenModule();
