@@ -1,6 +1,7 @@
 #include "core/file_guard.h"
 
 #include <cerrno>
+#include <filesystem>
 
 #include "core/services.h"
 #include "core/util.h"
@@ -48,12 +49,31 @@ void FileGuard::NotWhole(const std::string& why) {
                    kMbOk | kMbIconExclamation);
 }
 
+void FileGuard::SectionNotWhole(std::string_view section, const std::string& why, bool say) {
+  if (state_ == State::kUnreadable || state_ == State::kNotWhole || state_ == State::kSectionNotWhole) return;
+  state_ = State::kSectionNotWhole;
+  section_ = std::string(section);
+  why_ = why;
+  if (say)
+    App().messageBox(Format("'%s'\n\n%s\n\nThe section [%s] is left as it is in the file: it is replaced only when "
+                            "you agree.",
+                            plat::PathText(path_).c_str(), why.c_str(), section_.c_str()),
+                     kMbOk | kMbIconExclamation);
+}
+
 bool FileGuard::MayReplace(const std::string& path, std::string_view with) {
-  // Another file (Save As elsewhere) is not the damaged one, unless it is that file by another name.
-  if (Whole() || !plat::HeldReason(path)) return true;
-  const std::string kept = plat::KeptName(path_);
-  const std::string q = Format("'%s'\n\nThe file was not read whole. Replace it with %s?\n\nThe file as it is now is kept as '%s'.",
-                               plat::PathText(path_).c_str(), std::string(with).c_str(), plat::PathText(kept).c_str());
+  const bool section = state_ == State::kSectionNotWhole;
+  if (section) {
+    std::error_code ec;
+    if (path != path_ && !std::filesystem::equivalent(path, path_, ec)) return true;
+  } else if (Whole() || !plat::HeldReason(path)) {
+    // Another file (Save As elsewhere) is not the damaged one, unless it is that file by another name.
+    return true;
+  }
+  const std::string what = section ? "The section [" + section_ + "] was not read whole" : "The file was not read whole";
+  const std::string q = Format("'%s'\n\n%s. Replace it with %s?\n\nThe file as it is now is kept as '%s'.",
+                               plat::PathText(path_).c_str(), what.c_str(), std::string(with).c_str(),
+                               plat::PathText(plat::KeptName(path_)).c_str());
   if (App().messageBox(q, kMbYesNo | kMbIconQuestion) != kIdYes) return false;
   plat::ClearLastWriteFailure();
   kept_ = plat::KeepOriginal(path_);
@@ -61,7 +81,9 @@ bool FileGuard::MayReplace(const std::string& path, std::string_view with) {
     ReportWriteFailure();
     return false;
   }
-  plat::ReleaseFile(path_);
+  // A section's lines are in the copy: the file is the program's to write again.
+  if (section) state_ = State::kWhole;
+  else plat::ReleaseFile(path_);
   return true;
 }
 

@@ -189,19 +189,23 @@ std::vector<std::pair<std::string, std::string>> CProject::GetSectionValues(std:
   return out;
 }
 
-std::vector<std::string> CProject::GetNumberedValues(std::string_view section, std::string_view prefix) const {
-  std::vector<std::pair<long, std::string>> found;
+std::vector<CProject::NumberedValue> CProject::GetNumberedEntries(std::string_view section,
+                                                                 std::string_view prefix) const {
+  std::vector<NumberedValue> found;
   for (auto& [key, value] : GetSectionValues(section)) {
     if (key.size() <= prefix.size() || !plat::EqualNoCase(std::string_view(key).substr(0, prefix.size()), prefix)) continue;
     const std::string_view digits = std::string_view(key).substr(prefix.size());
     if (!std::all_of(digits.begin(), digits.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }))
       continue;
-    if (!value.empty()) found.emplace_back(std::strtol(std::string(digits).c_str(), nullptr, 10), std::move(value));
+    if (!value.empty()) found.push_back({std::strtol(std::string(digits).c_str(), nullptr, 10), key, std::move(value)});
   }
-  std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.number < b.number; });
+  return found;
+}
+
+std::vector<std::string> CProject::GetNumberedValues(std::string_view section, std::string_view prefix) const {
   std::vector<std::string> out;
-  out.reserve(found.size());
-  for (auto& f : found) out.push_back(std::move(f.second));
+  for (NumberedValue& v : GetNumberedEntries(section, prefix)) out.push_back(std::move(v.value));
   return out;
 }
 
@@ -264,8 +268,9 @@ bool CProject::Open(const std::string& name) {
   const std::string folder = GetProjectFolder(name);
   const std::string file = InDir(folder, "Project.ZQ4");
   // A folder without a project file is no project: opened, it would get a lock file, a list
-  // export and on close a stub project file.
-  if (!ProjectExists(name)) {
+  // export and on close a stub project file. Something else under the file's name (a folder) is
+  // said with the reason below.
+  if (!ProjectFileThere(name)) {
     App().messageBox(Format("Open project failed.\nThe folder %s holds no project file Project.ZQ4.", plat::PathText(folder).c_str()),
                      kMbOk | kMbIconStop);
     return false;

@@ -81,6 +81,10 @@ bool ProjectExists(std::string_view name) {
   return fi && !fi->isDir;
 }
 
+bool ProjectFileThere(std::string_view name) {
+  return IsValidProjectName(name) && plat::StatFile(GetProjectFilePath(name)).has_value();
+}
+
 std::vector<std::string> BuildOutputNames(std::string_view name, bool withBackups) {
   std::vector<std::string> out = {"Project.RUN", "Download.RUN", "Update.RUN", "Startup.BAT", "Project.ZIP", "XREF.txt"};
   if (!IsValidProjectName(name)) return out;

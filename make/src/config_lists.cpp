@@ -79,13 +79,19 @@ bool IOConfigList::Load(IOEntryEditor& editor) {
   unsaved_ = false;
   ReadProjectFile(guard_, project_.GetFileName());
   bool changed = false;
-  for (const std::string& v : ReadIOEntryValues(project_)) {
+  const std::string section = project_.GetTarget() + "_IO";
+  for (const auto& [key, v] : ReadIOEntryLines(project_)) {
     auto e = ParseIOEntry(v);
     if (!e) {
-      if (Box(Text(8303, "Skipping '%s'\n\nInvalid format of IO entry.", v), plat::MB_ICONSTOP | plat::MB_OKCANCEL) !=
-          plat::IDOK)
-        return false;
-      changed = true;
+      // Named with its file and line; not shown, it stays in the section until the user agrees
+      // to replace the section.
+      const std::string text =
+          core::Format("'%s' [%s] %s\n\n%s\n\nThe line is not shown. It stays in the file until you agree to "
+                       "replace the section.",
+                       plat::PathText(project_.GetFileName()).c_str(), section.c_str(), key.c_str(),
+                       Text(8303, "Skipping '%s'\n\nInvalid format of IO entry.", v).c_str());
+      if (Box(text, plat::MB_ICONSTOP | plat::MB_OKCANCEL) != plat::IDOK) return false;
+      guard_.SectionNotWhole(section, key + "=" + v + " (invalid format of IO entry)", false);
       continue;
     }
     if (!e->def) {
@@ -219,6 +225,11 @@ void DriverConfigList::Load() {
     if (!e.installed) Box(Text(8401, "'%s'\n\nUnknown Driver.", name), plat::MB_ICONINFORMATION);
     entries_.push_back(std::move(e));
   }
+  // The list reads past a gap in the numbering: what stands behind it is shown and kept.
+  if (const std::string gap = DriverListGapNote(project_); !gap.empty())
+    Box("'" + plat::PathText(project_.GetFileName()) + "'\n\n" + gap + ".\nThe next change of the list stores them "
+        "without the gap.",
+        plat::MB_ICONINFORMATION);
   Sort();
 }
 

@@ -86,8 +86,18 @@ void ProcessDriverScript(const std::string& name) {
   std::string script = plat::JoinPath(s.runtimeDir, name + ".DMK");
   if (plat::IsPlainName(name))
     if (auto p = plat::ResolveInDir(s.runtimeDir, name + ".DMK")) script = *p;
-  if (!plat::IsPlainName(name) || ::access(script.c_str(), R_OK | W_OK) != 0) {
+  if (!plat::IsPlainName(name)) {
     s.Error("ERROR: Driver script not found [" + script + "]\r\n");
+    return;
+  }
+  // A script that is there but cannot be read is named with the system's reason; the make only
+  // reads it, so a read-only one serves.
+  if (const plat::FileContent c = plat::ReadFileContent(script); !c.data) {
+    if (c.Missing())
+      s.Error("ERROR: Driver script not found [" + plat::PathText(script) + "]\r\n");
+    else
+      s.Error("ERROR: Driver script cannot be read [" + plat::PathText(script) + "]: " +
+              plat::SystemErrorText(c.err) + "\r\n");
     return;
   }
   core::CProject& project = core::GetProject();
@@ -181,6 +191,7 @@ void ReadDriverList() {
   MakeState& s = GetMakeState();
   core::CProject& project = core::GetProject();
   // The same list the driver configuration shows, gaps in the numbering included.
+  if (const std::string gap = DriverListGapNote(project); !gap.empty()) Print(gap + "\r\n");
   for (const std::string& v : ReadProjectDrivers(project)) {
     if (static_cast<int>(s.drivers.size()) >= kMaxDrivers) {
       s.Error(core::Format("ERROR: Too many drivers. A maximum number of %d drivers is possible per project.\r\n",

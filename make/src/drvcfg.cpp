@@ -64,6 +64,18 @@ std::vector<std::string> ReadProjectDrivers(const core::CProject& project) {
   return project.GetNumberedValues(DrvSection(project), "DRV_");
 }
 
+std::string DriverListGapNote(const core::CProject& project) {
+  const auto entries = project.GetNumberedEntries(DrvSection(project), "DRV_");
+  std::size_t gap = 0;
+  while (gap < entries.size() && entries[gap].number == static_cast<long>(gap)) ++gap;
+  if (gap == entries.size()) return {};
+  std::string kept;
+  for (std::size_t i = gap; i < entries.size(); ++i)
+    kept += (kept.empty() ? "" : ", ") + entries[i].value + " (" + entries[i].key + ")";
+  return core::Format("The driver list [%s] has no DRV_%u; the drivers stored behind the gap are kept: %s",
+                      DrvSection(project).c_str(), static_cast<unsigned>(gap), kept.c_str());
+}
+
 bool WriteProjectDrivers(core::CProject& project, const std::vector<std::string>& names) {
   std::vector<std::pair<std::string, std::string>> lines;
   for (std::size_t i = 0; i < names.size(); ++i) lines.emplace_back("DRV_" + std::to_string(i), names[i]);

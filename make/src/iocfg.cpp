@@ -73,6 +73,13 @@ std::vector<std::string> ReadIOEntryValues(const core::CProject& project) {
   return project.GetNumberedValues(project.GetTarget() + "_IO", "IO_");
 }
 
+std::vector<std::pair<std::string, std::string>> ReadIOEntryLines(const core::CProject& project) {
+  std::vector<std::pair<std::string, std::string>> out;
+  for (auto& v : project.GetNumberedEntries(project.GetTarget() + "_IO", "IO_"))
+    out.emplace_back(std::move(v.key), std::move(v.value));
+  return out;
+}
+
 bool WriteIOEntries(core::CProject& project, const std::vector<IOConfigEntry>& entries) {
   const std::string section = project.GetTarget() + "_IO";
   // Keys of the section that are not entries (the remote-I/O settings) stay.

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include <plat/files.h>
+#include <plat/text.h>
 
 #include "make/iocfg.h"
 #include "make/listing.h"
@@ -145,10 +146,16 @@ void ReadIOScanScript(int pass, std::string_view module, std::string_view rest) 
     return;
   }
   std::optional<std::string> text;
+  std::string why;
   if (plat::IsPlainName(module))
-    if (auto path = plat::ResolveInDir(s.runtimeDir, module)) text = plat::ReadFile(*path);
+    if (auto path = plat::ResolveInDir(s.runtimeDir, module)) {
+      plat::FileContent c = plat::ReadFileContent(*path);
+      text = std::move(c.data);
+      // A script that is there but cannot be read: the file and the system's reason.
+      if (!text && !c.Missing()) why = ": " + plat::PathText(*path) + ": " + plat::SystemErrorText(c.err);
+    }
   if (!text) {
-    s.Error("ERROR: Cannot read IO scan description (.IOD) for " + std::string(module) + "\r\n");
+    s.Error("ERROR: Cannot read IO scan description (.IOD) for " + std::string(module) + why + "\r\n");
     return;
   }
   PrintF(false, "%s Module:  %s , %d , %d , %d\r\n", pass ? "Input" : "Output", std::string(module).c_str(), sw, iw,

@@ -325,8 +325,14 @@ void WritePacked(const MakeState& s) {
   core::ProgramSettings settings(core::App().settingsFile());
   settings.SetPackedProject(std::nullopt);
   const std::string packerDir = plat::StoredToLocalPath(settings.GetPackerDir());
-  const std::string path = plat::JoinPath(packerDir.empty() ? s.projectFolder : packerDir, s.projectName + ".zwq");
-  if (core::WritePackedProject(s.projectFile, path)) settings.SetPackedProject(std::string_view(path));
+  const std::string dir = packerDir.empty() ? s.projectFolder : packerDir;
+  // The name on disk is the file system's (UTF-8); a packed project an earlier make named in the
+  // code page's bytes is replaced by it once it is whole.
+  const std::string path = plat::JoinPath(dir, plat::NameOnDisk(s.projectName + ".zwq"));
+  const std::string old = plat::JoinPath(dir, s.projectName + ".zwq");
+  if (!core::WritePackedProject(s.projectFile, path)) return;
+  settings.SetPackedProject(std::string_view(path));
+  if (old != path) ::unlink(old.c_str());
 }
 
 void MakeThread(unsigned long id) {

@@ -145,5 +145,77 @@ INSTANTIATE_TEST_SUITE_P(DamageTable, ConfigDamage,
                                             ::testing::ValuesIn(zvktest::kAllDamages)),
                          zvktest::FileDamageRowName);
 
+
+// Rows of IO lines that are no entries, in a project file read whole: the reading names the file
+// and the line, the list shows the rest, and the section is replaced only after the user agreed,
+// the file then kept in a file of its own that the question names.
+struct IoLineRow {
+  const char* name;
+  const char* value;
+};
+constexpr IoLineRow kIoLineRows[] = {
+    {"NoEntry", "this is not an io line"},
+    {"TwoNumbers", "QXW.IOD,0,1"},
+    {"NoComma", "QXW.IOD"},
+};
+
+class ConfigLineDamage : public MakeTest, public ::testing::WithParamInterface<IoLineRow> {
+ protected:
+  void SetUp() override {
+    MakeTest::SetUp();
+    if (HasFatalFailure()) return;
+    core::App().messageBox = [this](std::string_view text, unsigned flags) {
+      const bool question = (flags & 0xF) == core::kMbYesNo;
+      (question ? asked : said).emplace_back(text);
+      return question ? answer : static_cast<int>(core::kIdOk);
+    };
+    Project().WriteString("QXW_IO", "IO_1", GetParam().value);
+  }
+  std::vector<std::string> said, asked;
+  int answer = core::kIdNo;
+};
+
+TEST_P(ConfigLineDamage, NothingLostWithoutAWord) {
+  const std::string file = Project().GetFileName();
+  const std::string line = std::string("IO_1=") + GetParam().value;
+  AddEntry ed;
+  {
+    make::IOConfigList list(Project());
+    ASSERT_TRUE(list.Load(ed));
+    ASSERT_EQ(said.size(), 1u) << testing::PrintToString(said);
+    EXPECT_NE(said[0].find("'" + file + "' [QXW_IO] IO_1"), std::string::npos) << said[0];
+    EXPECT_NE(said[0].find(std::string("Skipping '") + GetParam().value + "'"), std::string::npos) << said[0];
+    EXPECT_TRUE(asked.empty());
+    ASSERT_EQ(list.Entries().size(), 1u);
+
+    // The change asks first; No writes nothing and keeps the change unsaved.
+    said.clear();
+    EXPECT_EQ(list.Add(ed, -1), 1);
+    ASSERT_EQ(zvktest::BoxesNaming(asked, file).size(), 1u) << testing::PrintToString(asked);
+    EXPECT_NE(asked[0].find("Project.ZQ4.kept'"), std::string::npos) << asked[0];
+    EXPECT_TRUE(said.empty()) << testing::PrintToString(said);
+    EXPECT_TRUE(list.HasUnsavedChanges());
+    EXPECT_EQ(Project().GetString("QXW_IO", "IO_1"), GetParam().value);
+
+    // Yes: the file as it is is kept, the section replaced.
+    const std::string atYes = Slurp(file);
+    asked.clear();
+    answer = core::kIdYes;
+    EXPECT_TRUE(list.SaveChanges());
+    EXPECT_EQ(asked.size(), 1u);
+    EXPECT_EQ(Slurp(file + ".kept"), atYes);
+    EXPECT_NE(atYes.find(line), std::string::npos);
+  }
+  said.clear();
+  asked.clear();
+  make::IOConfigList again(Project());
+  ASSERT_TRUE(again.Load(ed));
+  EXPECT_TRUE(said.empty() && asked.empty()) << testing::PrintToString(said);
+  EXPECT_EQ(make::ReadIOEntryValues(Project()), (std::vector<std::string>{"QXW.IOD,0,0,0", "QXW.IOD,1,1,1"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(DamageTable, ConfigLineDamage, ::testing::ValuesIn(kIoLineRows),
+                         [](const ::testing::TestParamInfo<IoLineRow>& i) { return std::string(i.param.name); });
+
 }  // namespace
 }  // namespace maketest

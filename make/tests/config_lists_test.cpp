@@ -85,19 +85,110 @@ TEST_F(ConfigListTest, LoadingReportsDropsAndMends) {
     EXPECT_EQ(boxes[3], "Module  'QXW.IOD,0,5,5'  will be deleted!");
   }
   boxes.clear();
+  const std::string file = Project().GetFileName();
+  const std::string before = Slurp(file);
   make::IOConfigList list(Project());
   ScriptedEditor ed;
   ed.steps = {Set(1, 5, 5), Cancel()};  // IO_3 mended; IO_4 dropped with consent
+  // OK to every box; the mended list replaces the section only after a Yes, which keeps the file
+  // with the invalid line.
+  answers = {core::kIdOk, core::kIdOk, core::kIdOk, core::kIdOk, core::kIdOk, core::kIdYes};
   ASSERT_TRUE(list.Load(ed));
   EXPECT_EQ(ed.focuses, (std::vector<make::IOFocusField>{make::kFocusSwitch, make::kFocusIW}));
-  EXPECT_EQ(boxes, (std::vector<std::string>{
-                       "Skipping 'BROKEN'\n\nInvalid format of IO entry.",
-                       "'GONE.IOD'\n\nUnknown IO Module.",
-                       "'QXW.IOD,0,0,0'\n\nIO address collision.\nSelect another switch position.",
-                       "'QXW.IOD,0,0,0'\n\nZVK IW collision.",
-                       "Module  'QXW.IOD,2,0,9'  will be deleted!",
-                   }));
+  ASSERT_EQ(boxes.size(), 6u);
+  EXPECT_EQ(boxes[0], "'" + file +
+                          "' [QXW_IO] IO_1\n\nSkipping 'BROKEN'\n\nInvalid format of IO entry.\n\nThe line is not shown. It "
+                          "stays in the file until you agree to replace the section.");
+  EXPECT_EQ(std::vector<std::string>(boxes.begin() + 1, boxes.begin() + 5),
+            (std::vector<std::string>{
+                "'GONE.IOD'\n\nUnknown IO Module.",
+                "'QXW.IOD,0,0,0'\n\nIO address collision.\nSelect another switch position.",
+                "'QXW.IOD,0,0,0'\n\nZVK IW collision.",
+                "Module  'QXW.IOD,2,0,9'  will be deleted!",
+            }));
+  EXPECT_EQ(boxes[5], "'" + file +
+                          "'\n\nThe section [QXW_IO] was not read whole. Replace it with the list shown?\n\nThe file as it "
+                          "is now is kept as '" +
+                          file + ".kept'.");
+  EXPECT_EQ(Slurp(file + ".kept"), before);
   EXPECT_EQ(Stored(), (std::vector<std::string>{"QXW.IOD,0,0,0", "GONE.IOD,0,0,0", "QXW.IOD,1,5,5"}));
+}
+
+// A line of the section that is no entry is said with its file and line and held: the next
+// change asks before the section is written without it; No writes nothing, Yes keeps the file.
+// Only the section is held: the project's other writes go on.
+TEST_F(ConfigListTest, AnInvalidLineHoldsTheSectionUntilTheUserAgrees) {
+  Project().WriteString("QXW_IO", "IO_1", "this is not an io line");
+  const std::string file = Project().GetFileName();
+  make::IOConfigList list(Project());
+  ScriptedEditor ed;
+  ASSERT_TRUE(list.Load(ed));
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].find("'" + file + "' [QXW_IO] IO_1"), std::string::npos) << boxes[0];
+  EXPECT_NE(boxes[0].find("Skipping 'this is not an io line'"), std::string::npos) << boxes[0];
+  EXPECT_EQ(list.Entries().size(), 1u);
+  EXPECT_EQ(Stored(), (std::vector<std::string>{"QXW.IOD,0,0,0", "this is not an io line"}))
+      << "reading writes nothing";
+  EXPECT_TRUE(Project().WriteString("PROJECT", "COMMENT", "other writes go on"));
+
+  boxes.clear();
+  answers = {core::kIdNo};
+  ed.steps = {Set(1, 4, 4)};
+  EXPECT_EQ(list.Add(ed, -1), 1);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].find("The section [QXW_IO] was not read whole. Replace it with the list shown?"), std::string::npos)
+      << boxes[0];
+  EXPECT_TRUE(list.HasUnsavedChanges());
+  EXPECT_EQ(Stored(), (std::vector<std::string>{"QXW.IOD,0,0,0", "this is not an io line"}));
+  EXPECT_FALSE(std::filesystem::exists(file + ".kept"));
+
+  const std::string before = Slurp(file);
+  boxes.clear();
+  answers = {core::kIdYes};
+  EXPECT_TRUE(list.SaveChanges());
+  EXPECT_EQ(Stored(), (std::vector<std::string>{"QXW.IOD,0,0,0", "QXW.IOD,1,4,4"}));
+  EXPECT_EQ(Slurp(file + ".kept"), before);
+  // Asked once: the next change writes at once.
+  boxes.clear();
+  EXPECT_EQ(list.Delete({1}), 0);
+  EXPECT_TRUE(boxes.empty()) << testing::PrintToString(boxes);
+  EXPECT_EQ(Stored(), (std::vector<std::string>{"QXW.IOD,0,0,0"}));
+}
+
+// Driver keys with a gap: the list and the make keep what stands behind it and say so once.
+TEST_F(ConfigListTest, DriverKeysWithAGapAreKeptAndSaid) {
+  Spit(runtime + "/ASI.DMK", "[DRIVER]\nDRIVERNO=4\nNAME_GB=Bus\n");
+  Spit(runtime + "/NET.DMK", "[DRIVER]\nDRIVERNO=5\nNAME_GB=Net\n");
+  Spit(runtime + "/LAST.DMK", "[DRIVER]\nDRIVERNO=7\nNAME_GB=Last\n");
+  Project().Close();
+  ASSERT_TRUE(Project().Open("Demo"));
+  Project().WriteString("QXW_DRV", "DRV_0", "ASI");
+  Project().WriteString("QXW_DRV", "DRV_1", "NET");
+  Project().WriteString("QXW_DRV", "DRV_3", "LAST");
+  const std::string note = "The driver list [QXW_DRV] has no DRV_2; the drivers stored behind the gap are kept: LAST (DRV_3)";
+  EXPECT_EQ(make::DriverListGapNote(Project()), note);
+
+  make::DriverConfigList list(Project());
+  list.Load();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0], "'" + Project().GetFileName() + "'\n\n" + note +
+                          ".\nThe next change of the list stores them without the gap.");
+  EXPECT_EQ(list.Entries().size(), 3u);
+  // The make reads the same list and says it once in its lines.
+  Make();
+  const std::string t = Transcript();
+  EXPECT_NE(t.find(note + "\r\ninclude driver: ASI\r\ninclude driver: NET\r\ninclude driver: LAST\r\n"),
+            std::string::npos)
+      << t;
+  EXPECT_EQ(t.find(note), t.rfind(note)) << t;
+  int asi = -1;
+  for (std::size_t i = 0; i < list.Entries().size(); ++i)
+    if (list.Entries()[i].name == "ASI") asi = static_cast<int>(i);
+  list.Delete({asi});
+  auto stored = make::ReadProjectDrivers(Project());
+  std::sort(stored.begin(), stored.end());
+  EXPECT_EQ(stored, (std::vector<std::string>{"LAST", "NET"}));
+  EXPECT_EQ(make::DriverListGapNote(Project()), "");
 }
 
 TEST_F(ConfigListTest, AddEditDeleteCopyAndPaste) {

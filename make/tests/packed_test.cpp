@@ -184,3 +184,30 @@ TEST_F(PackedTest, ArchiveThatCannotBeCreatedIsReported) {
 
 }  // namespace
 }  // namespace maketest
+
+namespace maketest {
+namespace {
+
+// A project named outside ASCII: the packed project is named on disk as its folder is (UTF-8),
+// and so is the preference's path; a packed project an earlier make named in the code page's
+// bytes is replaced by it.
+TEST_F(MakeTest, PackedProjectOfANameOutsideAsciiIsNamedAsTheFileSystemNamesIt) {
+  const std::string name = "F\xF6rder";  // the project file's text: code page 1252
+  ASSERT_TRUE(core::CreateProject(name, "QXW", "Sample"));
+  ASSERT_TRUE(Project().Open(name));
+  folder = Project().GetFolder();
+  ASSERT_EQ(plat::BaseName(folder), "F\xC3\xB6rder");
+  AddModule(core::kKindProgram, 0, kProgram);
+  Spit(Path(name + ".zwq"), "an earlier make's archive");
+  ASSERT_EQ(Make(), 1);
+  ASSERT_EQ(make::GetMakeErrorCount(), 0) << Transcript();
+  EXPECT_TRUE(Has("F\xC3\xB6rder.zwq"));
+  EXPECT_FALSE(Has(name + ".zwq")) << "the earlier archive is replaced";
+  EXPECT_EQ(core::ProgramSettings(core::App().settingsFile()).GetProfileString("PREFERENCES", "PACKED_PROJECT", "none"),
+            Path("F\xC3\xB6rder.zwq"));
+  std::string out;
+  EXPECT_EQ(Shell("unzip -tq " + Quote(Path("F\xC3\xB6rder.zwq")), &out), 0) << out;
+}
+
+}  // namespace
+}  // namespace maketest

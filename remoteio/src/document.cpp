@@ -8,6 +8,7 @@
 #include <core/write_failure.h>
 #include <plat/ini.h>
 #include <plat/resources.h>
+#include <plat/text.h>
 
 #include "remoteio/catalog.h"
 #include "strings.h"
@@ -170,8 +171,35 @@ bool CQJVKonfDoc::Open(const std::string& path) {
   modified_ = true;
   ReadSysData(path);
   ReadModules(path);
+  NoteLinesNotTaken(path);
   modified_ = false;
   return true;
+}
+
+void CQJVKonfDoc::NoteLinesNotTaken(const std::string& path) {
+  notTaken_.clear();
+  for (const auto& [key, value] : plat::GetProfileSection(path, kSection)) {
+    // An empty value holds nothing that a save could lose.
+    if (value.empty() || plat::EqualNoCase(key, "SYS_DATA") || plat::EqualNoCase(key, "TRACE_PARAMS")) continue;
+    const std::size_t bar = key.find('_');
+    const std::string family = bar == std::string::npos ? std::string() : key.substr(0, bar);
+    const std::string digits = bar == std::string::npos ? std::string() : key.substr(bar + 1);
+    const bool numbered = !digits.empty() && digits.size() <= 2 && (digits.size() == 1 || digits[0] != '0') &&
+                          digits.find_first_not_of("0123456789") == std::string::npos &&
+                          std::stoi(digits) < kSlots;
+    const bool known = numbered && (plat::EqualNoCase(family, "IO") || plat::EqualNoCase(family, "PARAM") ||
+                                    plat::EqualNoCase(family, "IDLE") || plat::EqualNoCase(family, "FAIL"));
+    std::string why;
+    if (!known)
+      why = "no key of the configuration";
+    else if (GetModule(std::stoi(digits)))
+      continue;
+    else if (plat::EqualNoCase(family, "IO"))
+      why = "no module line";
+    else
+      why = "of a slot without a module";
+    notTaken_.push_back(key + "=" + value + " (" + why + ")");
+  }
 }
 
 void CQJVKonfDoc::ReadSysData(const std::string& path) {

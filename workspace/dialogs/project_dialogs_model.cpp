@@ -181,7 +181,8 @@ void ProjectOpenModel::Fill() {
 }
 
 bool ProjectOpenModel::Accept() {
-  if (core::ProjectExists(name_)) return true;
+  // A project file that is no file (a folder) is not passed by as missing: the opening says why.
+  if (core::ProjectExists(name_) || core::ProjectFileThere(name_)) return true;
   Refuse(str::kProjectNotFound);
   return false;
 }

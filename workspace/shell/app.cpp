@@ -851,7 +851,16 @@ bool CZVKApp::SaveAllModified(bool ask) {
   return list->Save() == 1;
 }
 
-void CZVKApp::SaveAll() { SaveAllModified(false); }
+std::vector<std::string> CZVKApp::SaveAll() {
+  std::vector<std::string> kept;
+  for (CDocument* d : Documents()) {
+    if (!d->IsModified() || d->Path().empty()) continue;
+    // A file not read whole stays held after a No (a failed write of a whole file does not).
+    if (!d->Save(d->Path()) && d->IsModified() && plat::HeldReason(plat::ResolvePathCase(d->Path())))
+      kept.push_back(d->Path());
+  }
+  return kept;
+}
 
 bool CZVKApp::CloseProject() {
   if (!core::IsProjectOpen()) return true;
@@ -1001,7 +1010,7 @@ CDocument* CZVKApp::OpenDocumentFile(const std::string& nameIn) {
           core::SetProjectsDir(folderPart);
         }
         if (!core::IsProjectOpen() || core::GetProject().GetName() != projectPart) {
-          if (!core::ProjectExists(projectPart)) {
+          if (!core::ProjectFileThere(projectPart)) {
             if (!core::CreateProject(projectPart, "QXW2", Str(str::kNoComment))) return nullptr;
             if (frame_) {
               QTimer::singleShot(0, frame_.get(), [this] { router_.Execute(cmd::kProjectSettings); });
@@ -1068,7 +1077,8 @@ bool CZVKApp::OnOpenRecentProject(unsigned command) {
   if (!plat::EqualNoCase(folder, core::GetProjectsDir()) && !CloseProject()) return true;
   core::SetProjectsDir(folder);
   bool removed = false;
-  if (!core::ProjectExists(name)) {
+  // A project file that is no file (a folder) is opened, and the opening says why.
+  if (!core::ProjectFileThere(name)) {
     RemoveRecent(n);
     removed = true;
     std::string dir;
@@ -1077,7 +1087,7 @@ bool CZVKApp::OnOpenRecentProject(unsigned command) {
       if (!CloseProject()) return true;
       core::SetProjectsDir(dir);
     }
-    if (!core::ProjectExists(name)) {
+    if (!core::ProjectFileThere(name)) {
       Box("Project not found in the current project directory.", plat::MB_OK | plat::MB_ICONEXCLAMATION);
       return true;
     }
@@ -1178,8 +1188,17 @@ void CZVKApp::BuildCommands() {
   for (unsigned id : {cmd::kProjectMake, cmd::kProjectBuild}) {
     commands_.On(id,
                  [this](unsigned which) {
-                   SaveAll();
+                   const std::vector<std::string> kept = SaveAll();
                    ClearMessageWindow();
+                   // The make would compile the file as it is, not what its window shows.
+                   if (!kept.empty()) {
+                     for (const std::string& f : kept)
+                       MessageWindowPrintfBold(1, "ERROR: %s was not read whole and is kept as it is; its changes are "
+                                                  "not saved\r\n",
+                                               plat::PathText(f).c_str());
+                     MessageWindowPrintfBold(1, "%s", "ERROR: The make stopped\r\n");
+                     return;
+                   }
                    make::MakeProject(which == cmd::kProjectBuild ? 1 : 0, 0, 0, 0);
                  },
                  buildIdle);

@@ -82,7 +82,9 @@ class CZVKApp : public platui::CommandTarget,
   // Closes a document without asking (its frame goes too).
   void CloseDocument(CDocument* doc) override;
   bool SaveAllModified(bool ask);
-  void SaveAll();
+  // Saves every changed document with a file; the files left as they are because the user said
+  // No to replacing a file that was not read whole (the change stays in its window).
+  std::vector<std::string> SaveAll();
 
   // Enable rules.
   RuleState State() const override;

@@ -5,6 +5,10 @@
 #include <QMdiSubWindow>
 #include <QTextEdit>
 #include <QTest>
+#include <QApplication>
+#include <QDialog>
+#include <QLineEdit>
+#include <QTimer>
 #include <QToolBar>
 #include <QTextBlock>
 #include <QTreeWidget>
@@ -20,6 +24,7 @@
 #include "own_desktop.h"
 #include "wsframe/ids.h"
 #include "wsframe/message_window.h"
+#include "plat/text.h"
 #include "project_tree.h"
 #include "editorsui/stl_editor.h"
 #include "remoteio/catalog.h"
@@ -969,6 +974,47 @@ TEST_F(WorkspaceTest, RecentEntryOfAVanishedProjectIsRemoved) {
   EXPECT_TRUE(app_->OnOpenRecentProject(ws::cmd::kRecentFirst));
   EXPECT_EQ(core::GetProject().GetName(), "Kept");
   EXPECT_FALSE(app_->OnOpenRecentProject(ws::cmd::kRecentFirst + 5));  // an empty entry is not handled
+}
+
+// A project file that is no file (a folder in its place) is not passed by as a missing project:
+// the opening names the file and the system's reason, from the recent list and from the Open
+// dialog as the user types the name, and leaves the folder as it is.
+TEST_F(WorkspaceTest, AProjectFileThatIsAFolderIsNamedWithTheReason) {
+  MakeProject("Odd");
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(app_->OpenProject("Odd"));
+  ASSERT_TRUE(app_->CloseProject());
+  const std::string file = projects_ + "/Odd/Project.ZQ4";
+  ASSERT_TRUE(std::filesystem::remove(file));
+  ASSERT_TRUE(std::filesystem::create_directory(file));
+  const std::string said = "Open project failed.\nThe project file " + file + " could not be read: " +
+                           plat::SystemErrorText(EISDIR) + ".\nIt is left as it is.";
+  boxes_.texts.clear();
+  ASSERT_TRUE(app_->OnOpenRecentProject(ws::cmd::kRecentFirst));
+  EXPECT_FALSE(core::IsProjectOpen());
+  EXPECT_EQ(boxes_.texts, std::vector<std::string>{said});
+
+  boxes_.texts.clear();
+  bool typed = false;
+  QTimer::singleShot(0, [&] {
+    auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    if (!dlg) return;
+    auto* edit = dlg->findChild<QLineEdit*>();
+    if (edit) {
+      edit->setFocus();
+      edit->selectAll();
+      QTest::keyClicks(edit, "Odd");
+      QTest::keyClick(edit, Qt::Key_Return);
+      typed = true;
+    }
+    // A refusal keeps the dialog: it goes, so that the test ends.
+    if (dlg->isVisible()) dlg->reject();
+  });
+  ASSERT_TRUE(app_->Router().Execute(ws::cmd::kProjectOpen));
+  EXPECT_TRUE(typed);
+  EXPECT_FALSE(core::IsProjectOpen());
+  EXPECT_EQ(boxes_.texts, std::vector<std::string>{said});
+  EXPECT_TRUE(std::filesystem::is_directory(file));
 }
 
 }  // namespace

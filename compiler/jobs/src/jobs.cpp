@@ -10,6 +10,7 @@
 #include <thread>
 
 #include <plat/files.h>
+#include <plat/text.h>
 
 #include "backend/backend.h"
 #include "core/project.h"
@@ -298,20 +299,23 @@ int Start(JobState& job, const std::string& projectFolder, const std::string& mo
     }
   }
 
-  std::optional<std::string> text;
-  if (auto info = plat::StatFile(job.sourcePath); info && !info->isDir)
-    text = plat::ReadFile(job.sourcePath);
-  if (!text) {
-    if (!job.WriteLog(stl::CompilerText(stl::kTxtFileNotFound) + "\n")) {
+  plat::FileContent content = plat::ReadFileContent(job.sourcePath);
+  if (!content.data) {
+    // A source that is there but cannot be read is no missing one: its name and the reason.
+    const std::string text =
+        content.Missing() ? stl::CompilerText(stl::kTxtFileNotFound)
+                          : " " + plat::PathText(job.sourcePath) + " cannot be read: " + plat::SystemErrorText(content.err) + " ";
+    if (!job.WriteLog(text + "\n")) {
       job.WriteFailure();
       return 0;
     }
     Post("\r\n");
-    Post(stl::CompilerText(stl::kTxtFileNotFound));
+    Post(text);
     Post("\r\n");
     job.CloseEverything();
     return 0;
   }
+  std::optional<std::string> text = std::move(content.data);
   job.source = stl::NormalizeLineEnds(*text);
 
   job.running.store(1);

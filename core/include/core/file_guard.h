@@ -19,6 +19,11 @@ class FileGuard {
   void NotWhole(const std::string& why);
   // As NotWhole, without a box: for a reader that says it in a message of its own.
   void NotWholeQuietly(const std::string& why);
+  // The reader's word that lines of one section of the file were not taken (lines that are no
+  // records): said once with why (the lines), unless the reader said it in a message of its own.
+  // Only the section is held, by this guard: the rest of the file stays open to the program's
+  // other writes, and MayReplace asks before the section is replaced.
+  void SectionNotWhole(std::string_view section, const std::string& why, bool say = true);
 
   const std::string& Path() const { return path_; }
   bool Missing() const { return state_ == State::kMissing; }
@@ -37,8 +42,8 @@ class FileGuard {
   void Written();
 
  private:
-  enum class State { kNone, kMissing, kWhole, kUnreadable, kNotWhole };
-  std::string path_, why_, kept_;
+  enum class State { kNone, kMissing, kWhole, kUnreadable, kNotWhole, kSectionNotWhole };
+  std::string path_, why_, kept_, section_;
   State state_ = State::kNone;
 };
 

@@ -84,6 +84,12 @@ class CProject {
   // The non-empty values of the keys prefix + decimal number ("DRV_0", "IO_12") in the order of
   // their numbers; a gap in the numbering does not end the list.
   std::vector<std::string> GetNumberedValues(std::string_view section, std::string_view prefix) const;
+  // The same with each value's number and key as the file spells it.
+  struct NumberedValue {
+    long number = 0;
+    std::string key, value;
+  };
+  std::vector<NumberedValue> GetNumberedEntries(std::string_view section, std::string_view prefix) const;
 
   bool Open(const std::string& name);
   void Close();

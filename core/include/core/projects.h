@@ -27,6 +27,9 @@ std::string GetProjectFilePath(std::string_view name);
 // deletes.
 std::vector<std::string> BuildOutputNames(std::string_view name, bool withBackups = false);
 bool ProjectExists(std::string_view name);
+// Something stands under the name of the project's file: the file, or something that is no file
+// (a folder), which the opening names with the system's reason instead of passing it by.
+bool ProjectFileThere(std::string_view name);
 
 std::string GetProjectString(std::string_view name, std::string_view section, std::string_view key,
                              std::string_view def = {});

@@ -18,6 +18,8 @@
 #include "fixture.h"
 #include "wsframe/document.h"
 #include "wsframe/ids.h"
+#include "wsframe/message_window.h"
+#include "make/make.h"
 
 namespace wstest {
 namespace {
@@ -102,15 +104,19 @@ class StlDamage : public DamageRowTest {
     QTest::keyClicks(ed, "nop");
     QTest::keyClick(ed, Qt::Key_Return);
   }
+  // The program "Main" of the open project "Demo".
+  void NewProgram() {
+    MakeProject("Demo");
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(app_->OpenProject("Demo"));
+    module_ = NewStl(0, 1, 0, "Main");
+    ASSERT_NE(module_, nullptr);
+  }
   core::ModuleEntry* module_ = nullptr;
 };
 
 TEST_P(StlDamage, Row) {
-  MakeProject("Demo");
-  ASSERT_TRUE(Start());
-  ASSERT_TRUE(app_->OpenProject("Demo"));
-  module_ = NewStl(0, 1, 0, "Main");
-  ASSERT_NE(module_, nullptr);
+  ASSERT_NO_FATAL_FAILURE(NewProgram());
   const std::string source = core::GetProject().GetModuleSourcePath(*module_);
   const std::string bak = core::ReplaceExtension(source, ".BAK");
   zvktest::WriteBytes(source, kProgram);
@@ -194,6 +200,32 @@ TEST_P(StlDamage, Row) {
 }
 
 INSTANTIATE_TEST_SUITE_P(DamageTable, StlDamage, ::testing::ValuesIn(zvktest::kAllDamages), zvktest::DamageRowName);
+
+// The make saves the open programs first: No to replacing a program not read whole keeps the
+// file, and the make says so (the file kept, and that it stopped) instead of stopping without a
+// line.
+class MakeAfterNo : public StlDamage {};
+
+TEST_F(MakeAfterNo, SaysWhatWasKeptAndThatItStopped) {
+  ASSERT_NO_FATAL_FAILURE(NewProgram());
+  const std::string source = core::GetProject().GetModuleSourcePath(*module_);
+  zvktest::WriteBytes(source, "lE0.0\r\nqA0.0\r\nlE0");
+  ws::CDocument* doc = OpenModule();
+  ASSERT_NE(doc, nullptr);
+  TypeNop(Editor(doc));
+  Step();
+  replace_ = plat::IDNO;
+  ASSERT_TRUE(app_->Router().Execute(ws::cmd::kProjectMake));
+  ASSERT_TRUE(PumpUntil([] { return make::IsMakeRunning() == 0; }, 60000));
+  Pump();
+  const std::string text = ws::GetMessageWindowBar()->Log().Text();
+  EXPECT_EQ(AskedNaming(source).size(), 1u) << testing::PrintToString(asked_);
+  EXPECT_EQ(text, "ERROR: " + source + " was not read whole and is kept as it is; its changes are not saved\n"
+                  "ERROR: The make stopped\n")
+      << text;
+  EXPECT_EQ(zvktest::ReadBytes(source), "lE0.0\r\nqA0.0\r\nlE0");
+  EXPECT_TRUE(EndsModified(doc));
+}
 
 // ---- strings file ----
 

@@ -22,6 +22,9 @@ std::vector<std::string> ReadProjectDrivers(const core::CProject& project);
 // Rewrites the section as DRV_0 .. DRV_n-1 and sets the project's time stamp. A project file that
 // does not take them says so (the file and the system's reason) and false comes back.
 bool WriteProjectDrivers(core::CProject& project, const std::vector<std::string>& names);
+// When the numbering has a gap: the text that says so, naming the first key missing and the
+// drivers kept behind it (the next write numbers them without the gap); empty otherwise.
+std::string DriverListGapNote(const core::CProject& project);
 
 // An entry of the list: the installed script, or a placeholder (number -1, "< unknown >").
 struct DriverListEntry {

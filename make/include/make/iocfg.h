@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/runtime.h"
@@ -32,6 +33,8 @@ std::optional<IOConfigEntry> ParseIOEntry(std::string_view value);
 // Every "IO_<n>" value of the section in the order of n, gaps included, so that the next write
 // keeps what stood behind a gap.
 std::vector<std::string> ReadIOEntryValues(const core::CProject& project);
+// The same, each with its key as the file spells it ("IO_3"), for messages that name the line.
+std::vector<std::pair<std::string, std::string>> ReadIOEntryLines(const core::CProject& project);
 // Rewrites the section as IO_0 .. IO_n-1 and sets the project's time stamp. A project file that
 // does not take them says so (the file and the system's reason) and false comes back.
 bool WriteIOEntries(core::CProject& project, const std::vector<IOConfigEntry>& entries);

@@ -13,6 +13,8 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTimer>
+#include <QTest>
+#include <deque>
 #include <QVBoxLayout>
 #include <functional>
 
@@ -149,6 +151,63 @@ TEST_F(ViewTest, IOConfigurationWindowAndEntryDialog) {
   EXPECT_EQ(Project().GetString("QXW_IO", "IO_0"), "QXW.IOD,3,0,0");
   EXPECT_EQ(Project().GetString("QXW_IO", "IO_1"), "");
   EXPECT_TRUE(view.topLevelItem(0)->isSelected());
+}
+
+// A line of the IO section that is no entry, through the window's keys: the opening names the
+// file and the line; Delete asks before the section is written without it (No leaves the file),
+// and Insert with Yes keeps the file as it was in a copy that the question names.
+TEST_F(ViewTest, AnInvalidIOLineIsNamedAndTheSectionReplacedOnlyAfterYes) {
+  Project().WriteString("QXW_IO", "IO_1", "this is not an io line");
+  Project().WriteString("QXW_IO", "IO_2", "QXW.IOD,1,1,1");
+  const std::string file = Project().GetFileName();
+  std::vector<unsigned> flags;
+  std::deque<int> answers;
+  core::App().messageBox = [&](std::string_view text, unsigned f) {
+    boxes.emplace_back(text);
+    flags.push_back(f);
+    if (answers.empty()) return static_cast<int>(core::kIdOk);
+    const int a = answers.front();
+    answers.pop_front();
+    return a;
+  };
+  buildui::CIOCfgView view(Project());
+  ASSERT_TRUE(view.Load());
+  view.show();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].find("'" + file + "' [QXW_IO] IO_1"), std::string::npos) << boxes[0];
+  EXPECT_NE(boxes[0].find("Skipping 'this is not an io line'\n\nInvalid format of IO entry."), std::string::npos);
+  ASSERT_EQ(view.topLevelItemCount(), 2);
+
+  boxes.clear();
+  answers = {core::kIdNo};
+  view.clearSelection();
+  view.topLevelItem(1)->setSelected(true);
+  view.setFocus();
+  QTest::keyClick(&view, Qt::Key_Delete);
+  ASSERT_TRUE(PumpUntil([&] { return !boxes.empty(); }));
+  EXPECT_NE(boxes[0].find("The section [QXW_IO] was not read whole. Replace it with the list shown?"), std::string::npos)
+      << boxes[0];
+  EXPECT_EQ(view.topLevelItemCount(), 1);
+  EXPECT_EQ(Project().GetString("QXW_IO", "IO_1"), "this is not an io line");
+  EXPECT_EQ(Project().GetString("QXW_IO", "IO_2"), "QXW.IOD,1,1,1");
+  EXPECT_TRUE(view.grab().save(QString(ZVK_ARTIFACT_DIR) + "/io-config-invalid-line.png"));
+
+  const std::string atYes = Slurp(file);
+  boxes.clear();
+  answers = {core::kIdYes};
+  ModalSteps add({[&](QDialog* d) {
+    Id<QLineEdit>(d, buildui::kIdSwitch)->setText("2");
+    Id<QLineEdit>(d, buildui::kIdIW)->setText("2");
+    Id<QLineEdit>(d, buildui::kIdOW)->setText("2");
+    Click(d, buildui::kIdOk);
+  }});
+  QTest::keyClick(&view, Qt::Key_Insert);
+  ASSERT_TRUE(PumpUntil([&] { return add.Done() == 1u && !boxes.empty(); }));
+  ASSERT_EQ(boxes.size(), 1u) << testing::PrintToString(boxes);
+  EXPECT_EQ(flags.back() & 0xF, static_cast<unsigned>(core::kMbYesNo));
+  EXPECT_EQ(Slurp(file + ".kept"), atYes);
+  // The new entry goes before the selected one.
+  EXPECT_EQ(make::ReadIOEntryValues(Project()), (std::vector<std::string>{"QXW.IOD,2,2,2", "QXW.IOD,0,0,0"}));
 }
 
 // In a wide (maximised) window the columns keep their widths: the right-aligned OW numbers stand

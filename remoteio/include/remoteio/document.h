@@ -63,6 +63,10 @@ class CQJVKonfDoc {
 
   // The INI section of a file. Open resets first; a missing section gives an empty configuration.
   bool Open(const std::string& path);
+  // The lines of the section that the last Open did not take, each "KEY=value" and why (no
+  // module line, a key of a slot without a module, no key of the configuration): the next save
+  // writes the section without them.
+  const std::vector<std::string>& LinesNotTaken() const { return notTaken_; }
   void ReadSysData(const std::string& path);
   void ReadModules(const std::string& path);
   // Replaces the section with the modules in slot order, then SYS_DATA and TRACE_PARAMS.
@@ -110,7 +114,11 @@ class CQJVKonfDoc {
   // Chooses a free start for one kind; -1 when none is free.
   bool PlaceRange(bool outputs, CQJVModule& rec) const;
 
+  // Collects the lines of the section that the slots and parameters read do not hold.
+  void NoteLinesNotTaken(const std::string& path);
+
   std::array<ModulePtr, kSlots> slots_;
+  std::vector<std::string> notTaken_;
   bool modified_ = false;
   bool online_ = false;
 };

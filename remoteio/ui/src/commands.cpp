@@ -70,14 +70,15 @@ bool Refresh(QWidget* parent, rio::CQJVLink& link, rio::CQJVKonfDoc& doc) {
   return true;
 }
 
-bool SaveActualAsNominal(QWidget* parent, rio::CQJVLink& link, rio::CQJVKonfDoc& doc, const std::string& path) {
+bool SaveActualAsNominal(QWidget* parent, rio::CQJVLink& link, rio::CQJVKonfDoc& doc, const std::string& path,
+                         const std::function<bool()>& save) {
   if (plat::MessageBox("Do you want to save the actual configuration as nominal configuration?", "ZVK",
                        plat::MB_YESNO | plat::MB_ICONQUESTION) != plat::IDYES)
     return false;
   auto r = RunUpload(parent, link, rio::kActualFlags, 48);
   if (!r) return false;
   rio::TakeActualAsNominal(doc, *r);
-  const bool saved = doc.Save(path);
+  const bool saved = save ? save() : doc.Save(path);
   Refresh(parent, link, doc);
   return saved;
 }

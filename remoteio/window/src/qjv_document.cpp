@@ -2,7 +2,10 @@
 
 #include <QLabel>
 
+#include <algorithm>
+
 #include "core/file_guard.h"
+#include "core/util.h"
 #include "core/write_failure.h"
 #include "plat/files.h"
 #include "plat/ini.h"
@@ -40,7 +43,18 @@ bool CQJVDoc::Load(const std::string& path) {
     else if (!plat::EndsWithLineEnd(*bytes) || (!bytes->empty() && bytes->back() == '\r'))  // cut inside CR LF too
       guard_.NotWhole("The file ends inside a line: it may have been cut short");
   }
-  return model_.Open(path);
+  const bool opened = model_.Open(path);
+  // Lines of the section that are no records are not shown; the section keeps them until the
+  // user agrees to replace it.
+  if (const std::vector<std::string>& lines = model_.LinesNotTaken(); !lines.empty()) {
+    std::string why = "The section [" + std::string(rio::kSection) + "] holds lines that are no records of the " +
+                      "configuration; they are not shown:";
+    const std::size_t shown = std::min<std::size_t>(lines.size(), 8);
+    for (std::size_t i = 0; i < shown; ++i) why += "\n" + lines[i];
+    if (lines.size() > shown) why += core::Format("\n... and %u more", static_cast<unsigned>(lines.size() - shown));
+    guard_.SectionNotWhole(rio::kSection, why);
+  }
+  return opened;
 }
 
 bool CQJVDoc::Save(const std::string& path) {
@@ -160,7 +174,7 @@ bool CQJVDoc::OnCommand(unsigned id) {
       if (model_.IsOnline() && rioui::Refresh(parent, link, model_)) Changed();
       return true;
     case cmd::kSave:
-      if (model_.IsOnline()) rioui::SaveActualAsNominal(parent, link, model_, path_);
+      if (model_.IsOnline()) rioui::SaveActualAsNominal(parent, link, model_, path_, [this] { return Save(path_); });
       else if (model_.IsModified()) Save(path_);
       Changed();
       return true;

@@ -141,5 +141,99 @@ INSTANTIATE_TEST_SUITE_P(DamageTable, QjvDamage,
                                             ::testing::ValuesIn(zvktest::kAllDamages)),
                          zvktest::FileDamageRowName);
 
+
+// Rows of lines of the section that are no records (the file itself read whole): the opening
+// names the file and the line, the configuration shows the rest, and the section is replaced
+// only after the user agreed, the file then kept in a file of its own that the question names.
+// The project's other writes go on meanwhile.
+struct LineRow {
+  const char* name;
+  const char* key;
+  const char* value;
+};
+constexpr LineRow kLineRows[] = {
+    {"NoModuleLine", "IO_1", "this is not a module line"},
+    {"SlotWithoutModule", "PARAM_5", "01 02"},
+    {"NoKeyOfTheConfiguration", "COMMENT", "hand-written"},
+};
+
+class QjvLineDamage : public WorkspaceTest, public ::testing::WithParamInterface<LineRow> {
+ protected:
+  void SetUp() override {
+    WorkspaceTest::SetUp();
+    std::filesystem::create_directories(prog_ + "/QJV");
+    std::filesystem::copy_file(std::string(ZVK_PROGRAM_DIR) + "/QJV/QJV_GB.INI", prog_ + "/QJV/QJV_GB.INI");
+    ASSERT_TRUE(Start());
+    MakeProject("Rio", "Remote", "QXWX");
+    plat::WriteProfileString(ProjectFile("Rio"), "QXWX_IO", "IO_1", "10,8,1,0,0,3,-1,\"in\"");
+    plat::WriteProfileString(ProjectFile("Rio"), "QXWX_IO", GetParam().key, GetParam().value);
+    ASSERT_TRUE(app_->OpenProject("Rio"));
+  }
+};
+
+TEST_P(QjvLineDamage, NothingLostWithoutAWord) {
+  const LineRow row = GetParam();
+  const std::string file = ProjectFile("Rio");
+  const std::string line = std::string(row.key) + "=" + row.value;
+  auto doc = std::make_unique<ws::CQJVDoc>(*app_);
+  boxes_.texts.clear();
+  boxes_.flags.clear();
+  ASSERT_TRUE(doc->Load(file));
+  // Said once at the opening: the file and the line.
+  ASSERT_EQ(boxes_.texts.size(), 1u) << testing::PrintToString(boxes_.texts);
+  EXPECT_NE(boxes_.texts[0].find("'" + file + "'"), std::string::npos) << boxes_.texts[0];
+  EXPECT_NE(boxes_.texts[0].find(line + " ("), std::string::npos) << boxes_.texts[0];
+  const bool slot1 = std::string(row.key) != "IO_1";
+  EXPECT_EQ(doc->Model().GetModule(1) != nullptr, slot1);
+  // The project's other writes go on.
+  EXPECT_TRUE(core::GetProject().SetComment("other writes go on"));
+
+  const std::string pasted = rio::ClipboardText(*rio::ParseModuleLine("10,8,1,0,0,4,-1,\"pasted\""));
+  ASSERT_TRUE(doc->Model().PasteModule(2, pasted));
+  doc->Model().SetModified(true);
+  // No to replacing the section: nothing written, the change stays.
+  boxes_.texts.clear();
+  boxes_.flags.clear();
+  boxes_.answers = {plat::IDNO};
+  EXPECT_FALSE(doc->Save(doc->Path()));
+  ASSERT_EQ(boxes_.texts.size(), 1u) << testing::PrintToString(boxes_.texts);
+  EXPECT_EQ(boxes_.flags[0] & 0xF, static_cast<unsigned>(plat::MB_YESNO));
+  EXPECT_NE(boxes_.texts[0].find("The section [QXWX_IO] was not read whole. Replace it with the configuration shown?"),
+            std::string::npos)
+      << boxes_.texts[0];
+  EXPECT_NE(boxes_.texts[0].find("Project.ZQ4.kept'"), std::string::npos) << boxes_.texts[0];
+  EXPECT_TRUE(doc->IsModified());
+  EXPECT_EQ(plat::GetProfileString(file, "QXWX_IO", row.key), row.value);
+  EXPECT_FALSE(std::filesystem::exists(file + ".kept"));
+
+  // Yes: the file as it was is kept, named; the section is written without the line.
+  const std::string atYes = ReadFile(file);
+  boxes_.texts.clear();
+  boxes_.answers = {plat::IDYES, plat::IDOK};
+  EXPECT_TRUE(doc->Save(doc->Path())) << testing::PrintToString(boxes_.texts);
+  EXPECT_FALSE(doc->IsModified());
+  EXPECT_EQ(ReadFile(file + ".kept"), atYes);
+  EXPECT_NE(atYes.find(line), std::string::npos);
+  EXPECT_EQ(plat::GetProfileString(file, "QXWX_IO", row.key), "");
+  EXPECT_EQ(core::GetProject().GetComment(), "other writes go on");
+  // Asked once: the next save writes at once.
+  doc->Model().SetModified(true);
+  boxes_.texts.clear();
+  boxes_.answers = {plat::IDOK};
+  EXPECT_TRUE(doc->Save(doc->Path()));
+  for (const std::string& b : boxes_.texts) EXPECT_EQ(b.find("Replace it"), std::string::npos) << b;
+
+  // Opened again: the pasted module is there, and nothing is said of the file.
+  auto again = std::make_unique<ws::CQJVDoc>(*app_);
+  boxes_.texts.clear();
+  ASSERT_TRUE(again->Load(file));
+  EXPECT_TRUE(zvktest::BoxesNaming(boxes_.texts, file).empty()) << testing::PrintToString(boxes_.texts);
+  ASSERT_NE(again->Model().GetModule(2), nullptr);
+  EXPECT_EQ(again->Model().GetModule(2)->comment, "pasted");
+}
+
+INSTANTIATE_TEST_SUITE_P(DamageTable, QjvLineDamage, ::testing::ValuesIn(kLineRows),
+                         [](const ::testing::TestParamInfo<LineRow>& i) { return std::string(i.param.name); });
+
 }  // namespace
 }  // namespace wstest

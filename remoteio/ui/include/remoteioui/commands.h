@@ -39,8 +39,10 @@ bool DefaultSettings(QWidget* parent, rio::CQJVKonfDoc& doc);
 // Refresh (online): the learned texts go, the whole terminal is read into the document.
 bool Refresh(QWidget* parent, rio::CQJVLink& link, rio::CQJVKonfDoc& doc);
 // Save while online: asks, reads the actual configuration, saves it as nominal to path, then
-// refreshes. False when not asked to or the read or the save failed.
-bool SaveActualAsNominal(QWidget* parent, rio::CQJVLink& link, rio::CQJVKonfDoc& doc, const std::string& path);
+// refreshes. False when not asked to or the read or the save failed. The save is the window's own
+// when it gives one (it asks first about a file it did not read whole).
+bool SaveActualAsNominal(QWidget* parent, rio::CQJVLink& link, rio::CQJVKonfDoc& doc, const std::string& path,
+                         const std::function<bool()>& save = {});
 // Actual-Nominal-Comparison (offline): connects, logs in, reads the terminal and shows the
 // comparison; the link is closed afterwards. True when Apply changed the document.
 bool Compare(QWidget* parent, rio::CQJVLink& link, plat::HWND mainWindow, const std::string& connection,
