@@ -60,6 +60,14 @@ std::string ShippedFile(const std::string& name) {
   return text;
 }
 
+// The files of a project on module 1 with its I/O word 16 and these slaves.
+void WriteModuleProject(const bctest::ScratchDir& dir, const asi::SlaveTable& slaves) {
+  asi::SelectionRecord sel;
+  sel.ioWord[0] = 16;
+  dir.Write("ASIXKJ.CFG", sel.Bytes());
+  dir.Write("ASIXKJ1.PRJ", slaves.Bytes());
+}
+
 class DorvaneUiTest : public ::testing::Test {
  protected:
   DorvaneUiTest() {
@@ -78,15 +86,12 @@ TEST_F(DorvaneUiTest, MainWindowConfigurationPage) {
   asi::Project project(projectDir.Path(), "", messages);
   bctest::ScriptedLink link;
   asi::Master master(link, project, messages);
-  asi::SelectionRecord sel;
-  sel.ioWord[0] = 16;
-  projectDir.Write("ASIXKJ.CFG", sel.Bytes());
   asi::SlaveTable t;
   t.Set(1, 0, 0, 15);
   t.Set(5, 7, 1, 15);
   t.Set(17, 8, 0xA, 3);
   t.Set(31, 0xE, 0xF, 0);
-  projectDir.Write("ASIXKJ1.PRJ", t.Bytes());
+  WriteModuleProject(projectDir, t);
   MainWindow w(project, master, *services, rec, {"1", "2", projectDir.Path() + "/demo", "4", "COM1/9600/9000"});
   w.show();
   ASSERT_TRUE(w.StartUp());
@@ -173,12 +178,9 @@ TEST_F(DorvaneUiTest, TheBoxesButtonsSpeakTheLanguageOfTheSettings) {
     asi::Project asiProject(project.Path(), "", messages);
     bctest::ScriptedLink link;
     asi::Master master(link, asiProject, messages);
-    asi::SelectionRecord sel;
-    sel.ioWord[0] = 16;
-    project.Write("ASIXKJ.CFG", sel.Bytes());
     asi::SlaveTable t;
     t.Set(1, 0, 0, 15);
-    project.Write("ASIXKJ1.PRJ", t.Bytes());
+    WriteModuleProject(project, t);
     MainWindow w(asiProject, master, *language, prompter, {"1", "2", project.Path() + "/demo", "4", "COM1/9600/9000"});
     w.show();
     ASSERT_TRUE(w.StartUp());
