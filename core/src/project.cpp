@@ -44,10 +44,40 @@ const char* LanguageExtension(int language) {
   }
 }
 
+// A display name from its resource: the text takes two numbers, else the built-in one is used, so
+// that a pack's text cannot read past them.
+std::string NumberedName(unsigned id, const char* builtIn, int number, int version) {
+  std::string text = ResText(id, builtIn);
+  int conversions = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '%') continue;
+    if (i + 1 < text.size() && text[i + 1] == '%') {
+      ++i;
+      continue;
+    }
+    std::size_t j = i + 1;
+    while (j < text.size() && std::isdigit(static_cast<unsigned char>(text[j]))) ++j;
+    if (j >= text.size() || text[j] != 'd') {
+      conversions = -1;
+      break;
+    }
+    ++conversions;
+    i = j;
+  }
+  if (conversions != 2) text = builtIn;
+  return Format(text.c_str(), number, version);
+}
+
 void SetDisplayNames(ModuleEntry& e) {
-  const char* word = e.kind == kKindCmp ? "CMP" : e.kind == kKindCfm ? "CFM" : "Program";
-  e.displayName = Format("%s %2d (V%d)", word, e.number, e.version);
-  e.shortDisplayName = e.kind == kKindProgram ? Format("P %2d (V%d)", e.number, e.version) : e.displayName;
+  if (e.kind == kKindCmp)
+    e.displayName = NumberedName(kStrCmpName, "CMP %2d (V%d)", e.number, e.version);
+  else if (e.kind == kKindCfm)
+    e.displayName = NumberedName(kStrCfmName, "CFM %2d (V%d)", e.number, e.version);
+  else
+    e.displayName = NumberedName(kStrProgramName, "Program %2d (V%d)", e.number, e.version);
+  e.shortDisplayName = e.kind == kKindProgram
+                           ? NumberedName(kStrProgramShortName, "P %2d (V%d)", e.number, e.version)
+                           : e.displayName;
 }
 
 bool IsTypeIn(std::string_view type, std::initializer_list<const char*> list) {

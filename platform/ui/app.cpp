@@ -1,10 +1,12 @@
 #include "platui/app.h"
 
 #include <QApplication>
+#include <QLibraryInfo>
 #include <QMessageBox>
 #include <QMetaObject>
 #include <QPushButton>
 #include <QThread>
+#include <QTranslator>
 #include <atomic>
 #include <cstdio>
 #include <string>
@@ -129,6 +131,30 @@ QApplication& EnsureApplication(int& argc, char** argv) {
     WireQueue(app);
   }
   return *app;
+}
+
+bool SetToolkitLanguage(plat::Language lang) {
+  auto* app = QCoreApplication::instance();
+  if (!app) return false;
+  // One catalogue for the process; owned here, never by a window.
+  static QTranslator* s_installed = nullptr;
+  if (lang != plat::Language::German) {
+    if (s_installed) {
+      QCoreApplication::removeTranslator(s_installed);
+      delete s_installed;
+      s_installed = nullptr;
+    }
+    return true;
+  }
+  if (s_installed) return true;
+  auto* catalogue = new QTranslator(app);
+  if (!catalogue->load(QStringLiteral("qtbase_de"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    delete catalogue;
+    return false;
+  }
+  QCoreApplication::installTranslator(catalogue);
+  s_installed = catalogue;
+  return true;
 }
 
 int ShowMessageBox(std::string_view text, std::string_view caption, unsigned flags) {

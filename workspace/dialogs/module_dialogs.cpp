@@ -15,6 +15,8 @@
 #include <QTreeWidget>
 
 #include "wsframe/ansi_text.h"
+#include "wsframe/ids.h"
+#include "wsframe/ws_strings.h"
 #include "dialog_parts.h"
 #include "platui/icons.h"
 #include "platui/widgets.h"
@@ -66,7 +68,7 @@ QTreeWidget* MakeModuleList(QWidget* dialog, bool report, QPushButton** listButt
   auto* list = new QTreeWidget(dialog);
   platui::SetControlId(list, kIdModuleList);
   list->setColumnCount(2);
-  list->setHeaderLabels({"Name", "Comment"});
+  list->setHeaderLabels({AnsiToQString(Str(str::kModuleColumnName)), AnsiToQString(Str(str::kModuleColumnComment))});
   list->setColumnWidth(0, 135);
   // A click on a heading sorts by its column: Qt's header takes clicks only when told to.
   list->header()->setSectionsClickable(true);

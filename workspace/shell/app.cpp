@@ -10,6 +10,7 @@
 #include "riowindow/qjv_document.h"
 
 #include "platui/mdi.h"
+#include "platui/app.h"
 #include "platui/cmdline.h"
 
 #include <QApplication>
@@ -407,6 +408,8 @@ bool CZVKApp::InitInstance(const std::vector<std::string>& args) {
   // A German pack also brings the German tables of every part that registers them.
   if (loaded && Str(str::kLanguageWord) == "D") plat::SetLanguage(plat::Language::German);
   trace_.push_back(loaded ? "language library" : "no language library");
+  // Qt's own buttons and dialogs speak the program's language too.
+  if (!platui::SetToolkitLanguage(plat::CurrentLanguage())) trace_.push_back("no toolkit translation");
 
   std::setlocale(LC_ALL, "");
   std::setlocale(LC_NUMERIC, "C");
@@ -708,6 +711,7 @@ int CZVKApp::ExitInstance() {
     plat::FreeLanguageLibrary();
     plat::SetLanguage(plat::Language::English);
   }
+  platui::SetToolkitLanguage(plat::Language::English);
   trace_.push_back("language freed");
   SaveRecent();
   trace_.push_back("recent saved");

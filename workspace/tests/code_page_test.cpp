@@ -55,25 +55,6 @@ void Shot(QWidget* w, const char* name) {
   EXPECT_TRUE(w->grab().save(QString(ZVK_ARTIFACT_DIR) + "/" + name)) << name;
 }
 
-// Runs act on the next modal window of the type once it is up; gives up after about 10 s.
-template <class W>
-void WhenModal(std::function<void(W*)> act) {
-  auto* timer = new QTimer();
-  auto tries = std::make_shared<int>(0);
-  QObject::connect(timer, &QTimer::timeout, [=] {
-    if (auto* w = qobject_cast<W*>(QApplication::activeModalWidget())) {
-      timer->stop();
-      timer->deleteLater();
-      act(w);
-    } else if (++*tries > 1000) {
-      timer->stop();
-      timer->deleteLater();
-      ADD_FAILURE() << "no modal window came up";
-    }
-  });
-  timer->start(10);
-}
-
 class CodePageTest : public WorkspaceTest {
  protected:
   void SetUp() override {

@@ -30,6 +30,11 @@ struct ModuleEntry {
   std::string shortDisplayName;
 };
 
+// The string resources the display names are formed with (number, then version): a language pack
+// names a program in its own words.
+inline constexpr unsigned kStrProgramName = 8720, kStrCmpName = 8721, kStrCfmName = 8722,
+                          kStrProgramShortName = 8723;
+
 // Source extensions of the two editors and of imported modules.
 inline constexpr const char* kStlExtension = ".awl";
 inline constexpr const char* kLdrExtension = ".kop";

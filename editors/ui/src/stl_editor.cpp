@@ -633,7 +633,7 @@ bool CSTLDoc::Save(const std::string& path) {
 
 bool CSTLDoc::SaveModified() {
   if (!IsModified()) return true;
-  std::string name = "Untitled";
+  std::string name = Str(str::kUntitled);
   if (const core::ModuleEntry* m = Module()) name = m->displayName;
   else if (!Title().empty()) name = Title();
   const int a = AskSaveChanges(name);

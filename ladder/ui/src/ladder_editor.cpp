@@ -140,7 +140,7 @@ CChildFrame* CLadderDoc::CreateFrame(QWidget* view) { return new CLDREditorFrame
 
 bool CLadderDoc::SaveModified() {
   if (!IsModified()) return true;
-  std::string name = "Untitled";
+  std::string name = Str(str::kUntitled);
   if (const core::ModuleEntry* m = Module()) name = m->displayName;
   else if (!Title().empty()) name = Title();
   const int a = AskSaveChanges(name);

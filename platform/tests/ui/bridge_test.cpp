@@ -126,6 +126,55 @@ TEST(QtBridge, MessageBoxHandlerShowsAndAnswers) {
   plat::SetMessageBoxHandler(nullptr);
 }
 
+// Qt's own button texts follow the language the program chose: German from Qt's German catalogue,
+// English again once it is taken out.
+TEST(QtBridge, TheStandardButtonsSpeakTheToolkitLanguage) {
+  App();
+  platui::InstallMessageBoxHandler();
+  const struct {
+    plat::Language lang;
+    unsigned flags;
+    QStringList texts;  // in the order of the box's answers
+  } kCases[] = {
+      {plat::Language::German, plat::MB_YESNOCANCEL, {"&Ja", "&Nein", "Abbrechen"}},
+      {plat::Language::German, plat::MB_YESNO, {"&Ja", "&Nein"}},
+      {plat::Language::German, plat::MB_OKCANCEL, {"OK", "Abbrechen"}},
+      {plat::Language::German, plat::MB_RETRYCANCEL, {"Wiederholen", "Abbrechen"}},
+      {plat::Language::English, plat::MB_YESNOCANCEL, {"&Yes", "&No", "Cancel"}},
+      {plat::Language::English, plat::MB_OKCANCEL, {"OK", "Cancel"}},
+  };
+  auto standard = [](int id) {
+    switch (id) {
+      case plat::IDOK: return QMessageBox::Ok;
+      case plat::IDCANCEL: return QMessageBox::Cancel;
+      case plat::IDRETRY: return QMessageBox::Retry;
+      case plat::IDYES: return QMessageBox::Yes;
+      case plat::IDNO: return QMessageBox::No;
+      default: return QMessageBox::NoButton;
+    }
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.texts.join('/').toStdString());
+    ASSERT_TRUE(platui::SetToolkitLanguage(c.lang)) << "Qt's German catalogue qtbase_de.qm is missing "
+                                                       "(Debian's qt6-translations-l10n)";
+    QStringList shown;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box) return;
+      timer.stop();
+      for (int id : plat::MessageBoxButtons(c.flags))
+        shown << (box->button(standard(id)) ? box->button(standard(id))->text() : QString("<none>"));
+      box->button(standard(plat::MessageBoxButtons(c.flags).back()))->click();
+    });
+    timer.start(10);
+    plat::MessageBox("Weiter?", "ZVK", c.flags);
+    EXPECT_EQ(shown, c.texts);
+  }
+  platui::SetToolkitLanguage(plat::Language::English);
+  plat::SetMessageBoxHandler(nullptr);
+}
+
 TEST(QtBridge, MessageBoxFromWorkerRunsOnUiThread) {
   App();
   platui::InstallMessageBoxHandler();

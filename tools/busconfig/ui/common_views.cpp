@@ -15,7 +15,9 @@
 #include <QVBoxLayout>
 
 #include "plat/shell.h"
+#include "plat/text.h"
 #include "platui/ansi.h"
+#include "platui/app.h"
 
 namespace bcviews {
 
@@ -48,6 +50,11 @@ void QtPrompter::SetBusyCursor(bool busy) {
   busy_ = busy;
   if (busy) QApplication::setOverrideCursor(Qt::WaitCursor);
   else QApplication::restoreOverrideCursor();
+}
+
+void UseToolkitLanguage(const busconfig::Services& services) {
+  platui::SetToolkitLanguage(plat::EqualNoCase(services.LanguageCode(), "D") ? plat::Language::German
+                                                                             : plat::Language::English);
 }
 
 void TranslateForm(QWidget& form, const busconfig::TextList& texts) {

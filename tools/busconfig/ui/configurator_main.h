@@ -46,6 +46,7 @@ int RunConfigurator(int argc, char** argv, const char* instance, const busconfig
     busconfig::MsgBox(prompter, "Error", flavour.missingLanguageText, busconfig::kMbStop);
     return 1;
   }
+  UseToolkitLanguage(*services);
   std::vector<std::string> parameters(argv + 1, argv + argc);
   const busconfig::Messages messages{prompter, services->Texts()};
   // The project folder as ZVK passes it; a stored form with backslashes is turned into a local path.

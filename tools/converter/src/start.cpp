@@ -22,6 +22,9 @@ unsigned CreateProgramProbe() {
 int RunStart(const std::vector<std::string>& args, const std::string& cwd, const std::string& programFolder,
              const StartHooks& hooks) {
   const core::ProgramSettings settings(plat::InDir(cwd, core::kSettingsFileName));
+  if (hooks.useLanguage)
+    hooks.useLanguage(plat::EqualNoCase(settings.GetLanguage(), "D") ? plat::Language::German
+                                                                     : plat::Language::English);
   // Only a library of the program's own version replaces its texts.
   const std::string dll = settings.GetResourceDll();
   if (!dll.empty() && plat::IsPlainName("migrel" + dll))

@@ -1,6 +1,7 @@
 // The wizard: its folder tree and project list models, and the views driven offscreen by
 // control id.
 #include "converter/wizard.h"
+#include "converter/start.h"
 
 #include <gtest/gtest.h>
 
@@ -196,6 +197,43 @@ TEST_F(WizardTest, TheWizardIsDrivenByControlIdFromFolderToConversion) {
   EXPECT_EQ(asked, std::vector<int>{4});
   EXPECT_EQ(plat::GetProfileString(box_.projects + "/DEMO/Project.ZQ4", "PROJECT", "COMMENT"), "Demo plant");
   EXPECT_FALSE(w.isVisible());
+}
+
+// Migrel set to German (LANGUAGE "D" of the settings, which ZVK writes for its German pack): the start
+// tells the program the language before the wizard opens, and the wizard's own buttons read German.
+TEST_F(WizardTest, TheWizardsButtonsSpeakTheLanguageOfTheSettings) {
+  int argc = 1;
+  char arg0[] = "converter_tests";
+  char* argv[] = {arg0, nullptr};
+  platui::EnsureApplication(argc, argv);
+  const struct {
+    const char* code;
+    QStringList buttons;  // Back, Next, Cancel
+  } kCases[] = {
+      {"GB", {"< &Back", "&Next >", "Cancel"}},
+      {"D", {"< &Zur\u00fcck", "&Weiter >", "Abbrechen"}},
+  };
+  struct EnglishAfter {
+    ~EnglishAfter() { platui::SetToolkitLanguage(plat::Language::English); }
+  } englishAfter;
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.code);
+    const std::string cwd = box_.root + "/cwd-" + c.code;
+    Spit(cwd + "/ZVK.INI",
+         "[PREFERENCES]\r\nPROJECT_DIR=" + box_.projects + "\r\nLANGUAGE=" + c.code + "\r\n");
+    migrel::StartHooks hooks;
+    hooks.useLanguage = [](plat::Language lang) { platui::SetToolkitLanguage(lang); };
+    QStringList shown;
+    hooks.runWizard = [&](const std::string& projects) {
+      migrel::MigrelWizard w(projects, box_.prog, {box_.root}, [](int p) { return p; });
+      w.show();
+      QApplication::processEvents();
+      for (auto b : {QWizard::BackButton, QWizard::NextButton, QWizard::CancelButton}) shown << w.button(b)->text();
+      if (std::string(c.code) == "D") SaveShot(w, "migrel_wizard_german.png");
+    };
+    EXPECT_EQ(migrel::RunStart({}, cwd, "/nonexistent", hooks), 0);
+    EXPECT_EQ(shown, c.buttons);
+  }
 }
 
 TEST_F(WizardTest, TheSelectControllerDialogReturnsTheCheckedTypeOrTheProposal) {

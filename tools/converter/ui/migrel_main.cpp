@@ -41,6 +41,7 @@ int main(int argc, char** argv) {
   platui::EnsureApplication(argc, argv);
   platui::InstallMessageBoxHandler();
   const unsigned probe = migrel::CreateProgramProbe();
+  hooks.useLanguage = [](plat::Language lang) { platui::SetToolkitLanguage(lang); };
   hooks.selectController = [](int proposal) { return migrel::SelectControllerDialog::Ask(proposal); };
   hooks.runWizard = [&](const std::string& projects) {
     migrel::MigrelWizard w(projects, cwd, migrel::FolderTree::SystemRoots(), hooks.selectController);

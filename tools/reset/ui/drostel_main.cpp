@@ -143,6 +143,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
   const reset::Language lang = reset::LanguageFromSettings(plat::ProgramDir());
+  platui::SetToolkitLanguage(lang == reset::Language::German ? plat::Language::German : plat::Language::English);
   const reset::CommandLine cmd = reset::ParseCommandLine(args);
   std::unique_ptr<reset::Line> line = reset::MakeSerialLine();
   reset::ResetMachine machine(*line, lang);

@@ -100,6 +100,9 @@ const std::map<unsigned, std::string>& English() {
       {str::kFailedToOpenDocument, "Failed to open document."},
       {str::kFailedToSaveDocument, "Failed to save document."},
       {str::kSaveChanges, "Save changes to %1?"},
+      {str::kUntitled, "Untitled"},
+      {str::kModuleColumnName, "Name"},
+      {str::kModuleColumnComment, "Comment"},
       {str::kFailedToLaunchHelp, "Failed to launch help."},
   };
   return t;

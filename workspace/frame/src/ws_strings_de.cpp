@@ -3,6 +3,7 @@
 #include <map>
 #include <string>
 
+#include "core/project.h"
 #include "wsframe/ids.h"
 #include "wsframe/ws_strings.h"
 
@@ -10,6 +11,7 @@ namespace ws {
 
 const std::map<unsigned, std::string>& GermanStrings() {
   static const std::map<unsigned, std::string> t = {
+      {str::kTplProject, "ZVK-Projekt\nZVK\nZVK-Projekt\nZVK-Projektdateien (*.zq4)\n.zq4\nZQ4.Document\nZVK-Projekt"},
       {str::kProjectWindow, "Projektfenster"},
       {str::kCatalog, "Katalog"},
       {str::kNoComment, "Kein Kommentar"},
@@ -59,6 +61,10 @@ const std::map<unsigned, std::string>& GermanStrings() {
       {str::kFailedToOpenDocument, "Das Dokument konnte nicht geöffnet werden."},
       {str::kFailedToSaveDocument, "Das Dokument konnte nicht gespeichert werden."},
       {str::kSaveChanges, "Änderungen an %1 speichern?"},
+      {str::kUntitled, "Unbenannt"},
+      {str::kModuleColumnName, "Name"},
+      {str::kModuleColumnComment, "Kommentar"},
+      {core::kStrProgramName, "Programm %2d (V%d)"},
       {str::kFailedToLaunchHelp, "Die Hilfe konnte nicht gestartet werden."},
   };
   return t;

@@ -4,6 +4,8 @@
 #include <memory>
 #include <string_view>
 
+#include "plat/resources.h"
+
 class QApplication;
 
 namespace platui {
@@ -13,6 +15,13 @@ namespace platui {
 // a queued call runs plat::PumpPending on this thread; plat::PumpEvents on this thread runs Qt's
 // pending events and the platform queue. Call it on the UI thread.
 QApplication& EnsureApplication(int& argc, char** argv);
+
+// The toolkit's own texts (the standard buttons of boxes and dialogs, the wizard's Back and Next,
+// the file dialog, an edit's context menu) in the program's language: German installs Qt's
+// German catalogue (qtbase_de.qm from Qt's translations folder), English takes it out again.
+// Each program calls it where it has chosen its language, before its first window. False when
+// there is no application yet or the catalogue cannot be read; the texts then stay English.
+bool SetToolkitLanguage(plat::Language lang);
 
 // Drops the window-manager notices of a platform without one ("This plugin does not support
 // raise()", lower(), grabs ...) and passes every other message on to the handler before it.

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QKeyEvent>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -26,6 +27,7 @@
 #include "platui/printer.h"
 #include "platui/app.h"
 #include "recorder.h"
+#include "when_modal.h"
 
 namespace {
 
@@ -48,16 +50,29 @@ void Shot(QWidget& w, const char* name) {
   EXPECT_TRUE(w.grab().save(QString(ZVK_ARTIFACT_DIR) + "/" + name));
 }
 
+// A language file as it ships.
+std::string ShippedFile(const std::string& name) {
+  std::FILE* f = std::fopen((std::string(ZVK_TEST_SOURCE_DIR "/data/") + name).c_str(), "rb");
+  std::string text;
+  char buf[4096];
+  for (std::size_t n; f != nullptr && (n = std::fread(buf, 1, sizeof buf, f)) > 0;) text.append(buf, n);
+  if (f != nullptr) std::fclose(f);
+  return text;
+}
+
+// The files of a project on module 1 with its I/O word 16 and these slaves.
+void WriteModuleProject(const bctest::ScratchDir& dir, const asi::SlaveTable& slaves) {
+  asi::SelectionRecord sel;
+  sel.ioWord[0] = 16;
+  dir.Write("ASIXKJ.CFG", sel.Bytes());
+  dir.Write("ASIXKJ1.PRJ", slaves.Bytes());
+}
+
 class DorvaneUiTest : public ::testing::Test {
  protected:
   DorvaneUiTest() {
     App();
-    std::FILE* f = std::fopen(ZVK_TEST_SOURCE_DIR "/data/Astxt_GB.INP", "rb");
-    std::string text;
-    char buf[4096];
-    for (std::size_t n; f != nullptr && (n = std::fread(buf, 1, sizeof buf, f)) > 0;) text.append(buf, n);
-    if (f != nullptr) std::fclose(f);
-    programDir.Write("Astxt_GB.INP", text);
+    programDir.Write("Astxt_GB.INP", ShippedFile("Astxt_GB.INP"));
     services = busconfig::Services::Start(programDir.Path(), busconfig::kDorvaneFlavour);
   }
   bctest::ScratchDir programDir, projectDir;
@@ -71,15 +86,12 @@ TEST_F(DorvaneUiTest, MainWindowConfigurationPage) {
   asi::Project project(projectDir.Path(), "", messages);
   bctest::ScriptedLink link;
   asi::Master master(link, project, messages);
-  asi::SelectionRecord sel;
-  sel.ioWord[0] = 16;
-  projectDir.Write("ASIXKJ.CFG", sel.Bytes());
   asi::SlaveTable t;
   t.Set(1, 0, 0, 15);
   t.Set(5, 7, 1, 15);
   t.Set(17, 8, 0xA, 3);
   t.Set(31, 0xE, 0xF, 0);
-  projectDir.Write("ASIXKJ1.PRJ", t.Bytes());
+  WriteModuleProject(projectDir, t);
   MainWindow w(project, master, *services, rec, {"1", "2", projectDir.Path() + "/demo", "4", "COM1/9600/9000"});
   w.show();
   ASSERT_TRUE(w.StartUp());
@@ -136,6 +148,66 @@ TEST_F(DorvaneUiTest, MainWindowConfigurationPage) {
   w.close();
   EXPECT_FALSE(w.isVisible());
   EXPECT_NE(programDir.Read("ZVK.INI").find("ASMainForm_WIDTH"), std::string::npos);
+}
+
+// Dorvane set to German (the language "D" of the settings): Qt's own buttons of its boxes are German
+// as its texts are; closing a changed table asks in German and Cancel keeps the window.
+TEST_F(DorvaneUiTest, TheBoxesButtonsSpeakTheLanguageOfTheSettings) {
+  const struct {
+    const char* code;
+    const char* question;
+    QStringList buttons;  // Yes, No, Cancel
+  } kCases[] = {
+      {"GB", "Save the changes?", {"&Yes", "&No", "Cancel"}},
+      {"D", "Aenderungen speichern?", {"&Ja", "&Nein", "Abbrechen"}},
+  };
+  struct EnglishAfter {
+    ~EnglishAfter() { platui::SetToolkitLanguage(plat::Language::English); }
+  } englishAfter;
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.code);
+    bctest::ScratchDir folder, project;
+    const std::string file = std::string("Astxt_") + c.code + ".INP";
+    folder.Write(file, ShippedFile(file));
+    folder.Write("ZVK.INI", std::string("[PREFERENCES]\r\nLanguage=") + c.code + "\r\n");
+    auto language = busconfig::Services::Start(folder.Path(), busconfig::kDorvaneFlavour);
+    ASSERT_TRUE(language);
+    bcviews::UseToolkitLanguage(*language);
+    bcviews::QtPrompter prompter;
+    const busconfig::Messages messages{prompter, language->Texts()};
+    asi::Project asiProject(project.Path(), "", messages);
+    bctest::ScriptedLink link;
+    asi::Master master(link, asiProject, messages);
+    asi::SlaveTable t;
+    t.Set(1, 0, 0, 15);
+    WriteModuleProject(project, t);
+    MainWindow w(asiProject, master, *language, prompter, {"1", "2", project.Path() + "/demo", "4", "COM1/9600/9000"});
+    w.show();
+    ASSERT_TRUE(w.StartUp());
+    w.findChild<QAction*>("Configuration1")->trigger();
+    auto* grid = w.findChild<QTableWidget*>("Config_StrGr");
+    ASSERT_TRUE(grid);
+    Key(grid, Qt::Key_Delete);
+
+    QString question;
+    QStringList buttons;
+    bctest::WhenModal("", [&](QWidget* shown) {
+      auto* box = qobject_cast<QMessageBox*>(shown);
+      ASSERT_TRUE(box);
+      question = box->text();
+      for (auto b : {QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel})
+        buttons << (box->button(b) ? box->button(b)->text() : QString("<none>"));
+      if (std::string(c.code) == "D") Shot(*box, "dorvane_german_question.png");
+      box->button(QMessageBox::Cancel)->click();
+    });
+    w.close();
+    EXPECT_EQ(question, c.question);
+    EXPECT_EQ(buttons, c.buttons);
+    EXPECT_TRUE(w.isVisible());
+    bctest::WhenModal("", [](QWidget* box) { qobject_cast<QMessageBox*>(box)->button(QMessageBox::No)->click(); });
+    w.close();
+    EXPECT_FALSE(w.isVisible());
+  }
 }
 
 // The language file is ANSI: its umlauts show as umlauts in every caption it gives.

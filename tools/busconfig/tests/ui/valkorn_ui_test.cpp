@@ -27,6 +27,7 @@
 #include "pdf_print.h"
 #include "recorder.h"
 #include "valkorn_views.h"
+#include "when_modal.h"
 
 namespace {
 
@@ -51,28 +52,7 @@ void Shot(QWidget& w, const char* name) {
 
 using bctest::Shell;
 
-// Runs the check on the modal dialog of that name once it is up, then lets the test go on.
-void WhenModal(const char* name, std::function<void(QWidget*)> check) {
-  auto* timer = new QTimer();
-  timer->setInterval(10);
-  auto tries = std::make_shared<int>(0);
-  QObject::connect(timer, &QTimer::timeout, [=] {
-    QWidget* w = QApplication::activeModalWidget();
-    if (w != nullptr && w->objectName() == name) {
-      timer->stop();
-      timer->deleteLater();
-      check(w);
-      return;
-    }
-    if (++*tries > 300) {  // never hang: about 3 s
-      timer->stop();
-      timer->deleteLater();
-      if (w != nullptr) w->close();
-      ADD_FAILURE() << "no dialog " << name;
-    }
-  });
-  timer->start();
-}
+using bctest::WhenModal;
 
 const std::vector<fieldbus::TypeEntry> kPattern = {
     {0x21, 255, 255, "Compact module"}, {0x41, 1, 1, "Drive"}, {0x02, 255, 255, "Digital I/O"}};

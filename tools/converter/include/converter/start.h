@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "converter/convert.h"
+#include "plat/resources.h"
 
 namespace migrel {
 
@@ -14,6 +15,8 @@ struct StartHooks {
   std::function<int(int proposal)> selectController;
   // Runs the wizard modally with the projects folder.
   std::function<void(const std::string& projectsDir)> runWizard;
+  // Told the language of the settings (LANGUAGE "D": German) before the first box or window.
+  std::function<void(plat::Language)> useLanguage;
 };
 
 // With a fourth argument the run needs no one at the screen: a type word, or "-" for the type

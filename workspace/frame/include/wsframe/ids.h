@@ -84,12 +84,13 @@ inline constexpr unsigned kNoValidProjectPath = 8507, kEnterProjectPath = 8508, 
                           kTreeDoc = 8611, kTreePrograms = 8612, kTreeCmps = 8613, kTreeCfms = 8614,
                           kTreeControllerSettings = 8615, kOpenProject = 8627, kNewProject = 8652,
                           kZipFilter = 8653, kZipExtension = 8654, kRestoreProject = 8655,
-                          kDeleteQuestion = 8701, kOpenProgram = 8713, kDeleteProgram = 8714,
+                          kDeleteQuestion = 8701, kModuleColumnName = 8702, kModuleColumnComment = 8703,
+                          kOpenProgram = 8713, kDeleteProgram = 8714,
                           kSaveProgramAs = 8716, kExportModule = 8730, kUnknownInstruction = 8900, kOnlineTitle = 8901,
                           kInvalidFileFormat = 8903, kLineOf = 8904, kStlShortcuts = 8906,
                           kLdrShortcuts = 8950, kInternetLink1 = 34051, kInternetLink2 = 34052, kInternetLink3 = 34053,
                           kAppName = 57344, kIdleMessage = 57345, kFailedToOpenDocument = 61697, kFailedToSaveDocument = 61698,
-                          kSaveChanges = 61699, kFailedToLaunchHelp = 61703;
+                          kSaveChanges = 61699, kFailedToLaunchHelp = 61703, kUntitled = 61440;
 // The failures of opening the project documentation, in the order of plat::ShellError.
 inline constexpr unsigned kDocFileNotFound = 9000, kDocNoAssociation = 9001, kDocOutOfMemory = 9002,
                           kDocPathNotFound = 9003, kDocSharingViolation = 9004, kDocAccessDenied = 9005,
