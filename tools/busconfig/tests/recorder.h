@@ -49,6 +49,9 @@ struct SaidAndAsked : busconfig::Prompter {
   }
 };
 
+// A "!7DLES" reply: a leading character, the 32 pairs ("FF" for an address not given), their sum.
+std::string AsiSlaveList(const std::map<int, std::string>& slaves);
+
 // A folder of its own under the test's temporary folder, removed at the end.
 class ScratchDir {
  public:
