@@ -1,43 +1,17 @@
 #include "fieldbus/config.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <random>
 
 #include "busconfig/project_files.h"
 #include "plat/files.h"
+#include "plat/text.h"
 
 namespace fieldbus {
 
 namespace {
-
-enum class Read { kMissing, kError, kOk };
-
-// The whole content of a file; kMissing when it does not open, kError when a read fails (a
-// folder in the file's place, an I/O error).
-Read ReadBytes(const std::string& path, std::string& out) {
-  out.clear();
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return Read::kMissing;
-  char buf[4096];
-  Read r = Read::kOk;
-  for (;;) {
-    const ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      r = Read::kError;
-      break;
-    }
-    if (n == 0) break;
-    out.append(buf, static_cast<std::size_t>(n));
-  }
-  ::close(fd);
-  return r;
-}
 
 std::vector<TypeEntry> TypesOf(const std::string& bytes, std::size_t recordSize) {
   std::vector<TypeEntry> list;
@@ -325,12 +299,18 @@ void Configuration::LoadProjectFiles() {
 
 bool Configuration::ReadPatternFile(const std::string& path) {
   pattern.clear();
-  std::string bytes;
-  if (ReadBytes(path, bytes) != Read::kOk) {
+  const plat::FileContent c = plat::ReadFileContent(path);
+  if (c.Missing()) {
     messages_.Error("NoPatternFile");
     return false;
   }
-  pattern = TypesOf(bytes, kPatternRecordSize);
+  if (!c.data) {
+    // There but not readable (no permission, a folder): not "not found".
+    busconfig::FileErrorBox(messages_, "PatternReadError", std::filesystem::absolute(path).string(),
+                            "it could not be read (" + plat::SystemErrorText(c.err) + ")");
+    return false;
+  }
+  pattern = TypesOf(*c.data, kPatternRecordSize);
   return true;
 }
 

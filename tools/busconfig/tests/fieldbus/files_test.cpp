@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "fieldbus/config.h"
 #include "file_damage.h"
@@ -237,6 +238,32 @@ TEST_F(FieldbusFiles, TypeListsOf127LoadAndAtMost126AreWritten) {
   EXPECT_TRUE(cfg.pattern.empty());
   ASSERT_EQ(rec.boxes.size(), 1u);
   EXPECT_EQ(rec.boxes[0].text, "No pattern file");
+}
+
+// A catalogue that is there but cannot be read is not called missing: the box names it and the
+// system's reason.
+TEST_F(FieldbusFiles, ACatalogueThereButUnreadableIsNamedWithItsReason) {
+  dir.Write("FBTYP.ZVK", TypeRecord({0x21, 255, 255, "Compact I/O"}) + std::string(1, '\0'));
+  ::mkdir(dir.File("FOLDER.ZVK").c_str(), 0700);
+  struct Case {
+    const char* name;
+    std::optional<zvktest::Damage> damage;
+    const char* reason;
+  } cases[] = {{"FBTYP.ZVK", zvktest::Damage::kMode000, "Permission denied"}, {"FOLDER.ZVK", std::nullopt, "Is a directory"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::optional<zvktest::FileDamage> d;
+    if (c.damage) d.emplace(*c.damage, dir.File(c.name));
+    rec.boxes.clear();
+    EXPECT_FALSE(cfg.ReadPatternFile(dir.File(c.name)));
+    EXPECT_TRUE(cfg.pattern.empty());
+    ASSERT_EQ(rec.boxes.size(), 1u);
+    EXPECT_EQ(rec.boxes[0].caption, "Error");
+    EXPECT_EQ(rec.boxes[0].text.find("No pattern file"), std::string::npos) << rec.boxes[0].text;
+    EXPECT_NE(rec.boxes[0].text.find(std::string(c.name) + "': it could not be read (" + c.reason + ")."),
+              std::string::npos)
+        << rec.boxes[0].text;
+  }
 }
 
 TEST_F(FieldbusFiles, SaveDeletesObjectsOfModulesWithSources) {

@@ -598,4 +598,24 @@ TEST_F(ValkornUiTest, ACutTypeListStillShowsTheParticipantsAndIsSavedAsRead) {
   EXPECT_FALSE(w->isVisible());
 }
 
+// Edit > TypActual with a folder where the type catalogue should be: the box names it and the
+// system's reason instead of calling it not found, and the page stays closed.
+TEST_F(ValkornUiTest, ACatalogueThatIsAFolderIsNotCalledMissing) {
+  ASSERT_TRUE(services);
+  std::remove(projectDir.File("FBTYP.ZVK").c_str());
+  ASSERT_TRUE(QDir().mkdir(QString::fromStdString(projectDir.File("FBTYP.ZVK"))));
+  auto w = Window();
+  w->show();
+  ASSERT_TRUE(w->StartUp());
+  w->findChild<QAction*>("TypActual1")->trigger();
+  ASSERT_EQ(rec.boxes.size(), 1u);
+  EXPECT_EQ(rec.boxes[0].caption, "Error");
+  EXPECT_EQ(rec.boxes[0].text.find("not found"), std::string::npos) << rec.boxes[0].text;
+  EXPECT_NE(rec.boxes[0].text.find(projectDir.File("FBTYP.ZVK") + "': it could not be read (Is a directory)."),
+            std::string::npos)
+      << rec.boxes[0].text;
+  EXPECT_EQ(w->findChild<QStackedWidget*>("main_Notebook")->currentWidget()->objectName(), "Nothing");
+  w->close();
+}
+
 }  // namespace
