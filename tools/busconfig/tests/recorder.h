@@ -97,4 +97,14 @@ class ScriptedLink : public busconfig::Link {
   std::map<std::string, std::size_t> used_;
 };
 
+// What a model test of either configurator works with: a scratch project folder, boxes recorded,
+// the texts it is given, and a scripted link.
+struct Bench {
+  ScratchDir dir;
+  Recorder rec;
+  busconfig::TextList texts;
+  busconfig::Messages messages{rec, texts};
+  ScriptedLink link;
+};
+
 }  // namespace bctest

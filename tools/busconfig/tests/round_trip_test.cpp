@@ -126,7 +126,7 @@ const Road kRoads[] = {
      }},
 };
 
-class DorvaneRoundTrip : public ::testing::TestWithParam<Road> {
+class DorvaneRoundTrip : public ::testing::TestWithParam<Road>, protected bctest::Bench {
  protected:
   DorvaneRoundTrip() {
     texts.Assign({"Fehler \"Error\"", "Hinweis \"Note\""});
@@ -139,11 +139,6 @@ class DorvaneRoundTrip : public ::testing::TestWithParam<Road> {
     start.Set(20, 0, 2, 4);
     dir.Write("ASIXKJ1.PRJ", start.Bytes());
   }
-  bctest::ScratchDir dir;
-  bctest::Recorder rec;
-  busconfig::TextList texts;
-  busconfig::Messages messages{rec, texts};
-  bctest::ScriptedLink link;
 };
 
 TEST_P(DorvaneRoundTrip, WhatIsSavedReadsBackEqual) {

@@ -107,7 +107,7 @@ const Road kRoads[] = {
      }},
 };
 
-class ValkornRoundTrip : public ::testing::TestWithParam<Road> {
+class ValkornRoundTrip : public ::testing::TestWithParam<Road>, protected bctest::Bench {
  protected:
   ValkornRoundTrip() {
     texts.Assign({"Fehler \"Error\"", "Frage \"Question\"", "Hinweis \"Note\"", "UnknownTyp \"?\""});
@@ -119,11 +119,6 @@ class ValkornRoundTrip : public ::testing::TestWithParam<Road> {
       catalogue += TypeRecord(t) + std::string(1, '\0');
     dir.Write("FBTYP.ZVK", catalogue);
   }
-  bctest::ScratchDir dir;
-  bctest::Recorder rec;
-  busconfig::TextList texts;
-  busconfig::Messages messages{rec, texts};
-  bctest::ScriptedLink link;
 };
 
 TEST_P(ValkornRoundTrip, WhatIsSavedReadsBackEqual) {

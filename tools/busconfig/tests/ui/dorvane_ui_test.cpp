@@ -531,6 +531,25 @@ TEST_F(DorvaneUiTest, DeviationDialogShowsCodePageTextsAndItsArrows) {
 
 namespace {
 
+// One start of the program, on its configuration page.
+struct Started {
+  Started(busconfig::Services& services, bctest::Recorder& rec, bctest::ScriptedLink& link, const std::string& dir,
+          const std::vector<std::string>& params)
+      : messages{rec, services.Texts()}, project(dir, "", messages), master(link, project, messages),
+        w(project, master, services, rec, params) {
+    w.show();
+    ok = w.StartUp();
+    w.findChild<QAction*>("Configuration1")->trigger();
+    grid = w.findChild<QTableWidget*>("Config_StrGr");
+  }
+  busconfig::Messages messages;
+  asi::Project project;
+  asi::Master master;
+  MainWindow w;
+  bool ok = false;
+  QTableWidget* grid = nullptr;
+};
+
 // A detected slave of IO code F (the pair "F2": no I/O letters) is a slave: Compare's deviation
 // dialog shows it, Transfer All takes it, the grid shows it, Save writes it, and the next start
 // reads it back and shows it again.
@@ -552,14 +571,10 @@ TEST_F(DorvaneUiTest, ASlaveOfIOCodeFIsTransferredSavedAndReadBack) {
     return s;
   };
   {
-    const busconfig::Messages messages{rec, services->Texts()};
-    asi::Project project(projectDir.Path(), "", messages);
-    asi::Master master(link, project, messages);
-    MainWindow w(project, master, *services, rec, params);
-    w.show();
-    ASSERT_TRUE(w.StartUp());
-    w.findChild<QAction*>("Configuration1")->trigger();
-    auto* grid = w.findChild<QTableWidget*>("Config_StrGr");
+    Started s(*services, rec, link, projectDir.Path(), params);
+    ASSERT_TRUE(s.ok);
+    MainWindow& w = s.w;
+    QTableWidget* grid = s.grid;
     QString shown;
     auto* timer = new QTimer(&w);
     QObject::connect(timer, &QTimer::timeout, [&] {
@@ -586,18 +601,12 @@ TEST_F(DorvaneUiTest, ASlaveOfIOCodeFIsTransferredSavedAndReadBack) {
   EXPECT_EQ(asi::SlaveTable::FromBytes(projectDir.Read("ASIXKJ1.PRJ")).io[5], 0x0F);
 
   rec.boxes.clear();
-  const busconfig::Messages messages{rec, services->Texts()};
-  asi::Project project(projectDir.Path(), "", messages);
-  asi::Master master(link, project, messages);
-  MainWindow w(project, master, *services, rec, params);
-  w.show();
-  ASSERT_TRUE(w.StartUp());
-  w.findChild<QAction*>("Configuration1")->trigger();
+  Started again(*services, rec, link, projectDir.Path(), params);
+  ASSERT_TRUE(again.ok);
   EXPECT_TRUE(rec.boxes.empty()) << rec.boxes.front().text;
-  auto* grid = w.findChild<QTableWidget*>("Config_StrGr");
-  EXPECT_EQ(cells(grid, 5), "2|F| | | | |F|");
-  EXPECT_EQ(cells(grid, 3), "1|7|B|B|B|B|F|");
-  w.close();
+  EXPECT_EQ(cells(again.grid, 5), "2|F| | | | |F|");
+  EXPECT_EQ(cells(again.grid, 3), "1|7|B|B|B|B|F|");
+  again.w.close();
 }
 
 }  // namespace
@@ -618,18 +627,13 @@ TEST_F(DorvaneUiTest, ASaveRefusedAtItsQuestionWritesNothing) {
       f[e.path().filename().string()] = bctest::ReadFile(e.path().string());
     return f;
   };
-  const busconfig::Messages messages{rec, services->Texts()};
-  asi::Project project(projectDir.Path(), "", messages);
   bctest::ScriptedLink link;
-  asi::Master master(link, project, messages);
-  MainWindow w(project, master, *services, rec, {"1", "2", projectDir.Path() + "/demo", "4", "COM1/9600/9000"});
-  w.show();
-  ASSERT_TRUE(w.StartUp());
-  w.findChild<QAction*>("Configuration1")->trigger();
+  Started s(*services, rec, link, projectDir.Path(), {"1", "2", projectDir.Path() + "/demo", "4", "COM1/9600/9000"});
+  ASSERT_TRUE(s.ok);
+  MainWindow& w = s.w;
   ASSERT_EQ(rec.boxes.size(), 1u);
   EXPECT_NE(rec.boxes[0].text.find("ASIXKJ3.PRJ': it holds 50 bytes, not 96."), std::string::npos) << rec.boxes[0].text;
-  auto* grid = w.findChild<QTableWidget*>("Config_StrGr");
-  Key(grid, Qt::Key_Delete);
+  Key(s.grid, Qt::Key_Delete);
   auto* save = w.findChild<QPushButton*>("Save_Button");
   ASSERT_TRUE(save->isEnabled());
   const auto before = files();
