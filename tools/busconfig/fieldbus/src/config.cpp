@@ -188,8 +188,10 @@ std::string CommentFault(const std::string& bytes) {
 std::string CutEnd(std::size_t size, std::size_t recordSize) {
   const std::size_t tail = size % recordSize;
   if (tail == 0) return {};
-  return "it ends " + Count(tail, "byte") + " into a record of " + std::to_string(recordSize) +
-         " bytes: the " + Count(size / recordSize, "whole record") + " before it are read, the cut end is not";
+  const std::size_t whole = size / recordSize;
+  return "it ends " + Count(tail, "byte") + " into a record of " + std::to_string(recordSize) + " bytes: " +
+         (whole == 1 ? std::string("the whole record before it is read") : "the " + Count(whole, "whole record") + " before it are read") +
+         ", the cut end is not";
 }
 
 // CR.CFG is one table of 100 records: what a file of another size holds of it.
@@ -198,7 +200,9 @@ std::string TableCut(std::size_t size) {
   const std::string holds = "it holds " + Count(size, "byte") + ", not " + std::to_string(kConfigSize);
   if (size > kConfigSize) return holds + ": its 100 records are read, the " + Count(size - kConfigSize, "byte") + " after them are not";
   if (size < kRecordSize) return holds + ", and no whole record";
-  return holds + ": its first " + Count(size / kRecordSize, "record") + " are read, the rest of the table is not there";
+  const std::size_t whole = size / kRecordSize;
+  return holds + (whole == 1 ? std::string(": its first record is read") : ": its first " + Count(whole, "record") + " are read") +
+         ", the rest of the table is not there";
 }
 
 }  // namespace

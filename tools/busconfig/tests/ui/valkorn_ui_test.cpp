@@ -561,7 +561,7 @@ TEST_F(ValkornUiTest, ACutTypeListStillShowsTheParticipantsAndIsSavedAsRead) {
   w->show();
   ASSERT_TRUE(w->StartUp());
   ASSERT_EQ(rec.boxes.size(), 1u);
-  EXPECT_NE(rec.boxes[0].text.find("CR.TYP': it ends 6 bytes into a record of 34 bytes: the 1 whole record before it"),
+  EXPECT_NE(rec.boxes[0].text.find("CR.TYP': it ends 6 bytes into a record of 34 bytes: the whole record before it is read, the cut end is not."),
             std::string::npos)
       << rec.boxes[0].text;
 
