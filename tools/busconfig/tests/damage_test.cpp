@@ -3,6 +3,8 @@
 // edited, save, close, start again.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <map>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -139,6 +141,129 @@ TEST_P(DorvaneDamage, NothingLostWithoutAWord) {
 INSTANTIATE_TEST_SUITE_P(DamageTable, DorvaneDamage,
                          ::testing::Combine(::testing::Values("ASIXKJ1.PRJ", "ASIXKJ.CFG"),
                                             ::testing::ValuesIn(zvktest::kAllDamages)),
+                         zvktest::FileDamageRowName);
+
+}  // namespace
+
+namespace {
+
+std::string TwoModules(const std::string& name) {
+  return zvktest::ReadBytes(std::string(ZVK_TEST_SOURCE_DIR) + "/tests/golden/two_modules/" + name);
+}
+
+// The folder's files by name and bytes.
+std::map<std::string, std::string> Snapshot(const std::string& dir) {
+  std::map<std::string, std::string> files;
+  for (const auto& e : std::filesystem::directory_iterator(dir))
+    files[e.path().filename().string()] = zvktest::ReadBytes(e.path().string());
+  return files;
+}
+
+// The module dialog gives modules 1 and 3 their I/O words and selects 3, as the project had them.
+struct TwoModuleDialogs : Dialogs {
+  void Modules() override {
+    project->selection.module = 3;
+    project->selection.ioWord[0] = 0;
+    project->selection.ioWord[2] = 8;
+    project->modified = true;
+  }
+};
+
+// A save the user refuses writes nothing: with any of the project's files not read whole, Save
+// asks first (naming the file and its kept copy), and No leaves every file of the folder as it
+// was. A module table the save does not replace (module 1's) leaves its record in ASICFG.BIN as
+// the last save wrote it, said once. A cut or empty driver list is still a list: its lines stay.
+class DorvaneRefusedSave : public ::testing::TestWithParam<std::tuple<const char*, Damage>> {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(texts.LoadFile(std::string(ZVK_TEST_SOURCE_DIR) + "/data/Astxt_GB.INP"));
+    for (const char* n : {"ASIXKJ.CFG", "ASIXKJ1.PRJ", "ASIXKJ3.PRJ", "ASICFG.BIN", "DRIVER._D_"}) dir.Write(n, TwoModules(n));
+  }
+  bctest::ScratchDir dir;
+  busconfig::TextList texts;
+};
+
+TEST_P(DorvaneRefusedSave, WritesNothingAndTheGeneratedFilesFollowTheQuestion) {
+  const auto [name, damage] = GetParam();
+  const std::string file = dir.File(name);
+  const bool otherModule = std::string(name) == "ASIXKJ1.PRJ";
+  const bool listStaysText = std::string(name) == "DRIVER._D_" && (damage == Damage::kTruncated || damage == Damage::kEmpty);
+  Boxes boxes;
+  {
+    zvktest::FileDamage d(damage, file);
+    Dorvane v(dir.Path(), boxes, texts);
+    TwoModuleDialogs dialogs;
+    dialogs.project = &v.project;
+    MainState state{v.project, v.master, v.messages, dialogs};
+    ASSERT_TRUE(state.Start({"1", "2", dir.Path(), "4", "COM1/9600/9000"}));
+    state.ShowConfigurationPage();
+    ASSERT_EQ(v.project.selection.module, 3);
+    state.EditSelected();
+    ASSERT_TRUE(state.SaveEnabled());
+    const auto before = Snapshot(dir.Path());
+    boxes.said.clear();
+    boxes.asked.clear();
+    boxes.answer = busconfig::kIdNo;
+    state.Save();
+
+    if (otherModule || listStaysText) {
+      // Nothing to ask: the save goes through.
+      EXPECT_TRUE(boxes.asked.empty()) << testing::PrintToString(boxes.asked);
+      EXPECT_FALSE(state.SaveEnabled());
+      const std::string driver = dir.Read("ASICFG.BIN");
+      ASSERT_EQ(driver.size(), 2 * kDriverRecordSize);
+      if (otherModule) {
+        // Module 1's table could not be read: its record is the one the last save wrote.
+        EXPECT_EQ(driver.substr(0, kDriverRecordSize), TwoModules("ASICFG.BIN").substr(0, kDriverRecordSize));
+        ASSERT_EQ(zvktest::BoxesNaming(boxes.said, file).size(), 1u) << testing::PrintToString(boxes.said);
+        EXPECT_NE(boxes.said[0].find("stays as the last save wrote it"), std::string::npos) << boxes.said[0];
+        if (damage != Damage::kMode000) {
+          EXPECT_EQ(zvktest::ReadBytes(file), d.There());
+        }
+      } else {
+        const std::string list = dir.Read("DRIVER._D_");
+        EXPECT_EQ(list.find("ASICFG.BIN"), list.rfind("ASICFG.BIN")) << list;
+        EXPECT_EQ(list.rfind(d.There().substr(0, d.There().find("7 C:")), 0), 0u) << list;
+      }
+    } else {
+      // The question names the file and where its bytes would be kept; No writes nothing.
+      ASSERT_EQ(zvktest::BoxesNaming(boxes.asked, file).size(), 1u) << testing::PrintToString(boxes.asked);
+      EXPECT_NE(boxes.asked[0].find(std::string(name) + ".kept'"), std::string::npos) << boxes.asked[0];
+      EXPECT_TRUE(boxes.said.empty()) << testing::PrintToString(boxes.said);
+      EXPECT_EQ(Snapshot(dir.Path()), before) << "a refused save wrote";
+      EXPECT_TRUE(state.SaveEnabled());
+    }
+
+    // Yes: the save goes through; the file not read whole is kept, named.
+    d.Undo();
+    boxes.said.clear();
+    boxes.asked.clear();
+    boxes.answer = busconfig::kIdYes;
+    v.project.modified = true;
+    state.Save();
+    EXPECT_FALSE(state.SaveEnabled());
+    EXPECT_TRUE(boxes.said.empty()) << testing::PrintToString(boxes.said);
+    // A list read as text is written again with its lines (checked above).
+    if (!listStaysText) {
+      EXPECT_TRUE(zvktest::NothingLostWithoutAWord(d, boxes.said, boxes.asked));
+    }
+    EXPECT_EQ(dir.Read("ASICFG.BIN").size(), 2 * kDriverRecordSize);
+  }
+
+  // Started again: the edited slave is there.
+  boxes.said.clear();
+  Dorvane again(dir.Path(), boxes, texts);
+  ASSERT_TRUE(again.Start(dir.Path()));
+  again.state.ShowConfigurationPage();
+  EXPECT_TRUE(boxes.said.empty() || otherModule) << testing::PrintToString(boxes.said);
+  EXPECT_EQ(again.project.selection.module, 3);
+  EXPECT_EQ(again.project.nominal.id[1], 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(DamageTable, DorvaneRefusedSave,
+                         ::testing::Combine(::testing::Values("ASIXKJ.CFG", "ASIXKJ3.PRJ", "ASIXKJ1.PRJ", "DRIVER._D_"),
+                                            ::testing::Values(Damage::kTruncated, Damage::kGarbage, Damage::kEmpty,
+                                                              Damage::kMode000)),
                          zvktest::FileDamageRowName);
 
 }  // namespace

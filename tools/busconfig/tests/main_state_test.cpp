@@ -33,19 +33,7 @@ class MainStateTest : public ::testing::Test {
     if (params.empty()) params = {"1", "2", dir.Path() + "/proj", "4", "COM1/9600/9000"};
     return state.Start(params);
   }
-  void Bus(std::map<int, std::string> slaves) {
-    std::string pairs;
-    int sum = 0;
-    for (int a = 0; a < 32; ++a) {
-      const auto it = slaves.find(a);
-      const std::string p = it == slaves.end() ? "FF" : it->second;
-      pairs += p;
-      sum += std::stoi(p, nullptr, 16);
-    }
-    char s[3];
-    std::snprintf(s, sizeof s, "%02X", sum & 0xFF);
-    link.On("!7DLES", {{0, "\n" + pairs + s}});
-  }
+  void Bus(const std::map<int, std::string>& slaves) { link.On("!7DLES", {{0, bctest::AsiSlaveList(slaves)}}); }
   bctest::ScratchDir dir;
   bctest::Recorder rec;
   busconfig::TextList texts;

@@ -11,18 +11,7 @@ using bctest::ScriptedLink;
 using busconfig::kStatusErrorReply;
 using busconfig::kStatusTimeout;
 
-// "!7DLES" reply: a leading character, 32 pairs, their sum.
-std::string SlaveList(const std::map<int, std::string>& slaves) {
-  std::string pairs;
-  int sum = 0;
-  for (int a = 0; a < 32; ++a) {
-    const auto it = slaves.find(a);
-    const std::string pair = it == slaves.end() ? "FF" : it->second;
-    pairs += pair;
-    sum += busconfig::HexTextValue(pair);
-  }
-  return "\n" + pairs + busconfig::HexByteText(static_cast<std::uint8_t>(sum & 0xFF));
-}
+using bctest::AsiSlaveList;
 
 class MasterTest : public ::testing::Test {
  protected:
@@ -31,7 +20,7 @@ class MasterTest : public ::testing::Test {
     project.selection.module = 2;
     link.On("!7DHARD", {{0, "\n1"}});
     link.On("!7DOUF", {{0, "\n00"}});
-    link.On("!7DLES", {{0, SlaveList({{1, "71"}})}});
+    link.On("!7DLES", {{0, AsiSlaveList({{1, "71"}})}});
   }
   std::vector<std::string> Texts() const {
     std::vector<std::string> t;
@@ -169,10 +158,10 @@ TEST_F(MasterTest, PowerFailAndBusyMasterInTheSequence) {
 
 TEST_F(MasterTest, SlaveListForms) {
   link.Connect(1);
-  const std::string one = SlaveList({{1, "71"}});
+  const std::string one = AsiSlaveList({{1, "71"}});
   EXPECT_EQ(one.substr(1, 4), "FF71");
   EXPECT_EQ(one.substr(65), "52");
-  EXPECT_EQ(SlaveList({}).substr(65), "E0");
+  EXPECT_EQ(AsiSlaveList({}).substr(65), "E0");
   project.actual.Set(9, 3, 3, 15);
   struct Case {
     std::string reply;
@@ -184,7 +173,7 @@ TEST_F(MasterTest, SlaveListForms) {
   badDigit[10] = 'X';
   const Case cases[] = {
       {one.substr(0, 66), "CommError"}, {one + "0", "CommError"}, {badSum, "CommError"},
-      {badDigit, "CommError"},           {SlaveList({}), "NoSlavePresent"}, {"?" + one.substr(1), nullptr},
+      {badDigit, "CommError"},           {AsiSlaveList({}), "NoSlavePresent"}, {"?" + one.substr(1), nullptr},
   };
   for (const auto& c : cases) {
     rec.boxes.clear();

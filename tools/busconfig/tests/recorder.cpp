@@ -36,6 +36,20 @@ std::string ReadFile(const std::string& path) {
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
+std::string AsiSlaveList(const std::map<int, std::string>& slaves) {
+  std::string pairs;
+  int sum = 0;
+  for (int a = 0; a < 32; ++a) {
+    const auto it = slaves.find(a);
+    const std::string pair = it == slaves.end() ? "FF" : it->second;
+    pairs += pair;
+    sum += std::stoi(pair, nullptr, 16);
+  }
+  char s[3];
+  std::snprintf(s, sizeof s, "%02X", sum & 0xFF);
+  return "\n" + pairs + s;
+}
+
 int Recorder::ShowBox(const std::string& caption, const std::string& text, int flags) {
   boxes.push_back({caption, text, flags});
   if (answers.empty()) return busconfig::kIdOk;

@@ -49,6 +49,9 @@ struct SaidAndAsked : busconfig::Prompter {
   }
 };
 
+// A "!7DLES" reply: a leading character, the 32 pairs ("FF" for an address not given), their sum.
+std::string AsiSlaveList(const std::map<int, std::string>& slaves);
+
 // A folder of its own under the test's temporary folder, removed at the end.
 class ScratchDir {
  public:
@@ -92,6 +95,16 @@ class ScriptedLink : public busconfig::Link {
   bool exists_ = false;
   std::map<std::string, std::vector<Answer>> script_;
   std::map<std::string, std::size_t> used_;
+};
+
+// What a model test of either configurator works with: a scratch project folder, boxes recorded,
+// the texts it is given, and a scripted link.
+struct Bench {
+  ScratchDir dir;
+  Recorder rec;
+  busconfig::TextList texts;
+  busconfig::Messages messages{rec, texts};
+  ScriptedLink link;
 };
 
 }  // namespace bctest

@@ -11,6 +11,7 @@
 #include "access/kobalink.h"
 #include "busconfig/interface_ci.h"
 #include "configurator_window.h"
+#include "core/services.h"
 #include "plat/files.h"
 #include "plat/instance.h"
 #include "plat/process.h"
@@ -47,6 +48,8 @@ int RunConfigurator(int argc, char** argv, const char* instance, const busconfig
     return 1;
   }
   UseToolkitLanguage(*services);
+  // A damaged settings file is asked about before the window comes.
+  services->GuardSettings(prompter);
   std::vector<std::string> parameters(argv + 1, argv + argc);
   const busconfig::Messages messages{prompter, services->Texts()};
   // The project folder as ZVK passes it; a stored form with backslashes is turned into a local path.
@@ -71,6 +74,8 @@ int RunConfigurator(int argc, char** argv, const char* instance, const busconfig
   const int result = app.exec();
   run.reset();
   link.Release();
+  // The prompter the settings' boxes went to ends here.
+  core::ResetAppServices();
   return code != 0 ? code : result;
 }
 

@@ -209,7 +209,7 @@ void DeviationDialog::Show() {
     const auto& t = *tables[r];
     SetCell(grid_, 2 + r, 1, std::to_string(a), kWindow);
     const auto i = static_cast<std::size_t>(a);
-    if (t.io[i] < 15) {
+    if (!t.Absent(a)) {
       SetCell(grid_, 2 + r, 2, asi::IOAddressText(a, word), kWindow);
       SetCell(grid_, 2 + r, 3, busconfig::HexByteText(t.id[i]).substr(1), kWindow);
       SetCell(grid_, 2 + r, 4, busconfig::HexByteText(t.io[i]).substr(1), kWindow);

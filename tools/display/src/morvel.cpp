@@ -1,6 +1,9 @@
 #include "display/morvel.h"
 
+#include <unistd.h>
+
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <optional>
 
@@ -24,20 +27,31 @@ struct Texts {
   const char* cannotRead;
   const char* cannotCreate;
   const char* definition;
+  const char* deleted;     // the output of an earlier run, deleted at a fault
+  const char* notDeleted;  // the same when it could not be deleted; the reason follows
 };
-const Texts kEnglish = {"Parameter error.",           "File:\n%s\nnot found.",  "File:\n%s\n too large.",
-                        "Cannot read file %s",         "Cannot create file %s",  "Error in screen definition file"};
+const Texts kEnglish = {"Parameter error.",
+                        "File:\n%s\nnot found.",
+                        "File:\n%s\n too large.",
+                        "Cannot read file %s",
+                        "Cannot create file %s",
+                        "Error in screen definition file",
+                        "The screen file %s of an earlier run was deleted.",
+                        "The screen file %s of an earlier run could not be deleted: "};
 const Texts kGerman = {"Parameter fehler.",
                        "Datei:\n%s\nnicht gefunden.",
                        "Datei:\n%s\n zu groß.",
                        "Kann Datei:\r\n%s\r\nnicht lesen.",
                        "Kann Datei:\r\n%s\r\nnicht erstellen.",
-                       "Fehler in Datei."};
+                       "Fehler in Datei.",
+                       "Die Bildschirmdatei %s eines früheren Laufs wurde gelöscht.",
+                       "Die Bildschirmdatei %s eines früheren Laufs konnte nicht gelöscht werden: "};
 
 // The tables are UTF-8 in the source; the program's texts are code-page bytes.
 Texts InCodePage(Texts t) {
   for (const char* Texts::*f :
-       {&Texts::parameter, &Texts::notFound, &Texts::tooLarge, &Texts::cannotRead, &Texts::cannotCreate, &Texts::definition})
+       {&Texts::parameter, &Texts::notFound, &Texts::tooLarge, &Texts::cannotRead, &Texts::cannotCreate, &Texts::definition,
+        &Texts::deleted, &Texts::notDeleted})
     t.*f = plat::Utf8LiteralToAnsi(t.*f);
   return t;
 }
@@ -409,6 +423,18 @@ class Compiler {
 
 }  // namespace
 
+namespace {
+
+// A fault leaves no screen file behind: the output of an earlier run goes, and the message says
+// so (or why it could not go). Nothing is said when there was none.
+std::string DeleteOutput(const std::string& path, const std::string& shown, const Texts& t) {
+  if (::unlink(path.c_str()) == 0) return "\n" + Fill(t.deleted, shown);
+  if (errno == ENOENT) return {};
+  return "\n" + Fill(t.notDeleted, shown) + plat::SystemErrorText(errno);
+}
+
+}  // namespace
+
 ScreenResult CompileScreens(std::string_view text, Language lang) { return Compiler(lang).Run(text); }
 
 Language ToolLanguage(const std::string& dir) {
@@ -429,11 +455,11 @@ int RunMorvel(const std::vector<std::string>& args, const std::string& settingsD
   const std::string folder = args[0].find('/') == std::string::npos ? "" : name.dir + "/";
   const std::string inShown = folder + name.base + ".TXT";
   const std::string outPath = plat::JoinPath(name.dir, name.base + ".BIN");
+  const std::string outShown = folder + name.base + ".BIN";
   const std::optional<std::string> inPath = plat::ResolveInDir(name.dir, name.base + ".TXT");
   const auto info = inPath ? plat::StatFile(*inPath) : std::nullopt;
   if (!info || info->isDir) {
-    err = Fill(t.notFound, inShown);
-    RemoveQuietly(outPath);
+    err = Fill(t.notFound, inShown) + DeleteOutput(outPath, outShown, t);
     return 1;
   }
   // An input that is there but cannot be taken leaves the last good screen file as it is: only
@@ -453,15 +479,15 @@ int RunMorvel(const std::vector<std::string>& args, const std::string& settingsD
   for (const std::string& note : r.notes) std::fputs(note.c_str(), stdout);
   if (!r.faults.empty()) {
     // A faulty definition leaves no screen file behind, not even an old one.
-    RemoveQuietly(outPath);
     err = std::string(t.definition) + " " + inShown;
     for (const ScreenFault& f : r.faults) err += "\n" + std::string(lang == Language::German ? "Zeile " : "line ") +
                                                  std::to_string(f.line) + ": " + f.message;
+    err += DeleteOutput(outPath, outShown, t);
     return 1;
   }
   if (!plat::WriteFileAtomic(outPath, r.binary)) {
     const plat::WriteFailure& f = plat::LastWriteFailure();
-    err = Fill(t.cannotCreate, folder + name.base + ".BIN") + "\n" +
+    err = Fill(t.cannotCreate, outShown) + "\n" +
           (f.reason.empty() ? plat::SystemErrorText(f.err) : f.reason);
     return 1;
   }

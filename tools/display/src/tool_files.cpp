@@ -22,8 +22,6 @@ ToolName UpperToolName(const std::string& arg) {
   return n;
 }
 
-void RemoveQuietly(const std::string& path) { ::unlink(path.c_str()); }
-
 std::string Fill(const char* format, const std::string& arg) {
   std::string out;
   for (const char* p = format; *p; ++p) {

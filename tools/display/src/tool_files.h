@@ -13,8 +13,6 @@ struct ToolName {
 };
 ToolName UpperToolName(const std::string& arg);
 
-void RemoveQuietly(const std::string& path);
-
 // The format with each %s replaced by arg.
 std::string Fill(const char* format, const std::string& arg);
 

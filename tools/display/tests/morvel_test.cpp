@@ -186,6 +186,40 @@ TEST(MorvelProgram, AFaultyDefinitionLeavesNoScreenFile) {
   EXPECT_FALSE(plat::StatFile(d.file("BAD.BIN")).has_value());
 }
 
+// The message says when the screen file of an earlier run was deleted, in both languages; with
+// none there it says nothing of it.
+TEST(MorvelProgram, TheMessageSaysThatTheLastScreenFileWasDeleted) {
+  struct Case {
+    const char* language;
+    const char* input;  // nullptr: none
+    bool oldOutput;
+    const char* said;
+  } cases[] = {
+      {"GB", "screen 'A'\ntext 80 0 0 ''\n", true, "\nThe screen file %/BAD.BIN of an earlier run was deleted."},
+      {"GB", "screen 'A'\ntext 80 0 0 ''\n", false, nullptr},
+      {"GB", nullptr, true, "not found.\nThe screen file %/BAD.BIN of an earlier run was deleted."},
+      {"D", "screen 'A'\ntext 80 0 0 ''\n", true,
+       "\nDie Bildschirmdatei %/BAD.BIN eines fr\xfcheren Laufs wurde gel\xf6scht."},
+  };
+  for (const Case& c : cases) {
+    TempDir d;
+    d.write("ZVK.INI", std::string("[PREFERENCES]\r\nLANGUAGE=") + c.language + "\r\n");
+    if (c.input) d.write("BAD.TXT", c.input);
+    if (c.oldOutput) d.write("BAD.BIN", "old contents");
+    const ToolRun r = Morvel(d, {"bad"});
+    EXPECT_NE(r.rc, 0);
+    EXPECT_FALSE(plat::StatFile(d.file("BAD.BIN")).has_value());
+    if (c.said == nullptr) {
+      EXPECT_EQ(r.err.find("BAD.BIN"), std::string::npos) << r.err;
+      continue;
+    }
+    std::string said = c.said;
+    said.replace(said.find('%'), 1, d.path());
+    EXPECT_NE(r.err.find(said), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("BAD.BIN"), r.err.rfind("BAD.BIN")) << r.err;
+  }
+}
+
 TEST(MorvelProgram, FileFaultsInBothLanguages) {
   TempDir d;
   std::string err;

@@ -246,8 +246,9 @@ void MainState::FillConfigGrid() {
     if (a == 0) continue;
     row[base] = std::to_string(a);
     row[base + 1] = IOAddressText(a, word);
-    const std::string letters = IOLettersOfSlave(project_.nominal, a);
-    if (project_.nominal.Absent(a) || IOCodeOfText(letters) == 15) continue;
+    // A slave of IO code F (no I/O letters) is shown too: it is in the table, the file and the
+    // driver's record.
+    if (project_.nominal.Absent(a)) continue;
     const auto cells = SlaveCodeCells(project_.nominal, a);
     for (std::size_t k = 0; k < cells.size(); ++k) row[base + 2 + k] = cells[k];
     ++shown_;

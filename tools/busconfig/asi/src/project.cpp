@@ -8,6 +8,7 @@
 #include "busconfig/tpstring.h"
 #include "busconfig/project_files.h"
 #include "plat/files.h"
+#include "plat/ini.h"
 #include "plat/text.h"
 
 namespace asi {
@@ -32,10 +33,23 @@ bool IsSlaveTable(const std::string& bytes) {
   for (std::size_t a = 0; a < kSlaveCount; ++a) {
     const auto io = static_cast<std::uint8_t>(bytes[a]), id = static_cast<std::uint8_t>(bytes[32 + a]),
                param = static_cast<std::uint8_t>(bytes[64 + a]);
-    if ((io > 0x0E && (io & 0x80) == 0) || id > 15 || param > 15) return false;
+    // IO code F is a slave whose code names no I/O letters: the master reports such slaves, and
+    // the transfer of a detected one writes it.
+    if ((io > 0x0F && (io & 0x80) == 0) || id > 15 || param > 15) return false;
   }
   return true;
 }
+
+// The record of the module in a driver file as an earlier save wrote it; empty when none.
+std::string RecordOfModule(const std::string& driverFile, int module) {
+  for (std::size_t at = 0; at + kDriverRecordSize <= driverFile.size(); at += kDriverRecordSize)
+    if (driverFile.compare(at, 5, std::string("RM42", 5)) == 0 && static_cast<unsigned char>(driverFile[at + 6]) == module)
+      return driverFile.substr(at, kDriverRecordSize);
+  return {};
+}
+
+// The driver list is a text of lines; bytes that are no text are no list to copy lines from.
+bool IsListText(const std::string& bytes) { return plat::IsProfileText(bytes); }
 
 // The lines of a text file as the line reader gives them: an empty file is one empty line, a
 // last line end adds none.
@@ -146,7 +160,7 @@ bool Project::SaveModuleTable() {
 
 bool Project::WriteEmptyDriverParameterFile() { return plat::WriteFileAtomic(PathOf(kDriverFile), "\r\n"); }
 
-void Project::WriteDriverParameterFile() {
+void Project::WriteDriverParameterFile(const std::string& lastDriverFile, bool freshList) {
   int count = 0;
   for (int m = 1; m <= 4; ++m) count += selection.HasIOWord(m) ? 1 : 0;
   if (count == 0) {
@@ -157,17 +171,36 @@ void Project::WriteDriverParameterFile() {
   std::string file;
   for (int m = 1; m <= 4; ++m) {
     if (!selection.HasIOWord(m)) continue;
-    // A module with an I/O word but no readable table gets the record of an empty table.
-    SlaveTable table;
-    if (const auto bytes = plat::ReadFile(PathOf(ModuleFileName(m))); bytes && bytes->size() == 96)
-      table = SlaveTable::FromBytes(*bytes);
-    file += DriverRecord(m, count, static_cast<std::uint8_t>(selection.IOWord(m) & 0xFF), table);
+    const auto ioWord = static_cast<std::uint8_t>(selection.IOWord(m) & 0xFF);
+    // A missing module file is a module without slaves.
+    const busconfig::ProjectFile f = busconfig::ReadProjectFile(PathOf(ModuleFileName(m)));
+    std::string why = f.why;
+    if (f.data) why = SizeFault(*f.data, 96);
+    if (why.empty() && f.data && !IsSlaveTable(*f.data)) why = "it holds bytes that are no slave table";
+    if (why.empty()) {
+      file += DriverRecord(m, count, ioWord, f.data ? SlaveTable::FromBytes(*f.data) : SlaveTable{});
+      continue;
+    }
+    // A table that cannot be read whole leaves its slaves as the last save gave them to the driver.
+    std::string record = RecordOfModule(lastDriverFile, m);
+    const bool kept = !record.empty();
+    if (kept) {
+      record[5] = static_cast<char>(count);
+      record[18] = static_cast<char>(ioWord);
+    } else {
+      record = DriverRecord(m, count, ioWord, SlaveTable{});
+    }
+    file += record;
+    if (recordSaid_.insert(f.path).second) {
+      unread_.Add(f.path, why);
+      busconfig::FileNoticeBox(messages_, kept ? "RecordKept" : "RecordEmpty", f.path, why);
+    }
   }
   if (!plat::WriteFileAtomic(PathOf(kDriverFile), file)) {
     busconfig::WriteErrorBox(messages_, "FileIOError");
     return;
   }
-  if (!RemoveDriverLines()) return;
+  if (!RemoveDriverLines(freshList)) return;
   const std::string list = PathOf(kDriverList);
   std::FILE* f = std::fopen(list.c_str(), "ab");
   const std::string line = "7 " + folderText_ + kDriverFile + "\r\n";
@@ -180,9 +213,10 @@ void Project::WriteDriverParameterFile() {
   }
 }
 
-bool Project::RemoveDriverLines() {
+bool Project::RemoveDriverLines(bool fresh) {
   const std::string list = PathOf(kDriverList);
-  const plat::FileContent text = plat::ReadFileContent(list);
+  // A list the user agreed to replace, unread, starts anew (its bytes were kept).
+  const plat::FileContent text = fresh ? plat::FileContent{std::string()} : plat::ReadFileContent(list);
   if (text.Missing()) return true;  // nothing to remove
   if (!text.data) {
     // A list that is there but cannot be read is not rewritten without its lines.
@@ -207,8 +241,27 @@ bool Project::RemoveDriverLines() {
 }
 
 void Project::Save() {
+  int count = 0;
+  for (int m = 1; m <= 4; ++m) count += selection.HasIOWord(m) ? 1 : 0;
+  // The driver list is read before anything is written: one that cannot be read whole is
+  // replaced only when the user agrees, as every file read at the start.
+  const std::string list = PathOf(kDriverList);
+  if (count > 0 && !unread_.Has(list)) {
+    const busconfig::ProjectFile f = busconfig::ReadProjectFile(list);
+    if (f.Unreadable()) unread_.Add(list, f.why);
+    else if (f.data && !IsListText(*f.data)) unread_.Add(list, "it holds bytes that are no list of drivers");
+  }
+  const bool freshList = count > 0 && unread_.Has(list);
+  // Every file this save replaces that was not read whole is asked about first: a save the user
+  // refuses writes nothing.
+  std::vector<std::string> replaced{PathOf(kSelectionFile)};
+  if (modified) replaced.push_back(PathOf(ModuleFileName(selection.module)));
+  if (count > 0) replaced.push_back(list);
+  if (!unread_.MayReplace(messages_, "FileReplace", replaced)) return;
+  // The driver file as the last save wrote it, before the module step empties it.
+  const std::string lastDriverFile = plat::ReadFile(PathOf(kDriverFile)).value_or(std::string());
   SaveModuleTable();
-  if (WriteSelectionFile()) WriteDriverParameterFile();
+  if (WriteSelectionFile()) WriteDriverParameterFile(lastDriverFile, freshList);
 }
 
 }  // namespace asi

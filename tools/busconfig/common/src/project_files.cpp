@@ -101,6 +101,10 @@ void WriteErrorBox(const Messages& messages, std::string_view textKey) {
   FileBox(messages, "Fehler", text, kMbStop);
 }
 
+void FileNoticeBox(const Messages& messages, std::string_view textKey, const std::string& path, std::string_view why) {
+  FileBox(messages, "Hinweis", messages.texts.TextOf(textKey) + "\n\n" + FileLine(path, why), kMbExclamation);
+}
+
 void FileErrorBox(const Messages& messages, std::string_view textKey, const std::string& path, std::string_view why) {
   FileBox(messages, "Fehler", messages.texts.TextOf(textKey) + "\n\n" + FileLine(path, why), kMbStop);
 }

@@ -1,6 +1,9 @@
 #include "busconfig/services.h"
 
 #include "busconfig/tpstring.h"
+#include "core/file_guard.h"
+#include "core/services.h"
+#include "core/write_failure.h"
 #include "plat/shell.h"
 
 #include <algorithm>
@@ -89,15 +92,29 @@ std::optional<Services> Services::Start(const std::string& programDir, const Fla
   return s;
 }
 
+bool Services::GuardSettings(Prompter& prompter) const {
+  const std::string question = TextOf("Frage"), error = TextOf("Fehler"), notice = TextOf("Hinweis");
+  core::App().messageBox = [&prompter, question, error, notice](std::string_view text, unsigned flags) {
+    const unsigned icon = flags & 0xF0;
+    const std::string& caption = icon == core::kMbIconQuestion ? question : icon == core::kMbIconStop ? error : notice;
+    return prompter.ShowBox(caption, std::string(text), static_cast<int>(flags));
+  };
+  core::InstallWriteFailureReporter();
+  return core::CheckSettingsFile(settingsFile_);
+}
+
 std::string Services::ReadIni(std::string_view section, std::string_view key, std::string_view def) const {
   return plat::GetProfileString(settingsFile_, section, key, def);
 }
 
 void Services::WriteIni(std::string_view section, std::string_view key, std::string_view value) const {
-  (void)plat::WriteProfileString(settingsFile_, section, key, value);  // a failure is of no consequence
+  // The profile writer hands a failure to the reporter; the caller goes on without the value.
+  (void)plat::WriteProfileString(settingsFile_, section, key, value);
 }
 
 void Services::SaveFormPlacement(const Placement& p, std::string_view key) const {
+  // Four writes of one file: a failure is said once.
+  core::WriteFailureScope once;
   const std::string k(key);
   const char* section = flavour_->placementSection;
   WriteIni(section, k + "_TOP", std::to_string(p.top));

@@ -1,43 +1,17 @@
 #include "fieldbus/config.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <random>
 
 #include "busconfig/project_files.h"
 #include "plat/files.h"
+#include "plat/text.h"
 
 namespace fieldbus {
 
 namespace {
-
-enum class Read { kMissing, kError, kOk };
-
-// The whole content of a file; kMissing when it does not open, kError when a read fails (a
-// folder in the file's place, an I/O error).
-Read ReadBytes(const std::string& path, std::string& out) {
-  out.clear();
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return Read::kMissing;
-  char buf[4096];
-  Read r = Read::kOk;
-  for (;;) {
-    const ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      r = Read::kError;
-      break;
-    }
-    if (n == 0) break;
-    out.append(buf, static_cast<std::size_t>(n));
-  }
-  ::close(fd);
-  return r;
-}
 
 std::vector<TypeEntry> TypesOf(const std::string& bytes, std::size_t recordSize) {
   std::vector<TypeEntry> list;
@@ -178,36 +152,57 @@ std::string Configuration::NumberText(int number) {
 
 namespace {
 
-// Why the bytes of CR.TYP are no type list to write back as read; empty when they are one.
+std::string Count(std::size_t n, const char* what) {
+  return std::to_string(n) + " " + what + (n == 1 ? "" : "s");
+}
+
+// Why the whole records of CR.TYP are no type list to write back as read; empty when they are one.
 std::string TypeListFault(const std::string& bytes) {
-  if (bytes.size() % kTypeRecordSize != 0) return "it ends in the middle of a record";
-  for (std::size_t at = 0; at < bytes.size() && at < kTypeListMax * kTypeRecordSize; at += kTypeRecordSize) {
+  for (std::size_t at = 0; at + kTypeRecordSize <= bytes.size() && at < kTypeListMax * kTypeRecordSize;
+       at += kTypeRecordSize) {
     const auto* r = reinterpret_cast<const unsigned char*>(bytes.data() + at);
     if (r[0] == 0 || r[3] > kTypeNameMax) return "it holds records that are no participant types";
   }
   return {};
 }
 
-// The same for CR.CFG: the entry editor writes 0 into both words of every record, and a
-// participant number without a type holds nothing.
-std::string ConfigFault(const std::string& bytes) {
-  if (bytes.size() != kConfigSize)
-    return "it holds " + std::to_string(bytes.size()) + " bytes, not " + std::to_string(kConfigSize);
-  for (std::size_t p = 1; p < kNumbers; ++p) {
-    const auto* r = reinterpret_cast<const unsigned char*>(bytes.data() + p * kRecordSize);
-    if (r[1] || r[2] || r[4] || r[5] || (r[0] == 0 && (r[3] || r[6])))
-      return "it holds records that are no participants";
+// The same for the records of CR.CFG: the entry editor writes 0 into both words of every record.
+std::string ConfigFault(std::string_view records) {
+  for (std::size_t p = 1; (p + 1) * kRecordSize <= records.size(); ++p) {
+    const auto* r = reinterpret_cast<const unsigned char*>(records.data() + p * kRecordSize);
+    if (r[1] || r[2] || r[4] || r[5]) return "it holds records that are no participants";
   }
   return {};
 }
 
 std::string CommentFault(const std::string& bytes) {
-  if (bytes.size() % kCommentRecordSize != 0) return "it ends in the middle of a record";
-  for (std::size_t at = 0; at < bytes.size(); at += kCommentRecordSize) {
+  for (std::size_t at = 0; at + kCommentRecordSize <= bytes.size(); at += kCommentRecordSize) {
     const auto* r = reinterpret_cast<const unsigned char*>(bytes.data() + at);
     if (r[1] < 1 || r[1] >= kNumbers || r[3] > kCommentMax) return "it holds records that are no comments";
   }
   return {};
+}
+
+// A record file whose last record is cut: its whole records are read and the cut end is not.
+// Empty when the file ends with a whole record.
+std::string CutEnd(std::size_t size, std::size_t recordSize) {
+  const std::size_t tail = size % recordSize;
+  if (tail == 0) return {};
+  const std::size_t whole = size / recordSize;
+  return "it ends " + Count(tail, "byte") + " into a record of " + std::to_string(recordSize) + " bytes: " +
+         (whole == 1 ? std::string("the whole record before it is read") : "the " + Count(whole, "whole record") + " before it are read") +
+         ", the cut end is not";
+}
+
+// CR.CFG is one table of 100 records: what a file of another size holds of it.
+std::string TableCut(std::size_t size) {
+  if (size == kConfigSize) return {};
+  const std::string holds = "it holds " + Count(size, "byte") + ", not " + std::to_string(kConfigSize);
+  if (size > kConfigSize) return holds + ": its 100 records are read, the " + Count(size - kConfigSize, "byte") + " after them are not";
+  if (size < kRecordSize) return holds + ", and no whole record";
+  const std::size_t whole = size / kRecordSize;
+  return holds + (whole == 1 ? std::string(": its first record is read") : ": its first " + Count(whole, "record") + " are read") +
+         ", the rest of the table is not there";
 }
 
 }  // namespace
@@ -225,6 +220,13 @@ void Configuration::LoadProjectFiles() {
     if (plat::ReadFileContent(path).Missing()) return;
     unread_.Add(path, std::string("it was not read, since ") + because + " could not be");
   };
+  // A file whose end is cut: what it holds before the cut is taken, said once, and the file is
+  // kept when a save replaces it.
+  auto cutEnd = [&](const std::string& path, const std::string& why) {
+    if (why.empty()) return;
+    unread_.Add(path, why);
+    busconfig::FileErrorBox(messages_, "CutFile", path, why);
+  };
 
   const busconfig::ProjectFile typ = busconfig::ReadProjectFile(typPath);
   std::string why = typ.why;
@@ -241,15 +243,23 @@ void Configuration::LoadProjectFiles() {
     holdUnread(ccPath, "CR.TYP");
     return;
   }
+  if (typ.data) cutEnd(typPath, CutEnd(typ.data->size(), kTypeRecordSize));
 
   const busconfig::ProjectFile cfg = busconfig::ReadProjectFile(cfgPath);
   why = cfg.why;
+  std::string cut;
   if (cfg.missing) {
     configMissing = true;
-  } else if (cfg.data && (why = ConfigFault(*cfg.data)).empty()) {
-    std::copy_n(cfg.data->begin(), kConfigSize, nominal.begin());
-  } else {
-    // A part of a table is no configuration: it starts empty.
+  } else if (cfg.data) {
+    // The whole records of the table; a participant after a cut is not there.
+    const std::string_view records(cfg.data->data(), std::min(cfg.data->size(), kConfigSize) / kRecordSize * kRecordSize);
+    if ((why = ConfigFault(records)).empty()) {
+      std::copy(records.begin(), records.end(), nominal.begin());
+      cut = TableCut(cfg.data->size());
+    }
+  }
+  if (!why.empty()) {
+    // Records that are no participants are no configuration: it starts empty.
     configReadError = true;
     ClearNominal();
   }
@@ -257,7 +267,8 @@ void Configuration::LoadProjectFiles() {
   if (configMissing || configReadError) {
     saveCounter = drawn;
   } else {
-    // A counter of 0 would never come from a save; it is replaced like a missing one.
+    // A counter of 0 would never come from a save (nor from a file cut before it); it is
+    // replaced like a missing one.
     saveCounter = nominal[2] != 0 ? nominal[2] : drawn;
     nominal[2] = 0;
   }
@@ -266,10 +277,12 @@ void Configuration::LoadProjectFiles() {
     busconfig::FileErrorBox(messages_, "CfgReadError", cfgPath, why);
     holdUnread(ccPath, "CR.CFG");
   }
+  cutEnd(cfgPath, cut);
   if (configMissing || configReadError) return;
 
   const busconfig::ProjectFile cc = busconfig::ReadProjectFile(ccPath);
   why = cc.why;
+  cut.clear();
   if (cc.data) {
     why = CommentFault(*cc.data);
     for (std::size_t at = 0; at + kCommentRecordSize <= cc.data->size(); at += kCommentRecordSize) {
@@ -278,22 +291,30 @@ void Configuration::LoadProjectFiles() {
       const std::size_t len = std::min<std::size_t>(rec[3], kCommentMax);
       comments[rec[1]].assign(reinterpret_cast<const char*>(rec + 4), len);
     }
+    if (why.empty()) cut = CutEnd(cc.data->size(), kCommentRecordSize);
   }
   if (!why.empty()) {
     commentReadError = true;
     unread_.Add(ccPath, why);
     busconfig::FileErrorBox(messages_, "CcReadError", ccPath, why);
   }
+  cutEnd(ccPath, cut);
 }
 
 bool Configuration::ReadPatternFile(const std::string& path) {
   pattern.clear();
-  std::string bytes;
-  if (ReadBytes(path, bytes) != Read::kOk) {
+  const plat::FileContent c = plat::ReadFileContent(path);
+  if (c.Missing()) {
     messages_.Error("NoPatternFile");
     return false;
   }
-  pattern = TypesOf(bytes, kPatternRecordSize);
+  if (!c.data) {
+    // There but not readable (no permission, a folder): not "not found".
+    busconfig::FileErrorBox(messages_, "PatternReadError", std::filesystem::absolute(path).string(),
+                            "it could not be read (" + plat::SystemErrorText(c.err) + ")");
+    return false;
+  }
+  pattern = TypesOf(*c.data, kPatternRecordSize);
   return true;
 }
 

@@ -150,7 +150,8 @@ void MainState::ClearAll() {
 void MainState::RebuildTypeList() {
   config_.types.clear();
   for (std::size_t i = 0; i < marks_.size(); ++i) {
-    if (!marks_[i]) continue;
+    // A catalogue record of code 0 names no participant type: the list would end at it when saved.
+    if (!marks_[i] || config_.pattern[i].code == 0) continue;
     TypeEntry t = config_.pattern[i];
     t.name = t.name.substr(0, kTypeNameMax);
     config_.types.push_back(t);

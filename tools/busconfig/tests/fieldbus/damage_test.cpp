@@ -150,3 +150,78 @@ INSTANTIATE_TEST_SUITE_P(DamageTable, ValkornDamage,
                          zvktest::FileDamageRowName);
 
 }  // namespace
+
+namespace {
+
+// A file cut inside a record: what it holds before the cut is read and shown, the cut is said
+// once, and the first save (after the question, which names the kept copy) writes what was read
+// with the user's change; the cut bytes stay in the kept copy.
+class ValkornCut : public ValkornDamage {};
+
+TEST_P(ValkornCut, WhatItHoldsBeforeTheCutIsReadShownAndSavedWithTheChange) {
+  const auto [name, damage] = GetParam();
+  const std::string file = dir.File(name);
+  const std::string whole = zvktest::ReadBytes(file);
+  Boxes boxes;
+  std::string cut;
+  {
+    zvktest::FileDamage d(damage, file);
+    cut = d.There();
+    ASSERT_LT(cut.size(), whole.size());
+    Valkorn v(dir.Path(), boxes, texts);
+    ASSERT_TRUE(v.Start(dir.Path()));
+    const auto said = Naming(boxes.said, file);
+    ASSERT_EQ(said.size(), 1u) << testing::PrintToString(boxes.said);
+    EXPECT_EQ(boxes.said.size(), 1u) << testing::PrintToString(boxes.said);
+    EXPECT_NE(said[0].find("ends inside a record"), std::string::npos) << said[0];
+    EXPECT_EQ(said[0].find("starts empty"), std::string::npos) << said[0];
+
+    // The participants are shown with what the files held before the cut.
+    v.state.ShowConfiguration();
+    ASSERT_EQ(v.state.CurrentPage(), Page::kConfiguration) << testing::PrintToString(boxes.said);
+    const auto& rows = v.state.ConfigRows();
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[1][0], "05");
+    EXPECT_EQ(rows[1][1], "Compact I/O");
+    EXPECT_EQ(rows[1][4], "Press line");
+    EXPECT_EQ(rows[2][0], "12");
+    // The second type and the second comment lie behind the cut of their files.
+    EXPECT_EQ(rows[2][1], std::string(name) == "CR.TYP" ? "Unknown type" : "Drive");
+    EXPECT_EQ(rows[2][4], std::string(name) == "CC.CFG" ? "" : "Valve block");
+
+    v.state.Insert();
+    ASSERT_EQ(v.editor.inserted, 1);
+    boxes.said.clear();
+    boxes.answer = busconfig::kIdYes;
+    v.state.Save();
+    EXPECT_FALSE(v.state.Modified());
+    ASSERT_EQ(Naming(boxes.asked, file).size(), 1u) << testing::PrintToString(boxes.asked);
+    EXPECT_NE(boxes.asked[0].find(std::string(name) + ".kept'"), std::string::npos) << boxes.asked[0];
+    EXPECT_TRUE(boxes.said.empty()) << testing::PrintToString(boxes.said);
+    EXPECT_EQ(zvktest::ReadBytes(file + ".kept"), cut);
+    EXPECT_TRUE(v.state.CloseQuery());
+  }
+
+  // The save wrote what was read with the change; the next start says nothing.
+  boxes.said.clear();
+  boxes.asked.clear();
+  Valkorn again(dir.Path(), boxes, texts);
+  ASSERT_TRUE(again.Start(dir.Path()));
+  EXPECT_TRUE(boxes.said.empty()) << testing::PrintToString(boxes.said);
+  EXPECT_EQ(again.cfg.CountParticipants(), 3);
+  EXPECT_EQ(again.cfg.Code(1), 0x41);
+  EXPECT_EQ(again.cfg.Code(5), 0x21);
+  EXPECT_EQ(again.cfg.StoredEw(5), 8);
+  EXPECT_EQ(again.cfg.Code(12), 0x41);
+  EXPECT_EQ(again.cfg.comments[1], "Added");
+  EXPECT_EQ(again.cfg.comments[5], "Press line");
+  EXPECT_EQ(again.cfg.comments[12], std::string(name) == "CC.CFG" ? "" : "Valve block");
+  EXPECT_EQ(again.cfg.types.size(), std::string(name) == "CR.TYP" ? 1u : 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(DamageTable, ValkornCut,
+                         ::testing::Combine(::testing::Values("CR.CFG", "CC.CFG", "CR.TYP"),
+                                            ::testing::Values(Damage::kTruncated)),
+                         zvktest::FileDamageRowName);
+
+}  // namespace

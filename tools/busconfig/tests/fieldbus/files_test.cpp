@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "fieldbus/config.h"
 #include "file_damage.h"
@@ -153,15 +154,26 @@ TEST_F(FieldbusFiles, LoadingDamagedOrMissingFiles) {
   EXPECT_TRUE(cfg.configMissing);
   EXPECT_EQ(cfg.saveCounter, 77);
 
-  // A short CR.CFG is no configuration and its comments are not read.
+  // A short CR.CFG gives its whole records, and its comments are read; the cut is said.
   std::string cc = GoldenFile("CC.CFG");
   dir.Write("CC.CFG", cc);
   dir.Write("CR.CFG", GoldenFile("CR.CFG").substr(0, 699));
   cfg.LoadProjectFiles();
-  EXPECT_TRUE(cfg.configReadError);
+  EXPECT_FALSE(cfg.configReadError);
+  EXPECT_EQ(cfg.CountParticipants(), 2);
+  EXPECT_EQ(cfg.comments[5], "Press line");
+  EXPECT_EQ(cfg.saveCounter, 8);
+  ASSERT_EQ(rec.boxes.size(), 1u);
+  EXPECT_NE(rec.boxes[0].text.find("CR.CFG': it holds 699 bytes, not 700: its first 99 records are read"),
+            std::string::npos)
+      << rec.boxes[0].text;
+  // Cut before its first whole record, it holds no participant and no counter.
+  dir.Write("CR.CFG", GoldenFile("CR.CFG").substr(0, 5));
+  cfg.LoadProjectFiles();
   EXPECT_EQ(cfg.CountParticipants(), 0);
-  EXPECT_TRUE(cfg.comments[5].empty());
   EXPECT_EQ(cfg.saveCounter, 77);
+  EXPECT_EQ(cfg.comments[5], "Press line");
+  rec.boxes.clear();
 
   // Comment records of number 0 or above 99 are ignored, a partial last record is the end, a
   // too long length is cut to 36.
@@ -228,6 +240,32 @@ TEST_F(FieldbusFiles, TypeListsOf127LoadAndAtMost126AreWritten) {
   EXPECT_EQ(rec.boxes[0].text, "No pattern file");
 }
 
+// A catalogue that is there but cannot be read is not called missing: the box names it and the
+// system's reason.
+TEST_F(FieldbusFiles, ACatalogueThereButUnreadableIsNamedWithItsReason) {
+  dir.Write("FBTYP.ZVK", TypeRecord({0x21, 255, 255, "Compact I/O"}) + std::string(1, '\0'));
+  ::mkdir(dir.File("FOLDER.ZVK").c_str(), 0700);
+  struct Case {
+    const char* name;
+    std::optional<zvktest::Damage> damage;
+    const char* reason;
+  } cases[] = {{"FBTYP.ZVK", zvktest::Damage::kMode000, "Permission denied"}, {"FOLDER.ZVK", std::nullopt, "Is a directory"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::optional<zvktest::FileDamage> d;
+    if (c.damage) d.emplace(*c.damage, dir.File(c.name));
+    rec.boxes.clear();
+    EXPECT_FALSE(cfg.ReadPatternFile(dir.File(c.name)));
+    EXPECT_TRUE(cfg.pattern.empty());
+    ASSERT_EQ(rec.boxes.size(), 1u);
+    EXPECT_EQ(rec.boxes[0].caption, "Error");
+    EXPECT_EQ(rec.boxes[0].text.find("No pattern file"), std::string::npos) << rec.boxes[0].text;
+    EXPECT_NE(rec.boxes[0].text.find(std::string(c.name) + "': it could not be read (" + c.reason + ")."),
+              std::string::npos)
+        << rec.boxes[0].text;
+  }
+}
+
 TEST_F(FieldbusFiles, SaveDeletesObjectsOfModulesWithSources) {
   for (const char* n : {"C0001.AWL", "C0001.OBJ", "c0002.kop", "C0002.OBJ", "C0003.OBJ", "X0004.AWL", "X0004.OBJ"})
     dir.Write(n, "x");
@@ -261,13 +299,15 @@ TEST_F(FieldbusFiles, AnUnreadableConfigurationIsReportedAndReplacedOnlyWhenAgre
     const char* what;
     const char* box;
     const char* file;
+    bool commentsUnread;
     std::function<void()> damage;
   };
   const std::string golden = GoldenFile("CR.CFG");
   std::optional<zvktest::FileDamage> unreadable;
   const Case cases[] = {
-      {"short CR.CFG", "CfgReadError", "CR.CFG': it holds 300 bytes, not 700.", [&] { dir.Write("CR.CFG", golden.substr(0, 300)); }},
-      {"unreadable CR.TYP", "TypReadError", "CR.TYP': it could not be read (", [&] {
+      {"short CR.CFG", "CutFile", "CR.CFG': it holds 300 bytes, not 700: its first 42 records are read", false,
+       [&] { dir.Write("CR.CFG", golden.substr(0, 300)); }},
+      {"unreadable CR.TYP", "TypReadError", "CR.TYP': it could not be read (", true, [&] {
          dir.Write("CR.CFG", golden);
          dir.Write("CR.TYP", GoldenFile("CR.TYP"));
          unreadable.emplace(zvktest::Damage::kMode000, dir.File("CR.TYP"));
@@ -301,9 +341,12 @@ TEST_F(FieldbusFiles, AnUnreadableConfigurationIsReportedAndReplacedOnlyWhenAgre
     rec.answers = {busconfig::kIdYes};
     EXPECT_TRUE(cfg.SaveProject());
     EXPECT_EQ(dir.Read("CR.CFG").size(), 700u);
-    // What was not read is kept beside: CR.CFG, and CC.CFG that was not read after it.
+    // What was not read is kept beside: CR.CFG, and CC.CFG when it was not read after it.
     EXPECT_EQ(dir.Read("CR.CFG.kept"), before);
-    EXPECT_EQ(dir.Read("CC.CFG.kept"), GoldenFile("CC.CFG"));
+    EXPECT_EQ(dir.Has("CC.CFG.kept"), c.commentsUnread);
+    if (c.commentsUnread) {
+      EXPECT_EQ(dir.Read("CC.CFG.kept"), GoldenFile("CC.CFG"));
+    }
     EXPECT_TRUE(cfg.SaveProject());
     EXPECT_EQ(rec.boxes.size(), 3u) << rec.boxes.back().text;
     cfg.ClearNominal();

@@ -18,7 +18,9 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <filesystem>
 #include <fstream>
+#include <map>
 
 #include <QFile>
 
@@ -595,6 +597,130 @@ TEST_F(DorvaneUiTest, DeviationDialogShowsCodePageTextsAndItsArrows) {
   EXPECT_EQ(d.findChild<QPushButton*>("Abweichungen_UpDown_up")->text(), QString(QChar(0x25B2)));
   EXPECT_EQ(d.findChild<QPushButton*>("Abweichungen_UpDown_down")->text(), QString(QChar(0x25BC)));
   Shot(d, "dorvane-deviation.png");
+}
+
+}  // namespace
+
+namespace {
+
+// One start of the program, on its configuration page.
+struct Started {
+  Started(busconfig::Services& services, bctest::Recorder& rec, bctest::ScriptedLink& link, const std::string& dir,
+          const std::vector<std::string>& params)
+      : messages{rec, services.Texts()}, project(dir, "", messages), master(link, project, messages),
+        w(project, master, services, rec, params) {
+    w.show();
+    ok = w.StartUp();
+    w.findChild<QAction*>("Configuration1")->trigger();
+    grid = w.findChild<QTableWidget*>("Config_StrGr");
+  }
+  busconfig::Messages messages;
+  asi::Project project;
+  asi::Master master;
+  MainWindow w;
+  bool ok = false;
+  QTableWidget* grid = nullptr;
+};
+
+// A detected slave of IO code F (the pair "F2": no I/O letters) is a slave: Compare's deviation
+// dialog shows it, Transfer All takes it, the grid shows it, Save writes it, and the next start
+// reads it back and shows it again.
+TEST_F(DorvaneUiTest, ASlaveOfIOCodeFIsTransferredSavedAndReadBack) {
+  ASSERT_TRUE(services);
+  asi::SelectionRecord sel;
+  sel.ioWord[0] = 0;
+  projectDir.Write("ASIXKJ.CFG", sel.Bytes());
+  asi::SlaveTable t;
+  t.Set(3, 7, 1, 15);
+  projectDir.Write("ASIXKJ1.PRJ", t.Bytes());
+  bctest::ScriptedLink link;
+  link.On("!7DOUF", {{0, "\n00"}});
+  link.On("!7DLES", {{0, bctest::AsiSlaveList({{3, "71"}, {5, "F2"}})}});
+  const std::vector<std::string> params{"1", "2", projectDir.Path() + "/demo", "4", "COM1/9600/9000"};
+  const auto cells = [](QTableWidget* g, int address) {
+    QString s;
+    for (int c = 2; c <= 8; ++c) s += g->item(asi::SlaveRow(address), asi::SlaveColumnBase(address) + c)->text() + "|";
+    return s;
+  };
+  {
+    Started s(*services, rec, link, projectDir.Path(), params);
+    ASSERT_TRUE(s.ok);
+    MainWindow& w = s.w;
+    QTableWidget* grid = s.grid;
+    QString shown;
+    auto* timer = new QTimer(&w);
+    QObject::connect(timer, &QTimer::timeout, [&] {
+      QWidget* d = QApplication::activeModalWidget();
+      if (d == nullptr || d->objectName() != "Tform_sollIst") return;
+      timer->stop();
+      auto* g = d->findChild<QTableWidget*>("Abweichungen_StrGr");
+      for (int c = 1; c < 9; ++c) shown += g->item(3, c)->text() + "|";
+      Shot(*d, "dorvane_deviation_code_f.png");
+      d->findChild<QPushButton*>("tranferAll_Button")->click();
+    });
+    timer->start(10);
+    w.findChild<QAction*>("Compare1")->trigger();
+    timer->stop();
+    // The detected slave's row: address, I/O address, ID, IO code, four blank letters.
+    EXPECT_EQ(shown, "5|  1.04|2|F| | | | |");
+    EXPECT_EQ(cells(grid, 5), "2|F| | | | |F|");
+    Shot(w, "dorvane_code_f.png");
+    w.findChild<QPushButton*>("Save_Button")->click();
+    EXPECT_FALSE(w.findChild<QPushButton*>("Save_Button")->isEnabled());
+    w.close();
+  }
+  for (const auto& b : rec.boxes) EXPECT_NE(b.caption, "Error") << b.text;
+  EXPECT_EQ(asi::SlaveTable::FromBytes(projectDir.Read("ASIXKJ1.PRJ")).io[5], 0x0F);
+
+  rec.boxes.clear();
+  Started again(*services, rec, link, projectDir.Path(), params);
+  ASSERT_TRUE(again.ok);
+  EXPECT_TRUE(rec.boxes.empty()) << rec.boxes.front().text;
+  EXPECT_EQ(cells(again.grid, 5), "2|F| | | | |F|");
+  EXPECT_EQ(cells(again.grid, 3), "1|7|B|B|B|B|F|");
+  again.w.close();
+}
+
+}  // namespace
+
+namespace {
+
+// The selected module's table cut short: the configuration page says so, a change and the Save
+// button bring the question, and No leaves every file of the project as it was (the driver
+// file too), the change still unsaved.
+TEST_F(DorvaneUiTest, ASaveRefusedAtItsQuestionWritesNothing) {
+  ASSERT_TRUE(services);
+  for (const char* n : {"ASIXKJ.CFG", "ASIXKJ1.PRJ", "ASIXKJ3.PRJ", "ASICFG.BIN", "DRIVER._D_"})
+    projectDir.Write(n, bctest::ReadFile(ZVK_TEST_SOURCE_DIR "/tests/golden/two_modules/" + std::string(n)));
+  projectDir.Write("ASIXKJ3.PRJ", projectDir.Read("ASIXKJ3.PRJ").substr(0, 50));
+  const auto files = [&] {
+    std::map<std::string, std::string> f;
+    for (const auto& e : std::filesystem::directory_iterator(projectDir.Path()))
+      f[e.path().filename().string()] = bctest::ReadFile(e.path().string());
+    return f;
+  };
+  bctest::ScriptedLink link;
+  Started s(*services, rec, link, projectDir.Path(), {"1", "2", projectDir.Path() + "/demo", "4", "COM1/9600/9000"});
+  ASSERT_TRUE(s.ok);
+  MainWindow& w = s.w;
+  ASSERT_EQ(rec.boxes.size(), 1u);
+  EXPECT_NE(rec.boxes[0].text.find("ASIXKJ3.PRJ': it holds 50 bytes, not 96."), std::string::npos) << rec.boxes[0].text;
+  Key(s.grid, Qt::Key_Delete);
+  auto* save = w.findChild<QPushButton*>("Save_Button");
+  ASSERT_TRUE(save->isEnabled());
+  const auto before = files();
+  rec.answers = {busconfig::kIdNo};
+  save->click();
+  ASSERT_EQ(rec.boxes.size(), 2u);
+  EXPECT_EQ(rec.boxes[1].caption, "Question");
+  EXPECT_NE(rec.boxes[1].text.find("ASIXKJ3.PRJ.kept'"), std::string::npos) << rec.boxes[1].text;
+  EXPECT_EQ(files(), before);
+  EXPECT_EQ(projectDir.Read("ASICFG.BIN").size(), 2 * asi::kDriverRecordSize);
+  EXPECT_TRUE(save->isEnabled());
+  rec.answers = {busconfig::kIdNo, busconfig::kIdNo};
+  w.close();
+  EXPECT_FALSE(w.isVisible());
+  EXPECT_EQ(rec.boxes.back().text, "Save the changes?");
 }
 
 }  // namespace

@@ -522,3 +522,80 @@ TEST_F(ValkornUiTest, DeviationDialogShowsCodePageTextsAndItsArrows) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string GoldenFieldbus(const std::string& name) {
+  return bctest::ReadFile(ZVK_TEST_SOURCE_DIR "/tests/golden/fieldbus/" + name);
+}
+
+// A type list cut inside its second record (40 of its 68 bytes): the start says so once, Edit >
+// Configuration shows the participants of the whole CR.CFG, and Save, after its question, keeps
+// the cut file and writes the record that was read with the user's change.
+TEST_F(ValkornUiTest, ACutTypeListStillShowsTheParticipantsAndIsSavedAsRead) {
+  ASSERT_TRUE(services);
+  const std::string cut = GoldenFieldbus("CR.TYP").substr(0, 40);
+  projectDir.Write("CR.TYP", cut);
+  for (const char* n : {"CR.CFG", "CC.CFG", "CWARN.CFG"}) projectDir.Write(n, GoldenFieldbus(n));
+  auto w = Window();
+  w->show();
+  ASSERT_TRUE(w->StartUp());
+  ASSERT_EQ(rec.boxes.size(), 1u);
+  EXPECT_NE(rec.boxes[0].text.find("CR.TYP': it ends 6 bytes into a record of 34 bytes: the whole record before it is read, the cut end is not."),
+            std::string::npos)
+      << rec.boxes[0].text;
+
+  w->findChild<QAction*>("Configuration2")->trigger();
+  auto* grid = w->findChild<QTableWidget*>("Config_StrGr");
+  EXPECT_EQ(w->findChild<QStackedWidget*>("main_Notebook")->currentWidget(), grid);
+  ASSERT_EQ(grid->rowCount(), 3);
+  EXPECT_EQ(grid->item(1, 1)->text(), "Compact I/O");
+  EXPECT_EQ(grid->item(1, 4)->text(), "Press line");
+  EXPECT_EQ(grid->item(2, 1)->text(), "Unknown type");  // its type lay behind the cut
+  EXPECT_EQ(grid->item(2, 4)->text(), "Valve block");
+  Shot(*w, "valkorn_cut_type_list.png");
+
+  // Participant 12 goes; Save asks about the cut file (Yes) and writes what is shown.
+  const QRect cell = grid->visualItemRect(grid->item(2, 0));
+  QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+  EXPECT_EQ(w->State().SelectedRow(), 2);
+  w->findChild<QAction*>("Delete1")->trigger();
+  ASSERT_EQ(grid->rowCount(), 2);
+  rec.boxes.clear();
+  rec.answers = {busconfig::kIdYes};
+  w->findChild<QPushButton*>("Save_Button")->click();
+  ASSERT_EQ(rec.boxes.size(), 1u);
+  EXPECT_NE(rec.boxes[0].text.find("CR.TYP.kept'"), std::string::npos) << rec.boxes[0].text;
+  EXPECT_FALSE(w->findChild<QPushButton*>("Save_Button")->isEnabled());
+  EXPECT_EQ(projectDir.Read("CR.TYP.kept"), cut);
+  EXPECT_EQ(projectDir.Read("CR.TYP"), cut.substr(0, fieldbus::kTypeRecordSize));
+  const std::string cfg = projectDir.Read("CR.CFG");
+  ASSERT_EQ(cfg.size(), fieldbus::kConfigSize);
+  EXPECT_EQ(cfg[5 * 7], '\x21');
+  EXPECT_EQ(cfg[12 * 7], '\0');
+  EXPECT_EQ(projectDir.Read("CC.CFG"), GoldenFieldbus("CC.CFG").substr(0, fieldbus::kCommentRecordSize));
+  w->close();
+  EXPECT_FALSE(w->isVisible());
+}
+
+// Edit > TypActual with a folder where the type catalogue should be: the box names it and the
+// system's reason instead of calling it not found, and the page stays closed.
+TEST_F(ValkornUiTest, ACatalogueThatIsAFolderIsNotCalledMissing) {
+  ASSERT_TRUE(services);
+  std::remove(projectDir.File("FBTYP.ZVK").c_str());
+  ASSERT_TRUE(QDir().mkdir(QString::fromStdString(projectDir.File("FBTYP.ZVK"))));
+  auto w = Window();
+  w->show();
+  ASSERT_TRUE(w->StartUp());
+  w->findChild<QAction*>("TypActual1")->trigger();
+  ASSERT_EQ(rec.boxes.size(), 1u);
+  EXPECT_EQ(rec.boxes[0].caption, "Error");
+  EXPECT_EQ(rec.boxes[0].text.find("not found"), std::string::npos) << rec.boxes[0].text;
+  EXPECT_NE(rec.boxes[0].text.find(projectDir.File("FBTYP.ZVK") + "': it could not be read (Is a directory)."),
+            std::string::npos)
+      << rec.boxes[0].text;
+  EXPECT_EQ(w->findChild<QStackedWidget*>("main_Notebook")->currentWidget()->objectName(), "Nothing");
+  w->close();
+}
+
+}  // namespace

@@ -2,6 +2,7 @@
 // slave table per master module "ASIXKJ<n>.PRJ", and the driver files "ASICFG.BIN" and
 // "DRIVER._D_" that the controller's driver reads.
 #pragma once
+#include <set>
 #include <string>
 
 #include "asi/tables.h"
@@ -37,18 +38,25 @@ class Project {
   // Only while modified: writes the selected module's file, or deletes it when addresses 1..31
   // hold no slave, then empties "ASICFG.BIN". False (and still modified) when that fails.
   bool SaveModuleTable();
-  void WriteDriverParameterFile();
+  // lastDriverFile: "ASICFG.BIN" as it was before this save, whose record a module keeps when
+  // its table cannot be read whole; freshList: the driver list was not read whole and the user
+  // agreed to replace it, so none of its lines are copied.
+  void WriteDriverParameterFile(const std::string& lastDriverFile = {}, bool freshList = false);
   bool WriteEmptyDriverParameterFile();
-  // The Save command: module table, selection record and, when that worked, the driver files.
+  // The Save command: first the question about every file it replaces that was not read whole
+  // (No writes nothing), then module table, selection record and, when that worked, the driver
+  // files.
   void Save();
 
  private:
-  bool RemoveDriverLines();
+  bool RemoveDriverLines(bool fresh);
 
   std::string dir_, folderText_;
   busconfig::Messages messages_;
   // The project's files that were not read whole: held until the user agrees to replace them.
   busconfig::UnreadFiles unread_;
+  // Module tables whose kept driver record has been said.
+  std::set<std::string> recordSaid_;
 };
 
 }  // namespace asi

@@ -54,6 +54,8 @@ class UnreadFiles {
 
 // The key's text in an error box, followed by the file and the reason of the last failed write.
 void WriteErrorBox(const Messages& messages, std::string_view textKey);
+// The key's text in a notice box (caption "Hinweis"), followed by the file and why.
+void FileNoticeBox(const Messages& messages, std::string_view textKey, const std::string& path, std::string_view why);
 // The key's text in an error box, followed by the file and why it was not read whole.
 void FileErrorBox(const Messages& messages, std::string_view textKey, const std::string& path, std::string_view why);
 

@@ -74,7 +74,15 @@ class Services {
   const TextList& Texts() const { return texts_; }
   std::string TextOf(std::string_view key) const { return texts_.TextOf(key); }
 
+  // The settings file as the main program checks its own, its boxes going to the prompter (which
+  // must live as long as the program): one that is there but cannot be used as settings is asked
+  // about once (Yes keeps its bytes, named, and starts an empty one; No leaves it, and nothing is
+  // stored in it this run); a write that fails later is said once, with the file and the reason.
+  // False when the file may not be written.
+  bool GuardSettings(Prompter& prompter) const;
+
   std::string ReadIni(std::string_view section, std::string_view key, std::string_view def) const;
+  // A failure is said as GuardSettings arranged (on standard error without it).
   void WriteIni(std::string_view section, std::string_view key, std::string_view value) const;
   void SaveFormPlacement(const Placement& placement, std::string_view key) const;
   // Reads TOP, LEFT, WIDTH, HEIGHT in turn, each with the current value as default; the first

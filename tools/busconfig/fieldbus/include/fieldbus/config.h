@@ -66,7 +66,8 @@ class Configuration {
 
   void LoadProjectFiles();
   // Reads the catalogue from path (the program passes the bare name "FBTYP.ZVK"); false after
-  // the "NoPatternFile" box.
+  // the "NoPatternFile" box, or for a catalogue that is there but cannot be read, after a box
+  // naming it and the reason.
   bool ReadPatternFile(const std::string& path = "FBTYP.ZVK");
   // The save sequence; false after the "FileIOError" box.
   bool SaveProject();
