@@ -28,6 +28,7 @@
 #include "panelui/views.h"
 #include "platui/widgets.h"
 #include <QTextCursor>
+#include <QPointer>
 #include <QTimer>
 #include "plat/messages.h"
 #include "plat/resources.h"
@@ -365,6 +366,62 @@ TEST_F(OnlineViews, TheBreakpointsWindowListsWhatTheControllerHolds) {
   dlg->close();
   ASSERT_TRUE(Until([&] { return guard.isNull(); }));
   EXPECT_EQ(panel::BreakpointsWindow::Instance(), nullptr);
+}
+
+// A key pressed and released on a widget, as the keyboard gives it.
+void Key(QWidget* w, int key, const QString& text = {}) {
+  QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+  QApplication::sendEvent(w, &press);
+  QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+  QApplication::sendEvent(w, &release);
+}
+
+// Insert in the list is New, Delete in the list deletes the selected breakpoint; Delete with
+// nothing selected sends nothing.
+TEST_F(OnlineViews, InsertAndDeleteKeysInTheBreakpointsList) {
+  onlinetest::Sim s(61);
+  ASSERT_TRUE(s.started) << s.error;
+  BreakpointCommands(*s.controller);
+  ASSERT_EQ(s.controller->Execute(sim::Transport::Udp, "BRS3,12,2").kind, sim::Reply::Kind::Text);
+  panel::BreakpointsWindow::SetRefreshInterval(50);
+  Context(s.Connection());
+  auto* dlg = new panelui::CBreakpointsDlg;
+  QPointer<panelui::CBreakpointsDlg> guard(dlg);
+  dlg->show();
+  ASSERT_TRUE(Until([&] { return dlg->list->topLevelItemCount() == 1; }));
+
+  bool edited = false;
+  QTimer::singleShot(0, [&] {
+    auto* one = dynamic_cast<panelui::CBreakpointDlg*>(QApplication::activeModalWidget());
+    ASSERT_NE(one, nullptr) << "Insert opens the breakpoint dialog";
+    edited = true;
+    EXPECT_EQ(one->program->text(), "0");
+    EXPECT_EQ(one->step->text(), "0");
+    one->program->setText("5");
+    one->step->clear();
+    Key(one->step, Qt::Key_7, "7");
+    one->boxes[1]->click();  // permanent "Break on Enter"
+    one->accept();
+  });
+  Key(dlg->list, Qt::Key_Insert);
+  EXPECT_TRUE(edited);
+  ASSERT_TRUE(Until([&] { return dlg->list->topLevelItemCount() == 2; }));
+  EXPECT_EQ(dlg->list->topLevelItem(1)->text(0), "5");
+  EXPECT_EQ(dlg->list->topLevelItem(1)->text(1), "7");
+
+  // Nothing selected: Delete asks nothing and sends nothing.
+  dlg->list->clearSelection();
+  Key(dlg->list, Qt::Key_Delete);
+  EXPECT_TRUE(boxes.empty());
+  EXPECT_EQ(panel::BreakpointsWindow::Instance()->DeleteEnabled(), false);
+
+  dlg->list->topLevelItem(0)->setSelected(true);
+  Key(dlg->list, Qt::Key_Delete);
+  ASSERT_TRUE(Until([&] { return dlg->list->topLevelItemCount() == 1; }));
+  EXPECT_EQ(dlg->list->topLevelItem(0)->text(0), "5") << "program 3's breakpoint went";
+  EXPECT_TRUE(boxes.empty());
+  dlg->close();
+  ASSERT_TRUE(Until([&] { return guard.isNull(); }));
 }
 
 }  // namespace
