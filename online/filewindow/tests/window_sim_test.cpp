@@ -402,7 +402,7 @@ TEST_P(WindowSim, ADroppedFolderBecomesANewControllerFolderBesideTheShownFiles) 
   w->Drop({(pc / "kit").string() + "/"});
   ASSERT_TRUE(Settle());
   ASSERT_EQ(host.folderResult, 0);
-  EXPECT_EQ(host.folderRuns, std::vector<std::string>{(pc / "kit").string() + "/ > b:\\kit"});
+  EXPECT_EQ(host.folderRuns, std::vector<std::string>{(pc / "kit").string() + "/ > B:\\KIT"});
   EXPECT_EQ(Read(s->Drive("B/STARTUP.BAT")), "project");
   EXPECT_EQ(Read(s->Drive("B/KIT/STARTUP.BAT")), "kit");
   EXPECT_EQ(Read(s->Drive("B/KIT/SUB/A.TXT")), "a");
