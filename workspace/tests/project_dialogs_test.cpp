@@ -126,35 +126,47 @@ TEST_F(ProjectDialogs, ListFiltersByTypeNameAndSortsByTypeWord) {
   EXPECT_EQ(nw.List().FilterIndex(), 0);
 }
 
+// The Open Project dialog on screen over the projects folder, with its list's rows and headings.
+struct ShownOpenDialog {
+  ShownOpenDialog() : dlg(Filled(model), nullptr) {
+    dlg.show();
+    exposed = QTest::qWaitForWindowExposed(&dlg);
+    tree = platui::Control<QTreeWidget>(&dlg, ws::kProjectListControl);
+  }
+  static ws::ProjectOpenModel& Filled(ws::ProjectOpenModel& m) {
+    m.Fill();
+    return m;
+  }
+  std::vector<std::string> Column(int column) const {
+    std::vector<std::string> v;
+    for (int i = 0; i < tree->topLevelItemCount(); ++i) v.push_back(platui::QStringToAnsi(tree->topLevelItem(i)->text(column)));
+    return v;
+  }
+  void ClickHeading(int column) const {
+    QHeaderView* h = tree->header();
+    QTest::mouseClick(h->viewport(), Qt::LeftButton, {},
+                      QPoint(h->sectionViewportPosition(column) + h->sectionSize(column) / 2, h->height() / 2));
+  }
+  ws::ProjectOpenModel model;
+  ws::CProjectOpenDlg dlg;
+  QTreeWidget* tree = nullptr;
+  bool exposed = false;
+};
+
 // The mouse on the list's headings: a click on Comment sorts by it, a second click turns it.
 TEST_F(ProjectDialogs, HeadingClicksSortTheProjectList) {
   MakeProject("A", "pumps", "QXW2");
   MakeProject("B", "conveyor", "QXW2");
   MakeProject("C", "Mixer", "QXW2");
-  ws::ProjectOpenModel model;
-  model.Fill();
-  ws::CProjectOpenDlg dlg(model, nullptr);
-  dlg.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
-  auto* tree = platui::Control<QTreeWidget>(&dlg, ws::kProjectListControl);
-  ASSERT_NE(tree, nullptr);
-  auto shown = [&] {
-    std::vector<std::string> v;
-    for (int i = 0; i < tree->topLevelItemCount(); ++i) v.push_back(tree->topLevelItem(i)->text(0).toStdString());
-    return v;
-  };
-  auto click = [&](int column) {
-    QHeaderView* h = tree->header();
-    QTest::mouseClick(h->viewport(), Qt::LeftButton, {},
-                      QPoint(h->sectionViewportPosition(column) + h->sectionSize(column) / 2, h->height() / 2));
-  };
-  EXPECT_EQ(shown(), (std::vector<std::string>{"A", "B", "C"}));
-  click(1);
-  EXPECT_EQ(shown(), (std::vector<std::string>{"B", "C", "A"}));  // conveyor Mixer pumps
-  click(1);
-  EXPECT_EQ(shown(), (std::vector<std::string>{"A", "C", "B"}));
-  click(0);
-  EXPECT_EQ(shown(), (std::vector<std::string>{"A", "B", "C"}));
+  ShownOpenDialog d;
+  ASSERT_TRUE(d.exposed && d.tree);
+  EXPECT_EQ(d.Column(0), (std::vector<std::string>{"A", "B", "C"}));
+  d.ClickHeading(1);
+  EXPECT_EQ(d.Column(0), (std::vector<std::string>{"B", "C", "A"}));  // conveyor Mixer pumps
+  d.ClickHeading(1);
+  EXPECT_EQ(d.Column(0), (std::vector<std::string>{"A", "C", "B"}));
+  d.ClickHeading(0);
+  EXPECT_EQ(d.Column(0), (std::vector<std::string>{"A", "B", "C"}));
 }
 
 // Without regard to case means the code page's letters too: an umlaut in capitals sorts with
@@ -162,23 +174,11 @@ TEST_F(ProjectDialogs, HeadingClicksSortTheProjectList) {
 TEST_F(ProjectDialogs, SortingFoldsTheLettersOfTheCodePage) {
   MakeProject("F\xD6RDER-X", "\xC4lter", "QXW2");
   MakeProject("F\xF6rder", "\xE4lt", "QXW2");
-  ws::ProjectOpenModel model;
-  model.Fill();
-  ws::CProjectOpenDlg dlg(model, nullptr);
-  dlg.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
-  auto* tree = platui::Control<QTreeWidget>(&dlg, ws::kProjectListControl);
-  ASSERT_NE(tree, nullptr);
-  auto shown = [&](int column) {
-    std::vector<std::string> v;
-    for (int i = 0; i < tree->topLevelItemCount(); ++i)
-      v.push_back(platui::QStringToAnsi(tree->topLevelItem(i)->text(column)));
-    return v;
-  };
-  EXPECT_EQ(shown(0), (std::vector<std::string>{"F\xF6rder", "F\xD6RDER-X"}));
-  QHeaderView* h = tree->header();
-  QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, QPoint(h->sectionViewportPosition(1) + 5, h->height() / 2));
-  EXPECT_EQ(shown(1), (std::vector<std::string>{"\xE4lt", "\xC4lter"}));
+  ShownOpenDialog d;
+  ASSERT_TRUE(d.exposed && d.tree);
+  EXPECT_EQ(d.Column(0), (std::vector<std::string>{"F\xF6rder", "F\xD6RDER-X"}));
+  d.ClickHeading(1);
+  EXPECT_EQ(d.Column(1), (std::vector<std::string>{"\xE4lt", "\xC4lter"}));
   // And in the Explorer, which keeps a list of its own.
   ws::ProjectExplorerModel ex(host_);
   ex.Fill();

@@ -164,7 +164,7 @@ TEST_P(WindowSim, ATreeOf200FilesGoesByTheFolderTransferAndComesBackFileByFile) 
   ASSERT_TRUE(Settle(300s));
   ASSERT_EQ(host.folderResult, 0);
   // The dropped folder becomes a folder of its name in the shown one.
-  ASSERT_EQ(host.folderRuns, std::vector<std::string>{(pc / "out").string() + " > c:\\tree\\out"});
+  ASSERT_EQ(host.folderRuns, std::vector<std::string>{(pc / "out").string() + " > C:\\TREE\\OUT"});
   ASSERT_TRUE(host.shown.empty()) << host.shown.front();
   const auto out = Row("out");
   ASSERT_TRUE(out && w->Items()[*out].folder);

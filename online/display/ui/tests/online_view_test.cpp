@@ -92,6 +92,14 @@ class OnlineViewTest : public ::testing::Test {
       if (sheet->tabText(i) == caption) return i;
     return -1;
   }
+  // The view shown on the page of that caption.
+  static COnlinePg* ShowPage(COnlineView& view, const char* caption) {
+    view.resize(640, 420);
+    view.show();
+    QTabWidget* sheet = view.Sheet();
+    sheet->setCurrentIndex(Tab(sheet, caption));
+    return static_cast<COnlinePg*>(sheet->currentWidget());
+  }
   std::vector<std::string> boxes;
   plat::HWND owner = 0;
 };
@@ -238,11 +246,7 @@ TEST_F(OnlineViewTest, AProgramsStatusListOpensThePagesMenuFromMouseAndKeyboard)
   Context(s.Connection());
   displaytest::Dialogs dialogs;
   COnlineView view(&dialogs);
-  view.resize(640, 420);
-  view.show();
-  QTabWidget* sheet = view.Sheet();
-  sheet->setCurrentIndex(Tab(sheet, "Programs"));
-  auto* page = static_cast<COnlinePg*>(sheet->currentWidget());
+  auto* page = ShowPage(view, "Programs");
   // P2 holds no program: the controller answers it inactive.
   ASSERT_TRUE(Until([&] { return view.Model()->PageAt(view.Model()->ActivePage()).Rows()[2].list == 0; }));
   QApplication::processEvents();
@@ -293,11 +297,7 @@ TEST_F(OnlineViewTest, TheWheelMovesTheRowsAndTheTitleTogether) {
   CiDisplay::SetRefreshInterval(60000);
   displaytest::Dialogs dialogs;
   COnlineView view(&dialogs);
-  view.resize(640, 420);
-  view.show();
-  QTabWidget* sheet = view.Sheet();
-  sheet->setCurrentIndex(Tab(sheet, "Programs"));
-  auto* page = static_cast<COnlinePg*>(sheet->currentWidget());
+  auto* page = ShowPage(view, "Programs");
   const QString online = " - [ONLINE " + QString::fromStdString(s.Connection()) + "]";
   ASSERT_TRUE(Until([&] { return view.Model()->CyclesDone() >= 1 && view.Model()->GetState() == OnlineDisplay::kIdle; }));
   EXPECT_EQ(view.windowTitle(), "Programs P0" + online);

@@ -29,6 +29,14 @@ namespace {
 class OnlineMenu : public WorkspaceTest {
  protected:
   void Link(onlinetest::Sim& s) { onlinetest::LinkProgram(s, prog_, ini_); }
+  // Online > File Transfer, once the window lists the controller's folder; null when it did not.
+  filewindowui::CFileTransferView* OpenFileTransfer() {
+    if (!app_->Router().Execute(ws::cmd::kFileTransfer)) return nullptr;
+    auto docs = app_->Documents(ws::kTplFileTransfer);
+    auto* view = docs.size() == 1 ? dynamic_cast<filewindowui::CFileTransferView*>(docs[0]->View()) : nullptr;
+    if (!view || !PumpUntil([&] { return view->Model().Idle() && view->folders->count() > 0; }, 10000)) return nullptr;
+    return view;
+  }
 };
 
 TEST_F(OnlineMenu, FileTransferOpensTheBrowserAndLogoutClosesIt) {
@@ -37,12 +45,9 @@ TEST_F(OnlineMenu, FileTransferOpensTheBrowserAndLogoutClosesIt) {
   Link(s);
   ASSERT_TRUE(Start());
   EXPECT_TRUE(app_->Router().Query(ws::cmd::kFileTransfer).enabled);
-  ASSERT_TRUE(app_->Router().Execute(ws::cmd::kFileTransfer));
-  auto docs = app_->Documents(ws::kTplFileTransfer);
-  ASSERT_EQ(docs.size(), 1u);
-  auto* view = dynamic_cast<filewindowui::CFileTransferView*>(docs[0]->View());
+  auto* view = OpenFileTransfer();
   ASSERT_NE(view, nullptr);
-  ASSERT_TRUE(PumpUntil([&] { return view->Model().Idle() && view->folders->count() > 0; }, 10000));
+  auto docs = app_->Documents(ws::kTplFileTransfer);
   EXPECT_EQ(view->folders->currentText(), "B:\\");
   EXPECT_FALSE(view->IsTransferRunning());
   // The frame carries the online mark with the link.
@@ -66,12 +71,8 @@ TEST_F(OnlineMenu, TheDownloadMessageNamesTheFileAsTheListShowsIt) {
     path = pcFile;
     return true;
   });
-  ASSERT_TRUE(app_->Router().Execute(ws::cmd::kFileTransfer));
-  auto docs = app_->Documents(ws::kTplFileTransfer);
-  ASSERT_EQ(docs.size(), 1u);
-  auto* view = dynamic_cast<filewindowui::CFileTransferView*>(docs[0]->View());
+  auto* view = OpenFileTransfer();
   ASSERT_NE(view, nullptr);
-  ASSERT_TRUE(PumpUntil([&] { return view->Model().Idle() && view->folders->count() > 0; }, 10000));
   ws::ClearMessageWindow();
   platui::Control<QToolButton>(view, filewindowui::kIdDownload)->click();
   const auto listed = [&] {

@@ -88,6 +88,14 @@ class OnlineViews : public ::testing::Test {
     view->show();
     ASSERT_TRUE(Until([&] { return view->memory->text() == "1024 of 65536"; })) << view->memory->text().toStdString();
   }
+  // The breakpoints window on the controller, shown, once it lists rows breakpoints.
+  panelui::CBreakpointsDlg* ShowBreakpoints(onlinetest::Sim& s, int rows) {
+    panel::BreakpointsWindow::SetRefreshInterval(50);
+    Context(s.Connection());
+    auto* dlg = new panelui::CBreakpointsDlg;
+    dlg->show();
+    return Until([&] { return dlg->list->topLevelItemCount() == rows; }) ? dlg : nullptr;
+  }
   static void Shot(QWidget& w, const char* name) {
     std::filesystem::create_directories(ZVK_ARTIFACT_DIR);
     EXPECT_TRUE(w.grab().save(QString(ZVK_ARTIFACT_DIR) + "/" + name));
@@ -325,12 +333,9 @@ TEST_F(OnlineViews, TheBreakpointsWindowListsWhatTheControllerHolds) {
   BreakpointCommands(*s.controller);
   for (const char* c : {"BRS3,12,2", "BRS3,4,33281", "BRS1,0,512"})
     ASSERT_EQ(s.controller->Execute(sim::Transport::Udp, c).kind, sim::Reply::Kind::Text) << c;
-  panel::BreakpointsWindow::SetRefreshInterval(50);
-  Context(s.Connection());
-  auto* dlg = new panelui::CBreakpointsDlg;
+  auto* dlg = ShowBreakpoints(s, 3);
+  ASSERT_NE(dlg, nullptr);
   QPointer<panelui::CBreakpointsDlg> guard(dlg);
-  dlg->show();
-  ASSERT_TRUE(Until([&] { return dlg->list->topLevelItemCount() == 3; }));
   EXPECT_EQ(dlg->windowTitle().toStdString(), "Breakpoints - [ONLINE " + s.Connection() + "]");
   EXPECT_EQ(dlg->list->topLevelItem(0)->text(0), "1") << "sorted by program and step";
   EXPECT_EQ(dlg->list->topLevelItem(1)->text(1), "4");
@@ -383,12 +388,9 @@ TEST_F(OnlineViews, InsertAndDeleteKeysInTheBreakpointsList) {
   ASSERT_TRUE(s.started) << s.error;
   BreakpointCommands(*s.controller);
   ASSERT_EQ(s.controller->Execute(sim::Transport::Udp, "BRS3,12,2").kind, sim::Reply::Kind::Text);
-  panel::BreakpointsWindow::SetRefreshInterval(50);
-  Context(s.Connection());
-  auto* dlg = new panelui::CBreakpointsDlg;
+  auto* dlg = ShowBreakpoints(s, 1);
+  ASSERT_NE(dlg, nullptr);
   QPointer<panelui::CBreakpointsDlg> guard(dlg);
-  dlg->show();
-  ASSERT_TRUE(Until([&] { return dlg->list->topLevelItemCount() == 1; }));
 
   bool edited = false;
   QTimer::singleShot(0, [&] {
