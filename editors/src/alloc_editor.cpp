@@ -4,19 +4,12 @@
 #include <cstdio>
 
 #include "editor_strings.h"
+#include "plat/text.h"
 
 namespace editors {
 namespace {
 
-int CompareNoCase(std::string_view a, std::string_view b) {
-  std::size_t n = std::min(a.size(), b.size());
-  for (std::size_t i = 0; i < n; ++i) {
-    unsigned char x = FoldCase(static_cast<unsigned char>(a[i]));
-    unsigned char y = FoldCase(static_cast<unsigned char>(b[i]));
-    if (x != y) return x < y ? -1 : 1;
-  }
-  return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
-}
+int CompareNoCase(std::string_view a, std::string_view b) { return plat::CompareAnsiNoCase(a, b); }
 
 ParsedOperand AsParsed(const AllocEntry& e) {
   ParsedOperand p;

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "core/util.h"
+#include "plat/text.h"
 
 namespace editors {
 namespace {
@@ -203,17 +204,7 @@ bool IsBitKind(int kind) {
   }
 }
 
-unsigned char FoldCase(unsigned char c) {
-  if (c >= 'a' && c <= 'z') return static_cast<unsigned char>(c - 32);
-  if (c >= 0xE0 && c != 0xF7 && c != 0xFF) return static_cast<unsigned char>(c - 32);
-  switch (c) {
-    case 0x9A: return 0x8A;
-    case 0x9C: return 0x8C;
-    case 0x9E: return 0x8E;
-    case 0xFF: return 0x9F;
-    default: return c;
-  }
-}
+unsigned char FoldCase(unsigned char c) { return plat::FoldAnsiLetter(c); }
 
 std::string ToUpperAnsi(std::string_view s) {
   std::string r(s);

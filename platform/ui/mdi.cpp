@@ -319,6 +319,14 @@ std::optional<QPoint> FloatingPlace(const std::string& iniPath, std::string_view
                 static_cast<int>(plat::GetProfileInt(iniPath, sec, "floatY", 0)));
 }
 
+void SaveHiddenForNow(const std::string& iniPath, std::string_view prefix, const QDockWidget& dock, bool hidden) {
+  (void)plat::WriteProfileString(iniPath, SizeSection(prefix, dock.objectName()), "hiddenForNow", hidden ? "1" : "0");
+}
+
+bool HiddenForNow(const std::string& iniPath, std::string_view prefix, const QDockWidget& dock) {
+  return plat::GetProfileInt(iniPath, SizeSection(prefix, dock.objectName()), "hiddenForNow", 0) != 0;
+}
+
 bool RestoreDockLayout(QMainWindow& frame, const std::string& iniPath, std::string_view prefix) {
   const std::string bars = plat::GetProfileString(iniPath, prefix, "Bars");
   const std::string state = plat::GetProfileString(iniPath, prefix, "State");

@@ -44,6 +44,8 @@ bool Controller::Start(std::string* error) {
   if (!options_.drivesRoot.empty()) {
     std::lock_guard<std::recursive_mutex> lock(ciMutex_);
     if (!model_.drives.SetRoot(options_.drivesRoot)) return fail("cannot make the drive folders in " + options_.drivesRoot.string());
+    // No transfer runs yet: whatever lies on its way in was cut off when the program last ended.
+    model_.drives.ClearIncoming();
     // A controller comes with its kernel.
     if (!model_.drives.AddMissing(DeliveredFiles(model_.identity.platform, model_.KernelVersionText())))
       return fail("cannot write the delivered files in " + options_.drivesRoot.string());

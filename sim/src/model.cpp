@@ -85,6 +85,15 @@ bool Drives::SetRoot(const fs::path& root) {
   return true;
 }
 
+void Drives::ClearIncoming() const {
+  if (root_.empty()) return;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(IncomingFolder(), ec)) {
+    std::error_code each;
+    fs::remove_all(e.path(), each);
+  }
+}
+
 fs::path Drives::DriveFolder(char letter) const {
   return root_ / std::string(1, static_cast<char>(std::toupper(static_cast<unsigned char>(letter))));
 }

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 
 #include "raw_client.h"
@@ -132,6 +133,50 @@ TEST(SimProgram, FaultFlagsAndPasswordFromTheEnvironment) {
   EXPECT_EQ(c.Ask("LB", 400ms), "<no answer>");
   EXPECT_EQ(c.Ask("LXpw"), std::string("LXpw\0", 5));
   EXPECT_EQ(p.Stop(), 0);
+  std::error_code ec;
+  fs::remove_all(drives, ec);
+}
+
+// A program killed in the middle of a file coming in leaves the unfinished copy; its next start
+// on the same drives clears it, and the file it was to replace is as it was.
+TEST(SimProgram, ANextStartClearsWhatAKilledTransferLeft) {
+  const fs::path drives = TempFolder("prog3");
+  std::vector<std::string> lines;
+  const auto args = [&] { return std::vector<std::string>{"--udp", Loopback(52), "--drives", drives.string()}; };
+  auto program = StartServing(args, {}, lines);
+  ASSERT_TRUE(program);
+  { std::ofstream(drives / "B" / "KEEP.BIN", std::ios::binary) << "old contents"; }
+  const auto parts = [&] {
+    std::size_t n = 0;
+    std::error_code ec;
+    for (const auto& e : fs::recursive_directory_iterator(drives, ec))
+      if (e.path().extension() == ".part") ++n;
+    return n;
+  };
+  {
+    UdpClient c(Loopback(52));
+    const std::string wrq = std::string{'\0', 2} + "B:\\KEEP.BIN" + '\0' + "octet" + '\0';
+    ASSERT_TRUE(c.Send(wrq, 69));
+    std::string ack;
+    std::uint16_t from = 0;
+    ASSERT_TRUE(c.Receive(ack, 2000ms, &from));
+    ASSERT_EQ(ack, std::string({'\0', 4, '\0', '\0'}));
+    ASSERT_TRUE(c.Send(std::string({'\0', 3, '\0', 1}) + std::string(512, 'n'), from));
+    ASSERT_TRUE(c.Receive(ack, 2000ms, &from));
+    ASSERT_EQ(ack, std::string({'\0', 4, '\0', 1}));
+  }
+  ASSERT_EQ(parts(), 1u) << "the first block waits in its unfinished copy";
+  kill(program->pid, SIGKILL);
+  waitpid(program->pid, nullptr, 0);
+  program->pid = -1;
+  ASSERT_EQ(parts(), 1u);
+
+  program = StartServing(args, {}, lines);
+  ASSERT_TRUE(program);
+  EXPECT_EQ(parts(), 0u);
+  std::ifstream in(drives / "B" / "KEEP.BIN", std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "old contents");
+  EXPECT_EQ(program->Stop(), 0);
   std::error_code ec;
   fs::remove_all(drives, ec);
 }

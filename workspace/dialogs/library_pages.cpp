@@ -35,7 +35,9 @@ std::optional<std::string> Ask(bool save, const LibraryPageModel::FileDialogRequ
   q.filter = r.filter;
   q.defaultExt = r.defaultExtension;
   const std::string folder = plat::StoredToLocalPath(r.folder);
-  q.initial = r.fileName.empty() ? folder : (folder.empty() ? r.fileName : plat::JoinPath(folder, r.fileName));
+  // Without a file name the dialog starts in the folder itself, its name not taken for a file's.
+  if (r.fileName.empty()) q.initial = folder.empty() || folder.back() == '/' ? folder : folder + "/";
+  else q.initial = folder.empty() ? r.fileName : plat::JoinPath(folder, r.fileName);
   q.flags = platui::kFdHideReadOnly | platui::kFdNoChangeDir | platui::kFdPathMustExist |
             (save ? platui::kFdOverwritePrompt : platui::kFdFileMustExist);
   q.owner = owner;

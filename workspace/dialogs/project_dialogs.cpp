@@ -119,6 +119,12 @@ CProjectNewDlg::CProjectNewDlg(ProjectNewModel& model, QWidget* parent) : QDialo
     model_.SelectEntry(static_cast<std::size_t>(list->Tree()->indexOfTopLevelItem(cur)));
     name_->setText(AnsiToQString(model_.Name()));
   });
+  // The name is what the user types first: the field starts with the focus, its text selected
+  // so that typing replaces the proposal.
+  setTabOrder(name_, list->Filter());
+  setTabOrder(list->Filter(), list->Tree());
+  name_->setFocus();
+  name_->selectAll();
   resize(420, 300);
 }
 

@@ -1,7 +1,5 @@
 #include "project_dialogs_model.h"
 
-#include <strings.h>
-
 #include <algorithm>
 #include <set>
 
@@ -30,7 +28,7 @@ std::string Cut(std::string s, std::size_t n) {
   return s;
 }
 
-int CompareNoCase(const std::string& a, const std::string& b) { return strcasecmp(a.c_str(), b.c_str()); }
+int CompareNoCase(const std::string& a, const std::string& b) { return plat::CompareAnsiNoCase(a, b); }
 
 }  // namespace
 

@@ -718,11 +718,16 @@ void CMainFrame::showEvent(QShowEvent* e) {
 
 bool CMainFrame::RestoreLayout() {
   restoringLayout_ = true;
-  const bool ok = platui::RestoreDockLayout(*this, app_.Settings().Path(), "DockBarState");
-  // The project and the remote-I/O views show these bars when they need them.
+  const std::string& ini = app_.Settings().Path();
+  const bool ok = platui::RestoreDockLayout(*this, ini, "DockBarState");
+  // The project and the remote-I/O views show these bars when they need them: the catalogue
+  // when it was shown (or hidden by a configuration only) at the exit, or on a first start; a
+  // catalogue the user hid stays hidden.
+  const bool catalogWanted = !ok || !catalog_->isHidden() || platui::HiddenForNow(ini, "DockBarState", *catalog_);
   projectBar_->hide();
   projectBar_->SetHiddenByProgram(true);
   catalog_->hide();
+  static_cast<rioui::CQJVCatalogBar*>(catalog_)->SetHiddenForNow(catalogWanted);
   restoringLayout_ = false;
   // The bar takes its place when it first shows.
   catalogPlace_ = platui::FloatingPlace(app_.Settings().Path(), "DockBarState", *catalog_);
@@ -732,6 +737,8 @@ bool CMainFrame::RestoreLayout() {
 
 void CMainFrame::SaveLayout() {
   platui::SaveDockLayout(*this, app_.Settings().Path(), "DockBarState");
+  platui::SaveHiddenForNow(app_.Settings().Path(), "DockBarState", *catalog_,
+                           catalog_->isHidden() && static_cast<rioui::CQJVCatalogBar*>(catalog_)->HiddenForNow());
   if (catalog_->isFloating() && catalog_->isVisible() && catalogPlaced_)
     catalogPlace_ = catalog_->frameGeometry().topLeft();
   if (catalogPlace_) platui::SaveFloatingPlace(app_.Settings().Path(), "DockBarState", *catalog_, *catalogPlace_);

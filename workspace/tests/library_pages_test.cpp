@@ -4,8 +4,10 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTabWidget>
@@ -286,6 +288,36 @@ TEST_F(LibraryPages, LibraryCommandClosesTheProjectAndStartsOnItsType) {
   EXPECT_TRUE(sawClosed);
   EXPECT_EQ(shownType, "TQ2Y");
   EXPECT_TRUE(core::IsProjectOpen());
+}
+
+// Extras > Library > Install... opens its file dialog in the page's last folder, with no file
+// name: not in the folder above it with the folder's name as the file's.
+TEST_F(LibraryPages, InstallOpensTheFileDialogInTheLastFolder) {
+  platui::SetFileDialogHandler({});  // the dialog itself
+  ws::LibraryPageModel::Remembered(ws::LibraryPageModel::kDrivers).lastFolder = disk_;
+  bool asked = false;
+  QString shownFolder, shownName = "unread";
+  QTimer::singleShot(0, [&] {
+    auto* sheet = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    ASSERT_TRUE(sheet);
+    QWidget* page = sheet->findChild<QWidget*>("380");
+    ASSERT_TRUE(page);
+    if (auto* tabs = sheet->findChild<QTabWidget*>()) tabs->setCurrentWidget(page);
+    QTimer::singleShot(0, [&, sheet] {
+      auto* files = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      ASSERT_TRUE(files) << "the file dialog";
+      asked = true;
+      shownFolder = files->directory().absolutePath();
+      if (auto* name = files->findChild<QLineEdit*>("fileNameEdit")) shownName = name->text();
+      files->reject();
+      sheet->reject();
+    });
+    QTest::mouseClick(Control<QPushButton>(page, 1120), Qt::LeftButton);
+  });
+  app_->Router().Execute(ws::cmd::kLibrary);
+  ASSERT_TRUE(asked);
+  EXPECT_EQ(shownFolder.toStdString(), disk_);
+  EXPECT_EQ(shownName.toStdString(), "");
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 
 #include "project_dialogs.h"
 #include "read_only_folder.h"
+#include "platui/ansi.h"
 #include "platui/widgets.h"
 #include "wsframe/ids.h"
 #include "project_dialogs_model.h"
@@ -125,35 +126,63 @@ TEST_F(ProjectDialogs, ListFiltersByTypeNameAndSortsByTypeWord) {
   EXPECT_EQ(nw.List().FilterIndex(), 0);
 }
 
+// The Open Project dialog on screen over the projects folder, with its list's rows and headings.
+struct ShownOpenDialog {
+  ShownOpenDialog() : dlg(Filled(model), nullptr) {
+    dlg.show();
+    exposed = QTest::qWaitForWindowExposed(&dlg);
+    tree = platui::Control<QTreeWidget>(&dlg, ws::kProjectListControl);
+  }
+  static ws::ProjectOpenModel& Filled(ws::ProjectOpenModel& m) {
+    m.Fill();
+    return m;
+  }
+  std::vector<std::string> Column(int column) const {
+    std::vector<std::string> v;
+    for (int i = 0; i < tree->topLevelItemCount(); ++i) v.push_back(platui::QStringToAnsi(tree->topLevelItem(i)->text(column)));
+    return v;
+  }
+  void ClickHeading(int column) const {
+    QHeaderView* h = tree->header();
+    QTest::mouseClick(h->viewport(), Qt::LeftButton, {},
+                      QPoint(h->sectionViewportPosition(column) + h->sectionSize(column) / 2, h->height() / 2));
+  }
+  ws::ProjectOpenModel model;
+  ws::CProjectOpenDlg dlg;
+  QTreeWidget* tree = nullptr;
+  bool exposed = false;
+};
+
 // The mouse on the list's headings: a click on Comment sorts by it, a second click turns it.
 TEST_F(ProjectDialogs, HeadingClicksSortTheProjectList) {
   MakeProject("A", "pumps", "QXW2");
   MakeProject("B", "conveyor", "QXW2");
   MakeProject("C", "Mixer", "QXW2");
-  ws::ProjectOpenModel model;
-  model.Fill();
-  ws::CProjectOpenDlg dlg(model, nullptr);
-  dlg.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
-  auto* tree = platui::Control<QTreeWidget>(&dlg, ws::kProjectListControl);
-  ASSERT_NE(tree, nullptr);
-  auto shown = [&] {
-    std::vector<std::string> v;
-    for (int i = 0; i < tree->topLevelItemCount(); ++i) v.push_back(tree->topLevelItem(i)->text(0).toStdString());
-    return v;
-  };
-  auto click = [&](int column) {
-    QHeaderView* h = tree->header();
-    QTest::mouseClick(h->viewport(), Qt::LeftButton, {},
-                      QPoint(h->sectionViewportPosition(column) + h->sectionSize(column) / 2, h->height() / 2));
-  };
-  EXPECT_EQ(shown(), (std::vector<std::string>{"A", "B", "C"}));
-  click(1);
-  EXPECT_EQ(shown(), (std::vector<std::string>{"B", "C", "A"}));  // conveyor Mixer pumps
-  click(1);
-  EXPECT_EQ(shown(), (std::vector<std::string>{"A", "C", "B"}));
-  click(0);
-  EXPECT_EQ(shown(), (std::vector<std::string>{"A", "B", "C"}));
+  ShownOpenDialog d;
+  ASSERT_TRUE(d.exposed && d.tree);
+  EXPECT_EQ(d.Column(0), (std::vector<std::string>{"A", "B", "C"}));
+  d.ClickHeading(1);
+  EXPECT_EQ(d.Column(0), (std::vector<std::string>{"B", "C", "A"}));  // conveyor Mixer pumps
+  d.ClickHeading(1);
+  EXPECT_EQ(d.Column(0), (std::vector<std::string>{"A", "C", "B"}));
+  d.ClickHeading(0);
+  EXPECT_EQ(d.Column(0), (std::vector<std::string>{"A", "B", "C"}));
+}
+
+// Without regard to case means the code page's letters too: an umlaut in capitals sorts with
+// its small letter, in the names and in the comments.
+TEST_F(ProjectDialogs, SortingFoldsTheLettersOfTheCodePage) {
+  MakeProject("F\xD6RDER-X", "\xC4lter", "QXW2");
+  MakeProject("F\xF6rder", "\xE4lt", "QXW2");
+  ShownOpenDialog d;
+  ASSERT_TRUE(d.exposed && d.tree);
+  EXPECT_EQ(d.Column(0), (std::vector<std::string>{"F\xF6rder", "F\xD6RDER-X"}));
+  d.ClickHeading(1);
+  EXPECT_EQ(d.Column(1), (std::vector<std::string>{"\xE4lt", "\xC4lter"}));
+  // And in the Explorer, which keeps a list of its own.
+  ws::ProjectExplorerModel ex(host_);
+  ex.Fill();
+  EXPECT_EQ(Names(ex.List()), (std::vector<std::string>{"F\xF6rder", "F\xD6RDER-X"}));
 }
 
 TEST_F(ProjectDialogs, EmptyProjectsFolderGivesDisabledList) {
@@ -469,6 +498,49 @@ TEST_F(ProjectDialogs, MenuNewRunsTheDialogThenTheSettings) {
   EXPECT_EQ(core::GetProject().GetName(), "FRESH");
   EXPECT_TRUE(ConfigParserReads(ProjectFile("FRESH"), "PROJECT", "TARGET", "TQ1Y"));
   EXPECT_TRUE(ConfigParserReads(ProjectFile("FRESH"), "PROJECT", "COMMENT", "Press line"));
+}
+
+// New Project and Copy Project start with the focus in the name, its proposal selected: what the
+// user types first is the name.
+TEST_F(ProjectDialogs, NewAndCopyStartWithTheFocusInTheName) {
+  MakeProject("BASE", "Line 1", "QXW");
+  ASSERT_TRUE(Start());
+  // Types into the widget that has the keyboard, then Enter there.
+  const auto typeName = [](QWidget* dlg, const char* text) {
+    dlg->activateWindow();
+    ASSERT_TRUE(PumpUntil([dlg] { return QApplication::activeWindow() == dlg; }));
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_EQ(focus, platui::Control<QLineEdit>(dlg, 1000)) << (focus ? focus->metaObject()->className() : "none");
+    QTest::keyClicks(focus, text);
+    EXPECT_EQ(platui::Control<QLineEdit>(dlg, 1000)->text(), text);
+    QTest::keyClick(focus, Qt::Key_Return);
+  };
+  bool seen = false;
+  WhenShown("430", seen, [&](QWidget* dlg) { typeName(dlg, "FRESH"); });
+  app_->runProjectSettingsDialog = [](ws::ProjectSettingsModel& m) { return m.Accept(); };
+  ASSERT_TRUE(app_->Router().Execute(ws::cmd::kProjectNew));
+  EXPECT_TRUE(seen);
+  ASSERT_TRUE(core::IsProjectOpen());
+  EXPECT_EQ(core::GetProject().GetName(), "FRESH");
+
+  bool explorer = false, copy = false;
+  WhenShown("431", explorer, [&](QWidget* dlg) {
+    auto* tree = platui::Control<QTreeWidget>(dlg, ws::kProjectListControl);
+    ASSERT_EQ(tree->topLevelItemCount(), 2);
+    ASSERT_EQ(tree->topLevelItem(0)->text(0), "BASE");
+    tree->topLevelItem(0)->setSelected(true);
+    WhenShown("430", copy, [&](QWidget* named) {
+      EXPECT_EQ(named->windowTitle(), "Copy Project");
+      typeName(named, "BASE2");
+    });
+    platui::Control<QPushButton>(dlg, 1137)->click();
+    EXPECT_EQ(tree->topLevelItemCount(), 3);
+    platui::Control<QPushButton>(dlg, 2)->click();
+  });
+  ASSERT_TRUE(app_->Router().Execute(ws::cmd::kProjectExplore));
+  EXPECT_TRUE(explorer);
+  EXPECT_TRUE(copy);
+  EXPECT_TRUE(core::ProjectExists("BASE2"));
 }
 
 TEST_F(ProjectDialogs, MenuSettingsRenamesTheOpenProject) {

@@ -27,11 +27,6 @@ std::string Upper(std::string s) {
   return s;
 }
 
-std::string Lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
-
 int Kind(panel::ReplyKind k) {
   switch (k) {
     case panel::ReplyKind::Reply: return kPlain;
@@ -64,7 +59,9 @@ std::optional<std::string> DownloadTarget(const std::string& folder, const std::
   if (name.empty()) return std::nullopt;
   for (unsigned char c : name)
     if (c < 0x20 || c == 0x7F || c == ';' || c == '?') return std::nullopt;
-  return Lower(ControllerPath(folder, name));
+  // In capitals, as the controller's file system keeps its names: the messages of the transfer
+  // name the file as the list then shows it.
+  return Upper(ControllerPath(folder, name));
 }
 
 FileWindow::FileWindow(WindowHost& host, plat::HWND owner, const std::string& connection)

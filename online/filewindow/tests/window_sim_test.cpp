@@ -164,7 +164,7 @@ TEST_P(WindowSim, ATreeOf200FilesGoesByTheFolderTransferAndComesBackFileByFile) 
   ASSERT_TRUE(Settle(300s));
   ASSERT_EQ(host.folderResult, 0);
   // The dropped folder becomes a folder of its name in the shown one.
-  ASSERT_EQ(host.folderRuns, std::vector<std::string>{(pc / "out").string() + " > c:\\tree\\out"});
+  ASSERT_EQ(host.folderRuns, std::vector<std::string>{(pc / "out").string() + " > C:\\TREE\\OUT"});
   ASSERT_TRUE(host.shown.empty()) << host.shown.front();
   const auto out = Row("out");
   ASSERT_TRUE(out && w->Items()[*out].folder);
@@ -402,7 +402,7 @@ TEST_P(WindowSim, ADroppedFolderBecomesANewControllerFolderBesideTheShownFiles) 
   w->Drop({(pc / "kit").string() + "/"});
   ASSERT_TRUE(Settle());
   ASSERT_EQ(host.folderResult, 0);
-  EXPECT_EQ(host.folderRuns, std::vector<std::string>{(pc / "kit").string() + "/ > b:\\kit"});
+  EXPECT_EQ(host.folderRuns, std::vector<std::string>{(pc / "kit").string() + "/ > B:\\KIT"});
   EXPECT_EQ(Read(s->Drive("B/STARTUP.BAT")), "project");
   EXPECT_EQ(Read(s->Drive("B/KIT/STARTUP.BAT")), "kit");
   EXPECT_EQ(Read(s->Drive("B/KIT/SUB/A.TXT")), "a");

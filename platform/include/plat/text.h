@@ -28,6 +28,32 @@ inline std::string FoldedName(std::string_view n) {
   return f;
 }
 
+// A letter of the code page (1252) in capitals: a to z, the accented small letters and the small
+// s, oe, z with caron and y with diaeresis; every other byte as it is.
+inline unsigned char FoldAnsiLetter(unsigned char c) {
+  if (c >= 'a' && c <= 'z') return static_cast<unsigned char>(c - 32);
+  if (c >= 0xE0 && c != 0xF7 && c != 0xFF) return static_cast<unsigned char>(c - 32);
+  switch (c) {
+    case 0x9A: return 0x8A;
+    case 0x9C: return 0x8C;
+    case 0x9E: return 0x8E;
+    case 0xFF: return 0x9F;
+    default: return c;
+  }
+}
+
+// Code page texts in the order a list shows them without regard to case (the code page's letters
+// folded too, so that "F\xF6rder" and "F\xD6RDER" are one word): below 0, 0 or above 0.
+inline int CompareAnsiNoCase(std::string_view a, std::string_view b) {
+  const std::size_t n = a.size() < b.size() ? a.size() : b.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    const unsigned char x = FoldAnsiLetter(static_cast<unsigned char>(a[i]));
+    const unsigned char y = FoldAnsiLetter(static_cast<unsigned char>(b[i]));
+    if (x != y) return x < y ? -1 : 1;
+  }
+  return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
 // The texts of the files are bytes of the Windows ANSI code page (1252); the desktop around the
 // programs (widgets, terminals, command lines) speaks UTF-8. Every byte maps to one character.
 char32_t AnsiToUnicode(unsigned char byte);

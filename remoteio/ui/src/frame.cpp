@@ -24,9 +24,6 @@ constexpr std::uint32_t kRefreshBits = 1u << 1;
 }  // namespace
 
 namespace {
-// The bar remembers that a configuration hid it, for every configuration window.
-constexpr char kHiddenByConfig[] = "zvkHiddenByConfig";
-
 // The open configuration windows: the Trace button of a sheet opens the trace window of the
 // window that shows its document.
 std::vector<CQJVFrameView*>& Frames() {
@@ -88,13 +85,11 @@ QWidget* CQJVFrameView::ActivePane() const {
 void CQJVFrameView::SyncBar() {
   if (!bar_) return;
   barState_.visible = !bar_->isHidden();
-  // A bar no configuration has shown yet counts as hidden by them.
-  const QVariant mark = bar_->property(kHiddenByConfig);
-  barState_.hiddenByConfig = mark.isValid() ? mark.toBool() : true;
+  barState_.hiddenByConfig = bar_->HiddenForNow();
 }
 
 void CQJVFrameView::KeepBar() {
-  if (bar_) bar_->setProperty(kHiddenByConfig, barState_.hiddenByConfig);
+  if (bar_) bar_->SetHiddenForNow(barState_.hiddenByConfig);
 }
 
 bool CQJVFrameView::GoOnline() {

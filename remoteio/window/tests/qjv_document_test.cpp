@@ -281,6 +281,48 @@ TEST_F(QjvDocumentTest, TheCatalogueBarComesBackWhereItWasAfterARestart) {
   EXPECT_TRUE(area.contains(bar()->geometry().topLeft())) << bar()->geometry().x() << "," << bar()->geometry().y();
 }
 
+// The catalogue bar across a restart: one the user hid with Escape in its tree stays hidden, its
+// check mark off, and one click shows it; one that another window hid only for the time being
+// comes back with the configuration.
+TEST_F(QjvDocumentTest, TheCatalogueBarKeepsTheUsersChoiceOverARestart) {
+  const auto bar = [&] {
+    return dynamic_cast<rioui::CQJVCatalogBar*>(
+        app_->Frame()->findChild<QDockWidget*>(QString::number(rioui::CQJVCatalogBar::kBarId)));
+  };
+  const auto checked = [&] { return app_->Router().Query(rioui::kCatalogCommand).checked; };
+  const auto restart = [&] {
+    Stop();
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(app_->OpenProject("Rio"));
+    ASSERT_NE(app_->OpenDocumentFile("IOConfig"), nullptr);
+    Pump();
+  };
+  Pump();
+  ASSERT_TRUE(bar()->isVisible());
+  QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+  QApplication::sendEvent(bar()->Tree(), &escape);
+  Pump();
+  EXPECT_FALSE(bar()->isVisible());
+  EXPECT_FALSE(checked());
+  for (int start = 1; start <= 2; ++start) {
+    restart();
+    EXPECT_FALSE(bar()->isVisible()) << "start " << start;
+    EXPECT_FALSE(checked()) << "start " << start;
+  }
+  app_->Router().Execute(rioui::kCatalogCommand);
+  Pump();
+  EXPECT_TRUE(bar()->isVisible()) << "one click shows it";
+  EXPECT_TRUE(checked());
+
+  // Another window active at the exit: the configuration had hidden the bar for now.
+  ASSERT_NE(app_->OpenDocumentFile("AllocList"), nullptr);
+  Pump();
+  ASSERT_FALSE(bar()->isVisible());
+  restart();
+  EXPECT_TRUE(bar()->isVisible());
+  EXPECT_TRUE(checked());
+}
+
 TEST_F(QjvDocumentTest, TheListAndTheCatalogueBarInTheWindow) {
   auto* view = dynamic_cast<rioui::CQJVKonfView*>(doc->View());
   ASSERT_NE(view, nullptr);

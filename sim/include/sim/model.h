@@ -112,6 +112,9 @@ class Drives {
   bool AddMissing(const std::vector<std::pair<std::string, std::string>>& files);
   // Where files on their way in are kept (outside every drive).
   std::filesystem::path IncomingFolder() const { return root_ / ".incoming"; }
+  // Empties that folder: what a transfer cut off by the end of the program left there is no
+  // file of the drives and would stay for good.
+  void ClearIncoming() const;
 
  private:
   std::filesystem::path root_;

@@ -768,7 +768,9 @@ void COnlinePg::wheelEvent(QWheelEvent* e) {
   const int notches = e->angleDelta().y() / 120;
   if (notches == 0) return;
   Page().Wheel(notches < 0 ? 1 : -1);
-  Refresh();
+  // The rows and the title together: the title names the first row shown (the stored position
+  // waits for the scroll bar).
+  view_.Refresh();
 }
 
 void COnlinePg::keyPressEvent(QKeyEvent* e) {

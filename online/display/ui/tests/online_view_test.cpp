@@ -16,6 +16,7 @@
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QTimer>
+#include <QWheelEvent>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -90,6 +91,14 @@ class OnlineViewTest : public ::testing::Test {
     for (int i = 0; i < sheet->count(); ++i)
       if (sheet->tabText(i) == caption) return i;
     return -1;
+  }
+  // The view shown on the page of that caption.
+  static COnlinePg* ShowPage(COnlineView& view, const char* caption) {
+    view.resize(640, 420);
+    view.show();
+    QTabWidget* sheet = view.Sheet();
+    sheet->setCurrentIndex(Tab(sheet, caption));
+    return static_cast<COnlinePg*>(sheet->currentWidget());
   }
   std::vector<std::string> boxes;
   plat::HWND owner = 0;
@@ -237,11 +246,7 @@ TEST_F(OnlineViewTest, AProgramsStatusListOpensThePagesMenuFromMouseAndKeyboard)
   Context(s.Connection());
   displaytest::Dialogs dialogs;
   COnlineView view(&dialogs);
-  view.resize(640, 420);
-  view.show();
-  QTabWidget* sheet = view.Sheet();
-  sheet->setCurrentIndex(Tab(sheet, "Programs"));
-  auto* page = static_cast<COnlinePg*>(sheet->currentWidget());
+  auto* page = ShowPage(view, "Programs");
   // P2 holds no program: the controller answers it inactive.
   ASSERT_TRUE(Until([&] { return view.Model()->PageAt(view.Model()->ActivePage()).Rows()[2].list == 0; }));
   QApplication::processEvents();
@@ -279,6 +284,35 @@ TEST_F(OnlineViewTest, AProgramsStatusListOpensThePagesMenuFromMouseAndKeyboard)
     EXPECT_EQ(dialogs.programs.back().status, "inactive") << r.road;
     EXPECT_TRUE(offered.contains("Change Update Speed...")) << r.road;
   }
+}
+
+// A wheel notch over the programs page moves the rows one down, and the title names the new
+// first row at once, not only after the next read.
+TEST_F(OnlineViewTest, TheWheelMovesTheRowsAndTheTitleTogether) {
+  onlinetest::Sim s(155);
+  ASSERT_TRUE(s.started) << s.error;
+  Context(s.Connection());
+  // One cycle at the opening, then none for a minute: no read comes between the notch and the
+  // look at the title.
+  CiDisplay::SetRefreshInterval(60000);
+  displaytest::Dialogs dialogs;
+  COnlineView view(&dialogs);
+  auto* page = ShowPage(view, "Programs");
+  const QString online = " - [ONLINE " + QString::fromStdString(s.Connection()) + "]";
+  ASSERT_TRUE(Until([&] { return view.Model()->CyclesDone() >= 1 && view.Model()->GetState() == OnlineDisplay::kIdle; }));
+  EXPECT_EQ(view.windowTitle(), "Programs P0" + online);
+  auto* first = platui::Control<QLabel>(page, kLabel);
+  ASSERT_NE(first, nullptr);
+  // Over the first row's label, which leaves the wheel to its page (Qt hands only the window
+  // system's wheel events on to the parents, so this one goes to the page itself).
+  const QPointF at = first->mapTo(page, QPointF(2, 2));
+  QWheelEvent notch(at, page->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                    Qt::NoScrollPhase, false);
+  QApplication::sendEvent(page, &notch);
+  QApplication::processEvents();
+  EXPECT_EQ(first->text(), "P1");
+  EXPECT_EQ(view.windowTitle(), "Programs P1" + online);
+  CiDisplay::SetRefreshInterval(40);
 }
 
 TEST_F(OnlineViewTest, TheDialogsEnableTheirButtonsByTheirRules) {

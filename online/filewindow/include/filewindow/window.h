@@ -134,7 +134,7 @@ class FileWindow : private CommandPort, private RequestView {
   bool replacing_ = false;
 };
 
-// The controller file a PC file goes to in the folder: its name in lower case; nullopt for a
+// The controller file a PC file goes to in the folder: its name in capitals; nullopt for a
 // name that cannot stand in a CI command (control characters, ";").
 std::optional<std::string> DownloadTarget(const std::string& folder, const std::string& pcFile);
 

@@ -4,6 +4,8 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QToolButton>
+#include <QTreeWidget>
 #include <filesystem>
 
 #include "app.h"
@@ -14,6 +16,9 @@
 #include "filewindowui/views.h"
 #include "fixture.h"
 #include "wsframe/ids.h"
+#include "wsframe/message_window.h"
+#include "platui/filedialog.h"
+#include "platui/widgets.h"
 #include "online_sim.h"
 #include "workspace_link.h"
 #include "project_dialogs_model.h"
@@ -24,6 +29,14 @@ namespace {
 class OnlineMenu : public WorkspaceTest {
  protected:
   void Link(onlinetest::Sim& s) { onlinetest::LinkProgram(s, prog_, ini_); }
+  // Online > File Transfer, once the window lists the controller's folder; null when it did not.
+  filewindowui::CFileTransferView* OpenFileTransfer() {
+    if (!app_->Router().Execute(ws::cmd::kFileTransfer)) return nullptr;
+    auto docs = app_->Documents(ws::kTplFileTransfer);
+    auto* view = docs.size() == 1 ? dynamic_cast<filewindowui::CFileTransferView*>(docs[0]->View()) : nullptr;
+    if (!view || !PumpUntil([&] { return view->Model().Idle() && view->folders->count() > 0; }, 10000)) return nullptr;
+    return view;
+  }
 };
 
 TEST_F(OnlineMenu, FileTransferOpensTheBrowserAndLogoutClosesIt) {
@@ -32,12 +45,9 @@ TEST_F(OnlineMenu, FileTransferOpensTheBrowserAndLogoutClosesIt) {
   Link(s);
   ASSERT_TRUE(Start());
   EXPECT_TRUE(app_->Router().Query(ws::cmd::kFileTransfer).enabled);
-  ASSERT_TRUE(app_->Router().Execute(ws::cmd::kFileTransfer));
-  auto docs = app_->Documents(ws::kTplFileTransfer);
-  ASSERT_EQ(docs.size(), 1u);
-  auto* view = dynamic_cast<filewindowui::CFileTransferView*>(docs[0]->View());
+  auto* view = OpenFileTransfer();
   ASSERT_NE(view, nullptr);
-  ASSERT_TRUE(PumpUntil([&] { return view->Model().Idle() && view->folders->count() > 0; }, 10000));
+  auto docs = app_->Documents(ws::kTplFileTransfer);
   EXPECT_EQ(view->folders->currentText(), "B:\\");
   EXPECT_FALSE(view->IsTransferRunning());
   // The frame carries the online mark with the link.
@@ -46,6 +56,35 @@ TEST_F(OnlineMenu, FileTransferOpensTheBrowserAndLogoutClosesIt) {
   ASSERT_TRUE(app_->Router().Execute(ws::cmd::kLogout));
   Pump();
   EXPECT_TRUE(app_->Documents(ws::kTplFileTransfer).empty());
+}
+
+// A file downloaded from the window's Download button: the message window names the target as
+// the list then shows it, in capitals.
+TEST_F(OnlineMenu, TheDownloadMessageNamesTheFileAsTheListShowsIt) {
+  onlinetest::Sim s(168);
+  ASSERT_TRUE(s.started) << s.error;
+  Link(s);
+  ASSERT_TRUE(Start());
+  const std::string pcFile = root_ + "/bin1500.dat";
+  onlinetest::Write(pcFile, std::string(300, 'b'));
+  platui::SetFileDialogHandler([&](const platui::FileDialogRequest&, std::string& path) {
+    path = pcFile;
+    return true;
+  });
+  auto* view = OpenFileTransfer();
+  ASSERT_NE(view, nullptr);
+  ws::ClearMessageWindow();
+  platui::Control<QToolButton>(view, filewindowui::kIdDownload)->click();
+  const auto listed = [&] {
+    for (int i = 0; i < view->items->topLevelItemCount(); ++i)
+      if (view->items->topLevelItem(i)->text(0) == "BIN1500.DAT") return true;
+    return false;
+  };
+  ASSERT_TRUE(PumpUntil([&] { return view->Model().Idle() && listed(); }, 30000));
+  platui::SetFileDialogHandler({});
+  const std::string log = ws::GetMessageWindowBar()->Log().Text();
+  EXPECT_NE(log.find("to   B:\\BIN1500.DAT"), std::string::npos) << log;
+  EXPECT_EQ(log.find("bin1500.dat\r\n", log.find("to ")), std::string::npos) << log;
 }
 
 TEST_F(OnlineMenu, UploadProjectMakesANewProjectFromTheControllersArchive) {

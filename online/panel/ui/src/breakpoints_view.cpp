@@ -7,6 +7,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -206,10 +207,29 @@ CBreakpointsDlg::CBreakpointsDlg(QWidget* parent) : QDialog(parent), host_(std::
     model_->Select(std::move(selected));
     selecting_ = false;
   });
+  list->installEventFilter(this);
   resize(560, 300);
 }
 
 CBreakpointsDlg::~CBreakpointsDlg() = default;
+
+// Insert and Delete in the list act as New and Delete.
+bool CBreakpointsDlg::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == list && event->type() == QEvent::KeyPress && model_) {
+    auto* k = static_cast<QKeyEvent*>(event);
+    if (k->modifiers() == Qt::NoModifier || k->modifiers() == Qt::KeypadModifier) {
+      if (k->key() == Qt::Key_Insert) {
+        model_->New();
+        return true;
+      }
+      if (k->key() == Qt::Key_Delete) {
+        if (model_->DeleteEnabled()) model_->Delete();
+        return true;
+      }
+    }
+  }
+  return QDialog::eventFilter(watched, event);
+}
 
 void CBreakpointsDlg::showEvent(QShowEvent* e) {
   QDialog::showEvent(e);

@@ -28,6 +28,7 @@
 #include "panelui/views.h"
 #include "platui/widgets.h"
 #include <QTextCursor>
+#include <QPointer>
 #include <QTimer>
 #include "plat/messages.h"
 #include "plat/resources.h"
@@ -86,6 +87,14 @@ class OnlineViews : public ::testing::Test {
     view->resize(460, 230);
     view->show();
     ASSERT_TRUE(Until([&] { return view->memory->text() == "1024 of 65536"; })) << view->memory->text().toStdString();
+  }
+  // The breakpoints window on the controller, shown, once it lists rows breakpoints.
+  panelui::CBreakpointsDlg* ShowBreakpoints(onlinetest::Sim& s, int rows) {
+    panel::BreakpointsWindow::SetRefreshInterval(50);
+    Context(s.Connection());
+    auto* dlg = new panelui::CBreakpointsDlg;
+    dlg->show();
+    return Until([&] { return dlg->list->topLevelItemCount() == rows; }) ? dlg : nullptr;
   }
   static void Shot(QWidget& w, const char* name) {
     std::filesystem::create_directories(ZVK_ARTIFACT_DIR);
@@ -324,12 +333,9 @@ TEST_F(OnlineViews, TheBreakpointsWindowListsWhatTheControllerHolds) {
   BreakpointCommands(*s.controller);
   for (const char* c : {"BRS3,12,2", "BRS3,4,33281", "BRS1,0,512"})
     ASSERT_EQ(s.controller->Execute(sim::Transport::Udp, c).kind, sim::Reply::Kind::Text) << c;
-  panel::BreakpointsWindow::SetRefreshInterval(50);
-  Context(s.Connection());
-  auto* dlg = new panelui::CBreakpointsDlg;
+  auto* dlg = ShowBreakpoints(s, 3);
+  ASSERT_NE(dlg, nullptr);
   QPointer<panelui::CBreakpointsDlg> guard(dlg);
-  dlg->show();
-  ASSERT_TRUE(Until([&] { return dlg->list->topLevelItemCount() == 3; }));
   EXPECT_EQ(dlg->windowTitle().toStdString(), "Breakpoints - [ONLINE " + s.Connection() + "]");
   EXPECT_EQ(dlg->list->topLevelItem(0)->text(0), "1") << "sorted by program and step";
   EXPECT_EQ(dlg->list->topLevelItem(1)->text(1), "4");
@@ -365,6 +371,59 @@ TEST_F(OnlineViews, TheBreakpointsWindowListsWhatTheControllerHolds) {
   dlg->close();
   ASSERT_TRUE(Until([&] { return guard.isNull(); }));
   EXPECT_EQ(panel::BreakpointsWindow::Instance(), nullptr);
+}
+
+// A key pressed and released on a widget, as the keyboard gives it.
+void Key(QWidget* w, int key, const QString& text = {}) {
+  QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+  QApplication::sendEvent(w, &press);
+  QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+  QApplication::sendEvent(w, &release);
+}
+
+// Insert in the list is New, Delete in the list deletes the selected breakpoint; Delete with
+// nothing selected sends nothing.
+TEST_F(OnlineViews, InsertAndDeleteKeysInTheBreakpointsList) {
+  onlinetest::Sim s(61);
+  ASSERT_TRUE(s.started) << s.error;
+  BreakpointCommands(*s.controller);
+  ASSERT_EQ(s.controller->Execute(sim::Transport::Udp, "BRS3,12,2").kind, sim::Reply::Kind::Text);
+  auto* dlg = ShowBreakpoints(s, 1);
+  ASSERT_NE(dlg, nullptr);
+  QPointer<panelui::CBreakpointsDlg> guard(dlg);
+
+  bool edited = false;
+  QTimer::singleShot(0, [&] {
+    auto* one = dynamic_cast<panelui::CBreakpointDlg*>(QApplication::activeModalWidget());
+    ASSERT_NE(one, nullptr) << "Insert opens the breakpoint dialog";
+    edited = true;
+    EXPECT_EQ(one->program->text(), "0");
+    EXPECT_EQ(one->step->text(), "0");
+    one->program->setText("5");
+    one->step->clear();
+    Key(one->step, Qt::Key_7, "7");
+    one->boxes[1]->click();  // permanent "Break on Enter"
+    one->accept();
+  });
+  Key(dlg->list, Qt::Key_Insert);
+  EXPECT_TRUE(edited);
+  ASSERT_TRUE(Until([&] { return dlg->list->topLevelItemCount() == 2; }));
+  EXPECT_EQ(dlg->list->topLevelItem(1)->text(0), "5");
+  EXPECT_EQ(dlg->list->topLevelItem(1)->text(1), "7");
+
+  // Nothing selected: Delete asks nothing and sends nothing.
+  dlg->list->clearSelection();
+  Key(dlg->list, Qt::Key_Delete);
+  EXPECT_TRUE(boxes.empty());
+  EXPECT_EQ(panel::BreakpointsWindow::Instance()->DeleteEnabled(), false);
+
+  dlg->list->topLevelItem(0)->setSelected(true);
+  Key(dlg->list, Qt::Key_Delete);
+  ASSERT_TRUE(Until([&] { return dlg->list->topLevelItemCount() == 1; }));
+  EXPECT_EQ(dlg->list->topLevelItem(0)->text(0), "5") << "program 3's breakpoint went";
+  EXPECT_TRUE(boxes.empty());
+  dlg->close();
+  ASSERT_TRUE(Until([&] { return guard.isNull(); }));
 }
 
 }  // namespace

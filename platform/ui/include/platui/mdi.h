@@ -91,5 +91,9 @@ bool RestoreDockLayout(QMainWindow& frame, const std::string& iniPath, std::stri
 // loses the place the layout holds.
 void SaveFloatingPlace(const std::string& iniPath, std::string_view prefix, const QDockWidget& dock, QPoint place);
 std::optional<QPoint> FloatingPlace(const std::string& iniPath, std::string_view prefix, const QDockWidget& dock);
+// Whether a bar was hidden only for the time being when the layout was saved (the window it
+// belongs to shows it again), in the same section: such a bar counts as shown.
+void SaveHiddenForNow(const std::string& iniPath, std::string_view prefix, const QDockWidget& dock, bool hidden);
+bool HiddenForNow(const std::string& iniPath, std::string_view prefix, const QDockWidget& dock);
 
 }  // namespace platui

@@ -49,12 +49,18 @@ class CQJVCatalogBar : public QDockWidget {
   QTreeWidget* Tree() const { return tree_; }
   // Double click or Enter on a module; Escape.
   std::function<void()> onInsert, onHide;
+  // The mark of a bar a configuration hid for the time being: the next configuration that
+  // becomes active shows it again. A bar the user hid carries none and stays hidden. A new bar
+  // carries it: the first configuration shows it.
+  void SetHiddenForNow(bool on) { hiddenForNow_ = on; }
+  bool HiddenForNow() const { return hiddenForNow_; }
 
  protected:
   bool eventFilter(QObject* o, QEvent* e) override;
 
  private:
   QTreeWidget* tree_;
+  bool hiddenForNow_ = true;
 };
 
 class CQJVKonfView : public QTreeWidget, public platui::CommandTarget {

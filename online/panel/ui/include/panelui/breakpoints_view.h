@@ -48,6 +48,7 @@ class CBreakpointsDlg : public QDialog {
 
  protected:
   void showEvent(QShowEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   // The rows from the model, the selection kept.
