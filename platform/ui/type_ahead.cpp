@@ -5,6 +5,7 @@
 #include <QEventLoop>
 #include <QKeyEvent>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 #include <deque>
@@ -19,6 +20,9 @@ Q_GUI_EXPORT bool qt_sendShortcutOverrideEvent(QObject* o, ulong timestamp, int 
 namespace platui {
 
 namespace {
+
+// A little longer than the pause between two keys of a fast typist.
+constexpr int kTypingPauseMs = 300;
 
 struct HeldKey {
   QEvent::Type type;
@@ -74,6 +78,7 @@ class Keeper : public QObject {
   bool holding = false;    // a box was up in this run of scopes: keys wait for the held ones
   bool replaying = false;  // the held keys are being handed on
   bool installed = false;
+  QTimer* settle = nullptr;  // gives the innermost box the keyboard once the typing pauses
 
   void Install() {
     if (installed) return;
@@ -121,6 +126,7 @@ class Keeper : public QObject {
           held.push_back({k->type(), k->key(), k->modifiers(), k->nativeScanCode(), k->nativeVirtualKey(),
                           k->nativeModifiers(), k->text(), k->isAutoRepeat(), static_cast<ushort>(k->count()),
                           static_cast<ulong>(k->timestamp())});
+          if (settle && boxUp) settle->start();
           return true;
         }
         return boxUp;
@@ -197,11 +203,25 @@ int ExecBox(QDialog& box) {
   QEventLoop loop;
   QObject::connect(&box, &QDialog::finished, &loop, &QEventLoop::quit);
   QObject::connect(&box, &QObject::destroyed, &loop, &QEventLoop::quit);
+  // While keys keep coming the user has not read the box yet: it comes up without the keyboard,
+  // which it takes once the typing pauses (or at a click), so that a run of typing goes on into
+  // the editor and none of it into the box.
+  QTimer settle;
+  settle.setSingleShot(true);
+  settle.setInterval(kTypingPauseMs);
+  QObject::connect(&settle, &QTimer::timeout, &box, [&box] {
+    box.raise();
+    box.activateWindow();
+  });
+  QTimer* outer = k.settle;
+  k.settle = &settle;
   box.setResult(0);
+  box.setAttribute(Qt::WA_ShowWithoutActivating, true);
   box.show();
   box.raise();
-  box.activateWindow();
+  settle.start();
   if (box.isVisible()) loop.exec(QEventLoop::DialogExec);
+  k.settle = outer;
   k.boxes.pop_back();
   // Back to the window the box came from, as a modal box gives it back.
   if (QWidget* t = k.target) {

@@ -427,7 +427,16 @@ void CSTLEditor::keyPressEvent(QKeyEvent* e) {
     setOverwriteMode(!insertMode_);
     return;
   }
-  if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+  const bool lineKey = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
+  // A line feed, as input tools send for a new line, ends the line as Return does; the text
+  // control drops it, and with it the line.
+  if (!lineKey && (e->text() == QStringLiteral("\n") || e->text() == QStringLiteral("\r"))) {
+    QKeyEvent ret(QEvent::KeyPress, Qt::Key_Return, e->modifiers() & ~Qt::KeypadModifier, QStringLiteral("\r"));
+    keyPressEvent(&ret);
+    e->setAccepted(ret.isAccepted());
+    return;
+  }
+  if (lineKey) {
     const int block = textCursor().blockNumber();
     QTextBlock b = textCursor().block();
     const std::string stripped = editors::StripAutoComment(QStringToAnsi(b.text()));

@@ -1168,14 +1168,21 @@ TEST_F(StlEditorTest, KeysTypedWhileABoxComesUpGoToTheEditor) {
   // The entry was cancelled, the unknown line kept as typed, and nothing is held any more.
   EXPECT_EQ(ed->LineText(3), "abcdefghijk");
   EXPECT_FALSE(platui::TypeAheadPending());
+  // A line feed, as input tools send for a new line, ends the line as Return does.
+  TypeInto(win, "nop");
+  QTest::sendKeyEvent(QTest::Click, win, Qt::Key_unknown, QStringLiteral("\n"), Qt::NoModifier);
+  TypeInto(win, "nop");
+  ASSERT_EQ(ed->document()->blockCount(), 8);
+  EXPECT_NE(ed->LineText(6).find("NOP"), std::string::npos) << ed->LineText(6);
+  EXPECT_EQ(ed->LineText(7), "nop");
   // Ctrl+S straight after a key that made the program modified saves, before any idle update of
   // the commands came.
   ASSERT_TRUE(app_->Router().Execute(ws::cmd::kSave));
   app_->Frame()->Actions().Update();
-  TypeInto(win, "nop");
+  TypeInto(win, " ");
   QTest::keyClick(win, Qt::Key_S, Qt::ControlModifier);
   EXPECT_FALSE(doc_->IsModified());
-  EXPECT_EQ(OnDisk(), "sA0.1\r\na\r\na\r\n?abcdefghijk\r\na\r\na\r\na\r\n");
+  EXPECT_EQ(OnDisk(), "sA0.1\r\na\r\na\r\n?abcdefghijk\r\na\r\na\r\na\r\na\r\n");
 }
 
 }  // namespace
