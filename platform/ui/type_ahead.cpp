@@ -231,6 +231,12 @@ int ExecBox(QDialog& box) {
   return guard ? guard->result() : 0;
 }
 
+QWidget* ActiveBox() {
+  if (QWidget* m = QApplication::activeModalWidget()) return m;
+  const Keeper& k = K();
+  return k.boxes.empty() ? nullptr : k.boxes.back().data();
+}
+
 bool TypeAheadPending() {
   const Keeper& k = K();
   return k.holding || !k.held.empty();

@@ -24,6 +24,7 @@
 #include "makeui/config_views.h"
 #include "platui/app.h"
 #include "platui/printer.h"
+#include "platui/type_ahead.h"
 #include "platui/widgets.h"
 #include "wsframe/print_entry.h"
 #include "wsframe/document.h"
@@ -61,7 +62,7 @@ void WhenModal(std::function<void(W*)> act) {
   auto* timer = new QTimer();
   auto tries = std::make_shared<int>(0);
   QObject::connect(timer, &QTimer::timeout, [=] {
-    if (auto* w = qobject_cast<W*>(QApplication::activeModalWidget())) {
+    if (auto* w = qobject_cast<W*>(platui::ActiveBox())) {
       timer->stop();
       timer->deleteLater();
       act(w);

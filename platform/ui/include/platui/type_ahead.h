@@ -28,4 +28,8 @@ int ExecBox(QDialog& box);
 // Keys held for an editor and not yet handed on.
 bool TypeAheadPending();
 
+// The box the user has to answer now: the modal one, or the innermost one ExecBox runs inside a
+// type-ahead scope (the toolkit does not count that one as modal); none when there is neither.
+QWidget* ActiveBox();
+
 }  // namespace platui
