@@ -160,6 +160,72 @@ std::string StlDisplayToText(std::string_view display, const StlOptions& opt) {
   return out;
 }
 
+std::vector<StlShownLine> StlTextToLines(std::string_view internal, const StlOptions& opt,
+                                         std::vector<std::size_t>* badLines) {
+  std::vector<StlShownLine> lines;
+  std::string display, raw, shown;
+  bool unread = false, open = false;
+  std::size_t pos = 0, consumed = 0, lineNo = 1;
+  auto close = [&] {
+    lines.push_back({std::move(display), unread ? std::optional<std::string>(std::move(raw)) : std::nullopt});
+    display.clear();
+    raw.clear();
+    unread = open = false;
+  };
+  while (true) {
+    const int ok = DecodeStlLine(internal.substr(pos), shown, consumed, {}, "\r\n", nullptr, opt);
+    if (consumed == 0) break;
+    std::string_view chunk = internal.substr(pos, consumed);
+    if (!ok) {
+      unread = true;
+      if (badLines) badLines->push_back(lineNo);
+    }
+    for (char c : chunk)
+      if (c == '\n') ++lineNo;
+    if (chunk.back() == '\r') lineNo += 1;  // a CR alone ends a line of the file
+    pos += consumed;
+    // The decoder ends the display line once per line end it took (CR LF LF: twice); a CR
+    // alone ends none, and the next line of the file goes on in the same display line.
+    std::size_t ends = 0;
+    while (shown.size() >= 2 * (ends + 1) && shown.compare(shown.size() - 2 * (ends + 1), 2, "\r\n") == 0) ++ends;
+    display.append(shown, 0, shown.size() - 2 * ends);
+    open = true;
+    if (ends == 0) {
+      raw += chunk;
+      continue;
+    }
+    while (!chunk.empty() && (chunk.back() == '\n' || chunk.back() == '\r')) chunk.remove_suffix(1);
+    raw += chunk;
+    close();
+    for (std::size_t e = 1; e < ends; ++e) close();
+  }
+  // An end mark (0x1A) or blanks behind the last line end show as nothing, as before.
+  if (open && (!display.empty() || unread)) close();
+  return lines;
+}
+
+std::string StlLinesToText(const std::vector<StlEditedLine>& lines, const StlOptions& opt) {
+  std::string out, run, encoded;
+  auto flush = [&] {
+    if (run.empty()) return;
+    EncodeStlText(run, encoded, nullptr, opt);
+    out += encoded;
+    run.clear();
+  };
+  for (const StlEditedLine& l : lines) {
+    if (l.original) {
+      flush();
+      out += *l.original;
+      out += "\r\n";
+    } else {
+      run += l.text;
+      run += "\r\n";
+    }
+  }
+  flush();
+  return out;
+}
+
 StlSound StlLineSound(std::string_view line) {
   static constexpr std::string_view kWords[5] = {"bingo", "alarm", "hurra", "panic", "notaus"};
   const std::string lower = [&] {

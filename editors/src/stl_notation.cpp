@@ -311,7 +311,9 @@ int DecodeStlLine(std::string_view src, std::string& out, std::size_t& consumed,
   }
   int ok = 1;
   if (!rest.empty()) {
-    out += " ????? ";
+    out += ' ';
+    out += kStlUnreadMark;
+    out += ' ';
     out += rest;
     ok = 0;
   }
@@ -457,6 +459,15 @@ bool EncodeLine(std::string_view line, std::string& out, std::size_t& failAt,
       out += '(';
       ++i;
       continue;
+    }
+    // The decoder's mark before a rest of a line it could not read: the mark is none of the
+    // line, and the rest goes back as it stands, not taken for symbols.
+    if (line.substr(i, kStlUnreadMark.size()) == kStlUnreadMark &&
+        (i + kStlUnreadMark.size() == n || line[i + kStlUnreadMark.size()] == ' ')) {
+      const std::string_view unread = line.substr(std::min(n, i + kStlUnreadMark.size() + 1));
+      if (!unread.empty() && !out.empty() && out.back() != '\n') out += ' ';
+      out += unread;
+      return true;
     }
     // An operand or a symbol.
     const std::size_t markAt = i;

@@ -62,6 +62,43 @@ TEST(StlDocument, EditorExchangeReportsBadLinesAndKeepsRejectedText) {
   EXPECT_EQ(StlDisplayToText("IF I0.0\r\nLOAD @\r\n", English()), "wE0.0\r\n?LOAD @\r\n");
 }
 
+// The editor's lines of a file: a line not read keeps the file's text of it, which goes back
+// as it stood; read lines are encoded again.
+TEST(StlDocument, LinesNotReadKeepTheirTextThroughTheEditor) {
+  struct Line {
+    const char* file;     // the line in the file, without its end
+    const char* shown;    // as the editor shows it
+    bool read;
+  };
+  const Line lines[] = {
+      {"wE0.0", " IF                   I0.0", true},
+      {"The pump runs", " ????? The pump runs", false},
+      {"  uE0.1 Two words", "       AND            I0.1 ????? Two words", false},
+      {"Tank\rLow", " ????? Tank ????? Low", false},  // a CR alone: one line of the editor
+      {"", "", true},
+  };
+  std::string file;
+  for (const Line& l : lines) file += std::string(l.file) + "\r\n";
+  std::vector<std::size_t> bad;
+  std::vector<StlShownLine> shown = StlTextToLines(file, English(), &bad);
+  EXPECT_EQ(bad, (std::vector<std::size_t>{2, 3, 4, 5}));  // the CR alone ends a line of the file
+  ASSERT_EQ(shown.size(), std::size(lines));
+  std::vector<StlEditedLine> back;
+  for (std::size_t i = 0; i < shown.size(); ++i) {
+    SCOPED_TRACE(lines[i].file);
+    EXPECT_EQ(shown[i].display, lines[i].shown);
+    EXPECT_EQ(shown[i].original.has_value(), !lines[i].read);
+    EXPECT_EQ(shown[i].original.value_or("(read)"), lines[i].read ? "(read)" : lines[i].file);
+    back.push_back({shown[i].display, shown[i].original ? &*shown[i].original : nullptr});
+  }
+  EXPECT_EQ(StlLinesToText(back, English()), file);
+  // Edited, the same lines are encoded: the rest behind the mark as it stands.
+  for (StlEditedLine& l : back) l.original = nullptr;
+  EXPECT_EQ(StlLinesToText(back, English()), "wE0.0\r\nThe pump runs\r\nuE0.1 Two words\r\nTank ????? Low\r\n\r\n");
+  // An end mark behind the last line shows as nothing.
+  EXPECT_EQ(StlTextToLines("wE0.0\r\n\x1a", English(), nullptr).size(), 1u);
+}
+
 TEST(StlDocument, ReformatSplitsStatementsAndReportsRejectedWords) {
   StlReformat r = ReformatStlLine("if i0.0 then set o0.0", English(), false, nullptr, nullptr);
   EXPECT_TRUE(r.ok);

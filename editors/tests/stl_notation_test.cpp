@@ -94,6 +94,11 @@ const EncodeCase kEncode[] = {
     {kEnglish, "IF I0.0\nSET O0.0", "wE0.0\r\nsA0.0", 1},
     {kEnglish, "IF I0.0\rSET O0.0", "wE0.0\r\nsA0.0", 1},  // a lone CR joins nothing
     {kEnglish, "\tIF\tI0.0", "wE0.0", 1},
+    // The decoder's mark before a rest it could not read: the rest goes back as it stands.
+    {kEnglish, " ????? The pump runs", "The pump runs", 1},
+    {kEnglish, " IF                   I0.0 ????? and more%", "wE0.0 and more%", 1},
+    {kEnglish, " ????? ", "", 1},
+    {kEnglish, "IF ?????x", "w:?????x;", 1},  // no mark: a word of its own
 };
 
 TEST(EncodeStl, Table) {

@@ -15,6 +15,7 @@
 #include "plat/messages.h"
 #include "plat/resources.h"
 #include "platui/ansi.h"
+#include "platui/type_ahead.h"
 #include "plat/sound.h"
 
 namespace platui {
@@ -183,7 +184,7 @@ int ShowMessageBox(std::string_view text, std::string_view caption, unsigned fla
     box.setEscapeButton(QMessageBox::Cancel);
   else if (answers.size() == 1)
     box.setEscapeButton(ButtonOf(answers.front()));
-  box.exec();
+  ExecBox(box);
   QAbstractButton* clicked = box.clickedButton();
   for (int id : answers)
     if (clicked && clicked == box.button(ButtonOf(id))) return id;

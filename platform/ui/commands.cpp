@@ -2,6 +2,9 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QKeySequence>
 #include <QMenu>
 #include <QTimer>
 #include "platui/ansi.h"
@@ -74,7 +77,22 @@ CmdUI CommandRouter::Query(unsigned id) const {
   return ui;
 }
 
-CommandActions::CommandActions(CommandRouter& router, QObject* parent) : QObject(parent), router_(router) {}
+CommandActions::CommandActions(CommandRouter& router, QObject* parent) : QObject(parent), router_(router) {
+  // A key may come before the idle update has caught up with what the last keys changed (Ctrl+S
+  // right after typing): its command is brought up to date just before the shortcut is tried.
+  if (QCoreApplication* app = QCoreApplication::instance()) app->installEventFilter(this);
+}
+
+bool CommandActions::eventFilter(QObject* watched, QEvent* e) {
+  if (e->type() == QEvent::ShortcutOverride) {
+    const auto* k = static_cast<QKeyEvent*>(e);
+    const QKeySequence typed(QKeyCombination(k->modifiers(), static_cast<Qt::Key>(k->key())));
+    for (auto& [id, a] : actions_)
+      for (const QKeySequence& s : a->shortcuts())
+        if (s.matches(typed) == QKeySequence::ExactMatch) UpdateAction(id, a);
+  }
+  return QObject::eventFilter(watched, e);
+}
 
 QAction* CommandActions::Find(unsigned id) const {
   auto it = actions_.find(id);
@@ -104,19 +122,21 @@ void ShowAsRadio(QAction* action) {
   group->addAction(action);
 }
 
-void CommandActions::Update() {
-  for (auto& [id, a] : actions_) {
-    CmdUI ui = router_.Query(id);
-    a->setEnabled(ui.enabled);
-    if (ui.checkable) {
-      a->setCheckable(true);
-      if (ui.radio) ShowAsRadio(a);
-      a->setChecked(ui.checked);
-    } else if (a->isCheckable()) {
-      a->setChecked(false);
-    }
-    if (ui.text) a->setText(platui::AnsiToQString(*ui.text));
+void CommandActions::UpdateAction(unsigned id, QAction* a) {
+  CmdUI ui = router_.Query(id);
+  a->setEnabled(ui.enabled);
+  if (ui.checkable) {
+    a->setCheckable(true);
+    if (ui.radio) ShowAsRadio(a);
+    a->setChecked(ui.checked);
+  } else if (a->isCheckable()) {
+    a->setChecked(false);
   }
+  if (ui.text) a->setText(platui::AnsiToQString(*ui.text));
+}
+
+void CommandActions::Update() {
+  for (auto& [id, a] : actions_) UpdateAction(id, a);
 }
 
 void CommandActions::Watch(QMenu* menu) {

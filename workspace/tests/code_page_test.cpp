@@ -24,6 +24,7 @@
 #include "makeui/config_views.h"
 #include "platui/app.h"
 #include "platui/printer.h"
+#include "platui/type_ahead.h"
 #include "platui/widgets.h"
 #include "wsframe/print_entry.h"
 #include "wsframe/document.h"

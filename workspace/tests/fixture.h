@@ -29,6 +29,7 @@
 #include "plat/process.h"
 #include "plat/resources.h"
 #include "platui/app.h"
+#include "platui/type_ahead.h"
 
 namespace wstest {
 
@@ -68,7 +69,7 @@ inline void WhenModal(std::function<void(W*)> act) {
   auto* timer = new QTimer();
   auto tries = std::make_shared<int>(0);
   QObject::connect(timer, &QTimer::timeout, [=] {
-    if (auto* w = qobject_cast<W*>(QApplication::activeModalWidget())) {
+    if (auto* w = qobject_cast<W*>(platui::ActiveBox())) {
       timer->stop();
       timer->deleteLater();
       act(w);

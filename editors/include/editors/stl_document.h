@@ -81,6 +81,22 @@ std::string StlTextToDisplay(std::string_view internal, const StlOptions& opt,
 // Editor saving: the display text encoded; rejected lines are kept with their "?" mark.
 std::string StlDisplayToText(std::string_view display, const StlOptions& opt);
 
+// The editor's lines of a text as loaded: each display line without its end and, for a line
+// the decoder could not read whole, the text the file holds for it (without its line end).
+struct StlShownLine {
+  std::string display;
+  std::optional<std::string> original;
+};
+std::vector<StlShownLine> StlTextToLines(std::string_view internal, const StlOptions& opt,
+                                         std::vector<std::size_t>* badLines);
+// Editor saving line by line: a line given its original (one not read, still as it was shown)
+// is written back as it stood; every other line is encoded. Every line ends with CR LF.
+struct StlEditedLine {
+  std::string text;
+  const std::string* original = nullptr;
+};
+std::string StlLinesToText(const std::vector<StlEditedLine>& lines, const StlOptions& opt);
+
 enum class StlSound { kNone, kWave253, kWave252, kAsterisk };
 // The sound played before a line is reformatted: the first of five words the lower-cased
 // line contains.

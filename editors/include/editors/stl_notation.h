@@ -62,6 +62,10 @@ bool StlElseOthrw();
 // Options with the process-wide display notation and ELSE/OTHRW choice.
 StlOptions DefaultStlOptions();
 
+// The mark a decoded line shows before the rest the decoder could not read. Encoding takes the
+// rest behind it back as it stands.
+inline constexpr std::string_view kStlUnreadMark = "?????";
+
 // Decodes one line from the start of src. consumed gets the characters used, line end
 // included; 0 only at the end of the text. Returns 1 when the whole line was understood.
 int DecodeStlLine(std::string_view src, std::string& out, std::size_t& consumed,

@@ -29,6 +29,7 @@
 #include "platui/widgets.h"
 #include "wsframe/ws_strings.h"
 #include "platui/ansi.h"
+#include "platui/type_ahead.h"
 
 namespace ws {
 
@@ -46,7 +47,7 @@ bool AskEntry(editors::AllocTexts& t, editors::AllocField focus, const editors::
   if (DeclareHook()) return DeclareHook()(t, focus);
   // The allocation list's own entry dialog; the caller checks the texts and asks again.
   CAllocEntryDlg dlg(QApplication::activeWindow(), t, focus, {});
-  if (dlg.exec() != QDialog::Accepted) return false;
+  if (platui::ExecBox(dlg) != QDialog::Accepted) return false;
   t = dlg.Texts();
   return true;
 }
@@ -68,14 +69,12 @@ void PlayLineSound(editors::StlSound sound) {
   }
 }
 
-std::string ToDisplayCrLf(const QString& plain) {
-  std::string s;
-  for (char c : QStringToAnsi(plain)) {
-    if (c == '\n') s += "\r\n";
-    else s += c;
-  }
-  return s;
-}
+// A line the decoder could not read whole: the file's text of it and the text it was shown with.
+struct UnreadLine : QTextBlockUserData {
+  UnreadLine(std::string o, QString s) : original(std::move(o)), shown(std::move(s)) {}
+  std::string original;
+  QString shown;
+};
 
 QString FromCrLf(std::string_view s) {
   std::string out;
@@ -108,14 +107,20 @@ std::string CSTLEditor::LineText(int block) const {
 
 void CSTLEditor::LoadFromDocument() {
   std::vector<std::size_t> bad;
-  const std::string display = editors::StlTextToDisplay(doc_.Core().Text(), doc_.Options(), &bad);
+  std::vector<editors::StlShownLine> lines = editors::StlTextToLines(doc_.Core().Text(), doc_.Options(), &bad);
   // One message for the file, however many lines it holds that are no statements.
   doc_.Core().CheckDecoded(bad);
   busy_ = true;
-  QString text = FromCrLf(display);
-  // The decoder ends every line; the editor shows no empty line after the last one.
-  if (text.endsWith('\n')) text.chop(1);
-  setPlainText(text);
+  std::string display;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (i) display += '\n';
+    display += lines[i].display;
+  }
+  setPlainText(AnsiToQString(display));
+  // A line not read keeps the file's text of it, for as long as it stays as shown.
+  QTextBlock b = document()->firstBlock();
+  for (std::size_t i = 0; i < lines.size() && b.isValid(); ++i, b = b.next())
+    if (lines[i].original) b.setUserData(new UnreadLine{std::move(*lines[i].original), b.text()});
   busy_ = false;
   lineModified_ = false;
   lastBlock_ = textCursor().blockNumber();
@@ -124,11 +129,15 @@ void CSTLEditor::LoadFromDocument() {
 void CSTLEditor::SaveToDocument() {
   ReformatLine();
   if (!doc_.Core().Modified()) return;
-  QString plain = toPlainText();
-  std::string display = ToDisplayCrLf(plain);
-  if (display.empty() || display.size() < 2 || display.substr(display.size() - 2) != "\r\n") display += "\r\n";
-  std::string text = editors::StlDisplayToText(display, doc_.Options());
-  doc_.Core().SetText(std::move(text));
+  std::vector<editors::StlEditedLine> lines;
+  lines.reserve(static_cast<std::size_t>(document()->blockCount()));
+  for (QTextBlock b = document()->firstBlock(); b.isValid(); b = b.next()) {
+    const auto* unread = static_cast<const UnreadLine*>(b.userData());
+    const QString text = b.text();
+    if (unread && text == unread->shown) lines.push_back({{}, &unread->original});
+    else lines.push_back({QStringToAnsi(text), nullptr});
+  }
+  doc_.Core().SetText(editors::StlLinesToText(lines, doc_.Options()));
   doc_.Core().SetModified(true);
 }
 
@@ -137,6 +146,9 @@ void CSTLEditor::ReformatLine(int block) {
   if (block < 0) block = textCursor().blockNumber();
   QTextBlock b = document()->findBlockByNumber(block);
   if (!b.isValid()) return;
+  // What the user types on while the line is re-formed, or while a box it opens is coming up,
+  // is the editor's: it is held and typed in after.
+  platui::TypeAheadScope typeAhead(this);
   busy_ = true;
   const std::string line = QStringToAnsi(b.text());
   bool listChanged = false;
@@ -415,7 +427,16 @@ void CSTLEditor::keyPressEvent(QKeyEvent* e) {
     setOverwriteMode(!insertMode_);
     return;
   }
-  if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+  const bool lineKey = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
+  // A line feed, as input tools send for a new line, ends the line as Return does; the text
+  // control drops it, and with it the line.
+  if (!lineKey && (e->text() == QStringLiteral("\n") || e->text() == QStringLiteral("\r"))) {
+    QKeyEvent ret(QEvent::KeyPress, Qt::Key_Return, e->modifiers() & ~Qt::KeypadModifier, QStringLiteral("\r"));
+    keyPressEvent(&ret);
+    e->setAccepted(ret.isAccepted());
+    return;
+  }
+  if (lineKey) {
     const int block = textCursor().blockNumber();
     QTextBlock b = textCursor().block();
     const std::string stripped = editors::StripAutoComment(QStringToAnsi(b.text()));

@@ -194,7 +194,13 @@ TEST_P(StlDamage, Row) {
   Step();
   doc = OpenModule();
   ASSERT_NE(doc, nullptr);
-  EXPECT_TRUE(SaidNaming(source).empty()) << "what was saved reads back whole: " << said_.front();
+  if (GetParam() == Damage::kGarbage) {
+    // Lines that were not read went back as they stood, so they are still not read, and said.
+    ASSERT_EQ(SaidNaming(source).size(), 1u) << "what was not read is said again";
+    EXPECT_NE(said_.front().find("cannot be read"), std::string::npos) << said_.front();
+  } else {
+    EXPECT_TRUE(SaidNaming(source).empty()) << "what was saved reads back whole: " << said_.front();
+  }
   EXPECT_EQ(Editor(doc)->toPlainText().trimmed().toStdString(), shown);
   EXPECT_EQ(Editor(doc)->toPlainText().count(QStringLiteral("NOP")), 2);
 }

@@ -29,6 +29,10 @@
 #include "module_call_model.h"
 #include "core/module_params.h"
 #include "platui/widgets.h"
+#include "platui/app.h"
+#include "platui/type_ahead.h"
+#include <QMessageBox>
+#include <QWindow>
 #include "plat/sound.h"
 #include "editorsui/stl_editor.h"
 #include "editorsui/stl_editor_frame.h"
@@ -1031,6 +1035,154 @@ TEST_F(StlEditorTest, RefusedFilesLeaveNoStateForTheNextRead) {
       Pump();
     }
   }
+}
+
+// Keys as the window system hands them over: to the main window, whose focus widget takes them
+// after the shortcuts had their say.
+// The main window active with the editor's focus, as when the user types into it.
+QWindow* TypingWindow(ws::CMainFrame* frame, QWidget* editor) {
+  frame->activateWindow();
+  if (!QTest::qWaitForWindowActive(frame)) return nullptr;
+  editor->setFocus();
+  return frame->windowHandle();
+}
+
+void TypeInto(QWindow* win, const std::string& keys) {
+  for (char ch : keys) {
+    if (ch == '\n') QTest::keyClick(win, Qt::Key_Return);
+    else QTest::keyClick(win, ch);
+  }
+}
+
+// A file of prose and of lines read only in part. A few letters typed into one prose line and
+// Ctrl+S (Yes to replacing a file not read whole) write every line not read back as it stood
+// and the typed one with its letters, behind no mark; not one word of those lines is offered for
+// the allocation list.
+TEST_F(StlEditorTest, LinesNotReadGoBackAsTheyStoodAndOfferNoWord) {
+  const std::vector<std::string> lines = {
+      "The pump runs while the tank is low and the valve is open for ten seconds",  // prose
+      "wE0.0",                  // a statement
+      "uE0.1 and two words",    // read in part
+      "   Indented prose",      // blanks before it
+      "Tank\rlow",              // a CR alone inside it
+      "dsA0.0",                 // a statement
+  };
+  std::string file;
+  for (const std::string& l : lines) file += l + "\r\n";
+  ws::CSTLEditor* ed = OpenWith(file);
+  ASSERT_NE(ed, nullptr);
+  int offered = 0;
+  ws::SetStlDeclareHook([&offered](editors::AllocTexts&, editors::AllocField) {
+    ++offered;
+    return false;
+  });
+  EXPECT_EQ(ed->LineText(0).find(" ????? The pump"), 0u) << ed->LineText(0);
+  QWindow* win = TypingWindow(app_->Frame(), ed);
+  ASSERT_NE(win, nullptr);
+  ed->setTextCursor(QTextCursor(ed->document()));
+  QTest::keyClick(win, Qt::Key_End);
+  TypeInto(win, " today");
+  boxes_.texts.clear();
+  boxes_.answers = {plat::IDYES};
+  QTest::keyClick(win, Qt::Key_S, Qt::ControlModifier);
+  Pump();
+  ASSERT_EQ(boxes_.texts.size(), 1u);
+  EXPECT_NE(boxes_.texts[0].find("Replace it with the program shown?"), std::string::npos) << boxes_.texts[0];
+  EXPECT_EQ(offered, 0);
+  std::string expected = lines[0] + " today\r\n";
+  for (std::size_t i = 1; i < lines.size(); ++i) expected += lines[i] + "\r\n";
+  EXPECT_EQ(OnDisk(), expected);
+  EXPECT_FALSE(doc_->IsModified());
+  // The typed line still shows as a line not read, and the next save keeps the file.
+  EXPECT_EQ(ed->LineText(0), " ????? " + lines[0] + " today");
+  app_->Frame()->grab().save(QString(ZVK_ARTIFACT_DIR) + "/stl_unread_lines.png");
+  // Taking the mark away makes the line statements: its words are offered then.
+  QTest::keyClick(win, Qt::Key_Home);
+  for (int i = 0; i < 7; ++i) QTest::keyClick(win, Qt::Key_Delete);
+  QTest::keyClick(win, Qt::Key_Down);
+  EXPECT_GT(offered, 0);
+}
+
+// Keys typed on while a line is re-formed and a box comes up. The box was modal, and the toolkit
+// drops every key that reaches a window behind a modal box: lines typed in a run were lost. They
+// now wait and go into the editor after the box, in order, with their shortcuts (Ctrl+A selects
+// all); the box takes none of them.
+TEST_F(StlEditorTest, KeysTypedWhileABoxComesUpGoToTheEditor) {
+  ws::CSTLEditor* ed = OpenWith("\r\n");
+  ASSERT_NE(ed, nullptr);
+  // The real entry dialog and the real message box, until the test ends (its close asks).
+  struct Scripted {
+    Boxes& boxes;
+    ~Scripted() {
+      boxes.Install();
+      ws::SetStlDeclareHook([](editors::AllocTexts&, editors::AllocField) { return false; });
+    }
+  } scripted{boxes_};
+  ws::SetStlDeclareHook({});
+  plat::SetMessageBoxHandler([this](std::string_view text, std::string_view caption, unsigned flags) {
+    boxes_.texts.emplace_back(text);
+    return platui::ShowMessageBox(text, caption, flags);
+  });
+  QWindow* win = TypingWindow(app_->Frame(), ed);
+  ASSERT_NE(win, nullptr);
+  struct Case {
+    const char* what;
+    const char* line;   // opens the box when Return re-forms it
+    const char* box;    // the box's name or class
+  };
+  const Case cases[] = {{"the entry of a new operand", "set o0.1", "310"},
+                        {"an unknown instruction", "abcdefghijk", "QMessageBox"}};
+  int firstLine = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TypeInto(win, c.line);
+    std::string boxSeen, boxText;
+    QTimer::singleShot(0, [&] {
+      QWidget* box = nullptr;
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && (w->objectName() == c.box || w->inherits(c.box))) box = w;
+      if (!box) return;
+      boxSeen = c.box;
+      // Typed on, to the window the user was typing in, as the box comes up.
+      TypeInto(win, "nop\nnop");
+      QTest::keyClick(win, Qt::Key_A, Qt::ControlModifier);
+      if (auto* symbol = box->findChild<QLineEdit*>("1037")) boxText = symbol->text().toStdString();
+      QTest::keyClick(box, Qt::Key_Escape);
+    });
+    QTest::keyClick(win, Qt::Key_Return);
+    ASSERT_TRUE(PumpUntil([] { return !platui::TypeAheadPending(); }));
+    EXPECT_EQ(boxSeen, c.box);
+    EXPECT_EQ(boxText, "");
+    ASSERT_EQ(ed->document()->blockCount(), firstLine + 3) << ed->toPlainText().toStdString();
+    EXPECT_EQ(ed->LineText(firstLine + 1).find_first_not_of(' '), 22u) << "re-formed by its Return";
+    EXPECT_NE(ed->LineText(firstLine + 1).find("NOP"), std::string::npos);
+    EXPECT_EQ(ed->LineText(firstLine + 2), "nop");
+    const QTextCursor all = ed->textCursor();
+    EXPECT_EQ(all.selectionStart(), 0);
+    EXPECT_EQ(all.selectionEnd(), ed->document()->characterCount() - 1);
+    // On from the end for the next case.
+    QTest::keyClick(win, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClick(win, Qt::Key_Return);
+    firstLine += 3;
+  }
+  // The entry was cancelled, the unknown line kept as typed, and nothing is held any more.
+  EXPECT_EQ(ed->LineText(3), "abcdefghijk");
+  EXPECT_FALSE(platui::TypeAheadPending());
+  // A line feed, as input tools send for a new line, ends the line as Return does.
+  TypeInto(win, "nop");
+  QTest::sendKeyEvent(QTest::Click, win, Qt::Key_unknown, QStringLiteral("\n"), Qt::NoModifier);
+  TypeInto(win, "nop");
+  ASSERT_EQ(ed->document()->blockCount(), 8);
+  EXPECT_NE(ed->LineText(6).find("NOP"), std::string::npos) << ed->LineText(6);
+  EXPECT_EQ(ed->LineText(7), "nop");
+  // Ctrl+S straight after a key that made the program modified saves, before any idle update of
+  // the commands came.
+  ASSERT_TRUE(app_->Router().Execute(ws::cmd::kSave));
+  app_->Frame()->Actions().Update();
+  TypeInto(win, " ");
+  QTest::keyClick(win, Qt::Key_S, Qt::ControlModifier);
+  EXPECT_FALSE(doc_->IsModified());
+  EXPECT_EQ(OnDisk(), "sA0.1\r\na\r\na\r\n?abcdefghijk\r\na\r\na\r\na\r\na\r\n");
 }
 
 }  // namespace

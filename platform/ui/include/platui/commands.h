@@ -99,7 +99,11 @@ class CommandActions : public QObject {
   void StartIdleUpdates(int intervalMs = 200);
   const CommandRouter& Router() const { return router_; }
 
+ protected:
+  bool eventFilter(QObject* watched, QEvent* e) override;
+
  private:
+  void UpdateAction(unsigned id, QAction* a);
   CommandRouter& router_;
   std::map<unsigned, QAction*> actions_;
   QTimer* timer_ = nullptr;
