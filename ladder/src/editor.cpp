@@ -283,7 +283,10 @@ bool LadderEditor::CanExecute(int command) const {
 }
 
 void LadderEditor::Open(const char* description) {
-  doc_.Undo().Add(std::make_unique<UndoGroup>(description));
+  auto group = std::make_unique<UndoGroup>(description);
+  // Undo and redo come back to the networks the command began on: the first of the range.
+  group->SetSelected(window_.First());
+  doc_.Undo().Add(std::move(group));
 }
 
 bool LadderEditor::Run(const Element* e, int part, int command) {
@@ -326,7 +329,8 @@ bool LadderEditor::NetworkExecute(int command) {
       return true;
     case kCmdPasteWindow: {
       if (!networks_ || networks_->GetSize() == 0) return false;
-      int at = window_.Current();
+      // At the anchor, where the user clicked first, whichever way the range was drawn.
+      int at = window_.Anchor();
       if (at < 0 || at > list.GetSize()) at = list.GetSize();
       Open("Einfügen");
       for (int i = 0; i < networks_->GetSize(); ++i) {
@@ -362,11 +366,12 @@ bool LadderEditor::Execute(int command, const LayoutContext& lc) {
     const UndoGroup* step = command == kCmdUndo ? undo.LastUndo() : undo.LastRedo();
     std::vector<int> changedNetworks;
     const bool inPlace = step && step->InPlaceIndexes(changedNetworks);
+    const int selected = step ? step->Selected() : -1;
     if (command == kCmdUndo) undo.Undo();
     else undo.Redo();
     if (inPlace)
       for (int i : changedNetworks) window_.ResetHeight(i, lc);
-    Finish(lc, !inPlace);
+    Finish(lc, !inPlace, selected);
     return true;
   }
   if (command == kCmdRungBefore || command == kCmdRungAfter) {
@@ -709,11 +714,11 @@ bool LadderEditor::ReplaceField(const SearchRequest& request, const TextField& a
   return count > 0;
 }
 
-void LadderEditor::Finish(const LayoutContext& lc, bool all) {
+void LadderEditor::Finish(const LayoutContext& lc, bool all, int select) {
   doc_.SetModified(true);
   ClearElement();
   if (all) window_.ResetHeights(lc);
-  window_.Select(window_.Current(), false);
+  window_.Select(select >= 0 ? select : window_.Current(), false);
 }
 
 }  // namespace ladder

@@ -34,6 +34,16 @@ void CommentLines(std::string_view text, TextSink& sink) {
   }
 }
 
+// How many networks a read took: "1 of 10 networks was read", "3 of 10 networks were read";
+// without a count from the file, "1 network was read".
+std::string NetworksRead(int read, int count = -1) {
+  std::string text = std::to_string(read);
+  if (count >= 0) text += " of " + std::to_string(count);
+  const bool one = read == 1;
+  text += count >= 0 || !one ? " networks" : " network";
+  return text + (one ? " was read" : " were read");
+}
+
 }  // namespace
 
 Network::Network(const Network& other)
@@ -175,11 +185,11 @@ int NetworkList::FindLine(int32_t line) const {
 bool NetworkList::Read(Stream& stream, const Host& host, std::string* error) {
   ReadContext ctx(stream, host);
   int16_t first = 0, count = 0;
+  const int before = GetSize();  // a read appends
   auto fail = [&] {
     if (error) {
       *error = ctx.Failed() ? ctx.Error() : "The ladder file cannot be read";
-      if (count > 0)
-        *error += "; " + std::to_string(GetSize()) + " of " + std::to_string(count) + " networks were read";
+      if (count > 0) *error += "; " + NetworksRead(GetSize() - before, count);
     }
     return false;
   };
@@ -355,6 +365,7 @@ bool ReadLadderImage(NetworkList& list, std::vector<uint8_t> bytes, const Host& 
   else if (bytes.size() >= 2 && i16(0) < -1)
     notLadder = "its network count " + std::to_string(i16(0)) + " is negative";
   MemoryStream mem(std::move(bytes));
+  const int before = list.GetSize();
   const bool read = list.Read(mem, host, error);
   if (read && notLadder.empty() && mem.GetReadPos() == mem.GetSize()) return true;
   // A zoom taken from bytes that are no ladder file means nothing.
@@ -363,8 +374,7 @@ bool ReadLadderImage(NetworkList& list, std::vector<uint8_t> bytes, const Host& 
     if (read && notLadder.empty())
       notLadder = std::to_string(mem.GetSize() - mem.GetReadPos()) + " bytes follow the program's end";
     if (!notLadder.empty())
-      *error = "The file is not a ladder file: " + notLadder + "; " + std::to_string(list.GetSize()) +
-               " networks were read";
+      *error = "The file is not a ladder file: " + notLadder + "; " + NetworksRead(list.GetSize() - before);
   }
   return false;
 }

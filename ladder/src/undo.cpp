@@ -6,6 +6,7 @@ namespace ladder {
 
 std::unique_ptr<UndoGroup> UndoGroup::UndoGroupRecord() {
   auto reversed = std::make_unique<UndoGroup>(description_);
+  reversed->selected_ = selected_;
   for (auto it = children_.rbegin(); it != children_.rend(); ++it)
     if (auto r = (*it)->Undo()) reversed->Add(std::move(r));
   return reversed;

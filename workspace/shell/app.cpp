@@ -1395,12 +1395,8 @@ bool CZVKApp::ComposeModuleCallText(std::string& text) {
     ok = runModuleCallDialog(model);
   } else {
     auto select = [this]() -> core::ModuleEntry* {
-      ModuleOpenConfig c;
-      c.caption = "Select Module";
-      c.modulesOnly = true;
-      c.offerImport = true;
       core::ModuleEntry* m = nullptr;
-      return PickModule(c, m) ? m : nullptr;
+      return PickModule(SelectModuleConfig(), m) ? m : nullptr;
     };
     auto pick = [this](std::string& operand) { return PickOperand(frame_.get(), operand); };
     ok = CModuleCallDlg::Run(model, frame_.get(), select, pick);

@@ -111,6 +111,7 @@ struct BarScreen {
   Rect mainClient;          // client area of the main window in screen coordinates
   int arrowWidth = 0;       // width of a horizontal scroll-bar arrow
   int arrowHeight = 0;      // height of a vertical scroll-bar arrow
+  int titleBarHeight = 0;   // of a document window: a bar at the client area's top lies below it
   unsigned rightDockBar = 0;
 };
 
@@ -122,7 +123,12 @@ struct BarRestore {
   unsigned length = 0;
   long left = 0, top = 0;   // floating position (top-aligned)
   unsigned dockBar = 0;     // dock bar when docked
+  bool defaultPlace = false;  // floating at the default place, which follows the client area
 };
+
+// Where a shortcut bar floats by default: at the top right of the main window's client area,
+// below the document windows' title bars along its top.
+void DefaultBarPlace(ShortcutBar bar, const BarScreen& screen, long& left, long& top);
 
 // The settings file with the accessors of the application object; the application owns one and
 // forwards its members to it.

@@ -135,7 +135,9 @@ class LadderEditor {
   bool CanRun(const Element* e, int part, int command) const;
   bool Run(const Element* e, int part, int command);
   bool NetworkExecute(int command);
-  void Finish(const LayoutContext& lc, bool all);
+  // The common end of a change: measured again, the element cleared, one network selected
+  // (select, else the current one).
+  void Finish(const LayoutContext& lc, bool all, int select = -1);
   void Open(const char* description);
 
   LadderDocument& doc_;

@@ -33,12 +33,16 @@ class UndoGroup : public UndoRecord {
   std::unique_ptr<UndoRecord> Undo() override;
   std::unique_ptr<UndoGroup> UndoGroupRecord();
   const std::string& Description() const { return description_; }
+  // The item selected when the command began, selected again by its undo and redo; -1: none.
+  void SetSelected(int index) { selected_ = index; }
+  int Selected() const { return selected_; }
   size_t Size() const { return children_.size(); }
   // True when every record changes an item in place; the indexes of those items.
   bool InPlaceIndexes(std::vector<int>& indexes) const;
 
  private:
   std::string description_;
+  int selected_ = -1;
   std::vector<std::unique_ptr<UndoRecord>> children_;
 };
 

@@ -1391,11 +1391,8 @@ bool CLadderView::OnCommand(unsigned id) {
   if (IsMultiBit(id)) return InsertBox(MultiBitName(id, Host().Notation()), ladder::kCmdOutputBox), true;
   if (id == 32825) {
     // Insert > Module Call: a CMP or CFM of the project, by its operand.
-    ModuleOpenConfig c;
-    c.caption = "Select Module";
-    c.modulesOnly = true;
     core::ModuleEntry* m = nullptr;
-    if (!Host().PickModule(c, m) || !m || m->kind == core::kKindProgram) return true;
+    if (!Host().PickModule(SelectModuleConfig(), m) || !m || m->kind == core::kKindProgram) return true;
     const int notation = Host().Notation() == 2 ? 2 : 1;
     const std::string prefix(editors::OperandPrefix(notation, m->kind == core::kKindCmp ? editors::kCmpCall
                                                                                            : editors::kCfmCall));

@@ -2,6 +2,9 @@
 // selection, a save writes the program and its letter-code text, and a picture of the window
 // with a real program goes to the artifacts.
 #include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QPainter>
 #include <cstring>
 #include <QDockWidget>
 #include <QLineEdit>
@@ -9,6 +12,7 @@
 #include <QMdiSubWindow>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QWheelEvent>
 #include <QScrollBar>
 #include <QTest>
@@ -28,7 +32,9 @@
 #include "ladder/metrics.h"
 #include "ladderui/ladder_editor.h"
 #include "ladderui/ladder_online.h"
+#include "module_dialogs.h"
 #include "panelui/goto_dialog.h"
+#include "platui/widgets.h"
 #include "project_tree.h"
 
 namespace wstest {
@@ -192,6 +198,48 @@ TEST_F(LadderEditorTest, ADamagedFileIsReportedAndReplacedOnlyWhenTheUserSaysSo)
   EXPECT_NE(failed.find(out), std::string::npos) << failed;
   EXPECT_NE(failed.find(std::strerror(EISDIR)), std::string::npos) << failed;
   std::filesystem::remove(out);
+}
+
+// The open of a program cut short counts the networks it read in the file's count: one of ten
+// "was read", more "were read".
+TEST_F(LadderEditorTest, TheOpenCountsTheNetworksReadOfTheFile) {
+  ASSERT_NO_FATAL_FAILURE(NewLadderProgram());
+  // Ten alike networks: each takes about as many bytes as the second adds to a file of one (a
+  // long comment makes what the file adds per network beside them small).
+  auto write = [&](int networks) {
+    NetworkList list;
+    for (int i = 0; i < networks; ++i) {
+      auto rung = std::make_unique<Rung>();
+      rung->input = Contact_("SENSOR");
+      rung->coils.Add("LAMP");
+      auto net = std::make_unique<Network>(std::move(rung), std::string(200, 'c'));
+      list.Add(net);
+    }
+    std::string error;
+    EXPECT_TRUE(SaveLadderFile(list, path_, DefaultHost(), &error)) << error;
+    return std::filesystem::file_size(path_);
+  };
+  const auto one = write(1), two = write(2);
+  const uintmax_t network = two - one, header = 6;
+  write(10);
+  const std::string ten = ReadFile(path_);
+  struct Case {
+    int whole;  // networks before the cut
+    const char* said;
+  } cases[] = {{1, "; 1 of 10 networks was read"}, {3, "; 3 of 10 networks were read"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.whole);
+    std::ofstream(path_, std::ios::binary | std::ios::trunc)
+        << ten.substr(0, header + network * static_cast<uintmax_t>(c.whole) + network / 2);
+    boxes_.texts.clear();
+    doc_ = app_->OpenDocumentFile(module_->fileName);
+    ASSERT_NE(doc_, nullptr);
+    ASSERT_EQ(boxes_.texts.size(), 1u);
+    EXPECT_NE(boxes_.texts[0].find(c.said), std::string::npos) << boxes_.texts[0];
+    EXPECT_EQ(static_cast<ws::CLadderDoc*>(doc_)->Core().Working().GetSize(), c.whole);
+    doc_->Frame()->close();
+    Pump();
+  }
 }
 
 // Random bytes in place of a program: the open says so, a save asks, and the original bytes stay
@@ -760,6 +808,71 @@ TEST_F(LadderEditorTest, TheLdrShortcutBarFollowsTheActiveLadderWindow) {
   EXPECT_TRUE(bar->isVisible());
 }
 
+std::string Text(const QRect& r) {
+  return std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) + "x" +
+         std::to_string(r.height());
+}
+
+// The LDR shortcut bar floats where it covers no document window's title bar, and wholly on the
+// screen: at its default place as at a place stored partly off the screen's right or bottom edge.
+TEST_F(LadderEditorTest, TheLdrShortcutBarOpensClearOfTheTitleBarsAndOnTheScreen) {
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  const QSize size = QGuiApplication::primaryScreen()->geometry().size();
+  struct Case {
+    const char* what;
+    std::string record;  // LDR_BAR; empty: the default place
+  } cases[] = {
+      {"default", ""},
+      {"off the right", "1,1,800," + std::to_string(screen.right() - 100) + ",200,0"},
+      {"off the bottom", "1,1,300,100," + std::to_string(screen.bottom() - 40) + ",0"},
+  };
+  std::string program;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (program.empty()) {
+      ASSERT_NE(OpenProgramActive(WriteProgram, 600, 400), nullptr);
+      program = module_->fileName;
+    } else {
+      // The next start reads the record.
+      Stop();
+      plat::WriteProfileString(ini_, "PREFERENCES", "SCREEN_SIZE",
+                               std::to_string(size.width()) + "," + std::to_string(size.height()));
+      plat::WriteProfileString(ini_, "PREFERENCES", "LDR_BAR", c.record);
+      ASSERT_TRUE(Start());
+      ASSERT_TRUE(app_->OpenProject("Demo"));
+      app_->Frame()->show();
+      QApplication::setActiveWindow(app_->Frame());
+      doc_ = app_->OpenDocumentFile(program);
+      ASSERT_NE(doc_, nullptr);
+      app_->Frame()->Mdi()->setActiveSubWindow(doc_->Frame());
+      Pump();
+    }
+    ws::CMainFrame* f = app_->Frame();
+    QDockWidget* bar = f->LdrShortcutsBar();
+    ASSERT_TRUE(bar->isVisible());
+    ASSERT_TRUE(bar->isFloating());
+    const QRect placed = bar->frameGeometry();
+    EXPECT_TRUE(screen.contains(placed)) << Text(placed) << " on " << Text(screen);
+    for (QMdiSubWindow* w : f->Mdi()->subWindowList()) {
+      if (!w->isVisible() || !w->widget()) continue;
+      const QRect title(w->mapToGlobal(QPoint(0, 0)), QSize(w->width(), w->widget()->mapTo(w, QPoint(0, 0)).y()));
+      EXPECT_FALSE(title.intersects(placed)) << w->windowTitle().toStdString() << ": " << title.y() << "+"
+                                             << title.height() << " under the bar at " << placed.y();
+    }
+    if (c.record.empty()) {
+      std::filesystem::create_directories(ZVK_ARTIFACT_DIR);
+      // The frame and the bar as they lie on the screen.
+      QImage shot(f->frameGeometry().united(placed).size(), QImage::Format_RGB32);
+      shot.fill(Qt::black);
+      QPainter p(&shot);
+      p.drawPixmap(f->frameGeometry().topLeft(), f->grab());
+      p.drawPixmap(placed.topLeft(), bar->grab());
+      p.end();
+      ASSERT_TRUE(shot.save(QString(ZVK_ARTIFACT_DIR) + "/ladder-shortcuts-placed.png"));
+    }
+  }
+}
+
 // While an element is dragged the place under the mouse that takes it is framed in the drop
 // colour; a place that refuses it is not, and outside the networks there is no target.
 TEST_F(LadderEditorTest, TheDropTargetIsShownWhileDragging) {
@@ -1163,6 +1276,125 @@ TEST_F(LadderWindowTest, CtrlWInsertsARungAfter) {
   EXPECT_TRUE(doc_->Frame()->isVisible());
   QTest::keyClick(view, Qt::Key_W, Qt::ControlModifier | Qt::ShiftModifier);
   EXPECT_EQ(w.Count(), 10) << "Rung (before)";
+}
+
+// A click on a network's number cell (1-based), the network scrolled into view first.
+void ClickNumber(ws::CLadderView* view, int number) {
+  auto& w = view->Window();
+  w.MakeVisible(number - 1);
+  view->grab();
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint(10, w.Top(number - 1) - w.ScrollY() + 5));
+}
+
+// The networks by the first coil of each: the program's own are MOTOR, HORN, LAMP0 ... LAMP5.
+std::vector<std::string> CoilsOf(ws::CDocument* doc) {
+  std::vector<std::string> coils;
+  const NetworkList& list = static_cast<ws::CLadderDoc*>(doc)->Core().Working();
+  for (int i = 0; i < list.GetSize(); ++i) {
+    const auto& rung = static_cast<const Rung&>(*list.GetAt(i)->root);
+    coils.push_back(rung.coils.Size() ? rung.coils.At(0)->Operand() : "");
+  }
+  return coils;
+}
+
+// Networks deleted by Del come back with Ctrl+Z, and the first of them is selected again,
+// whichever way the range was drawn and also at the list's end; Ctrl+Y deletes them again and
+// selects the same place.
+TEST_F(LadderWindowTest, UndoOfADeleteSelectsTheFirstDeletedNetwork) {
+  struct Case {
+    int click;
+    Qt::Key extend;
+    int first;  // 1-based
+  } cases[] = {{4, Qt::Key_Down, 4}, {5, Qt::Key_Up, 4}, {7, Qt::Key_Down, 7}};
+  ws::CLadderView* view = OpenActive(900, 640);
+  ASSERT_NE(view, nullptr);
+  auto& w = view->Window();
+  const std::vector<std::string> all = CoilsOf(doc_);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.click);
+    ClickNumber(view, c.click);
+    QTest::keyClick(view, c.extend, Qt::ShiftModifier);
+    ASSERT_EQ(w.First(), c.first - 1);
+    ASSERT_EQ(w.Last(), c.first);
+    QTest::keyClick(view, Qt::Key_Delete);
+    ASSERT_EQ(w.Count(), 6);
+    QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(CoilsOf(doc_), all);
+    EXPECT_EQ(w.Current(), c.first - 1);
+    EXPECT_EQ(w.Anchor(), c.first - 1);
+    EXPECT_EQ(w.StatusText(), "Rung " + std::to_string(c.first) + " of 8");
+    QTest::keyClick(view, Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(w.Count(), 6);
+    EXPECT_EQ(w.Current(), std::min(c.first - 1, 5));
+    QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(CoilsOf(doc_), all);
+  }
+}
+
+// Ctrl+V puts the copied networks in at the anchor, the network clicked first, whichever way
+// Shift and an arrow drew the range from there; one Ctrl+Z takes them all out.
+TEST_F(LadderWindowTest, PasteGoesInAtTheAnchor) {
+  ws::CLadderView* view = OpenActive(900, 640);
+  ASSERT_NE(view, nullptr);
+  auto& w = view->Window();
+  const std::vector<std::string> all = CoilsOf(doc_);
+  ClickNumber(view, 1);
+  QTest::keyClick(view, Qt::Key_Down, Qt::ShiftModifier);
+  QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
+  struct Case {
+    int click;
+    Qt::Key extend;
+    std::vector<std::string> after;
+  } cases[] = {
+      {3, Qt::Key_Up, {"MOTOR", "HORN", "MOTOR", "HORN", "LAMP0", "LAMP1", "LAMP2", "LAMP3", "LAMP4", "LAMP5"}},
+      {1, Qt::Key_Down, {"MOTOR", "HORN", "MOTOR", "HORN", "LAMP0", "LAMP1", "LAMP2", "LAMP3", "LAMP4", "LAMP5"}},
+      {8, Qt::Key_Up, {"MOTOR", "HORN", "LAMP0", "LAMP1", "LAMP2", "LAMP3", "LAMP4", "MOTOR", "HORN", "LAMP5"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.click);
+    ClickNumber(view, c.click);
+    QTest::keyClick(view, c.extend, Qt::ShiftModifier);
+    ASSERT_EQ(w.Anchor(), c.click - 1);
+    QTest::keyClick(view, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(CoilsOf(doc_), c.after);
+    // Which copy is which: the first pasted is the copy of network 1, with its label.
+    EXPECT_EQ(static_cast<ws::CLadderDoc*>(doc_)->Core().Working().GetAt(c.click - 1)->label, "MOTOR");
+    QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(CoilsOf(doc_), all);
+  }
+}
+
+// Ctrl+F2 on a rung: Select Module offers Import..., as it does from the statement-list editor;
+// the button runs the library import, and the dialog stays when that brings no module.
+TEST_F(LadderWindowTest, SelectModuleFromTheLadderOffersImport) {
+  ws::CLadderView* view = OpenActive(900, 640);
+  ASSERT_NE(view, nullptr);
+  ASSERT_NE(NewStl(core::kKindCmp, 2, 1, "Mixer"), nullptr);
+  view->setFocus();
+  ClickRungEnd(view, 2);
+  int imports = 0;
+  app_->runImportDialog = [&](ws::ModuleImportModel&) {
+    ++imports;
+    return false;
+  };
+  bool shown = false, offered = false, stayed = false;
+  QTimer::singleShot(0, view, [&] {
+    auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    if (!d) return;
+    shown = d->objectName() == "376" && d->windowTitle() == "Select Module";
+    auto* import = platui::Control<QPushButton>(d, ws::kIdImportButton);
+    offered = import && import->isVisible();
+    if (offered) import->click();
+    stayed = d->isVisible();
+    d->reject();
+  });
+  QTest::keyClick(view, Qt::Key_F2, Qt::ControlModifier);
+  app_->runImportDialog = nullptr;
+  EXPECT_TRUE(shown);
+  EXPECT_TRUE(offered);
+  EXPECT_EQ(imports, 1);
+  EXPECT_TRUE(stayed);
+  EXPECT_TRUE(RungOf(doc_, 2).further.empty()) << "cancelled: no box";
 }
 
 // Page Up and Page Down scroll by a page and leave the selection; Ctrl and the arrows scroll
