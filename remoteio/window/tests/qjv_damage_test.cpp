@@ -15,16 +15,25 @@ namespace {
 
 using zvktest::Damage;
 
-class QjvDamage : public WorkspaceTest, public ::testing::WithParamInterface<std::tuple<const char*, Damage>> {
+// A remote-I/O project with a module in slot 1 (and the lines given in its section), opened.
+class RioProject : public WorkspaceTest {
  protected:
-  void SetUp() override {
-    WorkspaceTest::SetUp();
+  void StartOnRio(const char* key = nullptr, const char* value = nullptr) {
     std::filesystem::create_directories(prog_ + "/QJV");
     std::filesystem::copy_file(std::string(ZVK_PROGRAM_DIR) + "/QJV/QJV_GB.INI", prog_ + "/QJV/QJV_GB.INI");
     ASSERT_TRUE(Start());
     MakeProject("Rio", "Remote", "QXWX");
     plat::WriteProfileString(ProjectFile("Rio"), "QXWX_IO", "IO_1", "10,8,1,0,0,3,-1,\"in\"");
+    if (key) plat::WriteProfileString(ProjectFile("Rio"), "QXWX_IO", key, value);
     ASSERT_TRUE(app_->OpenProject("Rio"));
+  }
+};
+
+class QjvDamage : public RioProject, public ::testing::WithParamInterface<std::tuple<const char*, Damage>> {
+ protected:
+  void SetUp() override {
+    WorkspaceTest::SetUp();
+    StartOnRio();
   }
   // The boxes since the last Clear: statements and questions apart.
   std::vector<std::string> Said() const { return Pick(false); }
@@ -157,17 +166,11 @@ constexpr LineRow kLineRows[] = {
     {"NoKeyOfTheConfiguration", "COMMENT", "hand-written"},
 };
 
-class QjvLineDamage : public WorkspaceTest, public ::testing::WithParamInterface<LineRow> {
+class QjvLineDamage : public RioProject, public ::testing::WithParamInterface<LineRow> {
  protected:
   void SetUp() override {
     WorkspaceTest::SetUp();
-    std::filesystem::create_directories(prog_ + "/QJV");
-    std::filesystem::copy_file(std::string(ZVK_PROGRAM_DIR) + "/QJV/QJV_GB.INI", prog_ + "/QJV/QJV_GB.INI");
-    ASSERT_TRUE(Start());
-    MakeProject("Rio", "Remote", "QXWX");
-    plat::WriteProfileString(ProjectFile("Rio"), "QXWX_IO", "IO_1", "10,8,1,0,0,3,-1,\"in\"");
-    plat::WriteProfileString(ProjectFile("Rio"), "QXWX_IO", GetParam().key, GetParam().value);
-    ASSERT_TRUE(app_->OpenProject("Rio"));
+    StartOnRio(GetParam().key, GetParam().value);
   }
 };
 
