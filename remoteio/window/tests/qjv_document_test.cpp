@@ -293,6 +293,10 @@ TEST_F(QjvDocumentTest, TheCatalogueBarKeepsTheUsersChoiceOverARestart) {
   const auto restart = [&] {
     Stop();
     ASSERT_TRUE(Start());
+    // The start opens the project again with its windows: it is closed first, as Project > Open does.
+    if (core::IsProjectOpen()) {
+      ASSERT_TRUE(app_->CloseProject());
+    }
     ASSERT_TRUE(app_->OpenProject("Rio"));
     ASSERT_NE(app_->OpenDocumentFile("IOConfig"), nullptr);
     Pump();
