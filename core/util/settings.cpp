@@ -1,6 +1,7 @@
 #include "core/settings.h"
 
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <mutex>
@@ -324,7 +325,7 @@ BarRestore ProgramSettings::RestoreShortcutBar(ShortcutBar bar, const BarScreen&
   def.floating = 1;
   def.length = stl ? 230 : 800;
   def.left = screen.mainClient.right - (stl ? 230 : 360);
-  def.top = screen.mainClient.top + 20;
+  def.top = screen.mainClient.top + std::max(20, screen.titleBarHeight);
   def.dockBar = screen.rightDockBar;
 
   BarRecord rec = def;

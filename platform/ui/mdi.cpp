@@ -1,6 +1,8 @@
 #include "platui/mdi.h"
 
 #include <QContextMenuEvent>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QDockWidget>
 #include <QMainWindow>
 #include <QMdiArea>
@@ -308,6 +310,24 @@ void SaveFloatingPlace(const std::string& iniPath, std::string_view prefix, cons
   const std::string sec = SizeSection(prefix, dock.objectName());
   (void)plat::WriteProfileString(iniPath, sec, "floatX", std::to_string(place.x()));
   (void)plat::WriteProfileString(iniPath, sec, "floatY", std::to_string(place.y()));
+}
+
+QPoint OntoScreen(const QRect& frame, const QRect& area) {
+  const int dx = std::max(area.left() - frame.left(), std::min(0, area.right() - frame.right()));
+  const int dy = std::max(area.top() - frame.top(), std::min(0, area.bottom() - frame.bottom()));
+  return {dx, dy};
+}
+
+void FitOnScreen(QWidget& window) {
+  const QScreen* screen = QGuiApplication::screenAt(window.frameGeometry().center());
+  if (!screen) screen = window.screen();
+  if (!screen) return;
+  const QRect area = screen->availableGeometry();
+  // Wider than the screen: as wide as it (a bar's buttons wrap into one more row).
+  const int over = window.frameGeometry().width() - area.width();
+  if (over > 0) window.resize(std::max(window.width() - over, window.minimumSizeHint().width()), window.height());
+  const QPoint by = OntoScreen(window.frameGeometry(), area);
+  if (!by.isNull()) window.move(window.pos() + by);
 }
 
 std::optional<QPoint> FloatingPlace(const std::string& iniPath, std::string_view prefix, const QDockWidget& dock) {

@@ -19,6 +19,7 @@
 #include <QScreen>
 #include <QStatusBar>
 #include <QStyle>
+#include <QStyleOption>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -827,6 +828,11 @@ void CMainFrame::RestoreShortcutBars() {
   const QRect client(mdi_->mapToGlobal(QPoint(0, 0)), mdi_->size());
   screen.mainClient = {client.left(), client.top(), client.right() + 1, client.bottom() + 1};
   screen.arrowWidth = screen.arrowHeight = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+  // The document windows' title bars along the client area's top stay clear of a bar there.
+  QStyleOptionTitleBar title;
+  title.initFrom(mdi_);
+  title.titleBarFlags = Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint;
+  screen.titleBarHeight = mdi_->style()->pixelMetric(QStyle::PM_TitleBarHeight, &title, mdi_);
   screen.rightDockBar = bar::kDockRight;
   for (bool stl : {true, false}) {
     const core::BarRestore r =
@@ -861,6 +867,8 @@ void CMainFrame::ShowShortcutBar(QDockWidget* dock) {
   if (place && dock->isFloating()) dock->move(*place);
   place.reset();
   if (auto* pad = dynamic_cast<platui::ButtonPad*>(dock->widget())) pad->FitFloatingBar();
+  // A bar left partly off the screen comes back whole on it.
+  if (dock->isFloating()) platui::FitOnScreen(*dock);
 }
 
 bool CMainFrame::OnCommand(unsigned id) { return commands_.OnCommand(id); }

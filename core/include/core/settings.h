@@ -111,6 +111,7 @@ struct BarScreen {
   Rect mainClient;          // client area of the main window in screen coordinates
   int arrowWidth = 0;       // width of a horizontal scroll-bar arrow
   int arrowHeight = 0;      // height of a vertical scroll-bar arrow
+  int titleBarHeight = 0;   // of a document window: a bar at the client area's top lies below it
   unsigned rightDockBar = 0;
 };
 

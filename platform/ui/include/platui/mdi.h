@@ -95,5 +95,12 @@ std::optional<QPoint> FloatingPlace(const std::string& iniPath, std::string_view
 // belongs to shows it again), in the same section: such a bar counts as shown.
 void SaveHiddenForNow(const std::string& iniPath, std::string_view prefix, const QDockWidget& dock, bool hidden);
 bool HiddenForNow(const std::string& iniPath, std::string_view prefix, const QDockWidget& dock);
+// How far a frame moves to lie on the screen's area: the right and bottom edges first, then the
+// left and top, so that a frame larger than the area keeps its top-left corner (and title) on it.
+QPoint OntoScreen(const QRect& frame, const QRect& area);
+// Moves a floating window that lies partly off its screen (a place stored on a larger screen or
+// another layout) wholly onto the screen its middle is on, or its own screen; one wider than
+// that screen is made as wide as it first.
+void FitOnScreen(QWidget& window);
 
 }  // namespace platui
