@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QScreen>
 #include <QHeaderView>
 #include <QMenu>
 #include <QScrollBar>
@@ -16,6 +17,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <algorithm>
 
 #include "core/records.h"
 #include "wsframe/document.h"
@@ -456,13 +458,18 @@ TEST_F(WindowsTest, ShortcutBarsComeUpAtTheirDefaultsOnAnotherScreen) {
   EXPECT_FALSE(stl->isVisible()) << "hidden by its preference, with the mark";
   EXPECT_TRUE(f->StlShortcutsMarked());
   EXPECT_EQ(f->StlShortcuts()->PreferredWidth(), 230);
-  // It comes up there when an editor shows it.
+  // It comes up there when an editor shows it: below the document windows' title bars, and
+  // moved onto the screen where the client area reaches beyond it.
   ASSERT_TRUE(app_->OpenProject("Demo"));
   ws::CDocument* editor = app_->OpenDocumentFile(NewStl(0, 1, 0, "Main")->fileName);
   ASSERT_NE(editor, nullptr);
   Pump();
   ASSERT_TRUE(stl->isVisible());
-  EXPECT_EQ(stl->frameGeometry().topLeft(), QPoint(client.right() + 1 - 230, client.top() + 20));
+  const int title = std::max(20, editor->Frame()->widget()->mapTo(editor->Frame(), QPoint(0, 0)).y());
+  const QRect screen = stl->screen()->availableGeometry();
+  EXPECT_EQ(stl->frameGeometry().topLeft(),
+            QPoint(std::min(client.right() + 1 - 230, screen.right() + 1 - stl->frameGeometry().width()),
+                   client.top() + title));
   QDockWidget* ldr = f->LdrShortcutsBar();
   EXPECT_TRUE(ldr->isFloating());
   EXPECT_EQ(f->LdrShortcuts()->PreferredWidth(), 800);
@@ -471,7 +478,7 @@ TEST_F(WindowsTest, ShortcutBarsComeUpAtTheirDefaultsOnAnotherScreen) {
   auto rec = core::ParseBarRecord(plat::GetProfileString(ini_, "PREFERENCES", "LDR_BAR"));
   ASSERT_TRUE(rec);
   EXPECT_EQ(rec->left, client.right() + 1 - 360);
-  EXPECT_EQ(rec->top, client.top() + 20);
+  EXPECT_EQ(rec->top, client.top() + title);
 }
 
 TEST_F(WindowsTest, FindDialogLabelsLeadToTheirFields) {

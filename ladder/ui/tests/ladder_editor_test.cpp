@@ -2,6 +2,9 @@
 // selection, a save writes the program and its letter-code text, and a picture of the window
 // with a real program goes to the artifacts.
 #include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QPainter>
 #include <cstring>
 #include <QDockWidget>
 #include <QLineEdit>
@@ -803,6 +806,71 @@ TEST_F(LadderEditorTest, TheLdrShortcutBarFollowsTheActiveLadderWindow) {
   EXPECT_FALSE(bar->isVisible());
   ASSERT_TRUE(app_->Router().Execute(ws::cmd::kViewShortcuts));
   EXPECT_TRUE(bar->isVisible());
+}
+
+std::string Text(const QRect& r) {
+  return std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) + "x" +
+         std::to_string(r.height());
+}
+
+// The LDR shortcut bar floats where it covers no document window's title bar, and wholly on the
+// screen: at its default place as at a place stored partly off the screen's right or bottom edge.
+TEST_F(LadderEditorTest, TheLdrShortcutBarOpensClearOfTheTitleBarsAndOnTheScreen) {
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  const QSize size = QGuiApplication::primaryScreen()->geometry().size();
+  struct Case {
+    const char* what;
+    std::string record;  // LDR_BAR; empty: the default place
+  } cases[] = {
+      {"default", ""},
+      {"off the right", "1,1,800," + std::to_string(screen.right() - 100) + ",200,0"},
+      {"off the bottom", "1,1,300,100," + std::to_string(screen.bottom() - 40) + ",0"},
+  };
+  std::string program;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (program.empty()) {
+      ASSERT_NE(OpenProgramActive(WriteProgram, 600, 400), nullptr);
+      program = module_->fileName;
+    } else {
+      // The next start reads the record.
+      Stop();
+      plat::WriteProfileString(ini_, "PREFERENCES", "SCREEN_SIZE",
+                               std::to_string(size.width()) + "," + std::to_string(size.height()));
+      plat::WriteProfileString(ini_, "PREFERENCES", "LDR_BAR", c.record);
+      ASSERT_TRUE(Start());
+      ASSERT_TRUE(app_->OpenProject("Demo"));
+      app_->Frame()->show();
+      QApplication::setActiveWindow(app_->Frame());
+      doc_ = app_->OpenDocumentFile(program);
+      ASSERT_NE(doc_, nullptr);
+      app_->Frame()->Mdi()->setActiveSubWindow(doc_->Frame());
+      Pump();
+    }
+    ws::CMainFrame* f = app_->Frame();
+    QDockWidget* bar = f->LdrShortcutsBar();
+    ASSERT_TRUE(bar->isVisible());
+    ASSERT_TRUE(bar->isFloating());
+    const QRect placed = bar->frameGeometry();
+    EXPECT_TRUE(screen.contains(placed)) << Text(placed) << " on " << Text(screen);
+    for (QMdiSubWindow* w : f->Mdi()->subWindowList()) {
+      if (!w->isVisible() || !w->widget()) continue;
+      const QRect title(w->mapToGlobal(QPoint(0, 0)), QSize(w->width(), w->widget()->mapTo(w, QPoint(0, 0)).y()));
+      EXPECT_FALSE(title.intersects(placed)) << w->windowTitle().toStdString() << ": " << title.y() << "+"
+                                             << title.height() << " under the bar at " << placed.y();
+    }
+    if (c.record.empty()) {
+      std::filesystem::create_directories(ZVK_ARTIFACT_DIR);
+      // The frame and the bar as they lie on the screen.
+      QImage shot(f->frameGeometry().united(placed).size(), QImage::Format_RGB32);
+      shot.fill(Qt::black);
+      QPainter p(&shot);
+      p.drawPixmap(f->frameGeometry().topLeft(), f->grab());
+      p.drawPixmap(placed.topLeft(), bar->grab());
+      p.end();
+      ASSERT_TRUE(shot.save(QString(ZVK_ARTIFACT_DIR) + "/ladder-shortcuts-placed.png"));
+    }
+  }
 }
 
 // While an element is dragged the place under the mouse that takes it is framed in the drop
