@@ -89,6 +89,10 @@ TEST_F(LayoutTest, ChangedScreenGivesDefaults) {
   EXPECT_EQ(ldr.length, 800u);
   EXPECT_EQ(ldr.left, 1100 - 360);
   EXPECT_EQ(ldr.dockBar, 59421u);
+  // Document windows with a higher title bar: the default place lies below it.
+  core::BarScreen tall = Screen(1920, 1080);
+  tall.titleBarHeight = 26;
+  EXPECT_EQ(settings.RestoreShortcutBar(core::ShortcutBar::Ldr, tall).top, 150 + 26);
 
   // At the saved size the stored records apply.
   core::BarRestore same = settings.RestoreShortcutBar(core::ShortcutBar::Stl, Screen());
