@@ -318,14 +318,18 @@ std::optional<Placement> ProgramSettings::RestoreMainWindow(int screenWidth, int
   return ParsePlacement(GetProfileString(kPreferences, pref::kMainWindow));
 }
 
+void DefaultBarPlace(ShortcutBar bar, const BarScreen& screen, long& left, long& top) {
+  left = screen.mainClient.right - (bar == ShortcutBar::Stl ? 230 : 360);
+  top = screen.mainClient.top + std::max(20, screen.titleBarHeight);
+}
+
 BarRestore ProgramSettings::RestoreShortcutBar(ShortcutBar bar, const BarScreen& screen) const {
   bool stl = bar == ShortcutBar::Stl;
   BarRecord def;
   def.shown = 1;
   def.floating = 1;
   def.length = stl ? 230 : 800;
-  def.left = screen.mainClient.right - (stl ? 230 : 360);
-  def.top = screen.mainClient.top + std::max(20, screen.titleBarHeight);
+  DefaultBarPlace(bar, screen, def.left, def.top);
   def.dockBar = screen.rightDockBar;
 
   BarRecord rec = def;
@@ -353,6 +357,8 @@ BarRestore ProgramSettings::RestoreShortcutBar(ShortcutBar bar, const BarScreen&
   r.left = rec.left;
   r.top = rec.top;
   r.dockBar = rec.dockBar;
+  // Also a record that keeps the default of a bar never shown.
+  r.defaultPlace = rec.left == def.left && rec.top == def.top;
   return r;
 }
 

@@ -817,7 +817,7 @@ core::BarRecord CMainFrame::ShortcutBarRecord(bool stl) const {
   return r;
 }
 
-void CMainFrame::RestoreShortcutBars() {
+core::BarScreen CMainFrame::ShortcutBarScreen() const {
   core::BarScreen screen;
   if (QScreen* s = this->screen()) {
     screen.screenWidth = s->geometry().width();
@@ -834,6 +834,11 @@ void CMainFrame::RestoreShortcutBars() {
   title.titleBarFlags = Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint;
   screen.titleBarHeight = mdi_->style()->pixelMetric(QStyle::PM_TitleBarHeight, &title, mdi_);
   screen.rightDockBar = bar::kDockRight;
+  return screen;
+}
+
+void CMainFrame::RestoreShortcutBars() {
+  const core::BarScreen screen = ShortcutBarScreen();
   for (bool stl : {true, false}) {
     const core::BarRestore r =
         app_.Settings().RestoreShortcutBar(stl ? core::ShortcutBar::Stl : core::ShortcutBar::Ldr, screen);
@@ -844,6 +849,7 @@ void CMainFrame::RestoreShortcutBars() {
     if (r.length > 0) pad->SetPreferredWidth(static_cast<int>(r.length));
     std::optional<QPoint>& place = stl ? stlPlace_ : ldrPlace_;
     place.reset();
+    (stl ? stlDefaultPlace_ : ldrDefaultPlace_) = r.floating && r.defaultPlace;
     if (r.floating) {
       dock->setFloating(true);
       dock->resize(pad->PreferredWidth(), dock->sizeHint().height());
@@ -863,6 +869,14 @@ void CMainFrame::RestoreShortcutBars() {
 
 void CMainFrame::ShowShortcutBar(QDockWidget* dock) {
   std::optional<QPoint>& place = dock == stlDock_ ? stlPlace_ : ldrPlace_;
+  bool& byDefault = dock == stlDock_ ? stlDefaultPlace_ : ldrDefaultPlace_;
+  if (place && byDefault) {
+    long left = 0, top = 0;
+    core::DefaultBarPlace(dock == stlDock_ ? core::ShortcutBar::Stl : core::ShortcutBar::Ldr, ShortcutBarScreen(),
+                          left, top);
+    place = QPoint(static_cast<int>(left), static_cast<int>(top));
+  }
+  byDefault = false;
   dock->show();
   if (place && dock->isFloating()) dock->move(*place);
   place.reset();

@@ -67,6 +67,8 @@ class CMainFrame : public QMainWindow, public platui::CommandTarget, public Wind
   // Shows a shortcut bar, at its restored place when it floats and was not shown since.
   void ShowShortcutBar(QDockWidget* dock);
   core::BarRecord ShortcutBarRecord(bool stl) const;
+  // The screen, the client area and the title bars the bars' places are reckoned from.
+  core::BarScreen ShortcutBarScreen() const;
   void CreateMdiTabs(unsigned flags, int maxChars);
   void SetStlElseKeyword(bool exchange);
 
@@ -139,6 +141,9 @@ class CMainFrame : public QMainWindow, public platui::CommandTarget, public Wind
   // The temporarily-hidden mark of the LDR Shortcuts bar.
   bool ldrTempHidden_ = true;
   std::optional<QPoint> stlPlace_, ldrPlace_;
+  // The place is the default one: taken again from the client area when the bar first shows
+  // (at start-up the frame is not framed by the window manager yet).
+  bool stlDefaultPlace_ = false, ldrDefaultPlace_ = false;
   QDockWidget* catalog_ = nullptr;
   bool catalogPlaced_ = false;
   // The floating catalogue bar's place the first time it shows.

@@ -123,7 +123,12 @@ struct BarRestore {
   unsigned length = 0;
   long left = 0, top = 0;   // floating position (top-aligned)
   unsigned dockBar = 0;     // dock bar when docked
+  bool defaultPlace = false;  // floating at the default place, which follows the client area
 };
+
+// Where a shortcut bar floats by default: at the top right of the main window's client area,
+// below the document windows' title bars along its top.
+void DefaultBarPlace(ShortcutBar bar, const BarScreen& screen, long& left, long& top);
 
 // The settings file with the accessors of the application object; the application owns one and
 // forwards its members to it.
