@@ -947,8 +947,8 @@ CDocument* CZVKApp::CreateDocument(int tpl, const std::string& path) {
   frame_->Mdi()->addSubWindow(f);
   if (tpl == kTplProject) {
     f->setGeometry(0, 0, 250, 350);
-  } else if (tpl == kTplStl || tpl == kTplBrowser) {
-    // The editor and the browser have no size of their own: the system's default place, where a
+  } else if (tpl == kTplStl || tpl == kTplLdr || tpl == kTplBrowser) {
+    // The editors and the browser have no size of their own: the system's default place, where a
     // program or a page can be read.
     const QRect place = platui::MdiNewWindowPlace(*frame_->Mdi(), f);
     if (!place.isEmpty()) f->setGeometry(place);

@@ -4,6 +4,7 @@
 #include <QShowEvent>
 
 #include <algorithm>
+#include <vector>
 #include <QCloseEvent>
 #include <QInputDialog>
 #include <QMdiSubWindow>
@@ -876,6 +877,7 @@ void CMainFrame::ShowShortcutBar(QDockWidget* dock) {
                           left, top);
     place = QPoint(static_cast<int>(left), static_cast<int>(top));
   }
+  const bool atDefault = place && byDefault;
   byDefault = false;
   dock->show();
   if (place && dock->isFloating()) dock->move(*place);
@@ -883,6 +885,29 @@ void CMainFrame::ShowShortcutBar(QDockWidget* dock) {
   if (auto* pad = dynamic_cast<platui::ButtonPad*>(dock->widget())) pad->FitFloatingBar();
   // A bar left partly off the screen comes back whole on it.
   if (dock->isFloating()) platui::FitOnScreen(*dock);
+  if (atDefault && dock->isFloating()) KeepClearOfTitleBars(*dock);
+}
+
+void CMainFrame::KeepClearOfTitleBars(QDockWidget& dock) const {
+  // Cascaded document windows have their title bars (and their close buttons) lower down than
+  // the client area's top: the bar goes below each one it would cover, as long as it stays within
+  // the client area.
+  const QRect client(mdi_->mapToGlobal(QPoint(0, 0)), mdi_->size());
+  std::vector<QRect> titles;
+  for (QMdiSubWindow* w : mdi_->subWindowList()) {
+    if (!w->isVisible() || w->isMaximized() || w->isMinimized() || !w->widget()) continue;
+    const int height = w->widget()->mapTo(w, QPoint(0, 0)).y();
+    if (height > 0) titles.emplace_back(w->mapToGlobal(QPoint(0, 0)), QSize(w->width(), height));
+  }
+  std::sort(titles.begin(), titles.end(), [](const QRect& a, const QRect& b) { return a.top() < b.top(); });
+  QRect bar = dock.frameGeometry();
+  for (const QRect& title : titles) {
+    if (!title.intersects(bar)) continue;
+    const QRect below = bar.translated(0, title.bottom() + 1 - bar.top());
+    if (below.bottom() > client.bottom()) break;
+    bar = below;
+  }
+  if (bar.topLeft() != dock.frameGeometry().topLeft()) dock.move(dock.pos() + (bar.topLeft() - dock.frameGeometry().topLeft()));
 }
 
 bool CMainFrame::OnCommand(unsigned id) { return commands_.OnCommand(id); }

@@ -69,6 +69,8 @@ class CMainFrame : public QMainWindow, public platui::CommandTarget, public Wind
   core::BarRecord ShortcutBarRecord(bool stl) const;
   // The screen, the client area and the title bars the bars' places are reckoned from.
   core::BarScreen ShortcutBarScreen() const;
+  // Moves a bar at its default place down below the document windows' title bars it covers.
+  void KeepClearOfTitleBars(QDockWidget& dock) const;
   void CreateMdiTabs(unsigned flags, int maxChars);
   void SetStlElseKeyword(bool exchange);
 

@@ -458,8 +458,9 @@ TEST_F(WindowsTest, ShortcutBarsComeUpAtTheirDefaultsOnAnotherScreen) {
   EXPECT_FALSE(stl->isVisible()) << "hidden by its preference, with the mark";
   EXPECT_TRUE(f->StlShortcutsMarked());
   EXPECT_EQ(f->StlShortcuts()->PreferredWidth(), 230);
-  // It comes up there when an editor shows it: below the document windows' title bars, and
-  // moved onto the screen where the client area reaches beyond it.
+  // It comes up there when an editor shows it: below the title bars along the client area's top
+  // and below the editor's own, which opens cascaded under the project window's, and moved onto
+  // the screen where the client area reaches beyond it.
   ASSERT_TRUE(app_->OpenProject("Demo"));
   ws::CDocument* editor = app_->OpenDocumentFile(NewStl(0, 1, 0, "Main")->fileName);
   ASSERT_NE(editor, nullptr);
@@ -467,9 +468,12 @@ TEST_F(WindowsTest, ShortcutBarsComeUpAtTheirDefaultsOnAnotherScreen) {
   ASSERT_TRUE(stl->isVisible());
   const int title = std::max(20, editor->Frame()->widget()->mapTo(editor->Frame(), QPoint(0, 0)).y());
   const QRect screen = stl->screen()->availableGeometry();
+  const QRect editorTitle(editor->Frame()->mapToGlobal(QPoint(0, 0)),
+                          QSize(editor->Frame()->width(), editor->Frame()->widget()->y()));
+  ASSERT_GT(editorTitle.top(), client.top() + title - editorTitle.height()) << "its title bar reaches below the default place";
   EXPECT_EQ(stl->frameGeometry().topLeft(),
             QPoint(std::min(client.right() + 1 - 230, screen.right() + 1 - stl->frameGeometry().width()),
-                   client.top() + title));
+                   editorTitle.bottom() + 1));
   QDockWidget* ldr = f->LdrShortcutsBar();
   EXPECT_TRUE(ldr->isFloating());
   EXPECT_EQ(f->LdrShortcuts()->PreferredWidth(), 800);

@@ -813,8 +813,9 @@ std::string Text(const QRect& r) {
          std::to_string(r.height());
 }
 
-// The LDR shortcut bar floats where it covers no document window's title bar, and wholly on the
-// screen: at its default place as at a place stored partly off the screen's right or bottom edge.
+// The ladder window opens at a size to work in, and the LDR shortcut bar floats where it covers no
+// document window's title bar, and wholly on the screen: at its default place as at a place stored
+// partly off the screen's right or bottom edge.
 TEST_F(LadderEditorTest, TheLdrShortcutBarOpensClearOfTheTitleBarsAndOnTheScreen) {
   const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
   const QSize size = QGuiApplication::primaryScreen()->geometry().size();
@@ -830,8 +831,16 @@ TEST_F(LadderEditorTest, TheLdrShortcutBarOpensClearOfTheTitleBarsAndOnTheScreen
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     if (program.empty()) {
-      ASSERT_NE(OpenProgramActive(WriteProgram, 600, 400), nullptr);
+      // At the place and size the program gives it: cascaded below the project window.
+      ASSERT_NE(OpenProgram(WriteProgram), nullptr);
+      app_->Frame()->show();
+      QApplication::setActiveWindow(app_->Frame());
+      app_->Frame()->Mdi()->setActiveSubWindow(doc_->Frame());
+      Pump();
       program = module_->fileName;
+      const QSize client = app_->Frame()->Mdi()->viewport()->size();
+      EXPECT_GE(doc_->Frame()->width(), client.width() / 2) << "a size to work in";
+      EXPECT_GE(doc_->Frame()->height(), client.height() / 2);
     } else {
       // The next start reads the record.
       Stop();
