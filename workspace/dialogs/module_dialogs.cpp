@@ -240,6 +240,10 @@ CModuleNewDlg::CModuleNewDlg(ModuleNewModel& model, QWidget* parent) : QDialog(p
   model_.Fill();
   ShowFields();
   ShowItems();
+  // The number is what the user types first: the field starts with the focus, its text selected
+  // so that typing replaces the proposal.
+  number_->setFocus();
+  number_->selectAll();
 }
 
 void CModuleNewDlg::ShowItems() {

@@ -167,6 +167,32 @@ TEST_F(ModuleWindowsTest, NewProgramThroughTheDialogs) {
   EXPECT_NE(app_->GetModuleDocument(*m), nullptr);
 }
 
+// Program > New as a user goes through it from the keyboard: Enter takes the first language, and
+// the keys typed next are the new program's number.
+TEST_F(ModuleWindowsTest, NewProgramTakesTheNumberTypedFirst) {
+  RealDialogs();
+  const auto typed = [](QWidget* dlg, const char* text) {
+    dlg->activateWindow();
+    ASSERT_TRUE(PumpUntil([dlg] { return QApplication::activeWindow() == dlg; }));
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    if (*text) QTest::keyClicks(focus, text);
+    QTest::keyClick(focus, Qt::Key_Return);
+  };
+  bool lang = false, number = false;
+  WhenShown("373", [&](QWidget* dlg) {
+    WhenShown("370", [&](QWidget* d) {
+      EXPECT_EQ(QApplication::focusWidget(), platui::Control<QLineEdit>(d, ws::kIdNumber));
+      typed(d, "5");
+    }, &number);
+    typed(dlg, "");
+  }, &lang);
+  ASSERT_TRUE(app_->Router().Execute(ws::cmd::kNewProgram));
+  EXPECT_TRUE(lang);
+  EXPECT_TRUE(number);
+  EXPECT_NE(P().FindModule(core::kLangStl, core::kKindProgram, 5, 1), nullptr);
+}
+
 TEST_F(ModuleWindowsTest, DeleteAsksAndRemovesTheFiles) {
   core::ModuleEntry* keep = NewStl(core::kKindProgram, 1, 1, "Keep");
   core::ModuleEntry* gone = NewStl(core::kKindCfm, 4, 1, "Gone");

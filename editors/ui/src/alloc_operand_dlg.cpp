@@ -92,6 +92,9 @@ CAllocOperandDlg::CAllocOperandDlg(QWidget* parent, editors::CAllocList* list, c
   Fill();
   if (text.empty() && rows_->topLevelItemCount() > 0) SelectRow(0);
   rows_->setEnabled(rows_->topLevelItemCount() > 0);
+  // What the user types first is the operand, not a key for the style buttons ahead of it.
+  field_->setFocus();
+  field_->selectAll();
 }
 
 CAllocOperandDlg::~CAllocOperandDlg() = default;

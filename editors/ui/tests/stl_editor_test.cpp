@@ -377,6 +377,42 @@ TEST_F(StlEditorTest, OperandPickerListsTheAllocationListAndHandsBackSymbolOrOpe
   EXPECT_FALSE(none.List()->isEnabled());
 }
 
+// Insert > Operand as a user goes through it from the keyboard: the picker opens with the
+// selected operand in its field, the keys typed replace it, Enter takes them into the line.
+TEST_F(StlEditorTest, TheOperandPickerTakesWhatIsTypedFirst) {
+  ws::CSTLEditor* ed = OpenWith("wE0.0\r\n");
+  ASSERT_NE(ed, nullptr);
+  editors::CAllocList* list = editors::GetAllocList(&core::GetProject());
+  ASSERT_NE(list, nullptr);
+  list->Add(editors::MakeAllocEntry("A0.1", "Lamp", "Lamp on", list->Notation()));
+  ws::SetOperandPickerHook({});
+  ASSERT_TRUE(ed->FindNext("I0.0", {}));
+  QString focus = "none", preset;
+  bool seen = false;
+  QTimer driver;
+  driver.setInterval(10);
+  QObject::connect(&driver, &QTimer::timeout, [&] {
+    QWidget* d = QApplication::activeModalWidget();
+    if (!d || d->objectName() != "311" || seen) return;
+    seen = true;
+    QWidget* f = QApplication::focusWidget();
+    if (f) focus = f->objectName();
+    if (auto* field = d->findChild<QLineEdit*>("1042")) preset = field->text();
+    QWidget* to = f ? f : d;
+    QTest::keyClicks(to, "Pump");
+    QTest::keyClick(to, Qt::Key_Return);
+    if (d->isVisible()) static_cast<QDialog*>(d)->reject();
+  });
+  driver.start();
+  EXPECT_TRUE(app_->Router().Execute(ws::cmd::kInsertOperand));
+  driver.stop();
+  ASSERT_TRUE(seen);
+  EXPECT_EQ(focus, "1042") << "the operand field has the keyboard";
+  EXPECT_EQ(preset, "I0.0");
+  EXPECT_NE(ed->LineText(0).find("Pump"), std::string::npos) << ed->LineText(0);
+  EXPECT_EQ(ed->LineText(0).find("I0.0"), std::string::npos) << ed->LineText(0);
+}
+
 TEST_F(StlEditorTest, CommentsInTheAnsiCodePageSurviveEditing) {
   // "Motor für Pumpe" with the code page's u-umlaut, and a euro sign from its upper range.
   const std::string comment = "\"Motor f\xFCr Pumpe \x80";
