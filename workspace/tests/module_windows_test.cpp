@@ -171,21 +171,22 @@ TEST_F(ModuleWindowsTest, NewProgramThroughTheDialogs) {
 // the keys typed next are the new program's number.
 TEST_F(ModuleWindowsTest, NewProgramTakesTheNumberTypedFirst) {
   RealDialogs();
-  const auto typed = [](QWidget* dlg, const char* text) {
+  // Types into the widget that has the keyboard once the dialog is active, then Enter there.
+  const auto typed = [](QWidget* dlg, const char* text, QWidget* expected) {
     dlg->activateWindow();
     ASSERT_TRUE(PumpUntil([dlg] { return QApplication::activeWindow() == dlg; }));
     QWidget* focus = QApplication::focusWidget();
     ASSERT_NE(focus, nullptr);
+    if (expected) {
+      EXPECT_EQ(focus, expected) << focus->metaObject()->className();
+    }
     if (*text) QTest::keyClicks(focus, text);
     QTest::keyClick(focus, Qt::Key_Return);
   };
   bool lang = false, number = false;
   WhenShown("373", [&](QWidget* dlg) {
-    WhenShown("370", [&](QWidget* d) {
-      EXPECT_EQ(QApplication::focusWidget(), platui::Control<QLineEdit>(d, ws::kIdNumber));
-      typed(d, "5");
-    }, &number);
-    typed(dlg, "");
+    WhenShown("370", [&](QWidget* d) { typed(d, "5", platui::Control<QLineEdit>(d, ws::kIdNumber)); }, &number);
+    typed(dlg, "", nullptr);
   }, &lang);
   ASSERT_TRUE(app_->Router().Execute(ws::cmd::kNewProgram));
   EXPECT_TRUE(lang);

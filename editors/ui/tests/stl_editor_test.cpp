@@ -6,6 +6,7 @@
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QTimer>
+#include <QElapsedTimer>
 #include <QActionGroup>
 #include <QTest>
 #include <QTextBlock>
@@ -391,9 +392,14 @@ TEST_F(StlEditorTest, TheOperandPickerTakesWhatIsTypedFirst) {
   bool seen = false;
   QTimer driver;
   driver.setInterval(10);
+  QElapsedTimer shown;
   QObject::connect(&driver, &QTimer::timeout, [&] {
     QWidget* d = QApplication::activeModalWidget();
     if (!d || d->objectName() != "311" || seen) return;
+    // The keys go where the keyboard is once the box is the active window (given 10 s).
+    if (!shown.isValid()) shown.start();
+    d->activateWindow();
+    if (QApplication::activeWindow() != d && shown.elapsed() < 10000) return;
     seen = true;
     QWidget* f = QApplication::focusWidget();
     if (f) focus = f->objectName();
