@@ -16,6 +16,7 @@
 #include <QWheelEvent>
 #include <QScrollBar>
 #include <QTest>
+#include <QTreeWidget>
 #include <QTimer>
 #include <QFontMetrics>
 #include <algorithm>
@@ -26,6 +27,7 @@
 #include "wsframe/find_replace.h"
 #include "fixture.h"
 #include "ladder_window_fixture.h"
+#include "project_tree.h"
 #include "wsframe/ids.h"
 #include "jobs/jobs.h"
 #include "ladder/document.h"
@@ -828,15 +830,39 @@ TEST_F(LadderEditorTest, TheLdrShortcutBarOpensClearOfTheTitleBarsAndOnTheScreen
       {"off the bottom", "1,1,300,100," + std::to_string(screen.bottom() - 40) + ",0"},
   };
   std::string program;
+  const auto bar_visible = [&] { return app_->Frame()->LdrShortcutsBar()->isVisible(); };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     if (program.empty()) {
-      // At the place and size the program gives it: cascaded below the project window.
-      ASSERT_NE(OpenProgram(WriteProgram), nullptr);
+      // Opened by a double click in the project window, at the place and size the program gives
+      // it: cascaded below the project window.
+      MakeProject("Demo");
+      ASSERT_TRUE(Start());
+      ASSERT_TRUE(app_->OpenProject("Demo"));
+      dialogs_.language = core::kLangLdr;
+      dialogs_.choice = core::ModuleChoice{0, 2, 0, "Machine", nullptr};
+      module_ = core::NewProgram(0, dialogs_);
+      ASSERT_NE(module_, nullptr);
+      WriteProgram(core::GetProject().GetModuleSourcePath(*module_));
+      app_->UpdateProjectViews(0, nullptr);
       app_->Frame()->show();
       QApplication::setActiveWindow(app_->Frame());
-      app_->Frame()->Mdi()->setActiveSubWindow(doc_->Frame());
+      ASSERT_TRUE(PumpUntil([&] { return QApplication::activeWindow() == app_->Frame(); }));
+      const auto projects = app_->Documents(ws::kTplProject);
+      ASSERT_FALSE(projects.empty());
+      ws::ProjectTreeWidget* tree = static_cast<ws::CZVKDoc*>(projects.front())->Tree();
+      QTreeWidgetItem* item = tree->ItemOf({ws::NodeKind::kModule, -1, module_});
+      ASSERT_NE(item, nullptr);
+      for (QTreeWidgetItem* up = item->parent(); up; up = up->parent()) up->setExpanded(true);
+      tree->scrollToItem(item);
       Pump();
+      // A double click as the window system delivers it: a click, then the second press.
+      const QPoint at = tree->visualItemRect(item).center();
+      QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, at);
+      QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, at);
+      ASSERT_TRUE(PumpUntil([&] { return app_->GetModuleDocument(*module_) != nullptr; }));
+      doc_ = app_->GetModuleDocument(*module_);
+      ASSERT_TRUE(PumpUntil([&] { return bar_visible(); }));
       program = module_->fileName;
       const QSize client = app_->Frame()->Mdi()->viewport()->size();
       EXPECT_GE(doc_->Frame()->width(), client.width() / 2) << "a size to work in";
