@@ -85,14 +85,7 @@ class LadderDamage : public LadderWindowFixture, public ::testing::WithParamInte
 
 TEST_P(LadderDamage, NothingLostWithoutAWord) {
   const Row row = GetParam();
-  MakeProject("Demo");
-  ASSERT_TRUE(Start());
-  ASSERT_TRUE(app_->OpenProject("Demo"));
-  dialogs_.language = core::kLangLdr;
-  dialogs_.choice = core::ModuleChoice{0, 2, 0, "Machine", nullptr};
-  module_ = core::NewProgram(0, dialogs_);
-  ASSERT_NE(module_, nullptr);
-  path_ = core::GetProject().GetModuleSourcePath(*module_);
+  ASSERT_NO_FATAL_FAILURE(NewLadderProgram());
   const std::string bak = SideFileName(path_, "BAK"), out = OutNameFor(path_);
   // The backup holds the program of four networks, the ladder file and its text the one of five.
   ASSERT_NO_FATAL_FAILURE(WriteNetworks(path_, 4));

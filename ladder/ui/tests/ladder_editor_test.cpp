@@ -100,17 +100,6 @@ class LadderEditorTest : public LadderWindowFixture {
  protected:
   ws::CLadderView* Open() { return OpenProgram(WriteProgram); }
   ws::CLadderView* OpenSized(int width, int height) { return OpenProgramSized(WriteProgram, width, height); }
-  // A new ladder program in the open project Demo, its file written by the caller before it opens.
-  void NewLadderProgram() {
-    MakeProject("Demo");
-    ASSERT_TRUE(Start());
-    ASSERT_TRUE(app_->OpenProject("Demo"));
-    dialogs_.language = core::kLangLdr;
-    dialogs_.choice = core::ModuleChoice{0, 2, 0, "Machine", nullptr};
-    module_ = core::NewProgram(0, dialogs_);
-    ASSERT_NE(module_, nullptr);
-    path_ = core::GetProject().GetModuleSourcePath(*module_);
-  }
 };
 
 TEST_F(LadderEditorTest, ALadderModuleOpensAndSaves) {
@@ -836,14 +825,8 @@ TEST_F(LadderEditorTest, TheLdrShortcutBarOpensClearOfTheTitleBarsAndOnTheScreen
     if (program.empty()) {
       // Opened by a double click in the project window, at the place and size the program gives
       // it: cascaded below the project window.
-      MakeProject("Demo");
-      ASSERT_TRUE(Start());
-      ASSERT_TRUE(app_->OpenProject("Demo"));
-      dialogs_.language = core::kLangLdr;
-      dialogs_.choice = core::ModuleChoice{0, 2, 0, "Machine", nullptr};
-      module_ = core::NewProgram(0, dialogs_);
-      ASSERT_NE(module_, nullptr);
-      WriteProgram(core::GetProject().GetModuleSourcePath(*module_));
+      ASSERT_NO_FATAL_FAILURE(NewLadderProgram());
+      WriteProgram(path_);
       app_->UpdateProjectViews(0, nullptr);
       app_->Frame()->show();
       QApplication::setActiveWindow(app_->Frame());

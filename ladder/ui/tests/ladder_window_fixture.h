@@ -23,15 +23,21 @@ inline std::string LadderArtifactPath(const char* name) {
 
 class LadderWindowFixture : public WorkspaceTest {
  protected:
-  // The program "Machine" of project Demo, written by write before its window opens.
-  ws::CLadderView* OpenProgram(const std::function<void(const std::string&)>& write) {
+  // A new ladder program "Machine" in the open project Demo, its file written by the caller.
+  void NewLadderProgram() {
     MakeProject("Demo");
-    if (!Start() || !app_->OpenProject("Demo")) return nullptr;
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(app_->OpenProject("Demo"));
     dialogs_.language = core::kLangLdr;
     dialogs_.choice = core::ModuleChoice{0, 2, 0, "Machine", nullptr};
     module_ = core::NewProgram(0, dialogs_);
-    if (!module_) return nullptr;
+    ASSERT_NE(module_, nullptr);
     path_ = core::GetProject().GetModuleSourcePath(*module_);
+  }
+  // That program, written by write before its window opens.
+  ws::CLadderView* OpenProgram(const std::function<void(const std::string&)>& write) {
+    NewLadderProgram();
+    if (!module_ || ::testing::Test::HasFatalFailure()) return nullptr;
     write(path_);
     doc_ = app_->OpenDocumentFile(module_->fileName);
     return doc_ ? dynamic_cast<ws::CLadderView*>(doc_->View()) : nullptr;
