@@ -180,7 +180,7 @@ void ProjectOpenModel::Fill() {
 
 bool ProjectOpenModel::Accept() {
   // A project file that is no file (a folder) is not passed by as missing: the opening says why.
-  if (core::ProjectExists(name_) || core::ProjectFileThere(name_)) return true;
+  if (core::ProjectFileThere(name_)) return true;
   Refuse(str::kProjectNotFound);
   return false;
 }

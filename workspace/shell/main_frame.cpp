@@ -871,14 +871,14 @@ void CMainFrame::RestoreShortcutBars() {
 void CMainFrame::ShowShortcutBar(QDockWidget* dock) {
   std::optional<QPoint>& place = dock == stlDock_ ? stlPlace_ : ldrPlace_;
   bool& byDefault = dock == stlDock_ ? stlDefaultPlace_ : ldrDefaultPlace_;
-  if (place && byDefault) {
+  const bool atDefault = place && byDefault;
+  byDefault = false;
+  if (atDefault) {
     long left = 0, top = 0;
     core::DefaultBarPlace(dock == stlDock_ ? core::ShortcutBar::Stl : core::ShortcutBar::Ldr, ShortcutBarScreen(),
                           left, top);
     place = QPoint(static_cast<int>(left), static_cast<int>(top));
   }
-  const bool atDefault = place && byDefault;
-  byDefault = false;
   dock->show();
   if (place && dock->isFloating()) dock->move(*place);
   place.reset();
@@ -907,7 +907,8 @@ void CMainFrame::KeepClearOfTitleBars(QDockWidget& dock) const {
     if (below.bottom() > client.bottom()) break;
     bar = below;
   }
-  if (bar.topLeft() != dock.frameGeometry().topLeft()) dock.move(dock.pos() + (bar.topLeft() - dock.frameGeometry().topLeft()));
+  const QPoint by = bar.topLeft() - dock.frameGeometry().topLeft();
+  if (!by.isNull()) dock.move(dock.pos() + by);
 }
 
 bool CMainFrame::OnCommand(unsigned id) { return commands_.OnCommand(id); }

@@ -6,7 +6,6 @@
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QTimer>
-#include <QElapsedTimer>
 #include <QActionGroup>
 #include <QTest>
 #include <QTextBlock>
@@ -390,28 +389,21 @@ TEST_F(StlEditorTest, TheOperandPickerTakesWhatIsTypedFirst) {
   ASSERT_TRUE(ed->FindNext("I0.0", {}));
   QString focus = "none", preset;
   bool seen = false;
-  QTimer driver;
-  driver.setInterval(10);
-  QElapsedTimer shown;
-  QObject::connect(&driver, &QTimer::timeout, [&] {
-    QWidget* d = QApplication::activeModalWidget();
-    if (!d || d->objectName() != "311" || seen) return;
-    // The keys go where the keyboard is once the box is the active window (given 10 s).
-    if (!shown.isValid()) shown.start();
-    d->activateWindow();
-    if (QApplication::activeWindow() != d && shown.elapsed() < 10000) return;
+  WhenModal<QDialog>([&](QDialog* d) {
     seen = true;
+    EXPECT_EQ(d->objectName(), "311");
+    // The keys go where the keyboard is once the box is the active window.
+    d->activateWindow();
+    EXPECT_TRUE(PumpUntil([d] { return QApplication::activeWindow() == d; }));
     QWidget* f = QApplication::focusWidget();
     if (f) focus = f->objectName();
     if (auto* field = d->findChild<QLineEdit*>("1042")) preset = field->text();
     QWidget* to = f ? f : d;
     QTest::keyClicks(to, "Pump");
     QTest::keyClick(to, Qt::Key_Return);
-    if (d->isVisible()) static_cast<QDialog*>(d)->reject();
+    if (d->isVisible()) d->reject();
   });
-  driver.start();
   EXPECT_TRUE(app_->Router().Execute(ws::cmd::kInsertOperand));
-  driver.stop();
   ASSERT_TRUE(seen);
   EXPECT_EQ(focus, "1042") << "the operand field has the keyboard";
   EXPECT_EQ(preset, "I0.0");

@@ -421,10 +421,6 @@ class Compiler {
   std::vector<std::string> notes_;
 };
 
-}  // namespace
-
-namespace {
-
 // A fault leaves no screen file behind: the output of an earlier run goes, and the message says
 // so (or why it could not go). Nothing is said when there was none.
 std::string DeleteOutput(const std::string& path, const std::string& shown, const Texts& t) {

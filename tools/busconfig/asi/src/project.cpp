@@ -48,9 +48,6 @@ std::string RecordOfModule(const std::string& driverFile, int module) {
   return {};
 }
 
-// The driver list is a text of lines; bytes that are no text are no list to copy lines from.
-bool IsListText(const std::string& bytes) { return plat::IsProfileText(bytes); }
-
 // The lines of a text file as the line reader gives them: an empty file is one empty line, a
 // last line end adds none.
 std::vector<std::string> TextLines(const std::string& text) {
@@ -158,11 +155,16 @@ bool Project::SaveModuleTable() {
   return true;
 }
 
+int Project::ModulesWithIOWord() const {
+  int count = 0;
+  for (int m = 1; m <= 4; ++m) count += selection.HasIOWord(m) ? 1 : 0;
+  return count;
+}
+
 bool Project::WriteEmptyDriverParameterFile() { return plat::WriteFileAtomic(PathOf(kDriverFile), "\r\n"); }
 
 void Project::WriteDriverParameterFile(const std::string& lastDriverFile, bool freshList) {
-  int count = 0;
-  for (int m = 1; m <= 4; ++m) count += selection.HasIOWord(m) ? 1 : 0;
+  const int count = ModulesWithIOWord();
   if (count == 0) {
     WriteEmptyDriverParameterFile();
     messages_.Notice("noIO_Assignement");
@@ -241,15 +243,15 @@ bool Project::RemoveDriverLines(bool fresh) {
 }
 
 void Project::Save() {
-  int count = 0;
-  for (int m = 1; m <= 4; ++m) count += selection.HasIOWord(m) ? 1 : 0;
+  const int count = ModulesWithIOWord();
   // The driver list is read before anything is written: one that cannot be read whole is
   // replaced only when the user agrees, as every file read at the start.
   const std::string list = PathOf(kDriverList);
   if (count > 0 && !unread_.Has(list)) {
     const busconfig::ProjectFile f = busconfig::ReadProjectFile(list);
     if (f.Unreadable()) unread_.Add(list, f.why);
-    else if (f.data && !IsListText(*f.data)) unread_.Add(list, "it holds bytes that are no list of drivers");
+    // The list is a text of lines; bytes that are no text are no list to copy lines from.
+    else if (f.data && !plat::IsProfileText(*f.data)) unread_.Add(list, "it holds bytes that are no list of drivers");
   }
   const bool freshList = count > 0 && unread_.Has(list);
   // Every file this save replaces that was not read whole is asked about first: a save the user

@@ -50,6 +50,8 @@ class Project {
 
  private:
   bool RemoveDriverLines(bool fresh);
+  // How many master modules have an I/O word: each gets a record in the driver file.
+  int ModulesWithIOWord() const;
 
   std::string dir_, folderText_;
   busconfig::Messages messages_;
