@@ -266,4 +266,62 @@ INSTANTIATE_TEST_SUITE_P(DamageTable, DorvaneRefusedSave,
                                                               Damage::kMode000)),
                          zvktest::FileDamageRowName);
 
+// A save of several files changes all of them or none: a file of the save that cannot be replaced
+// (read-only, in a read-only folder, on a full disk) stops it before its first write, with one box
+// that names the file and the reason; the table, the selection record and the driver files stay as
+// the last save left them, and the changes stay unsaved until a save goes through.
+class DorvaneWholeSave : public ::testing::TestWithParam<std::tuple<const char*, Damage>> {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(texts.LoadFile(std::string(ZVK_TEST_SOURCE_DIR) + "/data/Astxt_GB.INP"));
+    for (const char* n : {"ASIXKJ.CFG", "ASIXKJ1.PRJ", "ASIXKJ3.PRJ", "ASICFG.BIN", "DRIVER._D_"}) dir.Write(n, TwoModules(n));
+  }
+  bctest::ScratchDir dir;
+  busconfig::TextList texts;
+};
+
+TEST_P(DorvaneWholeSave, AFileThatCannotBeWrittenStopsTheSaveBeforeAnyWrite) {
+  const auto [name, damage] = GetParam();
+  Boxes boxes;
+  {
+    zvktest::FileDamage d(damage, dir.File(name));
+    if (!d.Why().empty()) GTEST_SKIP() << d.Why();
+    Dorvane v(dir.Path(), boxes, texts);
+    TwoModuleDialogs dialogs;
+    dialogs.project = &v.project;
+    MainState state{v.project, v.master, v.messages, dialogs};
+    ASSERT_TRUE(state.Start({"1", "2", dir.Path(), "4", "COM1/9600/9000"}));
+    state.ShowConfigurationPage();
+    state.EditSelected();
+    const auto before = Snapshot(dir.Path());
+    boxes.said.clear();
+    state.Save();
+    ASSERT_EQ(boxes.said.size(), 1u) << testing::PrintToString(boxes.said);
+    EXPECT_NE(boxes.said[0].find("could not be written: "), std::string::npos) << boxes.said[0];
+    EXPECT_NE(boxes.said[0].find("None of the files of this save was changed."), std::string::npos) << boxes.said[0];
+    if (damage == Damage::kMode444) {
+      EXPECT_EQ(zvktest::BoxesNaming(boxes.said, dir.File(name)).size(), 1u) << boxes.said[0];
+    }
+    EXPECT_EQ(Snapshot(dir.Path()), before) << "half a save";
+    EXPECT_TRUE(state.SaveEnabled());
+
+    d.Undo();
+    boxes.said.clear();
+    state.Save();
+    EXPECT_TRUE(boxes.said.empty()) << testing::PrintToString(boxes.said);
+    EXPECT_FALSE(state.SaveEnabled());
+    EXPECT_EQ(dir.Read("ASICFG.BIN").size(), 2 * kDriverRecordSize);
+    EXPECT_EQ(dir.Read("ASIXKJ3.PRJ").substr(1, 1), std::string(1, '\x07'));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(DamageTable, DorvaneWholeSave,
+                         ::testing::Values(std::make_tuple("ASIXKJ.CFG", Damage::kMode444),
+                                           std::make_tuple("ASIXKJ3.PRJ", Damage::kMode444),
+                                           std::make_tuple("ASICFG.BIN", Damage::kMode444),
+                                           std::make_tuple("DRIVER._D_", Damage::kMode444),
+                                           std::make_tuple("ASIXKJ.CFG", Damage::kReadOnlyFolder),
+                                           std::make_tuple("ASIXKJ.CFG", Damage::kFullDisk)),
+                         zvktest::FileDamageRowName);
+
 }  // namespace

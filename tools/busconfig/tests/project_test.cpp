@@ -159,7 +159,7 @@ TEST_F(ProjectTest, DeletedSlavesRemoveTheModuleFile) {
   EXPECT_FALSE(dir.Has("DRIVER._D_"));
   // Deleting a file that is already gone still counts as saved.
   project.modified = true;
-  EXPECT_TRUE(project.SaveModuleTable());
+  project.Save();
   EXPECT_FALSE(project.modified);
 }
 
@@ -167,7 +167,7 @@ TEST_F(ProjectTest, AFailedTableWriteKeepsTheChanges) {
   std::filesystem::create_directory(dir.File("ASIXKJ1.PRJ"));  // cannot be written as a file
   project.nominal.Set(4, 7, 1, 15);
   project.modified = true;
-  EXPECT_FALSE(project.SaveModuleTable());
+  project.Save();
   EXPECT_TRUE(project.modified);
   ASSERT_EQ(rec.boxes.size(), 1u);
   EXPECT_EQ(rec.boxes[0].text.rfind("File error", 0), 0u);
@@ -176,7 +176,7 @@ TEST_F(ProjectTest, AFailedTableWriteKeepsTheChanges) {
 
 TEST_F(ProjectTest, DriverListLines) {
   project.selection.ioWord[1] = 16;
-  project.WriteDriverParameterFile();  // no list yet: made with the one line
+  project.Save();  // no list yet: made with the one line
   EXPECT_EQ(dir.Read("DRIVER._D_"), "7 C:\\PROJ\\P1\\ASICFG.BIN\r\n");
   const std::string bin = dir.Read("ASICFG.BIN");
   ASSERT_EQ(bin.size(), kDriverRecordSize);  // module 2 without a table: an empty record
@@ -185,10 +185,10 @@ TEST_F(ProjectTest, DriverListLines) {
   EXPECT_EQ(bin.substr(19, 32), std::string(32, '\xFF'));
   EXPECT_EQ(bin.substr(51, 32), std::string(32, '\x0F'));
   dir.Write("DRIVER._D_", "");  // an empty list reads as one empty line
-  project.WriteDriverParameterFile();
+  project.Save();
   EXPECT_EQ(dir.Read("DRIVER._D_"), "\r\n7 C:\\PROJ\\P1\\ASICFG.BIN\r\n");
   dir.Write("DRIVER._D_", "1 A\n2 x\\AsiCfg.Bin\n3 B\n");
-  project.WriteDriverParameterFile();
+  project.Save();
   EXPECT_EQ(dir.Read("DRIVER._D_"), "1 A\r\n3 B\r\n7 C:\\PROJ\\P1\\ASICFG.BIN\r\n");
   EXPECT_TRUE(rec.boxes.empty());
 }

@@ -7,6 +7,7 @@
 
 #include "busconfig/tpstring.h"
 #include "busconfig/project_files.h"
+#include "busconfig/save_set.h"
 #include "plat/files.h"
 #include "plat/ini.h"
 #include "plat/text.h"
@@ -19,7 +20,6 @@ constexpr std::uint16_t kModuleWord[4] = {0xD480, 0xDC00, 0xDC80, 0xD400};
 constexpr const char* kSelectionFile = "ASIXKJ.CFG";
 constexpr const char* kDriverFile = "ASICFG.BIN";
 constexpr const char* kDriverList = "DRIVER._D_";
-constexpr const char* kTempFile = "ASITEMP.$$$";
 
 // Why a record file of n bytes is not one; empty when it is.
 std::string SizeFault(const std::string& bytes, std::size_t n) {
@@ -105,16 +105,6 @@ void Project::ReadSelectionFile() {
   if (selection.module < 1 || selection.module > 4) selection.module = 1;
 }
 
-bool Project::WriteSelectionFile() {
-  const std::string path = PathOf(kSelectionFile);
-  if (!unread_.MayReplace(messages_, "FileReplace", {path})) return false;
-  if (!plat::WriteFileAtomic(path, selection.Bytes())) {
-    busconfig::WriteErrorBox(messages_, "FileIOError");
-    return false;
-  }
-  return true;
-}
-
 void Project::LoadModuleTable() {
   InitSlaveTables();
   const std::string path = PathOf(ModuleFileName(selection.module));
@@ -132,27 +122,11 @@ void Project::LoadModuleTable() {
   nominal = SlaveTable::FromBytes(*f.data);
 }
 
-bool Project::SaveModuleTable() {
-  if (!modified) return true;
+void Project::AddModuleTable(busconfig::SaveSet& save) const {
+  if (!modified) return;
   const std::string path = PathOf(ModuleFileName(selection.module));
-  // A table that was not read whole is replaced or deleted only when the user agrees.
-  if (!unread_.MayReplace(messages_, "FileReplace", {path})) return false;
-  plat::ClearLastWriteFailure();
-  bool ok;
-  if (!nominal.AnySlave(1)) {
-    ok = ::unlink(path.c_str()) == 0 || errno == ENOENT;  // no file is what was wanted
-    if (!ok) plat::RefuseWrite(path, errno);
-  } else {
-    ok = plat::WriteFileAtomic(path, nominal.Bytes());
-  }
-  // A failed write must not look like a save: the changes stay marked and the user is told.
-  if (!ok) {
-    busconfig::WriteErrorBox(messages_, "FileIOError");
-    return false;
-  }
-  modified = false;
-  WriteEmptyDriverParameterFile();
-  return true;
+  if (nominal.AnySlave(1)) save.Write(path, nominal.Bytes());
+  else save.Remove(path);  // no file is what a table without slaves is
 }
 
 int Project::ModulesWithIOWord() const {
@@ -161,20 +135,22 @@ int Project::ModulesWithIOWord() const {
   return count;
 }
 
-bool Project::WriteEmptyDriverParameterFile() { return plat::WriteFileAtomic(PathOf(kDriverFile), "\r\n"); }
-
-void Project::WriteDriverParameterFile(const std::string& lastDriverFile, bool freshList) {
+bool Project::AddDriverFiles(busconfig::SaveSet& save, const std::string& lastDriverFile, bool freshList) {
   const int count = ModulesWithIOWord();
   if (count == 0) {
-    WriteEmptyDriverParameterFile();
-    messages_.Notice("noIO_Assignement");
-    return;
+    save.Write(PathOf(kDriverFile), "\r\n");
+    return true;
   }
   std::string file;
   for (int m = 1; m <= 4; ++m) {
     if (!selection.HasIOWord(m)) continue;
     const auto ioWord = static_cast<std::uint8_t>(selection.IOWord(m) & 0xFF);
-    // A missing module file is a module without slaves.
+    // The selected module's table as this save writes it; a missing module file is a module
+    // without slaves.
+    if (m == selection.module && modified) {
+      file += DriverRecord(m, count, ioWord, nominal.AnySlave(1) ? nominal : SlaveTable{});
+      continue;
+    }
     const busconfig::ProjectFile f = busconfig::ReadProjectFile(PathOf(ModuleFileName(m)));
     std::string why = f.why;
     if (f.data) why = SizeFault(*f.data, 96);
@@ -198,47 +174,24 @@ void Project::WriteDriverParameterFile(const std::string& lastDriverFile, bool f
       busconfig::FileNoticeBox(messages_, kept ? "RecordKept" : "RecordEmpty", f.path, why);
     }
   }
-  if (!plat::WriteFileAtomic(PathOf(kDriverFile), file)) {
-    busconfig::WriteErrorBox(messages_, "FileIOError");
-    return;
-  }
-  if (!RemoveDriverLines(freshList)) return;
-  const std::string list = PathOf(kDriverList);
-  std::FILE* f = std::fopen(list.c_str(), "ab");
-  const std::string line = "7 " + folderText_ + kDriverFile + "\r\n";
-  bool ok = f != nullptr && std::fwrite(line.data(), 1, line.size(), f) == line.size();
-  const int err = errno;
-  if (f != nullptr && std::fclose(f) != 0) ok = false;
-  if (!ok) {
-    plat::RefuseWrite(list, errno ? errno : err);
-    busconfig::WriteErrorBox(messages_, "FileIOError");
-  }
-}
+  save.Write(PathOf(kDriverFile), file);
 
-bool Project::RemoveDriverLines(bool fresh) {
+  // The driver list keeps every line but the old one of this file, and gets the new one last.
   const std::string list = PathOf(kDriverList);
   // A list the user agreed to replace, unread, starts anew (its bytes were kept).
-  const plat::FileContent text = fresh ? plat::FileContent{std::string()} : plat::ReadFileContent(list);
-  if (text.Missing()) return true;  // nothing to remove
-  if (!text.data) {
+  const plat::FileContent text = freshList ? plat::FileContent{std::string()} : plat::ReadFileContent(list);
+  std::string lines;
+  if (text.data) {
+    if (!freshList)
+      for (const auto& line : TextLines(*text.data))
+        if (busconfig::UpperCase(line).find(kDriverFile) == std::string::npos) lines += line + "\r\n";
+  } else if (!text.Missing()) {
     // A list that is there but cannot be read is not rewritten without its lines.
     busconfig::FileErrorBox(messages_, "FileIOError", list,
                             "it could not be read (" + plat::SystemErrorText(text.err) + ")");
     return false;
   }
-  std::string kept;
-  for (const auto& line : TextLines(*text.data))
-    if (busconfig::UpperCase(line).find(kDriverFile) == std::string::npos) kept += line + "\r\n";
-  const std::string temp = PathOf(kTempFile);
-  if (!plat::WriteFileAtomic(temp, kept)) {
-    busconfig::WriteErrorBox(messages_, "FileIOError");
-    return false;
-  }
-  if (std::rename(temp.c_str(), list.c_str()) != 0) {
-    plat::RefuseWrite(list, errno);
-    busconfig::WriteErrorBox(messages_, "FileIOError");
-    return false;
-  }
+  save.Write(list, lines + "7 " + folderText_ + kDriverFile + "\r\n");
   return true;
 }
 
@@ -260,10 +213,20 @@ void Project::Save() {
   if (modified) replaced.push_back(PathOf(ModuleFileName(selection.module)));
   if (count > 0) replaced.push_back(list);
   if (!unread_.MayReplace(messages_, "FileReplace", replaced)) return;
-  // The driver file as the last save wrote it, before the module step empties it.
+  // The driver file as the last save wrote it: a module whose table cannot be read keeps its record.
   const std::string lastDriverFile = plat::ReadFile(PathOf(kDriverFile)).value_or(std::string());
-  SaveModuleTable();
-  if (WriteSelectionFile()) WriteDriverParameterFile(lastDriverFile, freshList);
+  // Module table, selection record and the driver files are one save: all of them or none, so the
+  // driver file never stands for tables other than those on disk.
+  busconfig::SaveSet save;
+  AddModuleTable(save);
+  save.Write(PathOf(kSelectionFile), selection.Bytes());
+  if (!AddDriverFiles(save, lastDriverFile, freshList)) return;
+  if (!save.Commit()) {
+    busconfig::SaveErrorBox(messages_, "FileIOError");
+    return;
+  }
+  modified = false;
+  if (count == 0) messages_.Notice("noIO_Assignement");
 }
 
 }  // namespace asi

@@ -37,7 +37,9 @@ std::string FileLine(const std::string& path, std::string_view why) {
 }
 
 void UnreadFiles::Add(const std::string& path, const std::string& why) {
-  if (!Has(path)) files_.push_back({path, why});
+  auto it = std::find_if(files_.begin(), files_.end(), [&](const Entry& e) { return e.path == path; });
+  if (it == files_.end()) files_.push_back({path, why});
+  else if (it->why.find(why) == std::string::npos) it->why += "; " + why;
   plat::HoldFile(path, why);
 }
 
@@ -93,10 +95,11 @@ void UnreadFiles::Clear() {
   files_.clear();
 }
 
-void WriteErrorBox(const Messages& messages, std::string_view textKey) {
+void WriteErrorBox(const Messages& messages, std::string_view textKey, std::string_view after) {
   std::string text = messages.texts.TextOf(textKey);
   const std::string failure = core::LastWriteFailureText();
   if (!failure.empty()) text += "\n\n" + failure;
+  if (!after.empty()) text += "\n" + std::string(after);
   plat::MarkWriteFailureReported();
   FileBox(messages, "Fehler", text, kMbStop);
 }

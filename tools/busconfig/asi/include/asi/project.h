@@ -7,6 +7,7 @@
 
 #include "asi/tables.h"
 #include "busconfig/project_files.h"
+#include "busconfig/save_set.h"
 #include "busconfig/services.h"
 
 namespace asi {
@@ -33,23 +34,20 @@ class Project {
 
   void InitSlaveTables();
   void ReadSelectionFile();
-  bool WriteSelectionFile();
   void LoadModuleTable();
-  // Only while modified: writes the selected module's file, or deletes it when addresses 1..31
-  // hold no slave, then empties "ASICFG.BIN". False (and still modified) when that fails.
-  bool SaveModuleTable();
-  // lastDriverFile: "ASICFG.BIN" as it was before this save, whose record a module keeps when
-  // its table cannot be read whole; freshList: the driver list was not read whole and the user
-  // agreed to replace it, so none of its lines are copied.
-  void WriteDriverParameterFile(const std::string& lastDriverFile = {}, bool freshList = false);
-  bool WriteEmptyDriverParameterFile();
   // The Save command: first the question about every file it replaces that was not read whole
-  // (No writes nothing), then module table, selection record and, when that worked, the driver
-  // files.
+  // (No writes nothing), then the selected module's table (deleted when addresses 1..31 hold no
+  // slave), the selection record and the driver files, all of them or none. A failure leaves the
+  // changes marked.
   void Save();
 
  private:
-  bool RemoveDriverLines(bool fresh);
+  // lastDriverFile: "ASICFG.BIN" as it was before this save, whose record a module keeps when
+  // its table cannot be read whole; freshList: the driver list was not read whole and the user
+  // agreed to replace it, so none of its lines are copied. False (after its box) when the driver
+  // list cannot be read.
+  bool AddDriverFiles(busconfig::SaveSet& save, const std::string& lastDriverFile, bool freshList);
+  void AddModuleTable(busconfig::SaveSet& save) const;
   // How many master modules have an I/O word: each gets a record in the driver file.
   int ModulesWithIOWord() const;
 

@@ -33,7 +33,7 @@ class UnreadFiles {
   ~UnreadFiles() { Clear(); }
   UnreadFiles(const UnreadFiles&) = delete;
   UnreadFiles& operator=(const UnreadFiles&) = delete;
-  // The file is held with why; a file already listed keeps its first reason.
+  // The file is held with why; a file already listed adds a reason it does not give yet.
   void Add(const std::string& path, const std::string& why);
   bool Empty() const { return files_.empty(); }
   bool Has(const std::string& path) const;
@@ -52,8 +52,9 @@ class UnreadFiles {
   std::vector<Entry> files_;
 };
 
-// The key's text in an error box, followed by the file and the reason of the last failed write.
-void WriteErrorBox(const Messages& messages, std::string_view textKey);
+// The key's text in an error box, followed by the file and the reason of the last failed write
+// and, when given, what that failure left as it was.
+void WriteErrorBox(const Messages& messages, std::string_view textKey, std::string_view after = {});
 // The key's text in a notice box (caption "Hinweis"), followed by the file and why.
 void FileNoticeBox(const Messages& messages, std::string_view textKey, const std::string& path, std::string_view why);
 // The key's text in an error box, followed by the file and why it was not read whole.
