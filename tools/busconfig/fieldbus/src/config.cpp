@@ -6,6 +6,7 @@
 #include <random>
 
 #include "busconfig/project_files.h"
+#include "busconfig/save_set.h"
 #include "plat/files.h"
 #include "plat/text.h"
 
@@ -161,7 +162,9 @@ std::string TypeListFault(const std::string& bytes) {
   for (std::size_t at = 0; at + kTypeRecordSize <= bytes.size() && at < kTypeListMax * kTypeRecordSize;
        at += kTypeRecordSize) {
     const auto* r = reinterpret_cast<const unsigned char*>(bytes.data() + at);
-    if (r[0] == 0 || r[3] > kTypeNameMax) return "it holds records that are no participant types";
+    // A type code 0 is read as an entry (the save asks before it drops what follows it); a name
+    // longer than its field is no type record.
+    if (r[3] > kTypeNameMax) return "it holds records that are no participant types";
   }
   return {};
 }
@@ -333,64 +336,67 @@ void Configuration::DeleteOutdatedObjects() {
   }
 }
 
+std::string Configuration::TypesDropped() const {
+  const std::size_t written = std::min(types.size(), kTypeListWritten);
+  for (std::size_t i = 0; i < written; ++i) {
+    if (types[i].code != 0) continue;
+    const std::size_t after = written - i - 1;
+    if (after == 0) return {};
+    return "its record " + std::to_string(i + 1) + " has the type code 0, so a save writes only the " +
+           Count(i, "type") + " before it: the " + Count(after, "type") + " after it would be lost";
+  }
+  return {};
+}
+
 bool Configuration::SaveProject() {
+  // The type list is written up to its first entry with code 0: the entries behind it go only
+  // when the user agrees, and the file as it is now is kept.
+  const std::string typPath = plat::InDir(dir_, "CR.TYP");
+  if (const std::string dropped = TypesDropped(); !dropped.empty() && !dropAgreed_) unread_.Add(typPath, dropped);
   // What could not be read is still on disk; the save replaces it only when told to, and its
   // bytes are kept beside it.
   if (!unread_.MayReplace(messages_, "ReplaceUnread")) return false;
+  dropAgreed_ = dropAgreed_ || !TypesDropped().empty();
   typeReadError = configReadError = commentReadError = false;
   saveCounter = saveCounter == 255 ? 1 : static_cast<std::uint8_t>(saveCounter + 1);
   const int count = CountParticipants();
-  if (count > 0) nominal[2] = saveCounter;
-  bool ok = true;
 
+  // The four files are one save: all of them or none.
+  busconfig::SaveSet save;
   if (count > 0) {
     std::string image(reinterpret_cast<const char*>(nominal.data()), kConfigSize);
-    ok = plat::WriteFileAtomic(plat::InDir(dir_, "CR.CFG"), image);
+    image[2] = static_cast<char>(saveCounter);
+    save.Write(plat::InDir(dir_, "CR.CFG"), image);
   } else {
-    for (const char* n : {"CR.CFG", "CC.CFG", "CWARN.CFG"}) RemoveIfThere(dir_, n);
+    for (const char* n : {"CR.CFG", "CWARN.CFG"})
+      if (auto p = plat::ResolveInDir(dir_, n)) save.Remove(*p);
   }
-  // The counter lives in memory between saves; the table keeps record 0 clean.
-  nominal[2] = 0;
-
-  if (ok) {
-    std::string records;
-    for (int p = 1; p < kNumbers; ++p) {
-      const std::string& c = comments[static_cast<std::size_t>(p)];
-      if (c.empty()) continue;
-      std::string r(kCommentRecordSize, '\0');
-      const std::size_t len = std::min(c.size(), kCommentMax);
-      r[0] = '2';
-      r[1] = static_cast<char>(p);
-      r[2] = 'X';
-      r[3] = static_cast<char>(len);
-      r.replace(4, len, c, 0, len);
-      records += r;
-    }
-    const bool written = !records.empty() && plat::WriteFileAtomic(plat::InDir(dir_, "CC.CFG"), records);
-    // A write that failed left the old comments whole: they are not deleted for it.
-    if (!records.empty() && !written) ok = false;
-    if (records.empty()) RemoveIfThere(dir_, "CC.CFG");
+  std::string comments;
+  for (int p = 1; p < kNumbers; ++p) {
+    const std::string& c = this->comments[static_cast<std::size_t>(p)];
+    if (c.empty()) continue;
+    std::string r(kCommentRecordSize, '\0');
+    const std::size_t len = std::min(c.size(), kCommentMax);
+    r[0] = '2';
+    r[1] = static_cast<char>(p);
+    r[2] = 'X';
+    r[3] = static_cast<char>(len);
+    r.replace(4, len, c, 0, len);
+    comments += r;
   }
-
-  if (ok) DeleteOutdatedObjects();
-
-  if (ok) {
-    std::string records;
-    for (std::size_t i = 0; i < types.size() && i < kTypeListWritten && types[i].code != 0; ++i)
-      records += TypeRecord(types[i]);
-    ok = plat::WriteFileAtomic(plat::InDir(dir_, "CR.TYP"), records);
+  if (!comments.empty()) save.Write(plat::InDir(dir_, "CC.CFG"), comments);
+  else if (auto p = plat::ResolveInDir(dir_, "CC.CFG")) save.Remove(*p);
+  std::string records;
+  for (std::size_t i = 0; i < types.size() && i < kTypeListWritten && types[i].code != 0; ++i)
+    records += TypeRecord(types[i]);
+  save.Write(typPath, records);
+  if (count > 0) save.Write(plat::InDir(dir_, "CWARN.CFG"), {});
+  if (!save.Commit()) {
+    busconfig::SaveErrorBox(messages_, "FileIOError");
+    return false;
   }
-
-  if (ok && count > 0) {
-    if (!plat::WriteFileAtomic(plat::InDir(dir_, "CWARN.CFG"), {})) {
-      RemoveIfThere(dir_, "CR.CFG");
-      RemoveIfThere(dir_, "CC.CFG");
-      ok = false;
-    }
-  }
-
-  if (!ok) busconfig::WriteErrorBox(messages_, "FileIOError");
-  return ok;
+  DeleteOutdatedObjects();
+  return true;
 }
 
 }  // namespace fieldbus

@@ -2,7 +2,9 @@
 // files are read), insert a participant, save, close, start again.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -222,6 +224,119 @@ TEST_P(ValkornCut, WhatItHoldsBeforeTheCutIsReadShownAndSavedWithTheChange) {
 INSTANTIATE_TEST_SUITE_P(DamageTable, ValkornCut,
                          ::testing::Combine(::testing::Values("CR.CFG", "CC.CFG", "CR.TYP"),
                                             ::testing::Values(Damage::kTruncated)),
+                         zvktest::FileDamageRowName);
+
+}  // namespace
+
+namespace {
+
+std::map<std::string, std::string> Snapshot(const std::string& dir) {
+  std::map<std::string, std::string> files;
+  for (const auto& e : std::filesystem::directory_iterator(dir))
+    files[e.path().filename().string()] = zvktest::ReadBytes(e.path().string());
+  return files;
+}
+
+// A type record of code 0 among the types is read as an entry, so the configuration behind it is
+// read too; only the save, which writes the list up to that entry, asks before it drops the types
+// behind it, and keeps the file. A cut tail is said at the start as any cut.
+TEST(ValkornTypeCodeZero, TheConfigurationIsReadAndTheSaveAsksBeforeItDropsTypes) {
+  bctest::ScratchDir dir;
+  busconfig::TextList texts;
+  ASSERT_TRUE(texts.LoadFile(ZVK_BUSCONFIG_DATA "/FBtxt_GB.INP"));
+  for (const char* n : {"CR.CFG", "CC.CFG", "CWARN.CFG"}) dir.Write(n, GoldenFile(n));
+  const std::string golden = GoldenFile("CR.TYP");
+  ASSERT_EQ(golden.size(), 2 * kTypeRecordSize);
+  const std::string typ = golden.substr(0, kTypeRecordSize) + TypeRecord({0, 1, 1, "Spare"}) +
+                          golden.substr(kTypeRecordSize) + std::string(5, '\x41');
+  dir.Write("CR.TYP", typ);
+  Boxes boxes;
+  {
+    Valkorn v(dir.Path(), boxes, texts);
+    ASSERT_TRUE(v.Start(dir.Path()));
+    ASSERT_EQ(boxes.said.size(), 1u) << testing::PrintToString(boxes.said);
+    EXPECT_NE(boxes.said[0].find("ends inside a record"), std::string::npos) << boxes.said[0];
+    EXPECT_EQ(boxes.said[0].find("no participant types"), std::string::npos) << boxes.said[0];
+    v.state.ShowConfiguration();
+    ASSERT_EQ(v.state.CurrentPage(), Page::kConfiguration);
+    const auto& rows = v.state.ConfigRows();
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[1][1], "Compact I/O");
+    EXPECT_EQ(rows[1][4], "Press line");
+    EXPECT_EQ(rows[2][1], "Drive");
+    EXPECT_EQ(rows[2][4], "Valve block");
+
+    v.state.Insert();
+    const auto before = Snapshot(dir.Path());
+    boxes.said.clear();
+    boxes.answer = busconfig::kIdNo;
+    v.state.Save();
+    ASSERT_EQ(boxes.asked.size(), 1u) << testing::PrintToString(boxes.asked);
+    EXPECT_NE(boxes.asked[0].find("CR.TYP': it ends 5 bytes into a record"), std::string::npos) << boxes.asked[0];
+    EXPECT_NE(boxes.asked[0].find("its record 2 has the type code 0, so a save writes only the 1 type before it: "
+                                  "the 1 type after it would be lost"),
+              std::string::npos)
+        << boxes.asked[0];
+    EXPECT_NE(boxes.asked[0].find("CR.TYP.kept'"), std::string::npos) << boxes.asked[0];
+    EXPECT_EQ(Snapshot(dir.Path()), before);
+    EXPECT_TRUE(v.state.Modified());
+
+    boxes.asked.clear();
+    boxes.answer = busconfig::kIdYes;
+    v.state.Save();
+    EXPECT_FALSE(v.state.Modified());
+    EXPECT_TRUE(boxes.said.empty()) << testing::PrintToString(boxes.said);
+    EXPECT_EQ(dir.Read("CR.TYP.kept"), typ);
+    EXPECT_EQ(dir.Read("CR.TYP"), golden.substr(0, kTypeRecordSize));
+    EXPECT_TRUE(v.state.CloseQuery());
+  }
+  boxes.said.clear();
+  Valkorn again(dir.Path(), boxes, texts);
+  ASSERT_TRUE(again.Start(dir.Path()));
+  EXPECT_TRUE(boxes.said.empty()) << testing::PrintToString(boxes.said);
+  EXPECT_EQ(again.cfg.CountParticipants(), 3);
+  EXPECT_EQ(again.cfg.comments[12], "Valve block");
+  EXPECT_EQ(again.cfg.types.size(), 1u);
+}
+
+// The save's files are written all or none: one that cannot be replaced stops the save before its
+// first write, with one box naming it and the reason.
+class ValkornWholeSave : public ValkornDamage {};
+
+TEST_P(ValkornWholeSave, AFileThatCannotBeWrittenStopsTheSaveBeforeAnyWrite) {
+  const auto [name, damage] = GetParam();
+  Boxes boxes;
+  zvktest::FileDamage d(damage, dir.File(name));
+  if (!d.Why().empty()) GTEST_SKIP() << d.Why();
+  Valkorn v(dir.Path(), boxes, texts);
+  ASSERT_TRUE(v.Start(dir.Path()));
+  ASSERT_TRUE(boxes.said.empty()) << testing::PrintToString(boxes.said);
+  v.state.ShowConfiguration();
+  v.state.Insert();
+  const auto before = Snapshot(dir.Path());
+  v.state.Save();
+  ASSERT_EQ(boxes.said.size(), 1u) << testing::PrintToString(boxes.said);
+  EXPECT_NE(boxes.said[0].find("could not be written: "), std::string::npos) << boxes.said[0];
+  EXPECT_NE(boxes.said[0].find("None of the files of this save was changed."), std::string::npos) << boxes.said[0];
+  if (damage == Damage::kMode444) {
+    EXPECT_EQ(Naming(boxes.said, dir.File(name)).size(), 1u) << boxes.said[0];
+  }
+  EXPECT_EQ(Snapshot(dir.Path()), before) << "half a save";
+  EXPECT_TRUE(v.state.Modified());
+  d.Undo();
+  boxes.said.clear();
+  v.state.Save();
+  EXPECT_TRUE(boxes.said.empty()) << testing::PrintToString(boxes.said);
+  EXPECT_FALSE(v.state.Modified());
+}
+
+INSTANTIATE_TEST_SUITE_P(DamageTable, ValkornWholeSave,
+                         ::testing::Values(std::make_tuple("CR.CFG", Damage::kMode444),
+                                           std::make_tuple("CC.CFG", Damage::kMode444),
+                                           std::make_tuple("CR.TYP", Damage::kMode444),
+                                           std::make_tuple("CWARN.CFG", Damage::kMode444),
+                                           std::make_tuple("CC.CFG", Damage::kReadOnlyFolder),
+                                           std::make_tuple("CR.TYP", Damage::kFullDisk)),
                          zvktest::FileDamageRowName);
 
 }  // namespace

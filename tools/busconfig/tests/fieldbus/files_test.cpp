@@ -224,10 +224,26 @@ TEST_F(FieldbusFiles, TypeListsOf127LoadAndAtMost126AreWritten) {
   ASSERT_TRUE(cfg.SaveProject());
   EXPECT_EQ(dir.Read("CR.TYP"), typ.substr(0, 126 * kTypeRecordSize));
 
-  // The list ends at its first entry of code 0.
+  // The list ends at its first entry of code 0: the save asks before it drops the entries behind
+  // it, No writes nothing, Yes keeps the file as it was.
   cfg.types[2].code = 0;
+  rec.answers = {busconfig::kIdNo};
+  EXPECT_FALSE(cfg.SaveProject());
+  ASSERT_EQ(rec.boxes.size(), 1u);
+  EXPECT_NE(rec.boxes[0].text.find("CR.TYP': its record 3 has the type code 0, so a save writes only the 2 types "
+                                   "before it: the 123 types after it would be lost."),
+            std::string::npos)
+      << rec.boxes[0].text;
+  EXPECT_NE(rec.boxes[0].text.find("CR.TYP.kept'"), std::string::npos) << rec.boxes[0].text;
+  EXPECT_EQ(dir.Read("CR.TYP"), typ.substr(0, 126 * kTypeRecordSize));
+  rec.answers = {busconfig::kIdYes};
   ASSERT_TRUE(cfg.SaveProject());
   EXPECT_EQ(dir.Read("CR.TYP"), typ.substr(0, 2 * kTypeRecordSize));
+  EXPECT_EQ(dir.Read("CR.TYP.kept"), typ.substr(0, 126 * kTypeRecordSize));
+  // Agreed once, the next save does not ask again.
+  ASSERT_TRUE(cfg.SaveProject());
+  ASSERT_EQ(rec.boxes.size(), 2u);
+  rec.boxes.clear();
 
   dir.Write("FBTYP.ZVK", pat + "short");
   ASSERT_TRUE(cfg.ReadPatternFile(dir.File("FBTYP.ZVK")));
@@ -362,8 +378,10 @@ TEST_F(FieldbusFiles, AFailedSaveShowsOneBox) {
   EXPECT_EQ(rec.boxes[0].caption, "Error");
   EXPECT_EQ(rec.boxes[0].text.rfind("File error", 0), 0u);
   EXPECT_NE(rec.boxes[0].text.find("CWARN.CFG'"), std::string::npos) << rec.boxes[0].text;
+  EXPECT_NE(rec.boxes[0].text.find("None of the files of this save was changed."), std::string::npos);
+  // The save stopped before its first write.
   EXPECT_FALSE(dir.Has("CR.CFG"));
-  EXPECT_TRUE(dir.Has("CR.TYP"));
+  EXPECT_FALSE(dir.Has("CR.TYP"));
 }
 
 TEST(FieldbusCycleTime, TableOfConfigurations) {

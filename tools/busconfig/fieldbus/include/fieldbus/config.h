@@ -100,6 +100,9 @@ class Configuration {
  private:
   static std::size_t Offset(int number) { return static_cast<std::size_t>(number) * kRecordSize; }
   std::uint8_t Draw();
+  // Why a save would not write every entry of the type list (one of code 0 before others); empty
+  // when it writes them all.
+  std::string TypesDropped() const;
   void DeleteOutdatedObjects();
 
   std::string dir_;
@@ -107,6 +110,8 @@ class Configuration {
   std::function<std::uint8_t()> random_;
   // The project's files that were not read whole: held until the user agrees to replace them.
   busconfig::UnreadFiles unread_;
+  // The user agreed that the type list's entries behind one of code 0 are not written.
+  bool dropAgreed_ = false;
 };
 
 }  // namespace fieldbus
