@@ -382,7 +382,8 @@ int ConvertUploadedV3Project(std::string_view name, const std::string& savFile) 
   if (RunProgramArgs(code, error, {plat::InDir(programDir, "migrel"), temp, n, "Uploaded from ZVK3", "-"}, programDir,
                      true, false, false)) {
     Out(Format("Migrel ret code %d\r\n", code));
-    result = code == 0 ? 1 : 0;
+    // 10: the project was made, but Migrel said what it could not carry over.
+    result = code == 0 || code == 10 ? 1 : 0;
   } else {
     Out("Could not create new project " + n);
   }

@@ -39,14 +39,42 @@ bool PathExists(const std::string& path) {
   return ::lstat(path.c_str(), &st) == 0;
 }
 
-// A plain file of the old folder by its name in any case; links and folders are not followed.
-std::optional<std::string> ReadOld(const std::string& folder, std::string_view name) {
+// An old file read whole: its bytes; none when it is missing, and then why when it is there but
+// cannot be taken (links and folders are not followed).
+struct OldFile {
+  std::string path;  // empty when no entry has the name
+  std::optional<std::string> data;
+  std::string why;
+};
+OldFile ReadOldFile(const std::string& folder, std::string_view name) {
+  OldFile f;
   auto path = plat::ResolveInDir(folder, name);
-  if (!path || !IsRegularFile(*path)) return std::nullopt;
-  auto fi = plat::StatFile(*path);
-  if (!fi || fi->size > kMaxOldFile) return std::nullopt;
-  return plat::ReadFile(*path);
+  if (!path) return f;
+  f.path = *path;
+  struct stat st;
+  if (::lstat(path->c_str(), &st) != 0) {
+    f.why = "it could not be read (" + plat::SystemErrorText(errno) + ")";
+  } else if (S_ISLNK(st.st_mode)) {
+    f.why = "it is a link, which the conversion does not follow";
+  } else if (S_ISDIR(st.st_mode)) {
+    f.why = "it is a folder";
+  } else if (!S_ISREG(st.st_mode)) {
+    f.why = "it is no plain file";
+  } else if (static_cast<std::uintmax_t>(st.st_size) > kMaxOldFile) {
+    f.why = "it is larger than any file of an old project";
+  } else {
+    plat::FileContent c = plat::ReadFileContent(*path);
+    if (c.data) f.data = std::move(c.data);
+    else f.why = "it could not be read (" + plat::SystemErrorText(c.err) + ")";
+  }
+  return f;
 }
+
+std::optional<std::string> ReadOld(const std::string& folder, std::string_view name) {
+  return ReadOldFile(folder, name).data;
+}
+
+std::string Plural(std::size_t n, const char* what) { return std::to_string(n) + " " + what + (n == 1 ? "" : "s"); }
 
 void Stop(unsigned id, const char* english) { core::App().messageBox(core::ResText(id, english), core::kMbOk | core::kMbIconStop); }
 
@@ -109,6 +137,18 @@ DriveLetters ShortFileDrives(int type) {
   return {'B', 'B', 'A'};
 }
 
+// A record of the module list holds a name and an extension of printable characters; bytes that
+// give none are no module record.
+bool IsModuleRecord(const ModuleRecord& m) {
+  auto printable = [](std::string_view t) {
+    return !t.empty() && std::all_of(t.begin(), t.end(), [](char c) {
+      const auto u = static_cast<unsigned char>(c);
+      return u >= 0x20 && u != 0x7F;
+    });
+  };
+  return printable(m.name) && printable(m.extension);
+}
+
 bool IsNo(std::string_view text) { return !text.empty() && (text[0] == 'N' || text[0] == 'n'); }
 
 class Conversion {
@@ -120,8 +160,21 @@ class Conversion {
   }
 
   Result Run();
+  // What was not carried over: each file with the reason.
+  const std::vector<std::pair<std::string, std::string>>& Lost() const { return lost_; }
 
  private:
+  void Lose(const std::string& path, std::string why) { lost_.emplace_back(path, std::move(why)); }
+  // An old file a step reads: its bytes, or none when it is missing; a file that is there and
+  // cannot be read, or that ends inside a record of recordSize bytes, is noted as not carried over.
+  std::optional<std::string> Read(std::string_view name, std::size_t recordSize = 0) {
+    OldFile f = ReadOldFile(o_, name);
+    if (!f.why.empty()) Lose(f.path, f.why);
+    if (f.data && recordSize != 0 && f.data->size() % recordSize != 0)
+      Lose(f.path, "it ends " + Plural(f.data->size() % recordSize, "byte") + " into a record of " +
+                       std::to_string(recordSize) + " bytes: the cut record is not carried over");
+    return std::move(f.data);
+  }
   bool Put(std::string_view sec, std::string_view key, std::string_view value) {
     if (!ok_) return false;
     if (!plat::WriteProfileString(file_, sec, key, value)) ok_ = false;
@@ -131,7 +184,16 @@ class Conversion {
   // A new file in the new folder; one that is there already stays as it is.
   void WriteNew(std::string_view name, std::string_view data) {
     const std::string p = NewPath(name);
-    if (!PathExists(p)) plat::WriteFileAtomic(p, data);
+    if (!PathExists(p) && !plat::WriteFileAtomic(p, data))
+      Lose(p, "it could not be written (" + plat::SystemErrorText(errno) + ")");
+  }
+  // A text file converted into the new folder; false (noted) when it was not.
+  bool ConvertText(std::string_view oldName, const std::string& target) {
+    auto data = Read(oldName);
+    if (!data) return false;
+    if (plat::WriteFileAtomic(target, migrel::ConvertText(*data))) return true;
+    Lose(target, "it could not be written (" + plat::SystemErrorText(errno) + ")");
+    return false;
   }
   void IoSection();
   void Settings();
@@ -147,6 +209,7 @@ class Conversion {
   std::string word_;
   bool ok_ = true;
   bool machPre_ = false;
+  std::vector<std::pair<std::string, std::string>> lost_;
 };
 
 void Conversion::IoSection() {
@@ -157,7 +220,7 @@ void Conversion::IoSection() {
   IodTable table;
   if (auto rt = plat::ResolveInDir(in_.runtimeBase, "Runtime." + word_)) ScanIODNumbers(*rt, table);
   const char* cfg = ByType(type_, "eacfg.qxw", "eacfg.tq0", "eacfg.xkj");
-  auto data = ReadOld(o_, cfg);
+  auto data = Read(cfg, 33);
   if (!data) return;
   int n = 0;
   for (const IoRecord& r : ParseIoRecords(*data)) {
@@ -191,7 +254,7 @@ void Conversion::Settings() {
   Put(sec, "DRIVE_KERNEL", std::string(1, def.kernel));
   Put(sec, "DRIVE_PROJECT", std::string(1, def.project));
 
-  if (auto data = ReadOld(o_, "runmode.xkj")) {
+  if (auto data = Read("runmode.xkj", 41)) {
     const auto recs = ParseRunModeRecords(*data);
     bool extInput = false, extOutput = false;
     for (std::size_t i = 0; i < recs.size() && i < 7; ++i) {
@@ -225,13 +288,16 @@ void Conversion::Settings() {
     }
   }
 
-  if (auto com = ReadOld(o_, ByType(type_, "qxwcomp.cfg", "tq0ycomp.cfg", "tq1ycomp.cfg")); com && !com->empty())
+  if (auto com = Read(ByType(type_, "qxwcomp.cfg", "tq0ycomp.cfg", "tq1ycomp.cfg")); com && !com->empty())
     Put(sec, "KERNEL_COM_PORT", OneLine(com->substr(0, 1)));
-  if (auto src = ReadOld(o_, "ldsrcyn.cfg"); src && src->size() >= 3) {
+  auto src = Read("ldsrcyn.cfg");
+  if (src && src->size() < 3)
+    Lose(plat::InDir(o_, "ldsrcyn.cfg"), "it holds " + Plural(src->size(), "byte") + ", not 3: the download setting is not carried over");
+  if (src && src->size() >= 3) {
     const char c = (*src)[type_ >= 4 ? 0 : type_ <= 2 ? 1 : 2];
     Put(sec, "DOWNLOAD_SRC", (c == 'N' || c == 'n') ? "0" : "1");
   }
-  if (auto drv = ReadOld(o_, ByType(type_, "destdrvq.cfg", "destdrvt.cfg", "destdrv.cfg"))) {
+  if (auto drv = Read(ByType(type_, "destdrvq.cfg", "destdrvt.cfg", "destdrv.cfg"))) {
     DriveLetters d = ShortFileDrives(type_);
     if (drv->size() >= 30) d = {(*drv)[1], (*drv)[7], (*drv)[19]};
     Put(sec, "DRIVE_PROJECT", OneLine(std::string(1, d.project)));
@@ -241,11 +307,14 @@ void Conversion::Settings() {
 }
 
 void Conversion::Drivers() {
-  auto list = ReadOld(o_, ByType(type_, "drivers.qxw", "drivers.tq0", "drivers.xkj"));
+  auto list = Read(ByType(type_, "drivers.qxw", "drivers.tq0", "drivers.xkj"), 10);
   if (!list) return;
   std::string params;
-  if (auto p = plat::ResolveInDir(o_, ByType(type_, "driverqx.dat", "drivert0.dat", "driver.dat")); p && IsRegularFile(*p))
-    params = *p;
+  if (!ParseDriverList(*list).empty()) {
+    const OldFile p = ReadOldFile(o_, ByType(type_, "driverqx.dat", "drivert0.dat", "driver.dat"));
+    if (p.data) params = p.path;
+    else if (!p.why.empty()) Lose(p.path, p.why + ": the drivers' parameters are not carried over");
+  }
   int n = 0;
   for (const std::string& raw : ParseDriverList(*list)) {
     const std::string name = OneLine(raw);
@@ -264,23 +333,31 @@ void Conversion::Drivers() {
 }
 
 void Conversion::Password() {
-  auto data = ReadOld(o_, "password.txt");
+  auto data = Read("password.txt");
   if (!data) return;
   const std::string pw = FirstLine(*data);
   if (pw.empty()) return;
   // The project file keeps PASSWORD empty: the password lives in the user's credential store.
   if (!core::StoreCredential(n_, pw)) {
-    core::App().messageBox(core::Format("'%s'\n\nThe controller password could not be stored.",
-                                        plat::PathText(core::CredentialStorePath()).c_str()),
-                           core::kMbOk | core::kMbIconStop);
+    const plat::WriteFailure& f = plat::LastWriteFailure();
+    const std::string why = !f.reason.empty() ? f.reason : plat::SystemErrorText(f.err ? f.err : EIO);
+    Lose(core::CredentialStorePath(), "The controller password could not be stored: " + why);
   }
 }
 
 bool Conversion::Modules() {
-  auto data = ReadOld(o_, in_.name + ".zvk");
+  const std::string list = in_.name + ".zvk";
+  auto data = Read(list, 83);
   if (!data) return true;
-  int k = 0;
+  const std::string listPath = plat::InDir(o_, list);
+  if (data->size() < 83) Lose(listPath, "it holds no module record: the project has no modules");
+  int k = 0, record = 0;
   for (const ModuleRecord& m : ParseModuleRecords(*data)) {
+    ++record;
+    if (!IsModuleRecord(m)) {
+      Lose(listPath, core::Format("its record %d is no module record: it is not converted", record));
+      continue;
+    }
     const bool awl = plat::EqualNoCase(m.extension, "AWL");
     const bool obj = plat::EqualNoCase(m.extension, "OBJ");
     if (!awl && !obj) continue;
@@ -294,11 +371,14 @@ bool Conversion::Modules() {
     const int mark = m.selected ? 1 : 0;
     const std::string comment = OneLine(m.comment);
     std::string value;
+    // A module whose file is there but was not converted is no module of the new project: it
+    // would name a file the project does not have.
     if (awl) {
-      if (auto src = plat::ResolveInDir(o_, file); src && IsRegularFile(*src)) ConvertTextFile(*src, NewPath(file));
+      if (!ConvertText(file, NewPath(file)) && plat::ResolveInDir(o_, file)) continue;
       value = core::Format("%s.%s,%d,%s", m.name.c_str(), m.extension.c_str(), mark, comment.c_str());
     } else {
-      if (auto src = ReadOld(o_, file)) WriteNew(m.name + "." + word_ + "." + m.extension, *src);
+      if (auto src = Read(file)) WriteNew(m.name + "." + word_ + "." + m.extension, *src);
+      else if (plat::ResolveInDir(o_, file)) continue;
       WriteNew(m.name + ".IMP", "");
       value = core::Format("%s.IMP,%d,%s", m.name.c_str(), mark, comment.c_str());
     }
@@ -315,7 +395,9 @@ void Conversion::CopyRest() {
     if (plat::EqualNoCase(name, "Project.ZQ4") || plat::EqualNoCase(name, plat::BaseName(file_))) continue;
     const std::string to = NewPath(name);
     if (PathExists(to)) continue;
-    core::CopyFileKeepTime(to, plat::JoinPath(o_, name));
+    errno = 0;
+    if (!core::CopyFileKeepTime(to, plat::JoinPath(o_, name)))
+      Lose(plat::JoinPath(o_, name), "it could not be copied (" + plat::SystemErrorText(errno ? errno : EIO) + ")");
   }
 }
 
@@ -333,10 +415,9 @@ Result Conversion::Run() {
   Put("PROJECT", "COMMENT", OneLine(in_.comment));
   Put("PROJECT", "CREATED", "Migrel: " + core::LongDateText(std::time(nullptr)) + " by " + user);
 
-  if (copy_.Remove("c.doc"))
-    if (auto doc = plat::ResolveInDir(o_, "c.doc")) ConvertTextFile(*doc, NewPath("Project.txt"));
+  if (copy_.Remove("c.doc")) ConvertText("c.doc", NewPath("Project.txt"));
   if (copy_.Remove("c.bel"))
-    if (auto bel = ReadOld(o_, "c.bel")) WriteNew("c.bel", ConvertBelRecords(*bel));
+    if (auto bel = Read("c.bel", 64)) WriteNew("c.bel", ConvertBelRecords(*bel));
 
   const int proposal = ProposeControllerType(o_);
   type_ = in_.selectController ? in_.selectController(proposal) : proposal;
@@ -385,7 +466,7 @@ Result Conversion::Run() {
   CopyRest();
 
   if (::rename(file_.c_str(), NewPath("Project.ZQ4").c_str()) != 0) return Result::WriteFailed;
-  return Result::Converted;
+  return lost_.empty() ? Result::Converted : Result::Incomplete;
 }
 
 }  // namespace
@@ -473,6 +554,15 @@ Result ConvertProject(const ConvertInput& in) {
   }
   Conversion c(in, n, o);
   const Result r = c.Run();
+  if (r == Result::Incomplete) {
+    // The project is made, but not all of the old one is in it: said with each file and reason.
+    std::string text = core::Format("'%s'\n\nThe project was converted, but these parts of the old project were "
+                                    "not carried over:\n",
+                                    plat::PathText(n).c_str());
+    for (const auto& [path, why] : c.Lost()) text += "\n'" + plat::PathText(path) + "': " + why + ".";
+    core::App().messageBox(text, core::kMbOk | core::kMbIconExclamation);
+    return r;
+  }
   if (r != Result::Converted) {
     if (r == Result::WriteFailed)
       core::App().messageBox(core::Format("'%s'\n\nThe project file could not be written.", plat::PathText(n).c_str()),

@@ -7,12 +7,16 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 
 #include "converter/convert.h"
+#include "converter/start.h"
+#include "converter/wizard.h"
 #include "converter/oldformat.h"
 #include <plat/ini.h>
 
 #include "core/credentials.h"
+#include "file_damage.h"
 #include "old_project.h"
 
 namespace {
@@ -69,6 +73,7 @@ TEST(DamagedInput, EachEndsWithItsCodeAndTouchesNothingOutsideTheTarget) {
          Spit(old + "/EVIL3/EVIL3.zvk", Join({ModuleRec("../x", "AWL", true, "")}));
        },
        migrel::Result::BadName, false},
+      // Cut records are said (the damage rows below): the project is made with what was whole.
       {"every file truncated inside a record", "TRUNC",
        [trunc](const std::string& old, const std::string&) {
          for (const char* f : {"c.bel", "eacfg.xkj", "runmode.xkj", "drivers.xkj", "TRUNC.zvk"})
@@ -76,7 +81,7 @@ TEST(DamagedInput, EachEndsWithItsCodeAndTouchesNothingOutsideTheTarget) {
          Spit(old + "/TRUNC/ldsrcyn.cfg", "J");
          Spit(old + "/TRUNC/destdrv.cfg", "x");
        },
-       migrel::Result::Converted, true},
+       migrel::Result::Incomplete, true},
       {"length bytes beyond their fields", "LONG",
        [](const std::string& old, const std::string&) {
          migreltest::Record bel(64);
@@ -136,6 +141,169 @@ TEST(DamagedInput, EachEndsWithItsCodeAndTouchesNothingOutsideTheTarget) {
     std::error_code ec;
     fs::remove_all(box.root, ec);
     core::ResetAppServices();
+  }
+}
+
+// What a conversion cannot read of the old project, or cannot store, is not carried over in
+// silence: the project is made, the box (a line on standard error unattended) names each file and
+// the reason, the exit code is 10, and the old folder stays as it was. Through the unattended
+// command line and through the wizard's Finish.
+struct LossCase {
+  const char* what;
+  // Damages the old project folder; the module list is "<name>.zvk" in it.
+  std::function<std::unique_ptr<zvktest::FileDamage>(const std::string& old, const std::string& list)> damage;
+  const char* said;  // the line of the box after the folder; "LIST" stands for the module list's name
+};
+
+class ConversionLosses : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(box_.Create("migrel-loss"));
+    cwd_ = box_.root + "/cwd";
+    Spit(cwd_ + "/ZVK.INI", "[PREFERENCES]\r\nPROJECT_DIR=" + box_.projects + "\r\n");
+    old_ = box_.root + "/old";
+    core::App().messageBox = [this](std::string_view text, unsigned) {
+      messages_.emplace_back(text);
+      return core::kIdOk;
+    };
+  }
+  void TearDown() override {
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(box_.root, ec); !ec && it != fs::recursive_directory_iterator(); ++it)
+      fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
+    fs::remove_all(box_.root, ec);
+    core::ResetAppServices();
+  }
+  std::string NewZq4(const std::string& name) { return box_.projects + "/" + name + "/Project.ZQ4"; }
+  // The files the new project's module keys name.
+  std::vector<std::string> Modules(const std::string& name) {
+    std::vector<std::string> v;
+    for (int k = 0;; ++k) {
+      const std::string s = plat::GetProfileString(NewZq4(name), "MODULES", "SRC_" + std::to_string(k), "");
+      if (s.empty()) return v;
+      v.push_back(s.substr(0, s.find(',')));
+    }
+  }
+  zvktest::ProjectSandbox box_;
+  std::string cwd_, old_;
+  std::vector<std::string> messages_;
+};
+
+std::unique_ptr<zvktest::FileDamage> Damaged(zvktest::Damage d, const std::string& file) {
+  return std::make_unique<zvktest::FileDamage>(d, file);
+}
+
+TEST_F(ConversionLosses, WhatWasNotCarriedOverIsSaidWithFileAndReason) {
+  using zvktest::Damage;
+  using Made = std::unique_ptr<zvktest::FileDamage>;
+  const std::vector<LossCase> cases = {
+      {"source at mode 000", [](const std::string& o, const std::string&) { return Damaged(Damage::kMode000, o + "/MAIN.AWL"); },
+       "MAIN.AWL': it could not be read (Permission denied)."},
+      {"source is a folder",
+       [](const std::string& o, const std::string&) -> Made {
+         fs::remove(o + "/MAIN.AWL");
+         fs::create_directory(o + "/MAIN.AWL");
+         return nullptr;
+       },
+       "MAIN.AWL': it is a folder."},
+      {"module list cut inside its second record",
+       [](const std::string&, const std::string& list) -> Made {
+         fs::resize_file(list, 83 + 40);
+         return nullptr;
+       },
+       "LIST': it ends 40 bytes into a record of 83 bytes: the cut record is not carried over."},
+      {"module list at mode 000", [](const std::string&, const std::string& list) { return Damaged(Damage::kMode000, list); },
+       "LIST': it could not be read (Permission denied)."},
+      {"module list of random bytes", [](const std::string&, const std::string& list) { return Damaged(Damage::kGarbage, list); },
+       "LIST': its record 1 is no module record: it is not converted."},
+      {"module list empty", [](const std::string&, const std::string& list) { return Damaged(Damage::kEmpty, list); },
+       "LIST': it holds no module record: the project has no modules."},
+      {"allocation list at mode 000", [](const std::string& o, const std::string&) { return Damaged(Damage::kMode000, o + "/c.bel"); },
+       "c.bel': it could not be read (Permission denied)."},
+      {"allocation list cut",
+       [](const std::string& o, const std::string&) -> Made {
+         Spit(o + "/c.bel", zvktest::ReadBytes(o + "/c.bel") + std::string(10, 'x'));
+         return nullptr;
+       },
+       "c.bel': it ends 10 bytes into a record of 64 bytes: the cut record is not carried over."},
+      {"IO configuration at mode 000",
+       [](const std::string& o, const std::string&) { return Damaged(Damage::kMode000, o + "/eacfg.xkj"); },
+       "eacfg.xkj': it could not be read (Permission denied)."},
+      {"a file to copy at mode 000", [](const std::string& o, const std::string&) { return Damaged(Damage::kMode000, o + "/notes.txt"); },
+       "notes.txt': it could not be copied (Permission denied)."},
+  };
+  int n = 0;
+  for (const LossCase& c : cases) {
+    for (const bool wizard : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (wizard ? " (wizard)" : " (command line)"));
+      const std::string name = "P" + std::to_string(n++);
+      const std::string old = old_ + "/" + name;
+      migreltest::WriteTq1yProject(old, name);
+      std::string said = c.said;
+      if (said.rfind("LIST", 0) == 0) said.replace(0, 4, name + ".zvk");
+      messages_.clear();
+      int code;
+      {
+        Made d = c.damage(old, old + "/" + name + ".zvk");
+        if (d && !d->Why().empty()) GTEST_SKIP() << d->Why();
+        const auto before = Snapshot(old);
+        if (wizard) {
+          Spit(old_ + "/xkjproj.zvk", migreltest::Record(83).Text(0, name).Text(21, "c").str());
+          migrel::ProjectPicker picker;
+          std::string chosen = old_;
+          ASSERT_EQ(picker.FillProjectList(chosen), 1);
+          const auto results = picker.Finish({0}, box_.projects, chosen, cwd_, [](int p) { return p; });
+          ASSERT_EQ(results.size(), 1u);
+          code = static_cast<int>(results[0]);
+        } else {
+          code = migrel::RunStart({old_, name, "c", "-"}, cwd_, "/nonexistent", {});
+        }
+        EXPECT_EQ(Snapshot(old), before) << "the old folder was written";
+      }
+      EXPECT_EQ(code, static_cast<int>(migrel::Result::Incomplete));
+      ASSERT_EQ(messages_.size(), 1u) << testing::PrintToString(messages_);
+      EXPECT_NE(messages_[0].find("not carried over:"), std::string::npos) << messages_[0];
+      EXPECT_NE(messages_[0].find(old + "/" + said), std::string::npos) << messages_[0];
+      EXPECT_EQ(plat::GetProfileString(NewZq4(name), "PROJECT", "TARGET"), "TQ1Y");
+      // A module whose source was not converted is no module of the new project.
+      for (const std::string& m : Modules(name))
+        EXPECT_TRUE(fs::is_regular_file(box_.projects + "/" + name + "/" + m)) << m;
+      fs::remove(old_ + "/xkjproj.zvk");
+    }
+  }
+}
+
+TEST_F(ConversionLosses, APasswordThatCannotBeStoredIsSaidWithTheReason) {
+  const std::string store = core::CredentialStorePath();
+  struct StoreCase {
+    const char* what;
+    std::function<void()> make;
+    const char* why;
+  } const cases[] = {
+      {"a folder", [&] { fs::create_directories(store); }, "it could not be read (Is a directory)"},
+      {"read-only", [&] { Spit(store, ""); ::chmod(store.c_str(), 0444); }, "Permission denied"},
+      {"mode 000", [&] { Spit(store, ""); ::chmod(store.c_str(), 0000); }, "it could not be read (Permission denied)"},
+  };
+  int n = 0;
+  for (const StoreCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::error_code ec;
+    fs::remove_all(store, ec);
+    c.make();
+    const std::string name = "S" + std::to_string(n++);
+    migreltest::WriteTq1yProject(old_ + "/" + name, name);
+    messages_.clear();
+    int code;
+    {
+      zvktest::NoFileOverride asUser;  // as a user, not root, who would read and write any file
+      code = migrel::RunStart({old_, name, "c", "-"}, cwd_, "/nonexistent", {});
+    }
+    EXPECT_EQ(code, static_cast<int>(migrel::Result::Incomplete));
+    ASSERT_EQ(messages_.size(), 1u) << testing::PrintToString(messages_);
+    EXPECT_NE(messages_[0].find("credentials': The controller password could not be stored: " + std::string(c.why) + "."),
+              std::string::npos)
+        << messages_[0];
+    ::chmod(store.c_str(), 0644);
   }
 }
 

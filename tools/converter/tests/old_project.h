@@ -64,7 +64,7 @@ inline void WriteTq1yProject(const std::string& dir, const std::string& name = "
   Spit(dir + "/c.doc", std::string("Anlage \x81" "ber alles\r\nline two\x1a"));
   Record bel(64);
   bel.Text(10, "E0.0").Text(20, "Start \x84");
-  Spit(dir + "/c.bel", bel.str() + std::string(10, 'x'));
+  Spit(dir + "/c.bel", bel.str());
   Spit(dir + "/eacfg.xkj", Join({IoRec("17", "2", "", "4"), IoRec("", "9", "9", "9"), IoRec("99", "", "1", "")}));
   Spit(dir + "/runmode.xkj", RunModeFile({"x", "Y", "N", "E1.5", "7", "J", "A2.3"}));
   Spit(dir + "/machpre.txt", "pre");

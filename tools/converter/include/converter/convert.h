@@ -16,7 +16,8 @@ inline constexpr std::array<const char*, 6> kTypeLabels = {"QXW Compact", "QXW S
 // -1 for a word that names no type.
 int TypeIndexOfWord(std::string_view word);
 
-// The outcome of a conversion; the values are the exit codes of the unattended command line.
+// The outcome of a conversion; the values are the exit codes of the unattended command line
+// (the README lists them).
 enum class Result : int {
   Converted = 0,
   NoProjectsFolder = 1,  // the projects folder of the settings does not exist
@@ -28,6 +29,10 @@ enum class Result : int {
   WriteFailed = 7,
   BadArguments = 8,
   NoDisplay = 9,         // the dialogs have no display to show on
+  // The project is made, but parts of the old one could not be read (a file that is there and
+  // cannot be read, a file cut inside a record, a record that is no record of its file) or
+  // written: the message names each file and the reason.
+  Incomplete = 10,
 };
 
 struct ConvertInput {
