@@ -1,5 +1,7 @@
 #include "display/morvel.h"
 
+#include <sys/stat.h>
+
 #include <unistd.h>
 
 #include <cctype>
@@ -29,6 +31,8 @@ struct Texts {
   const char* definition;
   const char* deleted;     // the output of an earlier run, deleted at a fault
   const char* notDeleted;  // the same when it could not be deleted; the reason follows
+  const char* isFolder;    // after "not found": the name is a folder's
+  const char* notReached;  // after "not found": the name could not be looked up; the reason follows
 };
 const Texts kEnglish = {"Parameter error.",
                         "File:\n%s\nnot found.",
@@ -37,7 +41,9 @@ const Texts kEnglish = {"Parameter error.",
                         "Cannot create file %s",
                         "Error in screen definition file",
                         "The screen file %s of an earlier run was deleted.",
-                        "The screen file %s of an earlier run could not be deleted: "};
+                        "The screen file %s of an earlier run could not be deleted: ",
+                        "It is a folder, not a file.",
+                        "It could not be looked up: "};
 const Texts kGerman = {"Parameter fehler.",
                        "Datei:\n%s\nnicht gefunden.",
                        "Datei:\n%s\n zu groß.",
@@ -45,13 +51,15 @@ const Texts kGerman = {"Parameter fehler.",
                        "Kann Datei:\r\n%s\r\nnicht erstellen.",
                        "Fehler in Datei.",
                        "Die Bildschirmdatei %s eines früheren Laufs wurde gelöscht.",
-                       "Die Bildschirmdatei %s eines früheren Laufs konnte nicht gelöscht werden: "};
+                       "Die Bildschirmdatei %s eines früheren Laufs konnte nicht gelöscht werden: ",
+                       "Sie ist ein Ordner, keine Datei.",
+                       "Sie konnte nicht gesucht werden: "};
 
 // The tables are UTF-8 in the source; the program's texts are code-page bytes.
 Texts InCodePage(Texts t) {
   for (const char* Texts::*f :
        {&Texts::parameter, &Texts::notFound, &Texts::tooLarge, &Texts::cannotRead, &Texts::cannotCreate, &Texts::definition,
-        &Texts::deleted, &Texts::notDeleted})
+        &Texts::deleted, &Texts::notDeleted, &Texts::isFolder, &Texts::notReached})
     t.*f = plat::Utf8LiteralToAnsi(t.*f);
   return t;
 }
@@ -453,8 +461,21 @@ int RunMorvel(const std::vector<std::string>& args, const std::string& settingsD
   const std::string outPath = plat::JoinPath(name.dir, name.base + ".BIN");
   const std::string outShown = folder + name.base + ".BIN";
   const std::optional<std::string> inPath = plat::ResolveInDir(name.dir, name.base + ".TXT");
+  // Only an input that is not there takes the last screen file with it; one that is there but is
+  // no file, or that cannot be looked up, leaves it as it is and says why.
+  errno = 0;
   const auto info = inPath ? plat::StatFile(*inPath) : std::nullopt;
-  if (!info || info->isDir) {
+  if (info && info->isDir) {
+    err = Fill(t.notFound, inShown) + "\n" + t.isFolder;
+    return 1;
+  }
+  if (!info) {
+    struct stat st {};
+    const std::string exact = inPath ? *inPath : plat::JoinPath(name.dir, name.base + ".TXT");
+    if (::stat(exact.c_str(), &st) != 0 && errno != ENOENT) {
+      err = Fill(t.notFound, inShown) + "\n" + t.notReached + plat::SystemErrorText(errno);
+      return 1;
+    }
     err = Fill(t.notFound, inShown) + DeleteOutput(outPath, outShown, t);
     return 1;
   }

@@ -3,6 +3,9 @@
 // input is never touched, and the next run with the damage mended writes the output.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <filesystem>
 #include <string>
 #include <tuple>
 
@@ -84,6 +87,41 @@ TEST_P(MorvelDamage, TheLastGoodOutputStaysUnlessTheDefinitionIsFaulty) {
   err.clear();
   EXPECT_EQ(display::RunMorvel({dir.file("demo")}, dir.path(), err), 0) << err;
   EXPECT_EQ(zvktest::ReadBytes(dir.file("DEMO.BIN")), good);
+}
+
+// An input that is there but is no file Morvel can read (a folder under its name, or a name in a
+// folder it may not search) is not called missing without the reason, and the last good screen
+// file stays.
+TEST(MorvelInput, ThereButNoFileKeepsTheLastGoodOutputAndSaysWhy) {
+  struct Case {
+    const char* what;
+    bool folder;  // SCR.TXT is a folder; else the folder of the files may not be searched
+    const char* why;
+  } const cases[] = {
+      {"a folder named SCR.TXT", true, "SCR.TXT\nnot found.\nIt is a folder, not a file."},
+      {"a folder it may not search", false, "SCR.TXT\nnot found.\nIt could not be looked up: Permission denied"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    const std::string good = Fixture("demo.bin");
+    std::filesystem::create_directory(dir.file("sub"));
+    dir.write("sub/SCR.BIN", good);
+    if (c.folder) std::filesystem::create_directory(dir.file("sub/SCR.TXT"));
+    else dir.write("sub/SCR.TXT", Fixture("demo.txt"));
+    std::string err;
+    int rc;
+    {
+      if (!c.folder) ::chmod(dir.file("sub").c_str(), 0600);
+      zvktest::NoFileOverride asUser;
+      rc = display::RunMorvel({dir.file("sub/scr")}, dir.path(), err);
+    }
+    ::chmod(dir.file("sub").c_str(), 0755);
+    EXPECT_EQ(rc, 1);
+    EXPECT_NE(err.find(c.why), std::string::npos) << err;
+    EXPECT_EQ(err.find("deleted"), std::string::npos) << err;
+    EXPECT_EQ(zvktest::ReadBytes(dir.file("sub/SCR.BIN")), good);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(DamageTable, MorvelDamage,

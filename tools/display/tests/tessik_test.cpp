@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 
 #include <cstring>
+#include <filesystem>
 
+#include "file_damage.h"
 #include "plat/files.h"
 #include "tempdir.h"
 
@@ -62,10 +64,41 @@ TEST(Tessik, FailuresShowTheNotFoundText) {
   EXPECT_NE(Tessik(d, "nofolder/name", err), 0);
   std::string shown = d.path() + "/NOFOLDER/NAME.TXT";
   for (char& c : shown) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  EXPECT_EQ(err, "File:\n" + shown + "\nnot found.");
+  // The fixed text, then why.
+  EXPECT_EQ(err, "File:\n" + shown + "\nnot found.\nIt could not be created: No such file or directory");
   d.write("ZVK.INI", "[PREFERENCES]\r\nLANGUAGE=D\r\n");
   EXPECT_NE(display::RunTessik({""}, d.path(), err), 0);
   EXPECT_EQ(err, "Datei:\n\nnicht gefunden.");
+}
+
+// A file that is there in a folder Tessik may not search, or one it may not create, is not called
+// missing without the reason.
+TEST(Tessik, AFolderItMayNotSearchOrWriteIsSaidWithTheReason) {
+  struct Case {
+    mode_t mode;
+    const char* why;
+  } const cases[] = {
+      {0000, "\nnot found.\nIt could not be looked up: Permission denied"},
+      {0555, "\nnot found.\nIt could not be created: Permission denied"},
+  };
+  for (const Case& c : cases) {
+    TempDir d;
+    std::filesystem::create_directory(d.file("sub"));
+    if (c.mode == 0000) d.write("sub/STR.TXT", "there");
+    ::chmod(d.file("sub").c_str(), c.mode);
+    std::string err;
+    int rc;
+    {
+      zvktest::NoFileOverride asUser;
+      rc = display::RunTessik({d.file("sub/STR")}, d.path(), err);
+    }
+    ::chmod(d.file("sub").c_str(), 0755);
+    EXPECT_EQ(rc, 1);
+    EXPECT_NE(err.find("/SUB/STR.TXT" + std::string(c.why)), std::string::npos) << err;
+    if (c.mode == 0000) {
+      EXPECT_EQ(d.read("sub/STR.TXT"), "there");
+    }
+  }
 }
 
 }  // namespace
