@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "busconfig/services.h"
 #include "busconfig/tpstring.h"
 #include "recorder.h"
@@ -85,6 +87,15 @@ TEST_F(ServicesTest, LanguageFromSettingsAndMissingFile) {
   EXPECT_EQ(d->TextOf("Fehler"), "Fehler!");
   EXPECT_EQ(d->HelpFile(), dir.File("Ashlp_D.CHM"));
   EXPECT_EQ(d->LanguageFile(), dir.File("Astxt_D.INP"));
+
+  // Missing: the box's own text says it; there but unreadable: the file and the reason.
+  std::string why;
+  dir.Write("ZVK.INI", "[PREFERENCES]\r\nLanguage=X\r\n");
+  EXPECT_FALSE(Services::Start(dir.Path(), kDorvaneFlavour, &why).has_value());
+  EXPECT_EQ(why, "");
+  std::filesystem::create_directory(dir.File("Astxt_X.INP"));
+  EXPECT_FALSE(Services::Start(dir.Path(), kDorvaneFlavour, &why).has_value());
+  EXPECT_EQ(why, "'" + dir.File("Astxt_X.INP") + "': it could not be read (Is a directory).");
 }
 
 TEST_F(ServicesTest, PlacementRoundTripAndStopsAtANonNumber) {

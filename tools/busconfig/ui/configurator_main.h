@@ -42,9 +42,11 @@ int RunConfigurator(int argc, char** argv, const char* instance, const busconfig
   if (!guard.Claim(instance)) return 0;
   QApplication& app = platui::EnsureApplication(argc, argv);
   QtPrompter prompter;
-  auto services = busconfig::Services::Start(plat::ProgramDir(), flavour);
+  std::string why;
+  auto services = busconfig::Services::Start(plat::ProgramDir(), flavour, &why);
   if (!services) {
-    busconfig::MsgBox(prompter, "Error", flavour.missingLanguageText, busconfig::kMbStop);
+    busconfig::MsgBox(prompter, "Error", flavour.missingLanguageText + (why.empty() ? "" : "\n\n" + why),
+                      busconfig::kMbStop);
     return 1;
   }
   UseToolkitLanguage(*services);

@@ -77,6 +77,26 @@ std::optional<std::string> ReadOld(const std::string& folder, std::string_view n
 std::string Plural(std::size_t n, const char* what) { return std::to_string(n) + " " + what + (n == 1 ? "" : "s"); }
 
 void Stop(unsigned id, const char* english) { core::App().messageBox(core::ResText(id, english), core::kMbOk | core::kMbIconStop); }
+// The fixed text, then the folder and why.
+void Stop(unsigned id, const char* english, const std::string& folder, const std::string& why) {
+  core::App().messageBox(core::ResText(id, english) + "\n\n'" + plat::PathText(folder) + "': " + why + ".",
+                         core::kMbOk | core::kMbIconStop);
+}
+
+// Why a path is no folder this user can read; empty when it is one.
+std::string FolderFault(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return plat::SystemErrorText(errno);
+  if (!S_ISDIR(st.st_mode)) return "it is no folder";
+  if (::access(path.c_str(), R_OK | X_OK) != 0) return plat::SystemErrorText(errno);
+  return {};
+}
+
+// The reason of the last failed write of this thread.
+std::string LastWriteReason() {
+  const plat::WriteFailure& f = plat::LastWriteFailure();
+  return !f.reason.empty() ? f.reason : plat::SystemErrorText(f.err ? f.err : EIO);
+}
 
 // A module or file name taken from an old file: one plain name, nothing that leads elsewhere.
 bool IsSafeName(std::string_view name) {
@@ -465,7 +485,10 @@ Result Conversion::Run() {
   if (!ok_) return Result::WriteFailed;
   CopyRest();
 
-  if (::rename(file_.c_str(), NewPath("Project.ZQ4").c_str()) != 0) return Result::WriteFailed;
+  if (::rename(file_.c_str(), NewPath("Project.ZQ4").c_str()) != 0) {
+    plat::RefuseWrite(NewPath("Project.ZQ4"), errno);
+    return Result::WriteFailed;
+  }
   return lost_.empty() ? Result::Converted : Result::Incomplete;
 }
 
@@ -515,7 +538,8 @@ Result ConvertProject(const ConvertInput& in) {
   core::SetProjectsDir(in.projectsDir);
   const std::string projects = core::GetProjectsDir();
   if (!plat::DirExists(projects)) {
-    Stop(103, "Cannot find the ZVK-XKJ Version 4 Software.\nPlease run from the right Directory.");
+    Stop(103, "Cannot find the ZVK-XKJ Version 4 Software.\nPlease run from the right Directory.", projects,
+         FolderFault(projects));
     return Result::NoProjectsFolder;
   }
   if (!core::CheckProjectName(in.name)) return Result::BadName;
@@ -541,15 +565,17 @@ Result ConvertProject(const ConvertInput& in) {
     return Result::ProjectExists;
   }
   // Converting a folder that is not there would report an empty project as converted.
-  if (o.empty() || !plat::DirExists(o) || ::access(o.c_str(), R_OK | X_OK) != 0) {
+  const std::string oldFault = o.empty() ? "a folder with a drive letter names no folder here" : FolderFault(o);
+  if (!oldFault.empty()) {
     const std::string shown = o.empty() ? in.oldProjectsDir : o;
-    core::App().messageBox(core::Format("'%s'\n\nThe ZVK 3.x project directory cannot be read.", plat::PathText(shown).c_str()),
+    core::App().messageBox(core::Format("'%s'\n\nThe ZVK 3.x project directory cannot be read: %s.",
+                                        plat::PathText(shown).c_str(), oldFault.c_str()),
                            core::kMbOk | core::kMbIconStop);
     return Result::OldProjectMissing;
   }
-  ::mkdir(n.c_str(), 0777);
+  const int made = ::mkdir(n.c_str(), 0777) == 0 ? 0 : errno;
   if (!plat::DirExists(n)) {
-    Stop(104, "Cannot create the Project Directory.");
+    Stop(104, "Cannot create the Project Directory.", n, plat::SystemErrorText(made ? made : EIO));
     return Result::CannotCreate;
   }
   Conversion c(in, n, o);
@@ -565,7 +591,9 @@ Result ConvertProject(const ConvertInput& in) {
   }
   if (r != Result::Converted) {
     if (r == Result::WriteFailed)
-      core::App().messageBox(core::Format("'%s'\n\nThe project file could not be written.", plat::PathText(n).c_str()),
+      core::App().messageBox(core::Format("'%s'\n\nThe project file could not be written: %s.",
+                                          plat::PathText(plat::JoinPath(n, "Project.ZQ4")).c_str(),
+                                          LastWriteReason().c_str()),
                              core::kMbOk | core::kMbIconStop);
     // No half-made project stays behind: the folder is new and everything in it is ours.
     std::error_code ec;

@@ -1,5 +1,9 @@
 #include "converter/start.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
+
 #include <plat/files.h>
 #include <plat/messages.h>
 #include <plat/resources.h>
@@ -36,9 +40,18 @@ int RunStart(const std::vector<std::string>& args, const std::string& cwd, const
   const std::string stored = settings.GetProjectDir();
   const std::string projects = stored.empty() ? std::string() : plat::StoredToLocalPath(stored);
   if (projects.empty() || !plat::DirExists(projects)) {
-    core::App().messageBox(
-        core::ResText(103, "Cannot find the ZVK-XKJ Version 4 Software.\nPlease run from the right Directory."),
-        core::kMbOk | core::kMbIconStop);
+    // The fixed text, then what the settings name and why it is no folder.
+    std::string text = core::ResText(103, "Cannot find the ZVK-XKJ Version 4 Software.\nPlease run from the right Directory.");
+    if (projects.empty()) {
+      text += "\n\n'" + plat::PathText(plat::InDir(cwd, core::kSettingsFileName)) + "': it names no projects folder (" +
+              (stored.empty() ? std::string("PROJECT_DIR of [PREFERENCES] is empty") : "'" + stored + "' is no folder here") + ").";
+    } else {
+      errno = 0;
+      struct stat st;
+      const bool there = ::stat(projects.c_str(), &st) == 0;
+      text += "\n\n'" + plat::PathText(projects) + "': " + (there ? std::string("it is no folder") : plat::SystemErrorText(errno)) + ".";
+    }
+    core::App().messageBox(text, core::kMbOk | core::kMbIconStop);
     return static_cast<int>(Result::NoProjectsFolder);
   }
 

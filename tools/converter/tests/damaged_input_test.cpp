@@ -338,8 +338,10 @@ TEST_F(FolderChecks, TheSameFolderAndAMissingProjectsFolderWriteNothing) {
   EXPECT_EQ(migrel::ConvertProject(in), migrel::Result::OldProjectMissing);
   EXPECT_EQ(messages_, (std::vector<std::string>{
                            "ZVK 3.x and ZVK 4 Directories cannot be same.",
-                           "Cannot find the ZVK-XKJ Version 4 Software.\nPlease run from the right Directory.",
-                           "'C:\\ZVK3\\PROJ'\n\nThe ZVK 3.x project directory cannot be read."}));
+                           "Cannot find the ZVK-XKJ Version 4 Software.\nPlease run from the right Directory.\n\n'" +
+                               box_.root + "/nowhere': No such file or directory.",
+                           "'C:\\ZVK3\\PROJ'\n\nThe ZVK 3.x project directory cannot be read: a folder with a drive letter "
+                           "names no folder here."}));
   EXPECT_EQ(Snapshot(box_.root), before);
 }
 
@@ -353,14 +355,16 @@ TEST_F(FolderChecks, AProjectsFolderThatCannotTakeANewFolderWritesNothing) {
   const auto before = Snapshot(box_.root);
   migrel::ConvertInput in{deep, box_.root + "/old", name, "c", box_.prog, nullptr};
   EXPECT_EQ(migrel::ConvertProject(in), migrel::Result::CannotCreate);
-  EXPECT_EQ(messages_, std::vector<std::string>{"Cannot create the Project Directory."});
+  ASSERT_EQ(messages_.size(), 1u);
+  EXPECT_EQ(messages_[0], "Cannot create the Project Directory.\n\n'" + deep + "/" + name + "': File name too long.");
   EXPECT_EQ(Snapshot(box_.root), before);
   if (::geteuid() == 0) return;  // root writes into a read-only folder
   messages_.clear();
   ::chmod(box_.projects.c_str(), 0555);
   in = {box_.projects, box_.root + "/old", "P", "c", box_.prog, nullptr};
   EXPECT_EQ(migrel::ConvertProject(in), migrel::Result::CannotCreate);
-  EXPECT_EQ(messages_, std::vector<std::string>{"Cannot create the Project Directory."});
+  EXPECT_EQ(messages_, std::vector<std::string>{"Cannot create the Project Directory.\n\n'" + box_.projects +
+                                                "/P': Permission denied."});
 }
 
 TEST(OldFormat, FieldsRecordsAndTextsStayInsideTheirBounds) {

@@ -115,9 +115,11 @@ TEST_F(StartTest, AMissingProjectsFolderEndsTheRunWithItsTextInTheLibraryLanguag
   EXPECT_EQ(Run({old_, "DEMO", "c", "-"}, MIGREL_LANG_DIR), 1);
   plat::WriteProfileString(cwd_ + "/ZVK.INI", "PREFERENCES", "RESOURCE_DLL", "DEU");
   EXPECT_EQ(Run({}, MIGREL_LANG_DIR), 1);
+  // The fixed text, then the folder and why.
+  const std::string why = "\n\n'" + box_.root + "/nowhere': No such file or directory.";
   EXPECT_EQ(messages_, (std::vector<std::string>{
-                           "Cannot find the ZVK-XKJ Version 4 Software.\nPlease run from the right Directory.",
-                           "ZVK-XKJ Version 4 nicht gefunden."}));
+                           "Cannot find the ZVK-XKJ Version 4 Software.\nPlease run from the right Directory." + why,
+                           "ZVK-XKJ Version 4 nicht gefunden." + why}));
   EXPECT_TRUE(wizards_.empty());
   EXPECT_FALSE(plat::LanguageLibraryLoaded());  // freed at the end of the run
 }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "access/kobalink.h"
+#include "busconfig/project_files.h"
 #include "busconfig/tpstring.h"
 #include "plat/process.h"
 
@@ -67,6 +68,8 @@ InterfaceCI::InterfaceCI(const std::string& libraryPath, int loginMode, const st
   replyMessage_ = l.windowMsg();
   status = kCreateOk;
 }
+
+const std::string& InterfaceCI::LibraryError() const { return lib_->file.Error(); }
 
 InterfaceCI::~InterfaceCI() {
   replyMessage_ = 0;
@@ -144,6 +147,15 @@ bool KobalinkLink::Connect(int loginMode) {
   if (ci_) return true;
   int status = 0;
   auto ci = std::make_unique<InterfaceCI>(libraryPath_, loginMode, ConnectionText(parameter5_), status, pump_);
+  if (status == kCreateNoLibrary) {
+    // The library file and why it could not be loaded; the system's text may name the file first.
+    std::string why = ci->LibraryError();
+    if (why.rfind(libraryPath_ + ": ", 0) == 0) why.erase(0, libraryPath_.size() + 2);
+    FileErrorBox(messages_, CreateStatusKey(status), libraryPath_,
+                 "it could not be loaded (" + (why.empty() ? std::string("no reason given") : why) + ")");
+    messages_.prompter.SetBusyCursor(false);
+    return false;
+  }
   if (status != kCreateOk) {
     messages_.Error(CreateStatusKey(status));
     messages_.prompter.SetBusyCursor(false);

@@ -80,7 +80,7 @@ std::string TextList::TextOf(std::string_view key) const {
   return std::string(key);
 }
 
-std::optional<Services> Services::Start(const std::string& programDir, const Flavour& flavour) {
+std::optional<Services> Services::Start(const std::string& programDir, const Flavour& flavour, std::string* why) {
   Services s;
   s.flavour_ = &flavour;
   s.programDir_ = programDir;
@@ -88,7 +88,13 @@ std::optional<Services> Services::Start(const std::string& programDir, const Fla
   s.language_ = plat::GetProfileString(s.settingsFile_, "PREFERENCES", "Language", "GB");
   s.helpFile_ = plat::InDir(programDir, std::string(flavour.helpPrefix) + s.language_ + ".CHM");
   s.languageFile_ = plat::InDir(programDir, std::string(flavour.languagePrefix) + s.language_ + ".INP");
-  if (!s.texts_.LoadFile(s.languageFile_)) return std::nullopt;
+  if (!s.texts_.LoadFile(s.languageFile_)) {
+    // A language file that is there but cannot be read is not the missing one the box names.
+    const plat::FileContent c = plat::ReadFileContent(s.languageFile_);
+    if (why && c.Unreadable())
+      *why = "'" + plat::PathText(s.languageFile_) + "': it could not be read (" + plat::SystemErrorText(c.err) + ").";
+    return std::nullopt;
+  }
   return s;
 }
 

@@ -53,7 +53,13 @@ TEST_F(LinkTest, CreateFailuresAreShownAndLeaveNoLink) {
     EXPECT_FALSE(link.Exists());
     ASSERT_EQ(rec.boxes.size(), 1u) << path;
     EXPECT_EQ(rec.boxes[0].caption, "Error");
-    EXPECT_EQ(rec.boxes[0].text, text);
+    // A library that cannot be loaded is named with the reason.
+    if (text == "No library") {
+      EXPECT_EQ(rec.boxes[0].text, "No library\n\n'" + path + "': it could not be loaded (cannot open shared object file: "
+                                   "No such file or directory).");
+    } else {
+      EXPECT_EQ(rec.boxes[0].text, text);
+    }
     std::string reply;
     EXPECT_EQ(link.Command("S", reply), kStatusDead);
   }

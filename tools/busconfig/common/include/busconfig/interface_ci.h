@@ -38,6 +38,8 @@ class InterfaceCI {
 
   std::uint32_t Command(std::string_view text, std::string& reply);
   std::string LoginResultText() const { return loginResult_; }
+  // Why the library could not be loaded (the system's text); empty when it was.
+  const std::string& LibraryError() const;
   // The reply hook: true when the message was a reply and is taken.
   bool AppMessage(const plat::Message& message);
   plat::HWND Owner() const { return owner_; }

@@ -62,8 +62,9 @@ class Services {
  public:
   // Start-up before the first form: settings file, language code, help file and the texts.
   // nullopt when the language file cannot be read; the caller shows
-  // MsgBox("Error", flavour.missingLanguageText, 16) and ends the program.
-  static std::optional<Services> Start(const std::string& programDir, const Flavour& flavour);
+  // MsgBox("Error", flavour.missingLanguageText, 16) and ends the program. why, when given, is
+  // then the file and the reason when the file is there.
+  static std::optional<Services> Start(const std::string& programDir, const Flavour& flavour, std::string* why = nullptr);
 
   const Flavour& GetFlavour() const { return *flavour_; }
   const std::string& ProgramDir() const { return programDir_; }
