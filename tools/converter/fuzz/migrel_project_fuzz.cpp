@@ -1,5 +1,5 @@
 // A whole old project from fuzzed files: the conversion stays inside its new folder and either
-// makes a whole project or leaves nothing.
+// makes a whole project (all of the old one, or what it could carry over) or leaves nothing.
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -65,7 +65,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ++entries;
     if (e.path().filename() != "P") __builtin_trap();
   }
+  // A project made with parts that could not be carried over (said in its message) is whole too.
+  const bool made = r == migrel::Result::Converted || r == migrel::Result::Incomplete;
   const bool whole = fs::exists(root / "projects" / "P" / "Project.ZQ4");
-  if ((r == migrel::Result::Converted) != whole || (r != migrel::Result::Converted && entries != 0)) __builtin_trap();
+  if (made != whole || (!made && entries != 0)) __builtin_trap();
   return 0;
 }
