@@ -39,37 +39,6 @@ bool PathExists(const std::string& path) {
   return ::lstat(path.c_str(), &st) == 0;
 }
 
-// An old file read whole: its bytes; none when it is missing, and then why when it is there but
-// cannot be taken (links and folders are not followed).
-struct OldFile {
-  std::string path;  // empty when no entry has the name
-  std::optional<std::string> data;
-  std::string why;
-};
-OldFile ReadOldFile(const std::string& folder, std::string_view name) {
-  OldFile f;
-  auto path = plat::ResolveInDir(folder, name);
-  if (!path) return f;
-  f.path = *path;
-  struct stat st;
-  if (::lstat(path->c_str(), &st) != 0) {
-    f.why = "it could not be read (" + plat::SystemErrorText(errno) + ")";
-  } else if (S_ISLNK(st.st_mode)) {
-    f.why = "it is a link, which the conversion does not follow";
-  } else if (S_ISDIR(st.st_mode)) {
-    f.why = "it is a folder";
-  } else if (!S_ISREG(st.st_mode)) {
-    f.why = "it is no plain file";
-  } else if (static_cast<std::uintmax_t>(st.st_size) > kMaxOldFile) {
-    f.why = "it is larger than any file of an old project";
-  } else {
-    plat::FileContent c = plat::ReadFileContent(*path);
-    if (c.data) f.data = std::move(c.data);
-    else f.why = "it could not be read (" + plat::SystemErrorText(c.err) + ")";
-  }
-  return f;
-}
-
 std::optional<std::string> ReadOld(const std::string& folder, std::string_view name) {
   return ReadOldFile(folder, name).data;
 }
@@ -238,7 +207,10 @@ void Conversion::IoSection() {
     return;
   }
   IodTable table;
-  if (auto rt = plat::ResolveInDir(in_.runtimeBase, "Runtime." + word_)) ScanIODNumbers(*rt, table);
+  std::vector<std::pair<std::string, std::string>> unread;
+  if (auto rt = plat::ResolveInDir(in_.runtimeBase, "Runtime." + word_)) ScanIODNumbers(*rt, table, &unread);
+  // A module whose definition could not be read keeps its number in place of the file's name.
+  for (auto& [path, why] : unread) Lose(path, why + ": its IO modules keep their number in place of this file's name");
   const char* cfg = ByType(type_, "eacfg.qxw", "eacfg.tq0", "eacfg.xkj");
   auto data = Read(cfg, 33);
   if (!data) return;
@@ -494,16 +466,43 @@ Result Conversion::Run() {
 
 }  // namespace
 
+OldFile ReadOldFile(const std::string& folder, std::string_view name) {
+  OldFile f;
+  auto path = plat::ResolveInDir(folder, name);
+  if (!path) return f;
+  f.path = *path;
+  struct stat st;
+  if (::lstat(path->c_str(), &st) != 0) {
+    f.why = "it could not be read (" + plat::SystemErrorText(errno) + ")";
+  } else if (S_ISLNK(st.st_mode)) {
+    f.why = "it is a link, which the conversion does not follow";
+  } else if (S_ISDIR(st.st_mode)) {
+    f.why = "it is a folder";
+  } else if (!S_ISREG(st.st_mode)) {
+    f.why = "it is no plain file";
+  } else if (static_cast<std::uintmax_t>(st.st_size) > kMaxOldFile) {
+    f.why = "it is larger than any file of an old project";
+  } else {
+    plat::FileContent c = plat::ReadFileContent(*path);
+    if (c.data) f.data = std::move(c.data);
+    else f.why = "it could not be read (" + plat::SystemErrorText(c.err) + ")";
+  }
+  return f;
+}
+
 int TypeIndexOfWord(std::string_view word) {
   for (std::size_t i = 0; i < kTypeWords.size(); ++i)
     if (plat::EqualNoCase(word, kTypeWords[i])) return static_cast<int>(i);
   return -1;
 }
 
-void ScanIODNumbers(const std::string& runtimeDir, IodTable& table) {
+void ScanIODNumbers(const std::string& runtimeDir, IodTable& table,
+                    std::vector<std::pair<std::string, std::string>>* unread) {
   for (const std::string& f : plat::ListDir(runtimeDir, "*.IOD", false)) {
     if (!EndsWithNoCase(f, ".iod")) continue;
-    auto text = ReadOld(runtimeDir, f);
+    OldFile file = ReadOldFile(runtimeDir, f);
+    if (!file.why.empty() && unread) unread->emplace_back(file.path, file.why);
+    auto& text = file.data;
     if (!text) continue;
     if (auto nr = IodNumber(*text)) {
       // ZVK knows a module definition by its file name in capitals.

@@ -6,6 +6,8 @@
 #include <plat/files.h>
 
 #include "converter/oldformat.h"
+#include "core/services.h"
+#include "plat/text.h"
 
 namespace migrel {
 
@@ -88,24 +90,35 @@ int ProjectPicker::FillProjectList(std::string& chosen) {
   lines_.clear();
   if (chosen.size() > 1 && (chosen.back() == '\\' || chosen.back() == '/')) chosen.pop_back();
   const std::string local = plat::StoredToLocalPath(chosen);
-  auto read = [](const std::string& dir, const char* name) -> std::optional<std::string> {
+  // A file that is there but cannot be read is no missing one: it is said (once), and the folder
+  // it lies in stays the chosen one.
+  auto read = [this](const std::string& dir, const char* name) -> OldFile {
     // A folder this system cannot name (a drive prefix) holds nothing.
-    if (dir.empty()) return std::nullopt;
-    auto p = plat::ResolveInDir(dir, name);
-    if (!p) return std::nullopt;
-    auto fi = plat::StatFile(*p);
-    if (!fi || fi->isDir || fi->size > (16u << 20)) return std::nullopt;
-    return plat::ReadFile(*p);
+    if (dir.empty()) return {};
+    OldFile f = ReadOldFile(dir, name);
+    if (!f.why.empty()) Say(f.path, f.why + ": the projects it lists are not shown");
+    return f;
   };
-  if (auto konfig = read(local, "konfig.xkj")) {
-    if (auto folder = ParseKonfigFolder(*konfig)) chosen = *folder;
-  } else if (!read(local, "xkjproj.zvk")) {
+  const OldFile konfig = read(local, "konfig.xkj");
+  if (konfig.data) {
+    if (auto folder = ParseKonfigFolder(*konfig.data)) chosen = *folder;
+  } else if (konfig.path.empty() && read(local, "xkjproj.zvk").path.empty()) {
     const std::size_t cut = chosen.find_last_of("/\\");
     if (cut != std::string::npos) chosen = cut == 0 ? chosen.substr(0, 1) : chosen.substr(0, cut);
   }
-  if (auto list = read(plat::StoredToLocalPath(chosen), "xkjproj.zvk"))
-    for (const ProjectRecord& r : ParseProjectList(*list)) lines_.push_back(r.name + "\t" + r.comment);
+  const OldFile list = read(plat::StoredToLocalPath(chosen), "xkjproj.zvk");
+  if (list.data) {
+    for (const ProjectRecord& r : ParseProjectList(*list.data)) lines_.push_back(r.name + "\t" + r.comment);
+    if (const std::size_t tail = list.data->size() % 83)
+      Say(list.path, "it ends " + std::to_string(tail) + (tail == 1 ? " byte" : " bytes") +
+                         " into a record of 83 bytes: the project of the cut record is not listed");
+  }
   return static_cast<int>(lines_.size());
+}
+
+void ProjectPicker::Say(const std::string& path, const std::string& why) {
+  if (!said_.insert(path + "\n" + why).second) return;
+  core::App().messageBox("'" + plat::PathText(path) + "': " + why + ".", core::kMbOk | core::kMbIconExclamation);
 }
 
 std::vector<std::pair<std::string, std::string>> ProjectPicker::Selection(std::vector<int> rows) const {

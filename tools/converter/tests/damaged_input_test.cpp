@@ -229,6 +229,15 @@ TEST_F(ConversionLosses, WhatWasNotCarriedOverIsSaidWithFileAndReason) {
       {"IO configuration at mode 000",
        [](const std::string& o, const std::string&) { return Damaged(Damage::kMode000, o + "/eacfg.xkj"); },
        "eacfg.xkj': it could not be read (Permission denied)."},
+      {"a module definition of the runtime folder at mode 000",
+       [](const std::string& o, const std::string&) {
+         const std::string rt = fs::path(o).parent_path().parent_path().string() + "/cwd/Runtime.TQ1Y";
+         fs::create_directories(rt);
+         Spit(rt + "/IN17.IOD", ";$NR 17\r\n");
+         return Damaged(Damage::kMode000, rt + "/IN17.IOD");
+       },
+       "@IN17.IOD': it could not be read (Permission denied): its IO modules keep their number in place of this "
+       "file's name."},
       {"a file to copy at mode 000", [](const std::string& o, const std::string&) { return Damaged(Damage::kMode000, o + "/notes.txt"); },
        "notes.txt': it could not be copied (Permission denied)."},
   };
@@ -241,6 +250,9 @@ TEST_F(ConversionLosses, WhatWasNotCarriedOverIsSaidWithFileAndReason) {
       migreltest::WriteTq1yProject(old, name);
       std::string said = c.said;
       if (said.rfind("LIST", 0) == 0) said.replace(0, 4, name + ".zvk");
+      // "@": a file of the runtime folder, not of the old project.
+      const std::string where = said[0] == '@' ? cwd_ + "/Runtime.TQ1Y/" : old + "/";
+      if (said[0] == '@') said.erase(0, 1);
       messages_.clear();
       int code;
       {
@@ -263,13 +275,47 @@ TEST_F(ConversionLosses, WhatWasNotCarriedOverIsSaidWithFileAndReason) {
       EXPECT_EQ(code, static_cast<int>(migrel::Result::Incomplete));
       ASSERT_EQ(messages_.size(), 1u) << testing::PrintToString(messages_);
       EXPECT_NE(messages_[0].find("not carried over:"), std::string::npos) << messages_[0];
-      EXPECT_NE(messages_[0].find(old + "/" + said), std::string::npos) << messages_[0];
+      EXPECT_NE(messages_[0].find(where + said), std::string::npos) << messages_[0];
       EXPECT_EQ(plat::GetProfileString(NewZq4(name), "PROJECT", "TARGET"), "TQ1Y");
       // A module whose source was not converted is no module of the new project.
       for (const std::string& m : Modules(name))
         EXPECT_TRUE(fs::is_regular_file(box_.projects + "/" + name + "/" + m)) << m;
       fs::remove(old_ + "/xkjproj.zvk");
+      fs::remove_all(cwd_ + "/Runtime.TQ1Y");
     }
+  }
+}
+
+// The wizard's project list: a list that is there but cannot be read, or that is cut, is said
+// once (not taken for a folder without one), and the projects of its whole records are listed.
+TEST_F(ConversionLosses, TheWizardSaysAProjectListItCannotReadWhole) {
+  using zvktest::Damage;
+  const std::string list = old_ + "/xkjproj.zvk";
+  fs::create_directories(old_);
+  const std::string two = migreltest::Join({migreltest::Record(83).Text(0, "A").Text(21, "first"),
+                                           migreltest::Record(83).Text(0, "B").Text(21, "second")});
+  struct Case {
+    Damage damage;
+    int listed;
+    const char* said;
+  } const cases[] = {
+      {Damage::kMode000, 0, "xkjproj.zvk': it could not be read (Permission denied): the projects it lists are not shown."},
+      {Damage::kTruncated, 1, "xkjproj.zvk': it ends 1 byte into a record of 83 bytes: the project of the cut record is "
+                              "not listed."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(zvktest::DamageName(c.damage));
+    Spit(list, two);
+    messages_.clear();
+    zvktest::FileDamage d(c.damage, list);
+    migrel::ProjectPicker picker;
+    for (int activation = 0; activation < 2; ++activation) {
+      std::string chosen = old_;
+      EXPECT_EQ(picker.FillProjectList(chosen), c.listed);
+      EXPECT_EQ(chosen, old_);  // the folder that holds the list stays the chosen one
+    }
+    ASSERT_EQ(messages_.size(), 1u) << testing::PrintToString(messages_);
+    EXPECT_EQ(messages_[0], "'" + list + "': " + std::string(c.said).substr(std::string("xkjproj.zvk': ").size()));
   }
 }
 

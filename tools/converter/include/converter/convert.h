@@ -3,6 +3,7 @@
 #pragma once
 #include <array>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,7 +51,18 @@ struct IodPair {
   std::string number, file;
 };
 using IodTable = std::vector<IodPair>;
-void ScanIODNumbers(const std::string& runtimeDir, IodTable& table);
+// unread, when given, gets each definition file that is there but could not be read, with why.
+void ScanIODNumbers(const std::string& runtimeDir, IodTable& table,
+                    std::vector<std::pair<std::string, std::string>>* unread = nullptr);
+
+// A file of an old project (or of the old software) read whole: its bytes; none when it is
+// missing, and then why when it is there but cannot be taken (links and folders are not followed).
+struct OldFile {
+  std::string path;  // empty when no entry has the name
+  std::optional<std::string> data;
+  std::string why;
+};
+OldFile ReadOldFile(const std::string& folder, std::string_view name);
 
 // False only when the target cannot be written; a source that cannot be read does nothing.
 bool ConvertTextFile(const std::string& source, const std::string& target);

@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -62,6 +63,9 @@ class ProjectPicker {
                              const std::string& runtimeBase, const std::function<int(int)>& selectController) const;
 
  private:
+  // A box naming a list file and why it was not read whole; each once for the picker.
+  void Say(const std::string& path, const std::string& why);
+  std::set<std::string> said_;
   std::vector<std::string> lines_;
 };
 
