@@ -3,8 +3,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <ctime>
+#include <vector>
 
 #include <plat/files.h>
 #include <plat/ini.h>
@@ -23,16 +25,37 @@ void ErrorBox(const std::string& text) { App().messageBox(text, kMbOk | kMbIconS
 
 bool Exists(const std::string& path) { return plat::StatFile(path).has_value(); }
 
-// Copies a file keeping its last-write time (the make compares times).
-bool CopyFile(const std::string& from, const std::string& to, bool overwrite) {
+// Copies a file keeping its last-write time (the make compares times). A failure gives in why
+// the file that failed, the original or the copy, and the system's reason.
+bool CopyFile(const std::string& from, const std::string& to, bool overwrite, std::string* why = nullptr) {
+  const auto fail = [why](const std::string& file, const char* what, int err) {
+    if (why) *why = "'" + plat::PathText(file) + "' " + what + ": " + plat::SystemErrorText(err ? err : EIO);
+    return false;
+  };
+  errno = 0;
   auto fi = plat::StatFile(from);
-  if (!fi || fi->isDir) return false;
+  if (!fi || fi->isDir) return fail(from, "cannot be read", fi ? EISDIR : errno);
   if (!overwrite) {
     int fd = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) return false;
+    if (fd < 0) return fail(to, "could not be written", errno);
     ::close(fd);
   }
-  return CopyFileKeepTime(to, from);
+  errno = 0;
+  if (CopyFileKeepTime(to, from)) return true;
+  const int err = errno;
+  const int probe = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  if (probe < 0) return fail(from, "cannot be read", errno);
+  ::close(probe);
+  return fail(to, "could not be written", err);
+}
+
+// The companions of a module that could not be copied, said in one box: the module is there
+// without them.
+void SayCompanionsNotCopied(const std::vector<std::string>& failures) {
+  if (failures.empty()) return;
+  std::string text = "These files were not copied with the module:";
+  for (const std::string& f : failures) text += "\n" + f;
+  ErrorBox(text);
 }
 
 // A file of the user's folder spelt in any letters.
@@ -98,8 +121,9 @@ ModuleEntry* NewProgram(int kind, ModuleDialogs& dlg) {
     if (older) {
       const std::string oldSrc = p.GetModuleSourcePath(*older);
       if (App().isDocumentOpen(oldSrc)) App().saveDocument(oldSrc);
-      if (!CopyFile(oldSrc, src, false)) {
-        ErrorBox(Format("'%s'\n\nFailed to copy the file.", older->fileName.c_str()));
+      std::string why;
+      if (!CopyFile(oldSrc, src, false, &why)) {
+        ErrorBox(Format("'%s'\n\nFailed to copy the file.", older->fileName.c_str()) + "\n\n" + why);
         DeleteModule(e);
         return nullptr;
       }
@@ -141,12 +165,13 @@ ModuleEntry* ImportModule(const std::string& path, int language, ModuleDialogs& 
   }
   ApplySelectedVersionRule(*e);
   bool copied;
+  std::string why;
   if (language != kLangImported) {
-    copied = CopyFile(abs, p.GetModuleSourcePath(*e), true);
+    copied = CopyFile(abs, p.GetModuleSourcePath(*e), true, &why);
   } else {
     const std::string target = p.GetTarget();
     const std::string obj = p.GetModuleObjPath(*e, target);
-    copied = CopyFile(abs, obj, true);
+    copied = CopyFile(abs, obj, true, &why);
     if (copied) {
       plat::WriteProfileString(p.GetModuleSourcePath(*e), "Import", target, abs);
       std::string log = DateText(std::time(nullptr)) + "\r\n" +
@@ -155,23 +180,28 @@ ModuleEntry* ImportModule(const std::string& path, int language, ModuleDialogs& 
     }
   }
   if (!copied) {
-    ErrorBox(Format("'%s'\n\nFailed to copy the file.", plat::PathText(abs).c_str()));
+    ErrorBox(Format("'%s'\n\nFailed to copy the file.", plat::PathText(abs).c_str()) + "\n\n" + why);
     DeleteModule(e);
     return nullptr;
   }
-  // Companions X.MFU, X.BMP, X.OUT: the name with one, two, ... extensions replaced.
+  // Companions X.MFU, X.BMP, X.OUT: the name with one, two, ... extensions replaced. The first
+  // that is there is the one: one that cannot be copied is said, never passed over for another.
   const std::string dir = plat::DirName(abs);
   const std::string base = plat::BaseName(abs);
   const std::pair<const char*, std::string> companions[] = {
       {".MFU", p.GetModuleMfuPath(*e)}, {".BMP", p.GetModuleBmpPath(*e)}, {".OUT", p.GetModuleOutPath(*e)}};
+  std::vector<std::string> notCopied;
   for (const auto& [ext, dest] : companions) {
     std::string stem = base;
     while (stem.find('.') != std::string::npos) {
       stem = stem.substr(0, stem.rfind('.'));
       const std::string cand = InDir(dir, stem + ext);
-      if (Exists(cand) && CopyFile(cand, dest, true)) break;
+      if (!Exists(cand)) continue;
+      if (!CopyFile(cand, dest, true, &why)) notCopied.push_back(why);
+      break;
     }
   }
+  SayCompanionsNotCopied(notCopied);
   p.SaveModules();
   App().updateProjectViews(2, e);
   return e;
@@ -181,19 +211,29 @@ bool ExportModule(const ModuleEntry& entry, const std::string& target, int langu
   CProject& p = GetProject();
   const std::string abs = plat::AbsolutePath(target);
   const std::string main = language == kLangImported ? p.GetModuleObjPath(entry) : p.GetModuleSourcePath(entry);
-  if (!CopyFile(main, abs, true)) {
-    ErrorBox(Format("'%s'\n\nFailed to copy the file.", plat::PathText(abs).c_str()));
+  std::string why;
+  if (!CopyFile(main, abs, true, &why)) {
+    ErrorBox(Format("'%s'\n\nFailed to copy the file.", plat::PathText(abs).c_str()) + "\n\n" + why);
     return false;
   }
-  if (language == kLangLdr) CopyFile(p.GetModuleOutPath(entry), ReplaceExtension(abs, ".OUT"), true);
+  // A companion that is there and cannot be copied is said; a missing one is none.
+  std::vector<std::string> notCopied;
+  const auto companion = [&](const std::string& from, const std::string& to) {
+    if (!Exists(from)) return false;
+    if (CopyFile(from, to, true, &why)) return true;
+    notCopied.push_back(why);
+    return true;
+  };
+  if (language == kLangLdr) companion(p.GetModuleOutPath(entry), ReplaceExtension(abs, ".OUT"));
   const std::string mfu = ReplaceExtension(abs, ".MFU");
-  if (!CopyFile(p.GetModuleMfuPath(entry), mfu, true)) {
+  if (!companion(p.GetModuleMfuPath(entry), mfu)) {
     plat::WriteProfileString(mfu, "MODULE", "INFO_" + App().language(), entry.comment);
     plat::WriteProfileString(mfu, "MODULE", "INFO_GB", entry.comment);
   }
   std::string bare = plat::BaseName(abs);
   bare = bare.substr(0, bare.find('.'));
-  CopyFile(p.GetModuleBmpPath(entry), plat::JoinPath(plat::DirName(abs), bare + ".BMP"), true);
+  companion(p.GetModuleBmpPath(entry), plat::JoinPath(plat::DirName(abs), bare + ".BMP"));
+  SayCompanionsNotCopied(notCopied);
   return true;
 }
 

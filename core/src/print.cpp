@@ -14,6 +14,7 @@
 #include "core/settings.h"
 #include "core/util.h"
 #include "plat/files.h"
+#include "plat/text.h"
 
 namespace core {
 
@@ -243,9 +244,13 @@ void PrintText(std::string_view text) {
 }
 
 void PrintTextFile(const std::string& path) {
-  auto data = plat::ReadFile(path);
-  if (!data) return;
-  PrintText(*data);
+  const plat::FileContent c = plat::ReadFileContent(path);
+  // A file that is there and cannot be read is named in its place, with why.
+  if (!c.data) {
+    if (!c.Missing()) PrintLine("'" + plat::PathText(path) + "' cannot be read: " + plat::SystemErrorText(c.err));
+    return;
+  }
+  PrintText(*c.data);
 }
 
 int PrintGetCharsPerLine() {

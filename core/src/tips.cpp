@@ -5,6 +5,7 @@
 #include "core/services.h"
 #include "plat/files.h"
 #include "plat/ini.h"
+#include "plat/text.h"
 
 namespace core {
 
@@ -64,16 +65,22 @@ CTipOfDay::CTipOfDay(std::string settingsFile, std::string resourceDll, const st
     : settings_(std::move(settingsFile)), resourceDll_(std::move(resourceDll)) {
   startUp_ = plat::GetProfileInt(settings_, Section(), "StartUp", 0) == 0;
   const long filePos = plat::GetProfileInt(settings_, Section(), "FilePos", 0);
-  std::string path;
+  std::string path, unreadable;
+  int err = 0;
   for (const std::string& c : candidates) {
-    if (auto d = plat::ReadFile(c)) {
-      data_ = std::move(*d);
+    plat::FileContent d = plat::ReadFileContent(c);
+    if (d.data) {
+      data_ = std::move(d.data);
       path = c;
       break;
     }
+    if (d.Unreadable() && unreadable.empty()) unreadable = c, err = d.err;
   }
   if (!data_) {
-    tip_ = ResText(5004, "Tips file does not exist in the prescribed directory");
+    // A tips file that is there but cannot be read does exist: named, with why.
+    tip_ = unreadable.empty() ? ResText(5004, "Tips file does not exist in the prescribed directory")
+                              : "The tips file '" + plat::PathText(unreadable) + "' cannot be read: " +
+                                    plat::SystemErrorText(err);
     return;
   }
   long start = filePos;

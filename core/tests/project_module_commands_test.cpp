@@ -1,6 +1,7 @@
 // Module commands over scripted dialogs: new, import, export, delete and the property sheet.
 #include <filesystem>
 
+#include "file_damage.h"
 #include "core/module_commands.h"
 #include "core/runtime.h"
 #include "fixtures/project/project_fixture.h"
@@ -176,7 +177,8 @@ TEST_F(ModuleCommandsTest, ImportSourceAndFailedCopyLeavesNoEntry) {
   dlg.choice = ModuleChoice{kKindCmp, 13, 1, "gone", nullptr};
   EXPECT_EQ(ImportModule(lib + "/missing.awl", kLangStl, dlg), nullptr);
   ASSERT_FALSE(boxes.empty());
-  EXPECT_EQ(boxes.back(), "'" + lib + "/missing.awl'\n\nFailed to copy the file.");
+  EXPECT_EQ(boxes.back(), "'" + lib + "/missing.awl'\n\nFailed to copy the file.\n\n'" + lib +
+                             "/missing.awl' cannot be read: No such file or directory");
   EXPECT_EQ(GetProject().GetModuleCount(), 1);
   EXPECT_EQ(SavedModule(1), "none");
   EXPECT_EQ(ImportModule(lib + "/valve.awl", -1, dlg), nullptr);
@@ -196,7 +198,41 @@ TEST_F(ModuleCommandsTest, ExportWritesDescriptionWhenThereIsNone) {
   EXPECT_EQ(plat::GetProfileString(lib + "/pump.v1.MFU", "MODULE", "INFO_DE", ""), "Pump control");
   EXPECT_EQ(Slurp(lib + "/pump.BMP"), "pic");
   EXPECT_FALSE(ExportModule(*e, root + "/no/such/dir/x.kop", kLangLdr));
-  EXPECT_EQ(boxes.back(), "'" + root + "/no/such/dir/x.kop'\n\nFailed to copy the file.");
+  EXPECT_EQ(boxes.back(), "'" + root + "/no/such/dir/x.kop'\n\nFailed to copy the file.\n\n'" + root +
+                             "/no/such/dir/x.kop' could not be written: No such file or directory");
+}
+
+// A companion that is there and cannot be copied is said with its file and why, never passed over
+// for a shorter name's; the module comes in (or goes out) without it.
+TEST_F(ModuleCommandsTest, ACompanionThatCannotBeCopiedIsSaid) {
+  Spit(lib + "/X.QXW2.OBJ", "object bytes");
+  Spit(lib + "/X.QXW2.MFU", "[MODULE]\r\nINFO_GB=specific\r\n");
+  Spit(lib + "/X.MFU", "[MODULE]\r\nINFO_GB=generic\r\n");
+  dlg.choice = ModuleChoice{kKindCfm, 7, 1, "imported", nullptr};
+  ModuleEntry* e = nullptr;
+  {
+    zvktest::FileDamage d(zvktest::Damage::kMode000, lib + "/X.QXW2.MFU");
+    boxes.clear();
+    e = ImportModule(lib + "/X.QXW2.OBJ", kLangImported, dlg);
+  }
+  ASSERT_NE(e, nullptr) << Boxes();
+  ASSERT_EQ(boxes.size(), 1u) << Boxes();
+  EXPECT_EQ(boxes[0], "These files were not copied with the module:\n'" + lib + "/X.QXW2.MFU' cannot be read: Permission denied");
+  EXPECT_FALSE(Has("CZ0F07V1.MFU")) << "not the generic description in its place";
+
+  ModuleEntry* l = New(kKindCmp, 4, 1, kLangLdr, "Pump control");
+  ASSERT_NE(l, nullptr);
+  Spit(F("CZ0B04V1.kop"), "ladder");
+  Spit(F("CZ0B04V1.OUT"), "letters");
+  {
+    zvktest::FileDamage d(zvktest::Damage::kMode000, F("CZ0B04V1.OUT"));
+    boxes.clear();
+    EXPECT_TRUE(ExportModule(*l, lib + "/pump.kop", kLangLdr));
+  }
+  ASSERT_EQ(boxes.size(), 1u) << Boxes();
+  EXPECT_EQ(boxes[0], "These files were not copied with the module:\n'" + F("CZ0B04V1.OUT") +
+                          "' cannot be read: Permission denied");
+  EXPECT_EQ(Slurp(lib + "/pump.kop"), "ladder");
 }
 
 TEST_F(ModuleCommandsTest, RenumberMovesEveryFileAndTheOpenEditor) {

@@ -2,9 +2,11 @@
 // the file changes, the start-up choice per language, and files without tips.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "core/tips.h"
+#include "file_damage.h"
 #include "plat/files.h"
 #include "plat/ini.h"
 #include "util_tempdir.h"
@@ -82,6 +84,21 @@ TEST_F(TipOfDayTest, StartUpChoiceIsKeptPerLanguage) {
   EXPECT_EQ(plat::GetProfileString(ini(), "TipGB", "StartUp"), "1");
   EXPECT_FALSE(core::CTipOfDay(ini(), "GB", Where()).StartUp());
   EXPECT_TRUE(core::CTipOfDay(ini(), "DE", core::CTipOfDay::Candidates(dir.path(), "DE")).StartUp());
+}
+
+// A tips file that is there is never said not to exist: one that cannot be read is named with why.
+TEST_F(TipOfDayTest, ATipsFileThereButUnreadableIsNamed) {
+  const std::string tips = dir.write("tips.txt", "A\r\n");
+  {
+    zvktest::FileDamage damage(zvktest::Damage::kMode000, tips);
+    core::CTipOfDay t(ini(), "GB", Where());
+    EXPECT_FALSE(t.HasFile());
+    EXPECT_EQ(t.Tip(), "The tips file '" + tips + "' cannot be read: Permission denied");
+  }
+  std::filesystem::remove(tips);
+  std::filesystem::create_directory(tips);
+  core::CTipOfDay t(ini(), "GB", Where());
+  EXPECT_EQ(t.Tip(), "The tips file '" + tips + "' cannot be read: Is a directory");
 }
 
 TEST_F(TipOfDayTest, MissingFileAndABadPositionShowNoTip) {

@@ -8,6 +8,7 @@
 
 #include "core/util.h"
 #include "core/version.h"
+#include "file_damage.h"
 #include "util_tempdir.h"
 
 namespace {
@@ -147,6 +148,22 @@ TEST(GetModuleFileInfo, HeaderForms) {
   EXPECT_FALSE(core::GetModuleFileInfo(d.write("empty.obj", ""), out));
   EXPECT_FALSE(core::GetModuleFileInfo(d.file("missing.obj"), out));
   EXPECT_EQ(out, "File: \t\t" + d.file("missing.obj") + "\r\n\r\n\r\n\t NOT FOUND\r\n");
+}
+
+// An object that is there is never "not found": one that cannot be read says why.
+TEST(GetModuleFileInfo, AnObjectThereButUnreadableIsNotNotFound) {
+  TempDir d;
+  const std::string locked = d.write("CZ0P02V1.QXW2.OBJ", std::string(128, '\0'));
+  const std::string folder = d.file("CZ0P03V1.QXW2.OBJ");
+  ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+  std::string out;
+  {
+    zvktest::FileDamage damage(zvktest::Damage::kMode000, locked);
+    EXPECT_FALSE(core::GetModuleFileInfo(locked, out));
+  }
+  EXPECT_EQ(out, "File: \t\t" + locked + "\r\n\r\n\r\n\t CANNOT BE READ: Permission denied\r\n");
+  EXPECT_FALSE(core::GetModuleFileInfo(folder, out));
+  EXPECT_EQ(out, "File: \t\t" + folder + "\r\n\r\n\r\n\t CANNOT BE READ: Is a directory\r\n");
 }
 
 TEST(GetFileProductVersion, OursCarryTheBuildVersion) {

@@ -2,15 +2,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <vector>
 
 #include "core/util.h"
+#include "plat/files.h"
+#include "plat/text.h"
 
 namespace core {
 
@@ -129,13 +131,16 @@ bool GetShellPath(const std::string& path, std::string& out) {
 
 bool GetModuleFileInfo(const std::string& path, std::string& out) {
   std::string fileLine = "File: \t\t" + path + "\r\n";
-  std::ifstream in(path, std::ios::binary);
-  if (!in.is_open()) {
-    out = fileLine + "\r\n\r\n\t NOT FOUND\r\n";
+  // Only a name that leads to no file is not found; an object that is there and cannot be read
+  // says why.
+  const plat::FileContent content = plat::ReadFileContent(path);
+  if (!content.data) {
+    out = fileLine + (content.Missing() ? "\r\n\r\n\t NOT FOUND\r\n"
+                                        : "\r\n\r\n\t CANNOT BE READ: " + plat::SystemErrorText(content.err) + "\r\n");
     return false;
   }
   unsigned char header[128] = {};  // a short file reads as far as it goes, the rest counts as zero
-  in.read(reinterpret_cast<char*>(header), sizeof header);
+  std::memcpy(header, content.data->data(), std::min(content.data->size(), sizeof header));
   auto word = [&](int at) { return static_cast<unsigned>(header[at] | (header[at + 1] << 8)); };
   if (word(0) != 0x7EEB) {
     out = fileLine + "\r\r\n\n\tNOT A ZVK MODULE\r\n";

@@ -11,6 +11,7 @@
 #include "core/project.h"
 #include "core/util.h"
 #include "plat/files.h"
+#include "plat/text.h"
 
 namespace editors {
 
@@ -460,16 +461,34 @@ std::vector<TextSpan> ReplaceAllSpans(std::string_view text, TextSpan sel, std::
 
 std::string StlInsertionText(std::string_view word) { return " " + std::string(word) + " "; }
 
+std::string CannotBeReadText(const std::string& path, int err) {
+  return "'" + plat::PathText(path) + "' cannot be read: " + plat::SystemErrorText(err);
+}
+
+namespace {
+
+// The source's bytes; none for a missing file, and none with the file and why for one that is
+// there and cannot be read.
+std::optional<std::string> ReadSource(const std::string& path, std::string* unreadable) {
+  const std::string resolved = plat::ResolvePathCase(path);
+  plat::FileContent c = plat::ReadFileContent(resolved);
+  if (!c.data && !c.Missing() && unreadable) *unreadable = CannotBeReadText(resolved, c.err);
+  return std::move(c.data);
+}
+
+}  // namespace
+
 std::vector<std::string> FindInStlFile(const std::string& path, std::string_view text,
-                                       bool matchCase, bool byOperand, const StlOptions& opt) {
-  std::optional<std::string> data = plat::ReadFile(plat::ResolvePathCase(path));
+                                       bool matchCase, bool byOperand, const StlOptions& opt,
+                                       std::string* unreadable) {
+  std::optional<std::string> data = ReadSource(path, unreadable);
   if (!data) return {};
   return FindInStlText(plat::BaseName(path), *data, text, matchCase, byOperand, opt);
 }
 
 std::vector<std::string> PrintStlSource(const std::string& path, bool lineNumbers,
-                                        const StlOptions& opt) {
-  std::optional<std::string> data = plat::ReadFile(plat::ResolvePathCase(path));
+                                        const StlOptions& opt, std::string* unreadable) {
+  std::optional<std::string> data = ReadSource(path, unreadable);
   if (!data) return {};
   return PrintStlText(*data, lineNumbers, opt);
 }

@@ -57,11 +57,15 @@ std::vector<std::string> FindOperandInLadderText(std::string_view fileName, std:
 }
 
 std::vector<std::string> FindOperandInLadder(const std::string& kopPath, std::string_view text, bool matchCase,
-                                             bool byOperand, const editors::StlOptions& opt) {
+                                             bool byOperand, const editors::StlOptions& opt,
+                                             std::string* unreadable) {
   const std::string out = plat::ResolvePathCase(OutNameFor(kopPath));
-  std::optional<std::string> data = plat::ReadFile(out);
-  if (!data) return {};
-  return FindOperandInLadderText(plat::BaseName(out), *data, text, matchCase, byOperand, opt);
+  plat::FileContent c = plat::ReadFileContent(out);
+  if (!c.data) {
+    if (!c.Missing() && unreadable) *unreadable = editors::CannotBeReadText(out, c.err);
+    return {};
+  }
+  return FindOperandInLadderText(plat::BaseName(out), *c.data, text, matchCase, byOperand, opt);
 }
 
 int NetworkOfMessageLine(const NetworkList& list, int n) { return list.FindLine(n > 0 ? n - 1 : 0); }

@@ -21,6 +21,7 @@ struct Paths {
   std::string folder = ".";
   std::string language;
   std::string learned;
+  std::string problem;
 };
 Paths& P() {
   static Paths p;
@@ -111,9 +112,22 @@ bool InitQJVCatalog(const std::string& programFolder, const std::string& name, c
   std::string dir = plat::InDir(programFolder, "QJV");
   p.language = plat::InDir(dir, cat + "_" + lang + ".INI");
   p.learned = plat::InDir(dir, cat + "_online.INI");
-  if (GetCatalogTitle().empty()) p.language = plat::InDir(dir, cat + "_GB.INI");
+  p.problem.clear();
+  // A catalogue that is there and cannot be read is no missing one: the first such is said.
+  const auto check = [&p](const std::string& file) {
+    const plat::FileContent c = plat::ReadFileContent(file);
+    if (!p.problem.empty() || c.Missing()) return;
+    if (!c.data) p.problem = "'" + plat::PathText(file) + "' cannot be read: " + plat::SystemErrorText(c.err);
+    else if (!plat::IsProfileText(*c.data)) p.problem = "'" + plat::PathText(file) + "' holds bytes that are not settings text";
+  };
+  check(p.language);
+  if (GetCatalogTitle().empty()) {
+    p.language = plat::InDir(dir, cat + "_GB.INI");
+    check(p.language);
+  }
   return !GetCatalogTitle().empty();
 }
+const std::string& CatalogProblem() { return P().problem; }
 const std::string& LanguageFilePath() { return P().language; }
 const std::string& LearnedTextsPath() { return P().learned; }
 

@@ -1,5 +1,6 @@
 #include <cstring>
 
+#include "file_damage.h"
 #include "remoteio/catalog.h"
 #include "remoteio/module.h"
 #include "rio_fixture.h"
@@ -227,6 +228,29 @@ TEST_F(CatalogTest, LanguageFallbackAndMissingFile) {
   std::uint8_t sys[8] = {1, 1, 1, 1, 1, 1, 1, 1};
   GetSysParamDefaults(sys);
   EXPECT_EQ(sys[0], 0);
+}
+
+// A catalogue that is there and cannot be read, or holds no settings text, is said with the file
+// and why (the program tells it once at start); a missing one is no fault.
+TEST_F(CatalogTest, ACatalogueThereButUnreadableIsSaid) {
+  const std::string gb = Path("QJV/QJV_GB.INI");
+  EXPECT_TRUE(InitQJVCatalog(root, "QJV", "GB"));
+  EXPECT_EQ(CatalogProblem(), "");
+  {
+    zvktest::FileDamage d(zvktest::Damage::kMode000, gb);
+    EXPECT_FALSE(InitQJVCatalog(root, "QJV", "GB"));
+    EXPECT_EQ(CatalogProblem(), "'" + gb + "' cannot be read: Permission denied");
+  }
+  {
+    zvktest::FileDamage d(zvktest::Damage::kGarbage, gb);
+    InitQJVCatalog(root, "QJV", "D");
+    EXPECT_EQ(CatalogProblem(), "'" + gb + "' holds bytes that are not settings text");
+    zvktest::WriteBytes(gb, d.Before());
+  }
+  EXPECT_FALSE(InitQJVCatalog(root + "/none", "QJV", "GB"));
+  EXPECT_EQ(CatalogProblem(), "");
+  EXPECT_TRUE(InitQJVCatalog(root, "QJV", "GB"));
+  EXPECT_EQ(CatalogProblem(), "");
 }
 
 TEST_F(CatalogTest, LearnedTexts) {

@@ -4,6 +4,7 @@
 
 #include "core/module_params.h"
 #include "wsframe/message_box.h"
+#include "plat/files.h"
 #include "plat/resources.h"
 
 namespace ws {
@@ -54,7 +55,9 @@ void ModuleImportModel::Fill() {
   if (language_ == 0) {
     accept = [this](const std::string& path, LibraryItem& item) {
       std::string info;
-      if (!ctx_.moduleInfo || !ctx_.moduleInfo(path, info)) return false;
+      // An object that is there and cannot be read is listed with why, so that it is not taken
+      // for one that is missing; its import then says it too.
+      if (!ctx_.moduleInfo || (!ctx_.moduleInfo(path, info) && !plat::ReadFileContent(path).Unreadable())) return false;
       item.information = info.substr(0, kMaxInfo);
       return true;
     };

@@ -22,10 +22,13 @@ int RunGlobalFind(const core::CProject& project, const GlobalFindRequest& r, con
     if (!m || (r.selectedOnly && !m->selected)) continue;
     const std::string source = project.GetModuleSourcePath(*m);
     std::vector<std::string> hits;
+    std::string unreadable;
     if (m->language == core::kLangStl)
-      hits = editors::FindInStlFile(source, r.text, r.matchCase, r.operandsOnly, opt);
+      hits = editors::FindInStlFile(source, r.text, r.matchCase, r.operandsOnly, opt, &unreadable);
     else if (m->language == core::kLangLdr)
-      hits = ladder::FindOperandInLadder(source, r.text, r.matchCase, r.operandsOnly, opt);
+      hits = ladder::FindOperandInLadder(source, r.text, r.matchCase, r.operandsOnly, opt, &unreadable);
+    // A program that could not be searched is said: its hits are not in the count.
+    if (!unreadable.empty()) out("ERROR: " + unreadable + "\r\n");
     for (const std::string& hit : hits) {
       out(hit);
       ++total;

@@ -25,8 +25,8 @@ struct GlobalFindRequest {
 
 // The search over the project's modules in list order; each line goes to out. Statement-list
 // programs are searched in their source, ladder programs in the letter-code text saved beside
-// it; imported modules are passed over. A source that cannot be read gives no hits. Returns
-// the number of hits.
+// it; imported modules are passed over. A missing source gives no hits; one that is there and
+// cannot be read gives a line with the file and why. Returns the number of hits.
 int RunGlobalFind(const core::CProject& project, const GlobalFindRequest& r, const editors::StlOptions& opt,
                   const std::function<void(const std::string&)>& out);
 

@@ -129,7 +129,10 @@ void PrintModules(const PrintFlags& flags) {
         const std::string src = p.GetModuleSourcePath(*m);
         if (m->language == core::kLangStl) {
           const bool numbers = core::ProgramSettings(core::App().settingsFile()).GetPrintLineNumbers() != 0;
-          PrintLines(editors::PrintStlSource(src, numbers, StlOptions()));
+          std::string unreadable;
+          const std::vector<std::string> lines = editors::PrintStlSource(src, numbers, StlOptions(), &unreadable);
+          if (!unreadable.empty()) core::PrintLine(unreadable);
+          PrintLines(lines);
         } else if (Printout().printLadderProgram) {
           Printout().printLadderProgram(src);
         }
@@ -294,11 +297,16 @@ void PrintStringsSection() {
   // The file the strings editor writes: FILE with the template's ".txt".
   std::string file;
   const std::string key = p.GetString(p.GetTarget() + "_DRV_STRINGS", "FILE");
-  std::string data;
+  std::string data, unreadable;
   if (editors::StringsFilePath(p.GetFolder(), key, file) == editors::StringsNameStatus::kOk) {
-    if (auto d = plat::ReadFile(file)) data = std::move(*d);
+    plat::FileContent c = plat::ReadFileContent(file);
+    if (c.data) data = std::move(*c.data);
+    else if (!c.Missing()) unreadable = editors::CannotBeReadText(file, c.err);
   }
-  PrintTextSection(editors::PrintStrings(data, p.IsStringsOem()));
+  editors::PrintText text = editors::PrintStrings(data, p.IsStringsOem());
+  // A strings file that cannot be read is named where its strings would be.
+  if (!unreadable.empty()) text.lines.insert(text.lines.begin(), unreadable);
+  PrintTextSection(text);
 }
 
 void PrintDriverConfiguration() {

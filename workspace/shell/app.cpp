@@ -439,6 +439,8 @@ bool CZVKApp::InitInstance(const std::vector<std::string>& args) {
 
   // The remote-I/O catalogue, and what new projects take from it.
   rio::InitQJVCatalog(programFolder_, "QJV", settings_.GetLanguage());
+  if (!rio::CatalogProblem().empty())
+    Box("The remote-I/O module catalogue " + rio::CatalogProblem() + ".", plat::MB_OK | plat::MB_ICONSTOP);
   core::SetRemoteIoServices(std::make_unique<rio::ProjectDefaults>());
   trace_.push_back("remote-I/O catalogue");
 

@@ -3,6 +3,7 @@
 #include <QCheckBox>
 
 #include "global_find.h"
+#include "file_damage.h"
 #include "fixture.h"
 #include "wsframe/ids.h"
 #include "wsframe/message_window.h"
@@ -11,6 +12,7 @@
 #include "editors/alloclist.h"
 #include "editors/project_glue.h"
 #include "editors/operand.h"
+#include "ladder/find.h"
 #include "ladder/network.h"
 #include "ladderui/ladder_editor.h"
 
@@ -119,6 +121,33 @@ TEST_F(GlobalFindTest, HitsInThreeProgramsAndADoubleClickOpensEachAtItsLine) {
     ASSERT_NE(ed, nullptr);
     EXPECT_EQ(ed->CaretLine(), w.line) << w.file;
   }
+}
+
+// A program that is there and cannot be searched is said with its file and why; the others are
+// searched and counted.
+TEST_F(GlobalFindTest, ASourceThatCannotBeReadIsNamed) {
+  MakeProject("Demo");
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(app_->OpenProject("Demo"));
+  ASSERT_NE(Program(1, "uE0.0\r\n=A0.0\r\n", false), nullptr);
+  core::ModuleEntry* locked = Program(2, "uE0.0\r\n=A0.1\r\n", false);
+  ASSERT_NE(locked, nullptr);
+  core::ModuleEntry* rung = Ladder(3, "I0.0", "O0.2");
+  ASSERT_NE(rung, nullptr);
+  const std::string awl = core::GetProject().GetModuleSourcePath(*locked);
+  const std::string out = ladder::OutNameFor(core::GetProject().GetModuleSourcePath(*rung));
+  std::string log;
+  {
+    zvktest::FileDamage a(zvktest::Damage::kMode000, awl), b(zvktest::Damage::kMode000, out);
+    log = Find({"I0.0", false, true, false});
+  }
+  EXPECT_NE(log.find("ERROR: '" + awl + "' cannot be read: Permission denied"), std::string::npos) << log;
+  EXPECT_NE(log.find("ERROR: '" + out + "' cannot be read: Permission denied"), std::string::npos) << log;
+  EXPECT_NE(log.find("1 occurrence(s) have been found."), std::string::npos) << log;
+  // Readable again: searched, and nothing said.
+  log = Find({"I0.0", false, true, false});
+  EXPECT_EQ(log.find("cannot be read"), std::string::npos) << log;
+  EXPECT_NE(log.find("3 occurrence(s) have been found."), std::string::npos) << log;
 }
 
 TEST_F(GlobalFindTest, LadderProgramsAndTheAllocationListTakePart) {

@@ -1,6 +1,7 @@
 // The Import Module from Library dialog: its model over temporary library and runtime folders
 // (forms, descriptions by stem, the order of the imports and their end), and the window driven
 // through Program > Import with the export back into the library compared byte for byte.
+#include "file_damage.h"
 #include "fixture.h"
 
 #include <QComboBox>
@@ -88,6 +89,20 @@ class ImportModelTest : public WorkspaceTest {
   std::size_t failAt = 0;  // the import that yields no module (1-based), 0 none
   core::ModuleEntry entry;
 };
+
+// A library object that is there and cannot be read is listed, its information saying why: it is
+// not taken for one that is missing.
+TEST_F(ImportModelTest, AnObjectThatCannotBeReadIsListedWithWhy) {
+  Put(runtime_ + "/good.obj", ObjectBytes());
+  Put(runtime_ + "/locked.obj", ObjectBytes());
+  Put(runtime_ + "/bad.obj", "not a module object");
+  zvktest::FileDamage d(zvktest::Damage::kMode000, runtime_ + "/locked.obj");
+  ws::ModuleImportModel m(Ctx());
+  m.SetLanguage(0);
+  EXPECT_EQ(Names(m), (std::vector<std::string>{"good.obj", "locked.obj"}));
+  m.SetSelection({1});
+  EXPECT_NE(m.Information().find("CANNOT BE READ: Permission denied"), std::string::npos) << m.Information();
+}
 
 TEST_F(ImportModelTest, EachFormListsItsFilesWithTheirDescriptions) {
   Put(lib_ + "/Scale.awl", "x");

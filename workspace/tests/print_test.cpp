@@ -18,6 +18,7 @@
 #include "wsframe/document.h"
 #include "ladder/network.h"
 #include "main_frame.h"
+#include "file_damage.h"
 #include "fixture.h"
 #include "wsframe/ids.h"
 #include "makeui/config_views.h"
@@ -501,6 +502,43 @@ TEST_F(PrintJobTest, DocumentationOfAnotherProgramIsNamedNotPrinted) {
   core::GetProject().SetDocFile(demo_ + "/missing.txt");
   pages = Job(Only({ws::kSecDoc}));
   EXPECT_TRUE(Has(pages.at(0), "Sorry, no project documentation available for this project."));
+}
+
+// A file of the printout that is there and cannot be read is named in its place, with why; a
+// missing one is passed over as before.
+TEST_F(PrintJobTest, AFileThatCannotBeReadIsNamedInThePrintout) {
+  core::CProject& p = core::GetProject();
+  p.AddModule(core::CreateModuleEntry(core::kLangLdr, core::kKindProgram, 2, 0, "Rungs"));
+  core::ModuleEntry* rungs = p.FindModuleByFile("CZ0P02V0.kop");
+  ASSERT_NE(rungs, nullptr);
+  rungs->selected = 1;
+  const std::string kop = p.GetModuleSourcePath(*rungs);
+  ladder::NetworkList none;
+  ASSERT_TRUE(ladder::SaveLadderFile(none, kop, ladder::DefaultHost()));
+  const std::vector<std::string> files = {demo_ + "/CZ0P01V0.awl", demo_ + "/CZ0P00V0.LOG", demo_ + "/Strings.txt",
+                                          demo_ + "/project.TXT", kop};
+  std::vector<std::vector<std::string>> pages;
+  {
+    std::vector<std::unique_ptr<zvktest::FileDamage>> damages;
+    for (const std::string& f : files) damages.push_back(std::make_unique<zvktest::FileDamage>(zvktest::Damage::kMode000, f));
+    pages = Job(Only({ws::kSecDoc, ws::kSecStrings, ws::kSecSource, ws::kSecLog}));
+  }
+  // A long line is printed in pieces: the text of the job read on.
+  std::string printed;
+  for (const auto& page : pages)
+    for (const std::string& l : page) printed += l;
+  for (const std::string& f : files) {
+    const std::size_t at = printed.find(f);
+    ASSERT_NE(at, std::string::npos) << f << "\n" << printed;
+    EXPECT_NE(printed.substr(at, f.size() + 40).find("Permission denied"), std::string::npos) << printed.substr(at);
+  }
+  // Readable again: printed, and nothing said of them.
+  pages = Job(Only({ws::kSecDoc, ws::kSecStrings, ws::kSecSource, ws::kSecLog}));
+  printed.clear();
+  for (const auto& page : pages)
+    for (const std::string& l : page) printed += l;
+  EXPECT_EQ(printed.find("cannot be"), std::string::npos) << printed;
+  EXPECT_NE(printed.find("Motor running"), std::string::npos) << printed;
 }
 
 TEST_F(PrintJobTest, CrossReferencePartPrintsTheProjectsCrossReference) {

@@ -1,11 +1,12 @@
 #include "stl/fieldbus.h"
 
-#include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <mutex>
 
 #include <plat/files.h>
+#include <plat/text.h>
 
 namespace stl {
 namespace {
@@ -15,6 +16,7 @@ struct State {
   std::array<std::uint8_t, kFieldbusConfigSize> table{};
   bool openFailed = true;
   bool shortRead = false;
+  std::string problem;
 };
 
 State& St() {
@@ -37,10 +39,8 @@ std::uint32_t HalfSize(std::uint8_t b) {
 }  // namespace
 
 bool FieldbusConfigExists(const std::string& projectFolder) {
-  auto p = plat::ResolveInDir(projectFolder, kFieldbusConfigFile);
-  if (!p) return false;
-  auto info = plat::StatFile(*p);
-  return info && !info->isDir && ::access(p->c_str(), R_OK) == 0;
+  // A file that is there but cannot be read is no missing configuration: the load says why.
+  return plat::ResolveInDir(projectFolder, kFieldbusConfigFile).has_value();
 }
 
 bool LoadFieldbusConfig(const std::string& projectFolder) {
@@ -48,17 +48,28 @@ bool LoadFieldbusConfig(const std::string& projectFolder) {
   std::lock_guard<std::mutex> lock(s.mutex);
   s.openFailed = false;
   s.shortRead = false;
-  std::FILE* f = std::fopen(ConfigPath(projectFolder).c_str(), "rb");
-  if (!f) {
+  s.problem.clear();
+  const std::string path = ConfigPath(projectFolder);
+  const plat::FileContent c = plat::ReadFileContent(path);
+  if (!c.data) {
     s.openFailed = true;
+    s.problem = "'" + plat::PathText(plat::BaseName(path)) + "' " +
+                (c.Missing() ? std::string("is not there") : "cannot be read: " + plat::SystemErrorText(c.err));
     return false;
   }
-  std::array<std::uint8_t, kFieldbusConfigSize> buf{};
-  std::size_t n = std::fread(buf.data(), 1, buf.size(), f);
-  std::fclose(f);
-  for (std::size_t i = 0; i < n; ++i) s.table[i] = buf[i];
+  const std::size_t n = std::min(c.data->size(), kFieldbusConfigSize);
+  for (std::size_t i = 0; i < n; ++i) s.table[i] = static_cast<std::uint8_t>((*c.data)[i]);
   s.shortRead = n != kFieldbusConfigSize;
+  // Said by its name: the compile is of the project in that folder.
+  if (s.shortRead)
+    s.problem = "'" + plat::PathText(plat::BaseName(path)) + "' ends after " + std::to_string(n) + " of " +
+                std::to_string(kFieldbusConfigSize) + " bytes";
   return !s.shortRead;
+}
+
+std::string FieldbusConfigProblem() {
+  std::lock_guard<std::mutex> lock(St().mutex);
+  return St().problem;
 }
 
 bool FieldbusConfigOpenFailed() {

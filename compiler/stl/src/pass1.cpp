@@ -545,7 +545,7 @@ void Pass1::Impl::CheckFieldbus(Token& t) {
     fbPresent_ = FieldbusConfigExists(opt_.projectFolder);
     if (fbPresent_) {
       fbReadable_ = LoadFieldbusConfig(opt_.projectFolder);
-      if (!fbReadable_) ErrorText(kTxtFieldbusReadError, t.line);
+      if (!fbReadable_) ErrorText(kTxtFieldbusReadError, t.line, FieldbusConfigProblem());
     }
   }
   if (!fbPresent_) {

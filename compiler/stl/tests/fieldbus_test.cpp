@@ -4,10 +4,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "file_damage.h"
 #include "stl/fieldbus.h"
+#include "stl/pass1.h"
 
 namespace fs = std::filesystem;
 
@@ -108,9 +111,58 @@ TEST_F(FieldbusTest, MissingFileMakesEveryTestFalseUntilAGoodLoad) {
   EXPECT_TRUE(stl::FieldbusModuleConfigured("EW", 1, 0, -1));
 }
 
-TEST_F(FieldbusTest, FolderNamedLikeTheFileIsNoConfiguration) {
-  fs::create_directory(fs::path(dir_) / "CR.CFG");
-  EXPECT_FALSE(stl::FieldbusConfigExists(dir_));
+// A configuration that is there but cannot be read (or not whole) is no missing one: the compile
+// says it could not read it, with the file and why, and never that the operands are not configured.
+TEST_F(FieldbusTest, AConfigurationThereButUnreadableIsNoMissingOne) {
+  struct Row {
+    const char* name;
+    std::string problem;
+  } const rows[] = {
+      {"Mode000", "'CR.CFG' cannot be read: Permission denied"},
+      {"Folder", "'CR.CFG' cannot be read: Is a directory"},
+      {"Truncated", "'CR.CFG' ends after 351 of 700 bytes"},
+      {"Empty", "'CR.CFG' ends after 0 of 700 bytes"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string file = (fs::path(dir_) / "CR.CFG").string();
+    fs::remove_all(file);
+    Record(1, 0x01, 8, 8);
+    std::optional<zvktest::FileDamage> damage;
+    if (std::string(row.name) == "Folder") {
+      fs::create_directory(file);
+    } else {
+      Write();
+      damage.emplace(std::string(row.name) == "Mode000"  ? zvktest::Damage::kMode000
+                     : std::string(row.name) == "Empty" ? zvktest::Damage::kEmpty
+                                                         : zvktest::Damage::kTruncated,
+                     file);
+    }
+    EXPECT_TRUE(stl::FieldbusConfigExists(dir_));
+    EXPECT_FALSE(stl::LoadFieldbusConfig(dir_));
+    EXPECT_EQ(stl::FieldbusConfigProblem(), row.problem);
+
+    struct Sink : stl::Pass1Sink {
+      std::string messages;
+      void Log(std::string_view) override {}
+      void Message(std::string_view t, bool) override { messages += t; }
+    } sink;
+    stl::Pass1Options opt;
+    opt.moduleName = "CZ0P01V1";
+    opt.projectFolder = dir_;
+    stl::Pass1 pass(stl::NormalizeLineEnds("wEW1.0\n"), opt, &sink);
+    int errors = pass.RunA();
+    if (errors == 0) errors = pass.RunB();
+    EXPECT_GT(errors, 0);
+    EXPECT_NE(sink.messages.find(" ERROR while reading the field-bus configuration. " + row.problem), std::string::npos)
+        << sink.messages;
+    EXPECT_EQ(sink.messages.find("not configured"), std::string::npos) << sink.messages;
+  }
+  // Whole again: read, and nothing to say.
+  fs::remove_all(fs::path(dir_) / "CR.CFG");
+  Write();
+  EXPECT_TRUE(stl::LoadFieldbusConfig(dir_));
+  EXPECT_EQ(stl::FieldbusConfigProblem(), "");
 }
 
 }  // namespace

@@ -27,7 +27,7 @@ void PrintClearHeaders();
 void PrintLine(std::string_view text);
 // A whole text with word wrap and tab stops of 8.
 void PrintText(std::string_view text);
-// Nothing when the file cannot be read.
+// Nothing for a missing file; a line with the file and why for one that cannot be read.
 void PrintTextFile(const std::string& path);
 int PrintGetCharsPerLine();
 void PrintAdvance(int deviceUnits);

@@ -3,6 +3,7 @@
 // Mode 000 and 444 bite for root too: the test thread drops the capabilities that let root read
 // and write any file while the damage lasts. The read-only folder and the full disk need the test
 // launcher's own mount namespace (Ok() is false elsewhere, and the test skips).
+// Every reader of the program and the rows that hold it: readers.md beside this file.
 #pragma once
 #include <sys/mount.h>
 #include <sys/stat.h>

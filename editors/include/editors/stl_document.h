@@ -179,12 +179,15 @@ std::vector<TextSpan> ReplaceAllSpans(std::string_view text, TextSpan sel, std::
 // The text an insertion puts in place of the selection: a blank, the word and a blank.
 std::string StlInsertionText(std::string_view word);
 
-// The same over a file: hits named by the file name without folder; an unreadable file gives
-// nothing.
+// The same over a file: hits named by the file name without folder. A missing file gives
+// nothing; one that is there and cannot be read gives nothing and, in unreadable, the file and why.
 std::vector<std::string> FindInStlFile(const std::string& path, std::string_view text,
-                                       bool matchCase, bool byOperand, const StlOptions& opt);
+                                       bool matchCase, bool byOperand, const StlOptions& opt,
+                                       std::string* unreadable = nullptr);
 std::vector<std::string> PrintStlSource(const std::string& path, bool lineNumbers,
-                                        const StlOptions& opt);
+                                        const StlOptions& opt, std::string* unreadable = nullptr);
+// "'<path>' cannot be read: <why>", as the readers above say it.
+std::string CannotBeReadText(const std::string& path, int err);
 
 // The module name the compiler gets: the file name without folder, cut to 8 characters.
 std::string StlModuleBaseName(std::string_view path);

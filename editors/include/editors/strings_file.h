@@ -53,9 +53,11 @@ class CStringsModel {
   void ReadText(std::string_view data, bool oem);
   // Empty rows in between become empty lines; empty rows at the end are not written.
   std::string WriteText(bool oem) const;
+  // Test hooks: the strings window reads its file through its guard (CStringsDoc::Load), which
+  // says a file that is there and cannot be read; these two say nothing of it.
   bool Load(const std::string& path, bool oem);  // false when the file cannot be read
-  // Opening the editor: COUNT empty rows, then the file when it exists (a missing file gives
-  // the empty rows; saving creates it); the first row selected.
+  // COUNT empty rows, then the file when it exists (a missing file gives the empty rows); the
+  // first row selected.
   void Open(const std::string& path, std::size_t count, long mem, bool oem);
   bool Save(const std::string& path, bool oem);  // atomic; clears the modified mark
 

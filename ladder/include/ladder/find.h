@@ -17,10 +17,11 @@ namespace ladder {
 // "%s(%d) " with the letter-code file's name and the line counted from 0, the decoded line
 // and CR LF. byOperand: the text is an operand (display notation) or a symbol, matched
 // through the allocation list, so a symbol written in the program is found by its operand and
-// the reverse. A missing or unreadable text gives no hits.
+// the reverse. A missing text gives no hits; one that is there and cannot be read gives none and,
+// in unreadable, the file and why.
 std::vector<std::string> FindOperandInLadder(const std::string& kopPath, std::string_view text,
                                              bool matchCase, bool byOperand,
-                                             const editors::StlOptions& opt);
+                                             const editors::StlOptions& opt, std::string* unreadable = nullptr);
 
 // The same over a letter-code text in memory; fileName names the hits.
 std::vector<std::string> FindOperandInLadderText(std::string_view fileName, std::string_view letterCode,

@@ -67,12 +67,17 @@ class QtPrintTarget : public ladder::PrintTarget {
 }  // namespace
 
 void PrintLadderProgram(const std::string& path) {
+  ladder::PouHost host;
+  ladder::Model model;
+  // What could not be read is named on the page, with why; what was read is printed.
+  std::string error;
+  if (!ladder::LoadLadderFile(model.GetNetworkList(), path, host, &error)) {
+    core::PrintLine(error);
+    if (model.GetNetworkList().GetSize() == 0) return;
+  }
   plat::PrintDevice* dev = core::PrintGetDC();
   QPainter* qp = platui::PrintPainter(dev);
   if (!qp) return;
-  ladder::PouHost host;
-  ladder::Model model;
-  ladder::LoadLadderFile(model.GetNetworkList(), path, host);
 
   ladder::PrintSetup setup;
   const QScreen* screen = QGuiApplication::primaryScreen();

@@ -1,6 +1,7 @@
 #include "tftp.h"
 
 #include <array>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -9,6 +10,7 @@
 #include "engine.h"
 #include "plat/files.h"
 #include "plat/sync.h"
+#include "plat/text.h"
 
 namespace kobalink {
 
@@ -92,8 +94,12 @@ void TftpTransfer::Run() {
   } else {
     file = std::fopen(pcFile_.c_str(), "rb");
   }
+  // The file and the system's reason follow the text: a file that is there is not a missing one.
+  const auto cannotOpen = [this](int err) {
+    return Text(2017) + " '" + plat::PathText(pcFile_) + "': " + plat::SystemErrorText(err ? err : EIO);
+  };
   if (file == nullptr) {
-    ReportError(Text(2017));
+    ReportError(cannotOpen(errno));
     return;
   }
   bool done = false;
@@ -196,8 +202,9 @@ void TftpTransfer::Run() {
       ++block;
       std::size_t len = std::fread(out.data() + 4, 1, kBlock, file);
       if (len < kBlock && std::ferror(file)) {
+        const int err = errno;
         finish(false);
-        ReportError(Text(2017));
+        ReportError(cannotOpen(err));
         break;
       }
       out[0] = 0;

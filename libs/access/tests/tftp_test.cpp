@@ -276,7 +276,13 @@ TEST_F(TftpTest, StartChecks) {
   ASSERT_EQ(engine.FileTransferStart(self, missing.c_str(), "A.TXT", 0), 0);
   Outcome o = WaitTransfer(engine.ReplyMessage());
   EXPECT_EQ(o.flags, kobalink::kReplyError);
-  EXPECT_EQ(o.text, "Could not open PC file");
+  EXPECT_EQ(o.text, "Could not open PC file '" + missing.string() + "': No such file or directory");
+  // A folder in the file's place is there: the reason is its own.
+  fs::create_directory(pc / "folder");
+  ASSERT_EQ(engine.FileTransferStart(self, (pc / "folder").c_str(), "A.TXT", 0), 0);
+  o = WaitTransfer(engine.ReplyMessage());
+  EXPECT_EQ(o.flags, kobalink::kReplyError);
+  EXPECT_EQ(o.text, "Could not open PC file '" + (pc / "folder").string() + "': Is a directory");
   EXPECT_EQ(engine.FileTransferCancel(), 0);
   Engine idle;
   EXPECT_EQ(idle.FileTransferStart(self, "a", "b", 0), 4) << "no link";

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -114,11 +115,20 @@ int FtpStartTransfer(CInterfaceCI* ci, const std::string& destination, const std
   job.pcFile = direction != 0 ? destination : source;
   if (direction == 0) {
     std::FILE* f = std::fopen(job.pcFile.c_str(), "rb");
+    const int openErr = f == nullptr ? errno : 0;
     struct stat st {};
     const bool ok = f != nullptr && ::fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode);
     if (f != nullptr) std::fclose(f);
     if (!ok) {
-      Line("ERROR in File Transfer: No Source File given\r\n", true);
+      // Only a name that leads to no file is no source; one that is there says why it cannot be sent.
+      if (f == nullptr && (openErr == ENOENT || openErr == ENOTDIR)) {
+        Line("ERROR in File Transfer: No Source File given\r\n", true);
+      } else {
+        const int err = f == nullptr ? openErr : S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        Line("ERROR in File Transfer: '" + plat::PathText(job.pcFile) + "' cannot be read: " +
+                 plat::SystemErrorText(err) + "\r\n",
+             true);
+      }
       return kFtpNoSource;
     }
     job.fileTime = st.st_mtime;

@@ -14,6 +14,7 @@
 #include "core/util.h"
 #include "download/ftp_engine.h"
 #include "download/runner.h"
+#include "file_damage.h"
 #include "jobs/jobs.h"
 #include "online_sim.h"
 #include "onlineaccess/interface_ci.h"
@@ -380,13 +381,20 @@ TEST_F(EngineSerial, StartChecksAnswerAtOnce) {
       {"B:\\A.BIN", "", 0, kFtpNoSource, "ERROR in File Transfer: No Source File given\r\n"},
       {"", Pc("a.bin").string(), 0, kFtpNoDestination, "ERROR in File Transfer: No Destination File given\r\n"},
       {"B:\\A.BIN", Pc("missing.bin").string(), 0, kFtpNoSource, "ERROR in File Transfer: No Source File given\r\n"},
-      {"B:\\A.BIN", (root / "pc").string(), 0, kFtpNoSource, "ERROR in File Transfer: No Source File given\r\n"},
+      // A folder and a file that is there but cannot be read are no missing source: named, with why.
+      {"B:\\A.BIN", (root / "pc").string(), 0, kFtpNoSource,
+       "ERROR in File Transfer: '" + (root / "pc").string() + "' cannot be read: Is a directory\r\n"},
+      {"B:\\A.BIN", Pc("a.bin").string(), 0, kFtpNoSource,
+       "ERROR in File Transfer: '" + Pc("a.bin").string() + "' cannot be read: Permission denied\r\n"},
   };
   for (const auto& c : cases) {
     owner.lines.clear();
+    std::optional<zvktest::FileDamage> unreadable;
+    if (c.line.find("Permission denied") != std::string::npos) unreadable.emplace(zvktest::Damage::kMode000, c.source);
     EXPECT_EQ(FtpStartTransfer(ci.get(), c.destination, c.source, owner.hwnd, 1, c.direction, 0), c.code) << c.source;
+    unreadable.reset();
     plat::PumpPending();
-    EXPECT_TRUE(owner.Saw(c.line, true)) << c.source;
+    EXPECT_TRUE(owner.Saw(c.line, true)) << c.source << ::testing::PrintToString(owner.lines);
     EXPECT_FALSE(FtpIsRunning());
   }
   plat::PumpPending();

@@ -14,6 +14,9 @@ struct CQJVModule;
 // Fixes both paths; a language file without "System" "Text" switches to "GB". Returns whether the
 // final language file has a title.
 bool InitQJVCatalog(const std::string& programFolder, const std::string& name, const std::string& language);
+// What the last InitQJVCatalog could not read: a catalogue file that is there and cannot be read,
+// or holds no settings text (the file and why); empty when there is none.
+const std::string& CatalogProblem();
 const std::string& LanguageFilePath();
 const std::string& LearnedTextsPath();
 void DeleteLearnedTexts();

@@ -14,7 +14,8 @@ inline constexpr std::size_t kFieldbusConfigSize = 700;
 inline constexpr std::size_t kFieldbusRecordSize = 7;
 inline constexpr const char* kFieldbusConfigFile = "CR.CFG";
 
-// True when the project folder holds a readable CR.CFG (name matched without regard to case).
+// True when the project folder holds CR.CFG (name matched without regard to case), readable or
+// not: one that is there but cannot be read is a damaged configuration, not a missing one.
 bool FieldbusConfigExists(const std::string& projectFolder);
 // Reads the 700 bytes into the table; true only when all of them came. A short read leaves the
 // bytes it got at the start of the table and the rest as it was.
@@ -22,6 +23,8 @@ bool LoadFieldbusConfig(const std::string& projectFolder);
 // Flags of the last load (the open flag is also set before the first load).
 bool FieldbusConfigOpenFailed();
 bool FieldbusConfigShortRead();
+// What the last load could not read: the file and the reason; empty after a whole load.
+std::string FieldbusConfigProblem();
 // True when the operand lies inside a configured participant. kind: "E" or "A", with "W" for a
 // word operand (either case); absent numbers are -1.
 bool FieldbusModuleConfigured(std::string_view kind, int participant, int second, int third);
