@@ -538,6 +538,41 @@ echo "net=$(readlink /proc/self/ns/net)")SH");
   EXPECT_NE(out.find("net=" + ownNet), std::string::npos) << out;
 }
 
+// The windows' tests through the tests' launcher as ctest runs them, started from a login whose home
+// lies outside /tmp and which names no XDG folders: what they and their toolkit and window manager
+// keep in a home (the file dialog's history in QtProject.conf, openbox's log and sessions, a shader
+// cache) stays in each test's own, and the home they were started with gets nothing.
+TEST(TestLauncher, TheWindowsTestsAddNothingToTheHomeTheyStartedWith) {
+  std::string home = "/var/tmp/zvkhome.XXXXXX";
+  ASSERT_NE(::mkdtemp(home.data()), nullptr);
+  struct Cleanup {
+    std::string dir;
+    ~Cleanup() {
+      std::error_code ec;
+      fs::remove_all(dir, ec);
+    }
+  } cleanup{home};
+  const fs::path build = fs::path(ZVK_PROGRAM_DIR).parent_path();
+  // A test with a file dialog, and the ones with a window manager.
+  const std::string filter = "LibraryPages.InstallOpensTheFileDialogInTheLastFolder:*UnderAWindowManager*";
+  std::string out;
+  const int rc = Shell("cd " + Quote(build.string()) +
+                           " && env -u XDG_CONFIG_HOME -u XDG_CACHE_HOME -u XDG_DATA_HOME -u XDG_STATE_HOME HOME=" +
+                           Quote(home) + " sh " + Quote(kSource + "/cmake/test-namespace.sh") + " --keep=" +
+                           Quote(kSource) + " --keep=" + Quote(build.string()) + " QT_QPA_PLATFORM=offscreen " +
+                           Quote(std::string(ZVK_PROGRAM_DIR) + "/workspace_tests") + " --gtest_filter=" + Quote(filter),
+                       &out);
+  ASSERT_EQ(rc, 0) << out;
+  // They ran, the window manager's too, and passed.
+  EXPECT_NE(out.find("[  PASSED  ] "), std::string::npos) << out;
+  EXPECT_NE(out.find("[       OK ] LibraryPages.InstallOpensTheFileDialogInTheLastFolder"), std::string::npos) << out;
+  EXPECT_NE(out.find("UnderAWindowManager ("), std::string::npos) << out;
+  EXPECT_EQ(out.find("SKIPPED"), std::string::npos) << out;
+  std::string added;
+  for (const auto& e : fs::recursive_directory_iterator(home)) added += e.path().string() + "\n";
+  EXPECT_EQ(added, "");
+}
+
 // One test's record in ctest's per-test log (LastTest.log), as ctest writes it.
 std::string LastTestRecord(const std::string& count, const std::string& name, const std::string& output) {
   const std::string ruler = "----------------------------------------------------------\n";
