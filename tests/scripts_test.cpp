@@ -543,15 +543,8 @@ echo "net=$(readlink /proc/self/ns/net)")SH");
 // keep in a home (the file dialog's history in QtProject.conf, openbox's log and sessions, a shader
 // cache) stays in each test's own, and the home they were started with gets nothing.
 TEST(TestLauncher, TheWindowsTestsAddNothingToTheHomeTheyStartedWith) {
-  std::string home = "/var/tmp/zvkhome.XXXXXX";
-  ASSERT_NE(::mkdtemp(home.data()), nullptr);
-  struct Cleanup {
-    std::string dir;
-    ~Cleanup() {
-      std::error_code ec;
-      fs::remove_all(dir, ec);
-    }
-  } cleanup{home};
+  const Scratch scratch("/var/tmp");
+  const std::string home = scratch.dir.string();
   const fs::path build = fs::path(ZVK_PROGRAM_DIR).parent_path();
   // A test with a file dialog, and the ones with a window manager.
   const std::string filter = "LibraryPages.InstallOpensTheFileDialogInTheLastFolder:*UnderAWindowManager*";
