@@ -8,10 +8,12 @@ zvk_build() {
   shift
   if [ -t 1 ]; then
     width=$(stty size 2>/dev/null </dev/tty | cut -d' ' -f2)
+    # A terminal that tells no width (0) gets the usual one.
+    [ "${width:-0}" -ge 20 ] 2>/dev/null || width=80
     # ninja's "[done/all] ..." lines, and its word that nothing was to be done, share one line.
     # The build's own status, whatever the caller's errexit and pipefail.
     case $- in *e*) set +e; trap 'set -e; trap - RETURN' RETURN ;; esac
-    cmake --build "$@" 2>&1 | awk -v w="${width:-80}" '
+    cmake --build "$@" 2>&1 | awk -v w="$width" '
       /^\[[0-9]+\/[0-9]+\] / { printf "\r\033[K%s", substr($0, 1, w - 1); fflush(); next }
       /^ninja: no work to do\.$/ { next }
       { printf "\r\033[K%s\n", $0; fflush() }

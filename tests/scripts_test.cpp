@@ -377,6 +377,37 @@ TEST(RoadScripts, StopBeforeBuildingWithoutADisplayOrANamespace) {
 
 // Off a terminal the build's own lines go to its log: test.sh names the log, and when the build
 // fails it shows the last lines and says so, naming the log again.
+// On a terminal the build's progress keeps one line, cleared when the build ends, the check of the
+// globbed folders' too; what the compiler says stays, and the build's exit status is kept.
+TEST(RoadScripts, TheBuildsProgressLineIsClearedOnATerminal) {
+  for (const int buildExit : {0, 2}) {
+    SCOPED_TRACE(buildExit);
+    Scratch s;
+    const fs::path bin = s.dir / "bin";
+    Script(bin / "cmake", "echo '[0/2] Re-checking globbed directories...'\necho '[1/2] Building CXX object o1.o'\n"
+                          "echo 'o1.cpp:3: warning: a word of the compiler'\necho '[2/2] Linking CXX executable p'\n"
+                          "echo 'ninja: no work to do.'\nexit " + std::to_string(buildExit));
+    std::string out;
+    const std::string inside = "set -euo pipefail; . " + Quote(kSource + "/scripts/quiet-build.sh") +
+                               "; rc=0; zvk_build log --preset ci || rc=$?; echo \"rc=$rc\"";
+    ASSERT_EQ(Shell("env PATH=" + Quote(bin.string()) + ":/usr/bin:/bin script -qec " +
+                        Quote("/bin/bash -c " + Quote(inside)) + " /dev/null",
+                    &out),
+              0)
+        << out;
+    // Each progress line is cleared by the next one or by the end, which leaves the line empty.
+    const std::size_t last = out.rfind("Linking CXX executable p");
+    ASSERT_NE(last, std::string::npos) << out;
+    EXPECT_EQ(out.substr(last + 24, 4), "\r\033[K") << out;
+    const std::size_t recheck = out.find("Re-checking globbed directories...");
+    ASSERT_NE(recheck, std::string::npos) << out;
+    EXPECT_EQ(out.substr(recheck + 34, 4), "\r\033[K") << out;
+    EXPECT_NE(out.find("\r\033[Ko1.cpp:3: warning: a word of the compiler\r\n"), std::string::npos) << out;
+    EXPECT_EQ(out.find("no work to do"), std::string::npos) << out;
+    EXPECT_NE(out.find("\r\033[Krc=" + std::to_string(buildExit)), std::string::npos) << out;
+  }
+}
+
 TEST(RoadScripts, TheBuildsLinesGoToTheirLogOffATerminal) {
   for (const int buildExit : {0, 2}) {
     SCOPED_TRACE(buildExit);
