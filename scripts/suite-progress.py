@@ -4,11 +4,13 @@
     ctest ... | python3 scripts/suite-progress.py LOG [LAST_TEST_LOG]
 
 On a terminal one line keeps the count up to date; elsewhere (CI) a line every tenth of the
-suite. A test that fails is named at once; ctest's closing lines pass as they are, each skipped
-test there with the reason it gave, and after them the end of every failed test's output (its last
-lines, and before them the lines that name a failure), both taken from ctest's per-test log
-(LAST_TEST_LOG), which holds all of it. LOG gets everything ctest printed. The exit code is ctest's, read from the environment's pipe status by
-the caller.
+suite. A test that ends in any way but a pass or a skip (failed, crashed, aborted, timed out, a
+required expression missing or a forbidden one found, not run) is named at once with that end;
+ctest's closing lines pass as they are, each skipped test there with the reason it gave (a reason
+several share once, after them), and after them the end of every failed test's output (its last
+lines, and before them the lines that name a failure, every line cut short), both taken from
+ctest's per-test log (LAST_TEST_LOG), which holds all of it. LOG gets everything ctest printed. The
+exit code is ctest's, read from the environment's pipe status by the caller.
 """
 import os
 import re
@@ -130,7 +132,9 @@ def parse_result(text, names):
 
 def end_said(end):
     """ctest's end of a test in words: "Subprocess aborted, Exception", "Timeout", ..."""
-    parts = [" ".join(p.split()).rstrip(":") for p in end.split("***")]
+    # "***Failed  Required regular expression ...": a word, two spaces, what it means.
+    parts = [": ".join(" ".join(w.split()) for w in re.split(r"\s{2,}", p.strip())).rstrip(":")
+             for p in end.split("***")]
     return cut(", ".join(p for p in parts if p), 300)
 
 
