@@ -12,6 +12,7 @@
 
 #include "converter/convert.h"
 #include "core/services.h"
+#include "fuzz_quiet.h"
 #include "fuzz_scratch.h"
 
 namespace {
@@ -25,6 +26,7 @@ const fs::path& Scratch() {
     fs::path r = dir.path();
     ::setenv("XDG_CONFIG_HOME", (r / "config").c_str(), 1);
     core::App().messageBox = [](std::string_view, unsigned) { return core::kIdOk; };
+    fuzzquiet::CheckWriteFailures();
     core::App().userName = [] { return std::string("fuzz"); };
     return r;
   }();
