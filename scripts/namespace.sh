@@ -8,3 +8,15 @@ zvk_check_namespace() {
   echo "No private network namespace for user $(id -un) (unshare: ${why:-refused}): the controller's ports UDP 992 and TFTP 69 need one or root. Allow unprivileged user namespaces (sysctl user.max_user_namespaces=15000, and kernel.unprivileged_userns_clone=1 where the kernel has it) or run as root." >&2
   return 1
 }
+# Sourced by test.sh. Says in one line when the tests get no /tmp of their own here (in a chroot
+# the private mounts of the tests' launcher, cmake/test-namespace.sh, are refused): they then run
+# in a network and process namespace of their own all the same.
+zvk_note_test_namespace() {
+  local user="" why
+  [ "$(id -u)" -eq 0 ] || user="--user --map-root-user"
+  # shellcheck disable=SC2086
+  why=$(unshare $user --net --pid --fork --kill-child --mount-proc true 2>&1) && return 0
+  # shellcheck disable=SC2086
+  unshare $user --net --pid --fork --kill-child true 2>/dev/null || return 0
+  echo "The tests get no /tmp of their own here (unshare: ${why#unshare: }); each runs in a network and process namespace of its own all the same."
+}

@@ -8,6 +8,7 @@ bash scripts/install-deps.sh
 . scripts/namespace.sh
 . scripts/quiet-build.sh
 zvk_check_namespace
+zvk_note_test_namespace
 cmake --preset ci >/dev/null
 zvk_build out/ci/build.log --preset ci
 # A short progress form; the failures' output comes at the end, every line in the logs.

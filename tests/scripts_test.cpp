@@ -377,6 +377,37 @@ TEST(RoadScripts, StopBeforeBuildingWithoutADisplayOrANamespace) {
 
 // Off a terminal the build's own lines go to its log: test.sh names the log, and when the build
 // fails it shows the last lines and says so, naming the log again.
+// On a terminal the build's progress keeps one line, cleared when the build ends, the check of the
+// globbed folders' too; what the compiler says stays, and the build's exit status is kept.
+TEST(RoadScripts, TheBuildsProgressLineIsClearedOnATerminal) {
+  for (const int buildExit : {0, 2}) {
+    SCOPED_TRACE(buildExit);
+    Scratch s;
+    const fs::path bin = s.dir / "bin";
+    Script(bin / "cmake", "echo '[0/2] Re-checking globbed directories...'\necho '[1/2] Building CXX object o1.o'\n"
+                          "echo 'o1.cpp:3: warning: a word of the compiler'\necho '[2/2] Linking CXX executable p'\n"
+                          "echo 'ninja: no work to do.'\nexit " + std::to_string(buildExit));
+    std::string out;
+    const std::string inside = "set -euo pipefail; . " + Quote(kSource + "/scripts/quiet-build.sh") +
+                               "; rc=0; zvk_build log --preset ci || rc=$?; echo \"rc=$rc\"";
+    ASSERT_EQ(Shell("env PATH=" + Quote(bin.string()) + ":/usr/bin:/bin script -qec " +
+                        Quote("/bin/bash -c " + Quote(inside)) + " /dev/null",
+                    &out),
+              0)
+        << out;
+    // Each progress line is cleared by the next one or by the end, which leaves the line empty.
+    const std::size_t last = out.rfind("Linking CXX executable p");
+    ASSERT_NE(last, std::string::npos) << out;
+    EXPECT_EQ(out.substr(last + 24, 4), "\r\033[K") << out;
+    const std::size_t recheck = out.find("Re-checking globbed directories...");
+    ASSERT_NE(recheck, std::string::npos) << out;
+    EXPECT_EQ(out.substr(recheck + 34, 4), "\r\033[K") << out;
+    EXPECT_NE(out.find("\r\033[Ko1.cpp:3: warning: a word of the compiler\r\n"), std::string::npos) << out;
+    EXPECT_EQ(out.find("no work to do"), std::string::npos) << out;
+    EXPECT_NE(out.find("\r\033[Krc=" + std::to_string(buildExit)), std::string::npos) << out;
+  }
+}
+
 TEST(RoadScripts, TheBuildsLinesGoToTheirLogOffATerminal) {
   for (const int buildExit : {0, 2}) {
     SCOPED_TRACE(buildExit);
@@ -538,20 +569,51 @@ echo "net=$(readlink /proc/self/ns/net)")SH");
   EXPECT_NE(out.find("net=" + ownNet), std::string::npos) << out;
 }
 
+// The windows' tests through the tests' launcher as ctest runs them, started from a login whose home
+// lies outside /tmp and which names no XDG folders: what they and their toolkit and window manager
+// keep in a home (the file dialog's history in QtProject.conf, openbox's log and sessions, a shader
+// cache) stays in each test's own, and the home they were started with gets nothing.
+TEST(TestLauncher, TheWindowsTestsAddNothingToTheHomeTheyStartedWith) {
+  const Scratch scratch("/var/tmp");
+  const std::string home = scratch.dir.string();
+  const fs::path build = fs::path(ZVK_PROGRAM_DIR).parent_path();
+  // A test with a file dialog, and the ones with a window manager.
+  const std::string filter = "LibraryPages.InstallOpensTheFileDialogInTheLastFolder:*UnderAWindowManager*";
+  std::string out;
+  const int rc = Shell("cd " + Quote(build.string()) +
+                           " && env -u XDG_CONFIG_HOME -u XDG_CACHE_HOME -u XDG_DATA_HOME -u XDG_STATE_HOME HOME=" +
+                           Quote(home) + " sh " + Quote(kSource + "/cmake/test-namespace.sh") + " --keep=" +
+                           Quote(kSource) + " --keep=" + Quote(build.string()) + " QT_QPA_PLATFORM=offscreen " +
+                           Quote(std::string(ZVK_PROGRAM_DIR) + "/workspace_tests") + " --gtest_filter=" + Quote(filter),
+                       &out);
+  ASSERT_EQ(rc, 0) << out;
+  // They ran, the window manager's too, and passed.
+  EXPECT_NE(out.find("[  PASSED  ] "), std::string::npos) << out;
+  EXPECT_NE(out.find("[       OK ] LibraryPages.InstallOpensTheFileDialogInTheLastFolder"), std::string::npos) << out;
+  EXPECT_NE(out.find("UnderAWindowManager ("), std::string::npos) << out;
+  EXPECT_EQ(out.find("SKIPPED"), std::string::npos) << out;
+  std::string added;
+  for (const auto& e : fs::recursive_directory_iterator(home)) added += e.path().string() + "\n";
+  EXPECT_EQ(added, "");
+}
+
+// One test's record in ctest's per-test log (LastTest.log), as ctest writes it.
+std::string LastTestRecord(const std::string& count, const std::string& name, const std::string& output) {
+  const std::string ruler = "----------------------------------------------------------\n";
+  return count + " Testing: " + name + "\n" + count + " Test: " + name + "\nCommand: \"/bin/x\"\nDirectory: /x\n\"" + name +
+         "\" start time: Dec 25 19:41 UTC\nOutput:\n" + ruler + output + "<end of output>\nTest time =   1.00 sec\n" + ruler +
+         "Test Failed.\n\"" + name + "\" end time: Dec 25 19:41 UTC\n\"" + name + "\" time elapsed: 00:00:01\n" + ruler + "\n";
+}
+
 // The suite's short form: a failed test named at once with its output at the end, ctest's closing
 // lines as they are with each skipped test's reason, everything in the log.
 TEST(RoadScripts, TheSuiteProgressNamesFailuresAndShowsTheirOutputLast) {
   Scratch s;
   const fs::path last = s.dir / "LastTest.log", log = s.dir / "ctest.log", in = s.dir / "in";
-  std::ofstream(last) << "1/2 Testing: A.Passes\n1/2 Test: A.Passes\nOutput:\n"
-                         "----------------------------------------------------------\nquiet\n<end of output>\n"
-                         "2/2 Testing: A.Fails\n2/2 Test: A.Fails\nOutput:\n"
-                         "----------------------------------------------------------\nthe reason it failed\n"
-                         "<end of output>\n"
-                         "3/3 Testing: P/B.Skips/X  # GetParam() = X\n3/3 Test: P/B.Skips/X  # GetParam() = X\nOutput:\n"
-                         "----------------------------------------------------------\n[ RUN      ] P/B.Skips/X\n"
-                         "/src/b_test.cpp:12: Skipped\nthe server sets its groups,\nwhich a user may not\n\n"
-                         "[  SKIPPED ] P/B.Skips/X (0 ms)\n<end of output>\n";
+  std::ofstream(last) << LastTestRecord("1/2", "A.Passes", "quiet\n") + LastTestRecord("2/2", "A.Fails", "the reason it failed\n") +
+                             LastTestRecord("3/3", "P/B.Skips/X  # GetParam() = X",
+                                            "[ RUN      ] P/B.Skips/X\n/src/b_test.cpp:12: Skipped\nthe server sets its groups,\n"
+                                            "which a user may not\n\n[  SKIPPED ] P/B.Skips/X (0 ms)\n");
   std::ofstream(in) << "Test project /x\n      Start  1: A.Passes\n"
                        " 1/2 Test #1: A.Passes ............................................   Passed    0.01 sec\n"
                        " 2/2 Test #2: A.Fails .............................................***Failed    0.02 sec\n"
@@ -581,6 +643,95 @@ TEST(RoadScripts, TheSuiteProgressNamesFailuresAndShowsTheirOutputLast) {
   EXPECT_EQ(Slurp(log), Slurp(in));
 }
 
+// The short form of a real ctest run of a small project whose tests end in every way ctest tells:
+// each end that is neither a pass nor a skip is named FAILED with that end, and its output's last
+// lines follow at the end; a line of 10 MB is cut, so the block stays small; a test that prints
+// ctest's own "<end of output>" is shown past it; a reason that several skipped tests share is
+// said once.
+TEST(RoadScripts, TheSuiteProgressNamesEveryEndOfARealCtestRun) {
+  Scratch s;
+  const fs::path src = s.dir / "src", build = s.dir / "build";
+  fs::create_directories(src);
+  std::ofstream(src / "CMakeLists.txt") << R"CM(cmake_minimum_required(VERSION 3.20)
+project(ends NONE)
+enable_testing()
+add_test(NAME Passes COMMAND sh -c "echo all well")
+add_test(NAME Aborts COMMAND sh -c "echo the last words before the abort; kill -ABRT $$")
+add_test(NAME Crashes COMMAND sh -c "echo the last words before the crash; kill -SEGV $$")
+add_test(NAME TimesOut COMMAND sh -c "echo the last words before the time-out; exec sleep 600")
+set_tests_properties(TimesOut PROPERTIES TIMEOUT 2)
+add_test(NAME Required COMMAND sh -c "echo the last words without the expression")
+set_tests_properties(Required PROPERTIES PASS_REGULAR_EXPRESSION "all is done")
+add_test(NAME Forbidden COMMAND sh -c "echo the last words with a fault")
+set_tests_properties(Forbidden PROPERTIES FAIL_REGULAR_EXPRESSION "fault")
+add_test(NAME NeverRuns COMMAND ${CMAKE_CURRENT_BINARY_DIR}/no-such-program)
+add_test(NAME OneLongLine COMMAND sh -c "head -c 10000000 /dev/zero | tr -c x x; echo; echo the last words after the long line; exit 1")
+add_test(NAME PrintsTheEnd COMMAND sh -c "echo before; echo '<end of output>'; echo the last words after the end text; exit 1")
+add_test(NAME Skip.One COMMAND sh -c "echo 'x.cpp:1: Skipped'; echo the shared reason; exit 77")
+add_test(NAME Skip.Two COMMAND sh -c "echo 'x.cpp:2: Skipped'; echo the shared reason; exit 77")
+add_test(NAME Alone COMMAND sh -c "echo 'x.cpp:3: Skipped'; echo a reason of its own; exit 77")
+set_tests_properties(Skip.One Skip.Two Alone PROPERTIES SKIP_RETURN_CODE 77)
+)CM";
+  std::string out;
+  ASSERT_EQ(Shell(std::string(ZVK_CMAKE) + " -S " + Quote(src.string()) + " -B " + Quote(build.string()) + " -G " +
+                      Quote(ZVK_GENERATOR),
+                  &out),
+            0)
+      << out;
+  const fs::path log = s.dir / "ctest.log", last = build / "Testing/Temporary/LastTest.log";
+  ASSERT_EQ(Shell("cd " + Quote(build.string()) + " && " + ZVK_CTEST + " -j 4 2>&1 | python3 " +
+                      Quote(kSource + "/scripts/suite-progress.py") + " " + Quote(log.string()) + " " +
+                      Quote(last.string()),
+                  &out),
+            0)
+      << out.substr(0, 4000);
+  // Bounded in bytes too: the 10 MB line is cut in the short form, and is whole in the test's log.
+  ASSERT_LT(out.size(), 100000u) << out.substr(0, 4000);
+  EXPECT_GT(fs::file_size(last), 10000000u);
+  struct End {
+    const char* name;
+    const char* end;   // as the FAILED line says it
+    const char* last;  // the output's last line
+  } ends[] = {
+      {"Aborts", "Subprocess aborted", "the last words before the abort"},
+      {"Crashes", "SegFault", "the last words before the crash"},
+      {"TimesOut", "Timeout", "the last words before the time-out"},
+      {"Required", "Required regular expression not found", "the last words without the expression"},
+      {"Forbidden", "Error regular expression found", "the last words with a fault"},
+      {"NeverRuns", "Not Run", ""},
+      {"OneLongLine", "Failed", "the last words after the long line"},
+      {"PrintsTheEnd", "Failed", "the last words after the end text"},
+  };
+  const std::size_t closing = out.find("tests passed");
+  ASSERT_NE(closing, std::string::npos) << out.substr(0, 4000);
+  for (const End& e : ends) {
+    SCOPED_TRACE(e.name);
+    const std::size_t named = out.find(std::string("FAILED ") + e.name + " (");
+    ASSERT_NE(named, std::string::npos) << out.substr(0, 4000);
+    EXPECT_LT(named, closing);
+    EXPECT_NE(out.substr(named, out.find('\n', named) - named).find(e.end), std::string::npos)
+        << out.substr(named, 300);
+    const std::size_t block = out.find(std::string("\n===== output of ") + e.name + "\n");
+    ASSERT_NE(block, std::string::npos) << out.substr(0, 4000);
+    const std::size_t next = out.find("\n=====", block + 1);
+    const std::string shown = out.substr(block, next == std::string::npos ? std::string::npos : next - block);
+    if (*e.last) {
+      EXPECT_NE(shown.find(std::string("\n") + e.last + "\n"), std::string::npos) << shown.substr(0, 2000);
+    }
+  }
+  EXPECT_EQ(out.find("FAILED Passes"), std::string::npos);
+  EXPECT_EQ(out.find("FAILED Skip"), std::string::npos);
+  EXPECT_EQ(out.find("FAILED Alone"), std::string::npos);
+  EXPECT_NE(out.find("more characters)"), std::string::npos);
+  const std::size_t endText = out.find("\n===== output of PrintsTheEnd\n");
+  EXPECT_NE(out.find("before\n<end of output>\nthe last words after the end text", endText), std::string::npos)
+      << out.substr(endText, 500);
+  // The shared reason once, after the tests it holds for; a reason of its own on its test's line.
+  EXPECT_NE(out.find(" 2 skipped (Skip.*): the shared reason\n"), std::string::npos) << out.substr(closing, 2000);
+  EXPECT_EQ(out.find("the shared reason"), out.rfind("the shared reason")) << out.substr(closing, 2000);
+  EXPECT_NE(out.find(" - Alone (Skipped): a reason of its own\n"), std::string::npos) << out.substr(closing, 2000);
+}
+
 }  // namespace
 
 // A failed test is shown in the short form by the end of its output, led by the lines before it
@@ -598,17 +749,16 @@ TEST(RoadScripts, AFailedTestIsShownByTheEndOfItsOutput) {
   int n = 0;
   for (const Case& c : cases) {
     ++n;
-    last << n << "/2 Testing: " << c.name << "\n" << n << "/2 Test: " << c.name << "\nOutput:\n"
-         << "----------------------------------------------------------\n";
+    std::string output;
     for (int i = 1; i <= c.lines; ++i) {
       if (i == 74)
-        last << "x_test.cpp:12: Failure\n";
+        output += "x_test.cpp:12: Failure\n";
       else if (i == c.lines)
-        last << "ERROR: end of " << c.name << "; exiting\n";
+        output += std::string("ERROR: end of ") + c.name + "; exiting\n";
       else
-        last << c.name << " line " << i << "\n";
+        output += std::string(c.name) + " line " + std::to_string(i) + "\n";
     }
-    last << "<end of output>\nTest time =   1.00 sec\n";
+    last << LastTestRecord(std::to_string(n) + "/2", c.name, output);
     ctest << "    Start " << n << ": " << c.name << "\n"
           << n << "/2 Test #" << n << ": " << c.name << " .......***Failed    1.00 sec\n";
   }

@@ -16,10 +16,15 @@
 #include "platui/app.h"
 #include "raw_client.h"
 #include "timer/delta_timer.h"
+#include "../loopback.h"
+#include "../offscreen.h"
 
 using namespace std::chrono_literals;
 
 namespace {
+
+// Before the window's application is made; gone when the run ends.
+const bench::Offscreen offscreen;
 
 struct Rig {
   Rig() : sim([] {
@@ -51,6 +56,7 @@ bool Pump(Done done, std::chrono::milliseconds limit = 2000ms) {
 }
 
 void BM_WordPageCycle(benchmark::State& state) {
+  if (const std::string why = bench::LoopbackUp(); !why.empty()) return state.SkipWithError(why.c_str());
   Rig rig;
   if (!rig.sim.started) return state.SkipWithError(rig.sim.error.c_str());
   displaytest::Host host;
@@ -78,6 +84,7 @@ void BM_WindowLongestStall(benchmark::State& state) {
   static char name[] = "online_display_bench";
   static char* argv[] = {name, nullptr};
   platui::EnsureApplication(argc, argv);
+  if (const std::string why = bench::LoopbackUp(); !why.empty()) return state.SkipWithError(why.c_str());
   Rig rig;
   if (!rig.sim.started) return state.SkipWithError(rig.sim.error.c_str());
   panelui::OnlineContext c;

@@ -19,6 +19,7 @@
 #include "plat/serial.h"
 #include "sim/controller.h"
 #include "../process_cpu.h"
+#include "../loopback.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -121,6 +122,7 @@ struct Bench {
 };
 
 void BM_Download64ModulesUdp(benchmark::State& state) {
+  if (const std::string why = bench::LoopbackUp(); !why.empty()) return state.SkipWithError(why.c_str());
   Bench b;
   sim::Options o;
   o.drivesRoot = b.root / "drives";

@@ -20,6 +20,7 @@
 #include "ladder/options.h"
 #include "program.h"
 #include "qt_painter.h"
+#include "../offscreen.h"
 
 namespace {
 
@@ -193,7 +194,7 @@ BENCHMARK(BM_UndoRedoOfOneEdit)->Unit(benchmark::kMillisecond)->Iterations(50);
 }  // namespace
 
 int main(int argc, char** argv) {
-  ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  const bench::Offscreen offscreen;
   QGuiApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();

@@ -15,6 +15,7 @@
 #include "plat/ini.h"
 #include "platui/printer.h"
 #include "project_print.h"
+#include "../offscreen.h"
 
 namespace {
 
@@ -73,7 +74,7 @@ BENCHMARK(BM_ProjectPrintout200Pages)->Unit(benchmark::kMillisecond)->Iterations
 }  // namespace
 
 int main(int argc, char** argv) {
-  ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  const bench::Offscreen offscreen;
   QApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();

@@ -20,6 +20,7 @@
 #include "sim/controller.h"
 #include "sim/scan.h"
 #include "stl/pass1.h"
+#include "../loopback.h"
 
 namespace fs = std::filesystem;
 
@@ -136,6 +137,7 @@ void BM_ScansPerSecond(benchmark::State& state) {
 BENCHMARK(BM_ScansPerSecond)->Unit(benchmark::kMicrosecond);
 
 void BM_CommandWhileScanning(benchmark::State& state) {
+  if (const std::string why = bench::LoopbackUp(); !why.empty()) return state.SkipWithError(why.c_str());
   Controller ctl("10", kAddress);
   if (!ctl.error.empty()) return state.SkipWithError(ctl.error.c_str());
   const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);

@@ -9,6 +9,7 @@
 
 #include "core/module_params.h"
 #include "plat/files.h"
+#include "fuzz_quiet.h"
 #include "fuzz_scratch.h"
 
 namespace {
@@ -34,12 +35,8 @@ void Check(const std::string& s) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  // A refused write (a file that holds no settings text) is told with its file and reason; the
-  // fuzzer's log would drown in one line per input, so they are checked here instead.
   static const bool quiet = [] {
-    plat::SetWriteFailureReporter([](const plat::WriteFailure& f) {
-      if (f.path.empty() || (f.err == 0 && f.reason.empty())) __builtin_trap();
-    });
+    fuzzquiet::CheckWriteFailures();
     return true;
   }();
   (void)quiet;

@@ -18,9 +18,9 @@
 namespace {
 
 std::string& Scratch() {
+  static const fuzzscratch::Folder folder("zvk-fuzz-restore");
   static std::string dir = [] {
-    std::string tmpl = fuzzscratch::Template("zvk-fuzz-restore");
-    std::string d = ::mkdtemp(tmpl.data()) ? tmpl : "";
+    std::string d = folder.path();
     if (d.empty()) std::abort();
     std::filesystem::create_directory(d + "/projects");
     core::App().messageWindow = [](std::string_view) {};

@@ -7,21 +7,22 @@
 #include <string>
 
 #include "plat/ini.h"
+#include "fuzz_quiet.h"
 #include "fuzz_scratch.h"
 
 namespace {
 std::string ScratchFile() {
-  static std::string path = [] {
-    std::string tmpl = fuzzscratch::Template("zvkfuzz-ini");
-    int fd = ::mkstemp(tmpl.data());
-    if (fd >= 0) ::close(fd);
-    return std::string(tmpl);
-  }();
-  return path;
+  static const fuzzscratch::Folder dir("zvkfuzz-ini");
+  return dir.path() + "/fuzz.ini";
 }
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static const bool quiet = [] {
+    fuzzquiet::CheckWriteFailures();
+    return true;
+  }();
+  (void)quiet;
   const std::string path = ScratchFile();
   if (std::FILE* f = std::fopen(path.c_str(), "wb")) {
     std::fwrite(data, 1, size, f);

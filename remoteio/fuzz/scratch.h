@@ -11,15 +11,16 @@
 namespace riofuzz {
 
 inline const std::string& Folder() {
-  static const std::string dir = [] {
-    std::string tmpl = fuzzscratch::Template("zvkfuzz-rio");
-    std::string d = ::mkdtemp(tmpl.data()) ? tmpl : "/tmp";
+  static const fuzzscratch::Folder dir("zvkfuzz-rio");
+  static const bool quiet = [] {
     plat::SetMessageBoxHandler([](std::string_view, std::string_view, unsigned flags) {
       return plat::MessageBoxDefault(flags);
     });
-    return d;
+    return true;
   }();
-  return dir;
+  (void)quiet;
+  if (dir.path().empty()) std::abort();
+  return dir.path();
 }
 
 inline void Write(const std::string& path, const std::uint8_t* data, std::size_t size) {

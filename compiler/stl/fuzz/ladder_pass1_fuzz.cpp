@@ -19,21 +19,9 @@ struct NullSink : stl::Pass1Sink, backend::MessageSink {
 };
 
 // One scratch folder per run for the objects, removed when the fuzzer ends.
-struct Scratch {
-  Scratch() {
-    std::string t = fuzzscratch::Template("zvk-fuzz-ladder");
-    if (mkdtemp(t.data())) path = t;
-  }
-  ~Scratch() {
-    std::error_code ec;
-    if (!path.empty()) std::filesystem::remove_all(path, ec);
-  }
-  std::string path;
-};
-
 const std::string& Folder() {
-  static const Scratch scratch;
-  return scratch.path;
+  static const fuzzscratch::Folder scratch("zvk-fuzz-ladder");
+  return scratch.path();
 }
 }  // namespace
 

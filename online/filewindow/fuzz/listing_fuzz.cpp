@@ -46,11 +46,8 @@ struct FolderFuzzPort : filewindow::FolderPort {
 };
 
 const std::string& EmptyFolder() {
-  static const std::string path = [] {
-    std::string tmpl = fuzzscratch::Template("zvkfuzz-folder");
-    const char* made = ::mkdtemp(tmpl.data());
-    return std::string(made ? made : "/nonexistent");
-  }();
+  static const fuzzscratch::Folder dir("zvkfuzz-folder");
+  static const std::string path = dir.path().empty() ? "/nonexistent" : dir.path();
   return path;
 }
 

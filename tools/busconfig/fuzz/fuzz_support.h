@@ -15,12 +15,9 @@ class Silent : public busconfig::Prompter {
 };
 
 inline const std::string& ScratchDir() {
-  static std::string path = [] {
-    std::string tmpl = fuzzscratch::Template("zvkfuzz-asi");
-    const char* made = ::mkdtemp(tmpl.data());
-    return std::string(made != nullptr ? made : "/tmp");
-  }();
-  return path;
+  static const fuzzscratch::Folder dir("zvkfuzz-asi");
+  if (dir.path().empty()) std::abort();
+  return dir.path();
 }
 
 }  // namespace fuzzsupport

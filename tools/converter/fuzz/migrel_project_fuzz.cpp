@@ -12,6 +12,7 @@
 
 #include "converter/convert.h"
 #include "core/services.h"
+#include "fuzz_quiet.h"
 #include "fuzz_scratch.h"
 
 namespace {
@@ -19,12 +20,13 @@ namespace {
 namespace fs = std::filesystem;
 
 const fs::path& Scratch() {
+  static const fuzzscratch::Folder dir("zvkfuzz-migrel");
   static const fs::path root = [] {
-    std::string tmpl = fuzzscratch::Template("zvkfuzz-migrel");
-    const char* p = ::mkdtemp(tmpl.data());
-    fs::path r = p ? p : "/tmp/zvkfuzz-migrel";
+    if (dir.path().empty()) std::abort();
+    fs::path r = dir.path();
     ::setenv("XDG_CONFIG_HOME", (r / "config").c_str(), 1);
     core::App().messageBox = [](std::string_view, unsigned) { return core::kIdOk; };
+    fuzzquiet::CheckWriteFailures();
     core::App().userName = [] { return std::string("fuzz"); };
     return r;
   }();
