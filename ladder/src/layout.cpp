@@ -34,6 +34,14 @@ bool IsOperandField(const Hit& hit) {
   return false;
 }
 
+bool IsEditableField(const Hit& hit, const Host& host) {
+  const Element* e = hit.element;
+  if (!hit.hasText) return false;
+  if (!e || !e->IsBox() || (hit.part != 0 && hit.part != kPartName)) return true;
+  const auto& box = static_cast<const Box&>(*e);
+  return !(box.Kind() == kKindModuleBox && box.IsTimerOrCounter(host));
+}
+
 // --- operand ---------------------------------------------------------------------------------
 
 namespace {

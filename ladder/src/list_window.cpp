@@ -155,11 +155,11 @@ void NetworkListWindow::MakeVisible(int index) {
     ScrollTo(std::min(Top(index), Top(index + 1) - viewport_));
 }
 
-void NetworkListWindow::Select(int index, bool extend) {
+void NetworkListWindow::Select(int index, bool extend, bool show) {
   if (Count() == 0) return;
   current_ = std::clamp(index, 0, Count() - 1);
   if (!extend) anchor_ = current_;
-  MakeVisible(current_);
+  if (show) MakeVisible(current_);
 }
 
 bool NetworkListWindow::Key(NavKey key, bool extend) {

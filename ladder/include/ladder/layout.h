@@ -87,6 +87,9 @@ const WatchItem* WatchItemOf(const Hit& hit);
 bool IsOperandField(const Hit& hit);
 // Whether the hit's text is an element's comment: a contact's or box's part 1, a coil's ~k.
 bool IsCommentField(const Hit& hit);
+// Whether the hit's text can be typed in place: not the name of a timer or counter, which would
+// turn the box into a call of another block.
+bool IsEditableField(const Hit& hit, const Host& host);
 
 // Operand.
 int OperandWidth(Operand& op, const LayoutContext& lc);

@@ -75,8 +75,9 @@ class NetworkListWindow {
   int Anchor() const { return anchor_; }
   int First() const { return std::min(anchor_, current_); }
   int Last() const { return std::max(anchor_, current_); }
-  // With extend the anchor stays and the range grows to the network.
-  void Select(int index, bool extend);
+  // With extend the anchor stays and the range grows to the network; with show the network is
+  // scrolled into view.
+  void Select(int index, bool extend, bool show = true);
   // Moves the current network (page keys by the viewport); true when the selection changed.
   bool Key(NavKey key, bool extend);
   // The status pane's text, "Rung %u of %u".

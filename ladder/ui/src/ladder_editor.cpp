@@ -383,6 +383,13 @@ void CLadderView::paintEvent(QPaintEvent*) {
   // The placeholder invites typing a label: online nothing can be typed.
   window_.Paint(lc, ShowsOnline() ? std::string() : doc_.Core().host().LabelText());
   if (!edit_ && !comment_) DrawElementSelection(lc, qp);
+  // The in-place editor in a frame of its own, so that an empty field (a new timer's
+  // instance) shows where the typing goes.
+  if (QWidget* open = edit_ ? static_cast<QWidget*>(edit_) : comment_) {
+    qp.setPen(QPen(QColor(0x40, 0x40, 0x40), 1));
+    qp.setBrush(Qt::NoBrush);
+    qp.drawRect(open->geometry().adjusted(-1, -1, 0, 0));
+  }
   if (DropAccepted()) {
     // The place a release would drop the element at.
     const ladder::Rect& r = dropHit_.rect;
@@ -477,9 +484,39 @@ void CLadderView::scrollContentsBy(int, int) {
   viewport()->update();
 }
 
-void CLadderView::BeginEdit(const ladder::Hit& hit) {
+void CLadderView::PlaceElements() {
+  QImage scratch(1, 1, QImage::Format_RGB32);
+  QPainter qp(&scratch);
+  qp.setFont(font_);
+  ladderview::QtPainter dc(qp);
+  ladder::LayoutContext lc = Context(dc);
+  online_->Prepare(lc);
+  window_.Paint(lc, ShowsOnline() ? std::string() : doc_.Core().host().LabelText());
+}
+
+bool CLadderView::ScrollIntoView(ladder::Rect& r) {
+  const int height = viewport()->height();
+  int dy = 0;
+  if (r.top < 0) dy = r.top;
+  else if (r.bottom > height) dy = std::min(r.bottom - height, r.top);
+  const int before = window_.ScrollY();
+  if (dy != 0) window_.ScrollTo(before + dy);
+  dy = window_.ScrollY() - before;
+  if (dy == 0) return false;
+  r.top -= dy;
+  r.bottom -= dy;
+  SyncScrollBar();
+  PlaceElements();
+  viewport()->update();
+  return true;
+}
+
+void CLadderView::BeginEdit(const ladder::Hit& field) {
   EndEdit(true);
-  if (!hit.hasText || hit.rect.right <= hit.rect.left) return;
+  if (!ladder::IsEditableField(field, doc_.Core().host()) || field.rect.right <= field.rect.left) return;
+  // The field is scrolled into view first, and the editor sits where it then stands.
+  ladder::Hit hit = field;
+  ScrollIntoView(hit.rect);
   edit_ = new QLineEdit(viewport());
   edit_->setFont(font_);
   edit_->setFrame(false);
@@ -512,6 +549,7 @@ void CLadderView::BeginEdit(const ladder::Hit& hit) {
   ladder::EditWindows().Register(edit_, 0x50C00, -1);
   edit_->show();
   edit_->setFocus();
+  viewport()->update();  // its frame
 }
 
 void CLadderView::ColourEditText() {
@@ -537,10 +575,12 @@ void CLadderView::ColourEditText() {
   colouring_ = false;
 }
 
-void CLadderView::BeginNetworkEdit(int network, const ladder::Hit& hit) {
+void CLadderView::BeginNetworkEdit(int network, const ladder::Hit& field) {
   EndEdit(true);
   editor_.ClearElement();
-  window_.Select(network, false);
+  window_.Select(network, false, false);
+  ladder::Hit hit = field;
+  ScrollIntoView(hit.rect);
   editNetwork_ = network;
   editPart_ = hit.part;
   editRect_ = hit.rect;
@@ -573,6 +613,7 @@ void CLadderView::BeginNetworkEdit(int network, const ladder::Hit& hit) {
     comment_->installEventFilter(this);
     comment_->show();
     comment_->setFocus();
+    viewport()->update();  // its frame
     return;
   }
   edit_ = new QLineEdit(viewport());
@@ -589,6 +630,7 @@ void CLadderView::BeginNetworkEdit(int network, const ladder::Hit& hit) {
   ladder::EditWindows().Register(edit_, 0x50C00, -1);
   edit_->show();
   edit_->setFocus();
+  viewport()->update();  // its frame
 }
 
 void CLadderView::LimitTyped() {
@@ -875,7 +917,9 @@ void CLadderView::Press(QPoint p, Qt::KeyboardModifiers mods, bool left, bool ar
   int net = -1;
   ladder::Hit hit;
   bool found = false;
-  // The element rectangles are those of the last paint, in viewport coordinates.
+  // The element rectangles are those of the last paint, in viewport coordinates: placed again
+  // for where the list stands now, which a scroll by the keys may have changed since.
+  PlaceElements();
   Measure([&](const ladder::LayoutContext& lc) { found = window_.HitTest(lc, p.x(), p.y(), net, hit); });
   // An empty rung is its wire: a click anywhere along it between the rails selects the rung.
   if (found && !hit.element && !hit.hasText)
@@ -887,6 +931,10 @@ void CLadderView::Press(QPoint p, Qt::KeyboardModifiers mods, bool left, bool ar
     }
   EndEdit(true);
   drag_ = 0;
+  // A timer's or counter's name is not typed over: a click there selects the box.
+  if (found && hit.element && hit.hasText && !ladder::IsEditableField(hit, doc_.Core().host())) {
+    hit = {hit.element, 0, false, {}, static_cast<const ladder::Box&>(*hit.element).body, hit.slot};
+  }
   const bool shift = mods & Qt::ShiftModifier;
   if (found && hit.element) {
     // The current cell, where Shift and an arrow go on from; in list coordinates.
@@ -898,12 +946,15 @@ void CLadderView::Press(QPoint p, Qt::KeyboardModifiers mods, bool left, bool ar
     // A range of elements from the anchor to here; where no group holds both, the element
     // alone, and the anchor stays.
     if (!SelectRange(net, hit)) {
-      editor_.SelectElement(net, hit);
+      editor_.SelectElement(net, hit, false);
+      ScrollIntoView(hit.rect);
       if (hit.hasText && left) BeginEdit(hit);
     }
   } else if (found && hit.element && !shift) {
-    // A plain click: the anchor; the element is a range of one child of its group.
-    editor_.SelectElement(net, hit);
+    // A plain click: the anchor; the element is a range of one child of its group. What was
+    // hit is scrolled into view, not its whole network.
+    editor_.SelectElement(net, hit, false);
+    ScrollIntoView(hit.rect);
     rangeAnchor_ = hit.element;
     rangeNetwork_ = net;
     if (hit.hasText && left) BeginEdit(hit);
@@ -1315,7 +1366,9 @@ void CLadderView::OnFindReplace(const FindReplaceRequest& request) {
   char text[400];
   if (request.action == FindAction::kReplaceAll) {
     int count = 0;
-    Measure([&](const ladder::LayoutContext& lc) { count = editor_.ReplaceAll(r, lc); });
+    // From the selected network forward.
+    const int from = window_.Current();
+    Measure([&](const ladder::LayoutContext& lc) { count = editor_.ReplaceAll(r, lc, from); });
     hasFound_ = false;
     std::snprintf(text, sizeof text, "%d occurrences of '%s' replaced", count, r.find.c_str());
     DoMessageBox(text, plat::MB_OK | plat::MB_ICONINFORMATION);

@@ -517,7 +517,9 @@ TEST_F(LadderEditorTest, FindAndReplace) {
   ASSERT_EQ(boxes_.texts.size(), 1u);
   EXPECT_EQ(boxes_.texts[0], "'HORN' not found");
 
-  // Replace all, without case: labels, comments, contacts and coils; one undo step.
+  // Replace all, without case, from the first network on: labels, comments, contacts and
+  // coils; one undo step.
+  view->ShowNetwork(0);
   boxes_.texts.clear();
   view->OnFindReplace(request(ws::FindAction::kReplaceAll, "MOTOR", "DRIVE"));
   ASSERT_EQ(boxes_.texts.size(), 1u);

@@ -1,0 +1,201 @@
+// The fields of the ladder window are reached where they are drawn: after the keys scrolled a
+// long program, a click edits the field under the mouse, its editor on it; a timer's name is
+// not typed over, its instance is; Replace All starts at the selected network.
+#include <QApplication>
+#include <QImage>
+#include <QLineEdit>
+#include <QTest>
+#include <functional>
+#include <string>
+
+#include "ladder_window_fixture.h"
+#include "ladder/document.h"
+#include "ladder/metrics.h"
+#include "wsframe/find_replace.h"
+#include "wsframe/ids.h"
+
+namespace wstest {
+namespace {
+
+using namespace ladder;
+
+// Sixty networks of two commented contacts and a coil, each with a one-line comment.
+void WriteLong(const std::string& path) {
+  NetworkList list;
+  for (int i = 0; i < 60; ++i) {
+    auto rung = std::make_unique<Rung>();
+    auto serial = std::make_unique<Serial>();
+    auto first = std::make_unique<Contact>("I1." + std::to_string(i % 8));
+    first->SetComment("Sensor " + std::to_string(i));
+    serial->children.push_back(std::move(first));
+    serial->children.push_back(std::make_unique<Contact>("M" + std::to_string(i)));
+    rung->input = std::move(serial);
+    rung->coils.Add("Q1." + std::to_string(i % 8));
+    auto net = std::make_unique<Network>(std::move(rung), "Step " + std::to_string(i + 1) + " line1");
+    list.Add(net);
+  }
+  std::string error;
+  ASSERT_TRUE(SaveLadderFile(list, path, DefaultHost(), &error)) << error;
+}
+
+class LadderReachTest : public LadderWindowFixture {
+ protected:
+  ws::CLadderView* OpenLong(int width, int height) { return OpenProgramActive(WriteLong, width, height); }
+  ws::CLadderDoc* Doc() { return static_cast<ws::CLadderDoc*>(doc_); }
+  Contact& FirstContact(int net) { return static_cast<Contact&>(*static_cast<Serial&>(*RungAt(net).input).children[0]); }
+  // The box a command put at the rung's end.
+  const Box* EndBox(int net) {
+    const Rung& rung = RungAt(net);
+    if (rung.further.empty()) return nullptr;
+    const Element* e = rung.further.back().get();
+    if (e && e->IsAssign()) e = static_cast<const Assign&>(*e).inner.get();
+    return e && e->IsBox() ? static_cast<const Box*>(e) : nullptr;
+  }
+  static QPoint Centre(const Rect& r) { return QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2); }
+};
+
+// Ctrl+End and Page Up scroll by the keys; the first click on the operand of a contact whose
+// network starts above the window edits that operand, the editor on it, nothing scrolling; the
+// typed operand reaches the contact and its comment stays. Also when the click comes before a
+// paint has placed the elements for the new scroll position.
+TEST_F(LadderReachTest, AfterAKeyScrollTheClickedOperandIsEditedWhereItStands) {
+  ws::CLadderView* view = OpenLong(900, 400);
+  ASSERT_NE(view, nullptr);
+  auto& w = view->Window();
+  QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
+  view->grab();
+  QTest::keyClick(view, Qt::Key_PageUp);
+  view->grab();
+  ASSERT_GT(w.ScrollY(), 0);
+  // The network cut by the window's top edge, whose first contact's operand is in view.
+  int net = w.NetworkAtY(w.ScrollY());
+  if (w.Top(net) == w.ScrollY() || FirstContact(net).body.top < 0) ++net;
+  ASSERT_LT(net, w.Count());
+  const Contact& contact = FirstContact(net);
+  const Rect body = contact.body;
+  ASSERT_GE(body.top, 0);
+  const int scrolled = w.ScrollY();
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, Centre(body));
+  QLineEdit* edit = view->InPlaceEditor();
+  ASSERT_NE(edit, nullptr);
+  EXPECT_EQ(w.ScrollY(), scrolled) << "the operand was in view";
+  EXPECT_EQ(view->Editor().SelectedElement(), &contact);
+  EXPECT_EQ(view->Editor().SelectedHit().part, 0) << "the operand, not the comment";
+  EXPECT_EQ(edit->text().toStdString(), contact.Operand());
+  const QImage shot = view->grab().toImage();
+  EXPECT_EQ(edit->geometry().top(), contact.body.top) << "the editor on the operand as drawn";
+  EXPECT_EQ(edit->geometry().left(), contact.body.left);
+  ASSERT_TRUE(shot.save(QString::fromStdString(LadderArtifactPath("ladder-edit-after-scroll.png"))));
+  const std::string comment = contact.Comment();
+  edit->selectAll();
+  QTest::keyClicks(edit, "I1.5");
+  QTest::keyClick(edit, Qt::Key_Return);
+  EXPECT_EQ(FirstContact(net).Operand(), "I1.5");
+  EXPECT_EQ(FirstContact(net).Comment(), comment);
+  view->EndEdit(false);
+
+  // Back at the top and painted there; Ctrl and the arrows scroll by lines and the click
+  // follows at once, where network 2's contact now stands: its place in its network is the
+  // same at any scroll position.
+  QTest::keyClick(view, Qt::Key_Home, Qt::ControlModifier);
+  view->grab();
+  const Contact& second = FirstContact(1);
+  const int relative = second.body.top - (w.Top(1) - w.ScrollY());
+  for (int i = 0; i < 3; ++i) QTest::keyClick(view, Qt::Key_Down, Qt::ControlModifier);
+  ASSERT_GT(w.ScrollY(), 0);
+  const int y = w.Top(1) - w.ScrollY() + relative + (second.body.bottom - second.body.top) / 2;
+  ASSERT_GT(y, 0);
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint((second.body.left + second.body.right) / 2, y));
+  ASSERT_NE(view->InPlaceEditor(), nullptr);
+  EXPECT_EQ(view->Editor().SelectedElement(), &second) << "the field under the mouse";
+  EXPECT_EQ(view->Editor().SelectedHit().part, 0);
+  EXPECT_EQ(view->CommentEditor(), nullptr) << "not a network's comment";
+  view->grab();
+  EXPECT_EQ(view->InPlaceEditor()->geometry().top(), second.body.top);
+}
+
+// A click on a timer's or counter's name selects the box and opens no editor: keys typed then
+// leave the box as it is. Its instance, drawn above the box, opens where it is drawn, also
+// right after the insert, in a visible frame.
+TEST_F(LadderReachTest, ATimersNameStaysAndItsInstanceIsReachedWhereItIsDrawn) {
+  struct Case {
+    unsigned command;
+    const char* name;
+  } cases[] = {{34022, "Timer"}, {34021, "Counter"}};
+  ws::CLadderView* view = OpenLong(900, 500);
+  ASSERT_NE(view, nullptr);
+  int net = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ClickRungEnd(view, net);
+    ASSERT_TRUE(app_->Router().Execute(c.command));
+    QLineEdit* edit = view->InPlaceEditor();
+    ASSERT_NE(edit, nullptr) << "the instance is typed at once";
+    const Box* box = EndBox(net);
+    ASSERT_NE(box, nullptr);
+    ASSERT_EQ(box->Name(), c.name);
+    // The empty editor shows where it is: a dark frame along its top edge.
+    QImage shot = view->viewport()->grab().toImage();
+    const QRect g = edit->geometry();
+    int dark = 0;
+    for (int x = g.left(); x <= g.right(); ++x) dark += qGray(shot.pixel(x, g.top() - 1)) < 128;
+    EXPECT_GT(dark, g.width() / 2) << "framed";
+    QTest::keyClick(edit, Qt::Key_Escape);
+    view->grab();
+    const size_t pins = box->Pins().size(), outputs = box->Outputs().Size();
+    const int u = view->Unit();
+
+    // The name: the box is selected, nothing is edited, typing changes nothing.
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, Centre({box->body.left, box->body.top, box->body.right, box->body.top + u}));
+    EXPECT_EQ(view->InPlaceEditor(), nullptr);
+    EXPECT_EQ(view->Editor().SelectedElement(), box);
+    QTest::keyClicks(view, "T1");
+    QTest::keyClick(view, Qt::Key_Return);
+    box = EndBox(net);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->Name(), c.name);
+    EXPECT_EQ(box->Pins().size(), pins);
+    EXPECT_EQ(box->Outputs().Size(), outputs);
+
+    // The red "???" above the box: anywhere on it opens the instance.
+    view->grab();
+    const Rect instance{box->body.left, box->body.top - u, box->body.right, box->body.top};
+    for (QPoint at : {Centre(instance), QPoint(instance.right - 3, instance.top + 2)}) {
+      QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+      edit = view->InPlaceEditor();
+      ASSERT_NE(edit, nullptr) << at.x() << "," << at.y();
+      EXPECT_EQ(view->Editor().SelectedHit().part, -1);
+      EXPECT_TRUE(edit->geometry().contains(at));
+      QTest::keyClick(edit, Qt::Key_Escape);
+      view->grab();
+    }
+    net += 2;
+  }
+}
+
+// Replace All with network 2 selected replaces from there on: network 1's comment keeps its
+// "line1"; network 2's and the later ones' are replaced.
+TEST_F(LadderReachTest, ReplaceAllStartsAtTheSelectedNetwork) {
+  ws::CLadderView* view = OpenLong(900, 500);
+  ASSERT_NE(view, nullptr);
+  auto& w = view->Window();
+  view->grab();
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint(10, w.Top(1) - w.ScrollY() + 5));
+  ASSERT_EQ(w.Current(), 1);
+  ws::FindReplaceRequest r;
+  r.action = ws::FindAction::kReplaceAll;
+  r.findWhat = "E1";
+  r.replaceWith = "E10";
+  r.flags.down = true;
+  boxes_.texts.clear();
+  view->OnFindReplace(r);
+  const NetworkList& list = Doc()->Core().Working();
+  EXPECT_EQ(list.GetAt(0)->comment, "Step 1 line1");
+  EXPECT_EQ(list.GetAt(1)->comment, "Step 2 linE10");
+  EXPECT_EQ(list.GetAt(59)->comment, "Step 60 linE10");
+  ASSERT_EQ(boxes_.texts.size(), 1u);
+  EXPECT_EQ(boxes_.texts[0], "59 occurrences of 'E1' replaced");
+}
+
+}  // namespace
+}  // namespace wstest
