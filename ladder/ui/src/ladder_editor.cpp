@@ -2,6 +2,7 @@
 #include "platui/ansi.h"
 #include "ladderui/ladder_online.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
 #include <QContextMenuEvent>
@@ -294,15 +295,13 @@ void CLadderView::UpdateFont() {
       sizes.push_back(static_cast<int>(points * dpi / 72.0 + 0.5));
   }
   const int base = ladder::LibraryMetrics().baseUnit;
+  // The font and the grid unit land on whole pixels; the zoom stays as chosen, so that the box
+  // shows "50 %" where 50 % was chosen.
   const int height = ladder::LDCreateZoomFont(base, baseFont_.pixelSize(), sizes, zoom);
   font_ = baseFont_;
   font_.setPixelSize(std::max(height, 1));
   // The number cells hold their numbers in the zoom font too.
   numberColumn_ = ladderview::QtFontMetrics(font_).TextWidth(" 0000") + 2;
-  if (zoom != list.GetZoom()) {
-    list.SetZoom(zoom);
-    ShowZoom();
-  }
   unit_ = ladder::LDSetScale(base, zoom);
 }
 
@@ -1420,8 +1419,13 @@ bool CLadderView::OnCommand(unsigned id) {
   if (EditCommand(id)) return true;
   if (id == cmd::kZoom) {
     // The zoom box's text, "150 %" or a number; any other keeps the zoom, which it shows again.
-    if (WindowFrame* f = Host().MainFrame(); f && f->ZoomBox())
-      SetZoom(ladder::LDZoomFromText(platui::QStringToAnsi(f->ZoomBox()->currentText()), Zoom()));
+    if (WindowFrame* f = Host().MainFrame(); f && f->ZoomBox()) {
+      QComboBox* box = f->ZoomBox();
+      const bool chosen = box->hasFocus() || box->isAncestorOf(QApplication::focusWidget());
+      SetZoom(ladder::LDZoomFromText(platui::QStringToAnsi(box->currentText()), Zoom()));
+      // A zoom chosen in the box gives the keys back to the program.
+      if (chosen) setFocus(Qt::OtherFocusReason);
+    }
     ShowZoom();
     return true;
   }

@@ -2,9 +2,14 @@
 // long program, a click edits the field under the mouse, its editor on it; a timer's name is
 // not typed over, its instance is; Replace All starts at the selected network.
 #include <QApplication>
+#include <QComboBox>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
 #include <QImage>
 #include <QLineEdit>
 #include <QTest>
+#include <algorithm>
 #include <functional>
 #include <string>
 
@@ -195,6 +200,77 @@ TEST_F(LadderReachTest, ReplaceAllStartsAtTheSelectedNetwork) {
   EXPECT_EQ(list.GetAt(59)->comment, "Step 60 linE10");
   ASSERT_EQ(boxes_.texts.size(), 1u);
   EXPECT_EQ(boxes_.texts[0], "59 occurrences of 'E1' replaced");
+}
+
+// "50 %" chosen in the tool bar's zoom box is the zoom the box shows, and the keys go back to
+// the ladder window: Ctrl+Home then scrolls the program to its top.
+TEST_F(LadderReachTest, AZoomChosenInTheBoxShowsAsChosenAndGivesTheKeysBack) {
+  ws::CLadderView* view = OpenLong(900, 400);
+  ASSERT_NE(view, nullptr);
+  auto& w = view->Window();
+  QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
+  ASSERT_GT(w.ScrollY(), 0);
+  QComboBox* box = app_->Frame()->ZoomBox();
+  ASSERT_NE(box, nullptr);
+  ASSERT_TRUE(box->isEnabled());
+  // "50" typed into the box and Return.
+  box->setFocus();
+  Pump();
+  ASSERT_TRUE(box->hasFocus());
+  box->lineEdit()->selectAll();
+  QTest::keyClicks(box->lineEdit(), "50");
+  QTest::keyClick(box->lineEdit(), Qt::Key_Return);
+  Pump();
+  EXPECT_EQ(view->Zoom(), 50);
+  EXPECT_EQ(box->currentText().toStdString(), "50 %");
+  EXPECT_EQ(QApplication::focusWidget(), view) << "the keys back in the program";
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Home, Qt::ControlModifier);
+  EXPECT_EQ(w.ScrollY(), 0);
+  EXPECT_EQ(box->currentText().toStdString(), "50 %");
+  // Chosen from the list ("75 %" above "100 %"): the same.
+  box->setCurrentIndex(3);
+  box->setFocus();
+  Pump();
+  QTest::keyClick(box, Qt::Key_Up);
+  Pump();
+  EXPECT_EQ(view->Zoom(), 75);
+  EXPECT_EQ(box->currentText().toStdString(), "75 %");
+  EXPECT_EQ(QApplication::focusWidget(), view);
+}
+
+// Ctrl+F4 closes the active document window, of every kind: the ladder and statement-list
+// editors, the allocation list, the strings, the IO and driver configurations, the project
+// window and a plain document window.
+TEST_F(LadderReachTest, CtrlF4ClosesEveryKindOfDocumentWindow) {
+  ws::CLadderView* view = OpenLong(900, 400);
+  ASSERT_NE(view, nullptr);
+  core::ModuleEntry* stl = NewStl(core::kKindProgram, 1, 0, "Pumps");
+  ASSERT_NE(stl, nullptr);
+  std::vector<std::pair<std::string, ws::CDocument*>> windows = {{"ladder", doc_}};
+  for (const std::string& name : {stl->fileName, std::string("AllocList"), std::string("StringsEditor"),
+                                 std::string("IOConfig"), std::string("Drivers"), std::string("ProjectTree"),
+                                 std::string("DummyDoc")})
+    windows.emplace_back(name, app_->OpenDocumentFile(name));
+  for (auto& [name, doc] : windows) {
+    SCOPED_TRACE(name);
+    ASSERT_NE(doc, nullptr);
+    QPointer<QMdiSubWindow> frame = doc->Frame();
+    ASSERT_FALSE(frame.isNull());
+    app_->Frame()->Mdi()->setActiveSubWindow(frame);
+    Pump();
+    // The shortcut bar that follows a ladder window floats: the main window is the active one.
+    QApplication::setActiveWindow(app_->Frame());
+    if (QWidget* v = doc->View() ? doc->View() : frame->widget()) v->setFocus();
+    Pump();
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    ASSERT_TRUE(frame->isAncestorOf(focus) || focus == frame) << focus->metaObject()->className() << " " << (focus->window() ? focus->window()->metaObject()->className() : "");
+    QTest::keyClick(focus, Qt::Key_F4, Qt::ControlModifier);
+    Pump();
+    const auto open = app_->Documents(0);
+    EXPECT_EQ(std::find(open.begin(), open.end(), doc), open.end()) << "closed";
+    EXPECT_EQ(app_->Frame()->Mdi()->subWindowList().indexOf(frame), -1);
+  }
 }
 
 }  // namespace
