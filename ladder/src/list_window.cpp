@@ -23,6 +23,18 @@ LayoutContext WithBreaks(const LayoutContext& lc, const WindowOptions& o) {
   return c;
 }
 
+// The head of a line that fits the width: up to its last blank that fits, or within the word
+// when the first word alone is wider.
+std::string FittingHead(const Painter& dc, const std::string& line, int width) {
+  if (width <= 0) return {};
+  if (dc.TextWidth(line) <= width) return line;
+  size_t n = line.size();
+  while (n > 0 && dc.TextWidth(std::string_view(line).substr(0, n)) > width) --n;
+  const size_t blank = line.rfind(' ', n);
+  if (blank != std::string::npos && blank > 0 && n < line.size() && line[n] != ' ') n = blank;
+  return line.substr(0, n);
+}
+
 // The comment's lines, each cut at its line end.
 std::vector<std::string> CommentLines(const std::string& text) {
   std::vector<std::string> lines;
@@ -88,9 +100,12 @@ void DrawNetwork(Network& n, int index, const LayoutContext& lc0, const WindowOp
   if (!label.empty())
     dc.Text({nc + d + 1, top, 20 * u, top + u}, label, Align::kLeft, kBlack);
   const std::vector<std::string> lines = CommentLines(n.comment);
+  // A line longer than the network ends before the right rail, after its last whole word.
+  const int rail = nc + 1 + (rung ? RungWidth(*rung, lc) : lc.lineWidth);
   for (int i = 0; i < comments && i < static_cast<int>(lines.size()); ++i)
-    dc.Text({nc + d + 1, top + (i + 1) * u, 32767, top + (i + 2) * u}, lines[static_cast<size_t>(i)],
-            Align::kLeft, o.printing ? kBlack : kCommentText);
+    dc.Text({nc + d + 1, top + (i + 1) * u, rail, top + (i + 2) * u},
+            FittingHead(dc, lines[static_cast<size_t>(i)], rail - (nc + d + 1) - u / 2), Align::kLeft,
+            o.printing ? kBlack : kCommentText);
   if (comments > 0 && static_cast<int>(lines.size()) > comments) {
     const int y = top + comments * u + u / 4;
     dc.Polygon({{nc + d - u / 2, y}, {nc + d, y}, {nc + d - u / 4, y + u / 2}});

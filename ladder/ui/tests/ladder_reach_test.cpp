@@ -202,6 +202,43 @@ TEST_F(LadderReachTest, ReplaceAllStartsAtTheSelectedNetwork) {
   EXPECT_EQ(boxes_.texts[0], "59 occurrences of 'E1' replaced");
 }
 
+// A network comment longer than the rung ends before the right rail, after a whole word.
+TEST_F(LadderReachTest, ALongNetworkCommentStaysInsideTheRail) {
+  ws::CLadderView* view = OpenProgramActive(
+      [](const std::string& path) {
+        NetworkList list;
+        auto rung = std::make_unique<Rung>();
+        rung->input = std::make_unique<Contact>("I1.0");
+        rung->coils.Add("Q1.0");
+        std::string comment;
+        for (int i = 0; i < 30; ++i) comment += "Verz\xF6gerung ";
+        auto net = std::make_unique<Network>(std::move(rung), comment);
+        list.Add(net);
+        std::string error;
+        ASSERT_TRUE(SaveLadderFile(list, path, DefaultHost(), &error)) << error;
+      },
+      700, 400);
+  ASSERT_NE(view, nullptr);
+  const QImage shot = view->viewport()->grab().toImage();
+  const int u = view->Unit();
+  const Rung& rung = RungAt(0);
+  // The right rail: the black bar at the coils' right.
+  int rail = -1;
+  for (int x = shot.width() - 1; x > rung.body.right && rail < 0; --x)
+    if (qGray(shot.pixel(x, rung.body.top)) < 60) rail = x;
+  ASSERT_GT(rail, 0);
+  int grayBeyond = 0, grayBefore = 0;
+  for (int y = u; y < 2 * u; ++y)
+    for (int x = 0; x < shot.width(); ++x) {
+      const QColor c = shot.pixelColor(x, y);
+      const bool gray = c.red() < 0xE0 && std::abs(c.red() - c.blue()) < 8 && std::abs(c.red() - c.green()) < 8;
+      (x >= rail - 1 ? grayBeyond : grayBefore) += gray;
+    }
+  EXPECT_GT(grayBefore, 50) << "the comment is drawn";
+  EXPECT_EQ(grayBeyond, 0) << "nothing of it beyond the rail";
+  ASSERT_TRUE(shot.save(QString::fromStdString(LadderArtifactPath("ladder-long-comment.png"))));
+}
+
 // "50 %" chosen in the tool bar's zoom box is the zoom the box shows, and the keys go back to
 // the ladder window: Ctrl+Home then scrolls the program to its top.
 TEST_F(LadderReachTest, AZoomChosenInTheBoxShowsAsChosenAndGivesTheKeysBack) {
