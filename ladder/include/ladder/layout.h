@@ -35,6 +35,7 @@ struct LayoutContext {
   // show when the mouse is in it.
   const DragState* drag = nullptr;
   const void* network = nullptr;
+  int left = 0;  // where the number column starts: below 0 while the window is scrolled right
 };
 
 // Drag-hover bits of the insert marks: a contact's left and right marks, a rung's mark on the

@@ -70,6 +70,15 @@ class NetworkListWindow {
   int MaxScroll() const;
   void ScrollTo(int y);
   void MakeVisible(int index);
+  // Horizontally: the widest network (from the window's left edge to its right rail, as last
+  // measured) scrolls within the viewport's width; nothing scrolls while all fit.
+  int Width() const { return width_; }
+  void SetViewportWidth(int w);
+  int ScrollX() const { return scrollX_; }
+  int MaxScrollX() const;
+  void ScrollXTo(int x);
+  // The context a paint of the window draws in: shifted left by the horizontal scroll.
+  LayoutContext Scrolled(const LayoutContext& lc) const;
 
   int Current() const { return current_; }
   int Anchor() const { return anchor_; }
@@ -98,6 +107,7 @@ class NetworkListWindow {
   WindowOptions options_;
   std::vector<int> tops_{0};
   int viewport_ = 0, scrollY_ = 0;
+  int width_ = 0, viewportWidth_ = 0, scrollX_ = 0;
   int anchor_ = 0, current_ = 0;
 };
 

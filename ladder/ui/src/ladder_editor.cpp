@@ -328,6 +328,7 @@ void CLadderView::Reload() {
   Measure([&](const ladder::LayoutContext& lc) { window_.ResetHeights(lc); });
   measuredWidth_ = LineWidth();
   window_.SetViewportHeight(viewport()->height());
+  window_.SetViewportWidth(viewport()->width());
   SyncScrollBar();
   viewport()->update();
 }
@@ -351,6 +352,14 @@ void CLadderView::SyncScrollBar() {
   bar->setPageStep(64);
   bar->setSingleStep(1);
   bar->setValue(scroller_.BarPos());
+  // The horizontal bar shows only while a network is wider than the window: a wide box in a
+  // narrow window, or rungs that do not wrap.
+  QScrollBar* across = horizontalScrollBar();
+  const QSignalBlocker blockAcross(across);
+  across->setRange(0, window_.MaxScrollX());
+  across->setPageStep(std::max(viewport()->width(), 1));
+  across->setSingleStep(std::max(unit_, 1));
+  across->setValue(window_.ScrollX());
 }
 
 void CLadderView::OnScrollAction(int action) {
@@ -430,7 +439,8 @@ void CLadderView::DrawElementSelection(const ladder::LayoutContext& lc, QPainter
   const int bottom = std::min(window_.Top(net + 1) - window_.ScrollY(), viewport()->height());
   const int step = std::max(2, unit_ / 2);
   for (int y = top; !found && y < bottom; y += step)
-    for (int x = numberColumn_; !found && x < LineWidth() + numberColumn_; x += step) found = at(x, y, h);
+    for (int x = numberColumn_ - window_.ScrollX(); !found && x < window_.Width() - window_.ScrollX(); x += step)
+      found = at(x, y, h);
   hasSelectionRect_ = found;
   if (!found) return;
   selectionRect_ = h.rect;
@@ -445,6 +455,7 @@ void CLadderView::resizeEvent(QResizeEvent* e) {
   // which in a long program is most of the cost of opening and resizing the window.
   if (LineWidth() == measuredWidth_ && window_.List() == &doc_.Core().Working()) {
     window_.SetViewportHeight(viewport()->height());
+    window_.SetViewportWidth(viewport()->width());
     SyncScrollBar();
     viewport()->update();
     return;
@@ -472,7 +483,15 @@ void CLadderView::wheelEvent(QWheelEvent* e) {
   e->accept();
 }
 
-void CLadderView::scrollContentsBy(int, int) {
+void CLadderView::scrollContentsBy(int dx, int dy) {
+  if (dx != 0) {
+    EndEdit(true);
+    window_.ScrollXTo(horizontalScrollBar()->value());
+    if (dy == 0) {
+      viewport()->update();
+      return;
+    }
+  }
   if (pendingScroll_ >= 0) {
     window_.ScrollTo(pendingScroll_);
     pendingScroll_ = -1;
@@ -494,16 +513,24 @@ void CLadderView::PlaceElements() {
 }
 
 bool CLadderView::ScrollIntoView(ladder::Rect& r) {
-  const int height = viewport()->height();
-  int dy = 0;
+  const int height = viewport()->height(), width = viewport()->width();
+  int dy = 0, dx = 0;
   if (r.top < 0) dy = r.top;
   else if (r.bottom > height) dy = std::min(r.bottom - height, r.top);
-  const int before = window_.ScrollY();
+  // A comment runs on to the window's edge: only its start needs to be in view.
+  const int right = std::min(r.right, r.left + width);
+  if (r.left < 0) dx = r.left;
+  else if (right > width) dx = std::min(right - width, r.left);
+  const int before = window_.ScrollY(), beforeX = window_.ScrollX();
   if (dy != 0) window_.ScrollTo(before + dy);
+  if (dx != 0) window_.ScrollXTo(beforeX + dx);
   dy = window_.ScrollY() - before;
-  if (dy == 0) return false;
+  dx = window_.ScrollX() - beforeX;
+  if (dy == 0 && dx == 0) return false;
   r.top -= dy;
   r.bottom -= dy;
+  r.left -= dx;
+  r.right -= dx;
   SyncScrollBar();
   PlaceElements();
   viewport()->update();
@@ -869,6 +896,16 @@ void CLadderView::keyPressEvent(QKeyEvent* e) {
       break;
     case Qt::Key_PageUp:
     case Qt::Key_PageDown:
+      // With Ctrl they page left and right while a network is wider than the window; where all
+      // fit, they page up and down as without.
+      if ((e->modifiers() & Qt::ControlModifier) && window_.MaxScrollX() > 0) {
+        EndEdit(true);
+        const int page = std::max(viewport()->width(), 1);
+        window_.ScrollXTo(window_.ScrollX() + (e->key() == Qt::Key_PageUp ? -page : page));
+        SyncScrollBar();
+        viewport()->update();
+        return;
+      }
       // The page keys scroll; the selection stays where it is.
       OnScrollAction(e->key() == Qt::Key_PageUp ? QAbstractSlider::SliderPageStepSub
                                                 : QAbstractSlider::SliderPageStepAdd);
@@ -925,7 +962,7 @@ void CLadderView::Press(QPoint p, Qt::KeyboardModifiers mods, bool left, bool ar
     if (const ladder::Network* n = doc_.Core().Working().GetAt(net); n && n->root && n->root->Kind() == ladder::kKindRung) {
       const auto& rung = static_cast<const ladder::Rung&>(*n->root);
       if (!rung.input && rung.coils.Size() == 0 && rung.further.empty() && p.y() >= rung.body.top &&
-          p.y() < rung.body.bottom && p.x() >= numberColumn_ + unit_ && p.x() < rung.body.right)
+          p.y() < rung.body.bottom && p.x() >= numberColumn_ + unit_ - window_.ScrollX() && p.x() < rung.body.right)
         hit = {&rung, 0, false, {}, rung.body, -1};
     }
   EndEdit(true);
@@ -1002,7 +1039,7 @@ bool CLadderView::CellCommand(int command, bool shift, const ladder::Rect* refer
     } else if (editor_.SelectedElement()) {
       ref = hasSelectionRect_ ? selectionRect_ : editor_.SelectedHit().rect;
     }
-    else ref = {0, top, numberColumn_, top + window_.Height(net)};
+    else ref = {-window_.ScrollX(), top, numberColumn_ - window_.ScrollX(), top + window_.Height(net)};
   }
   if (reference) ref = *reference;
   ref.right = std::min(ref.right, std::max(viewport()->width(), ref.left + 1));
@@ -1481,7 +1518,7 @@ bool CLadderView::OnCommand(unsigned id) {
         hit.hasText = true;
         hit.text = n->comment;
         const int top = window_.Top(net) - window_.ScrollY();
-        hit.rect = {numberColumn_ + unit_ + 1, top + unit_, viewport()->width(), top + 2 * unit_};
+        hit.rect = {numberColumn_ + unit_ + 1 - window_.ScrollX(), top + unit_, viewport()->width(), top + 2 * unit_};
         BeginNetworkEdit(net, hit);
       }
     }

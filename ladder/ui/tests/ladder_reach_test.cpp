@@ -6,6 +6,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
+#include <QScrollBar>
 #include <QImage>
 #include <QLineEdit>
 #include <QTest>
@@ -237,6 +238,75 @@ TEST_F(LadderReachTest, ALongNetworkCommentStaysInsideTheRail) {
   EXPECT_GT(grayBefore, 50) << "the comment is drawn";
   EXPECT_EQ(grayBeyond, 0) << "nothing of it beyond the rail";
   ASSERT_TRUE(shot.save(QString::fromStdString(LadderArtifactPath("ladder-long-comment.png"))));
+}
+
+// A box wider than a narrow window: the horizontal bar shows and Ctrl+Page Down and Up page
+// right and left; the coil beyond the window's edge is then reached and edited where it
+// stands. Where everything fits the bar stays hidden and Ctrl and the page keys page down.
+TEST_F(LadderReachTest, AWideBoxScrollsAcrossANarrowWindow) {
+  ws::CLadderView* view = OpenProgramActive(
+      [](const std::string& path) {
+        NetworkList list;
+        for (int i = 0; i < 3; ++i) {
+          auto rung = std::make_unique<Rung>();
+          auto box = std::make_unique<Box>(std::string(60, 'W') + "_BLOCK");
+          box->Pins().push_back(std::make_unique<Operand>("I1.0"));
+          auto serial = std::make_unique<Serial>();
+          serial->children.push_back(std::make_unique<Contact>("I1.1"));
+          serial->children.push_back(std::move(box));
+          rung->input = std::move(serial);
+          rung->coils.Add("Q1." + std::to_string(i));
+          auto net = std::make_unique<Network>(std::move(rung), "Wide");
+          list.Add(net);
+        }
+        std::string error;
+        ASSERT_TRUE(SaveLadderFile(list, path, DefaultHost(), &error)) << error;
+      },
+      450, 500);
+  ASSERT_NE(view, nullptr);
+  auto& w = view->Window();
+  view->grab();
+  ASSERT_GT(w.Width(), view->viewport()->width()) << "the box is wider than the window";
+  QScrollBar* across = view->horizontalScrollBar();
+  EXPECT_TRUE(across->isVisible());
+  EXPECT_EQ(across->maximum(), w.MaxScrollX());
+  const Coil& coil = *RungAt(0).coils.At(0);
+  ASSERT_GT(coil.rect.right, view->viewport()->width()) << "the coil beyond the edge";
+  const int scrollY = w.ScrollY();
+  QTest::keyClick(view, Qt::Key_PageDown, Qt::ControlModifier);
+  EXPECT_GT(w.ScrollX(), 0);
+  EXPECT_EQ(w.ScrollY(), scrollY) << "across, not down";
+  EXPECT_EQ(across->value(), w.ScrollX());
+  QTest::keyClick(view, Qt::Key_PageDown, Qt::ControlModifier);
+  EXPECT_EQ(w.ScrollX(), w.MaxScrollX());
+  const QImage shot = view->grab().toImage();
+  ASSERT_TRUE(shot.save(QString::fromStdString(LadderArtifactPath("ladder-wide-box-scrolled.png"))));
+  ASSERT_LE(coil.rect.right, view->viewport()->width()) << "the coil in view";
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, Centre(coil.rect));
+  QLineEdit* edit = view->InPlaceEditor();
+  ASSERT_NE(edit, nullptr);
+  EXPECT_EQ(edit->text().toStdString(), "Q1.0");
+  EXPECT_EQ(edit->geometry().left(), coil.rect.left);
+  QTest::keyClick(edit, Qt::Key_Escape);
+  QTest::keyClick(view, Qt::Key_PageUp, Qt::ControlModifier);
+  QTest::keyClick(view, Qt::Key_PageUp, Qt::ControlModifier);
+  EXPECT_EQ(w.ScrollX(), 0);
+  // The bar's own arrow moves it too.
+  across->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+  EXPECT_GT(w.ScrollX(), 0);
+  across->triggerAction(QAbstractSlider::SliderToMinimum);
+  EXPECT_EQ(w.ScrollX(), 0);
+}
+
+TEST_F(LadderReachTest, WhereAllFitsCtrlAndThePageKeysPageDown) {
+  ws::CLadderView* view = OpenLong(900, 400);
+  ASSERT_NE(view, nullptr);
+  auto& w = view->Window();
+  EXPECT_EQ(w.MaxScrollX(), 0);
+  EXPECT_FALSE(view->horizontalScrollBar()->isVisible());
+  QTest::keyClick(view, Qt::Key_PageDown, Qt::ControlModifier);
+  EXPECT_GT(w.ScrollY(), 0);
+  EXPECT_EQ(w.ScrollX(), 0);
 }
 
 // "50 %" chosen in the tool bar's zoom box is the zoom the box shows, and the keys go back to
