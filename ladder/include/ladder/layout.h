@@ -117,13 +117,14 @@ int PictureExtent(int pixels, const LayoutContext& lc);
 // return coil's label) is half a unit wide, one unit left of the text.
 Rect SymbolRect(const Rect& text, int unit, bool arrow);
 // A text broken into the lines of a field width wide: at blanks, and a word wider than the
-// field where it must; line breaks in the text are kept.
-std::vector<std::string> WrapText(const Painter& dc, std::string_view text, int width);
+// field where it must (without breakWords it stands alone, cut where the field ends); line
+// breaks in the text are kept.
+std::vector<std::string> WrapText(const Painter& dc, std::string_view text, int width, bool breakWords = true);
 // The rows below a shown comment that an operand's text takes in a cell: the option's rows,
 // online more when the operand and its value need them (the comment keeps one).
 int OperandRows(const LayoutContext& lc, const std::string& operand, const WatchItem* item, const Rect& cell);
-// A comment drawn in its field as wrapped text: one line per row of lineHeight from the top,
-// left-aligned; lines beyond the field's last row are left out.
+// A comment drawn in its field as wrapped text, broken between words only: one line per row of
+// lineHeight from the top, left-aligned; lines beyond the field's last row are left out.
 void DrawWrappedText(Painter& dc, const Rect& r, std::string_view text, int lineHeight,
                      Colour colour);
 // Where the children first to last of a group were drawn last, at grid unit u: their comments,
