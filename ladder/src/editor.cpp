@@ -210,8 +210,8 @@ bool SelectRange(const Element* root, const Element* a, const Element* b, Hit& r
   return a && b && RangeIn(root, a, b, range);
 }
 
-void LadderEditor::SelectElement(int network, const Hit& hit) {
-  window_.Select(network, false);
+void LadderEditor::SelectElement(int network, const Hit& hit, bool show) {
+  window_.Select(network, false, show);
   element_ = hit.element;
   elementNetwork_ = network;
   hit_ = hit;
@@ -480,7 +480,7 @@ size_t LadderEditor::Fitting(const std::string& text) const {
 bool LadderEditor::ApplyText(const std::string& text, const LayoutContext& lc) {
   refusal_.clear();
   Network* net = doc_.Working().GetAt(elementNetwork_);
-  if (!net || !element_ || !hit_.hasText) return false;
+  if (!net || !element_ || !IsEditableField(hit_, doc_.host())) return false;
   const bool comment = IsCommentField(hit_);
   // A ";" or a line break would end a symbol or a line of the letter-code text early; a
   // comment is written so that neither can.
@@ -645,11 +645,11 @@ bool LadderEditor::ApplyNetworkText(int network, int part, const std::string& te
   return true;
 }
 
-int LadderEditor::ReplaceAll(const SearchRequest& request, const LayoutContext& lc) {
+int LadderEditor::ReplaceAll(const SearchRequest& request, const LayoutContext& lc, int from) {
   NetworkList& list = doc_.Working();
   int total = 0;
   bool opened = false;
-  for (int i = 0; i < list.GetSize(); ++i) {
+  for (int i = std::max(from, 0); i < list.GetSize(); ++i) {
     // A dry run first, so that only changed networks go into the undo step.
     bool found = false;
     EachField(*list.GetAt(i), [&](std::string& t, const Element*, int) {

@@ -34,6 +34,14 @@ bool IsOperandField(const Hit& hit) {
   return false;
 }
 
+bool IsEditableField(const Hit& hit, const Host& host) {
+  const Element* e = hit.element;
+  if (!hit.hasText) return false;
+  if (!e || !e->IsBox() || (hit.part != 0 && hit.part != kPartName)) return true;
+  const auto& box = static_cast<const Box&>(*e);
+  return !(box.Kind() == kKindModuleBox && box.IsTimerOrCounter(host));
+}
+
 // --- operand ---------------------------------------------------------------------------------
 
 namespace {
@@ -488,7 +496,7 @@ void AddBounds(const Element* e, int unit, Rect& r, bool& any) {
 }
 }  // namespace
 
-std::vector<std::string> WrapText(const Painter& dc, std::string_view text, int width) {
+std::vector<std::string> WrapText(const Painter& dc, std::string_view text, int width, bool breakWords) {
   std::vector<std::string> lines;
   if (width <= 0) return lines;
   // The longest head of a word that fits, cut between characters, never before the first.
@@ -523,6 +531,10 @@ std::vector<std::string> WrapText(const Painter& dc, std::string_view text, int 
         continue;
       }
       if (!line.empty()) lines.push_back(std::move(line));
+      if (!breakWords && dc.TextWidth(word) > width) {
+        // Between words only: a word wider than the line stands alone, as far as it fits.
+        word.resize(fitting(word));
+      }
       while (word.size() > 1 && dc.TextWidth(word) > width) {
         const size_t n = fitting(word);
         lines.push_back(word.substr(0, n));
@@ -541,7 +553,7 @@ void DrawWrappedText(Painter& dc, const Rect& r, std::string_view text, int line
                      Colour colour) {
   if (lineHeight <= 0 || text.empty()) return;
   int top = r.top;
-  for (const std::string& line : WrapText(dc, text, r.right - r.left)) {
+  for (const std::string& line : WrapText(dc, text, r.right - r.left, false)) {
     if (top + lineHeight > r.bottom) break;
     dc.Text({r.left, top, r.right, top + lineHeight}, line, Align::kLeft, colour);
     top += lineHeight;

@@ -23,6 +23,18 @@ LayoutContext WithBreaks(const LayoutContext& lc, const WindowOptions& o) {
   return c;
 }
 
+// The head of a line that fits the width: up to its last blank that fits, or within the word
+// when the first word alone is wider.
+std::string FittingHead(const Painter& dc, const std::string& line, int width) {
+  if (width <= 0) return {};
+  if (dc.TextWidth(line) <= width) return line;
+  size_t n = line.size();
+  while (n > 0 && dc.TextWidth(std::string_view(line).substr(0, n)) > width) --n;
+  const size_t blank = line.rfind(' ', n);
+  if (blank != std::string::npos && blank > 0 && n < line.size() && line[n] != ' ') n = blank;
+  return line.substr(0, n);
+}
+
 // The comment's lines, each cut at its line end.
 std::vector<std::string> CommentLines(const std::string& text) {
   std::vector<std::string> lines;
@@ -45,11 +57,13 @@ std::vector<std::string> CommentLines(const std::string& text) {
 int NetworkHeight(Network& n, const LayoutContext& lc, const WindowOptions& o) {
   if (n.bodyRows < 0) {
     int rows = 0;
+    n.width = lc.numberColumn + 1;
     if (Rung* rung = RungOf(n)) {
       const LayoutContext c = WithBreaks(lc, o);
-      RungWidth(*rung, c);
+      n.width += RungWidth(*rung, c) + 2;
       rows = RungHeight(*rung, c);
     } else if (n.root) {
+      n.width += InnerWidth(n.root.get(), lc);
       rows = InnerHeight(n.root.get(), lc);
     }
     n.bodyRows = rows <= 0 || rows > INT_MAX - 2 ? 3 : rows + 2;
@@ -61,11 +75,12 @@ void DrawNetwork(Network& n, int index, const LayoutContext& lc0, const WindowOp
                  int top, const std::string& labelPlaceholder) {
   LayoutContext lc = WithBreaks(lc0, o);
   lc.network = &n;
-  const int u = lc.unit, nc = lc.numberColumn;
+  // x is where the number column starts: the window's left edge less the horizontal scroll.
+  const int u = lc.unit, x = lc.left, nc = x + lc.numberColumn;
   const int h = NetworkHeight(n, lc, o);
   Painter& dc = lc.dc;
   // The number cell, raised on screen.
-  const Rect cell{1, top + 1, nc - 1, top + h - 1};
+  const Rect cell{x + 1, top + 1, nc - 1, top + h - 1};
   if (o.printing) {
     dc.SetPen(kBlack);
     dc.Frame(cell);
@@ -88,9 +103,12 @@ void DrawNetwork(Network& n, int index, const LayoutContext& lc0, const WindowOp
   if (!label.empty())
     dc.Text({nc + d + 1, top, 20 * u, top + u}, label, Align::kLeft, kBlack);
   const std::vector<std::string> lines = CommentLines(n.comment);
+  // A line longer than the network ends before the right rail, after its last whole word.
+  const int rail = nc + 1 + (rung ? RungWidth(*rung, lc) : std::max(lc.lineWidth, InnerWidth(n.root.get(), lc)));
   for (int i = 0; i < comments && i < static_cast<int>(lines.size()); ++i)
-    dc.Text({nc + d + 1, top + (i + 1) * u, 32767, top + (i + 2) * u}, lines[static_cast<size_t>(i)],
-            Align::kLeft, o.printing ? kBlack : kCommentText);
+    dc.Text({nc + d + 1, top + (i + 1) * u, rail, top + (i + 2) * u},
+            FittingHead(dc, lines[static_cast<size_t>(i)], rail - (nc + d + 1) - u / 2), Align::kLeft,
+            o.printing ? kBlack : kCommentText);
   if (comments > 0 && static_cast<int>(lines.size()) > comments) {
     const int y = top + comments * u + u / 4;
     dc.Polygon({{nc + d - u / 2, y}, {nc + d, y}, {nc + d - u / 4, y + u / 2}});
@@ -114,14 +132,17 @@ void NetworkListWindow::SetList(NetworkList* list) {
 void NetworkListWindow::ResetHeights(const LayoutContext& lc) {
   const int n = list_ ? list_->GetSize() : 0;
   tops_.assign(static_cast<size_t>(n) + 1, 0);
+  width_ = 0;
   for (int i = 0; i < n; ++i) {
     Network& net = *list_->GetAt(i);
     net.bodyRows = -1;
     tops_[static_cast<size_t>(i) + 1] = tops_[static_cast<size_t>(i)] + NetworkHeight(net, lc, options_);
+    width_ = std::max(width_, net.width);
   }
   anchor_ = std::clamp(anchor_, 0, std::max(n - 1, 0));
   current_ = std::clamp(current_, 0, std::max(n - 1, 0));
   ScrollTo(scrollY_);
+  ScrollXTo(scrollX_);
 }
 
 void NetworkListWindow::ResetHeight(int index, const LayoutContext& lc) {
@@ -130,7 +151,10 @@ void NetworkListWindow::ResetHeight(int index, const LayoutContext& lc) {
   net.bodyRows = -1;
   const int delta = NetworkHeight(net, lc, options_) - Height(index);
   for (size_t i = static_cast<size_t>(index) + 1; i < tops_.size(); ++i) tops_[i] += delta;
+  width_ = 0;
+  for (int i = 0; i < Count(); ++i) width_ = std::max(width_, list_->GetAt(i)->width);
   ScrollTo(scrollY_);
+  ScrollXTo(scrollX_);
 }
 
 int NetworkListWindow::NetworkAtY(int y) const {
@@ -148,6 +172,21 @@ int NetworkListWindow::MaxScroll() const { return std::max(TotalHeight() - viewp
 
 void NetworkListWindow::ScrollTo(int y) { scrollY_ = std::clamp(y, 0, MaxScroll()); }
 
+void NetworkListWindow::SetViewportWidth(int w) {
+  viewportWidth_ = std::max(w, 0);
+  ScrollXTo(scrollX_);
+}
+
+int NetworkListWindow::MaxScrollX() const { return std::max(width_ - viewportWidth_, 0); }
+
+void NetworkListWindow::ScrollXTo(int x) { scrollX_ = std::clamp(x, 0, MaxScrollX()); }
+
+LayoutContext NetworkListWindow::Scrolled(const LayoutContext& lc) const {
+  LayoutContext c = lc;
+  c.left = -scrollX_;
+  return c;
+}
+
 void NetworkListWindow::MakeVisible(int index) {
   if (index < 0 || index >= Count()) return;
   if (Top(index) < scrollY_) ScrollTo(Top(index));
@@ -155,11 +194,11 @@ void NetworkListWindow::MakeVisible(int index) {
     ScrollTo(std::min(Top(index), Top(index + 1) - viewport_));
 }
 
-void NetworkListWindow::Select(int index, bool extend) {
+void NetworkListWindow::Select(int index, bool extend, bool show) {
   if (Count() == 0) return;
   current_ = std::clamp(index, 0, Count() - 1);
   if (!extend) anchor_ = current_;
-  MakeVisible(current_);
+  if (show) MakeVisible(current_);
 }
 
 bool NetworkListWindow::Key(NavKey key, bool extend) {
@@ -193,14 +232,15 @@ std::string NetworkListWindow::StatusText() const {
   return buf;
 }
 
-void NetworkListWindow::Paint(const LayoutContext& lc, const std::string& labelPlaceholder) {
+void NetworkListWindow::Paint(const LayoutContext& lc0, const std::string& labelPlaceholder) {
   if (!list_ || Count() == 0) return;
+  const LayoutContext lc = Scrolled(lc0);
   const int first = std::max(NetworkAtY(scrollY_), 0);
   for (int i = first; i < Count() && Top(i) < scrollY_ + viewport_; ++i) {
     DrawNetwork(*list_->GetAt(i), i, lc, options_, Top(i) - scrollY_, labelPlaceholder);
     if (i >= First() && i <= Last()) {
       lc.dc.SetPen(kBlack);
-      lc.dc.Frame({2, Top(i) - scrollY_ + 2, lc.numberColumn - 2, Top(i + 1) - scrollY_ - 2});
+      lc.dc.Frame({lc.left + 2, Top(i) - scrollY_ + 2, lc.left + lc.numberColumn - 2, Top(i + 1) - scrollY_ - 2});
     }
   }
 }
@@ -214,7 +254,7 @@ bool NetworkListWindow::HitTest(const LayoutContext& lc, int x, int y, int& netw
   if (const Rung* rung = RungOf(n)) HitRung(*rung, lc, x, y, hit);
   if (hit.element) return true;
   // The label in the first row, the comment in the rows below it.
-  const int u = lc.unit, nc = lc.numberColumn;
+  const int u = lc.unit, nc = lc.numberColumn - scrollX_;
   const int d = RungOf(n) ? u : 0;
   const int top = Top(network) - scrollY_;
   const int comments = CommentRowsOf(n, options_);
@@ -236,7 +276,7 @@ void NetworkListWindow::CellRects(const LayoutContext& lc, int network, RectList
                                   bool readOnly) const {
   if (!list_ || network < 0 || network >= Count()) return;
   const Network& n = *list_->GetAt(network);
-  const int u = lc.unit, nc = lc.numberColumn;
+  const int u = lc.unit, nc = lc.numberColumn - scrollX_;
   const int d = RungOf(n) ? u : 0;
   const int top = Top(network) - scrollY_;
   if (!readOnly) {

@@ -51,6 +51,7 @@ Network::Network(const Network& other)
       comment(other.comment),
       root(other.root ? other.root->Clone() : nullptr),
       bodyRows(other.bodyRows),
+      width(other.width),
       list(other.list),
       owner(other.owner) {}
 

@@ -378,7 +378,7 @@ void DrawRung(Rung& rung, const LayoutContext& lc, int x, int top) {
   RungWidth(rung, lc);
   const int c = rung.coilColumn;
   const int bottom = top + RungHeight(rung, lc) * u;
-  const int leftRail = lc.numberColumn + u, bus = x - 5 * u - c;
+  const int leftRail = lc.left + lc.numberColumn + u, bus = x - 5 * u - c;
   const int row = top + (r + 1) * u;
   // Online power leaves the left rail; what reaches the coil bus feeds every coil.
   if (lc.flow) {

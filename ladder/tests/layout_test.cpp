@@ -417,13 +417,17 @@ TEST(Layout, ContactDrawingAndHits) {
   EXPECT_FALSE(HitContact(plain, lc, 220, 5, hit));
 }
 
-// A comment wider than its field is wrapped into the field's rows: at blanks, a word wider
-// than the field broken where it must; what the rows cannot hold is left out.
+// A comment wider than its field is wrapped into the field's rows: at blanks; a word wider
+// than the field is broken where it must when asked, else cut; what the rows cannot hold is
+// left out.
 TEST(Layout, AContactCommentIsWrappedInItsField) {
   RecordingPainter dc;  // 7 pixels a character
   using Lines = std::vector<std::string>;
   EXPECT_EQ(WrapText(dc, "Start push button", 79), (Lines{"Start push", "button"}));
   EXPECT_EQ(WrapText(dc, "Conveyorbelt on", 49), (Lines{"Conveyo", "rbelt", "on"}));
+  // A comment breaks between words only: the long word alone, as far as it fits.
+  EXPECT_EQ(WrapText(dc, "Motor Verz\xF6gerung an", 49, false), (Lines{"Motor", "Verz\xF6ge", "an"}));
+  EXPECT_EQ(WrapText(dc, "Start push button", 79, false), (Lines{"Start push", "button"}));
   EXPECT_EQ(WrapText(dc, "one\r\ntwo  three", 79), (Lines{"one", "two three"}));
   EXPECT_EQ(WrapText(dc, "\xC3\xBC\xC3\xBC\xC3\xBC", 14), (Lines{"\xC3\xBC", "\xC3\xBC", "\xC3\xBC"}))
       << "a character is not cut";
@@ -439,6 +443,17 @@ TEST(Layout, AContactCommentIsWrappedInItsField) {
     if (call.rfind("text ", 0) == 0 && call.find(" 008000 ") != std::string::npos) texts.push_back(call);
   EXPECT_EQ(texts, (Lines{"text 218,4,297,21 L 008000 \"Start push\"",
                           "text 218,21,297,38 L 008000 \"button of\""}));
+  // The drawn comment breaks between words: a word wider than the field is cut there, and the
+  // next word starts the next row.
+  Contact delay("E1.1");
+  delay.SetComment("Einschaltverz\xF6gerung Motor");
+  const size_t before = dc.Calls().size();
+  DrawContact(delay, comments, 300, 0);
+  texts.clear();
+  for (size_t i = before; i < dc.Calls().size(); ++i)
+    if (dc.Calls()[i].rfind("text ", 0) == 0 && dc.Calls()[i].find(" 008000 ") != std::string::npos)
+      texts.push_back(dc.Calls()[i]);
+  EXPECT_EQ(texts, (Lines{"text 218,4,297,21 L 008000 \"Einschaltve\"", "text 218,21,297,38 L 008000 \"Motor\""}));
 }
 
 TEST(Layout, ArrowSymbolRect) {

@@ -73,8 +73,9 @@ class LadderEditor {
       : doc_(doc), window_(window), clip_(clipboard.elements), networks_(clipboard.networks) {}
   Clipboard& clipboard() { return clip_; }
   // The element a click selected in a network; none selects the network alone. An element
-  // of a group, its part 0 and no text, is the range of one child of that group.
-  void SelectElement(int network, const Hit& hit);
+  // of a group, its part 0 and no text, is the range of one child of that group. With show the
+  // network is scrolled into view; a click shows only the part it hit.
+  void SelectElement(int network, const Hit& hit, bool show = true);
   // The elements from a to b in the network as a range (SelectRange); a range of one child
   // selects that child, with at as its hit when at hit it. The rectangle of a longer range is
   // where its children were drawn at grid unit u. False, nothing changed, when there is none.
@@ -99,9 +100,9 @@ class LadderEditor {
   // made the rung wider than the window scrolls (TooWide, and the change is undone).
   bool Execute(int command, const LayoutContext& lc);
   bool TooWide() const { return tooWide_; }
-  // Replace all through every network's label, comment and element texts, in one undo step;
-  // the number of replacements.
-  int ReplaceAll(const SearchRequest& request, const LayoutContext& lc);
+  // Replace all through the label, comment and element texts of the networks from network
+  // from to the end of the list, in one undo step; the number of replacements.
+  int ReplaceAll(const SearchRequest& request, const LayoutContext& lc, int from = 0);
   // The next field after at (down or up, by the request's flags) that holds the find text; at
   // becomes it. False when there is none.
   bool FindNext(const SearchRequest& request, TextField& at) const;

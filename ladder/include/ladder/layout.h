@@ -35,6 +35,7 @@ struct LayoutContext {
   // show when the mouse is in it.
   const DragState* drag = nullptr;
   const void* network = nullptr;
+  int left = 0;  // where the number column starts: below 0 while the window is scrolled right
 };
 
 // Drag-hover bits of the insert marks: a contact's left and right marks, a rung's mark on the
@@ -87,6 +88,9 @@ const WatchItem* WatchItemOf(const Hit& hit);
 bool IsOperandField(const Hit& hit);
 // Whether the hit's text is an element's comment: a contact's or box's part 1, a coil's ~k.
 bool IsCommentField(const Hit& hit);
+// Whether the hit's text can be typed in place: not the name of a timer or counter, which would
+// turn the box into a call of another block.
+bool IsEditableField(const Hit& hit, const Host& host);
 
 // Operand.
 int OperandWidth(Operand& op, const LayoutContext& lc);
@@ -113,13 +117,14 @@ int PictureExtent(int pixels, const LayoutContext& lc);
 // return coil's label) is half a unit wide, one unit left of the text.
 Rect SymbolRect(const Rect& text, int unit, bool arrow);
 // A text broken into the lines of a field width wide: at blanks, and a word wider than the
-// field where it must; line breaks in the text are kept.
-std::vector<std::string> WrapText(const Painter& dc, std::string_view text, int width);
+// field where it must (without breakWords it stands alone, cut where the field ends); line
+// breaks in the text are kept.
+std::vector<std::string> WrapText(const Painter& dc, std::string_view text, int width, bool breakWords = true);
 // The rows below a shown comment that an operand's text takes in a cell: the option's rows,
 // online more when the operand and its value need them (the comment keeps one).
 int OperandRows(const LayoutContext& lc, const std::string& operand, const WatchItem* item, const Rect& cell);
-// A comment drawn in its field as wrapped text: one line per row of lineHeight from the top,
-// left-aligned; lines beyond the field's last row are left out.
+// A comment drawn in its field as wrapped text, broken between words only: one line per row of
+// lineHeight from the top, left-aligned; lines beyond the field's last row are left out.
 void DrawWrappedText(Painter& dc, const Rect& r, std::string_view text, int lineHeight,
                      Colour colour);
 // Where the children first to last of a group were drawn last, at grid unit u: their comments,

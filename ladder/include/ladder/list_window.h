@@ -70,13 +70,23 @@ class NetworkListWindow {
   int MaxScroll() const;
   void ScrollTo(int y);
   void MakeVisible(int index);
+  // Horizontally: the widest network (from the window's left edge to its right rail, as last
+  // measured) scrolls within the viewport's width; nothing scrolls while all fit.
+  int Width() const { return width_; }
+  void SetViewportWidth(int w);
+  int ScrollX() const { return scrollX_; }
+  int MaxScrollX() const;
+  void ScrollXTo(int x);
+  // The context a paint of the window draws in: shifted left by the horizontal scroll.
+  LayoutContext Scrolled(const LayoutContext& lc) const;
 
   int Current() const { return current_; }
   int Anchor() const { return anchor_; }
   int First() const { return std::min(anchor_, current_); }
   int Last() const { return std::max(anchor_, current_); }
-  // With extend the anchor stays and the range grows to the network.
-  void Select(int index, bool extend);
+  // With extend the anchor stays and the range grows to the network; with show the network is
+  // scrolled into view.
+  void Select(int index, bool extend, bool show = true);
   // Moves the current network (page keys by the viewport); true when the selection changed.
   bool Key(NavKey key, bool extend);
   // The status pane's text, "Rung %u of %u".
@@ -97,6 +107,7 @@ class NetworkListWindow {
   WindowOptions options_;
   std::vector<int> tops_{0};
   int viewport_ = 0, scrollY_ = 0;
+  int width_ = 0, viewportWidth_ = 0, scrollX_ = 0;
   int anchor_ = 0, current_ = 0;
 };
 

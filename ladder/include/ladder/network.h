@@ -41,6 +41,7 @@ class Network : public ListItem {
   std::string comment;
   ElementPtr root;
   int bodyRows = -1;
+  int width = 0;  // measured with the rows: from the window's left edge to the right rail
   int firstNumber = -1, lastNumber = -1;
   int firstWatch = 0, lastWatch = 0;
   NetworkList* list = nullptr;

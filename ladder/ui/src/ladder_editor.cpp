@@ -2,6 +2,7 @@
 #include "platui/ansi.h"
 #include "ladderui/ladder_online.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
 #include <QContextMenuEvent>
@@ -294,15 +295,13 @@ void CLadderView::UpdateFont() {
       sizes.push_back(static_cast<int>(points * dpi / 72.0 + 0.5));
   }
   const int base = ladder::LibraryMetrics().baseUnit;
+  // The font and the grid unit land on whole pixels; the zoom stays as chosen, so that the box
+  // shows "50 %" where 50 % was chosen.
   const int height = ladder::LDCreateZoomFont(base, baseFont_.pixelSize(), sizes, zoom);
   font_ = baseFont_;
   font_.setPixelSize(std::max(height, 1));
   // The number cells hold their numbers in the zoom font too.
   numberColumn_ = ladderview::QtFontMetrics(font_).TextWidth(" 0000") + 2;
-  if (zoom != list.GetZoom()) {
-    list.SetZoom(zoom);
-    ShowZoom();
-  }
   unit_ = ladder::LDSetScale(base, zoom);
 }
 
@@ -329,6 +328,7 @@ void CLadderView::Reload() {
   Measure([&](const ladder::LayoutContext& lc) { window_.ResetHeights(lc); });
   measuredWidth_ = LineWidth();
   window_.SetViewportHeight(viewport()->height());
+  window_.SetViewportWidth(viewport()->width());
   SyncScrollBar();
   viewport()->update();
 }
@@ -352,6 +352,14 @@ void CLadderView::SyncScrollBar() {
   bar->setPageStep(64);
   bar->setSingleStep(1);
   bar->setValue(scroller_.BarPos());
+  // The horizontal bar shows only while a network is wider than the window: a wide box in a
+  // narrow window, or rungs that do not wrap.
+  QScrollBar* across = horizontalScrollBar();
+  const QSignalBlocker blockAcross(across);
+  across->setRange(0, window_.MaxScrollX());
+  across->setPageStep(std::max(viewport()->width(), 1));
+  across->setSingleStep(std::max(unit_, 1));
+  across->setValue(window_.ScrollX());
 }
 
 void CLadderView::OnScrollAction(int action) {
@@ -383,6 +391,13 @@ void CLadderView::paintEvent(QPaintEvent*) {
   // The placeholder invites typing a label: online nothing can be typed.
   window_.Paint(lc, ShowsOnline() ? std::string() : doc_.Core().host().LabelText());
   if (!edit_ && !comment_) DrawElementSelection(lc, qp);
+  // The in-place editor in a frame of its own, so that an empty field (a new timer's
+  // instance) shows where the typing goes.
+  if (QWidget* open = edit_ ? static_cast<QWidget*>(edit_) : comment_) {
+    qp.setPen(QPen(QColor(0x40, 0x40, 0x40), 1));
+    qp.setBrush(Qt::NoBrush);
+    qp.drawRect(open->geometry().adjusted(-1, -1, 0, 0));
+  }
   if (DropAccepted()) {
     // The place a release would drop the element at.
     const ladder::Rect& r = dropHit_.rect;
@@ -424,7 +439,8 @@ void CLadderView::DrawElementSelection(const ladder::LayoutContext& lc, QPainter
   const int bottom = std::min(window_.Top(net + 1) - window_.ScrollY(), viewport()->height());
   const int step = std::max(2, unit_ / 2);
   for (int y = top; !found && y < bottom; y += step)
-    for (int x = numberColumn_; !found && x < LineWidth() + numberColumn_; x += step) found = at(x, y, h);
+    for (int x = numberColumn_ - window_.ScrollX(); !found && x < window_.Width() - window_.ScrollX(); x += step)
+      found = at(x, y, h);
   hasSelectionRect_ = found;
   if (!found) return;
   selectionRect_ = h.rect;
@@ -439,6 +455,7 @@ void CLadderView::resizeEvent(QResizeEvent* e) {
   // which in a long program is most of the cost of opening and resizing the window.
   if (LineWidth() == measuredWidth_ && window_.List() == &doc_.Core().Working()) {
     window_.SetViewportHeight(viewport()->height());
+    window_.SetViewportWidth(viewport()->width());
     SyncScrollBar();
     viewport()->update();
     return;
@@ -466,7 +483,15 @@ void CLadderView::wheelEvent(QWheelEvent* e) {
   e->accept();
 }
 
-void CLadderView::scrollContentsBy(int, int) {
+void CLadderView::scrollContentsBy(int dx, int dy) {
+  if (dx != 0) {
+    EndEdit(true);
+    window_.ScrollXTo(horizontalScrollBar()->value());
+    if (dy == 0) {
+      viewport()->update();
+      return;
+    }
+  }
   if (pendingScroll_ >= 0) {
     window_.ScrollTo(pendingScroll_);
     pendingScroll_ = -1;
@@ -477,9 +502,47 @@ void CLadderView::scrollContentsBy(int, int) {
   viewport()->update();
 }
 
-void CLadderView::BeginEdit(const ladder::Hit& hit) {
+void CLadderView::PlaceElements() {
+  QImage scratch(1, 1, QImage::Format_RGB32);
+  QPainter qp(&scratch);
+  qp.setFont(font_);
+  ladderview::QtPainter dc(qp);
+  ladder::LayoutContext lc = Context(dc);
+  online_->Prepare(lc);
+  window_.Paint(lc, ShowsOnline() ? std::string() : doc_.Core().host().LabelText());
+}
+
+bool CLadderView::ScrollIntoView(ladder::Rect& r) {
+  const int height = viewport()->height(), width = viewport()->width();
+  int dy = 0, dx = 0;
+  if (r.top < 0) dy = r.top;
+  else if (r.bottom > height) dy = std::min(r.bottom - height, r.top);
+  // A comment runs on to the window's edge: only its start needs to be in view.
+  const int right = std::min(r.right, r.left + width);
+  if (r.left < 0) dx = r.left;
+  else if (right > width) dx = std::min(right - width, r.left);
+  const int before = window_.ScrollY(), beforeX = window_.ScrollX();
+  if (dy != 0) window_.ScrollTo(before + dy);
+  if (dx != 0) window_.ScrollXTo(beforeX + dx);
+  dy = window_.ScrollY() - before;
+  dx = window_.ScrollX() - beforeX;
+  if (dy == 0 && dx == 0) return false;
+  r.top -= dy;
+  r.bottom -= dy;
+  r.left -= dx;
+  r.right -= dx;
+  SyncScrollBar();
+  PlaceElements();
+  viewport()->update();
+  return true;
+}
+
+void CLadderView::BeginEdit(const ladder::Hit& field) {
   EndEdit(true);
-  if (!hit.hasText || hit.rect.right <= hit.rect.left) return;
+  if (!ladder::IsEditableField(field, doc_.Core().host()) || field.rect.right <= field.rect.left) return;
+  // The field is scrolled into view first, and the editor sits where it then stands.
+  ladder::Hit hit = field;
+  ScrollIntoView(hit.rect);
   edit_ = new QLineEdit(viewport());
   edit_->setFont(font_);
   edit_->setFrame(false);
@@ -512,6 +575,7 @@ void CLadderView::BeginEdit(const ladder::Hit& hit) {
   ladder::EditWindows().Register(edit_, 0x50C00, -1);
   edit_->show();
   edit_->setFocus();
+  viewport()->update();  // its frame
 }
 
 void CLadderView::ColourEditText() {
@@ -537,10 +601,12 @@ void CLadderView::ColourEditText() {
   colouring_ = false;
 }
 
-void CLadderView::BeginNetworkEdit(int network, const ladder::Hit& hit) {
+void CLadderView::BeginNetworkEdit(int network, const ladder::Hit& field) {
   EndEdit(true);
   editor_.ClearElement();
-  window_.Select(network, false);
+  window_.Select(network, false, false);
+  ladder::Hit hit = field;
+  ScrollIntoView(hit.rect);
   editNetwork_ = network;
   editPart_ = hit.part;
   editRect_ = hit.rect;
@@ -573,6 +639,7 @@ void CLadderView::BeginNetworkEdit(int network, const ladder::Hit& hit) {
     comment_->installEventFilter(this);
     comment_->show();
     comment_->setFocus();
+    viewport()->update();  // its frame
     return;
   }
   edit_ = new QLineEdit(viewport());
@@ -589,6 +656,7 @@ void CLadderView::BeginNetworkEdit(int network, const ladder::Hit& hit) {
   ladder::EditWindows().Register(edit_, 0x50C00, -1);
   edit_->show();
   edit_->setFocus();
+  viewport()->update();  // its frame
 }
 
 void CLadderView::LimitTyped() {
@@ -828,6 +896,16 @@ void CLadderView::keyPressEvent(QKeyEvent* e) {
       break;
     case Qt::Key_PageUp:
     case Qt::Key_PageDown:
+      // With Ctrl they page left and right while a network is wider than the window; where all
+      // fit, they page up and down as without.
+      if ((e->modifiers() & Qt::ControlModifier) && window_.MaxScrollX() > 0) {
+        EndEdit(true);
+        const int page = std::max(viewport()->width(), 1);
+        window_.ScrollXTo(window_.ScrollX() + (e->key() == Qt::Key_PageUp ? -page : page));
+        SyncScrollBar();
+        viewport()->update();
+        return;
+      }
       // The page keys scroll; the selection stays where it is.
       OnScrollAction(e->key() == Qt::Key_PageUp ? QAbstractSlider::SliderPageStepSub
                                                 : QAbstractSlider::SliderPageStepAdd);
@@ -875,18 +953,24 @@ void CLadderView::Press(QPoint p, Qt::KeyboardModifiers mods, bool left, bool ar
   int net = -1;
   ladder::Hit hit;
   bool found = false;
-  // The element rectangles are those of the last paint, in viewport coordinates.
+  // The element rectangles are those of the last paint, in viewport coordinates: placed again
+  // for where the list stands now, which a scroll by the keys may have changed since.
+  PlaceElements();
   Measure([&](const ladder::LayoutContext& lc) { found = window_.HitTest(lc, p.x(), p.y(), net, hit); });
   // An empty rung is its wire: a click anywhere along it between the rails selects the rung.
   if (found && !hit.element && !hit.hasText)
     if (const ladder::Network* n = doc_.Core().Working().GetAt(net); n && n->root && n->root->Kind() == ladder::kKindRung) {
       const auto& rung = static_cast<const ladder::Rung&>(*n->root);
       if (!rung.input && rung.coils.Size() == 0 && rung.further.empty() && p.y() >= rung.body.top &&
-          p.y() < rung.body.bottom && p.x() >= numberColumn_ + unit_ && p.x() < rung.body.right)
+          p.y() < rung.body.bottom && p.x() >= numberColumn_ + unit_ - window_.ScrollX() && p.x() < rung.body.right)
         hit = {&rung, 0, false, {}, rung.body, -1};
     }
   EndEdit(true);
   drag_ = 0;
+  // A timer's or counter's name is not typed over: a click there selects the box.
+  if (found && hit.element && hit.hasText && !ladder::IsEditableField(hit, doc_.Core().host())) {
+    hit = {hit.element, 0, false, {}, static_cast<const ladder::Box&>(*hit.element).body, hit.slot};
+  }
   const bool shift = mods & Qt::ShiftModifier;
   if (found && hit.element) {
     // The current cell, where Shift and an arrow go on from; in list coordinates.
@@ -898,12 +982,15 @@ void CLadderView::Press(QPoint p, Qt::KeyboardModifiers mods, bool left, bool ar
     // A range of elements from the anchor to here; where no group holds both, the element
     // alone, and the anchor stays.
     if (!SelectRange(net, hit)) {
-      editor_.SelectElement(net, hit);
+      editor_.SelectElement(net, hit, false);
+      ScrollIntoView(hit.rect);
       if (hit.hasText && left) BeginEdit(hit);
     }
   } else if (found && hit.element && !shift) {
-    // A plain click: the anchor; the element is a range of one child of its group.
-    editor_.SelectElement(net, hit);
+    // A plain click: the anchor; the element is a range of one child of its group. What was
+    // hit is scrolled into view, not its whole network.
+    editor_.SelectElement(net, hit, false);
+    ScrollIntoView(hit.rect);
     rangeAnchor_ = hit.element;
     rangeNetwork_ = net;
     if (hit.hasText && left) BeginEdit(hit);
@@ -952,7 +1039,7 @@ bool CLadderView::CellCommand(int command, bool shift, const ladder::Rect* refer
     } else if (editor_.SelectedElement()) {
       ref = hasSelectionRect_ ? selectionRect_ : editor_.SelectedHit().rect;
     }
-    else ref = {0, top, numberColumn_, top + window_.Height(net)};
+    else ref = {-window_.ScrollX(), top, numberColumn_ - window_.ScrollX(), top + window_.Height(net)};
   }
   if (reference) ref = *reference;
   ref.right = std::min(ref.right, std::max(viewport()->width(), ref.left + 1));
@@ -1315,7 +1402,9 @@ void CLadderView::OnFindReplace(const FindReplaceRequest& request) {
   char text[400];
   if (request.action == FindAction::kReplaceAll) {
     int count = 0;
-    Measure([&](const ladder::LayoutContext& lc) { count = editor_.ReplaceAll(r, lc); });
+    // From the selected network forward.
+    const int from = window_.Current();
+    Measure([&](const ladder::LayoutContext& lc) { count = editor_.ReplaceAll(r, lc, from); });
     hasFound_ = false;
     std::snprintf(text, sizeof text, "%d occurrences of '%s' replaced", count, r.find.c_str());
     DoMessageBox(text, plat::MB_OK | plat::MB_ICONINFORMATION);
@@ -1367,8 +1456,13 @@ bool CLadderView::OnCommand(unsigned id) {
   if (EditCommand(id)) return true;
   if (id == cmd::kZoom) {
     // The zoom box's text, "150 %" or a number; any other keeps the zoom, which it shows again.
-    if (WindowFrame* f = Host().MainFrame(); f && f->ZoomBox())
-      SetZoom(ladder::LDZoomFromText(platui::QStringToAnsi(f->ZoomBox()->currentText()), Zoom()));
+    if (WindowFrame* f = Host().MainFrame(); f && f->ZoomBox()) {
+      QComboBox* box = f->ZoomBox();
+      const bool chosen = box->hasFocus() || box->isAncestorOf(QApplication::focusWidget());
+      SetZoom(ladder::LDZoomFromText(platui::QStringToAnsi(box->currentText()), Zoom()));
+      // A zoom chosen in the box gives the keys back to the program.
+      if (chosen) setFocus(Qt::OtherFocusReason);
+    }
     ShowZoom();
     return true;
   }
@@ -1424,7 +1518,7 @@ bool CLadderView::OnCommand(unsigned id) {
         hit.hasText = true;
         hit.text = n->comment;
         const int top = window_.Top(net) - window_.ScrollY();
-        hit.rect = {numberColumn_ + unit_ + 1, top + unit_, viewport()->width(), top + 2 * unit_};
+        hit.rect = {numberColumn_ + unit_ + 1 - window_.ScrollX(), top + unit_, viewport()->width(), top + 2 * unit_};
         BeginNetworkEdit(net, hit);
       }
     }

@@ -32,6 +32,7 @@
 #include "jobs/jobs.h"
 #include "ladder/document.h"
 #include "ladder/metrics.h"
+#include "ladder/options.h"
 #include "ladderui/ladder_editor.h"
 #include "ladderui/ladder_online.h"
 #include "module_dialogs.h"
@@ -517,7 +518,9 @@ TEST_F(LadderEditorTest, FindAndReplace) {
   ASSERT_EQ(boxes_.texts.size(), 1u);
   EXPECT_EQ(boxes_.texts[0], "'HORN' not found");
 
-  // Replace all, without case: labels, comments, contacts and coils; one undo step.
+  // Replace all, without case, from the first network on: labels, comments, contacts and
+  // coils; one undo step.
+  view->ShowNetwork(0);
   boxes_.texts.clear();
   view->OnFindReplace(request(ws::FindAction::kReplaceAll, "MOTOR", "DRIVE"));
   ASSERT_EQ(boxes_.texts.size(), 1u);
@@ -1470,9 +1473,13 @@ TEST_F(LadderWindowTest, TheTextFollowsTheZoom) {
   EXPECT_EQ(normal, 13);
   for (int zoom : {30, 200}) {
     view->SetZoom(zoom);
-    EXPECT_NEAR(view->Zoom(), zoom, 3) << "whole pixels for the unit";
+    EXPECT_EQ(view->Zoom(), zoom) << "as chosen";
     const QImage shot = view->grab().toImage();
-    EXPECT_EQ(view->ZoomFont().pixelSize(), view->Zoom() * 13 / 100) << zoom;
+    // Font and unit on whole pixels.
+    const int snapped = LDRoundZoom(LibraryMetrics().baseUnit, zoom, zoom);
+    EXPECT_NEAR(snapped, zoom, 3);
+    EXPECT_EQ(view->ZoomFont().pixelSize(), static_cast<int>(snapped / 100.0 * 13)) << zoom;
+    EXPECT_EQ(view->Unit(), LDSetScale(LibraryMetrics().baseUnit, snapped)) << zoom;
     const QFontMetrics fm(view->ZoomFont());
     int checked = 0;
     // The networks this paint drew.
@@ -1500,7 +1507,7 @@ TEST_F(LadderWindowTest, TheTextFollowsTheZoom) {
   QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
                     QPoint((start.body.left + start.body.right) / 2, (start.body.top + start.body.bottom) / 2));
   ASSERT_NE(view->InPlaceEditor(), nullptr);
-  EXPECT_EQ(view->InPlaceEditor()->font().pixelSize(), view->Zoom() * 13 / 100);
+  EXPECT_EQ(view->InPlaceEditor()->font().pixelSize(), view->ZoomFont().pixelSize());
   EXPECT_GT(view->InPlaceEditor()->font().pixelSize(), 13);
 }
 

@@ -208,7 +208,8 @@ TEST_F(LadderSessionTest, AProgramMadeInTheWindowIsSavedAsTheGoldenFiles) {
   ASSERT_TRUE(r.Execute(ws::cmd::kRedo));
   EXPECT_EQ(Text(), dropped);
 
-  // Replace all: MOTOR becomes DRIVE everywhere, counted in the box.
+  // Replace all from the first network: MOTOR becomes DRIVE everywhere, counted in the box.
+  view->ShowNetwork(0);
   boxes_.texts.clear();
   ws::FindReplaceRequest rq;
   rq.action = ws::FindAction::kReplaceAll;

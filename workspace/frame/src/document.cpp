@@ -1,7 +1,9 @@
 #include "wsframe/document.h"
 
+#include <QAction>
 #include <QCloseEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QTimer>
 
 #include "wsframe/dummy_view.h"
@@ -22,6 +24,14 @@ CChildFrame::CChildFrame(CDocument* doc, QWidget* view) : doc_(doc) {
   // The icon of the window's kind, shown on its tab.
   if (doc_) setWindowIcon(TemplateIcon(doc_->Template()));
   setAttribute(Qt::WA_DeleteOnClose);
+  // Ctrl+F4 closes a document window, whatever other keys the platform gives its Close.
+  if (QMenu* system = systemMenu())
+    for (QAction* a : system->actions())
+      if (a->text() == QMdiSubWindow::tr("&Close")) {
+        QList<QKeySequence> keys = a->shortcuts();
+        if (!keys.contains(QKeySequence(Qt::CTRL | Qt::Key_F4))) keys.prepend(QKeySequence(Qt::CTRL | Qt::Key_F4));
+        a->setShortcuts(keys);
+      }
   UpdateTitle();
 }
 

@@ -137,13 +137,20 @@ class CLadderView : public QAbstractScrollArea,
   void SyncScrollBar();
   // Calls f with a layout context that measures in the view's font.
   void Measure(const std::function<void(const ladder::LayoutContext&)>& f);
-  void BeginEdit(const ladder::Hit& hit);
+  // Opens the in-place editor on the field: scrolled into view, the editor placed on it.
+  void BeginEdit(const ladder::Hit& field);
+  // Lays the networks in view out as a paint would, so that the element rectangles are where
+  // the list stands now.
+  void PlaceElements();
+  // Scrolls the list so that r (viewport coordinates) is in view; r follows. True when it
+  // scrolled.
+  bool ScrollIntoView(ladder::Rect& r);
   // A click of the left (or other) button at a point of the viewport; arm lets it start a drag.
   void Press(QPoint p, Qt::KeyboardModifiers mods, bool left, bool arm);
   // The keys of an open in-place editor that move to another cell; true when consumed.
   bool EditorKey(QObject* editor, QKeyEvent* k);
   // A network's label or comment, with the network selected.
-  void BeginNetworkEdit(int network, const ladder::Hit& hit);
+  void BeginNetworkEdit(int network, const ladder::Hit& field);
   // Runs an insert of a box named name (46563 or 46571).
   bool InsertBox(const std::string& name, int command);
   // Edit commands while the in-place editor is open go to its text.
