@@ -9,7 +9,9 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QTimer>
 #include <QToolBar>
+#include <QWindow>
 #include <QStyle>
 #include <algorithm>
 #include <cmath>
@@ -329,6 +331,44 @@ void FitOnScreen(QWidget& window) {
   const QPoint by = OntoScreen(window.frameGeometry(), area);
   if (!by.isNull()) window.move(window.pos() + by);
 }
+
+namespace {
+
+class FloatingBarGuard : public QObject {
+ public:
+  explicit FloatingBarGuard(QMainWindow& frame) : QObject(&frame), frame_(frame) { frame.installEventFilter(this); }
+
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (o == &frame_ && e->type() == QEvent::Show && !window_ && frame_.windowHandle()) {
+      window_ = frame_.windowHandle();
+      window_->installEventFilter(this);
+    } else if (o == window_ && e->type() == QEvent::Expose && window_->isExposed()) {
+      window_->removeEventFilter(this);
+      // Once the frame has drawn itself.
+      QTimer::singleShot(0, this, [this] { ShowBarsAgain(); });
+    }
+    return false;
+  }
+
+ private:
+  void ShowBarsAgain() {
+    for (QDockWidget* d : frame_.findChildren<QDockWidget*>(Qt::FindDirectChildrenOnly)) {
+      if (!d->isFloating() || !d->isVisible()) continue;
+      const QPoint at = d->pos();
+      d->hide();
+      d->show();
+      d->move(at);
+      d->raise();
+    }
+  }
+
+  QMainWindow& frame_;
+  QWindow* window_ = nullptr;
+};
+
+}  // namespace
+
+void KeepFloatingBarsWithFrame(QMainWindow& frame) { new FloatingBarGuard(frame); }
 
 std::optional<QPoint> FloatingPlace(const std::string& iniPath, std::string_view prefix, const QDockWidget& dock) {
   const std::string sec = SizeSection(prefix, dock.objectName());
