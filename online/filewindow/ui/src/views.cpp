@@ -418,7 +418,7 @@ void CFileTransferView::FitPanes() {
   // A window of its own grows by itself; a document window is widened within its area.
   QMdiSubWindow* frame = nullptr;
   for (QWidget* up = parentWidget(); up && !frame; up = up->parentWidget()) frame = qobject_cast<QMdiSubWindow*>(up);
-  if (!frame) return;
+  if (!frame || frame->isMaximized() || frame->isMinimized()) return;
   const QMdiArea* area = frame->mdiArea();
   const int room = area ? area->viewport()->width() : frame->width() + need;
   const int wide = std::min(frame->width() + need, room);
