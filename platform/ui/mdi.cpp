@@ -352,13 +352,17 @@ class FloatingBarGuard : public QObject {
 
  private:
   void ShowBarsAgain() {
-    for (QDockWidget* d : frame_.findChildren<QDockWidget*>(Qt::FindDirectChildrenOnly)) {
-      if (!d->isFloating() || !d->isVisible()) continue;
-      const QPoint at = d->pos();
-      d->hide();
-      d->show();
-      d->move(at);
-      d->raise();
+    // The dock bars and the tool bars a restored layout floats.
+    for (QWidget* w : frame_.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+      auto* dock = qobject_cast<QDockWidget*>(w);
+      auto* tools = qobject_cast<QToolBar*>(w);
+      if (!(dock && dock->isFloating()) && !(tools && tools->isFloating())) continue;
+      if (!w->isVisible()) continue;
+      const QPoint at = w->pos();
+      w->hide();
+      w->show();
+      w->move(at);
+      w->raise();
     }
   }
 
