@@ -301,7 +301,21 @@ bool DriverConfigList::Write() {
 }
 
 DriverOptionsForm::DriverOptionsForm(core::CProject& project, std::string driver)
-    : project_(project), driver_(std::move(driver)), options_(LoadProjectDriverOptions(project_, driver_)) {}
+    : project_(project), driver_(std::move(driver)), options_(LoadProjectDriverOptions(project_, driver_)) {
+  // The TCP/IP driver's address where the project leaves it open (none stored, or 0.0.0.0): the
+  // address the link of the preferences reaches the controller at, so that the controller keeps
+  // answering there after the download.
+  const core::DriverScript* script = core::FindDriverScript(driver_);
+  if (!script || script->driverNo != kTcpIpDriverNo || !core::App().linkSettings) return;
+  const core::LinkSettings link = core::App().linkSettings();
+  if (link.method != 1 || link.address.empty() || link.address == "0.0.0.0") return;
+  const std::string section = project_.GetTarget() + "_DRV_" + driver_;
+  for (core::DriverOption& o : options_) {
+    if (strcasecmp(o.key.c_str(), "IP") != 0) continue;
+    const std::string stored = project_.GetString(section, o.key, "");
+    if (stored.empty() || stored == "0.0.0.0") o.value = link.address;
+  }
+}
 
 void DriverOptionsForm::Defaults() {
   for (core::DriverOption& o : options_) o.value = o.defaultValue;

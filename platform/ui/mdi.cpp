@@ -9,7 +9,9 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QTimer>
 #include <QToolBar>
+#include <QWindow>
 #include <QStyle>
 #include <algorithm>
 #include <cmath>
@@ -329,6 +331,48 @@ void FitOnScreen(QWidget& window) {
   const QPoint by = OntoScreen(window.frameGeometry(), area);
   if (!by.isNull()) window.move(window.pos() + by);
 }
+
+namespace {
+
+class FloatingBarGuard : public QObject {
+ public:
+  explicit FloatingBarGuard(QMainWindow& frame) : QObject(&frame), frame_(frame) { frame.installEventFilter(this); }
+
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (o == &frame_ && e->type() == QEvent::Show && !window_ && frame_.windowHandle()) {
+      window_ = frame_.windowHandle();
+      window_->installEventFilter(this);
+    } else if (o == window_ && e->type() == QEvent::Expose && window_->isExposed()) {
+      window_->removeEventFilter(this);
+      // Once the frame has drawn itself.
+      QTimer::singleShot(0, this, [this] { ShowBarsAgain(); });
+    }
+    return false;
+  }
+
+ private:
+  void ShowBarsAgain() {
+    // The dock bars and the tool bars a restored layout floats.
+    for (QWidget* w : frame_.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+      auto* dock = qobject_cast<QDockWidget*>(w);
+      auto* tools = qobject_cast<QToolBar*>(w);
+      if (!(dock && dock->isFloating()) && !(tools && tools->isFloating())) continue;
+      if (!w->isVisible()) continue;
+      const QPoint at = w->pos();
+      w->hide();
+      w->show();
+      w->move(at);
+      w->raise();
+    }
+  }
+
+  QMainWindow& frame_;
+  QWindow* window_ = nullptr;
+};
+
+}  // namespace
+
+void KeepFloatingBarsWithFrame(QMainWindow& frame) { new FloatingBarGuard(frame); }
 
 std::optional<QPoint> FloatingPlace(const std::string& iniPath, std::string_view prefix, const QDockWidget& dock) {
   const std::string sec = SizeSection(prefix, dock.objectName());

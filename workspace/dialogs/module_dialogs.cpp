@@ -158,8 +158,10 @@ CModuleSelectDlg::CModuleSelectDlg(ModuleSelectModel& model, QWidget* parent) : 
   setObjectName("372");
   setWindowTitle("Select Programs for Download");
   auto* grid = new QGridLayout(this);
-  auto* language = Combo(this, kIdLanguageCombo, {"(all languages)", "STL", "LDR", "OBJ"}, model_.LanguageIndex());
-  auto* type = Combo(this, kIdTypeCombo, {"(all types)", "Programs", "CMPs", "CFMs"}, model_.TypeIndex());
+  auto* language = Combo(this, kIdLanguageCombo, {Str(str::kFilterAllLanguages), "STL", "LDR", "OBJ"}, model_.LanguageIndex());
+  auto* type = Combo(this, kIdTypeCombo,
+                     {Str(str::kFilterAllTypes), Str(str::kTreePrograms), Str(str::kTreeCmps), Str(str::kTreeCfms)},
+                     model_.TypeIndex());
   QPushButton *listBtn = nullptr, *repBtn = nullptr;
   list_ = MakeModuleList(this, true, &listBtn, &repBtn);
   PlaceModuleList(grid, language, type, listBtn, repBtn, list_);

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 
+#include "wsframe/ids.h"
 #include "wsframe/message_box.h"
+#include "wsframe/ws_strings.h"
 #include "plat/resources.h"
 
 namespace ws {
@@ -76,14 +78,14 @@ ModuleOpenModel::ModuleOpenModel(const core::CProject& project, ModuleOpenConfig
 std::string ModuleOpenModel::Caption() const { return config_.caption.empty() ? "Open Program" : config_.caption; }
 
 std::vector<std::string> ModuleOpenModel::LanguageItems() const {
-  std::vector<std::string> v{"(all languages)", "STL", "LDR"};
+  std::vector<std::string> v{Str(str::kFilterAllLanguages), "STL", "LDR"};
   if (!config_.excludeImported) v.push_back("OBJ");
   return v;
 }
 
 std::vector<std::string> ModuleOpenModel::TypeItems() const {
-  if (config_.modulesOnly) return {"(all types)", "CMPs", "CFMs"};
-  return {"(all types)", "Programs", "CMPs", "CFMs"};
+  if (config_.modulesOnly) return {Str(str::kFilterAllTypes), Str(str::kTreeCmps), Str(str::kTreeCfms)};
+  return {Str(str::kFilterAllTypes), Str(str::kTreePrograms), Str(str::kTreeCmps), Str(str::kTreeCfms)};
 }
 
 int ModuleOpenModel::TypeIndex() const {

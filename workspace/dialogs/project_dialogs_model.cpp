@@ -53,7 +53,7 @@ const std::vector<std::string>& ControllerTypeWords() {
 }
 
 std::vector<std::string> ProjectList::FilterEntries() const {
-  std::vector<std::string> out{"(all)"};
+  std::vector<std::string> out{Str(str::kFilterAll)};
   for (const auto& w : ControllerTypeWords()) out.push_back(core::GetControllerTypeName(w));
   return out;
 }

@@ -85,7 +85,7 @@ std::vector<LanguageChoice> ListLanguages(const std::string& programFolder, cons
   std::vector<LanguageChoice> list;
   list.push_back({LanguageNameOf(plat::LoadBuiltInString(str::kLanguageId), plat::LoadBuiltInString(str::kLanguageName),
                                  programName + ".EXE"),
-                  ""});
+                  "", plat::LoadBuiltInString(str::kLanguageWord)});
   for (const std::string& file : plat::ListDir(programFolder, programName + "???.so")) {
     const std::string path = plat::JoinPath(programFolder, file);
     // A pack of another version would give its texts to the wrong numbers.
@@ -95,8 +95,11 @@ std::vector<LanguageChoice> ListLanguages(const std::string& programFolder, cons
       auto it = texts.find(id);
       return it == texts.end() ? std::string() : it->second;
     };
+    // A pack without a language word of its own speaks, for the other programs, the built-in one.
+    std::string word = text(str::kLanguageWord);
+    if (word.empty()) word = plat::LoadBuiltInString(str::kLanguageWord);
     list.push_back({LanguageNameOf(text(str::kLanguageId), text(str::kLanguageName), file),
-                    file.substr(programName.size(), 3)});
+                    file.substr(programName.size(), 3), word});
   }
   return list;
 }
@@ -362,6 +365,9 @@ bool PreferencesSheet::Ok() {
   const std::string dll = general.Suffix();
   if (dll != dll0_) {
     settings_.WriteProfileString(core::kPreferences, core::pref::kResourceDll, dll);
+    // The tools and the access library started before the next start speak the chosen language.
+    if (general.language >= 0 && general.language < static_cast<int>(general.languages.size()))
+      settings_.SetLanguage(general.languages[general.language].word);
     restartAsked = true;
     exitNow = DoMessageBox(restartText, plat::MB_YESNO | plat::MB_ICONQUESTION) == plat::IDYES;
   }

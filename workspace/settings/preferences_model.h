@@ -17,6 +17,7 @@ class CMDIClientWnd;
 struct LanguageChoice {
   std::string name;
   std::string suffix;
+  std::string word;  // the language word the other programs read (LANGUAGE)
 };
 // A language's name from its strings 6004 (a locale identifier "0x%lx") and 6001, else fallback.
 std::string LanguageNameOf(const std::string& localeId, const std::string& name, const std::string& fallback);

@@ -102,6 +102,9 @@ CMainFrame::CMainFrame(CZVKApp& app) : app_(app) {
 
   // The background paints the MDI client from here on.
   GetMDIClientWnd().Attach(mdi_, app_.Settings().Path());
+  // The catalogue of a restored remote-I/O window and the shortcut bars show before the window
+  // manager has the frame.
+  platui::KeepFloatingBarsWithFrame(*this);
 
   resize(1024, 720);
   UpdateFrameTitle();
@@ -711,6 +714,7 @@ void CMainFrame::PlaceCatalog() {
   const QPoint corner = mdi_->mapToGlobal(QPoint(mdi_->width(), 0));
   catalog_->move(std::max(mdi_->mapToGlobal(QPoint(0, 0)).x(), corner.x() - catalog_->frameGeometry().width()),
                  corner.y());
+  KeepInClientArea(*catalog_);
 }
 
 void CMainFrame::showEvent(QShowEvent* e) {
@@ -885,7 +889,20 @@ void CMainFrame::ShowShortcutBar(QDockWidget* dock) {
   if (auto* pad = dynamic_cast<platui::ButtonPad*>(dock->widget())) pad->FitFloatingBar();
   // A bar left partly off the screen comes back whole on it.
   if (dock->isFloating()) platui::FitOnScreen(*dock);
-  if (atDefault && dock->isFloating()) KeepClearOfTitleBars(*dock);
+  if (atDefault && dock->isFloating()) KeepInClientArea(*dock);
+}
+
+void CMainFrame::KeepInClientArea(QDockWidget& dock) const {
+  // Within the client area's width, as far as it lies on the screen: a bar wider than that wraps
+  // its buttons into more rows.
+  QRect client(mdi_->mapToGlobal(QPoint(0, 0)), mdi_->size());
+  if (const QScreen* s = dock.screen()) client = client.intersected(s->availableGeometry());
+  const int over = dock.frameGeometry().width() - client.width();
+  if (over > 0) dock.resize(std::max(dock.width() - over, dock.minimumSizeHint().width()), dock.height());
+  const QRect frame = dock.frameGeometry();
+  const int dx = std::max(client.left() - frame.left(), std::min(0, client.right() - frame.right()));
+  if (dx != 0) dock.move(dock.pos() + QPoint(dx, 0));
+  KeepClearOfTitleBars(dock);
 }
 
 void CMainFrame::KeepClearOfTitleBars(QDockWidget& dock) const {

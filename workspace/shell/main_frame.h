@@ -69,7 +69,9 @@ class CMainFrame : public QMainWindow, public platui::CommandTarget, public Wind
   core::BarRecord ShortcutBarRecord(bool stl) const;
   // The screen, the client area and the title bars the bars' places are reckoned from.
   core::BarScreen ShortcutBarScreen() const;
-  // Moves a bar at its default place down below the document windows' title bars it covers.
+  // Fits a bar at its default place into the client area's width, then moves it down below the
+  // document windows' title bars it covers.
+  void KeepInClientArea(QDockWidget& dock) const;
   void KeepClearOfTitleBars(QDockWidget& dock) const;
   void CreateMdiTabs(unsigned flags, int maxChars);
   void SetStlElseKeyword(bool exchange);

@@ -220,8 +220,7 @@ TEST_F(CodePageTest, TheUnknownInstructionBoxQuotesTheTypedWord) {
 TEST_F(CodePageTest, GermanPrintoutPrintsItsHeadingsAsLetters) {
   std::filesystem::copy_file(ZVK_GERMAN_PACK, prog_ + "/ZVKDEU.so");
   plat::WriteProfileString(ini_, "PREFERENCES", "RESOURCE_DLL", "DEU");
-  plat::RegisterStrings(plat::Language::German, {{ws::str::kTplIoCfg, "E/A-Konfiguration der Ein- und Ausg\u00e4nge"},
-                                                 {core::kStrPageNumber, "Seite %3u"}});
+  plat::RegisterStrings(plat::Language::German, {{core::kStrPageNumber, "Seite %3u"}});
   ASSERT_TRUE(Start());
   ASSERT_EQ(plat::CurrentLanguage(), plat::Language::German);
   // The pack's texts are in the code page once loaded, and a window shows them as letters.
@@ -255,7 +254,7 @@ TEST_F(CodePageTest, GermanPrintoutPrintsItsHeadingsAsLetters) {
   ::unsetenv("LOCPATH");
   Shell("pdftoppm -png -r 60 -singlefile '" + std::string(ZVK_ARTIFACT_DIR) + "/german-printout.pdf' '" +
         std::string(ZVK_ARTIFACT_DIR) + "/german-printout'");
-  EXPECT_NE(text.find("E/A-Konfiguration der Ein- und Ausg\u00e4nge"), std::string::npos) << text;
+  EXPECT_NE(text.find("E/A-Konfiguration"), std::string::npos) << text;  // the pack's page title
   EXPECT_NE(text.find("Z\u00e4hlereing\u00e4nge"), std::string::npos) << text;
   EXPECT_NE(text.find("Seite   1"), std::string::npos) << text;
   if (germanDates) {

@@ -1,6 +1,12 @@
 // View > Driver Configuration and View > IO Configuration open the build side's windows on the
 // open project.
+#include <QDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTreeWidget>
 #include <algorithm>
+#include <filesystem>
 
 #include "app.h"
 #include "makeui/config_views.h"
@@ -9,6 +15,8 @@
 #include "fixture.h"
 #include "wsframe/ids.h"
 #include "main_frame.h"
+#include "make/drvcfg.h"
+#include "platui/widgets.h"
 
 namespace wstest {
 namespace {
@@ -41,6 +49,49 @@ TEST_F(WorkspaceTest, ViewMenuOpensTheDriverAndIoConfigurationWindows) {
   EXPECT_NE(std::find(boxes_.texts.begin(), boxes_.texts.end(), "'GONE'\n\nUnknown Driver."), boxes_.texts.end());
   EXPECT_NE(std::find(boxes_.texts.begin(), boxes_.texts.end(), "'GONE.IOD'\n\nUnknown IO Module."),
             boxes_.texts.end());
+}
+
+// A new project has no TCP/IP driver (the download over the network warns of it); Insert in the
+// driver configuration adds one, and its address, which the project leaves open, is proposed as
+// the one the preferences reach the controller at, not the script's example address.
+TEST_F(WorkspaceTest, InsertDriverProposesThePreferencesAddressForTheTcpIpDriver) {
+  std::filesystem::copy(std::string(ZVK_SAMPLES_DIR) + "/runtime/RUNTIME.QXW2", prog_ + "/RUNTIME.QXW2");
+  plat::WriteProfileString(ini_, "PREFERENCES", "CI_METHOD", "1");
+  plat::WriteProfileString(ini_, "PREFERENCES", "IP_CI_ADDRESS", "10.1.1.5");
+  MakeProject("Fresh");
+  ASSERT_TRUE(Start());
+  app_->Frame()->show();
+  ASSERT_TRUE(app_->OpenProject("Fresh"));
+  EXPECT_FALSE(make::ProjectHasTcpIpDriver(core::GetProject()));
+  ASSERT_TRUE(app_->Router().Execute(ws::cmd::kViewDrivers));
+  ws::CDocument* drivers = app_->OpenDocumentFile("Drivers");
+  ASSERT_NE(drivers, nullptr);
+  auto* view = dynamic_cast<buildui::CDrvCfgView*>(drivers->View());
+  ASSERT_NE(view, nullptr);
+  Pump();
+
+  std::string proposed;
+  bool listed = false;
+  WhenModal<QDialog>([&](QDialog* select) {
+    auto* list = platui::Control<QTreeWidget>(select, buildui::kIdList);
+    for (int i = 0; list && i < list->topLevelItemCount(); ++i)
+      if (list->topLevelItem(i)->text(0) == "TCPIP") {
+        list->setCurrentItem(list->topLevelItem(i));
+        listed = true;
+      }
+    WhenModal<QDialog>([&](QDialog* options) {
+      if (auto* ip = platui::Control<QLineEdit>(options, 101)) proposed = ip->text().toStdString();
+      platui::Control<QPushButton>(options, buildui::kIdOk)->click();
+    });
+    platui::Control<QPushButton>(select, buildui::kIdOk)->click();
+  });
+  view->setFocus();
+  QTest::keyClick(view, Qt::Key_Insert);
+  ASSERT_TRUE(PumpUntil([&] { return !proposed.empty(); }));
+  EXPECT_TRUE(listed);
+  EXPECT_EQ(proposed, "10.1.1.5");
+  EXPECT_EQ(core::GetProject().GetString("QXW2_DRV_TCPIP", "IP"), "10.1.1.5");
+  EXPECT_TRUE(make::ProjectHasTcpIpDriver(core::GetProject()));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The German pack chosen in the preferences: where the pack speaks German, the window says all of
 // it in German (Qt's own buttons of the boxes and dialogs, the program's name in a question, the
 // project window's caption, the Open Program dialog's columns); without the pack all stays English.
+#include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QMessageBox>
@@ -11,7 +12,10 @@
 
 #include "editorsui/stl_editor.h"
 #include "fixture.h"
+#include "module_dialogs.h"
+#include "project_tree.h"
 #include "platui/app.h"
+#include "platui/widgets.h"
 #include "wsframe/ids.h"
 
 namespace wstest {
@@ -34,11 +38,19 @@ TEST_F(GermanPackTest, BoxesCaptionsAndColumnsSpeakThePacksLanguage) {
     QStringList dialogButtons;  // OK, Cancel
     const char* question;       // Window > Close of the changed program
     QStringList boxButtons;     // Yes, No, Cancel
+    QStringList nodes;          // the project tree's fixed nodes
+    QStringList filters;        // the first entries of the Open Program dialog's two filters, its types
   } kCases[] = {
       {"", "Klein", "ZVK Project", "Open Program", {"Name", "Comment"}, {"OK", "Cancel"},
-       "Save changes to Program  3 (V1)?", {"&Yes", "&No", "Cancel"}},
+       "Save changes to Program  3 (V1)?", {"&Yes", "&No", "Cancel"},
+       {"Project Settings", "Project Documentation", "Allocation List", "Strings", "Programs", "CMPs", "CFMs",
+        "Controller Settings", "IO Configuration", "Driver Configuration"},
+       {"(all languages)", "(all types)", "Programs", "CMPs", "CFMs"}},
       {"DEU", "Gross", "ZVK-Projekt", "Programm \u00f6ffnen", {"Name", "Kommentar"}, {"OK", "Abbrechen"},
-       "\u00c4nderungen an Programm  3 (V1) speichern?", {"&Ja", "&Nein", "Abbrechen"}},
+       "\u00c4nderungen an Programm  3 (V1) speichern?", {"&Ja", "&Nein", "Abbrechen"},
+       {"Projekteinstellungen", "Projektdokumentation", "Zuordnungsliste", "Zeichenketten", "Programme", "BAPs",
+        "BAFs", "Steuerungseinstellungen", "E/A-Konfiguration", "Treiberkonfiguration"},
+       {"(alle Sprachen)", "(alle Typen)", "Programme", "BAPs", "BAFs"}},
   };
   std::filesystem::copy_file(ZVK_GERMAN_PACK, prog_ + "/ZVKDEU.so");
   for (const auto& c : kCases) {
@@ -55,14 +67,22 @@ TEST_F(GermanPackTest, BoxesCaptionsAndColumnsSpeakThePacksLanguage) {
     EXPECT_EQ(tree->Frame()->windowTitle(), QString::fromUtf8(c.caption));
     core::ModuleEntry* m = NewStl(core::kKindProgram, 3, 1, "Mischer");
     ASSERT_NE(m, nullptr);
+    QStringList nodes;
+    ws::ProjectTreeWidget* view = static_cast<ws::CZVKDoc*>(tree)->Tree();
+    for (int i = 0; i < view->topLevelItemCount(); ++i) nodes << view->topLevelItem(i)->text(0);
+    EXPECT_EQ(nodes, c.nodes);
 
     // Ctrl+O: the Open Program dialog, its module list and its buttons.
     QString title;
-    QStringList columns, dialogButtons;
+    QStringList columns, dialogButtons, filters;
     WhenModal<QDialog>([&](QDialog* d) {
       title = d->windowTitle();
       if (auto* list = d->findChild<QTreeWidget*>())
         for (int i = 0; i < list->columnCount(); ++i) columns << list->headerItem()->text(i);
+      for (int id : {ws::kIdLanguageCombo, ws::kIdTypeCombo})
+        if (auto* combo = platui::Control<QComboBox>(d, id))
+          for (int i = 0; i < combo->count(); ++i)
+            if (i == 0 || id == ws::kIdTypeCombo) filters << combo->itemText(i);
       if (auto* box = d->findChild<QDialogButtonBox*>())
         for (auto b : {QDialogButtonBox::Ok, QDialogButtonBox::Cancel})
           dialogButtons << (box->button(b) ? box->button(b)->text() : QString("<none>"));
@@ -75,6 +95,7 @@ TEST_F(GermanPackTest, BoxesCaptionsAndColumnsSpeakThePacksLanguage) {
     EXPECT_EQ(title, QString::fromUtf8(c.openTitle));
     EXPECT_EQ(columns, c.columns);
     EXPECT_EQ(dialogButtons, c.dialogButtons);
+    EXPECT_EQ(filters, c.filters);
 
     // A change to the program, then Window > Close: the question names the program in the pack's
     // words and Qt's box answers in its language; Cancel keeps the editor.

@@ -411,6 +411,37 @@ void SaveShot(QWidget* dlg, const char* name) {
   EXPECT_TRUE(dlg->grab().save(QString(ZVK_ARTIFACT_DIR) + "/" + name));
 }
 
+// The language chosen on the General page, through the window: the pack's suffix for ZVK's next
+// start and at once the language word that the tools and the access library read, so that a
+// configurator started before that next start speaks the chosen language too; back to English.
+TEST_F(PreferencesTest, TheChosenLanguageIsWrittenForTheOtherProgramsToo) {
+  std::filesystem::copy_file(ZVK_GERMAN_PACK, prog_ + "/ZVKDEU.so");
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(ConfigParserReads(ini_, "PREFERENCES", "LANGUAGE", "GB"));
+  const struct {
+    const char* name;
+    const char* dll;   // empty: no key
+    const char* word;
+  } kCases[] = {{"German (Germany)", "DEU", "D"}, {"English (United Kingdom)", "", "GB"}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    boxes_.answers = {plat::IDNO};  // not now: the program runs on in its language
+    RunPreferences(*app_, [&](QWidget* dlg) {
+      ShowPage(dlg, ws::PreferencesSheet::kGeneral);
+      auto* general = dlg->findChild<QWidget*>("320");
+      ASSERT_NE(general, nullptr);
+      auto* language = platui::Control<QComboBox>(general, 1087);
+      ASSERT_NE(language, nullptr);
+      const int at = language->findText(c.name);
+      ASSERT_GE(at, 0);
+      language->setCurrentIndex(at);
+      platui::Control<QPushButton>(dlg, 1)->click();
+    });
+    EXPECT_EQ(plat::GetProfileString(ini_, "PREFERENCES", "RESOURCE_DLL", ""), c.dll);
+    EXPECT_TRUE(ConfigParserReads(ini_, "PREFERENCES", "LANGUAGE", c.word));
+  }
+}
+
 TEST_F(PreferencesTest, ALadderFontReopensTheProjectFromTheMenu) {
   MakeProject("FONT");
   plat::WriteProfileString(ini_, "PREFERENCES", "PROJECT_CUR", "FONT");

@@ -874,6 +874,11 @@ TEST_F(LadderEditorTest, TheLdrShortcutBarOpensClearOfTheTitleBarsAndOnTheScreen
     ASSERT_TRUE(bar->isFloating());
     const QRect placed = bar->frameGeometry();
     EXPECT_TRUE(screen.contains(placed)) << Text(placed) << " on " << Text(screen);
+    if (c.record.empty()) {
+      // At its default place the bar lies within ZVK's document area, not past its right edge.
+      const QRect client(f->Mdi()->mapToGlobal(QPoint(0, 0)), f->Mdi()->size());
+      EXPECT_TRUE(client.contains(placed)) << Text(placed) << " in " << Text(client);
+    }
     for (QMdiSubWindow* w : f->Mdi()->subWindowList()) {
       if (!w->isVisible() || !w->widget()) continue;
       const QRect title(w->mapToGlobal(QPoint(0, 0)), QSize(w->width(), w->widget()->mapTo(w, QPoint(0, 0)).y()));
@@ -889,7 +894,7 @@ TEST_F(LadderEditorTest, TheLdrShortcutBarOpensClearOfTheTitleBarsAndOnTheScreen
       p.drawPixmap(f->frameGeometry().topLeft(), f->grab());
       p.drawPixmap(placed.topLeft(), bar->grab());
       p.end();
-      ASSERT_TRUE(shot.save(QString(ZVK_ARTIFACT_DIR) + "/ladder-shortcuts-placed.png"));
+      ASSERT_TRUE(shot.save(QString(ZVK_ARTIFACT_DIR) + "/ladder-shortcuts-bar-place.png"));
     }
   }
 }

@@ -9,6 +9,7 @@ void Requests::Delete(const std::string& folder, std::vector<Item> selected) {
   items_ = std::move(selected);
   cursor_ = 0;
   deleting_ = true;
+  quiet_ = false;
   NextItem();
 }
 
@@ -25,6 +26,7 @@ void Requests::NextItem() {
 void Requests::NewFolder(const std::string& folder, const std::string& text) {
   if (text.empty()) return;
   deleting_ = false;
+  quiet_ = false;
   items_.clear();
   std::string path = ControllerPath(folder, text);
   for (char& c : path) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -35,6 +37,7 @@ void Requests::NewFolder(const std::string& folder, const std::string& text) {
 
 void Requests::Remove(const std::string& path) {
   deleting_ = false;
+  quiet_ = true;
   items_.clear();
   command_ = "FD" + path;
   tries_ = 3;
@@ -44,7 +47,7 @@ void Requests::Remove(const std::string& path) {
 void Requests::Send() {
   if (port_.Command(kCookie, command_, Listing::kTimeoutMs) != 0) {
     pending_ = false;
-    view_.Show("CI - Interface not ready.");
+    if (!quiet_) view_.Show("CI - Interface not ready.");
     return End();
   }
   pending_ = true;
@@ -64,10 +67,11 @@ void Requests::OnReply(int kind, const std::string& text) {
     return End();
   }
   if (--tries_ > 0) return Send();
+  if (kind == kDeadLink) port_.StartLogin();
+  if (quiet_) return End();
   if (kind == kErrorReply) {
     view_.Show("Your request has returned \"ACCESS ERROR\".");
   } else if (kind == kTimeout || kind == kDeadLink) {
-    if (kind == kDeadLink) port_.StartLogin();
     view_.Show("Your request has timed out.");
   }
   End();

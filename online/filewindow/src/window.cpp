@@ -338,6 +338,11 @@ void FileWindow::OnProgress(int percent) {
 void FileWindow::OnComplete(int result) {
   progressShown_ = false;
   percent_ = 0;
+  if (result != kFtpComplete && (op_ == Op::Upload || op_ == Op::Download)) {
+    // The progress ends with the failure: the window no longer shows it under the message.
+    SetPanes();
+    host_.Changed();
+  }
   if (op_ == Op::Upload) {
     if (result == kFtpComplete) return NextUpload();
     // The chosen file, when one stood there, keeps its old content: nothing is deleted.

@@ -7,11 +7,13 @@
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QTimer>
+#include <QWindow>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
 
 #include "fixture.h"
@@ -279,6 +281,44 @@ TEST_F(QjvDocumentTest, TheCatalogueBarComesBackWhereItWasAfterARestart) {
   auto* mdi = app_->Frame()->findChild<QMdiArea*>();
   const QRect area(mdi->mapToGlobal(QPoint(0, 0)), mdi->size());
   EXPECT_TRUE(area.contains(bar()->geometry().topLeft())) << bar()->geometry().x() << "," << bar()->geometry().y();
+}
+
+// What reaches the window system, in order: the windows put on the screen (exposed) and the bars
+// shown.
+class ShowOrder : public QObject {
+ public:
+  ShowOrder() { qApp->installEventFilter(this); }
+  ~ShowOrder() override { qApp->removeEventFilter(this); }
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (e->type() == QEvent::Expose && static_cast<QWindow*>(o)->isExposed()) exposed.emplace(o, ++count);
+    if (e->type() == QEvent::Show && qobject_cast<QDockWidget*>(o)) shown[o] = ++count;
+    return false;
+  }
+  std::map<QObject*, int> exposed, shown;  // the first expose, the last show
+  int count = 0;
+};
+
+// A restart with the configuration open: its catalogue bar shows while the project's windows come
+// back, before the main window is on the screen, and a window manager then keeps it below the main
+// window or unmapped. Each floating bar shown before the frame is put on the screen again after it.
+TEST_F(QjvDocumentTest, ABarShownBeforeTheMainWindowIsShownAgainOnceTheMainWindowIsOnTheScreen) {
+  const auto bar = [&] { return app_->Frame()->findChild<QDockWidget*>(QString::number(rioui::CQJVCatalogBar::kBarId)); };
+  Pump();
+  ASSERT_TRUE(bar()->isVisible());
+  Stop();
+  ShowOrder order;
+  ASSERT_TRUE(Start());
+  ASSERT_EQ(app_->Documents(ws::kTplQjv).size(), 1u) << "the start brings the configuration back";
+  ASSERT_TRUE(PumpUntil([&] { return app_->Frame()->windowHandle() && order.exposed.count(app_->Frame()->windowHandle()); }));
+  const int frameOnScreen = order.exposed[app_->Frame()->windowHandle()];
+  ASSERT_TRUE(PumpUntil([&] { return order.shown[bar()] > frameOnScreen; })) << "the catalogue, shown at " << order.shown[bar()] << ", before the main window at " << frameOnScreen;
+  EXPECT_TRUE(bar()->isVisible());
+  EXPECT_TRUE(bar()->isFloating());
+  for (QDockWidget* d : app_->Frame()->findChildren<QDockWidget*>(Qt::FindDirectChildrenOnly)) {
+    if (d->isVisible() && d->isFloating()) {
+      EXPECT_GT(order.shown[d], frameOnScreen) << d->windowTitle().toStdString();
+    }
+  }
 }
 
 // The catalogue bar across a restart: one the user hid with Escape in its tree stays hidden, its

@@ -28,7 +28,8 @@ class Requests {
   void Delete(const std::string& folder, std::vector<Item> selected);
   // Ends the label edit of a new folder: an empty text makes nothing.
   void NewFolder(const std::string& folder, const std::string& text);
-  // Deletes one controller file without a question (what a failed transfer made).
+  // Deletes one controller file without a question (what a failed transfer made); its failure
+  // is not said again, the transfer's message has said it.
   void Remove(const std::string& path);
   void OnReply(int kind, const std::string& text);
   // Stop Transfer: a command already sent runs to its end, no further item follows.
@@ -48,6 +49,7 @@ class Requests {
   int tries_ = 0;
   bool pending_ = false;
   bool deleting_ = false;
+  bool quiet_ = false;
 };
 
 }  // namespace filewindow

@@ -9,6 +9,8 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
@@ -21,6 +23,7 @@
 #include <QTreeWidget>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <atomic>
 #include <ctime>
 #include <filesystem>
@@ -253,9 +256,12 @@ CFileTransferView::CFileTransferView(QWidget* parent)
   progress->setRange(0, 100);
   progress->setTextVisible(false);
   progress->setFixedWidth(87);
-  selectedPane->setMinimumWidth(selectedPane->fontMetrics().horizontalAdvance("Selected 00 file(s), 000000 byte(s)"));
   for (QLabel* l : {selectedPane, totalPane}) l->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  selectedPane->setText("Selected 00 file(s), 000000 byte(s)");
+  selectedSample_ = selectedPane->sizeHint().width();
+  selectedPane->clear();
   auto* status = new QHBoxLayout;
+  statusRow_ = status;
   status->setContentsMargins(2, 0, 2, 2);
   status->addWidget(selectedPane);
   status->addWidget(totalPane, 1);
@@ -400,6 +406,25 @@ void CFileTransferView::Refresh() {
   progress->setVisible(model_->ProgressShown());
   progress->setValue(model_->ProgressPercent());
   light->setPixmap(Light(!idle));
+  FitPanes();
+}
+
+void CFileTransferView::FitPanes() {
+  selectedPane->setMinimumWidth(std::max(selectedSample_, selectedPane->sizeHint().width()));
+  // The new texts count at once, not only once the layout's own request comes round.
+  statusRow_->invalidate();
+  const int need = layout()->totalMinimumSize().width() - width();
+  if (need <= 0) return;
+  // A window of its own grows by itself; a document window is widened within its area.
+  QMdiSubWindow* frame = nullptr;
+  for (QWidget* up = parentWidget(); up && !frame; up = up->parentWidget()) frame = qobject_cast<QMdiSubWindow*>(up);
+  if (!frame || frame->isMaximized() || frame->isMinimized()) return;
+  const QMdiArea* area = frame->mdiArea();
+  const int room = area ? area->viewport()->width() : frame->width() + need;
+  const int wide = std::min(frame->width() + need, room);
+  if (wide <= frame->width()) return;
+  frame->resize(wide, frame->height());
+  if (area && frame->geometry().right() >= room) frame->move(std::max(0, room - wide), frame->y());
 }
 
 bool CFileTransferView::OnCommand(unsigned id) {

@@ -4,6 +4,8 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
+#include <QProgressBar>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <filesystem>
@@ -19,6 +21,7 @@
 #include "wsframe/message_window.h"
 #include "platui/filedialog.h"
 #include "platui/widgets.h"
+#include "plat/resources.h"
 #include "online_sim.h"
 #include "workspace_link.h"
 #include "project_dialogs_model.h"
@@ -85,6 +88,63 @@ TEST_F(OnlineMenu, TheDownloadMessageNamesTheFileAsTheListShowsIt) {
   const std::string log = ws::GetMessageWindowBar()->Log().Text();
   EXPECT_NE(log.find("to   B:\\BIN1500.DAT"), std::string::npos) << log;
   EXPECT_EQ(log.find("bin1500.dat\r\n", log.find("to ")), std::string::npos) << log;
+}
+
+// The status panes show their whole texts, in the document window as it opens and during a
+// transfer; a download that fails half-way is said in one box, and the progress has ended when it
+// shows (the partial file the controller dropped is not reported as a second failure).
+TEST_F(OnlineMenu, TheStatusPanesShowTheirTextsAndAFailedDownloadIsSaidOnce) {
+  onlinetest::Sim s(169);
+  ASSERT_TRUE(s.started) << s.error;
+  Link(s);
+  ASSERT_TRUE(Start());
+  const std::string pcFile = root_ + "/halfway.bin";
+  onlinetest::Write(pcFile, std::string(300000, 'h'));
+  platui::SetFileDialogHandler([&](const platui::FileDialogRequest&, std::string& path) {
+    path = pcFile;
+    return true;
+  });
+  auto* view = OpenFileTransfer();
+  ASSERT_NE(view, nullptr);
+  const auto whole = [](QLabel* pane) {
+    return pane->contentsRect().width() >= pane->fontMetrics().horizontalAdvance(pane->text());
+  };
+  Pump();
+  ASSERT_FALSE(view->totalPane->text().isEmpty());
+  EXPECT_TRUE(whole(view->totalPane)) << view->totalPane->text().toStdString() << " in "
+                                      << view->totalPane->contentsRect().width() << " pixels";
+  EXPECT_TRUE(whole(view->selectedPane)) << view->selectedPane->text().toStdString();
+
+  sim::Faults halfway;
+  halfway.tftpErrorAfter = 316;  // of 586 blocks
+  halfway.tftpDelay = std::chrono::milliseconds(1);
+  s.controller->SetFaults(halfway);
+  struct Box {
+    std::string text;
+    bool progressShown;
+    std::string total;
+  };
+  std::vector<Box> shown;
+  plat::SetMessageBoxHandler([&](std::string_view text, std::string_view, unsigned flags) {
+    shown.push_back({std::string(text), view->progress->isVisible(), view->totalPane->text().toStdString()});
+    return plat::MessageBoxDefault(flags);
+  });
+  platui::Control<QToolButton>(view, filewindowui::kIdDownload)->click();
+  ASSERT_TRUE(PumpUntil([&] { return view->Model().ProgressPercent() >= 10 || !shown.empty(); }, 30000));
+  ASSERT_TRUE(shown.empty()) << shown.front().text;
+  EXPECT_TRUE(view->progress->isVisible());
+  EXPECT_NE(view->totalPane->text().indexOf("% of 300000 bytes complete"), -1) << view->totalPane->text().toStdString();
+  Pump();
+  EXPECT_TRUE(whole(view->totalPane)) << view->totalPane->text().toStdString();
+  EXPECT_TRUE(whole(view->selectedPane)) << view->selectedPane->text().toStdString();
+  ASSERT_TRUE(PumpUntil([&] { return !shown.empty() && view->Model().Idle(); }, 60000));
+  platui::SetFileDialogHandler({});
+  boxes_.Install();
+  ASSERT_EQ(shown.size(), 1u) << shown.back().text;
+  EXPECT_FALSE(shown[0].progressShown) << "the progress ends with the failure";
+  EXPECT_EQ(shown[0].total.find("% of"), std::string::npos) << shown[0].total;
+  EXPECT_FALSE(view->progress->isVisible());
+  EXPECT_FALSE(std::filesystem::exists(s.Drive("B/HALFWAY.BIN")));
 }
 
 TEST_F(OnlineMenu, UploadProjectMakesANewProjectFromTheControllersArchive) {

@@ -102,5 +102,9 @@ QPoint OntoScreen(const QRect& frame, const QRect& area);
 // another layout) wholly onto the screen its middle is on, or its own screen; one wider than
 // that screen is made as wide as it first.
 void FitOnScreen(QWidget& window);
+// Floating dock and tool bars of the frame that show before the frame is on the screen are put on
+// it again once the window manager has the frame: a manager stacks a tool window whose owner it
+// does not manage yet below that owner, or leaves it unmapped, until another window is activated.
+void KeepFloatingBarsWithFrame(QMainWindow& frame);
 
 }  // namespace platui

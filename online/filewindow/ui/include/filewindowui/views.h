@@ -11,6 +11,7 @@
 #include "platui/commands.h"
 
 class QComboBox;
+class QHBoxLayout;
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -90,12 +91,16 @@ class CFileTransferView : public QWidget, public platui::CommandTarget {
 
  private:
   void FillItems();
+  // Each status pane as wide as its text; the window widens to show them whole.
+  void FitPanes();
   // The list's menu: the buttons' commands, enabled as they are.
   void ListMenu(const QPoint& globalPos);
   std::unique_ptr<FileWindowHostImpl> host_;
   std::unique_ptr<filewindow::FileWindow> model_;
   bool initialised_ = false, filling_ = false, editing_ = false;
   unsigned shownVersion_ = ~0u;
+  int selectedSample_ = 0;
+  QHBoxLayout* statusRow_ = nullptr;
 };
 
 }  // namespace filewindowui
