@@ -3,10 +3,12 @@
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
 #include <cctype>
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 
 #include <plat/files.h>
 #include <plat/ini.h>
@@ -446,29 +448,80 @@ std::unique_ptr<IOModuleDef> ParseIOModuleDefinition(std::string_view text) {
   return def;
 }
 
-std::unique_ptr<IOModuleDef> LoadIOModuleDefinition(std::string_view fileName, std::string_view type) {
+std::string IOModuleDefinitionTextFault(std::string_view text) {
+  if (text.empty()) return "it is empty";
+  if (!plat::IsProfileText(text)) return "it holds bytes that are not text";
+  if (!plat::EndsWithLineEnd(text)) return "it ends inside a line: it may have been cut short";
+  return {};
+}
+
+namespace {
+
+// The definitions the last filling of the list could not take, by name: why.
+std::map<std::string, std::string>& UnreadIoDefs() {
+  static auto* m = new std::map<std::string, std::string>;
+  return *m;
+}
+
+std::string Sentence(std::string why) {
+  if (!why.empty()) why[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(why[0])));
+  return why + ".";
+}
+
+// The definition, or none with its box and why (the file and the reason).
+std::unique_ptr<IOModuleDef> ReadIOModuleDefinition(std::string_view fileName, std::string_view type,
+                                                    std::string& why) {
   const std::string path = GetRuntimeFilePath(fileName, type);
-  auto text = plat::IsPlainName(fileName) ? plat::ReadFile(path) : std::nullopt;
-  if (!text) {
-    Stop(Format(ResText(8115, "'%s'\n\nFailed to open the file.").c_str(), plat::PathText(path).c_str()));
+  plat::FileContent c;
+  if (plat::IsPlainName(fileName)) c = plat::ReadFileContent(path);
+  else c.err = ENOENT;
+  if (!c.data) {
+    why = plat::SystemErrorText(c.err ? c.err : ENOENT);
+    Stop(Format(ResText(8115, "'%s'\n\nFailed to open the file.").c_str(), plat::PathText(path).c_str()) + "\n\n" +
+         Sentence(why));
+    why = plat::PathText(path) + ": " + why;
     return nullptr;
   }
-  std::unique_ptr<IOModuleDef> def = text->empty() ? nullptr : ParseIOModuleDefinition(*text);
+  why = IOModuleDefinitionTextFault(*c.data);
+  std::unique_ptr<IOModuleDef> def = why.empty() ? ParseIOModuleDefinition(*c.data) : nullptr;
   if (!def) {
-    Stop(Format(ResText(8116, "'%s'\n\nInvalid IOD file format.").c_str(), plat::PathText(path).c_str()));
+    if (why.empty()) why = "it is no IO module definition (its description or its \";$EA\" line is missing)";
+    Stop(Format(ResText(8116, "'%s'\n\nInvalid IOD file format.").c_str(), plat::PathText(path).c_str()) + "\n\n" +
+         Sentence(why));
+    why = plat::PathText(path) + ": " + why;
     return nullptr;
   }
   def->name = Cut(Upper(std::string(fileName)), 259);
   return def;
 }
 
-void LoadIOModuleDefinitions(std::string_view type) {
-  FreeIOModuleDefinitions();
-  for (const std::string& f : plat::ListDir(GetRuntimeDir(type), "*.iod", false))
-    if (auto d = LoadIOModuleDefinition(f, type)) IoDefs().push_back(std::move(d));
+}  // namespace
+
+std::unique_ptr<IOModuleDef> LoadIOModuleDefinition(std::string_view fileName, std::string_view type) {
+  std::string why;
+  return ReadIOModuleDefinition(fileName, type, why);
 }
 
-void FreeIOModuleDefinitions() { IoDefs().clear(); }
+void LoadIOModuleDefinitions(std::string_view type) {
+  FreeIOModuleDefinitions();
+  for (const std::string& f : plat::ListDir(GetRuntimeDir(type), "*.iod", false)) {
+    std::string why;
+    if (auto d = ReadIOModuleDefinition(f, type, why)) IoDefs().push_back(std::move(d));
+    else UnreadIoDefs()[Upper(f)] = why;
+  }
+}
+
+std::string IOModuleDefinitionMissingReason(std::string_view name, std::string_view type) {
+  const auto it = UnreadIoDefs().find(Upper(std::string(name)));
+  if (it != UnreadIoDefs().end()) return "Its definition could not be read: " + it->second + ".";
+  return Format("No IO module definition of that name is installed in %s.",
+                plat::PathText(GetRuntimeDir(type)).c_str());
+}
+
+void FreeIOModuleDefinitions() {
+  IoDefs().clear();
+  UnreadIoDefs().clear();
+}
 
 IOModuleDef* GetIOModuleDefinition(int index) {
   if (index < 0 || index >= GetIOModuleDefinitionCount()) return nullptr;

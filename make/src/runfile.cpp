@@ -1,6 +1,7 @@
 #include "make/runfile.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <ctime>
 #include <fstream>
@@ -13,6 +14,7 @@ RunFileWriter::~RunFileWriter() { Close(); }
 bool RunFileWriter::Create(const std::string& path) {
   Close();
   failed_ = false;
+  err_ = 0;
   pending_ = false;
   file_ = std::fopen(path.c_str(), "w+b");
   // The records of a whole project go out in a few large writes.
@@ -33,8 +35,9 @@ long RunFileWriter::Close() {
   return size;
 }
 
-int RunFileWriter::Fail() {
+int RunFileWriter::Fail(int err) {
   if (!failed_) {
+    err_ = err ? err : (errno ? errno : EIO);
     failed_ = true;
     if (onFirstFailure) onFirstFailure();
   }
@@ -42,7 +45,7 @@ int RunFileWriter::Fail() {
 }
 
 int RunFileWriter::Put(const void* data, std::size_t length) {
-  if (failed_ || !file_) return Fail();
+  if (failed_ || !file_) return Fail(file_ ? 0 : EBADF);
   if (pending_) {
     const auto* p = static_cast<const std::uint8_t*>(data);
     record_.insert(record_.end(), p, p + length);
@@ -59,7 +62,7 @@ int RunFileWriter::WriteRunWord(std::uint16_t value) {
 }
 
 int RunFileWriter::BeginRunChecksum() {
-  if (failed_ || !file_) return Fail();
+  if (failed_ || !file_) return Fail(file_ ? 0 : EBADF);
   record_.assign(2, 0);
   pending_ = true;
   sum_ = 0;
@@ -73,14 +76,14 @@ int RunFileWriter::WriteRunBytes(const void* data, std::size_t length) {
 }
 
 int RunFileWriter::EndRunChecksum() {
-  if (failed_ || !file_ || !pending_) return Fail();
+  if (failed_ || !file_ || !pending_) return Fail(file_ ? 0 : EBADF);
   PutU16(record_.data(), sum_);
   pending_ = false;
   return Put(record_.data(), record_.size());
 }
 
 int RunFileWriter::WriteRecord(std::uint16_t type, const void* data, std::size_t length) {
-  if (length + 2 > 0xFFFF) return Fail();
+  if (length + 2 > 0xFFFF) return Fail(EFBIG);
   if (WriteRunWord(static_cast<std::uint16_t>(type | kRunChecksumBit))) return 1;
   if (WriteRunWord(static_cast<std::uint16_t>(length + 2))) return 1;
   if (BeginRunChecksum()) return 1;

@@ -6,6 +6,7 @@
 #include <string>
 #include <tuple>
 
+#include "editors/alloclist.h"
 #include "file_damage.h"
 #include "make_fixture.h"
 #include "plat/text.h"
@@ -81,6 +82,107 @@ INSTANTIATE_TEST_SUITE_P(DamageTable, MakeInputDamage,
                            std::erase(n, '.');
                            return n + (std::get<1>(i.param) == Unreadable::kMode000 ? "_Mode000" : "_Folder");
                          });
+
+}  // namespace
+}  // namespace maketest
+
+namespace maketest {
+namespace {
+
+using zvktest::Damage;
+
+// Rows of inputs the make reads that are there but not whole (cut inside a line, bytes that are
+// no such file, nothing at all), and of the files it writes that must stay as they are: the make
+// says the file and why, fails (no "Project complete", no run file), and leaves the file as it is.
+struct NotWholeRow {
+  const char* name;
+  const char* file;  // in the runtime folder (.IOD, .DMK) or the project folder
+  Damage damage;
+  const char* said;  // what the transcript holds, after the file's path
+};
+constexpr NotWholeRow kNotWholeRows[] = {
+    {"IodCut", "QXW.IOD", Damage::kTruncated, ": it ends inside a line: it may have been cut short\r\n"},
+    {"IodGarbage", "QXW.IOD", Damage::kGarbage, ": it holds bytes that are not text\r\n"},
+    {"IodEmpty", "QXW.IOD", Damage::kEmpty, ": it is empty\r\n"},
+    {"DmkGarbage", "ASI.DMK", Damage::kGarbage, "]: it holds bytes that are no settings text\r\n"},
+    {"DmkCut", "ASI.DMK", Damage::kTruncated, "]: it ends inside a line: it may have been cut short\r\n"},
+    {"BelGarbage", "C.BEL", Damage::kGarbage, " was not read: "},
+    {"BelCut", "C.BEL", Damage::kTruncated, " was not read: "},
+    {"RunReadOnly", "Project.RUN", Damage::kMode444, ": Permission denied\r\n"},
+    {"StartupReadOnly", "Startup.BAT", Damage::kMode444, ": Permission denied\r\n"},
+};
+
+class MakeInputNotWhole : public MakeTest, public ::testing::WithParamInterface<NotWholeRow> {
+ protected:
+  void SetUp() override {
+    MakeTest::SetUp();
+    if (HasFatalFailure()) return;
+    core::App().messageBox = [this](std::string_view text, unsigned) {
+      said.emplace_back(text);
+      return core::kIdOk;
+    };
+    AddModule(core::kKindProgram, 0, "wE0.0\r\nu:STARTBTN;\r\nds:LAMP;\r\n\"\" end\r\n");
+    Spit(Path("C.BEL"), AllocList());
+    Spit(runtime + "/ASI.DMK", "[DRIVER]\r\nDRIVERNO=4\r\nNAME_GB=Bus\r\n[LINK_LOAD]\r\nSTARTUPLINE_0=ASI.EXE\r\n");
+    Project().WriteString("QXW_DRV", "DRV_0", "ASI");
+    // The project good as it stands: the make completes.
+    ASSERT_EQ(Make(), 1);
+    ASSERT_NE(Transcript().find("Project complete"), std::string::npos) << Transcript();
+    // The next make compiles again, and so reads the allocation list.
+    SetAge(Path("CZ0P00V1.QXW.OBJ"), -60);
+  }
+  // The allocation list's bytes for the symbols the program uses.
+  static std::string AllocList() {
+    editors::CAllocList list(editors::kEnglish);
+    list.Add(editors::MakeAllocEntry("E0.1", "STARTBTN", "start button", list.Notation()));
+    list.Add(editors::MakeAllocEntry("A0.0", "LAMP", "lamp", list.Notation()));
+    return list.SerializeRecords();
+  }
+  std::string File() {
+    const std::string name = GetParam().file;
+    return name.find(".IOD") != std::string::npos || name.find(".DMK") != std::string::npos ? runtime + "/" + name
+                                                                                            : Path(name);
+  }
+  std::vector<std::string> said;
+};
+
+TEST_P(MakeInputNotWhole, SaidWithTheFileAndTheMakeFails) {
+  const NotWholeRow& row = GetParam();
+  const std::string file = File();
+  zvktest::FileDamage d(row.damage, file);
+  ASSERT_TRUE(d.Why().empty()) << d.Why();
+  const std::string there = d.There();
+  Make();
+  const std::string t = Transcript();
+  // The compiler says it in its log (and its lines); the make counts the failed compile.
+  const std::string where = std::string(row.file) == "C.BEL" ? Slurp(Path("CZ0P00V1.LOG")) : t;
+  EXPECT_NE(where.find(file + row.said), std::string::npos) << where;
+  EXPECT_EQ(where.find("Unknown operand"), std::string::npos) << "the operands are blamed for the list: " << where;
+  EXPECT_EQ(t.find("Project complete"), std::string::npos) << t;
+  EXPECT_GE(make::GetMakeErrorCount(), 1);
+  if (row.damage == Damage::kMode444) {
+    struct stat st {};
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0444u) << "the read-only file was made anew";
+  } else {
+    EXPECT_FALSE(Has("Project.RUN")) << "a failed make leaves no run file";
+  }
+  d.Undo();
+  EXPECT_EQ(Slurp(file), there) << "the make wrote over the file";
+  // At the project's next open, a damaged IO module definition is said with the file and why.
+  if (std::string(row.file) == "QXW.IOD") {
+    said.clear();
+    Project().Close();
+    ASSERT_TRUE(Project().Open("Demo"));
+    ASSERT_EQ(zvktest::BoxesNaming(said, file).size(), 1u) << testing::PrintToString(said);
+    std::string why = std::string(row.said).substr(2, std::string(row.said).size() - 4);
+    why[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(why[0])));
+    EXPECT_NE(said[0].find("Invalid IOD file format.\n\n" + why + "."), std::string::npos) << said[0];
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(DamageTable, MakeInputNotWhole, ::testing::ValuesIn(kNotWholeRows),
+                         [](const ::testing::TestParamInfo<NotWholeRow>& i) { return std::string(i.param.name); });
 
 }  // namespace
 }  // namespace maketest

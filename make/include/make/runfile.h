@@ -64,10 +64,12 @@ class RunFileWriter {
   int WriteEndRecord();
 
   bool Failed() const { return failed_; }
+  // The system's reason for the first failure (errno then).
+  int FailureReason() const { return err_; }
   std::function<void()> onFirstFailure;
 
  private:
-  int Fail();
+  int Fail(int err = 0);
   int Put(const void* data, std::size_t length);
 
   std::FILE* file_ = nullptr;
@@ -76,6 +78,7 @@ class RunFileWriter {
   std::vector<std::uint8_t> record_;
   std::uint16_t sum_ = 0;
   bool failed_ = false;
+  int err_ = 0;
 };
 
 // The sum of the bytes, unsigned, modulo 65536.
