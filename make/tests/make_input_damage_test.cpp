@@ -186,3 +186,52 @@ INSTANTIATE_TEST_SUITE_P(DamageTable, MakeInputNotWhole, ::testing::ValuesIn(kNo
 
 }  // namespace
 }  // namespace maketest
+
+namespace maketest {
+namespace {
+
+// A folder in the object file's place: the compile and the link name it with the reason, never
+// "the header is invalid".
+TEST_F(MakeTest, AFolderInTheObjectsPlaceIsNamedWithTheReason) {
+  AddModule(core::kKindProgram, 0, kProgram);
+  const std::string obj = Path("CZ0P00V1.QXW.OBJ");
+  ASSERT_EQ(::mkdir(obj.c_str(), 0755), 0);
+  Make();
+  const std::string t = Transcript();
+  EXPECT_NE(t.find("*The object file cannot be opened. " + obj + ": " + plat::SystemErrorText(EISDIR) + "\r\n"),
+            std::string::npos)
+      << t;
+  EXPECT_EQ(t.find("header is invalid"), std::string::npos) << t;
+  const std::string log = Slurp(Path("CZ0P00V1.LOG"));
+  EXPECT_NE(log.find("Cannot open output file. " + obj + ": " + plat::SystemErrorText(EISDIR)), std::string::npos)
+      << log;
+  EXPECT_GE(make::GetMakeErrorCount(), 2);
+  EXPECT_TRUE(std::filesystem::is_directory(obj));
+}
+
+// A make on a full disk: what could not be written is named with the reason, and the modules it
+// could not link are not called missing or unselected.
+TEST_F(MakeTest, AFullDiskIsSaidAndNoProgramIsCalledMissing) {
+  AddModule(core::kKindProgram, 0, kProgram);
+  zvktest::FileDamage d(zvktest::Damage::kFullDisk, Project().GetFileName());
+  if (!d.Why().empty()) GTEST_SKIP() << d.Why();
+  Make(1);
+  d.Undo();
+  const std::string t = Transcript();
+  EXPECT_EQ(t.find("No program(s)"), std::string::npos) << t;
+  EXPECT_EQ(t.find("Neither IO scan table nor program(s)"), std::string::npos) << t;
+  EXPECT_EQ(t.find("Project complete"), std::string::npos) << t;
+  EXPECT_NE(t.find(plat::SystemErrorText(ENOSPC)), std::string::npos) << t;
+  EXPECT_GE(make::GetMakeErrorCount(), 1);
+  // Every error line that names a failure of a file names the file.
+  for (const char* text : {"Cannot write to project run file", "The object file cannot be opened",
+                           "Could not create project run file", "Cannot initialise Project Build"}) {
+    const std::size_t at = t.find(text);
+    if (at == std::string::npos) continue;
+    const std::string line = t.substr(at, t.find('\n', at) - at);
+    EXPECT_NE(line.find(folder + "/"), std::string::npos) << line;
+  }
+}
+
+}  // namespace
+}  // namespace maketest
