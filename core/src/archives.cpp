@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cstdio>
@@ -19,6 +20,7 @@
 
 #include <plat/files.h>
 #include <plat/ini.h>
+#include <plat/text.h>
 
 #include "core/backup.h"
 #include "core/projects.h"
@@ -148,6 +150,18 @@ bool OpenArchiveEntry(void* archive, const std::string& entryName, const std::st
   return OpenArchiveEntry(archive, entryName, path, level, false);
 }
 
+bool IsUtf8Text(std::string_view s) {
+  for (std::size_t i = 0; i < s.size();) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    const std::size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+    if (n == 0 || i + n > s.size()) return false;
+    for (std::size_t k = 1; k < n; ++k)
+      if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
+    i += n;
+  }
+  return true;
+}
+
 bool OpenArchiveEntry(void* archive, const std::string& entryName, const std::string& path, int level, bool raw) {
   zip_fileinfo info{};
   std::uint32_t dos = 0;
@@ -165,8 +179,18 @@ bool OpenArchiveEntry(void* archive, const std::string& entryName, const std::st
   info.tmz_date.tm_mon = zt.mon;
   info.tmz_date.tm_year = zt.year;
   info.dosDate = dos;
-  return zipOpenNewFileInZip2(archive, entryName.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
-                              level, raw ? 1 : 0) == ZIP_OK;
+  // A zip name is code page 437 unless the entry's general-purpose bit 11 says UTF-8: a name
+  // outside ASCII goes in as the file system names it (UTF-8; one made earlier in the code page
+  // is converted) with that bit, so that every archive tool shows it as the file system does.
+  std::string name = entryName;
+  unsigned long flags = 0;
+  if (std::any_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; })) {
+    if (!IsUtf8Text(name)) name = plat::AnsiToUtf8(name);
+    flags = kZipUtf8Name;
+  }
+  return zipOpenNewFileInZip4(archive, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, level,
+                              raw ? 1 : 0, -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr, 0, 0,
+                              flags) == ZIP_OK;
 }
 
 bool AddFileToArchive(void* archive, const std::string& path, int level) {

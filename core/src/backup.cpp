@@ -279,6 +279,8 @@ bool UnpackProjectArchive(std::string_view name, const std::string& archive, boo
       OutBold("ERROR: The archive cannot be read.\r\n");
       return false;
     }
+    // A name with bit 11 is UTF-8, as the file system names files; one without is taken as it
+    // stands, as archives of before (and other tools) wrote it.
     std::string n(fname, strnlen(fname, sizeof fname));
     if (!IsSafeEntryPath(n) || fi.size_filename >= sizeof fname || n.size() != fi.size_filename) {
       unzClose(uf);

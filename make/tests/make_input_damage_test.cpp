@@ -6,7 +6,6 @@
 #include <string>
 #include <tuple>
 
-#include "editors/alloclist.h"
 #include "file_damage.h"
 #include "make_fixture.h"
 #include "plat/text.h"
@@ -122,7 +121,7 @@ class MakeInputNotWhole : public MakeTest, public ::testing::WithParamInterface<
       return core::kIdOk;
     };
     AddModule(core::kKindProgram, 0, "wE0.0\r\nu:STARTBTN;\r\nds:LAMP;\r\n\"\" end\r\n");
-    Spit(Path("C.BEL"), AllocList());
+    Spit(Path("C.BEL"), AllocListBytes());
     Spit(runtime + "/ASI.DMK", "[DRIVER]\r\nDRIVERNO=4\r\nNAME_GB=Bus\r\n[LINK_LOAD]\r\nSTARTUPLINE_0=ASI.EXE\r\n");
     Project().WriteString("QXW_DRV", "DRV_0", "ASI");
     // The project good as it stands: the make completes.
@@ -130,13 +129,6 @@ class MakeInputNotWhole : public MakeTest, public ::testing::WithParamInterface<
     ASSERT_NE(Transcript().find("Project complete"), std::string::npos) << Transcript();
     // The next make compiles again, and so reads the allocation list.
     SetAge(Path("CZ0P00V1.QXW.OBJ"), -60);
-  }
-  // The allocation list's bytes for the symbols the program uses.
-  static std::string AllocList() {
-    editors::CAllocList list(editors::kEnglish);
-    list.Add(editors::MakeAllocEntry("E0.1", "STARTBTN", "start button", list.Notation()));
-    list.Add(editors::MakeAllocEntry("A0.0", "LAMP", "lamp", list.Notation()));
-    return list.SerializeRecords();
   }
   std::string File() {
     const std::string name = GetParam().file;

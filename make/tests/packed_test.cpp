@@ -15,7 +15,7 @@ class PackedTest : public MakeTest {
     MakeTest::SetUp();
     if (HasFatalFailure()) return;
     AddModule(core::kKindProgram, 0, kProgram);
-    Spit(Path("C.bel"), "E0.0 Start 'the start key'\r\n");
+    Spit(Path("C.bel"), AllocListBytes());
     Project().SetPassword("secret");
   }
   // The checker's lines; a "FAIL" line fails the test.
@@ -207,6 +207,35 @@ TEST_F(MakeTest, PackedProjectOfANameOutsideAsciiIsNamedAsTheFileSystemNamesIt) 
             Path("F\xC3\xB6rder.zwq"));
   std::string out;
   EXPECT_EQ(Shell("unzip -tq " + Quote(Path("F\xC3\xB6rder.zwq")), &out), 0) << out;
+}
+
+}  // namespace
+}  // namespace maketest
+
+namespace maketest {
+namespace {
+
+// The make's two archives (Project.ZIP of the sources, the packed project) name a file outside
+// ASCII in UTF-8 with the zip's UTF-8 bit, as the backup does.
+TEST_F(PackedTest, NamesOutsideAsciiCarryTheUtf8Flag) {
+  Project().SetDownloadSources(true);
+  Spit(runtime + "/UML.DMK",
+       "[DRIVER]\r\nDRIVERNO=7\r\n[LINK_LOAD]\r\nFILETOLOAD_0=B:\\F\xc3\xb6rder.dat <<<CURRENTPROJECT>>>/F\xc3\xb6rder.dat\r\n"
+       "SAVESOURCE_0=<<<CURRENTPROJECT>>>/F\xc3\xb6rder.dat\r\n");
+  Project().WriteString("QXW_DRV", "DRV_0", "UML");
+  Spit(Path("F\xc3\xb6rder.dat"), "pumps");
+  ASSERT_EQ(Make(), 1);
+  ASSERT_EQ(make::GetMakeErrorCount(), 0) << Transcript();
+  const std::string script = folder + "/../names.py";
+  Spit(script,
+       "import sys, zipfile\nfor i in zipfile.ZipFile(sys.argv[1]).infolist():\n"
+       "    print(i.filename, bool(i.flag_bits & 0x800))\n");
+  for (const std::string& archive : {Path("Project.ZIP"), Path("Demo.zwq")}) {
+    std::string out;
+    ASSERT_EQ(Shell("PYTHONIOENCODING=utf-8 " + Python() + " " + Quote(script) + " " + Quote(archive), &out), 0) << out;
+    EXPECT_NE(out.find("F\xc3\xb6rder.dat True\n"), std::string::npos) << archive << "\n" << out;
+    EXPECT_NE(out.find("C.bel False\n"), std::string::npos) << archive << "\n" << out;
+  }
 }
 
 }  // namespace
