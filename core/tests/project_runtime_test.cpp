@@ -284,7 +284,7 @@ TEST_F(RuntimeTest, IoModuleDefinitionInstallDeleteExport) {
   ASSERT_TRUE(DeleteIOModuleDefinition("NEW.IOD", "QXW2"));
   EXPECT_FALSE(plat::StatFile(rt + "/NEW.IOD"));
   EXPECT_FALSE(DeleteIOModuleDefinition("NEW.IOD", "QXW2"));
-  EXPECT_EQ(boxes.back(), "'" + rt + "/NEW.IOD'\n\nFailed to delete the file.");
+  EXPECT_EQ(boxes.back(), "'" + rt + "/NEW.IOD'\n\nFailed to delete the file.\n\nNo such file or directory.");
   EXPECT_FALSE(DeleteIOModuleDefinition("../NEW.IOD", "QXW2"));
 }
 
