@@ -14,8 +14,10 @@ bool BackupProject(std::string_view name, const std::string& archive);
 // (kept below the new folder); links, names equal without regard to case and oversized entries
 // are refused. The files go into a fresh folder first and it takes the project's name only when
 // everything was unpacked. An existing project of that name is replaced only then. An archive that
-// cannot be opened fails without a message; the caller reports it.
-bool UnpackProjectArchive(std::string_view name, const std::string& archive, bool replaceExisting);
+// cannot be opened fails without a message; the caller reports it, with why ("archive: reason.")
+// when it asks for it. Other failures are said in the message window, the file and why.
+bool UnpackProjectArchive(std::string_view name, const std::string& archive, bool replaceExisting,
+                          std::string* why = nullptr);
 
 // General-purpose bit 11 of a zip entry: its name is UTF-8 (without it, code page 437).
 inline constexpr unsigned long kZipUtf8Name = 1ul << 11;
