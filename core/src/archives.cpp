@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -193,27 +194,40 @@ bool OpenArchiveEntry(void* archive, const std::string& entryName, const std::st
                               flags) == ZIP_OK;
 }
 
+namespace {
+
+// The box of a file that could not be read or stored: the Part's text, then the file and why.
+void StoreFailedBox(const std::string& path, int err, bool read) {
+  ErrorBox("ERROR: Could not write Project.ZIP.\r\n" +
+           Format(read ? "%s: %s.\r\n" : "%s could not be stored: %s.\r\n", plat::PathText(path).c_str(),
+                  plat::SystemErrorText(err ? err : EIO).c_str()));
+}
+
+}  // namespace
+
 bool AddFileToArchive(void* archive, const std::string& path, int level) {
   const std::size_t cut = path.find_last_of("/\\");
   const std::string entry = cut == std::string::npos ? path : path.substr(cut + 1);
   if (entry.empty()) return false;
   // A file that is not there (a new project's allocation list) goes in empty; one that is there
   // but cannot be read is a failure.
-  std::optional<std::string> data = plat::ReadFile(path);
-  if (!data && !plat::StatFile(path)) data = std::string();
+  plat::FileContent c = plat::ReadFileContent(path);
+  if (c.Missing()) c.data = std::string();
+  errno = 0;
   if (!OpenArchiveEntry(archive, entry, path, level)) {
-    ErrorBox("ERROR: Could not write Project.ZIP.\r\n");
+    StoreFailedBox(path, errno, false);
     return false;
   }
-  if (!data) {
+  if (!c.data) {
     zipCloseFileInZip(archive);
-    ErrorBox("ERROR: Could not write Project.ZIP.\r\n");
+    StoreFailedBox(path, c.err, true);
     return false;
   }
-  const bool written = zipWriteInFileInZip(archive, data->data(), static_cast<unsigned>(data->size())) == ZIP_OK;
+  errno = 0;
+  const bool written = zipWriteInFileInZip(archive, c.data->data(), static_cast<unsigned>(c.data->size())) == ZIP_OK;
   const bool closed = zipCloseFileInZip(archive) == ZIP_OK;
   if (!written || !closed) {
-    ErrorBox("ERROR: Could not write Project.ZIP.\r\n");
+    StoreFailedBox(path, errno, false);
     return false;
   }
   return true;
@@ -222,7 +236,11 @@ bool AddFileToArchive(void* archive, const std::string& path, int level) {
 bool AddChangingFileToArchive(void* archive, const std::string& path, int level) {
   const std::size_t cut = path.find_last_of("/\\");
   const std::string entry = cut == std::string::npos ? path : path.substr(cut + 1);
-  auto data = plat::ReadFile(path);
+  // A file gone from the download list leaves the archive incomplete without a box; one that is
+  // there and cannot be read is said with why.
+  plat::FileContent content = entry.empty() ? plat::FileContent{} : plat::ReadFileContent(path);
+  if (content.Unreadable() && !entry.empty()) StoreFailedBox(path, content.err, true);
+  auto& data = content.data;
   if (entry.empty() || !data) return false;
   std::string raw;
   uLong crc = crc32(0, nullptr, 0);
@@ -254,24 +272,37 @@ bool AddChangingFileToArchive(void* archive, const std::string& path, int level)
     g_pieces[path] = std::move(kept);
   }
   raw += std::string("\x03\x00", 2);  // the last block: fixed codes, nothing but its end
+  errno = 0;
   if (!OpenArchiveEntry(archive, entry, path, level, true)) {
-    ErrorBox("ERROR: Could not write Project.ZIP.\r\n");
+    StoreFailedBox(path, errno, false);
     return false;
   }
+  errno = 0;
   const bool written = zipWriteInFileInZip(archive, raw.data(), static_cast<unsigned>(raw.size())) == ZIP_OK;
   const bool closed = zipCloseFileInZipRaw(archive, static_cast<uLong>(data->size()), crc) == ZIP_OK;
   if (!written || !closed) {
-    ErrorBox("ERROR: Could not write Project.ZIP.\r\n");
+    StoreFailedBox(path, errno, false);
     return false;
   }
   return true;
 }
 
 bool WritePackedProject(const std::string& projectFile, const std::string& archivePath) {
-  ::unlink(archivePath.c_str());
-  zipFile zf = zipOpen(archivePath.c_str(), APPEND_STATUS_CREATE);
+  // A read-only archive (or a folder in its place) stays as it is, as every file the program writes.
+  plat::ClearLastWriteFailure();
+  errno = 0;
+  zipFile zf = nullptr;
+  if (plat::MayReplace(archivePath)) {
+    ::unlink(archivePath.c_str());
+    errno = 0;
+    zf = zipOpen(archivePath.c_str(), APPEND_STATUS_CREATE);
+  }
   if (!zf) {
-    ErrorBox("ERROR: Could not create Project.ZIP.\r\n");
+    const plat::WriteFailure& f = plat::LastWriteFailure();
+    const int err = f.err ? f.err : errno ? errno : EIO;
+    ErrorBox("ERROR: Could not create Project.ZIP.\r\n" +
+             Format("%s: %s.\r\n", plat::PathText(archivePath).c_str(),
+                    (f.reason.empty() ? plat::SystemErrorText(err) : f.reason).c_str()));
     return false;
   }
   const std::string folder = plat::DirName(projectFile);

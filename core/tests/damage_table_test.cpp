@@ -204,7 +204,6 @@ struct ProposedName : RestoreDialog {
 // archive and why, the project of that name stays as it was, and the archive is left as it is.
 TEST_P(RestoreDamage, TheArchiveIsNamedWithWhyAndTheProjectStays) {
   const Damage damage = GetParam();
-  if (!zvktest::SpoilsBytes(damage)) GTEST_SKIP() << "a restore only reads the archive";
   plat::WriteProfileString(prog + "/ZVK.INI", "PREFERENCES", "PROJECT_DIR", projects);
   ASSERT_TRUE(CreateProject("Rs", "QXW2", "the old one"));
   Spit(Folder("Rs") + "/C.bel", std::string(640, 'a'));
@@ -227,7 +226,10 @@ TEST_P(RestoreDamage, TheArchiveIsNamedWithWhyAndTheProjectStays) {
   EXPECT_TRUE(zvktest::NothingLostWithoutAWord(d, Said(), boxes));
 }
 
-INSTANTIATE_TEST_SUITE_P(DamageTable, RestoreDamage, ::testing::ValuesIn(zvktest::kAllDamages), zvktest::DamageRowName);
+// A restore only reads the archive: the damages of its bytes.
+INSTANTIATE_TEST_SUITE_P(DamageTable, RestoreDamage,
+                         ::testing::Values(Damage::kTruncated, Damage::kGarbage, Damage::kEmpty, Damage::kMode000),
+                         zvktest::DamageRowName);
 
 }  // namespace
 }  // namespace core::testing

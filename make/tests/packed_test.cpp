@@ -4,6 +4,8 @@
 #include <sstream>
 
 #include "core/backup.h"
+#include "file_damage.h"
+#include "plat/text.h"
 #include "make_fixture.h"
 
 namespace maketest {
@@ -161,7 +163,8 @@ TEST_F(PackedTest, MissingAllocationListGoesInEmptyAndAnUnreadableOneFails) {
   };
   ASSERT_EQ(::mkdir(Path("C.bel").c_str(), 0755), 0);  // opens, but reads nothing
   EXPECT_FALSE(core::WritePackedProject(Project().GetFileName(), root + "/unread.zwq"));
-  EXPECT_EQ(boxes, std::vector<std::string>{"ERROR: Could not write Project.ZIP.\r\n (stop)"});
+  EXPECT_EQ(boxes, std::vector<std::string>{"ERROR: Could not write Project.ZIP.\r\n" + Path("C.bel") + ": " +
+                                            plat::SystemErrorText(EISDIR) + ".\r\n (stop)"});
   lines = Listing(root + "/unread.zwq");
   EXPECT_EQ(Starting(lines, "comment "), std::vector<std::string>{""});
   EXPECT_EQ(Starting(lines, "entry ").back(), "Project.ini 8");
@@ -174,7 +177,19 @@ TEST_F(PackedTest, ArchiveThatCannotBeCreatedIsReported) {
     return core::kIdOk;
   };
   EXPECT_FALSE(core::WritePackedProject(Project().GetFileName(), root + "/no/such/folder/Demo.zwq"));
-  EXPECT_EQ(boxes, std::vector<std::string>{"ERROR: Could not create Project.ZIP.\r\n (stop)"});
+  EXPECT_EQ(boxes, std::vector<std::string>{"ERROR: Could not create Project.ZIP.\r\n" + root +
+                                            "/no/such/folder/Demo.zwq: No such file or directory.\r\n (stop)"});
+  // A read-only packed project stays as it is.
+  const std::string ro = root + "/ro.zwq";
+  Spit(ro, "an older one");
+  {
+    zvktest::FileDamage d(zvktest::Damage::kMode444, ro);
+    boxes.clear();
+    EXPECT_FALSE(core::WritePackedProject(Project().GetFileName(), ro));
+    EXPECT_EQ(boxes, std::vector<std::string>{"ERROR: Could not create Project.ZIP.\r\n" + ro +
+                                              ": Permission denied.\r\n (stop)"});
+  }
+  EXPECT_EQ(Slurp(ro), "an older one");
   // Only a project file of the usual name is packed.
   const std::string other = Path("Other.ZQ4");
   Spit(other, Slurp(Project().GetFileName()));
