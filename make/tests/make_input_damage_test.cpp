@@ -48,8 +48,22 @@ TEST_P(MakeInputDamage, NamedWithTheReasonAndLeftAsItIs) {
     ASSERT_EQ(::mkdir(file.c_str(), 0755), 0);
   }
   Make();
+  // A definition that cannot be read is said at the project's open too, with why.
+  std::vector<std::string> said;
+  if (std::string(name) == "QXW.IOD" && damage == Unreadable::kMode000) {
+    core::App().messageBox = [&](std::string_view text, unsigned) {
+      said.emplace_back(text);
+      return core::kIdOk;
+    };
+    Project().Close();
+    ASSERT_TRUE(Project().Open("Demo"));
+  }
   d.reset();
+  core::App().messageBox = [](std::string_view, unsigned) { return core::kIdOk; };
   const std::string reason = plat::SystemErrorText(err);
+  if (std::string(name) == "QXW.IOD" && damage == Unreadable::kMode000) {
+    EXPECT_EQ(said, std::vector<std::string>{"'" + file + "'\n\nFailed to open the file.\n\n" + reason + "."});
+  }
   const std::string t = Transcript();
   std::string expected;
   if (std::string(name) == "ASI.DMK") {
@@ -62,6 +76,11 @@ TEST_P(MakeInputDamage, NamedWithTheReasonAndLeftAsItIs) {
     EXPECT_NE(log.find(file + " cannot be read: " + reason), std::string::npos) << log;
     EXPECT_EQ(log.find("File not found"), std::string::npos) << log;
     expected = "*ERROR: Compilation failed\r\n";
+    // The link that follows the failed compile names the object it did not find, and why.
+    const std::string obj = folder + "/CZ0B03V1.QXW.OBJ";
+    EXPECT_NE(t.find("*The object file cannot be opened. " + obj + ": " + plat::SystemErrorText(ENOENT) + "\r\n"),
+              std::string::npos)
+        << t;
   }
   EXPECT_NE(t.find(expected), std::string::npos) << t;
   EXPECT_EQ(t.find("not found"), std::string::npos) << t;
@@ -109,6 +128,9 @@ constexpr NotWholeRow kNotWholeRows[] = {
     {"BelCut", "C.BEL", Damage::kTruncated, " was not read: "},
     {"RunReadOnly", "Project.RUN", Damage::kMode444, ": Permission denied\r\n"},
     {"StartupReadOnly", "Startup.BAT", Damage::kMode444, ": Permission denied\r\n"},
+    {"ZipReadOnly", "Project.ZIP", Damage::kMode444, ": Permission denied\r\n"},
+    {"LinkedUnreadable", "data.bin", Damage::kMode000, " to be linked into project file: Permission denied\r\n"},
+    {"SavedUnreadable", "save.txt", Damage::kMode000, ": Permission denied\r\n"},
 };
 
 class MakeInputNotWhole : public MakeTest, public ::testing::WithParamInterface<NotWholeRow> {
@@ -122,7 +144,11 @@ class MakeInputNotWhole : public MakeTest, public ::testing::WithParamInterface<
     };
     AddModule(core::kKindProgram, 0, "wE0.0\r\nu:STARTBTN;\r\nds:LAMP;\r\n\"\" end\r\n");
     Spit(Path("C.BEL"), AllocListBytes());
-    Spit(runtime + "/ASI.DMK", "[DRIVER]\r\nDRIVERNO=4\r\nNAME_GB=Bus\r\n[LINK_LOAD]\r\nSTARTUPLINE_0=ASI.EXE\r\n");
+    Spit(runtime + "/ASI.DMK", "[DRIVER]\r\nDRIVERNO=4\r\nNAME_GB=Bus\r\n[LINK_LOAD]\r\nSTARTUPLINE_0=ASI.EXE\r\n"
+                               "FILETOLINK_0=<<<CURRENTPROJECT>>>/data.bin\r\nSAVESOURCE_0=<<<CURRENTPROJECT>>>/save.txt\r\n");
+    Spit(Path("data.bin"), "driver data");
+    Spit(Path("save.txt"), "the driver's source");
+    Project().SetDownloadSources(true);
     Project().WriteString("QXW_DRV", "DRV_0", "ASI");
     // The project good as it stands: the make completes.
     ASSERT_EQ(Make(), 1);
