@@ -1,6 +1,7 @@
 // MakeProject and the make thread.
 #include "make/make.h"
 
+#include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -65,6 +66,16 @@ std::string ExtOf(const std::string& name) { return name.size() >= 4 ? name.subs
 // "file: reason" of a file the make could not read or write.
 std::string FileAndReason(const std::string& path, int err) {
   return plat::PathText(path) + ": " + plat::SystemErrorText(err ? err : EIO);
+}
+
+// 0 when the file can be opened for reading and is no folder; else the system's reason.
+int Unreadable(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  struct stat st {};
+  const int err = ::fstat(fd, &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : 0;
+  ::close(fd);
+  return err;
 }
 
 // A file the make deletes and makes anew is refused as every writer of the program refuses it
@@ -272,8 +283,13 @@ void LoadFiles(MakeState& s) {
       std::time_t mtime = 0;
       // A file the driver needs on the controller and the PC lacks fails the make here, not
       // the download later.
-      if (local.empty() || !core::GetFileTimes(local, &size, &mtime))
+      if (local.empty() || !core::GetFileTimes(local, &size, &mtime)) {
         s.Error("ERROR: Cannot find file " + plat::PathText(local) + " to be loaded into the controller\r\n");
+      } else if (const int err = Unreadable(local)) {
+        // There, but the download could not send it: the make says so now.
+        s.Error("ERROR: Cannot read file " + plat::PathText(local) + " to be loaded into the controller: " +
+                plat::SystemErrorText(err) + "\r\n");
+      }
       s.SetDownload("TRANSFERFILENEWER_" + std::to_string(n++),
                     core::Format("%u,%lu,%s %s", static_cast<unsigned>(size), static_cast<unsigned long>(mtime),
                                  ctrl.c_str(), local.c_str()));

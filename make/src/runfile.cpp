@@ -4,8 +4,9 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
-#include <fstream>
-#include <iterator>
+
+#include <plat/files.h>
+#include <plat/text.h>
 
 namespace make {
 
@@ -155,12 +156,13 @@ std::optional<std::vector<RunRecord>> ParseRunFile(const std::vector<std::uint8_
   }
 }
 
-std::optional<std::vector<std::uint8_t>> ReadWholeFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::vector<std::uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return std::nullopt;
-  return data;
+std::optional<std::vector<std::uint8_t>> ReadWholeFile(const std::string& path, std::string* why) {
+  plat::FileContent c = plat::ReadFileContent(path);
+  if (!c.data) {
+    if (why) *why = c.Missing() ? std::string() : " " + plat::PathText(path) + ": " + plat::SystemErrorText(c.err);
+    return std::nullopt;
+  }
+  return std::vector<std::uint8_t>(c.data->begin(), c.data->end());
 }
 
 }  // namespace make

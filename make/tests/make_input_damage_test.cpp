@@ -131,6 +131,7 @@ constexpr NotWholeRow kNotWholeRows[] = {
     {"ZipReadOnly", "Project.ZIP", Damage::kMode444, ": Permission denied\r\n"},
     {"LinkedUnreadable", "data.bin", Damage::kMode000, " to be linked into project file: Permission denied\r\n"},
     {"SavedUnreadable", "save.txt", Damage::kMode000, ": Permission denied\r\n"},
+    {"LoadedUnreadable", "load.bin", Damage::kMode000, " to be loaded into the controller: Permission denied\r\n"},
 };
 
 class MakeInputNotWhole : public MakeTest, public ::testing::WithParamInterface<NotWholeRow> {
@@ -145,7 +146,9 @@ class MakeInputNotWhole : public MakeTest, public ::testing::WithParamInterface<
     AddModule(core::kKindProgram, 0, "wE0.0\r\nu:STARTBTN;\r\nds:LAMP;\r\n\"\" end\r\n");
     Spit(Path("C.BEL"), AllocListBytes());
     Spit(runtime + "/ASI.DMK", "[DRIVER]\r\nDRIVERNO=4\r\nNAME_GB=Bus\r\n[LINK_LOAD]\r\nSTARTUPLINE_0=ASI.EXE\r\n"
-                               "FILETOLINK_0=<<<CURRENTPROJECT>>>/data.bin\r\nSAVESOURCE_0=<<<CURRENTPROJECT>>>/save.txt\r\n");
+                               "FILETOLINK_0=<<<CURRENTPROJECT>>>/data.bin\r\nSAVESOURCE_0=<<<CURRENTPROJECT>>>/save.txt\r\n"
+                               "FILETOLOAD_0=B:\\LOAD.BIN <<<CURRENTPROJECT>>>/load.bin\r\n");
+    Spit(Path("load.bin"), "loaded as it is");
     Spit(Path("data.bin"), "driver data");
     Spit(Path("save.txt"), "the driver's source");
     Project().SetDownloadSources(true);
