@@ -410,3 +410,29 @@ TEST_F(ConfigListTest, StringsDriverOptionsOfferOpenStringsDocumentsFirst) {
 
 }  // namespace
 }  // namespace maketest
+
+namespace maketest {
+namespace {
+
+// An entry whose definition is installed but could not be read at the project's open: the box
+// of the list names the line and why the definition was not read.
+TEST_F(ConfigListTest, AnEntryWhoseDefinitionWasNotReadSaysWhy) {
+  const std::string cut = runtime + "/CUT.IOD";
+  Spit(cut, ";$NE Cut module\r\n;$EA 2 2 16 16 $300\r\n;$CE\r\nINPUTMOVEWORDIO <addr> <e");
+  Project().Close();
+  ASSERT_TRUE(Project().Open("Demo"));
+  ASSERT_EQ(boxes.size(), 1u) << testing::PrintToString(boxes);
+  EXPECT_EQ(boxes[0], "'" + cut + "'\n\nInvalid IOD file format.\n\nIt ends inside a line: it may have been cut short.");
+  Project().WriteString("QXW_IO", "IO_1", "CUT.IOD,1,1,1");
+  boxes.clear();
+  make::IOConfigList list(Project());
+  ScriptedEditor ed;
+  ASSERT_TRUE(list.Load(ed));
+  EXPECT_EQ(boxes, std::vector<std::string>{"'CUT.IOD'\n\nUnknown IO Module.\n\n'" + Project().GetFileName() +
+                                            "' [QXW_IO] IO_1=CUT.IOD,1,1,1\nIts definition could not be read: " + cut +
+                                            ": it ends inside a line: it may have been cut short."});
+  EXPECT_EQ(list.Entries().size(), 2u) << "the entry stays in the list";
+}
+
+}  // namespace
+}  // namespace maketest
