@@ -3,8 +3,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -19,6 +21,7 @@
 
 #include <plat/files.h>
 #include <plat/ini.h>
+#include <plat/text.h>
 
 #include "core/backup.h"
 #include "core/projects.h"
@@ -148,6 +151,18 @@ bool OpenArchiveEntry(void* archive, const std::string& entryName, const std::st
   return OpenArchiveEntry(archive, entryName, path, level, false);
 }
 
+bool IsUtf8Text(std::string_view s) {
+  for (std::size_t i = 0; i < s.size();) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    const std::size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+    if (n == 0 || i + n > s.size()) return false;
+    for (std::size_t k = 1; k < n; ++k)
+      if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
+    i += n;
+  }
+  return true;
+}
+
 bool OpenArchiveEntry(void* archive, const std::string& entryName, const std::string& path, int level, bool raw) {
   zip_fileinfo info{};
   std::uint32_t dos = 0;
@@ -165,9 +180,30 @@ bool OpenArchiveEntry(void* archive, const std::string& entryName, const std::st
   info.tmz_date.tm_mon = zt.mon;
   info.tmz_date.tm_year = zt.year;
   info.dosDate = dos;
-  return zipOpenNewFileInZip2(archive, entryName.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
-                              level, raw ? 1 : 0) == ZIP_OK;
+  // A zip name is code page 437 unless the entry's general-purpose bit 11 says UTF-8: a name
+  // outside ASCII goes in as the file system names it (UTF-8; one made earlier in the code page
+  // is converted) with that bit, so that every archive tool shows it as the file system does.
+  std::string name = entryName;
+  unsigned long flags = 0;
+  if (std::any_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; })) {
+    if (!IsUtf8Text(name)) name = plat::AnsiToUtf8(name);
+    flags = kZipUtf8Name;
+  }
+  return zipOpenNewFileInZip4(archive, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, level,
+                              raw ? 1 : 0, -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr, 0, 0,
+                              flags) == ZIP_OK;
 }
+
+namespace {
+
+// The box of a file that could not be read or stored: the Part's text, then the file and why.
+void StoreFailedBox(const std::string& path, int err, bool read) {
+  ErrorBox("ERROR: Could not write Project.ZIP.\r\n" +
+           Format(read ? "%s: %s.\r\n" : "%s could not be stored: %s.\r\n", plat::PathText(path).c_str(),
+                  plat::SystemErrorText(err ? err : EIO).c_str()));
+}
+
+}  // namespace
 
 bool AddFileToArchive(void* archive, const std::string& path, int level) {
   const std::size_t cut = path.find_last_of("/\\");
@@ -175,21 +211,23 @@ bool AddFileToArchive(void* archive, const std::string& path, int level) {
   if (entry.empty()) return false;
   // A file that is not there (a new project's allocation list) goes in empty; one that is there
   // but cannot be read is a failure.
-  std::optional<std::string> data = plat::ReadFile(path);
-  if (!data && !plat::StatFile(path)) data = std::string();
+  plat::FileContent c = plat::ReadFileContent(path);
+  if (c.Missing()) c.data = std::string();
+  errno = 0;
   if (!OpenArchiveEntry(archive, entry, path, level)) {
-    ErrorBox("ERROR: Could not write Project.ZIP.\r\n");
+    StoreFailedBox(path, errno, false);
     return false;
   }
-  if (!data) {
+  if (!c.data) {
     zipCloseFileInZip(archive);
-    ErrorBox("ERROR: Could not write Project.ZIP.\r\n");
+    StoreFailedBox(path, c.err, true);
     return false;
   }
-  const bool written = zipWriteInFileInZip(archive, data->data(), static_cast<unsigned>(data->size())) == ZIP_OK;
+  errno = 0;
+  const bool written = zipWriteInFileInZip(archive, c.data->data(), static_cast<unsigned>(c.data->size())) == ZIP_OK;
   const bool closed = zipCloseFileInZip(archive) == ZIP_OK;
   if (!written || !closed) {
-    ErrorBox("ERROR: Could not write Project.ZIP.\r\n");
+    StoreFailedBox(path, errno, false);
     return false;
   }
   return true;
@@ -198,7 +236,11 @@ bool AddFileToArchive(void* archive, const std::string& path, int level) {
 bool AddChangingFileToArchive(void* archive, const std::string& path, int level) {
   const std::size_t cut = path.find_last_of("/\\");
   const std::string entry = cut == std::string::npos ? path : path.substr(cut + 1);
-  auto data = plat::ReadFile(path);
+  // A file gone from the download list leaves the archive incomplete without a box; one that is
+  // there and cannot be read is said with why.
+  plat::FileContent content = entry.empty() ? plat::FileContent{} : plat::ReadFileContent(path);
+  if (content.Unreadable() && !entry.empty()) StoreFailedBox(path, content.err, true);
+  auto& data = content.data;
   if (entry.empty() || !data) return false;
   std::string raw;
   uLong crc = crc32(0, nullptr, 0);
@@ -230,24 +272,37 @@ bool AddChangingFileToArchive(void* archive, const std::string& path, int level)
     g_pieces[path] = std::move(kept);
   }
   raw += std::string("\x03\x00", 2);  // the last block: fixed codes, nothing but its end
+  errno = 0;
   if (!OpenArchiveEntry(archive, entry, path, level, true)) {
-    ErrorBox("ERROR: Could not write Project.ZIP.\r\n");
+    StoreFailedBox(path, errno, false);
     return false;
   }
+  errno = 0;
   const bool written = zipWriteInFileInZip(archive, raw.data(), static_cast<unsigned>(raw.size())) == ZIP_OK;
   const bool closed = zipCloseFileInZipRaw(archive, static_cast<uLong>(data->size()), crc) == ZIP_OK;
   if (!written || !closed) {
-    ErrorBox("ERROR: Could not write Project.ZIP.\r\n");
+    StoreFailedBox(path, errno, false);
     return false;
   }
   return true;
 }
 
 bool WritePackedProject(const std::string& projectFile, const std::string& archivePath) {
-  ::unlink(archivePath.c_str());
-  zipFile zf = zipOpen(archivePath.c_str(), APPEND_STATUS_CREATE);
+  // A read-only archive (or a folder in its place) stays as it is, as every file the program writes.
+  plat::ClearLastWriteFailure();
+  errno = 0;
+  zipFile zf = nullptr;
+  if (plat::MayReplace(archivePath)) {
+    ::unlink(archivePath.c_str());
+    errno = 0;
+    zf = zipOpen(archivePath.c_str(), APPEND_STATUS_CREATE);
+  }
   if (!zf) {
-    ErrorBox("ERROR: Could not create Project.ZIP.\r\n");
+    const plat::WriteFailure& f = plat::LastWriteFailure();
+    const int err = f.err ? f.err : errno ? errno : EIO;
+    ErrorBox("ERROR: Could not create Project.ZIP.\r\n" +
+             Format("%s: %s.\r\n", plat::PathText(archivePath).c_str(),
+                    (f.reason.empty() ? plat::SystemErrorText(err) : f.reason).c_str()));
     return false;
   }
   const std::string folder = plat::DirName(projectFile);

@@ -256,11 +256,22 @@ bool BackupProject(std::string_view name, const std::string& archive) {
   return true;
 }
 
-bool UnpackProjectArchive(std::string_view name, const std::string& archive, bool replaceExisting) {
+bool UnpackProjectArchive(std::string_view name, const std::string& archive, bool replaceExisting, std::string* why) {
   if (!CheckProjectName(name)) return false;
   const std::string noProject = "ERROR: Uploaded project.ZIP file does not contain an ZVK project.\r\n";
+  // Why the archive cannot be unpacked, for the caller's message: the archive and the reason.
+  auto say = [&](const std::string& reason) {
+    if (why) *why = plat::PathText(archive) + ": " + reason + ".";
+  };
   unzFile uf = unzOpen(archive.c_str());
-  if (!uf) return false;  // the caller says that the restore failed
+  if (!uf) {
+    // The caller says that the restore failed, and why: the system's reason, or bytes that are
+    // no whole zip archive (a zip's directory is at its end: a cut one has none).
+    const plat::FileContent c = plat::ReadFileContent(archive);
+    say(!c.data ? plat::SystemErrorText(c.err) : c.data->empty() ? std::string("it is empty")
+                                                                : "it is no zip archive, or it was cut short");
+    return false;
+  }
   struct Entry {
     std::string name;
     unsigned long dosDate;
@@ -279,6 +290,8 @@ bool UnpackProjectArchive(std::string_view name, const std::string& archive, boo
       OutBold("ERROR: The archive cannot be read.\r\n");
       return false;
     }
+    // A name with bit 11 is UTF-8, as the file system names files; one without is taken as it
+    // stands, as archives of before (and other tools) wrote it.
     std::string n(fname, strnlen(fname, sizeof fname));
     if (!IsSafeEntryPath(n) || fi.size_filename >= sizeof fname || n.size() != fi.size_filename) {
       unzClose(uf);
@@ -344,11 +357,13 @@ bool UnpackProjectArchive(std::string_view name, const std::string& archive, boo
     return false;
   }
   bool ok = true;
+  std::string failedEntry;  // the entry (or the file made of it) that failed, and why
   std::size_t i = 0;
   for (int r = unzGoToFirstFile(uf); ok && r == UNZ_OK && i < entries.size(); r = unzGoToNextFile(uf), ++i) {
     const Entry& e = entries[i];
     if (e.name.back() == '/') {
       if (!MakeFolders(scratch, std::string_view(e.name).substr(0, e.name.size() - 1))) {
+        failedEntry = Format("%s: %s.\r\n", plat::PathText(target + "/" + e.name).c_str(), plat::SystemErrorText(errno).c_str());
         ok = false;
         break;
       }
@@ -357,12 +372,15 @@ bool UnpackProjectArchive(std::string_view name, const std::string& archive, boo
     }
     const std::size_t slash = e.name.rfind('/');
     if (slash != std::string::npos && !MakeFolders(scratch, std::string_view(e.name).substr(0, slash))) {
+      failedEntry = Format("%s: %s.\r\n", plat::PathText(target + "/" + e.name.substr(0, slash)).c_str(),
+                           plat::SystemErrorText(errno).c_str());
       ok = false;
       break;
     }
     std::string data;
     data.resize(e.size);
     if (unzOpenCurrentFile(uf) != UNZ_OK) {
+      failedEntry = Format("%s (in %s): it cannot be opened.\r\n", e.name.c_str(), plat::PathText(archive).c_str());
       ok = false;
       break;
     }
@@ -370,11 +388,17 @@ bool UnpackProjectArchive(std::string_view name, const std::string& archive, boo
     // Closing checks the CRC; a damaged entry fails the restore.
     int c = unzCloseCurrentFile(uf);
     if (n < 0 || static_cast<unsigned long>(n) != e.size || c != UNZ_OK) {
+      failedEntry = Format("%s (in %s): %s.\r\n", e.name.c_str(), plat::PathText(archive).c_str(),
+                           c == UNZ_CRCERROR ? "its bytes do not match its checksum" : "its bytes cannot be read whole");
       ok = false;
       break;
     }
     const std::string path = plat::JoinPath(scratch, e.name);
+    plat::ClearLastWriteFailure();
     if (!plat::WriteFileAtomic(path, data)) {
+      const plat::WriteFailure& f = plat::LastWriteFailure();
+      failedEntry = Format("%s: %s.\r\n", plat::PathText(path).c_str(),
+                           (f.reason.empty() ? plat::SystemErrorText(f.err ? f.err : EIO) : f.reason).c_str());
       ok = false;
       break;
     }
@@ -386,7 +410,7 @@ bool UnpackProjectArchive(std::string_view name, const std::string& archive, boo
   }
   unzClose(uf);
   if (!ok) {
-    OutBold("ERROR: The archive cannot be read.\r\n");
+    OutBold("ERROR: The archive cannot be read.\r\n" + failedEntry);
     RemoveFlatFolder(scratch);
     return false;
   }
@@ -472,8 +496,9 @@ bool RestoreBackup(std::string_view proposedName, const std::string& archive, Re
   if (ProjectExists(name) && IsProjectOpen() && GetProject().GetName() == name) {
     if (!App().closeProject()) return false;
   }
-  if (!UnpackProjectArchive(name, archive, true)) {
-    ErrorBox(ResText(8657, "Failed to restore the project."));
+  std::string why;
+  if (!UnpackProjectArchive(name, archive, true, &why)) {
+    ErrorBox(ResText(8657, "Failed to restore the project.") + (why.empty() ? std::string() : "\n\n" + why));
     return false;
   }
   if (IsProjectOpen() && !App().closeProject()) return false;

@@ -3,10 +3,12 @@
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
 #include <cctype>
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 
 #include <plat/files.h>
 #include <plat/ini.h>
@@ -50,10 +52,19 @@ std::string Trim(std::string_view s) {
 
 void Stop(const std::string& text) { App().messageBox(text, kMbOk | kMbIconStop); }
 
-bool CopyOneFile(const std::string& from, const std::string& to) {
-  auto data = plat::ReadFile(from);
-  if (!data) return false;
-  return plat::WriteFileAtomic(to, *data);
+// Copies a file; empty when done, else the file that failed and the system's reason.
+std::string CopyOneFile(const std::string& from, const std::string& to) {
+  const plat::FileContent c = plat::ReadFileContent(from);
+  if (!c.data) return plat::PathText(from) + ": " + plat::SystemErrorText(c.err ? c.err : ENOENT) + ".";
+  plat::ClearLastWriteFailure();
+  if (plat::WriteFileAtomic(to, *c.data)) return {};
+  const plat::WriteFailure& f = plat::LastWriteFailure();
+  return plat::PathText(to) + ": " + (f.reason.empty() ? plat::SystemErrorText(f.err ? f.err : EIO) : f.reason) + ".";
+}
+
+// A copy box's text: the Part's text for the file, then the file that failed and why.
+std::string CopyFailedText(unsigned id, const std::string& file, const std::string& why) {
+  return Format(ResText(id, "'%s'\n\nFailed to copy the file.").c_str(), plat::PathText(file).c_str()) + "\n\n" + why;
 }
 
 std::string Canonical(const std::string& path) {
@@ -331,15 +342,16 @@ bool InstallDriverScript(const std::string& scriptPath, std::string_view type) {
     if (SamePath(source, scriptPath)) continue;
     const std::string dest = NeededTarget(nf);
     if (dest.empty()) return false;
-    if (!CopyOneFile(source, dest)) {
-      Stop(Format(ResText(8209, "'%s'\n\nFailed to copy the file.").c_str(), plat::PathText(source).c_str()));
+    if (const std::string why = CopyOneFile(source, dest); !why.empty()) {
+      Stop(CopyFailedText(8209, source, why));
       return false;
     }
   }
   if (!type.empty()) {
     const std::string dest = plat::JoinPath(GetRuntimeDir(type), plat::BaseName(scriptPath));
-    if (!SamePath(dest, scriptPath) && !CopyOneFile(scriptPath, dest)) {
-      Stop(Format(ResText(8209, "'%s'\n\nFailed to copy the file.").c_str(), plat::PathText(scriptPath).c_str()));
+    if (const std::string why = SamePath(dest, scriptPath) ? std::string() : CopyOneFile(scriptPath, dest);
+        !why.empty()) {
+      Stop(CopyFailedText(8209, scriptPath, why));
       return false;
     }
   }
@@ -375,10 +387,12 @@ bool DeleteDriverScript(std::string_view driverName, std::string_view type) {
     const std::string target = NeededTarget(nf);
     if (target.empty() || SamePath(target, script)) continue;
     if (::unlink(target.c_str()) != 0)
-      Stop(Format(ResText(8206, "'%s'\n\nFailed to delete the file.").c_str(), plat::PathText(target).c_str()));
+      Stop(Format(ResText(8206, "'%s'\n\nFailed to delete the file.").c_str(), plat::PathText(target).c_str()) +
+           "\n\n" + plat::SystemErrorText(errno) + ".");
   }
   if (::unlink(script.c_str()) != 0) {
-    Stop(Format(ResText(8206, "'%s'\n\nFailed to delete the file.").c_str(), plat::PathText(script).c_str()));
+    Stop(Format(ResText(8206, "'%s'\n\nFailed to delete the file.").c_str(), plat::PathText(script).c_str()) +
+         "\n\n" + plat::SystemErrorText(errno) + ".");
     return false;
   }
   return true;
@@ -394,13 +408,13 @@ bool ExportDriverScript(std::string_view driverName, const std::string& destScri
     const std::string source = NeededTarget(nf);
     if (source.empty()) return false;
     if (SamePath(source, script)) continue;
-    if (!CopyOneFile(source, plat::JoinPath(destFolder, nf.file))) {
-      Stop(Format(ResText(8209, "'%s'\n\nFailed to copy the file.").c_str(), plat::PathText(source).c_str()));
+    if (const std::string why = CopyOneFile(source, plat::JoinPath(destFolder, nf.file)); !why.empty()) {
+      Stop(CopyFailedText(8209, source, why));
       return false;
     }
   }
-  if (!CopyOneFile(script, destScriptPath)) {
-    Stop(Format(ResText(8209, "'%s'\n\nFailed to copy the file.").c_str(), plat::PathText(script).c_str()));
+  if (const std::string why = CopyOneFile(script, destScriptPath); !why.empty()) {
+    Stop(CopyFailedText(8209, script, why));
     return false;
   }
   return true;
@@ -446,29 +460,80 @@ std::unique_ptr<IOModuleDef> ParseIOModuleDefinition(std::string_view text) {
   return def;
 }
 
-std::unique_ptr<IOModuleDef> LoadIOModuleDefinition(std::string_view fileName, std::string_view type) {
+std::string IOModuleDefinitionTextFault(std::string_view text) {
+  if (text.empty()) return "it is empty";
+  if (!plat::IsProfileText(text)) return "it holds bytes that are not text";
+  if (!plat::EndsWithLineEnd(text)) return "it ends inside a line: it may have been cut short";
+  return {};
+}
+
+namespace {
+
+// The definitions the last filling of the list could not take, by name: why.
+std::map<std::string, std::string>& UnreadIoDefs() {
+  static auto* m = new std::map<std::string, std::string>;
+  return *m;
+}
+
+std::string Sentence(std::string why) {
+  if (!why.empty()) why[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(why[0])));
+  return why + ".";
+}
+
+// The definition, or none with its box and why (the file and the reason).
+std::unique_ptr<IOModuleDef> ReadIOModuleDefinition(std::string_view fileName, std::string_view type,
+                                                    std::string& why) {
   const std::string path = GetRuntimeFilePath(fileName, type);
-  auto text = plat::IsPlainName(fileName) ? plat::ReadFile(path) : std::nullopt;
-  if (!text) {
-    Stop(Format(ResText(8115, "'%s'\n\nFailed to open the file.").c_str(), plat::PathText(path).c_str()));
+  plat::FileContent c;
+  if (plat::IsPlainName(fileName)) c = plat::ReadFileContent(path);
+  else c.err = ENOENT;
+  if (!c.data) {
+    why = plat::SystemErrorText(c.err ? c.err : ENOENT);
+    Stop(Format(ResText(8115, "'%s'\n\nFailed to open the file.").c_str(), plat::PathText(path).c_str()) + "\n\n" +
+         Sentence(why));
+    why = plat::PathText(path) + ": " + why;
     return nullptr;
   }
-  std::unique_ptr<IOModuleDef> def = text->empty() ? nullptr : ParseIOModuleDefinition(*text);
+  why = IOModuleDefinitionTextFault(*c.data);
+  std::unique_ptr<IOModuleDef> def = why.empty() ? ParseIOModuleDefinition(*c.data) : nullptr;
   if (!def) {
-    Stop(Format(ResText(8116, "'%s'\n\nInvalid IOD file format.").c_str(), plat::PathText(path).c_str()));
+    if (why.empty()) why = "it is no IO module definition (its description or its \";$EA\" line is missing)";
+    Stop(Format(ResText(8116, "'%s'\n\nInvalid IOD file format.").c_str(), plat::PathText(path).c_str()) + "\n\n" +
+         Sentence(why));
+    why = plat::PathText(path) + ": " + why;
     return nullptr;
   }
   def->name = Cut(Upper(std::string(fileName)), 259);
   return def;
 }
 
-void LoadIOModuleDefinitions(std::string_view type) {
-  FreeIOModuleDefinitions();
-  for (const std::string& f : plat::ListDir(GetRuntimeDir(type), "*.iod", false))
-    if (auto d = LoadIOModuleDefinition(f, type)) IoDefs().push_back(std::move(d));
+}  // namespace
+
+std::unique_ptr<IOModuleDef> LoadIOModuleDefinition(std::string_view fileName, std::string_view type) {
+  std::string why;
+  return ReadIOModuleDefinition(fileName, type, why);
 }
 
-void FreeIOModuleDefinitions() { IoDefs().clear(); }
+void LoadIOModuleDefinitions(std::string_view type) {
+  FreeIOModuleDefinitions();
+  for (const std::string& f : plat::ListDir(GetRuntimeDir(type), "*.iod", false)) {
+    std::string why;
+    if (auto d = ReadIOModuleDefinition(f, type, why)) IoDefs().push_back(std::move(d));
+    else UnreadIoDefs()[Upper(f)] = why;
+  }
+}
+
+std::string IOModuleDefinitionMissingReason(std::string_view name, std::string_view type) {
+  const auto it = UnreadIoDefs().find(Upper(std::string(name)));
+  if (it != UnreadIoDefs().end()) return "Its definition could not be read: " + it->second + ".";
+  return Format("No IO module definition of that name is installed in %s.",
+                plat::PathText(GetRuntimeDir(type)).c_str());
+}
+
+void FreeIOModuleDefinitions() {
+  IoDefs().clear();
+  UnreadIoDefs().clear();
+}
 
 IOModuleDef* GetIOModuleDefinition(int index) {
   if (index < 0 || index >= GetIOModuleDefinitionCount()) return nullptr;
@@ -486,8 +551,8 @@ IOModuleDef* FindIOModuleDefinition(std::string_view name) {
 bool InstallIOModuleDefinition(const std::string& sourcePath, std::string_view type) {
   MakeRuntimeDir(type);
   const std::string dest = plat::JoinPath(GetRuntimeDir(type), plat::BaseName(sourcePath));
-  if (!CopyOneFile(sourcePath, dest)) {
-    Stop(Format(ResText(8106, "'%s'\n\nFailed to copy the file.").c_str(), plat::PathText(sourcePath).c_str()));
+  if (const std::string why = CopyOneFile(sourcePath, dest); !why.empty()) {
+    Stop(CopyFailedText(8106, sourcePath, why));
     return false;
   }
   return true;
@@ -496,7 +561,9 @@ bool InstallIOModuleDefinition(const std::string& sourcePath, std::string_view t
 bool DeleteIOModuleDefinition(std::string_view fileName, std::string_view type) {
   const std::string path = GetRuntimeFilePath(fileName, type);
   if (!plat::IsPlainName(fileName) || ::unlink(path.c_str()) != 0) {
-    Stop(Format(ResText(8101, "'%s'\n\nFailed to delete the file.").c_str(), plat::PathText(path).c_str()));
+    const int err = plat::IsPlainName(fileName) ? errno : ENOENT;
+    Stop(Format(ResText(8101, "'%s'\n\nFailed to delete the file.").c_str(), plat::PathText(path).c_str()) + "\n\n" +
+         plat::SystemErrorText(err) + ".");
     return false;
   }
   return true;
@@ -504,8 +571,10 @@ bool DeleteIOModuleDefinition(std::string_view fileName, std::string_view type) 
 
 bool ExportIOModuleDefinition(std::string_view fileName, const std::string& destPath, std::string_view type) {
   const std::string path = GetRuntimeFilePath(fileName, type);
-  if (!plat::IsPlainName(fileName) || !CopyOneFile(path, destPath)) {
-    Stop(Format(ResText(8106, "'%s'\n\nFailed to copy the file.").c_str(), plat::PathText(path).c_str()));
+  const std::string why = plat::IsPlainName(fileName) ? CopyOneFile(path, destPath)
+                                                      : plat::PathText(path) + ": " + plat::SystemErrorText(ENOENT) + ".";
+  if (!why.empty()) {
+    Stop(CopyFailedText(8106, path, why));
     return false;
   }
   return true;

@@ -157,7 +157,11 @@ bool BuildServices::CleanUpProject(const std::string& given) {
 }
 
 bool BuildServices::RestoreProjectFromZip(const std::string& name, const std::string& archive) {
-  return UnpackProjectArchive(name, archive, false);
+  // An archive that cannot be opened is said with why, before the caller's word that it failed.
+  std::string why;
+  const bool ok = UnpackProjectArchive(name, archive, false, &why);
+  if (!ok && !why.empty() && Reg().app.messageWindowBold) Reg().app.messageWindowBold("ERROR: " + why + "\r\n");
+  return ok;
 }
 
 std::string BuildServices::FormatIOEntry(const std::string& iod, int sw, int iwOffset, int owOffset) {

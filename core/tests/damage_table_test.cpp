@@ -7,6 +7,7 @@
 #include "core/credentials.h"
 #include "core/write_failure.h"
 #include "file_damage.h"
+#include "plat/text.h"
 #include "fixtures/project/project_fixture.h"
 
 namespace core::testing {
@@ -183,6 +184,52 @@ TEST_P(BackupDamage, TheLastGoodArchiveStays) {
 }
 
 INSTANTIATE_TEST_SUITE_P(DamageTable, BackupDamage, ::testing::ValuesIn(zvktest::kAllDamages), zvktest::DamageRowName);
+
+}  // namespace
+}  // namespace core::testing
+
+namespace core::testing {
+namespace {
+
+class RestoreDamage : public DamageRows {};
+
+struct ProposedName : RestoreDialog {
+  bool AskProjectName(std::string& name) override {
+    name = "Rs";
+    return true;
+  }
+};
+
+// Project > Restore of an archive that is cut, no archive, empty or unreadable: the box names the
+// archive and why, the project of that name stays as it was, and the archive is left as it is.
+TEST_P(RestoreDamage, TheArchiveIsNamedWithWhyAndTheProjectStays) {
+  const Damage damage = GetParam();
+  plat::WriteProfileString(prog + "/ZVK.INI", "PREFERENCES", "PROJECT_DIR", projects);
+  ASSERT_TRUE(CreateProject("Rs", "QXW2", "the old one"));
+  Spit(Folder("Rs") + "/C.bel", std::string(640, 'a'));
+  const std::string archive = root + "/Rs.zip";
+  ASSERT_TRUE(BackupProject("Rs", archive)) << Boxes();
+  WriteProjectString("Rs", "PROJECT", "COMMENT", "kept");
+  zvktest::FileDamage d(damage, archive);
+  ASSERT_TRUE(d.Why().empty()) << d.Why();
+  boxes.clear();
+  boxFlags.clear();
+  ProposedName dlg;
+  EXPECT_FALSE(RestoreBackup("Rs", archive, dlg));
+  const std::string why = damage == Damage::kMode000   ? plat::SystemErrorText(EACCES)
+                          : damage == Damage::kEmpty ? std::string("it is empty")
+                                                     : "it is no zip archive, or it was cut short";
+  ASSERT_EQ(Said().size(), 1u) << Boxes();
+  EXPECT_EQ(Said()[0], "Failed to restore the project.\n\n" + archive + ": " + why + ".") << Boxes();
+  d.Undo();
+  EXPECT_EQ(GetProjectComment("Rs"), "kept") << "the project was replaced";
+  EXPECT_TRUE(zvktest::NothingLostWithoutAWord(d, Said(), boxes));
+}
+
+// A restore only reads the archive: the damages of its bytes.
+INSTANTIATE_TEST_SUITE_P(DamageTable, RestoreDamage,
+                         ::testing::Values(Damage::kTruncated, Damage::kGarbage, Damage::kEmpty, Damage::kMode000),
+                         zvktest::DamageRowName);
 
 }  // namespace
 }  // namespace core::testing

@@ -164,18 +164,23 @@ TEST_F(ArchiveTest, HostileArchivesAreRefusedAndChangeNothing) {
 
 // The one line of a restore that finds no project is bold; an archive that cannot be opened
 // leaves the message to the caller.
-TEST_F(ArchiveTest, RestoreReportsNoProjectInBoldAndLeavesAnUnreadableArchiveToTheCaller) {
+TEST_F(ArchiveTest, RestoreReportsNoProjectAndAnUnreadableArchiveInBoldWithWhy) {
   const std::string zip = MakeZip("none", "z.writestr('Demo/Project.ZQ5', 'x')");
   EXPECT_FALSE(Build().RestoreProjectFromZip("New", zip));
   EXPECT_EQ(bold, "ERROR: Uploaded project.ZIP file does not contain an ZVK project.\r\n");
   EXPECT_EQ(window, bold);
   Spit(root + "/text.zip", "no archive at all");
-  for (const std::string& path : {root + "/missing.zip", root + "/text.zip"}) {
+  const std::pair<std::string, std::string> cases[] = {
+      {root + "/missing.zip", "No such file or directory"},
+      {root + "/text.zip", "it is no zip archive, or it was cut short"},
+  };
+  for (const auto& [path, why] : cases) {
     SCOPED_TRACE(path);
     window.clear();
     bold.clear();
     EXPECT_FALSE(Build().RestoreProjectFromZip("New", path));
-    EXPECT_EQ(window, "");
+    EXPECT_EQ(bold, "ERROR: " + path + ": " + why + ".\r\n");
+    EXPECT_EQ(window, bold);
   }
   EXPECT_FALSE(plat::StatFile(Folder("New")));
 }

@@ -1,4 +1,7 @@
 // Backup archives checked by outside readers, and the restore with its refusals.
+#include <minizip/zip.h>
+#include <zlib.h>
+
 #include "core/backup.h"
 #include "core/credentials.h"
 #include "plat/text.h"
@@ -55,6 +58,53 @@ TEST_F(BackupTest, ArchiveHoldsFlatFilesWithDosTimesAndTheComment) {
   EXPECT_NE(window.find("\r\nZVK Project Backup\r\n\r\n"), std::string::npos);
   EXPECT_NE(window.find("\r\nProject Bk backed up as file " + archive + "\r\n"), std::string::npos);
   EXPECT_TRUE(boxes.empty()) << Boxes();
+}
+
+// A name outside ASCII is stored in UTF-8 with the zip's UTF-8 bit (11), so that another reader
+// shows it as the file system does (without the bit, readers take code page 437); the restore
+// reads such names and, as before, names without the bit.
+TEST_F(BackupTest, NamesOutsideAsciiCarryTheUtf8FlagAndRestoreEitherWay) {
+  ASSERT_TRUE(CreateProject("Uml", "QXW2", "c"));
+  Spit(Folder("Uml") + "/F\u00f6rder.txt", "pumps");
+  // A name an earlier version made in the code page's bytes goes in as UTF-8 too.
+  Spit(Folder("Uml") + "/Gr\xf6\xdf" "e.txt", "size");
+  const std::string archive = root + "/uml.zip";
+  ASSERT_TRUE(BackupProject("Uml", archive)) << Boxes();
+  const std::string script = root + "/names.py";
+  Spit(script,
+       "import sys, zipfile\nfor i in zipfile.ZipFile(sys.argv[1]).infolist():\n"
+       "    print(i.filename, bool(i.flag_bits & 0x800))\n");
+  std::string out;
+  ASSERT_EQ(Shell("PYTHONIOENCODING=utf-8 python3 " + Quote(script) + " " + Quote(archive), &out), 0) << out;
+  EXPECT_NE(out.find("F\u00f6rder.txt True\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("Gr\u00f6\u00dfe.txt True\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("Project.ZQ4 False\n"), std::string::npos) << out;
+
+  // Written by another tool with the bit set: restored under the UTF-8 name.
+  const std::string other = root + "/other.zip";
+  Spit(script, "import sys, zipfile\nz = zipfile.ZipFile(sys.argv[1], 'w')\n"
+               "z.writestr('Project.ZQ4', open(sys.argv[2], 'rb').read())\n"
+               "z.writestr('\\u00dcbersicht.txt', b'overview')\nz.close()\n");
+  ASSERT_EQ(Shell("python3 " + Quote(script) + " " + Quote(other) + " " + Quote(Zq4("Uml")), &out), 0) << out;
+  NameDialog dlg("FromTool");
+  ASSERT_TRUE(RestoreBackup("x", other, dlg)) << Boxes() << window;
+  EXPECT_EQ(Slurp(Folder("FromTool") + "/\u00dcbersicht.txt"), "overview");
+
+  // Our own archives of before: UTF-8 names without the bit, taken as they stand.
+  const std::string before = root + "/before.zip";
+  void* zf = zipOpen(before.c_str(), APPEND_STATUS_CREATE);
+  ASSERT_NE(zf, nullptr);
+  for (const auto& [name, data] : {std::pair<std::string, std::string>{"Project.ZQ4", Slurp(Zq4("Uml"))},
+                                   {"F\u00f6rder.txt", "old pumps"}}) {
+    zip_fileinfo info{};
+    ASSERT_EQ(zipOpenNewFileInZip(zf, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, 6), ZIP_OK);
+    ASSERT_EQ(zipWriteInFileInZip(zf, data.data(), static_cast<unsigned>(data.size())), ZIP_OK);
+    zipCloseFileInZip(zf);
+  }
+  ASSERT_EQ(zipClose(zf, nullptr), ZIP_OK);
+  NameDialog dlg2("Before");
+  ASSERT_TRUE(RestoreBackup("x", before, dlg2)) << Boxes() << window;
+  EXPECT_EQ(Slurp(Folder("Before") + "/F\u00f6rder.txt"), "old pumps");
 }
 
 TEST_F(BackupTest, ArchiveInsideTheProjectFolderDoesNotHoldItself) {

@@ -232,7 +232,8 @@ TEST_F(RuntimeTest, IoModuleDefinitionsOfTheRuntimeFolder) {
   // The invalid file is left out after its message.
   ASSERT_EQ(GetIOModuleDefinitionCount(), 2) << Boxes();
   ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0], "'" + rt + "/bad.iod'\n\nInvalid IOD file format.");
+  EXPECT_EQ(boxes[0], "'" + rt + "/bad.iod'\n\nInvalid IOD file format.\n\nIt is no IO module definition (its "
+                      "description or its \";$EA\" line is missing).");
   IOModuleDef* q = FindIOModuleDefinition("QXW.IOD");
   ASSERT_NE(q, nullptr);
   EXPECT_EQ(q->name, "QXW.IOD");
@@ -243,7 +244,7 @@ TEST_F(RuntimeTest, IoModuleDefinitionsOfTheRuntimeFolder) {
   ASSERT_NE(u, nullptr);
   EXPECT_EQ(u->description, "Modul \xfc" "ber alles");  // OEM 0x81 is u-umlaut
   EXPECT_EQ(LoadIOModuleDefinition("missing.iod", "QXW2"), nullptr);
-  EXPECT_EQ(boxes.back(), "'" + rt + "/missing.iod'\n\nFailed to open the file.");
+  EXPECT_EQ(boxes.back(), "'" + rt + "/missing.iod'\n\nFailed to open the file.\n\nNo such file or directory.");
 }
 
 TEST_F(RuntimeTest, OemConversionAgreesWithPython) {
@@ -283,7 +284,7 @@ TEST_F(RuntimeTest, IoModuleDefinitionInstallDeleteExport) {
   ASSERT_TRUE(DeleteIOModuleDefinition("NEW.IOD", "QXW2"));
   EXPECT_FALSE(plat::StatFile(rt + "/NEW.IOD"));
   EXPECT_FALSE(DeleteIOModuleDefinition("NEW.IOD", "QXW2"));
-  EXPECT_EQ(boxes.back(), "'" + rt + "/NEW.IOD'\n\nFailed to delete the file.");
+  EXPECT_EQ(boxes.back(), "'" + rt + "/NEW.IOD'\n\nFailed to delete the file.\n\nNo such file or directory.");
   EXPECT_FALSE(DeleteIOModuleDefinition("../NEW.IOD", "QXW2"));
 }
 

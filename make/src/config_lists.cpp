@@ -95,7 +95,11 @@ bool IOConfigList::Load(IOEntryEditor& editor) {
       continue;
     }
     if (!e->def) {
-      Box(Text(8304, "'%s'\n\nUnknown IO Module.", e->module), plat::MB_ICONINFORMATION);
+      // The line that names it and why it is unknown: no such definition, or one not read.
+      Box(Text(8304, "'%s'\n\nUnknown IO Module.", e->module) + "\n\n'" + plat::PathText(project_.GetFileName()) +
+              "' [" + section + "] " + key + "=" + v + "\n" +
+              core::IOModuleDefinitionMissingReason(e->module, project_.GetTarget()),
+          plat::MB_ICONINFORMATION);
       entries_.push_back(*e);
       continue;
     }
@@ -195,7 +199,9 @@ int IOConfigList::Paste(IOEntryEditor& editor, int before) {
       continue;
     }
     if (!e->def)
-      Box(Text(8304, "'%s'\n\nUnknown IO Module.", e->module), plat::MB_ICONINFORMATION);
+      Box(Text(8304, "'%s'\n\nUnknown IO Module.", e->module) + "\n\n" +
+              core::IOModuleDefinitionMissingReason(e->module, project_.GetTarget()),
+          plat::MB_ICONINFORMATION);
     else if (!Settle(*e, editor, -1))
       break;
     entries_.insert(entries_.begin() + at++, *e);
@@ -220,9 +226,27 @@ void DriverConfigList::Load() {
   entries_.clear();
   unsaved_ = false;
   ReadProjectFile(guard_, project_.GetFileName());
+  const std::string section = project_.GetTarget() + "_DRV";
+  const auto lines = project_.GetSectionValues(section);
   for (const std::string& name : ReadProjectDrivers(project_)) {
     DriverListEntry e = MakeDriverListEntry(name);
-    if (!e.installed) Box(Text(8401, "'%s'\n\nUnknown Driver.", name), plat::MB_ICONINFORMATION);
+    if (!e.installed) {
+      // The line that names it and why it is unknown.
+      std::string line;
+      for (const auto& [key, value] : lines)
+        if (value == name) {
+          line = key + "=" + value;
+          break;
+        }
+      const std::string script = core::GetDriverScriptPath(name, project_.GetTarget());
+      const std::string why =
+          script.empty()
+              ? std::string("It is no name of a driver script.")
+              : core::Format("No driver script %s is installed.", plat::PathText(script).c_str());
+      Box(Text(8401, "'%s'\n\nUnknown Driver.", name) + "\n\n'" + plat::PathText(project_.GetFileName()) + "' [" +
+              section + "] " + line + "\n" + why,
+          plat::MB_ICONINFORMATION);
+    }
     entries_.push_back(std::move(e));
   }
   // The list reads past a gap in the numbering: what stands behind it is shown and kept.

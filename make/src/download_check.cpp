@@ -3,6 +3,7 @@
 #include <strings.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -169,19 +170,21 @@ int BuildUpdateRunFile() {
 }
 
 int BuildUpdateRunFileAt(const std::string& projectRun, const std::string& downloadRun, const std::string& updateRun) {
-  auto cur = ReadWholeFile(projectRun);
+  // A file that is there but cannot be read is said with the file and the reason.
+  std::string why;
+  auto cur = ReadWholeFile(projectRun, &why);
   if (!cur) {
-    Print("Cannot open project run file\r\n", true);
+    Print("Cannot open project run file" + why + "\r\n", true);
     return 0;
   }
-  auto old = ReadWholeFile(downloadRun);
+  auto old = ReadWholeFile(downloadRun, &why);
   if (!old) {
-    Print("Cannot open last project download file\r\n", true);
+    Print("Cannot open last project download file" + why + "\r\n", true);
     return 0;
   }
   std::FILE* f = std::fopen(updateRun.c_str(), "wb");
   if (!f) {
-    Print("Cannot create Update file\r\n", true);
+    Print("Cannot create Update file " + plat::PathText(updateRun) + ": " + plat::SystemErrorText(errno) + "\r\n", true);
     return 0;
   }
   std::fclose(f);
@@ -233,7 +236,11 @@ int BuildUpdateRunFileAt(const std::string& projectRun, const std::string& downl
   }
   w.WriteEndRecord();
   w.Close();
-  if (w.Failed()) return fail("Could not write update file\r\n");
+  if (w.Failed()) {
+    const std::string text = "Could not write update file " + plat::PathText(updateRun) + ": " +
+                             plat::SystemErrorText(w.FailureReason()) + "\r\n";
+    return fail(text.c_str());
+  }
   core::SetFileLocalTime(updateRun, core::GetFileLocalTime(projectRun));
   return 1;
 }

@@ -92,12 +92,20 @@ void ProcessDriverScript(const std::string& name) {
   }
   // A script that is there but cannot be read is named with the system's reason; the make only
   // reads it, so a read-only one serves.
+  // Bytes that are no settings text, or a script cut inside a line, would read as a script
+  // without the keys it lost: the driver is not taken, and the make fails with why.
   if (const plat::FileContent c = plat::ReadFileContent(script); !c.data) {
     if (c.Missing())
       s.Error("ERROR: Driver script not found [" + plat::PathText(script) + "]\r\n");
     else
       s.Error("ERROR: Driver script cannot be read [" + plat::PathText(script) + "]: " +
               plat::SystemErrorText(c.err) + "\r\n");
+    return;
+  } else if (!plat::IsProfileText(*c.data) || !plat::EndsWithLineEnd(*c.data)) {
+    s.Error("ERROR: Driver script cannot be read [" + plat::PathText(script) + "]: " +
+            (plat::IsProfileText(*c.data) ? "it ends inside a line: it may have been cut short"
+                                          : "it holds bytes that are no settings text") +
+            "\r\n");
     return;
   }
   core::CProject& project = core::GetProject();
@@ -241,17 +249,17 @@ void ReadDriverList() {
 
 void AppendFileRecord(const std::string& path, int driverNo, int slot) {
   MakeState& s = GetMakeState();
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) {
-    s.Error("ERROR: Cannot find file " + plat::PathText(path) + " to be linked into project file\r\n");
+  // A file that is there but cannot be read is not a missing one: its name and the reason.
+  const plat::FileContent c = plat::ReadFileContent(path);
+  if (!c.data) {
+    if (c.Missing())
+      s.Error("ERROR: Cannot find file " + plat::PathText(path) + " to be linked into project file\r\n");
+    else
+      s.Error("ERROR: Cannot read file " + plat::PathText(path) + " to be linked into project file: " +
+              plat::SystemErrorText(c.err) + "\r\n");
     return;
   }
-  std::vector<std::uint8_t> data;
-  std::uint8_t block[8192];
-  std::size_t n;
-  while ((n = std::fread(block, 1, sizeof block, f)) > 0 && data.size() <= kMaxLinkedFileSize)
-    data.insert(data.end(), block, block + n);
-  std::fclose(f);
+  const std::vector<std::uint8_t> data(c.data->begin(), c.data->end());
   if (data.size() > kMaxLinkedFileSize) {
     s.Error("ERROR: File " + plat::PathText(path) + " is too large to be linked into project file\r\n");
     return;

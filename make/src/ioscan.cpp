@@ -151,8 +151,17 @@ void ReadIOScanScript(int pass, std::string_view module, std::string_view rest) 
     if (auto path = plat::ResolveInDir(s.runtimeDir, module)) {
       plat::FileContent c = plat::ReadFileContent(*path);
       text = std::move(c.data);
-      // A script that is there but cannot be read: the file and the system's reason.
-      if (!text && !c.Missing()) why = ": " + plat::PathText(*path) + ": " + plat::SystemErrorText(c.err);
+      // A script that is there but cannot be read: the file and the system's reason. One not
+      // read whole would give a table without its lost lines. Every definition has its address
+      // line, whichever parts it has.
+      std::string fault = text ? core::IOModuleDefinitionTextFault(*text)
+                               : c.Missing() ? std::string() : plat::SystemErrorText(c.err);
+      if (text && fault.empty() && !StartsWith(*text, ";$EA") && text->find("\n;$EA") == std::string::npos)
+        fault = "it is no IO module definition (it has no \";$EA\" line)";
+      if (!fault.empty()) {
+        why = ": " + plat::PathText(*path) + ": " + fault;
+        text.reset();
+      }
     }
   if (!text) {
     s.Error("ERROR: Cannot read IO scan description (.IOD) for " + std::string(module) + why + "\r\n");

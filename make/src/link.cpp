@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include <array>
+#include <cerrno>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include <plat/files.h>
+#include <plat/text.h>
 
 #include "make/make.h"
 #include "make/output.h"
@@ -120,7 +122,7 @@ std::string g_objectsFolder;
 
 // The object at path, and its modification time. An object known from an earlier make costs one
 // look at the file.
-const ObjectImage* ReadObject(const std::string& path, std::time_t& mtime) {
+const ObjectImage* ReadObject(const std::string& path, std::time_t& mtime, int& err) {
   MakeState& s = GetMakeState();
   if (g_objectsFolder != s.projectFolder) {
     g_objects.clear();
@@ -133,13 +135,19 @@ const ObjectImage* ReadObject(const std::string& path, std::time_t& mtime) {
     return &it->second.image;
   }
   File obj{std::fopen(path.c_str(), "rb")};
-  if (!obj.f) {
+  err = obj.f ? 0 : errno;
+  CachedObject c;
+  c.known = obj.f && ::fstat(::fileno(obj.f), &st) == 0;
+  // A folder opens, and reads as nothing: it is no object file, and no object with a bad header.
+  if (c.known && S_ISDIR(st.st_mode)) err = EISDIR;
+  if (!err) {
+    ParseObject(obj, c.image);
+    if (std::ferror(obj.f)) err = errno ? errno : EIO;
+  }
+  if (err) {
     if (it != g_objects.end()) g_objects.erase(it);
     return nullptr;
   }
-  CachedObject c;
-  c.known = ::fstat(::fileno(obj.f), &st) == 0;
-  ParseObject(obj, c.image);
   timespec now{};
   ::clock_gettime(CLOCK_REALTIME, &now);
   c.known = c.known && Ns(st.st_ctim) + kSettledNs < Ns(now) && Ns(st.st_mtim) + kSettledNs < Ns(now);
@@ -184,6 +192,7 @@ int LinkModule(const std::string& objectName) { return LinkModule(objectName, Ge
 int LinkModule(const std::string& objectName, const std::string& path) {
   MakeState& s = GetMakeState();
   Print("linking  " + objectName + "\r\n");
+  s.linkWhy = plat::PathText(path);
   // Kind and number as the name gives them, padded (CZ0P07V2) or not (CZ0P7V2).
   const std::optional<core::ModuleFileId> id = core::ParseModuleFileName(objectName, true);
   if (!id) return kLinkUnknownKind;
@@ -206,8 +215,12 @@ int LinkModule(const std::string& objectName, const std::string& path) {
   }
 
   std::time_t mtime = 0;
-  const ObjectImage* image = ReadObject(path, mtime);
-  if (!image) return kLinkCannotOpen;
+  int err = 0;
+  const ObjectImage* image = ReadObject(path, mtime, err);
+  if (!image) {
+    s.linkWhy = plat::PathText(path) + ": " + plat::SystemErrorText(err ? err : EIO);
+    return kLinkCannotOpen;
+  }
   const ObjectImage& o = *image;
   const std::time_t objTime = mtime + core::CurrentTimeBias().local;
 

@@ -118,9 +118,10 @@ void ListRunFile() {
 
 void ListRunFileAt(const std::string& path) {
   Print(plat::PathText(path) + "\r\n");
-  auto file = ReadWholeFile(path);
+  std::string why;
+  auto file = ReadWholeFile(path, &why);
   if (!file) {
-    Print("Cannot open project run file\r\n", true);
+    Print("Cannot open project run file" + why + "\r\n", true);
     return;
   }
   Cursor in{*file};

@@ -1,11 +1,13 @@
 // MakeProject and the make thread.
 #include "make/make.h"
 
+#include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -60,6 +62,30 @@ std::string ProductVersion() {
 }
 
 std::string ExtOf(const std::string& name) { return name.size() >= 4 ? name.substr(name.size() - 4) : name; }
+
+// "file: reason" of a file the make could not read or write.
+std::string FileAndReason(const std::string& path, int err) {
+  return plat::PathText(path) + ": " + plat::SystemErrorText(err ? err : EIO);
+}
+
+// 0 when the file can be opened for reading and is no folder; else the system's reason.
+int Unreadable(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  struct stat st {};
+  const int err = ::fstat(fd, &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : 0;
+  ::close(fd);
+  return err;
+}
+
+// A file the make deletes and makes anew is refused as every writer of the program refuses it
+// (a read-only file, a folder, a file held unread): "file: reason", or empty when it may be made.
+std::string CannotReplace(const std::string& path) {
+  plat::ClearLastWriteFailure();
+  if (plat::MayReplace(path)) return {};
+  const plat::WriteFailure& f = plat::LastWriteFailure();
+  return f.reason.empty() ? FileAndReason(path, f.err) : plat::PathText(path) + ": " + f.reason;
+}
 
 // Keys of the DOWNLOAD section go to the project file in one write.
 void FlushDownload(MakeState& s) { plat::WriteProfileSection(s.projectFile, "DOWNLOAD", s.download); }
@@ -121,6 +147,7 @@ void LinkModules(MakeState& s, core::CProject& project, std::time_t belTime) {
     const std::string& value = it->second;
     const core::ModuleEntry* entry = project.GetModule(n);
     if (!entry || !entry->selected) continue;
+    s.moduleSelected = true;
     const std::string file = value.substr(0, value.find(','));
     s.SetDownload("LINKEDMODULE_" + std::to_string(selected++), file);
     // Names from the project file stay inside the project folder.
@@ -169,22 +196,27 @@ void LinkModules(MakeState& s, core::CProject& project, std::time_t belTime) {
     const int err =
         objectFound ? LinkModule(plat::BaseName(objPath), objPath) : LinkModule(plat::BaseName(objPath));
     if (err) {
+      // The linker's text, then the object file it is about (and why it could not be read).
       std::string text;
-      if (core::LookupLinkerOrKernelError(1, static_cast<std::uint32_t>(err), text))
-        s.Error(text + "\r\n");
-      else
-        s.Error(core::Format("ERROR: Link Error %d and file 'errorlnk.txt' not found", err) + "\r\n");
+      if (!core::LookupLinkerOrKernelError(1, static_cast<std::uint32_t>(err), text))
+        text = core::Format("ERROR: Link Error %d and file 'errorlnk.txt' not found", err);
+      s.Error(text + " " + s.linkWhy + "\r\n");
     }
   }
 }
 
+// A selected module that could not be linked (a full disk, a failed compile) has said why with
+// its error: the warnings do not call it missing or unselected.
+bool HasPrograms(const MakeState& s) { return s.moduleLinked || s.moduleSelected; }
+
 void Warnings(MakeState& s) {
-  if (!s.moduleLinked && s.ioTablePresent)
+  if (!HasPrograms(s) && s.ioTablePresent)
     s.Warning("WARNING: No program(s) or no program selected in project\n\r");
-  else if (!s.moduleLinked)
+  else if (!HasPrograms(s))
     s.Warning("WARNING: Neither IO scan table nor program(s) in this project\r\n");
-  if (s.moduleLinked && !s.ioTablePresent) s.Warning("WARNING: No IO scan table in this project\r\n");
-  if (s.moduleLinked && !s.program0Linked) s.Warning("WARNING: No program P0 in this project\r\n");
+  if (HasPrograms(s) && !s.ioTablePresent) s.Warning("WARNING: No IO scan table in this project\r\n");
+  if (s.moduleLinked && !s.program0Linked && !s.programLinked[0])
+    s.Warning("WARNING: No program P0 in this project\r\n");
 }
 
 void MissingModules(MakeState& s) {
@@ -251,8 +283,13 @@ void LoadFiles(MakeState& s) {
       std::time_t mtime = 0;
       // A file the driver needs on the controller and the PC lacks fails the make here, not
       // the download later.
-      if (local.empty() || !core::GetFileTimes(local, &size, &mtime))
+      if (local.empty() || !core::GetFileTimes(local, &size, &mtime)) {
         s.Error("ERROR: Cannot find file " + plat::PathText(local) + " to be loaded into the controller\r\n");
+      } else if (const int err = Unreadable(local)) {
+        // There, but the download could not send it: the make says so now.
+        s.Error("ERROR: Cannot read file " + plat::PathText(local) + " to be loaded into the controller: " +
+                plat::SystemErrorText(err) + "\r\n");
+      }
       s.SetDownload("TRANSFERFILENEWER_" + std::to_string(n++),
                     core::Format("%u,%lu,%s %s", static_cast<unsigned>(size), static_cast<unsigned long>(mtime),
                                  ctrl.c_str(), local.c_str()));
@@ -281,35 +318,52 @@ std::string EntryName(const MakeState& s, const std::string& path) {
 
 void WriteSourceArchive(MakeState& s, core::CProject& project) {
   const std::string zipPath = plat::JoinPath(s.projectFolder, "Project.ZIP");
-  ::unlink(plat::InDir(s.projectFolder, "Project.ZIP").c_str());
+  const std::string old = plat::InDir(s.projectFolder, "Project.ZIP");
+  // A read-only archive stays as it is; the make says so when it would write one.
+  if (const std::string why = CannotReplace(old); !why.empty()) {
+    if (project.GetDownloadSources()) s.Error("ERROR: Could not create Project.ZIP. " + why + "\r\n");
+    return;
+  }
+  ::unlink(old.c_str());
   if (!project.GetDownloadSources()) return;
+  errno = 0;
   zipFile zf = zipOpen(zipPath.c_str(), APPEND_STATUS_CREATE);
   if (!zf) {
-    s.Error("ERROR: Could not create Project.ZIP.\r\n");
+    s.Error("ERROR: Could not create Project.ZIP. " + FileAndReason(zipPath, errno) + "\r\n");
     return;
   }
   bool broken = false;
   for (const std::string& file : s.sideFiles) {
+    errno = 0;
     if (!core::OpenArchiveEntry(zf, EntryName(s, file), file)) {
-      s.Error("ERROR: Could not write Project.ZIP.\r\n");
+      s.Error("ERROR: Could not write Project.ZIP. " + FileAndReason(zipPath, errno) + "\r\n");
       broken = true;
       break;
     }
     // The project file goes in with the download keys so far; the file itself is written once, later.
-    std::optional<std::string> data = file == s.projectFile
-                                          ? plat::ProfileTextWithSection(file, "DOWNLOAD", s.download)
-                                          : plat::ReadFile(file);
-    if (data) {
-      if (zipWriteInFileInZip(zf, data->data(), static_cast<unsigned>(data->size())) != ZIP_OK)
-        s.Error("ERROR: Could not write Project.ZIP.\r\n");
+    // A file that is not there goes in empty; one that is there and cannot be read fails the make.
+    std::optional<std::string> data;
+    if (file == s.projectFile) {
+      data = plat::ProfileTextWithSection(file, "DOWNLOAD", s.download);
+    } else {
+      plat::FileContent c = plat::ReadFileContent(file);
+      if (c.Unreadable()) s.Error("ERROR: Could not write Project.ZIP. " + FileAndReason(file, c.err) + "\r\n");
+      data = std::move(c.data);
     }
+    errno = 0;
+    if (data && zipWriteInFileInZip(zf, data->data(), static_cast<unsigned>(data->size())) != ZIP_OK)
+      s.Error("ERROR: Could not write Project.ZIP. " + FileAndReason(zipPath, errno) + "\r\n");
     zipCloseFileInZip(zf);
   }
   if (broken) {
     zipClose(zf, "");
   } else {
     const std::string comment = s.projectName + "," + ProductVersion();
-    zipClose(zf, comment.c_str());
+    errno = 0;
+    if (zipClose(zf, comment.c_str()) != ZIP_OK) {
+      s.Error("ERROR: Could not write Project.ZIP. " + FileAndReason(zipPath, errno) + "\r\n");
+      return;
+    }
     std::uint64_t size = 0;
     std::time_t mtime = 0;
     core::GetFileTimes(zipPath, &size, &mtime);
@@ -390,7 +444,7 @@ void MakeThread(unsigned long id) {
     for (const std::string& l : d.startupLines) startup += l;
   RunDriverCommands(s);
   LoadFiles(s);
-  if (!s.moduleLinked && !s.ioTablePresent && s.drivers.empty())
+  if (!HasPrograms(s) && !s.ioTablePresent && s.drivers.empty())
     s.Error("ERROR: Neither IO scan table nor program(s) nor driver(s) in this project\r\n");
   LinkFiles(s);
 
@@ -412,9 +466,13 @@ void MakeThread(unsigned long id) {
   const std::string startupPath = plat::JoinPath(s.projectFolder, "Startup.BAT");
   {
     std::FILE* f = std::fopen(startupPath.c_str(), "wb");
-    const bool ok = f && std::fwrite(startup.data(), 1, startup.size(), f) == startup.size();
-    if (f && std::fclose(f) != 0) s.Error("ERROR: Cannot initialise Project Build\r\n");
-    else if (!ok) s.Error("ERROR: Cannot initialise Project Build\r\n");
+    bool ok = f && std::fwrite(startup.data(), 1, startup.size(), f) == startup.size();
+    int err = ok ? 0 : errno;
+    if (f && std::fclose(f) != 0 && ok) {
+      ok = false;
+      err = errno;
+    }
+    if (!ok) s.Error("ERROR: Cannot initialise Project Build: " + FileAndReason(startupPath, err) + "\r\n");
   }
 
   // 23.-25.
@@ -469,7 +527,7 @@ void MakeState::Clear() {
   programDir = projectsDir = projectFolder = projectFile = runFile = projectName = target = runtimeDir = {};
   startupDrive = projectDrive = kernelDrive = {};
   errors = warnings = 0;
-  buildAll = ioTablePresent = moduleLinked = program0Linked = fieldbusLoaded = false;
+  buildAll = ioTablePresent = moduleLinked = moduleSelected = program0Linked = fieldbusLoaded = false;
   drives.clear();
   downloadSize = 0;
   makeTime = 0;
@@ -490,9 +548,12 @@ void MakeState::Clear() {
   runMode[0] = 0x000C;
   runMode[3] = runMode[10] = 0xFFFF;
   sideFiles.clear();
+  linkWhy.clear();
   download.clear();
   run.Close();
-  run.onFirstFailure = [this] { Error("ERROR: Cannot write to project run file\r\n"); };
+  run.onFirstFailure = [this] {
+    Error("ERROR: Cannot write to project run file: " + FileAndReason(runFile, run.FailureReason()) + "\r\n");
+  };
 }
 
 void MakeState::Error(std::string_view text) {
@@ -596,10 +657,13 @@ int MakeProject(int build, plat::HWND window, unsigned message, plat::WPARAM wPa
   s.AddCheckDrive(s.projectDrive);
   s.AddCheckDrive(s.kernelDrive);
   {
+    // A read-only Startup.BAT stays as it is, as every file the program writes does.
     const std::string startup = plat::JoinPath(s.projectFolder, "Startup.BAT");
-    std::FILE* f = std::fopen(startup.c_str(), "w+b");
+    std::string why = CannotReplace(startup);
+    std::FILE* f = why.empty() ? std::fopen(startup.c_str(), "w+b") : nullptr;
     if (!f) {
-      s.Error("ERROR: Cannot initialise Project Build\r\n");
+      if (why.empty()) why = FileAndReason(startup, errno);
+      s.Error("ERROR: Cannot initialise Project Build: " + why + "\r\n");
       return 0;
     }
     std::fclose(f);
@@ -608,11 +672,14 @@ int MakeProject(int build, plat::HWND window, unsigned message, plat::WPARAM wPa
   s.SetDownload("TARGET", s.target);
   s.SetDownload("BOOT", "0");
   s.SetDownload("AUTOSTART", "0");
-  ::unlink(s.runFile.c_str());
-  if (!s.run.Create(s.runFile)) {
+  // A read-only run file is not deleted and made anew: the make stops, and says so.
+  std::string why = CannotReplace(s.runFile);
+  if (why.empty()) ::unlink(s.runFile.c_str());
+  if (!why.empty() || !s.run.Create(s.runFile)) {
+    if (why.empty()) why = FileAndReason(s.runFile, errno);
     FlushDownload(s);
     ++s.errors;
-    Print("ERROR: Could not create project run file", true);
+    Print("ERROR: Could not create project run file: " + why, true);
     Print("\r\n", false);
     return 0;
   }

@@ -1,10 +1,12 @@
 #include "make/runfile.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <ctime>
-#include <fstream>
-#include <iterator>
+
+#include <plat/files.h>
+#include <plat/text.h>
 
 namespace make {
 
@@ -13,6 +15,7 @@ RunFileWriter::~RunFileWriter() { Close(); }
 bool RunFileWriter::Create(const std::string& path) {
   Close();
   failed_ = false;
+  err_ = 0;
   pending_ = false;
   file_ = std::fopen(path.c_str(), "w+b");
   // The records of a whole project go out in a few large writes.
@@ -33,8 +36,9 @@ long RunFileWriter::Close() {
   return size;
 }
 
-int RunFileWriter::Fail() {
+int RunFileWriter::Fail(int err) {
   if (!failed_) {
+    err_ = err ? err : (errno ? errno : EIO);
     failed_ = true;
     if (onFirstFailure) onFirstFailure();
   }
@@ -42,7 +46,7 @@ int RunFileWriter::Fail() {
 }
 
 int RunFileWriter::Put(const void* data, std::size_t length) {
-  if (failed_ || !file_) return Fail();
+  if (failed_ || !file_) return Fail(file_ ? 0 : EBADF);
   if (pending_) {
     const auto* p = static_cast<const std::uint8_t*>(data);
     record_.insert(record_.end(), p, p + length);
@@ -59,7 +63,7 @@ int RunFileWriter::WriteRunWord(std::uint16_t value) {
 }
 
 int RunFileWriter::BeginRunChecksum() {
-  if (failed_ || !file_) return Fail();
+  if (failed_ || !file_) return Fail(file_ ? 0 : EBADF);
   record_.assign(2, 0);
   pending_ = true;
   sum_ = 0;
@@ -73,14 +77,14 @@ int RunFileWriter::WriteRunBytes(const void* data, std::size_t length) {
 }
 
 int RunFileWriter::EndRunChecksum() {
-  if (failed_ || !file_ || !pending_) return Fail();
+  if (failed_ || !file_ || !pending_) return Fail(file_ ? 0 : EBADF);
   PutU16(record_.data(), sum_);
   pending_ = false;
   return Put(record_.data(), record_.size());
 }
 
 int RunFileWriter::WriteRecord(std::uint16_t type, const void* data, std::size_t length) {
-  if (length + 2 > 0xFFFF) return Fail();
+  if (length + 2 > 0xFFFF) return Fail(EFBIG);
   if (WriteRunWord(static_cast<std::uint16_t>(type | kRunChecksumBit))) return 1;
   if (WriteRunWord(static_cast<std::uint16_t>(length + 2))) return 1;
   if (BeginRunChecksum()) return 1;
@@ -152,12 +156,13 @@ std::optional<std::vector<RunRecord>> ParseRunFile(const std::vector<std::uint8_
   }
 }
 
-std::optional<std::vector<std::uint8_t>> ReadWholeFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::vector<std::uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return std::nullopt;
-  return data;
+std::optional<std::vector<std::uint8_t>> ReadWholeFile(const std::string& path, std::string* why) {
+  plat::FileContent c = plat::ReadFileContent(path);
+  if (!c.data) {
+    if (why) *why = c.Missing() ? std::string() : " " + plat::PathText(path) + ": " + plat::SystemErrorText(c.err);
+    return std::nullopt;
+  }
+  return std::vector<std::uint8_t>(c.data->begin(), c.data->end());
 }
 
 }  // namespace make

@@ -2,12 +2,14 @@
 #include "make/xref.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <numeric>
 
 #include <plat/files.h>
 #include <plat/ini.h>
+#include <plat/text.h>
 
 #include "core/print.h"
 #include "core/project.h"
@@ -213,9 +215,14 @@ int BuildCrossReference() {
     if (belTime >= xrefTime + 3 || MTime(plat::InDir(folder, name)) >= xrefTime + 3) x.notRecent = true;
     std::uint64_t size = 0;
     core::GetFileTimes(xrefPath, &size, nullptr);
-    auto text = size <= kMaxXrefFile ? plat::ReadFile(xrefPath) : std::nullopt;
+    plat::FileContent c;
+    if (size <= kMaxXrefFile) c = plat::ReadFileContent(xrefPath);
+    else c.err = EFBIG;
+    auto& text = c.data;
     if (!text) {
-      PrintF(false, "Cross Reference: Cannot access %s\r\n", xrefPath.c_str());
+      // A file that is there but cannot be read: the system's reason too.
+      const std::string why = c.Missing() ? std::string() : ": " + plat::SystemErrorText(c.err);
+      PrintF(false, "Cross Reference: Cannot access %s%s\r\n", xrefPath.c_str(), why.c_str());
       x.notRecent = true;
       continue;
     }

@@ -99,9 +99,14 @@ TEST_F(ConfigListTest, LoadingReportsDropsAndMends) {
   EXPECT_EQ(boxes[0], "'" + file +
                           "' [QXW_IO] IO_1\n\nSkipping 'BROKEN'\n\nInvalid format of IO entry.\n\nThe line is not shown. It "
                           "stays in the file until you agree to replace the section.");
-  EXPECT_EQ(std::vector<std::string>(boxes.begin() + 1, boxes.begin() + 5),
+  // The unknown module with the line that names it and why it is unknown.
+  EXPECT_EQ(boxes[1].rfind("'GONE.IOD'\n\nUnknown IO Module.\n\n'" + file + "' [QXW_IO] IO_", 0), 0u) << boxes[1];
+  EXPECT_NE(boxes[1].find("=GONE.IOD,"), std::string::npos) << boxes[1];
+  EXPECT_NE(boxes[1].find("\nNo IO module definition of that name is installed in " + runtime + "."),
+            std::string::npos)
+      << boxes[1];
+  EXPECT_EQ(std::vector<std::string>(boxes.begin() + 2, boxes.begin() + 5),
             (std::vector<std::string>{
-                "'GONE.IOD'\n\nUnknown IO Module.",
                 "'QXW.IOD,0,0,0'\n\nIO address collision.\nSelect another switch position.",
                 "'QXW.IOD,0,0,0'\n\nZVK IW collision.",
                 "Module  'QXW.IOD,2,0,9'  will be deleted!",
@@ -227,7 +232,8 @@ TEST_F(ConfigListTest, AddEditDeleteCopyAndPaste) {
   EXPECT_EQ(withUnknown.Paste(ed, 0), 2);
   EXPECT_EQ(boxes, (std::vector<std::string>{
                        "'QXW.IOD,1,1,1'\n\nIO address collision.\nSelect another switch position.",
-                       "'GONE.IOD'\n\nUnknown IO Module.",
+                       "'GONE.IOD'\n\nUnknown IO Module.\n\nNo IO module definition of that name is installed in " +
+                           runtime + ".",
                        "'QXW.IOD,2,2,2'\n\nIO address collision.\nSelect another switch position.",
                    }));
   EXPECT_EQ(Stored(), (std::vector<std::string>{"QXW.IOD,3,20,20", "GONE.IOD,7,7,7", "QXW.IOD,1,1,1", "GONE.IOD,7,7,7",
@@ -259,7 +265,9 @@ TEST_F(ConfigListTest, DriverListAddSortAndDelete) {
   Project().WriteString("QXW_DRV", "DRV_0", "GONE");
   make::DriverConfigList list(Project());
   list.Load();
-  EXPECT_EQ(boxes, std::vector<std::string>{"'GONE'\n\nUnknown Driver."});
+  EXPECT_EQ(boxes, std::vector<std::string>{"'GONE'\n\nUnknown Driver.\n\n'" + Project().GetFileName() +
+                                            "' [QXW_DRV] DRV_0=GONE\nNo driver script " + runtime +
+                                            "/GONE.dmk is installed."});
   ScriptedDriverDialogs dlg;
   EXPECT_EQ(list.Add(dlg), -1) << "Cancel in the select dialog";
   dlg.choose = "NET";
@@ -398,6 +406,32 @@ TEST_F(ConfigListTest, StringsDriverOptionsOfferOpenStringsDocumentsFirst) {
   EXPECT_EQ(calls.size(), 3u);
   core::App().saveStringsDocuments = {};
   core::App().closeStringsDocuments = {};
+}
+
+}  // namespace
+}  // namespace maketest
+
+namespace maketest {
+namespace {
+
+// An entry whose definition is installed but could not be read at the project's open: the box
+// of the list names the line and why the definition was not read.
+TEST_F(ConfigListTest, AnEntryWhoseDefinitionWasNotReadSaysWhy) {
+  const std::string cut = runtime + "/CUT.IOD";
+  Spit(cut, ";$NE Cut module\r\n;$EA 2 2 16 16 $300\r\n;$CE\r\nINPUTMOVEWORDIO <addr> <e");
+  Project().Close();
+  ASSERT_TRUE(Project().Open("Demo"));
+  ASSERT_EQ(boxes.size(), 1u) << testing::PrintToString(boxes);
+  EXPECT_EQ(boxes[0], "'" + cut + "'\n\nInvalid IOD file format.\n\nIt ends inside a line: it may have been cut short.");
+  Project().WriteString("QXW_IO", "IO_1", "CUT.IOD,1,1,1");
+  boxes.clear();
+  make::IOConfigList list(Project());
+  ScriptedEditor ed;
+  ASSERT_TRUE(list.Load(ed));
+  EXPECT_EQ(boxes, std::vector<std::string>{"'CUT.IOD'\n\nUnknown IO Module.\n\n'" + Project().GetFileName() +
+                                            "' [QXW_IO] IO_1=CUT.IOD,1,1,1\nIts definition could not be read: " + cut +
+                                            ": it ends inside a line: it may have been cut short."});
+  EXPECT_EQ(list.Entries().size(), 2u) << "the entry stays in the list";
 }
 
 }  // namespace

@@ -179,7 +179,9 @@ TEST_F(MakeTest, MakeReportsMissingProgramsAndCmps) {
   const std::string t = Transcript();
   EXPECT_NE(t.find("*ERROR: Program 4 missing\r\n"), std::string::npos) << t;
   EXPECT_NE(t.find("*ERROR: CMP 7 missing\r\n"), std::string::npos) << t;
-  EXPECT_NE(t.find("*A program with this number is already linked.\r\n"), std::string::npos) << t;
+  EXPECT_NE(t.find("*A program with this number is already linked. " + Path("CZ0P00V1.QXW.OBJ") + "\r\n"),
+            std::string::npos)
+      << t;
   EXPECT_EQ(make::GetMakeErrorCount(), 3);
 }
 

@@ -85,6 +85,16 @@ TEST_F(ListingTest, OpenProjectAndMissingFile) {
   make::ListRunFile();
   EXPECT_EQ(Transcript(), "\r\nZVK Project Run File Content\r\n\r\n" + Path("Project.RUN") +
                               "\r\n*Cannot open project run file\r\n");
+  // One that is there but cannot be read is named with the reason.
+  ASSERT_EQ(::mkdir(Path("Project.RUN").c_str(), 0755), 0);
+  {
+    std::lock_guard lock(mutex_);
+    transcript.clear();
+  }
+  make::ListRunFile();
+  EXPECT_EQ(Transcript(), "\r\nZVK Project Run File Content\r\n\r\n" + Path("Project.RUN") +
+                              "\r\n*Cannot open project run file " + Path("Project.RUN") + ": Is a directory\r\n");
+  ::rmdir(Path("Project.RUN").c_str());
   Project().Close();
   {
     std::lock_guard lock(mutex_);

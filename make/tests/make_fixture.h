@@ -24,6 +24,7 @@
 #include "core/services.h"
 #include "core/settings.h"
 #include "core/util.h"
+#include "editors/alloclist.h"
 #include "jobs/jobs.h"
 #include "project_sandbox.h"
 
@@ -148,5 +149,13 @@ class MakeTest : public ::testing::Test, protected zvktest::ProjectSandbox {
 };
 
 inline const char* kProgram = "wE0.0\r\nuE0.1\r\ndsA0.0\r\n\"\" end\r\n";
+
+// The bytes of an allocation list C.BEL with the symbols the tests' programs use.
+inline std::string AllocListBytes() {
+  editors::CAllocList list(editors::kEnglish);
+  list.Add(editors::MakeAllocEntry("E0.1", "STARTBTN", "start button", list.Notation()));
+  list.Add(editors::MakeAllocEntry("A0.0", "LAMP", "lamp", list.Notation()));
+  return list.SerializeRecords();
+}
 
 }  // namespace maketest

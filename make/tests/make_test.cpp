@@ -267,8 +267,11 @@ TEST_F(MakeTest, LadderAndUnknownModulesAreErrors) {
   const std::string t = Transcript();
   EXPECT_NE(t.find("*ERROR: Compilation failed\r\n"), std::string::npos) << t;
   EXPECT_NE(t.find("*ERROR: CZ0B04V1.IMP does not exist.\r\n"), std::string::npos) << t;
-  // The ladder module has no object either: the linker's text from ErrorLnk.txt.
-  EXPECT_NE(t.find("linking  CZ0B03V1.QXW.OBJ\r\n*The object file cannot be opened.\r\n"), std::string::npos) << t;
+  // The ladder module has no object either: the linker's text from ErrorLnk.txt, the file and why.
+  EXPECT_NE(t.find("linking  CZ0B03V1.QXW.OBJ\r\n*The object file cannot be opened. " + Path("CZ0B03V1.QXW.OBJ") +
+                   ": No such file or directory\r\n"),
+            std::string::npos)
+      << t;
   EXPECT_EQ(make::GetMakeErrorCount(), 3);
 }
 

@@ -4,6 +4,8 @@
 #include <sstream>
 
 #include "core/backup.h"
+#include "file_damage.h"
+#include "plat/text.h"
 #include "make_fixture.h"
 
 namespace maketest {
@@ -15,7 +17,7 @@ class PackedTest : public MakeTest {
     MakeTest::SetUp();
     if (HasFatalFailure()) return;
     AddModule(core::kKindProgram, 0, kProgram);
-    Spit(Path("C.bel"), "E0.0 Start 'the start key'\r\n");
+    Spit(Path("C.bel"), AllocListBytes());
     Project().SetPassword("secret");
   }
   // The checker's lines; a "FAIL" line fails the test.
@@ -161,7 +163,8 @@ TEST_F(PackedTest, MissingAllocationListGoesInEmptyAndAnUnreadableOneFails) {
   };
   ASSERT_EQ(::mkdir(Path("C.bel").c_str(), 0755), 0);  // opens, but reads nothing
   EXPECT_FALSE(core::WritePackedProject(Project().GetFileName(), root + "/unread.zwq"));
-  EXPECT_EQ(boxes, std::vector<std::string>{"ERROR: Could not write Project.ZIP.\r\n (stop)"});
+  EXPECT_EQ(boxes, std::vector<std::string>{"ERROR: Could not write Project.ZIP.\r\n" + Path("C.bel") + ": " +
+                                            plat::SystemErrorText(EISDIR) + ".\r\n (stop)"});
   lines = Listing(root + "/unread.zwq");
   EXPECT_EQ(Starting(lines, "comment "), std::vector<std::string>{""});
   EXPECT_EQ(Starting(lines, "entry ").back(), "Project.ini 8");
@@ -174,7 +177,19 @@ TEST_F(PackedTest, ArchiveThatCannotBeCreatedIsReported) {
     return core::kIdOk;
   };
   EXPECT_FALSE(core::WritePackedProject(Project().GetFileName(), root + "/no/such/folder/Demo.zwq"));
-  EXPECT_EQ(boxes, std::vector<std::string>{"ERROR: Could not create Project.ZIP.\r\n (stop)"});
+  EXPECT_EQ(boxes, std::vector<std::string>{"ERROR: Could not create Project.ZIP.\r\n" + root +
+                                            "/no/such/folder/Demo.zwq: No such file or directory.\r\n (stop)"});
+  // A read-only packed project stays as it is.
+  const std::string ro = root + "/ro.zwq";
+  Spit(ro, "an older one");
+  {
+    zvktest::FileDamage d(zvktest::Damage::kMode444, ro);
+    boxes.clear();
+    EXPECT_FALSE(core::WritePackedProject(Project().GetFileName(), ro));
+    EXPECT_EQ(boxes, std::vector<std::string>{"ERROR: Could not create Project.ZIP.\r\n" + ro +
+                                              ": Permission denied.\r\n (stop)"});
+  }
+  EXPECT_EQ(Slurp(ro), "an older one");
   // Only a project file of the usual name is packed.
   const std::string other = Path("Other.ZQ4");
   Spit(other, Slurp(Project().GetFileName()));
@@ -207,6 +222,35 @@ TEST_F(MakeTest, PackedProjectOfANameOutsideAsciiIsNamedAsTheFileSystemNamesIt) 
             Path("F\xC3\xB6rder.zwq"));
   std::string out;
   EXPECT_EQ(Shell("unzip -tq " + Quote(Path("F\xC3\xB6rder.zwq")), &out), 0) << out;
+}
+
+}  // namespace
+}  // namespace maketest
+
+namespace maketest {
+namespace {
+
+// The make's two archives (Project.ZIP of the sources, the packed project) name a file outside
+// ASCII in UTF-8 with the zip's UTF-8 bit, as the backup does.
+TEST_F(PackedTest, NamesOutsideAsciiCarryTheUtf8Flag) {
+  Project().SetDownloadSources(true);
+  Spit(runtime + "/UML.DMK",
+       "[DRIVER]\r\nDRIVERNO=7\r\n[LINK_LOAD]\r\nFILETOLOAD_0=B:\\F\xc3\xb6rder.dat <<<CURRENTPROJECT>>>/F\xc3\xb6rder.dat\r\n"
+       "SAVESOURCE_0=<<<CURRENTPROJECT>>>/F\xc3\xb6rder.dat\r\n");
+  Project().WriteString("QXW_DRV", "DRV_0", "UML");
+  Spit(Path("F\xc3\xb6rder.dat"), "pumps");
+  ASSERT_EQ(Make(), 1);
+  ASSERT_EQ(make::GetMakeErrorCount(), 0) << Transcript();
+  const std::string script = folder + "/../names.py";
+  Spit(script,
+       "import sys, zipfile\nfor i in zipfile.ZipFile(sys.argv[1]).infolist():\n"
+       "    print(i.filename, bool(i.flag_bits & 0x800))\n");
+  for (const std::string& archive : {Path("Project.ZIP"), Path("Demo.zwq")}) {
+    std::string out;
+    ASSERT_EQ(Shell("PYTHONIOENCODING=utf-8 " + Python() + " " + Quote(script) + " " + Quote(archive), &out), 0) << out;
+    EXPECT_NE(out.find("F\xc3\xb6rder.dat True\n"), std::string::npos) << archive << "\n" << out;
+    EXPECT_NE(out.find("C.bel False\n"), std::string::npos) << archive << "\n" << out;
+  }
 }
 
 }  // namespace

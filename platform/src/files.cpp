@@ -653,6 +653,16 @@ std::optional<std::string> ReadFile(const std::string& path) {
   return data;
 }
 
+bool MayReplace(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return true;
+  if (!S_ISREG(st.st_mode)) return WriteFailed(path, S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
+  // A read-only file stays as it is, as it would on the PC, also for root (who may write any).
+  if (::access(path.c_str(), W_OK) != 0) return WriteFailed(path, errno);
+  if ((st.st_mode & 0222) == 0) return WriteFailed(path, EACCES);
+  return !RefusedAsHeld(path);
+}
+
 bool ReplacementFile::Open(const std::string& path) {
   Discard();
   if (path.empty()) return WriteFailed(path, ENOENT);
@@ -660,11 +670,7 @@ bool ReplacementFile::Open(const std::string& path) {
   struct stat st {};
   const bool exists = ::stat(path.c_str(), &st) == 0;
   if (exists) {
-    if (!S_ISREG(st.st_mode)) return WriteFailed(path, S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
-    // A read-only file stays as it is, as it would on the PC, also for root (who may write any).
-    if (::access(path.c_str(), W_OK) != 0) return WriteFailed(path, errno);
-    if ((st.st_mode & 0222) == 0) return WriteFailed(path, EACCES);
-    if (RefusedAsHeld(path)) return false;
+    if (!MayReplace(path)) return false;
     // Write through a link to the file it names, so the link itself stays.
     struct stat lst {};
     if (::lstat(path.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode)) {

@@ -1,3 +1,6 @@
+#include <filesystem>
+#include <system_error>
+
 #include "export_dialog_model.h"
 
 #include <strings.h>
@@ -74,9 +77,13 @@ bool PrepareLibraryFolder(const std::string& folder) {
   if (Box("Directory '" + plat::PathText(folder) + "' does not exist.\n\nDo you want to create it?",
           plat::MB_YESNO | plat::MB_ICONQUESTION) != plat::IDYES)
     return false;
-  core::CreateDirectoryPath(folder);
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
   if (IsFolder(folder)) return true;
-  Box("Failed to create the directory.", plat::MB_OK | plat::MB_ICONSTOP);
+  // The folder and the system's reason (a file in its way, no permission).
+  if (!ec) ec = std::make_error_code(std::errc::not_a_directory);
+  Box("Failed to create the directory.\n\n'" + plat::PathText(folder) + "': " + plat::SystemErrorText(ec.value()) + ".",
+      plat::MB_OK | plat::MB_ICONSTOP);
   return false;
 }
 

@@ -21,6 +21,7 @@
 #include <QScreen>
 #include <QTimer>
 #include <algorithm>
+#include <cerrno>
 #include <clocale>
 #include <filesystem>
 #include <sys/stat.h>
@@ -972,19 +973,29 @@ CDocument* CZVKApp::GetModuleDocument(const core::ModuleEntry& e) const {
 }
 
 CDocument* CZVKApp::OpenModule(const std::string& name) {
-  auto failed = [&] {
+  // The box says why: no project, no such module (its file there or not), no program text.
+  auto failed = [&](const std::string& why) {
     char text[600];
     std::snprintf(text, sizeof text, "'%s'\n\nFailed to open this program.", plat::PathText(name).c_str());
-    Box(text, plat::MB_OK | plat::MB_ICONSTOP);
+    Box(text + ("\n\n" + why), plat::MB_OK | plat::MB_ICONSTOP);
     return nullptr;
   };
   if (!LooksLikeModuleFile(name)) {
     Box(Str(str::kFailedToOpenDocument) + " (" + plat::PathText(name) + ")", plat::MB_OK | plat::MB_ICONSTOP);
     return nullptr;
   }
-  if (!core::IsProjectOpen()) return failed();
+  if (!core::IsProjectOpen()) return failed("No project is open.");
   core::ModuleEntry* m = core::GetProject().FindModuleByFile(name);
-  if (!m || (m->language != core::kLangStl && m->language != core::kLangLdr)) return failed();
+  if (!m) {
+    const std::string folder = core::GetProject().GetFolder();
+    const std::optional<std::string> there = plat::IsPlainName(name) ? plat::ResolveInDir(folder, name) : std::nullopt;
+    const std::string list = "[MODULES] of '" + plat::PathText(core::GetProject().GetFileName()) + "'";
+    return failed(there ? "The file is there, but it is no module of the project: " + list + " does not name it."
+                        : plat::PathText(plat::JoinPath(folder, name)) + ": " + plat::SystemErrorText(ENOENT) +
+                              ", and " + list + " names no such module.");
+  }
+  if (m->language != core::kLangStl && m->language != core::kLangLdr)
+    return failed("The module " + m->fileName + " is an imported one: it has no program text to open.");
   if (CDocument* d = GetModuleDocument(*m)) return d;
   const std::string source = core::GetProject().GetModuleSourcePath(*m);
   CDocument* d = CreateDocument(m->language == core::kLangStl ? kTplStl : kTplLdr, source);

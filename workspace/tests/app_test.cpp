@@ -384,6 +384,20 @@ TEST_F(WorkspaceTest, TheTreeSortsModulesByNumberWhateverTheirNameForm) {
   EXPECT_EQ(TreeTexts(app_->Frame()->ProjectBar()->Tree(), 4), order);
 }
 
+// A window the project file restores whose program is gone: the box names the file and why.
+TEST_F(WorkspaceTest, ARestoredWindowWhoseProgramIsGoneSaysWhy) {
+  MakeProject("Demo");
+  plat::WriteProfileString(ProjectFile("Demo"), "WINDOWS", "CZ0P05V1.kop", "0,1,-1,-1,-1,-1,20,20,520,380");
+  ASSERT_TRUE(Start());
+  boxes_.texts.clear();
+  ASSERT_TRUE(app_->OpenProject("Demo"));
+  ASSERT_EQ(boxes_.texts.size(), 1u) << testing::PrintToString(boxes_.texts);
+  EXPECT_EQ(boxes_.texts[0], "'CZ0P05V1.kop'\n\nFailed to open this program.\n\n" +
+                                 plat::PathText(core::GetProject().GetFolder()) +
+                                 "/CZ0P05V1.kop: No such file or directory, and [MODULES] of '" +
+                                 plat::PathText(core::GetProject().GetFileName()) + "' names no such module.");
+}
+
 TEST_F(WorkspaceTest, NamesThatOpenNothingAreReported) {
   MakeProject("Demo");
   ASSERT_TRUE(Start());
@@ -392,7 +406,11 @@ TEST_F(WorkspaceTest, NamesThatOpenNothingAreReported) {
   EXPECT_EQ(app_->OpenDocumentFile("CZ0P03V1.awl"), nullptr);
   EXPECT_EQ(app_->OpenDocumentFile("Garbage"), nullptr);
   ASSERT_EQ(boxes_.texts.size(), 2u);
-  EXPECT_EQ(boxes_.texts[0], "'CZ0P03V1.awl'\n\nFailed to open this program.");
+  // With why: no such file, and no such module in the project file's list.
+  const std::string folder = core::GetProject().GetFolder();
+  EXPECT_EQ(boxes_.texts[0], "'CZ0P03V1.awl'\n\nFailed to open this program.\n\n" + plat::PathText(folder) +
+                                 "/CZ0P03V1.awl: No such file or directory, and [MODULES] of '" +
+                                 plat::PathText(core::GetProject().GetFileName()) + "' names no such module.");
   EXPECT_EQ(boxes_.texts[1], "Failed to open document. (Garbage)");
   // One window per template.
   EXPECT_EQ(app_->OpenDocumentFile("Drivers"), app_->OpenDocumentFile("Drivers"));

@@ -11,6 +11,8 @@
 #include "app.h"
 #include "makeui/config_views.h"
 #include "core/project.h"
+#include "core/runtime.h"
+#include "plat/text.h"
 #include "wsframe/document.h"
 #include "fixture.h"
 #include "wsframe/ids.h"
@@ -46,9 +48,20 @@ TEST_F(WorkspaceTest, ViewMenuOpensTheDriverAndIoConfigurationWindows) {
   ASSERT_NE(iov, nullptr);
   EXPECT_TRUE(PumpUntil([&] { return iov->topLevelItemCount() == 1; }));
   EXPECT_EQ(iov->topLevelItem(0)->text(0).toStdString(), "[ GONE.IOD ]");
-  EXPECT_NE(std::find(boxes_.texts.begin(), boxes_.texts.end(), "'GONE'\n\nUnknown Driver."), boxes_.texts.end());
-  EXPECT_NE(std::find(boxes_.texts.begin(), boxes_.texts.end(), "'GONE.IOD'\n\nUnknown IO Module."),
-            boxes_.texts.end());
+  // Each with the line of the project file that names it and why it is unknown.
+  const std::string file = plat::PathText(core::GetProject().GetFileName());
+  const std::string rt = plat::PathText(core::GetRuntimeDir("QXW2"));
+  EXPECT_NE(std::find(boxes_.texts.begin(), boxes_.texts.end(),
+                      "'GONE'\n\nUnknown Driver.\n\n'" + file + "' [QXW2_DRV] DRV_0=GONE\nNo driver script " + rt +
+                          "/GONE.dmk is installed."),
+            boxes_.texts.end())
+      << testing::PrintToString(boxes_.texts);
+  EXPECT_NE(std::find(boxes_.texts.begin(), boxes_.texts.end(),
+                      "'GONE.IOD'\n\nUnknown IO Module.\n\n'" + file +
+                          "' [QXW2_IO] IO_0=GONE.IOD,1,2,3\nNo IO module definition of that name is installed in " + rt +
+                          "."),
+            boxes_.texts.end())
+      << testing::PrintToString(boxes_.texts);
 }
 
 // A new project has no TCP/IP driver (the download over the network warns of it); Insert in the

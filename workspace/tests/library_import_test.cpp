@@ -197,7 +197,7 @@ TEST_F(ImportModelTest, FoldersAreCreatedAndRememberedApartFromTheExport) {
   ws::ModuleImportModel blocked(Ctx());
   boxes_.texts.clear();
   blocked.SetLanguage(1);
-  EXPECT_EQ(boxes_.texts.back(), "Failed to create the directory.");
+  EXPECT_EQ(boxes_.texts.back(), "Failed to create the directory.\n\n'" + lib_ + "/': Not a directory.");
   EXPECT_TRUE(blocked.Items().empty());
   EXPECT_EQ(blocked.Accept(), ws::ModuleImportModel::Outcome::kStay);
 }

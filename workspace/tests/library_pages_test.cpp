@@ -178,6 +178,21 @@ TEST_F(LibraryPages, DriversInstallDeinstallAndExtract) {
   EXPECT_EQ(ws::LibraryPageModel::Remembered(ws::LibraryPageModel::kDrivers).type, "TQ1Y");
 }
 
+// Extras > Library > Install of a script that names a file it needs that is not beside it: the
+// box names the file and why, and nothing of the script is installed.
+TEST_F(LibraryPages, InstallOfAScriptWhoseNeededFileIsGoneSaysWhy) {
+  ws::CLibrarySheet sheet(nullptr);
+  QWidget* page = sheet.Page(ws::LibraryPageModel::kDrivers);
+  Write(disk_ + "/NEEDY.dmk", "[DRIVER]\r\nNAME_GB=Needy\r\nDRIVERNO=40\r\nTARGET=QXW2\r\n[INSTALL]\r\n"
+                             "NEEDFILE_0=NEEDY.EXE <<<RUNTIMEDIR>>>\r\n");
+  chosen_ = {disk_ + "/NEEDY.dmk"};
+  Control<QPushButton>(page, 1120)->click();
+  EXPECT_EQ(LastBox(), "'" + disk_ + "/NEEDY.EXE'\n\nFailed to copy the file.\n\n" + disk_ +
+                           "/NEEDY.EXE: No such file or directory.");
+  EXPECT_FALSE(std::filesystem::exists(runtime_ + "/NEEDY.dmk"));
+  EXPECT_EQ(Column(Control<QTreeWidget>(page, 1055), 0), std::vector<std::string>{"TCPIP"});
+}
+
 TEST_F(LibraryPages, IoModulesInstallDeinstallExtractAndTheQjvNote) {
   ws::CLibrarySheet sheet(nullptr);
   QWidget* page = sheet.Page(ws::LibraryPageModel::kIoModules);

@@ -176,7 +176,8 @@ TEST_F(ExportModelTest, MissingFolderIsCreatedAfterANotice) {
   boxes_.texts.clear();
   blocked.Fill();
   ASSERT_EQ(boxes_.texts.size(), 2u);
-  EXPECT_EQ(boxes_.texts[1], "Failed to create the directory.");
+  EXPECT_EQ(boxes_.texts[1].rfind("Failed to create the directory.\n\n'" + runtime_, 0), 0u) << boxes_.texts[1];
+  EXPECT_NE(boxes_.texts[1].find("': "), std::string::npos) << boxes_.texts[1];
   EXPECT_TRUE(blocked.Items().empty());
 }
 

@@ -1,8 +1,11 @@
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <fstream>
 #include <new>
 #include <sstream>
+
+#include <plat/text.h>
 
 #include "backend/backend.h"
 #include "backend/codegen.h"
@@ -42,10 +45,14 @@ int Compile(const CompileArgs& args, CompileStats* stats, bool ladder) {
   std::FILE* obj = objPath.empty() ? nullptr : std::fopen(objPath.c_str(), "w+b");
   if (!obj) {
     ++diag.errors;
+    // The file and the system's reason (a folder in its place, no room, no permission).
+    const std::string why = objPath.empty() ? std::string()
+                                            : " " + plat::PathText(objPath) + ": " + plat::SystemErrorText(errno);
     if (args.sink) {
-      args.sink->Print("Cannot open output file.", true);
+      args.sink->Print("Cannot open output file." + why, true);
       args.sink->Print("\r\n", false);
     }
+    if (args.log && !why.empty()) std::fprintf(args.log, "Cannot open output file.%s\r\n", why.c_str());
     if (args.log) std::fprintf(args.log, "%s\r\n", "Compilation terminated");
     return diag.errors;
   }
@@ -78,7 +85,7 @@ int Compile(const CompileArgs& args, CompileStats* stats, bool ladder) {
       if (diag.errors == 0) {
         std::vector<std::uint8_t> bytes = SerializeObject(m);
         written = std::fwrite(bytes.data(), 1, bytes.size(), obj) == bytes.size();
-        if (!written) diag.Error("Cannot write output file.");
+        if (!written) diag.Error("Cannot write output file. " + plat::PathText(objPath) + ": " + plat::SystemErrorText(errno));
         codeSize = static_cast<unsigned>(m.code.size());
       }
     }
@@ -102,7 +109,7 @@ int Compile(const CompileArgs& args, CompileStats* stats, bool ladder) {
     diag.Plain("Compilation terminated by exception\r\n");
   }
   if (std::fclose(obj) != 0 && written) {
-    diag.Error("Cannot write output file.");
+    diag.Error("Cannot write output file. " + plat::PathText(objPath) + ": " + plat::SystemErrorText(errno));
   }
   if (diag.errors > 0) {
     std::remove(objPath.c_str());

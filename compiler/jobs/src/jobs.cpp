@@ -287,7 +287,23 @@ int Start(JobState& job, const std::string& projectFolder, const std::string& mo
   }
 
   job.alloc = std::make_unique<editors::CAllocList>(editors::DisplayNotation());
-  if (job.alloc->Load(job.allocPath) != 1) job.alloc.reset();
+  const int loaded = job.alloc->Load(job.allocPath);
+  // A list that is there but not read whole (cut, or records that are no entries) would make its
+  // symbols unknown operands: the compile says which file and why, and stops there.
+  if (loaded != 1 || !job.alloc->ReadWhole()) {
+    if (!job.alloc->ReadWhole()) {
+      const std::string text = " The allocation list " + plat::PathText(job.allocPath) +
+                               " was not read: " + job.alloc->LastError() + " ";
+      if (!job.WriteLog(text + "\n")) {
+        job.WriteFailure();
+        return 0;
+      }
+      Post(text, true);
+      Post("\r\n");
+      job.errors.fetch_add(1);
+    }
+    job.alloc.reset();
+  }
 
   if (job.ladder) {
     // A ladder file that cannot be read leaves the list empty: every line is then network 0.

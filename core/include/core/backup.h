@@ -14,11 +14,19 @@ bool BackupProject(std::string_view name, const std::string& archive);
 // (kept below the new folder); links, names equal without regard to case and oversized entries
 // are refused. The files go into a fresh folder first and it takes the project's name only when
 // everything was unpacked. An existing project of that name is replaced only then. An archive that
-// cannot be opened fails without a message; the caller reports it.
-bool UnpackProjectArchive(std::string_view name, const std::string& archive, bool replaceExisting);
+// cannot be opened fails without a message; the caller reports it, with why ("archive: reason.")
+// when it asks for it. Other failures are said in the message window, the file and why.
+bool UnpackProjectArchive(std::string_view name, const std::string& archive, bool replaceExisting,
+                          std::string* why = nullptr);
+
+// General-purpose bit 11 of a zip entry: its name is UTF-8 (without it, code page 437).
+inline constexpr unsigned long kZipUtf8Name = 1ul << 11;
+// Whether the bytes are UTF-8 text.
+bool IsUtf8Text(std::string_view s);
 
 // Opens a new entry of an open minizip archive for the file at path: its DOS date and time,
-// deflated at zlib's level (-1: the default), no extra field or comment.
+// deflated at zlib's level (-1: the default), no extra field or comment. A name outside ASCII is
+// stored in UTF-8 with bit 11 set.
 bool OpenArchiveEntry(void* archive, const std::string& entryName, const std::string& path, int level = -1);
 
 // raw: the caller writes deflated data and closes the entry with zipCloseFileInZipRaw.

@@ -88,8 +88,14 @@ bool DeleteDriverScript(std::string_view driverName, std::string_view type);
 bool ExportDriverScript(std::string_view driverName, const std::string& destScriptPath, std::string_view type);
 
 std::unique_ptr<IOModuleDef> ParseIOModuleDefinition(std::string_view text);
+// Why the bytes of an IO module definition are not a whole text file, empty when they are: every
+// line of one ends with its line end, so a last line without it was cut short.
+std::string IOModuleDefinitionTextFault(std::string_view text);
 std::unique_ptr<IOModuleDef> LoadIOModuleDefinition(std::string_view fileName, std::string_view type);
 void LoadIOModuleDefinitions(std::string_view type);
+// Why the definition of that name (file name with extension) is not in the list: it could not be
+// read when the list was filled (the file and the reason), or no such file is installed.
+std::string IOModuleDefinitionMissingReason(std::string_view name, std::string_view type);
 void FreeIOModuleDefinitions();
 IOModuleDef* GetIOModuleDefinition(int index);
 int GetIOModuleDefinitionCount();

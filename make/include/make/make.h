@@ -72,6 +72,7 @@ struct MakeState {
   bool buildAll = false;
   bool ioTablePresent = false;
   bool moduleLinked = false;
+  bool moduleSelected = false;  // a module was selected for the run file (linked, or its failure said)
   bool program0Linked = false;
   bool fieldbusLoaded = false;
   std::string drives;
@@ -93,6 +94,7 @@ struct MakeState {
   std::vector<DriverEntry> drivers;
   std::array<std::uint16_t, 16> runMode{};
   std::vector<std::string> sideFiles;
+  std::string linkWhy;  // the object file of the last link, and why it could not be read
   // DOWNLOAD keys in the order written; flushed to the project file as one section.
   std::vector<std::pair<std::string, std::string>> download;
 

@@ -64,10 +64,12 @@ class RunFileWriter {
   int WriteEndRecord();
 
   bool Failed() const { return failed_; }
+  // The system's reason for the first failure (errno then).
+  int FailureReason() const { return err_; }
   std::function<void()> onFirstFailure;
 
  private:
-  int Fail();
+  int Fail(int err = 0);
   int Put(const void* data, std::size_t length);
 
   std::FILE* file_ = nullptr;
@@ -76,6 +78,7 @@ class RunFileWriter {
   std::vector<std::uint8_t> record_;
   std::uint16_t sum_ = 0;
   bool failed_ = false;
+  int err_ = 0;
 };
 
 // The sum of the bytes, unsigned, modulo 65536.
@@ -96,7 +99,9 @@ struct RunRecord {
 // a record runs past the end or the end record is missing.
 std::optional<std::vector<RunRecord>> ParseRunFile(const std::vector<std::uint8_t>& data);
 
-std::optional<std::vector<std::uint8_t>> ReadWholeFile(const std::string& path);
+// The file's bytes; none when it cannot be read, with why: empty when it is not there, else
+// " file: the system's reason" to put after the message that says so.
+std::optional<std::vector<std::uint8_t>> ReadWholeFile(const std::string& path, std::string* why = nullptr);
 
 // Little-endian helpers.
 inline std::uint16_t GetU16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }

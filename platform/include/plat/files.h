@@ -144,6 +144,11 @@ std::string KeepOriginal(const std::string& path);
 bool IsKeptName(std::string_view name);
 bool IsTemporaryName(std::string_view name);
 
+// Whether a write may put a new file where path is: nothing there, or a regular file that may be
+// written and is not held. Else false, with the refusal recorded as the last write failure (errno
+// the reason): for writers that delete and create their file rather than replace it.
+bool MayReplace(const std::string& path);
+
 // A file written beside its target and put in its place only when whole, so that a failed write
 // leaves the old file (or none) as it was. The new file takes the old one's mode, or the mode a
 // new file gets under the umask; it is written through a symbolic link to the file it names.
