@@ -95,18 +95,32 @@ void FileGuard::Written() {
 
 bool CheckSettingsFile(const std::string& path, std::string_view what) {
   plat::FileContent c = plat::ReadFileContent(path);
+  const bool text = c.data && plat::IsProfileText(*c.data);
   // A file held before (a No at an earlier check) that is good now is released.
-  if (c.Missing() || (c.data && plat::IsProfileText(*c.data))) {
+  if (c.Missing() || (text && plat::EndsWithLineEnd(*c.data))) {
     plat::ReleaseFile(path);
     return true;
   }
-  const std::string why = c.data ? std::string("it holds bytes that are not settings text")
-                                 : "it could not be read (" + plat::SystemErrorText(c.err) + ")";
+  std::string why, with = "the program's settings";
+  // A cut file's whole lines are still the user's settings: only the cut line is left out.
+  std::string whole;
+  if (!c.data) {
+    why = "it could not be read (" + plat::SystemErrorText(c.err) + ")";
+  } else if (!text) {
+    why = "it holds bytes that are not settings text";
+  } else {
+    const std::size_t end = c.data->find_last_of('\n');
+    whole = end == std::string::npos ? std::string() : c.data->substr(0, end + 1);
+    std::string cut = c.data->substr(whole.size());
+    while (!cut.empty() && (cut.back() == '\r' || cut.back() == 0x1A)) cut.pop_back();
+    why = Format("it ends inside a line (%s): it may have been cut short", cut.c_str());
+    with = "its whole lines, without the cut one";
+  }
   const std::string kept = plat::KeptName(path);
-  const std::string q = Format("'%s'\n\nThe %s cannot be used: %s.\nReplace it with the program's settings?\n\n"
+  const std::string q = Format("'%s'\n\nThe %s cannot be used: %s.\nReplace it with %s?\n\n"
                                "The file as it is now is kept as '%s'. With No it is left as it is, and settings "
                                "changed now are not saved.",
-                               plat::PathText(path).c_str(), std::string(what).c_str(), why.c_str(),
+                               plat::PathText(path).c_str(), std::string(what).c_str(), why.c_str(), with.c_str(),
                                plat::PathText(kept).c_str());
   plat::HoldFile(path, why);
   if (App().messageBox(q, kMbYesNo | kMbIconQuestion) != kIdYes) {
@@ -124,8 +138,8 @@ bool CheckSettingsFile(const std::string& path, std::string_view what) {
     return false;
   }
   plat::ReleaseFile(path);
-  // The kept link holds the old bytes; the name now gets a file of its own.
-  if (!WriteReported([&] { return plat::WriteFileAtomic(path, ""); })) return false;
+  // The kept file holds the old bytes; the name now gets a file of its own.
+  if (!WriteReported([&] { return plat::WriteFileAtomic(path, whole); })) return false;
   return true;
 }
 

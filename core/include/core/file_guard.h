@@ -47,10 +47,10 @@ class FileGuard {
   State state_ = State::kNone;
 };
 
-// The check of a settings file at its first use: when it is there and cannot be read, or holds
-// no settings text, the user is asked once whether to replace it with the program's settings;
-// Yes keeps the file's bytes (named) and starts an empty file; No leaves it held, and changes of
-// the settings are not saved this session. A file held by an earlier No that is good now is
+// The check of a settings file at its first use: when it is there and cannot be read, holds no
+// settings text or ends inside a line (cut short), the user is asked once whether to replace it;
+// Yes keeps the file's bytes (named) and starts the file anew (empty, or a cut file's whole
+// lines); No leaves it held, and changes of the settings are not saved this session. A file held by an earlier No that is good now is
 // released. True when the file may be written.
 bool CheckSettingsFile(const std::string& path, std::string_view what = "settings file");
 
