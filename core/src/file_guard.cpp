@@ -1,5 +1,7 @@
 #include "core/file_guard.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <filesystem>
 
@@ -123,24 +125,31 @@ bool CheckSettingsFile(const std::string& path, std::string_view what) {
                                plat::PathText(path).c_str(), std::string(what).c_str(), why.c_str(), with.c_str(),
                                plat::PathText(kept).c_str());
   plat::HoldFile(path, why);
-  if (App().messageBox(q, kMbYesNo | kMbIconQuestion) != kIdYes) {
-    // The question said it: the refusals of the writes that follow are not said again.
+  // Said once: the refusals of the writes that follow (the file stays held) are not said again.
+  const auto saidOnce = [&] {
     plat::WriteFailure said;
     said.path = path;
     said.err = EPERM;
     said.reason = why;
     plat::FirstFailureOfItsRun(said);
     return false;
-  }
+  };
+  if (App().messageBox(q, kMbYesNo | kMbIconQuestion) != kIdYes) return saidOnce();
   plat::ClearLastWriteFailure();
   if (plat::KeepOriginal(path).empty()) {
     ReportWriteFailure();
-    return false;
+    return saidOnce();
   }
+  // The kept file holds the old bytes; the name gets a file of its own, whatever the mode of the
+  // old one (a file nobody may read cannot be replaced in place).
   plat::ReleaseFile(path);
-  // The kept file holds the old bytes; the name now gets a file of its own.
-  if (!WriteReported([&] { return plat::WriteFileAtomic(path, whole); })) return false;
-  return true;
+  if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
+    plat::RefuseWrite(path, errno);
+    plat::HoldFile(path, why);
+    ReportWriteFailure();
+    return saidOnce();
+  }
+  return WriteReported([&] { return plat::WriteFileAtomic(path, whole); });
 }
 
 }  // namespace core

@@ -185,6 +185,22 @@ TEST_F(DamageRowsWs, ASettingsFileCutInsideALineIsAskedAboutOnceAndKept) {
   EXPECT_EQ(zvktest::ReadBytes(ini_), cut);
 }
 
+// A settings file nobody may read (mode 000): Yes to the one question keeps it and starts a file
+// of the program's own; no box after it names the file (its writes are not refused).
+TEST_F(DamageRowsWs, AnUnreadableSettingsFileIsOneQuestionThenAFileOfItsOwn) {
+  zvktest::FileDamage d(Damage::kMode000, ini_);
+  // Yes; then the start asks for a projects folder (Cancel) and says there is none (OK).
+  boxes_.answers = {plat::IDYES, plat::IDCANCEL, plat::IDOK};
+  Start();
+  Stop();
+  ASSERT_EQ(Asked().size(), 1u) << All();
+  EXPECT_NE(Asked()[0].find(ini_ + ".kept'"), std::string::npos) << All();
+  EXPECT_TRUE(zvktest::BoxesNaming(Said(), ini_).empty()) << All();
+  d.Undo();
+  EXPECT_EQ(zvktest::ReadBytes(ini_ + ".kept"), d.There());
+  EXPECT_TRUE(plat::ReadFileContent(ini_).data.has_value());
+}
+
 // A folder where the settings file belongs: one question naming the folder's true reason, and
 // after Yes the folder kept under the name the question gave; no other box.
 TEST_F(DamageRowsWs, AFolderInPlaceOfTheSettingsFileIsOneQuestionWithTrueNames) {
