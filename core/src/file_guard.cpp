@@ -18,6 +18,7 @@ std::optional<std::string> FileGuard::Read(const std::string& path) {
   path_ = path;
   why_.clear();
   kept_.clear();
+  whyInQuestion_ = false;
   plat::FileContent c = plat::ReadFileContent(path);
   if (c.data) {
     state_ = State::kWhole;
@@ -63,6 +64,12 @@ void FileGuard::SectionNotWhole(std::string_view section, const std::string& why
                      kMbOk | kMbIconExclamation);
 }
 
+void FileGuard::SectionNotWholeAsked(std::string_view section, const std::string& why) {
+  if (state_ == State::kUnreadable || state_ == State::kNotWhole || state_ == State::kSectionNotWhole) return;
+  SectionNotWhole(section, why, false);
+  whyInQuestion_ = true;
+}
+
 bool FileGuard::MayReplace(const std::string& path, std::string_view with) {
   const bool section = state_ == State::kSectionNotWhole;
   if (section) {
@@ -73,9 +80,13 @@ bool FileGuard::MayReplace(const std::string& path, std::string_view with) {
     return true;
   }
   const std::string what = section ? "The section [" + section_ + "] was not read whole" : "The file was not read whole";
-  const std::string q = Format("'%s'\n\n%s. Replace it with %s?\n\nThe file as it is now is kept as '%s'.",
-                               plat::PathText(path_).c_str(), what.c_str(), std::string(with).c_str(),
-                               plat::PathText(plat::KeptName(path_)).c_str());
+  const std::string kept = plat::PathText(plat::KeptName(path_));
+  const std::string q =
+      section && whyInQuestion_
+          ? Format("'%s'\n\n%s\n\nReplace the section [%s] with %s?\n\nThe file as it is now is kept as '%s'.",
+                   plat::PathText(path_).c_str(), why_.c_str(), section_.c_str(), std::string(with).c_str(), kept.c_str())
+          : Format("'%s'\n\n%s. Replace it with %s?\n\nThe file as it is now is kept as '%s'.",
+                   plat::PathText(path_).c_str(), what.c_str(), std::string(with).c_str(), kept.c_str());
   if (App().messageBox(q, kMbYesNo | kMbIconQuestion) != kIdYes) return false;
   plat::ClearLastWriteFailure();
   kept_ = plat::KeepOriginal(path_);

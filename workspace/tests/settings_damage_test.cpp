@@ -201,6 +201,21 @@ TEST_F(DamageRowsWs, AnUnreadableSettingsFileIsOneQuestionThenAFileOfItsOwn) {
   EXPECT_TRUE(plat::ReadFileContent(ini_).data.has_value());
 }
 
+// The recent projects list is written back by its own keys: lines of its section that the list
+// does not read stay as they are.
+TEST_F(DamageRowsWs, TheRecentListKeepsTheLinesItDoesNotRead) {
+  MakeProject("Mixer");
+  plat::WriteProfileString(ini_, "Recent File List", "File9", "/elsewhere/Old");
+  plat::WriteProfileString(ini_, "Recent File List", "Pinned", "/elsewhere/Kept");
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(app_->OpenProject("Mixer"));
+  Stop();
+  EXPECT_EQ(plat::GetProfileString(ini_, "Recent File List", "File1"), projects_ + "/Mixer");
+  EXPECT_EQ(plat::GetProfileString(ini_, "Recent File List", "File9"), "/elsewhere/Old");
+  EXPECT_EQ(plat::GetProfileString(ini_, "Recent File List", "Pinned"), "/elsewhere/Kept");
+  EXPECT_TRUE(boxes_.texts.empty()) << All();
+}
+
 // A folder where the settings file belongs: one question naming the folder's true reason, and
 // after Yes the folder kept under the name the question gave; no other box.
 TEST_F(DamageRowsWs, AFolderInPlaceOfTheSettingsFileIsOneQuestionWithTrueNames) {

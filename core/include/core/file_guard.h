@@ -24,6 +24,9 @@ class FileGuard {
   // Only the section is held, by this guard: the rest of the file stays open to the program's
   // other writes, and MayReplace asks before the section is replaced.
   void SectionNotWhole(std::string_view section, const std::string& why, bool say = true);
+  // As SectionNotWhole without a box of its own: why (the lines) is said in the question of
+  // MayReplace, for a reader that would write the section back at once.
+  void SectionNotWholeAsked(std::string_view section, const std::string& why);
 
   const std::string& Path() const { return path_; }
   bool Missing() const { return state_ == State::kMissing; }
@@ -45,6 +48,7 @@ class FileGuard {
   enum class State { kNone, kMissing, kWhole, kUnreadable, kNotWhole, kSectionNotWhole };
   std::string path_, why_, kept_, section_;
   State state_ = State::kNone;
+  bool whyInQuestion_ = false;
 };
 
 // The check of a settings file at its first use: when it is there and cannot be read, holds no
