@@ -1,6 +1,8 @@
 // The damage table's rows of the program's settings file and a module's parameter descriptions,
 // on the program's own roads: a start, a change, the end that writes the settings back, and the
 // next start; the module's Parameters page opened, changed, applied and opened again.
+#include <sys/stat.h>
+
 #include <filesystem>
 
 #include "about_tips.h"
@@ -197,6 +199,8 @@ TEST_F(DamageRowsWs, AnUnreadableSettingsFileIsOneQuestionThenAFileOfItsOwn) {
   EXPECT_NE(Asked()[0].find(ini_ + ".kept'"), std::string::npos) << All();
   EXPECT_TRUE(zvktest::BoxesNaming(Said(), ini_).empty()) << All();
   d.Undo();
+  // The copy keeps the file as it was, its mode too: made readable to compare.
+  ::chmod((ini_ + ".kept").c_str(), 0600);
   EXPECT_EQ(zvktest::ReadBytes(ini_ + ".kept"), d.There());
   EXPECT_TRUE(plat::ReadFileContent(ini_).data.has_value());
 }
