@@ -1,5 +1,7 @@
 #include "core/file_guard.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <filesystem>
 
@@ -16,6 +18,7 @@ std::optional<std::string> FileGuard::Read(const std::string& path) {
   path_ = path;
   why_.clear();
   kept_.clear();
+  whyInQuestion_ = false;
   plat::FileContent c = plat::ReadFileContent(path);
   if (c.data) {
     state_ = State::kWhole;
@@ -61,6 +64,12 @@ void FileGuard::SectionNotWhole(std::string_view section, const std::string& why
                      kMbOk | kMbIconExclamation);
 }
 
+void FileGuard::SectionNotWholeAsked(std::string_view section, const std::string& why) {
+  if (state_ == State::kUnreadable || state_ == State::kNotWhole || state_ == State::kSectionNotWhole) return;
+  SectionNotWhole(section, why, false);
+  whyInQuestion_ = true;
+}
+
 bool FileGuard::MayReplace(const std::string& path, std::string_view with) {
   const bool section = state_ == State::kSectionNotWhole;
   if (section) {
@@ -71,9 +80,13 @@ bool FileGuard::MayReplace(const std::string& path, std::string_view with) {
     return true;
   }
   const std::string what = section ? "The section [" + section_ + "] was not read whole" : "The file was not read whole";
-  const std::string q = Format("'%s'\n\n%s. Replace it with %s?\n\nThe file as it is now is kept as '%s'.",
-                               plat::PathText(path_).c_str(), what.c_str(), std::string(with).c_str(),
-                               plat::PathText(plat::KeptName(path_)).c_str());
+  const std::string kept = plat::PathText(plat::KeptName(path_));
+  const std::string q =
+      section && whyInQuestion_
+          ? Format("'%s'\n\n%s\n\nReplace the section [%s] with %s?\n\nThe file as it is now is kept as '%s'.",
+                   plat::PathText(path_).c_str(), why_.c_str(), section_.c_str(), std::string(with).c_str(), kept.c_str())
+          : Format("'%s'\n\n%s. Replace it with %s?\n\nThe file as it is now is kept as '%s'.",
+                   plat::PathText(path_).c_str(), what.c_str(), std::string(with).c_str(), kept.c_str());
   if (App().messageBox(q, kMbYesNo | kMbIconQuestion) != kIdYes) return false;
   plat::ClearLastWriteFailure();
   kept_ = plat::KeepOriginal(path_);
@@ -95,38 +108,59 @@ void FileGuard::Written() {
 
 bool CheckSettingsFile(const std::string& path, std::string_view what) {
   plat::FileContent c = plat::ReadFileContent(path);
+  const bool text = c.data && plat::IsProfileText(*c.data);
   // A file held before (a No at an earlier check) that is good now is released.
-  if (c.Missing() || (c.data && plat::IsProfileText(*c.data))) {
+  if (c.Missing() || (text && plat::EndsWithLineEnd(*c.data))) {
     plat::ReleaseFile(path);
     return true;
   }
-  const std::string why = c.data ? std::string("it holds bytes that are not settings text")
-                                 : "it could not be read (" + plat::SystemErrorText(c.err) + ")";
+  std::string why, with = "the program's settings";
+  // A cut file's whole lines are still the user's settings: only the cut line is left out.
+  std::string whole;
+  if (!c.data) {
+    why = "it could not be read (" + plat::SystemErrorText(c.err) + ")";
+  } else if (!text) {
+    why = "it holds bytes that are not settings text";
+  } else {
+    const std::size_t end = c.data->find_last_of('\n');
+    whole = end == std::string::npos ? std::string() : c.data->substr(0, end + 1);
+    std::string cut = c.data->substr(whole.size());
+    while (!cut.empty() && (cut.back() == '\r' || cut.back() == 0x1A)) cut.pop_back();
+    why = Format("it ends inside a line (%s): it may have been cut short", cut.c_str());
+    with = "its whole lines, without the cut one";
+  }
   const std::string kept = plat::KeptName(path);
-  const std::string q = Format("'%s'\n\nThe %s cannot be used: %s.\nReplace it with the program's settings?\n\n"
+  const std::string q = Format("'%s'\n\nThe %s cannot be used: %s.\nReplace it with %s?\n\n"
                                "The file as it is now is kept as '%s'. With No it is left as it is, and settings "
                                "changed now are not saved.",
-                               plat::PathText(path).c_str(), std::string(what).c_str(), why.c_str(),
+                               plat::PathText(path).c_str(), std::string(what).c_str(), why.c_str(), with.c_str(),
                                plat::PathText(kept).c_str());
   plat::HoldFile(path, why);
-  if (App().messageBox(q, kMbYesNo | kMbIconQuestion) != kIdYes) {
-    // The question said it: the refusals of the writes that follow are not said again.
+  // Said once: the refusals of the writes that follow (the file stays held) are not said again.
+  const auto saidOnce = [&] {
     plat::WriteFailure said;
     said.path = path;
     said.err = EPERM;
     said.reason = why;
     plat::FirstFailureOfItsRun(said);
     return false;
-  }
+  };
+  if (App().messageBox(q, kMbYesNo | kMbIconQuestion) != kIdYes) return saidOnce();
   plat::ClearLastWriteFailure();
   if (plat::KeepOriginal(path).empty()) {
     ReportWriteFailure();
-    return false;
+    return saidOnce();
   }
+  // The kept file holds the old bytes; the name gets a file of its own, whatever the mode of the
+  // old one (a file nobody may read cannot be replaced in place).
   plat::ReleaseFile(path);
-  // The kept link holds the old bytes; the name now gets a file of its own.
-  if (!WriteReported([&] { return plat::WriteFileAtomic(path, ""); })) return false;
-  return true;
+  if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
+    plat::RefuseWrite(path, errno);
+    plat::HoldFile(path, why);
+    ReportWriteFailure();
+    return saidOnce();
+  }
+  return WriteReported([&] { return plat::WriteFileAtomic(path, whole); });
 }
 
 }  // namespace core

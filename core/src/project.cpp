@@ -98,6 +98,24 @@ bool ReadDigits(std::string_view s, std::size_t& pos, int& value) {
   return pos > start;
 }
 
+// Why a MODULES value gives no module entry (ParseModuleEntry refused it).
+std::string ModuleRecordFault(std::string_view text) {
+  const std::size_t c1 = text.find(',');
+  if (c1 == std::string_view::npos || text.find(',', c1 + 1) == std::string_view::npos)
+    return "it is no module record (a file name, a comma, 1 or 0, a comma and the comment)";
+  return Format("'%s' is no module file name", std::string(text.substr(0, c1)).c_str());
+}
+
+// The number n of a key spelt "SRC_%d" (any case); -1 for any other key.
+long ModuleKeyNumber(std::string_view key) {
+  if (key.size() < 5 || key.size() > 13 || !plat::EqualNoCase(key.substr(0, 4), "SRC_")) return -1;
+  const std::string_view digits = key.substr(4);
+  if (!std::all_of(digits.begin(), digits.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }))
+    return -1;
+  const long n = std::strtol(std::string(digits).c_str(), nullptr, 10);
+  return Format("%ld", n) == digits ? n : -1;
+}
+
 }  // namespace
 
 std::string ReplaceExtension(std::string_view fileName, std::string_view ext) {
@@ -341,6 +359,7 @@ void CProject::Close() {
   FreeIOModuleDefinitions();
   FreeAllocList();
   FreeModules();
+  modulesGuard_ = FileGuard();
   Unlock();
   name_.clear();
 }
@@ -518,16 +537,40 @@ void CProject::SetDownloadNewDrivers(bool on) {
 // ---- module list ----
 
 void CProject::LoadModules() {
-  for (int i = 0;; ++i) {
+  modulesGuard_ = FileGuard();
+  std::vector<std::string> unread;
+  int count = 0;
+  for (;; ++count) {
     // Whole: a name and a comment of 255 characters make a longer entry than a value's limit,
     // and the comment is cut at its own limit.
-    std::string v = plat::GetProfileString(projectFile_, kModules, Format("SRC_%d", i));
+    std::string v = plat::GetProfileString(projectFile_, kModules, Format("SRC_%d", count));
     if (v.empty()) break;
     if (auto e = ParseModuleEntry(v)) modules_.push_back(std::move(e));
+    else unread.push_back(Format("SRC_%d=%s: %s", count, v.c_str(), ModuleRecordFault(v).c_str()));
   }
+  // The save writes the section anew from the list: every other line of it would go unread.
+  std::vector<std::string> seen;
+  for (const auto& [key, value] : plat::GetProfileSection(projectFile_, kModules)) {
+    if (value.empty()) continue;
+    const bool twice = std::any_of(seen.begin(), seen.end(), [&](const std::string& k) { return plat::EqualNoCase(k, key); });
+    if (!twice) seen.push_back(key);
+    const long n = ModuleKeyNumber(key);
+    if (!twice && n >= 0 && n < count) continue;
+    const std::string why = twice  ? std::string("the key is in the section a second time; its first line is read")
+                            : n < 0 ? std::string("the key is none of the module list (SRC_0, SRC_1, ...)")
+                                    : Format("it comes after the end of the list (SRC_%d is missing or empty)", count);
+    unread.push_back(key + "=" + value + ": " + why);
+  }
+  if (unread.empty()) return;
+  std::string why = "These lines of the module list give no module and are not shown:\n";
+  constexpr std::size_t kShown = 8;
+  for (std::size_t i = 0; i < unread.size() && i < kShown; ++i) why += "\n" + unread[i];
+  if (unread.size() > kShown) why += Format("\n... and %zu more lines", unread.size() - kShown);
+  if (modulesGuard_.Read(projectFile_)) modulesGuard_.SectionNotWhole(kModules, why);
 }
 
 bool CProject::SaveModules() {
+  if (!modulesGuard_.Path().empty() && !modulesGuard_.MayReplace(projectFile_, "the module list shown")) return false;
   if (modules_.empty()) return WriteString(kModules, std::nullopt, std::nullopt);
   MigratePassword();
   std::vector<std::pair<std::string, std::string>> lines;

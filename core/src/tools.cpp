@@ -10,6 +10,7 @@
 #include <plat/process.h>
 #include <plat/text.h>
 
+#include "core/file_guard.h"
 #include "core/project.h"
 #include "core/projects.h"
 #include "core/runtime.h"
@@ -35,6 +36,24 @@ bool ReplaceAll(std::string& text, std::string_view what, std::string_view with)
 }
 
 std::string ToolSection(int n) { return Format("TOOL%d", n); }
+
+// How the section TOOLS was read at the start: its lines that give no tool stay until the user
+// agrees to replace the section.
+FileGuard& ToolsGuard() {
+  static FileGuard guard;
+  return guard;
+}
+
+bool IsToolNumber(std::string_view tok) {
+  return !tok.empty() && tok.size() < 6 &&
+         std::all_of(tok.begin(), tok.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
+}
+
+// The section TOOLS may be written: read whole, or the user agreed (the file then kept).
+bool MayWriteTools(const std::string& ini) {
+  FileGuard& g = ToolsGuard();
+  return g.Path() != ini || g.MayReplace(ini, "the tools read");
+}
 
 int FirstFreeToolNumber() {
   for (int m = 0; m < 1000; ++m)
@@ -133,7 +152,8 @@ void SetToolOrder(const std::vector<int>& numbers) {
     if (!list.empty()) list += ',';
     list += std::to_string(n);
   }
-  plat::WriteProfileString(App().settingsFile(), "TOOLS", "TOOLS", list);
+  const std::string ini = App().settingsFile();
+  if (MayWriteTools(ini)) plat::WriteProfileString(ini, "TOOLS", "TOOLS", list);
 }
 
 std::vector<int> GetToolOrder() {
@@ -143,8 +163,7 @@ std::vector<int> GetToolOrder() {
   while (pos <= list.size() && out.size() < 1001) {
     std::size_t comma = list.find(',', pos);
     std::string tok = list.substr(pos, comma == std::string::npos ? std::string::npos : comma - pos);
-    if (!tok.empty() && tok.size() < 6 && std::all_of(tok.begin(), tok.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }))
-      out.push_back(std::stoi(tok));
+    if (IsToolNumber(tok)) out.push_back(std::stoi(tok));
     if (comma == std::string::npos) break;
     pos = comma + 1;
   }
@@ -162,6 +181,7 @@ bool InstallToolFromScript(int n, const std::string& scriptPath) {
   auto lines = plat::GetProfileSection(scriptPath, ToolSection(n));
   if (lines.empty()) return false;
   const std::string ini = App().settingsFile();
+  if (!MayWriteTools(ini)) return false;
   for (const auto& [k, v] : lines) plat::WriteProfileString(ini, ToolSection(m), k, v);
   std::string list = plat::GetProfileString(ini, "TOOLS", "TOOLS", "");
   AppendToOrder(list, m);
@@ -169,9 +189,58 @@ bool InstallToolFromScript(int n, const std::string& scriptPath) {
   return true;
 }
 
+namespace {
+
+// The lines of the section TOOLS that the clean-up would drop unread: words of the order list
+// that are no tool numbers, and keys that are neither the order list nor the old keys of the
+// language converted (old keys of another language, or after the first missing number).
+std::vector<std::string> UnreadToolLines(const std::string& ini, const std::string& lang) {
+  std::vector<std::string> unread;
+  const std::string order = plat::GetProfileString(ini, "TOOLS", "TOOLS", "");
+  for (std::size_t pos = 0; pos <= order.size();) {
+    const std::size_t comma = std::min(order.find(',', pos), order.size());
+    const std::string tok = order.substr(pos, comma - pos);
+    if (!tok.empty() && !IsToolNumber(tok)) {
+      unread.push_back(Format("TOOLS=%s: '%s' is no tool number", order.c_str(), tok.c_str()));
+      break;
+    }
+    pos = comma + 1;
+  }
+  int old = 0;
+  while (!plat::GetProfileString(ini, "TOOLS", Format("CALL_%d_%s", old, lang.c_str()), "").empty()) ++old;
+  const auto converted = [&](const std::string& key) {
+    for (const char* word : {"CALL", "TOOL", "PARAM", "FLAGS"})
+      for (int i = 0; i < old; ++i)
+        if (plat::EqualNoCase(key, Format("%s_%d_%s", word, i, lang.c_str()))) return true;
+    return false;
+  };
+  bool orderSeen = false;
+  for (const auto& [key, value] : plat::GetProfileSection(ini, "TOOLS")) {
+    if (value.empty()) continue;
+    if (plat::EqualNoCase(key, "TOOLS") && !orderSeen) {
+      orderSeen = true;
+      continue;
+    }
+    if (converted(key)) continue;
+    unread.push_back(Format("%s=%s: it is no tool of the language %s read here", key.c_str(), value.c_str(), lang.c_str()));
+  }
+  return unread;
+}
+
+}  // namespace
+
 void NormalizeTools() {
   const std::string ini = App().settingsFile();
   const std::string lang = App().language();
+  ToolsGuard() = FileGuard();
+  if (const std::vector<std::string> unread = UnreadToolLines(ini, lang); !unread.empty()) {
+    std::string why = "These lines of the external tools are not read:\n";
+    for (std::size_t i = 0; i < unread.size() && i < 8; ++i) why += "\n" + unread[i];
+    if (unread.size() > 8) why += Format("\n... and %zu more lines", unread.size() - 8);
+    if (!ToolsGuard().Read(ini)) return;
+    ToolsGuard().SectionNotWholeAsked("TOOLS", why);
+    if (!MayWriteTools(ini)) return;
+  }
   std::string copy = plat::GetProfileString(ini, "TOOLS", "TOOLS", "");
   for (int i = 0; i <= 1000; ++i) {
     int m = FirstFreeToolNumber();

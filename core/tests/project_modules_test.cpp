@@ -60,21 +60,84 @@ TEST(ModuleEntryTest, CreatedNamesAndDisplayTexts) {
 
 class ModuleListTest : public ProjectTest {};
 
-TEST_F(ModuleListTest, LoadStopsAtTheFirstGapAndSavesBackUnchanged) {
+// Lines of the module list that give no module: said at the open with the file, the line and why;
+// they stay in the file until the user agrees to replace the section (No leaves the file as it
+// is), and then the file as it was is kept beside it. Lines that do give modules load as before:
+// the list ends at the first missing or empty SRC_n.
+struct UnreadModuleLines {
+  const char* name;
+  std::vector<std::pair<std::string, std::string>> lines;
+  std::vector<std::string> loaded;  // comments of the modules loaded, in order
+  const char* said;                 // the line and why, as the box gives them
+};
+
+TEST_F(ModuleListTest, LinesThatGiveNoModuleAreSaidAndKeptUntilTheUserAgrees) {
+  const UnreadModuleLines cases[] = {
+      {"semicolons", {{"SRC_0", "CZ0P00V0.awl,1,Main"}, {"SRC_1", "CZ0P01V0.awl;1;Pumps"}}, {"Main"},
+       "SRC_1=CZ0P01V0.awl;1;Pumps: it is no module record"},
+      {"a path", {{"SRC_0", "CZ0P1V1/../../../x.awl,1,evil"}, {"SRC_1", "CZ0P02V1.awl,1,good"}}, {"good"},
+       "SRC_0=CZ0P1V1/../../../x.awl,1,evil: 'CZ0P1V1/../../../x.awl' is no module file name"},
+      {"after the end",
+       {{"SRC_0", "CZ0B12V3.kop,1,Valve, left"}, {"SRC_1", "CZ0P7V2.awl,0,x"}, {"SRC_2", ""}, {"SRC_3", "CZ0P01V1.awl,0,y"}},
+       {"Valve, left", "x"},
+       "SRC_3=CZ0P01V1.awl,0,y: it comes after the end of the list (SRC_2 is missing or empty)"},
+      {"a key twice", {{"SRC_0", "CZ0P00V0.awl,1,Main"}, {"src_0", "CZ0P03V0.awl,1,Second"}}, {"Main"},
+       "src_0=CZ0P03V0.awl,1,Second: the key is in the section a second time"},
+      {"another key", {{"SRC_0", "CZ0P00V0.awl,1,Main"}, {"SRC_01", "CZ0P03V0.awl,1,Zero"}}, {"Main"},
+       "SRC_01=CZ0P03V0.awl,1,Zero: the key is none of the module list"},
+  };
+  for (const UnreadModuleLines& c : cases) {
+    SCOPED_TRACE(c.name);
+    boxes.clear();
+    ASSERT_TRUE(CreateProject("M", "QXW2", "c"));
+    const std::string f = Zq4("M");
+    ASSERT_TRUE(plat::WriteProfileSection(f, "MODULES", c.lines));
+    const std::string before = Slurp(f);
+    ASSERT_TRUE(GetProject().Open("M"));
+    CProject& p = GetProject();
+    ASSERT_EQ(p.GetModuleCount(), static_cast<int>(c.loaded.size()));
+    for (int i = 0; i < p.GetModuleCount(); ++i) EXPECT_EQ(p.GetModule(i)->comment, c.loaded[static_cast<std::size_t>(i)]);
+    ASSERT_EQ(boxes.size(), 1u) << Boxes();
+    EXPECT_NE(boxes[0].find(f), std::string::npos) << Boxes();
+    EXPECT_NE(boxes[0].find("[MODULES]"), std::string::npos) << Boxes();
+    EXPECT_NE(boxes[0].find(c.said), std::string::npos) << Boxes();
+    // A new program: No leaves the file as it is.
+    p.AddModule(CreateModuleEntry(kLangStl, kKindProgram, 9, 1, "new"));
+    answers = {kIdNo};
+    EXPECT_FALSE(p.SaveModules());
+    ASSERT_EQ(boxes.size(), 2u) << Boxes();
+    EXPECT_NE(boxes[1].find("Project.ZQ4.kept"), std::string::npos) << Boxes();
+    EXPECT_EQ(Slurp(f), before);
+    // Yes: the section as shown, the file as it was in the copy the question named.
+    answers = {kIdYes};
+    EXPECT_TRUE(p.SaveModules());
+    EXPECT_EQ(Slurp(f + ".kept"), before);
+    EXPECT_EQ(plat::GetProfileString(f, "MODULES", "SRC_" + std::to_string(c.loaded.size())), "CZ0P09V1.awl,0,new");
+    EXPECT_EQ(plat::GetProfileString(f, "MODULES", "SRC_" + std::to_string(c.loaded.size() + 1), "none"), "none");
+    // Written once with the user's word, the section is the program's again.
+    EXPECT_TRUE(p.SaveModules());
+    EXPECT_EQ(boxes.size(), 3u) << Boxes();
+    GetProject().Close();
+    ASSERT_TRUE(GetProject().Open("M"));
+    EXPECT_EQ(GetProject().GetModuleCount(), static_cast<int>(c.loaded.size()) + 1);
+    EXPECT_EQ(boxes.size(), 3u) << Boxes();
+    GetProject().Close();
+    ASSERT_TRUE(DeleteProject("M"));
+  }
+}
+
+// A module list read whole is saved without a question.
+TEST_F(ModuleListTest, AWholeListIsSavedWithoutAQuestion) {
   ASSERT_TRUE(CreateProject("M", "QXW2", "c"));
   const std::string f = Zq4("M");
   plat::WriteProfileString(f, "MODULES", "SRC_0", "CZ0B12V3.kop,1,Valve, left");
   plat::WriteProfileString(f, "MODULES", "SRC_1", "CZ0P7V2.awl,0,x");
   plat::WriteProfileString(f, "MODULES", "SRC_2", "");
-  plat::WriteProfileString(f, "MODULES", "SRC_3", "CZ0P01V1.awl,0,y");
   ASSERT_TRUE(GetProject().Open("M"));
-  CProject& p = GetProject();
-  ASSERT_EQ(p.GetModuleCount(), 2);
-  p.SaveModules();
+  EXPECT_TRUE(GetProject().SaveModules());
+  EXPECT_TRUE(boxes.empty()) << Boxes();
   EXPECT_EQ(plat::GetProfileString(f, "MODULES", "SRC_0", ""), "CZ0B12V3.kop,1,Valve, left");
   EXPECT_EQ(plat::GetProfileString(f, "MODULES", "SRC_1", ""), "CZ0P7V2.awl,0,x");
-  EXPECT_EQ(plat::GetProfileString(f, "MODULES", "SRC_2", "none"), "none");
-  EXPECT_EQ(plat::GetProfileString(f, "MODULES", "SRC_3", "none"), "none");
 }
 
 // Comments of every length up to the limit come back whole from an open and a save; a longer
@@ -97,20 +160,6 @@ TEST_F(ModuleListTest, LongCommentsSurviveOpenAndSave) {
     GetProject().Close();
     ASSERT_TRUE(DeleteProject("L"));
   }
-}
-
-TEST_F(ModuleListTest, RejectedValuesDisappearAtTheNextSave) {
-  ASSERT_TRUE(CreateProject("M", "QXW2", "c"));
-  const std::string f = Zq4("M");
-  plat::WriteProfileString(f, "MODULES", "SRC_0", "CZ0P1V1/../../../x.awl,1,evil");
-  plat::WriteProfileString(f, "MODULES", "SRC_1", "CZ0P02V1.awl,1,good");
-  ASSERT_TRUE(GetProject().Open("M"));
-  CProject& p = GetProject();
-  ASSERT_EQ(p.GetModuleCount(), 1);
-  EXPECT_EQ(p.GetModule(0)->comment, "good");
-  p.SaveModules();
-  EXPECT_EQ(plat::GetProfileString(f, "MODULES", "SRC_0", ""), "CZ0P02V1.awl,1,good");
-  EXPECT_EQ(plat::GetProfileString(f, "MODULES", "SRC_1", "none"), "none");
 }
 
 TEST_F(ModuleListTest, LookupsAndPaths) {

@@ -141,6 +141,47 @@ TEST_F(ToolsTest, NormalizeDropsDuplicatesAndMissingToolsAndConvertsOldKeys) {
   EXPECT_EQ(plat::GetProfileString(Ini(), "TOOLS", "TOOLS", ""), "3,1,0,2");
 }
 
+// Lines of the tools section that the clean-up at the start would drop unread: one question
+// naming the file and the lines; No leaves the settings file as it is (and a later change of the
+// order asks again), Yes keeps it as it was beside it and cleans the section up.
+TEST_F(ToolsTest, LinesThatGiveNoToolAreAskedAboutBeforeTheSectionIsCleanedUp) {
+  const std::vector<std::pair<const char*, std::vector<std::pair<std::string, std::string>>>> cases = {
+      {"TOOLS=1;3: '1;3' is no tool number", {{"TOOLS", "1;3"}}},
+      {"CALL_0_D=alt: it is no tool of the language GB", {{"TOOLS", "1"}, {"CALL_0_D", "alt"}, {"TOOL_0_D", "Alt"}}},
+      {"CALL_1_GB=late: it is no tool of the language GB", {{"TOOLS", "1"}, {"CALL_1_GB", "late"}}},
+  };
+  for (const auto& [said, lines] : cases) {
+    SCOPED_TRACE(said);
+    for (const char* f : {"", ".kept", ".kept2"}) std::filesystem::remove(Ini() + f);
+    boxes.clear();
+    Tool(1, "one", "One");
+    Tool(3, "three", "Three");
+    ASSERT_TRUE(plat::WriteProfileSection(Ini(), "TOOLS", lines));
+    const std::string before = Slurp(Ini());
+    answers = {kIdNo};
+    NormalizeTools();
+    ASSERT_EQ(boxes.size(), 1u) << Boxes();
+    EXPECT_NE(boxes[0].find(Ini()), std::string::npos) << Boxes();
+    EXPECT_NE(boxes[0].find(said), std::string::npos) << Boxes();
+    EXPECT_NE(boxes[0].find("ZVK.INI.kept"), std::string::npos) << Boxes();
+    EXPECT_EQ(Slurp(Ini()), before);
+    answers = {kIdNo};
+    SetToolOrder({3, 1});
+    EXPECT_EQ(boxes.size(), 2u) << Boxes();
+    EXPECT_EQ(Slurp(Ini()), before);
+    // The next start: Yes.
+    answers = {kIdYes};
+    NormalizeTools();
+    EXPECT_EQ(boxes.size(), 3u) << Boxes();
+    EXPECT_EQ(Slurp(Ini() + ".kept"), before);
+    EXPECT_EQ(plat::GetProfileKeys(Ini(), "TOOLS").size(), 1u);
+    NormalizeTools();
+    SetToolOrder({3, 1});
+    EXPECT_EQ(boxes.size(), 3u) << Boxes();
+    EXPECT_EQ(plat::GetProfileString(Ini(), "TOOLS", "TOOLS"), "3,1");
+  }
+}
+
 TEST_F(ToolsTest, MenuItems) {
   EXPECT_EQ(BuildToolMenu().size(), 1u);
   EXPECT_EQ(BuildToolMenu()[0].caption, "(External Tools)");

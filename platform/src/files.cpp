@@ -7,6 +7,7 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -576,6 +577,15 @@ std::string KeptName(const std::string& path) {
 std::string KeepOriginal(const std::string& path) {
   for (int tries = 0; tries < 100; ++tries) {
     const std::string kept = KeptName(path);
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+      // A folder in the file's place can be neither linked nor copied as a file: it moves aside
+      // whole, which leaves its name free for the file.
+      if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, kept.c_str(), RENAME_NOREPLACE) == 0) return kept;
+      if (errno == EEXIST) continue;
+      WriteFailed(kept, errno);
+      return {};
+    }
     if (::link(path.c_str(), kept.c_str()) == 0) return kept;
     if (errno == EEXIST) continue;
     if (errno == ENOENT) {

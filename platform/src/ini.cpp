@@ -485,7 +485,9 @@ bool IsProfileText(std::string_view data) {
 
 bool EndsWithLineEnd(std::string_view data) {
   while (!data.empty() && data.back() == 0x1A) data.remove_suffix(1);
-  return data.empty() || data.back() == '\n' || data.back() == '\r';
+  if (data.empty() || data.back() == '\n') return true;
+  // A lone CR ends a file of CR lines; one of CR LF lines that ends so was cut between the two.
+  return data.back() == '\r' && data.find('\n') == std::string_view::npos;
 }
 
 }  // namespace plat

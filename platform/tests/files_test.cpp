@@ -369,6 +369,17 @@ TEST(FileIntegrity, ReadHoldKeepAndRelease) {
   d.write("P.awl", "b");
   EXPECT_FALSE(plat::HeldReason(d.file("P.awl")));
   EXPECT_EQ(plat::KeepOriginal(d.file("gone")), "");
+
+  // A folder in a file's place is kept whole under the name KeptName gave, and the name is free.
+  std::filesystem::create_directory(d.file("ZVK.INI"));
+  d.write("ZVK.INI/inside", "mine");
+  d.write("ZVK.INI.kept", "older");
+  EXPECT_EQ(plat::KeptName(d.file("ZVK.INI")), d.file("ZVK.INI.kept2"));
+  EXPECT_EQ(plat::KeepOriginal(d.file("ZVK.INI")), d.file("ZVK.INI.kept2"));
+  EXPECT_EQ(d.read("ZVK.INI.kept2/inside"), "mine");
+  EXPECT_EQ(d.read("ZVK.INI.kept"), "older");
+  EXPECT_TRUE(plat::WriteFileAtomic(d.file("ZVK.INI"), "new"));
+  EXPECT_EQ(d.read("ZVK.INI"), "new");
 }
 
 namespace {

@@ -463,3 +463,19 @@ TEST_F(Ini, TheReporterMayWriteSettingsItself) {
   EXPECT_EQ(reports, 2);
   EXPECT_EQ(GetProfileString(other, "Tip", "StartUp"), "1");
 }
+
+// Where a profile text ends: after a line end (end-of-file marks aside), or cut inside a line,
+// also between the CR and the LF of a file of CR LF lines.
+TEST(IniText, EndsWithLineEnd) {
+  const std::pair<const char*, bool> cases[] = {
+      {"", true},
+      {"[A]\r\nK=1\r\n", true},
+      {"[A]\nK=1\n", true},
+      {"[A]\rK=1\r", true},  // a file of CR lines
+      {"[A]\r\nK=1\r\n\x1A", true},
+      {"[A]\r\nIP_CI_ADDRESS=127", false},
+      {"[A]\r\nK=1\r", false},
+      {"K", false},
+  };
+  for (const auto& [text, whole] : cases) EXPECT_EQ(plat::EndsWithLineEnd(text), whole) << text;
+}

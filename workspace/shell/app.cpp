@@ -743,9 +743,10 @@ void CZVKApp::LoadRecent() {
 }
 
 void CZVKApp::SaveRecent() {
-  settings_.WriteProfileString(core::section::kRecentFileList, std::nullopt, std::nullopt);
-  for (std::size_t i = 0; i < recent_.size() && i < 8; ++i)
-    settings_.WriteProfileString(core::section::kRecentFileList, "File" + std::to_string(i + 1), recent_[i]);
+  // Only the list's own keys: other lines of the section, which the list does not read, stay.
+  for (std::size_t i = 0; i < 8; ++i)
+    settings_.WriteProfileString(core::section::kRecentFileList, "File" + std::to_string(i + 1),
+                                 i < recent_.size() ? std::optional<std::string_view>(recent_[i]) : std::nullopt);
 }
 
 void CZVKApp::AddRecent(const std::string& folder) {

@@ -24,6 +24,9 @@ class FileGuard {
   // Only the section is held, by this guard: the rest of the file stays open to the program's
   // other writes, and MayReplace asks before the section is replaced.
   void SectionNotWhole(std::string_view section, const std::string& why, bool say = true);
+  // As SectionNotWhole without a box of its own: why (the lines) is said in the question of
+  // MayReplace, for a reader that would write the section back at once.
+  void SectionNotWholeAsked(std::string_view section, const std::string& why);
 
   const std::string& Path() const { return path_; }
   bool Missing() const { return state_ == State::kMissing; }
@@ -45,12 +48,13 @@ class FileGuard {
   enum class State { kNone, kMissing, kWhole, kUnreadable, kNotWhole, kSectionNotWhole };
   std::string path_, why_, kept_, section_;
   State state_ = State::kNone;
+  bool whyInQuestion_ = false;
 };
 
-// The check of a settings file at its first use: when it is there and cannot be read, or holds
-// no settings text, the user is asked once whether to replace it with the program's settings;
-// Yes keeps the file's bytes (named) and starts an empty file; No leaves it held, and changes of
-// the settings are not saved this session. A file held by an earlier No that is good now is
+// The check of a settings file at its first use: when it is there and cannot be read, holds no
+// settings text or ends inside a line (cut short), the user is asked once whether to replace it;
+// Yes keeps the file's bytes (named) and starts the file anew (empty, or a cut file's whole
+// lines); No leaves it held, and changes of the settings are not saved this session. A file held by an earlier No that is good now is
 // released. True when the file may be written.
 bool CheckSettingsFile(const std::string& path, std::string_view what = "settings file");
 

@@ -10,6 +10,7 @@
 
 #include <plat/files.h>
 
+#include "core/file_guard.h"
 #include "core/services.h"
 
 namespace core {
@@ -164,7 +165,10 @@ class CProject {
   bool GetDownloadNewDrivers() const;
   void SetDownloadNewDrivers(bool on);
 
-  // Module list.
+  // Module list. Lines of the section that give no module (no module record, after the end of
+  // the list, a key twice or no SRC_ key) are said at the load and stay in the file: the save
+  // replaces the section only after the user agreed, the file then kept beside it. false when
+  // the section was not written.
   void LoadModules();
   bool SaveModules();
   void FreeModules();
@@ -198,6 +202,7 @@ class CProject {
   plat::FileLock lock_;
   std::unique_ptr<ProjectAllocList> allocList_;
   std::vector<std::unique_ptr<ModuleEntry>> modules_;
+  FileGuard modulesGuard_;  // how the section MODULES was read
 };
 
 // The one project object of the process.

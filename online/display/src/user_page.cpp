@@ -4,11 +4,14 @@
 
 #include "core/project.h"
 #include "core/util.h"
+#include "core/write_failure.h"
 #include "editors/alloclist.h"
 #include "editors/operand.h"
 #include "editors/project_glue.h"
 #include "pages_internal.h"
 #include "plat/resources.h"
+#include "plat/text.h"
+#include "plat/files.h"
 
 namespace onlinedisplay {
 
@@ -41,6 +44,7 @@ UserStore ProjectUserStore() {
   s.write = [](int slot, const std::string& internal) {
     if (core::IsProjectOpen()) core::GetProject().WriteString("ONLINE", "USER_" + std::to_string(slot), internal);
   };
+  if (core::IsProjectOpen()) s.file = core::GetProject().GetFileName();
   s.symbol = [](const std::string& symbol) {
     if (!core::IsProjectOpen()) return std::string();
     const CAllocList* list = GetAllocList(&core::GetProject());
@@ -52,9 +56,23 @@ UserStore ProjectUserStore() {
 
 UserPage::UserPage(PageOwner& owner, UserStore store)
     : Page(owner, "User defined", "UserPg", 10, Scroll{0, kUserSlots - 1, 10, 0}), store_(std::move(store)) {
-  // Stored texts that are no valid operand are dropped, so a project file cannot shape commands.
-  for (int i = 0; i < kUserSlots; ++i)
-    if (store_.read) slots_[static_cast<std::size_t>(i)] = MakeUserOperand(store_.read(i), owner_.Notation());
+  // Stored texts that are no valid operand are not shown, so a project file cannot shape
+  // commands; they are said once and stay in the file until the user puts another in their place.
+  std::string lines;
+  for (int i = 0; i < kUserSlots; ++i) {
+    if (!store_.read) break;
+    const std::string stored = store_.read(i);
+    slots_[static_cast<std::size_t>(i)] = MakeUserOperand(stored, owner_.Notation());
+    if (stored.empty() || slots_[static_cast<std::size_t>(i)]) continue;
+    unread_[i] = stored;
+    if (unread_.size() <= 8) lines += Printf("\nUSER_%d=%s: it is no operand", i, stored.c_str());
+  }
+  if (unread_.size() > 8) lines += Printf("\n... and %zu more lines", unread_.size() - 8);
+  if (!unread_.empty())
+    owner_.Message(Printf("'%s'\n\nThese lines of the section [ONLINE] are not shown:\n%s\n\nEach stays in the file until "
+                          "you agree to put another operand in its row.",
+                          plat::PathText(store_.file).c_str(), lines.c_str()),
+                   plat::MB_OK | plat::MB_ICONEXCLAMATION);
 }
 
 std::optional<UserOperand>* UserPage::SlotOfRow(int row) {
@@ -235,6 +253,20 @@ void UserPage::OnLabel(int row, const std::string& text) {
   auto* s = SlotOfRow(row);
   if (!s) return;
   const int slot = first_ + row;
+  if (const auto it = unread_.find(slot); it != unread_.end()) {
+    const std::string kept = store_.file.empty() ? std::string() : plat::KeptName(store_.file);
+    const std::string q =
+        Printf("'%s'\n\n[ONLINE] USER_%d=%s\nThe line is no operand. Replace it?%s", plat::PathText(store_.file).c_str(),
+               slot, it->second.c_str(),
+               kept.empty() ? "" : ("\n\nThe file as it is now is kept as '" + plat::PathText(kept) + "'.").c_str());
+    if (owner_.Message(q, plat::MB_YESNO | plat::MB_ICONQUESTION) != plat::IDYES) return;
+    plat::ClearLastWriteFailure();
+    if (!kept.empty() && plat::KeepOriginal(store_.file).empty()) {
+      core::ReportWriteFailure();
+      return;
+    }
+    unread_.erase(it);
+  }
   if (text.empty()) {
     s->reset();
   } else {

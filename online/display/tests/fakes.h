@@ -96,10 +96,11 @@ struct Owner : onlinedisplay::PageOwner {
   }
   bool CanForceOperands() override { return canForce; }
   onlinedisplay::ModifyDialogs& Dialogs() override { return dialogs; }
-  int Message(const std::string& text, unsigned) override {
+  int Message(const std::string& text, unsigned flags) override {
     messages.push_back(text);
-    return plat::IDOK;
+    return (flags & plat::MB_TYPEMASK) == plat::MB_YESNO && yes ? plat::IDYES : plat::IDOK;
   }
+  bool yes = false;  // the answer to a question
   int Notation() const override { return notation; }
   bool SendForPage(onlinedisplay::Page&, const std::string& command) override {
     if (refuse) return false;

@@ -445,10 +445,13 @@ TEST(UserPageTest, QueriesAndCellsByKind) {
   };
   int slot = 0;
   for (const auto& c : kCases) store.slots[slot++] = c.stored;
-  store.slots[slot] = "NONSENSE";  // dropped at load
+  store.slots[slot] = "NONSENSE";  // not shown, said at load
   Owner owner;
   UserPage p(owner, store.Make());
-  EXPECT_FALSE(p.Slot(slot)) << "an invalid stored operand is dropped";
+  EXPECT_FALSE(p.Slot(slot)) << "an invalid stored operand is not shown";
+  ASSERT_EQ(owner.messages.size(), 1u);
+  EXPECT_NE(owner.messages[0].find("USER_15=NONSENSE: it is no operand"), std::string::npos) << owner.messages[0];
+  owner.messages.clear();
   for (int i = 0; i < slot; ++i) {
     const auto& c = kCases[i];
     SCOPED_TRACE(c.stored);
@@ -533,6 +536,29 @@ TEST(UserPageTest, ModifiesByKind) {
   EXPECT_EQ(owner.queued, std::vector<std::string>{"ME2.1.0=1"});
   EXPECT_EQ(p.TooltipOperand(kBitBox + 16 + 15), "E2.0");
   EXPECT_EQ(p.TooltipOperand(kValue + 1), "EW2.1");
+}
+
+// A stored text that is no operand is written over only after the user agreed.
+TEST(UserPageTest, AStoredLineThatIsNoOperandIsReplacedOnlyWithTheUsersWord) {
+  Store store;
+  store.slots[3] = "NONSENSE";
+  Owner owner;
+  UserPage p(owner, store.Make());
+  ASSERT_EQ(owner.messages.size(), 1u);
+  p.SetFirst(3);
+  p.OnLabel(0, "fw12");
+  ASSERT_EQ(owner.messages.size(), 2u);
+  EXPECT_NE(owner.messages[1].find("USER_3=NONSENSE"), std::string::npos) << owner.messages[1];
+  EXPECT_EQ(store.slots[3], "NONSENSE");
+  EXPECT_EQ(p.Rows()[0].label, "...");
+  owner.yes = true;
+  p.OnLabel(0, "fw12");
+  EXPECT_EQ(store.slots[3], "MW12");
+  EXPECT_EQ(owner.messages.size(), 3u);
+  // Agreed once, the slot is the user's.
+  p.OnLabel(0, "");
+  EXPECT_EQ(store.slots[3], "");
+  EXPECT_EQ(owner.messages.size(), 3u);
 }
 
 TEST(UserPageTest, LabelsTakeSymbolsOperandsOrNothing) {

@@ -136,7 +136,8 @@ std::size_t HeldFileCount();
 // when that name is taken. No part of the program writes over or deletes such a file.
 std::string KeptName(const std::string& path);
 // Keeps the file's bytes as they are now in a file of their own under KeptName: a hard link where
-// the folder allows one (so a file nobody may read is kept too), else a copy. The copy's path, or
+// the folder allows one (so a file nobody may read is kept too), else a copy; a folder in the
+// file's place is moved to that name. The copy's path, or
 // empty with errno the reason (and the failure recorded as a failed write of the copy).
 std::string KeepOriginal(const std::string& path);
 // Whether a name is one KeepOriginal gives, or one a write in progress uses beside its target

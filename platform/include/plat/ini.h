@@ -64,7 +64,8 @@ std::optional<std::string> ProfileTextWithSection(const std::string& path, std::
 // (binary bytes) reads as a file of defaults; callers that would write it back ask this first.
 bool IsProfileText(std::string_view data);
 // Whether a profile file's text ends with a line end (the end-of-file marks 0x1A after it aside),
-// as every file the program writes does; an empty text counts. A file cut inside a line does not.
+// as every file the program writes does; an empty text counts. A file cut inside a line does not,
+// nor one of CR LF lines cut between the CR and the LF.
 bool EndsWithLineEnd(std::string_view data);
 
 }  // namespace plat

@@ -3,6 +3,7 @@
 #pragma once
 #include <array>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -23,6 +24,8 @@ struct UserStore {
   std::function<void(int slot, const std::string& internal)> write;
   // The operand (internal notation) of a symbol of the allocation list; empty when none.
   std::function<std::string(const std::string& symbol)> symbol;
+  // The file the slots are lines of, as messages name it; empty: none.
+  std::string file;
 };
 // The open project's store; it reads and writes nothing without a project.
 UserStore ProjectUserStore();
@@ -54,6 +57,8 @@ class UserPage : public Page {
   void ModifyValue(int row);
   UserStore store_;
   std::array<std::optional<UserOperand>, kUserSlots> slots_;
+  // Stored texts that are no operand, by slot: not shown, and written over only with the user's word.
+  std::map<int, std::string> unread_;
 };
 
 // A stored or typed operand text in internal notation to a user operand; nullopt when invalid.

@@ -117,6 +117,8 @@ TEST_P(ConfiguratorSettingsDamage, NothingLostWithoutAWord) {
   programDir.Write("ZVK.INI", "[PREFERENCES]\r\nLanguage=GB\r\nPROJECT_CUR=Mixer\r\n[" + std::string(c.section) + "]\r\n" + k +
                                   "_TOP=40\r\n" + k + "_LEFT=30\r\n" + k + "_WIDTH=640\r\n" + k + "_HEIGHT=420\r\n");
   const bool unusable = damage == Damage::kGarbage || damage == Damage::kMode000;
+  // A file cut inside a line is asked about as ZVK asks: its last value is not whole.
+  const bool cut = damage == Damage::kTruncated;
   const bool unwritable = damage == Damage::kMode444 || damage == Damage::kReadOnlyFolder || damage == Damage::kFullDisk;
   bctest::SaidAndAsked boxes;
   {
@@ -124,8 +126,8 @@ TEST_P(ConfiguratorSettingsDamage, NothingLostWithoutAWord) {
     if (!d.Why().empty()) GTEST_SKIP() << d.Why();
     boxes.answer = busconfig::kIdNo;
     Run(c, boxes);
-    EXPECT_EQ(boxes.asked.size(), unusable ? 1u : 0u) << testing::PrintToString(boxes.asked);
-    if (unusable && !boxes.asked.empty()) {
+    EXPECT_EQ(boxes.asked.size(), unusable || cut ? 1u : 0u) << testing::PrintToString(boxes.asked);
+    if ((unusable || cut) && !boxes.asked.empty()) {
       EXPECT_NE(boxes.asked[0].find("ZVK.INI.kept'"), std::string::npos) << boxes.asked[0];
     }
     const std::vector<std::string> said = zvktest::BoxesNaming(boxes.said, ini);
@@ -134,20 +136,18 @@ TEST_P(ConfiguratorSettingsDamage, NothingLostWithoutAWord) {
       EXPECT_NE(said[0].find("The file could not be written: "), std::string::npos) << said[0];
     }
     d.Undo();
-    if (unusable || unwritable) {
+    if (unusable || cut || unwritable) {
       EXPECT_EQ(zvktest::ReadBytes(ini), d.There()) << "the settings file was written over";
     }
-    // A cut settings text is still text: it is read, and written back with the placement.
-    if (damage != Damage::kTruncated) {
-      EXPECT_TRUE(zvktest::NothingLostWithoutAWord(d, boxes.said, boxes.asked));
-    }
+    EXPECT_TRUE(zvktest::NothingLostWithoutAWord(d, boxes.said, boxes.asked));
     // The next start: Yes keeps an unusable file's bytes (a file of mode 000 is readable again).
     boxes.said.clear();
     boxes.asked.clear();
     boxes.answer = busconfig::kIdYes;
     Run(c, boxes);
-    EXPECT_EQ(boxes.asked.size(), damage == Damage::kGarbage ? 1u : 0u) << testing::PrintToString(boxes.asked);
-    if (damage == Damage::kGarbage) {
+    const bool asksAgain = damage == Damage::kGarbage || cut;
+    EXPECT_EQ(boxes.asked.size(), asksAgain ? 1u : 0u) << testing::PrintToString(boxes.asked);
+    if (asksAgain) {
       EXPECT_EQ(zvktest::ReadBytes(ini + ".kept"), d.There());
     }
     EXPECT_TRUE(zvktest::BoxesNaming(boxes.said, ini).empty()) << testing::PrintToString(boxes.said);
