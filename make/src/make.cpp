@@ -145,7 +145,15 @@ void LinkModules(MakeState& s, core::CProject& project, std::time_t belTime) {
     const auto it = values.find(n);
     if (it == values.end() || it->second.empty()) break;
     const std::string& value = it->second;
-    const core::ModuleEntry* entry = project.GetModule(n);
+    // The line and the module are paired by the module's file, not by position: a line the project
+    // could not read as a module has no entry, and the entries after it moved up one.
+    const auto parsed = core::ParseModuleEntry(value);
+    if (!parsed) {
+      s.Error("ERROR: " + project.GetFileName() + ": the line SRC_" + std::to_string(n) + "=" + value +
+              " of the module list is no module record; the make does not know which module it means\r\n");
+      continue;
+    }
+    const core::ModuleEntry* entry = project.FindModuleByFile(parsed->fileName);
     if (!entry || !entry->selected) continue;
     s.moduleSelected = true;
     const std::string file = value.substr(0, value.find(','));

@@ -275,6 +275,32 @@ TEST_F(MakeTest, LadderAndUnknownModulesAreErrors) {
   EXPECT_EQ(make::GetMakeErrorCount(), 3);
 }
 
+// A line of the module list that is no module record gives no entry; the lines after it still
+// name their own modules, whatever position their entries now have.
+TEST_F(MakeTest, ALineOfTheModuleListThatIsNoModuleIsAnErrorAndMovesNoOtherModule) {
+  AddModule(core::kKindProgram, 0, kProgram);
+  AddModule(core::kKindProgram, 1, kProgram);
+  AddModule(core::kKindProgram, 2, kProgram);
+  const std::string file = Project().GetFileName();
+  ASSERT_TRUE(plat::WriteProfileSection(file, "MODULES",
+                                        {{"SRC_0", "CZ0P00V1.awl,1,m"},
+                                         {"SRC_1", "CZ0P05V1.awl;1;Pumps"},
+                                         {"SRC_2", "CZ0P01V1.awl,0,m"},
+                                         {"SRC_3", "CZ0P02V1.awl,1,m"}}));
+  Project().Close();
+  ASSERT_TRUE(Project().Open("Demo"));
+  ASSERT_EQ(Project().GetModuleCount(), 3);
+  Make();
+  const std::string t = Transcript();
+  EXPECT_NE(t.find("*ERROR: " + file + ": the line SRC_1=CZ0P05V1.awl;1;Pumps of the module list is no module record"),
+            std::string::npos)
+      << t;
+  EXPECT_NE(t.find("linking  CZ0P02V1.QXW.OBJ"), std::string::npos) << t;
+  EXPECT_EQ(t.find("linking  CZ0P01V1.QXW.OBJ"), std::string::npos) << "a module not selected is not linked\n" << t;
+  EXPECT_GE(make::GetMakeErrorCount(), 1);
+  EXPECT_FALSE(Has("Project.RUN"));
+}
+
 TEST_F(MakeTest, CallerWindowHearsTheEndAfterTheTimeStamp) {
   AddModule(core::kKindProgram, 0, kProgram);
   std::string stampSeen;
