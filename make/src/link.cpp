@@ -252,7 +252,11 @@ int LinkModule(const std::string& objectName, const std::string& path) {
       s.cmpCalled[i] |= o.cmpCalls[i];
       s.cfmCalled[i] |= o.cfmCalls[i];
     }
-    if (o.fieldbusCount > 0 && !s.fieldbusLoaded) return kLinkNoFieldbusConfig;
+    if (o.fieldbusCount > 0 && !s.fieldbusLoaded) {
+      // A configuration that is there but was not read: the file and why, after the object.
+      if (!s.fieldbusProblem.empty()) s.linkWhy += "; " + s.fieldbusProblem;
+      return kLinkNoFieldbusConfig;
+    }
     for (const auto& e : o.fieldbus) {
       // The table has 100 slaves; never index past it.
       if (e[0] >= s.fieldbus.size()) return kLinkFieldbusSlave;

@@ -243,7 +243,9 @@ void Fieldbus(MakeState& s) {
   bool any = false;
   for (int n = 1; n < 100; ++n) any |= s.fieldbus[n][2] || s.fieldbus[n][3];
   if (!s.fieldbusLoaded && any) {
-    s.Error("ERROR: Tarvo Fieldbus configuration not found");
+    // A configuration that is there but could not be read is not said missing.
+    s.Error(s.fieldbusProblem.empty() ? std::string("ERROR: Tarvo Fieldbus configuration not found")
+                                      : "ERROR: Tarvo Fieldbus configuration not read: " + s.fieldbusProblem + "\r\n");
     s.runMode[0] = 0;
   }
   if (s.runMode[0] & 0x20) {
@@ -427,7 +429,10 @@ void MakeThread(unsigned long id) {
   else
     s.ioTablePresent = true;
   RunModeSettings(s, project);
-  if (stl::FieldbusConfigExists(s.projectFolder) && stl::LoadFieldbusConfig(s.projectFolder)) s.fieldbusLoaded = true;
+  if (stl::FieldbusConfigExists(s.projectFolder)) {
+    if (stl::LoadFieldbusConfig(s.projectFolder)) s.fieldbusLoaded = true;
+    else s.fieldbusProblem = stl::FieldbusConfigProblem();
+  }
   std::time_t belTime = 0;
   if (auto bel = plat::ResolveInDir(s.projectFolder, "C.BEL")) {
     s.sideFiles.push_back(*bel);
@@ -537,6 +542,7 @@ void MakeState::Clear() {
   errors = warnings = 0;
   buildAll = ioTablePresent = moduleLinked = moduleSelected = program0Linked = fieldbusLoaded = false;
   drives.clear();
+  fieldbusProblem.clear();
   downloadSize = 0;
   makeTime = 0;
   window = 0;

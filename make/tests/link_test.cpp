@@ -109,6 +109,12 @@ TEST_F(LinkTest, ShortCodeAndLanguageTwo) {
 TEST_F(LinkTest, TrailingBlocksAndFieldbus) {
   make::MakeState& s = make::GetMakeState();
   EXPECT_EQ(Link("CZ0P00V1.QXW.OBJ", {.fieldbus = {{3, 1, 4, 0}}}), make::kLinkNoFieldbusConfig);
+  EXPECT_EQ(s.linkWhy.find("CR.CFG"), std::string::npos) << "a missing configuration has no reason to give";
+  // One that is there but could not be read is named with why, not taken as missing.
+  s.fieldbusProblem = "'CR.CFG' cannot be read: Permission denied";
+  EXPECT_EQ(Link("CZ0P06V1.QXW.OBJ", {.fieldbus = {{3, 1, 4, 0}}}), make::kLinkNoFieldbusConfig);
+  EXPECT_NE(s.linkWhy.find("; 'CR.CFG' cannot be read: Permission denied"), std::string::npos) << s.linkWhy;
+  s.fieldbusProblem.clear();
   s.fieldbusLoaded = true;
   EXPECT_EQ(Link("CZ0P01V1.QXW.OBJ", {.programsUsed = {7}, .cmpCalls = {12}, .fieldbus = {{3, 1, 4, 2}}}), 0);
   EXPECT_EQ(Link("CZ0P02V1.QXW.OBJ", {.fieldbus = {{3, 9, 2, 6}}}), 0);

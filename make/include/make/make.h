@@ -75,6 +75,7 @@ struct MakeState {
   bool moduleSelected = false;  // a module was selected for the run file (linked, or its failure said)
   bool program0Linked = false;
   bool fieldbusLoaded = false;
+  std::string fieldbusProblem;  // why a configuration that is there was not read
   std::string drives;
   std::uint32_t downloadSize = 0;
   std::time_t makeTime = 0;
