@@ -87,10 +87,15 @@ void DrawNetwork(Network& n, int index, const LayoutContext& lc0, const WindowOp
   const std::string& label = n.label.empty() ? labelPlaceholder : n.label;
   if (!label.empty())
     dc.Text({nc + d + 1, top, 20 * u, top + u}, label, Align::kLeft, kBlack);
-  const std::vector<std::string> lines = CommentLines(n.comment);
+  // In the colours of its IEC words, coloured as a whole so that a comment may span lines.
+  const std::vector<ColouredRun> runs = ColourIecText(n.comment, o.printing ? kBlack : kCommentText, true);
+  std::string shown;
+  for (const ColouredRun& run : runs) shown += run.text;
+  const std::vector<std::string> lines = CommentLines(shown);
+  const std::vector<std::vector<ColouredRun>> coloured = RunsOfLines(runs, lines);
   for (int i = 0; i < comments && i < static_cast<int>(lines.size()); ++i)
-    dc.Text({nc + d + 1, top + (i + 1) * u, 32767, top + (i + 2) * u}, lines[static_cast<size_t>(i)],
-            Align::kLeft, o.printing ? kBlack : kCommentText);
+    DrawColouredRuns(dc, {nc + d + 1, top + (i + 1) * u, 32767, top + (i + 2) * u},
+                     coloured[static_cast<size_t>(i)], Align::kLeft);
   if (comments > 0 && static_cast<int>(lines.size()) > comments) {
     const int y = top + comments * u + u / 4;
     dc.Polygon({{nc + d - u / 2, y}, {nc + d, y}, {nc + d - u / 4, y + u / 2}});

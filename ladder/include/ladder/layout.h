@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ladder/edit_support.h"
 #include "ladder/element.h"
 #include "ladder/flow.h"
 #include "ladder/host.h"
@@ -122,6 +123,11 @@ int OperandRows(const LayoutContext& lc, const std::string& operand, const Watch
 // left-aligned; lines beyond the field's last row are left out.
 void DrawWrappedText(Painter& dc, const Rect& r, std::string_view text, int lineHeight,
                      Colour colour);
+// The same in the colours of its IEC words (edit_support.h), the rest in colour.
+void DrawWrappedComment(Painter& dc, const Rect& r, std::string_view text, int lineHeight,
+                        Colour colour);
+// Runs of coloured text placed in the rectangle as one text would be.
+void DrawColouredRuns(Painter& dc, const Rect& r, const std::vector<ColouredRun>& runs, Align align);
 // Where the children first to last of a group were drawn last, at grid unit u: their comments,
 // operands and symbols, and the boxes' frames. Empty when none was drawn.
 Rect RangeRect(const Group& g, int first, int last, int unit);
