@@ -537,17 +537,6 @@ std::vector<std::string> WrapText(const Painter& dc, std::string_view text, int 
   return lines;
 }
 
-void DrawWrappedText(Painter& dc, const Rect& r, std::string_view text, int lineHeight,
-                     Colour colour) {
-  if (lineHeight <= 0 || text.empty()) return;
-  int top = r.top;
-  for (const std::string& line : WrapText(dc, text, r.right - r.left)) {
-    if (top + lineHeight > r.bottom) break;
-    dc.Text({r.left, top, r.right, top + lineHeight}, line, Align::kLeft, colour);
-    top += lineHeight;
-  }
-}
-
 void DrawColouredRuns(Painter& dc, const Rect& r, const std::vector<ColouredRun>& runs, Align align) {
   if (runs.empty()) return;
   // One colour: one text, placed as ever.

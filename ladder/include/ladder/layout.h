@@ -119,11 +119,9 @@ std::vector<std::string> WrapText(const Painter& dc, std::string_view text, int 
 // The rows below a shown comment that an operand's text takes in a cell: the option's rows,
 // online more when the operand and its value need them (the comment keeps one).
 int OperandRows(const LayoutContext& lc, const std::string& operand, const WatchItem* item, const Rect& cell);
-// A comment drawn in its field as wrapped text: one line per row of lineHeight from the top,
-// left-aligned; lines beyond the field's last row are left out.
-void DrawWrappedText(Painter& dc, const Rect& r, std::string_view text, int lineHeight,
-                     Colour colour);
-// The same in the colours of its IEC words (edit_support.h), the rest in colour.
+// A comment drawn in its field as wrapped text in the colours of its IEC words (edit_support.h),
+// the rest in colour: one line per row of lineHeight from the top, left-aligned; lines beyond the
+// field's last row are left out.
 void DrawWrappedComment(Painter& dc, const Rect& r, std::string_view text, int lineHeight,
                         Colour colour);
 // Runs of coloured text placed in the rectangle as one text would be.
