@@ -119,12 +119,6 @@ std::string_view StlKeywordDisplay(int notation, int index, bool elseOthrw) {
   return StlKeywordText(Row(notation), index);
 }
 
-int StlKeywordClass(int index) {
-  return index >= 0 && index < kStlKeywordCount ? kKeywords[index].cls : -1;
-}
-int StlKeywordColumn(int index) {
-  return index >= 0 && index < kStlKeywordCount ? kKeywords[index].column : -1;
-}
 
 namespace {
 std::atomic<bool> g_elseOthrw{false};

@@ -203,7 +203,7 @@ int EditCommand(EditText& edit, int command, const SearchRequest* request, const
 
 // --- coloured text ---------------------------------------------------------------------------
 
-std::vector<ColouredRun> ColourIecText(std::string_view text) {
+std::vector<ColouredRun> ColourIecText(std::string_view text, Colour plain, bool prose) {
   std::vector<ColouredRun> runs;
   auto add = [&runs](std::string s, Colour c) {
     if (s.empty()) return;
@@ -217,7 +217,7 @@ std::vector<ColouredRun> ColourIecText(std::string_view text) {
     const size_t end = std::min(scan.GetCursor(), copy.size());
     if (end <= prev) break;
     std::string chunk = copy.substr(prev, end - prev);
-    Colour c = kBlack;
+    Colour c = plain;
     switch (cls) {
       case kTokBool: case kTokDuration: case kTokDate: case kTokTimeOfDay: case kTokDateTime:
       case kTokAddress:
@@ -234,12 +234,13 @@ std::vector<ColouredRun> ColourIecText(std::string_view text) {
               chunk[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(chunk[i])));
         }
         break;
-      case kTokFault: case kTokPragma: c = kIecRed; break;
+      case kTokFault: c = prose ? plain : kIecRed; break;
+      case kTokPragma: c = kIecRed; break;
       case kTokComment:
         if (chunk.size() >= 2 && chunk.compare(chunk.size() - 2, 2, "*)") == 0) {
           add(chunk.substr(0, chunk.size() - 2), kGreen);
           chunk = "*)";
-          c = kBlack;
+          c = plain;
         } else {
           c = kGreen;
         }
@@ -249,16 +250,48 @@ std::vector<ColouredRun> ColourIecText(std::string_view text) {
     add(std::move(chunk), c);
     prev = end;
   }
+  // Blanks after the last token, or what the scanner stopped at, are shown too.
+  if (prev < copy.size()) add(copy.substr(prev), plain);
   return runs;
 }
 
-int DrawColouredText(Painter& dc, int x, const Rect& clip, std::string_view text) {
-  for (const ColouredRun& run : ColourIecText(text)) {
+std::vector<std::vector<ColouredRun>> RunsOfLines(const std::vector<ColouredRun>& runs,
+                                                  const std::vector<std::string>& lines) {
+  std::string text;
+  std::vector<Colour> colours;
+  for (const ColouredRun& run : runs) {
+    text += run.text;
+    colours.insert(colours.end(), run.text.size(), run.colour);
+  }
+  std::vector<std::vector<ColouredRun>> out;
+  size_t at = 0;
+  for (const std::string& line : lines) {
+    std::vector<ColouredRun>& cut = out.emplace_back();
+    for (const char ch : line) {
+      // Lines are the text less the blanks they were broken at and the tails of words cut at
+      // their field's edge: those are passed over to the character.
+      if (ch != ' ')
+        while (at < text.size() && text[at] != ch) ++at;
+      const Colour c = at < colours.size() ? colours[at] : (colours.empty() ? kBlack : colours.back());
+      if (at < text.size() && text[at] == ch) ++at;
+      if (!cut.empty() && cut.back().colour == c) cut.back().text += ch;
+      else cut.push_back({std::string(1, ch), c});
+    }
+  }
+  return out;
+}
+
+int DrawColouredText(Painter& dc, int x, const Rect& clip, const std::vector<ColouredRun>& runs) {
+  for (const ColouredRun& run : runs) {
     const int w = dc.TextWidth(run.text);
     dc.Text({x, clip.top, std::max(x + w, clip.right), clip.bottom}, run.text, Align::kLeft, run.colour);
     x += w;
   }
   return x;
+}
+
+int DrawColouredText(Painter& dc, int x, const Rect& clip, std::string_view text) {
+  return DrawColouredText(dc, x, clip, ColourIecText(text));
 }
 
 }  // namespace ladder

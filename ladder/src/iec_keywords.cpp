@@ -157,11 +157,6 @@ void IECInitKeywords(int notation) {
   delete old;  // library start: no scanner runs yet
 }
 
-void IECFreeKeywords() {
-  std::lock_guard lock(g_mutex);
-  delete g_state.exchange(nullptr, std::memory_order_acq_rel);
-}
-
 int IECFindKeyword(std::string_view word) {
   auto* kw = static_cast<IecKeyword*>(State().table->Find(word));
   return kw ? kw->Code() : -1;

@@ -62,7 +62,7 @@ void DrawOperand(Operand& op, const LayoutContext& lc, int xRight, int yTop) {
   int w = OperandWidth(op, lc) - 1;
   op.rect = {xRight - w, yTop, xRight, yTop + lc.unit};
   if (lc.flow && op.monitor) lc.dc.Text(op.rect, op.Text() + "=" + op.monitor->GetValueText(), Align::kRight, kBlack);
-  else lc.dc.Text(op.rect, op.Text(), Align::kRight, OperandColour(lc, op.Text()));
+  else DrawOperandText(lc, op.rect, op.Text(), nullptr, false, Align::kRight);
 }
 
 bool HitOperand(const Operand& op, int x, int y, Hit& hit) {
@@ -330,7 +330,7 @@ void DrawBox(Box& box, const LayoutContext& lc, int xRight, int yTop,
         const std::string described = info.pou ? info.pou->comment : std::string();
         if (!described.empty()) text = "'" + described;
       }
-      DrawWrappedText(dc, box.commentRect, text, u, kGreen);
+      DrawWrappedComment(dc, box.commentRect, text, u, kGreen);
     }
   }
   if (e) {
@@ -549,13 +549,33 @@ std::vector<std::string> WrapText(const Painter& dc, std::string_view text, int 
   return lines;
 }
 
-void DrawWrappedText(Painter& dc, const Rect& r, std::string_view text, int lineHeight,
-                     Colour colour) {
+void DrawColouredRuns(Painter& dc, const Rect& r, const std::vector<ColouredRun>& runs, Align align) {
+  if (runs.empty()) return;
+  // One colour: one text, placed as ever.
+  if (runs.size() == 1) {
+    dc.Text(r, runs[0].text, align, runs[0].colour);
+    return;
+  }
+  int width = 0;
+  for (const ColouredRun& run : runs) width += dc.TextWidth(run.text);
+  const int room = r.right - r.left;
+  const int x = align == Align::kLeft || width > room ? r.left
+                : align == Align::kCentre           ? r.left + (room - width) / 2
+                                                    : r.right - width;
+  DrawColouredText(dc, x, r, runs);
+}
+
+void DrawWrappedComment(Painter& dc, const Rect& r, std::string_view text, int lineHeight,
+                        Colour colour) {
   if (lineHeight <= 0 || text.empty()) return;
+  // Coloured as a whole, so that a comment in it may run over several lines.
+  const std::vector<ColouredRun> runs = ColourIecText(text, colour, true);
+  std::string shown;
+  for (const ColouredRun& run : runs) shown += run.text;
   int top = r.top;
-  for (const std::string& line : WrapText(dc, text, r.right - r.left, false)) {
+  for (const std::vector<ColouredRun>& line : RunsOfLines(runs, WrapText(dc, shown, r.right - r.left, false))) {
     if (top + lineHeight > r.bottom) break;
-    dc.Text({r.left, top, r.right, top + lineHeight}, line, Align::kLeft, colour);
+    DrawColouredRuns(dc, {r.left, top, r.right, top + lineHeight}, line, Align::kLeft);
     top += lineHeight;
   }
 }
@@ -615,7 +635,13 @@ Pen DrawOperandText(const LayoutContext& lc, const Rect& r, std::string_view tex
                     bool negated, Align align, bool markInvalid, bool symbol) {
   Painter& dc = lc.dc;
   if (!lc.flow || !item) {
-    dc.Text(r, text, align, markInvalid ? OperandColour(lc, text) : kBlack);
+    // An operand the host refuses is red as a whole; any other shows its IEC words, what the
+    // scanner does not know of the host's notation (the "@" of a constant) staying black.
+    const Colour colour = markInvalid ? OperandColour(lc, text) : kBlack;
+    const std::vector<ColouredRun> runs = colour == kBlack ? ColourIecText(text, kBlack, true)
+                                                           : std::vector<ColouredRun>();
+    if (runs.empty()) dc.Text(r, text, align, colour);
+    else DrawColouredRuns(dc, r, runs, align);
     return Pen::kNormal;
   }
   if (text.empty()) return Pen::kNormal;  // an unused record: no value to show
@@ -691,7 +717,7 @@ void DrawContact(Contact& c, const LayoutContext& lc, int x, int y) {
   Painter& dc = lc.dc;
   if (lc.comments) {
     dc.Fill(c.commentRect, kCommentBack);
-    DrawWrappedText(dc, c.commentRect, LDDisplayComment(c.Operand(), c.Comment(), lc.host), u, kGreen);
+    DrawWrappedComment(dc, c.commentRect, LDDisplayComment(c.Operand(), c.Comment(), lc.host), u, kGreen);
   }
   // "NOP" is a contact's own word for no operand: not a symbol to mark as unknown.
   DrawOperandText(lc, c.body, c.Operand(), c.monitor, c.IsNegated(), Align::kCentre, c.Operand() != "NOP");

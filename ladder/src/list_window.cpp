@@ -102,13 +102,20 @@ void DrawNetwork(Network& n, int index, const LayoutContext& lc0, const WindowOp
   const std::string& label = n.label.empty() ? labelPlaceholder : n.label;
   if (!label.empty())
     dc.Text({nc + d + 1, top, 20 * u, top + u}, label, Align::kLeft, kBlack);
-  const std::vector<std::string> lines = CommentLines(n.comment);
-  // A line longer than the network ends before the right rail, after its last whole word.
+  // In the colours of its IEC words, coloured as a whole so that a comment may span lines; a line
+  // longer than the network ends before the right rail, after its last whole word.
+  const std::vector<ColouredRun> runs = ColourIecText(n.comment, o.printing ? kBlack : kCommentText, true);
+  std::string shown;
+  for (const ColouredRun& run : runs) shown += run.text;
+  const std::vector<std::string> lines = CommentLines(shown);
   const int rail = nc + 1 + (rung ? RungWidth(*rung, lc) : std::max(lc.lineWidth, InnerWidth(n.root.get(), lc)));
+  std::vector<std::string> heads;
   for (int i = 0; i < comments && i < static_cast<int>(lines.size()); ++i)
-    dc.Text({nc + d + 1, top + (i + 1) * u, rail, top + (i + 2) * u},
-            FittingHead(dc, lines[static_cast<size_t>(i)], rail - (nc + d + 1) - u / 2), Align::kLeft,
-            o.printing ? kBlack : kCommentText);
+    heads.push_back(FittingHead(dc, lines[static_cast<size_t>(i)], rail - (nc + d + 1) - u / 2));
+  const std::vector<std::vector<ColouredRun>> coloured = RunsOfLines(runs, heads);
+  for (size_t i = 0; i < coloured.size(); ++i)
+    DrawColouredRuns(dc, {nc + d + 1, top + (static_cast<int>(i) + 1) * u, rail, top + (static_cast<int>(i) + 2) * u},
+                     coloured[i], Align::kLeft);
   if (comments > 0 && static_cast<int>(lines.size()) > comments) {
     const int y = top + comments * u + u / 4;
     dc.Polygon({{nc + d - u / 2, y}, {nc + d, y}, {nc + d - u / 4, y + u / 2}});

@@ -457,8 +457,8 @@ void DrawRung(Rung& rung, const LayoutContext& lc, int x, int top) {
       coil->commentRect = {coil->rect.left, coil->rect.top, coil->rect.right, coil->rect.bottom - rows * u};
       coil->rect.top = coil->commentRect.bottom;
       dc.Fill(coil->commentRect, kCommentBack);
-      DrawWrappedText(dc, coil->commentRect, LDDisplayComment(coil->Operand(), coil->GetComment(), lc.host), u,
-                      kGreen);
+      DrawWrappedComment(dc, coil->commentRect, LDDisplayComment(coil->Operand(), coil->GetComment(), lc.host),
+                         u, kGreen);
     } else {
       // The operand above the symbol, as wide as its text rounded up to five units.
       const int tw = dc.TextWidth(coil->Operand());

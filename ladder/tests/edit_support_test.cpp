@@ -189,3 +189,21 @@ TEST(EditSupport, IecTextInTheColoursOfItsTokens) {
   ASSERT_EQ(dc.Calls().size(), want.size());
   EXPECT_EQ(dc.Calls()[1], "text 52,0,80,16 L FF0000 \" AND\"");
 }
+
+TEST(EditSupport, ACommentOfTheUserInColoursCutIntoItsLines) {
+  editors::SetDisplayNotation(editors::kEnglish);
+  IECInitKeywords(editors::kEnglish);
+  // Prose: an umlaut or an apostrophe is no fault of code and keeps the comment's colour.
+  const Colour gray = 0x7F7F7F;
+  EXPECT_EQ(ColourIecText("Verz\xF6gerung", gray, true), (std::vector<ColouredRun>{{"Verz\xF6gerung", gray}}));
+  EXPECT_EQ(ColourIecText("'Motor", gray, true), (std::vector<ColouredRun>{{"'Motor", gray}}));
+  EXPECT_EQ(ColourIecText("'Motor")[0].colour, kIecRed) << "in code it is a fault";
+  EXPECT_EQ(ColourIecText("a  ", gray).back().text, "a  ") << "trailing blanks are kept";
+  // Coloured as a whole, an IEC comment stays green over the lines it is wrapped into.
+  const std::vector<ColouredRun> runs = ColourIecText("on and (* held\r\nlong *)", gray, true);
+  const auto lines = RunsOfLines(runs, {"on AND (*", "held", "long *)"});
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0], (std::vector<ColouredRun>{{"on", gray}, {" AND", kIecBlue}, {" (*", kGreen}}));
+  EXPECT_EQ(lines[1], (std::vector<ColouredRun>{{"held", kGreen}}));
+  EXPECT_EQ(lines[2], (std::vector<ColouredRun>{{"long ", kGreen}, {"*)", gray}}));
+}

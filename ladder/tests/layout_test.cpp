@@ -441,8 +441,11 @@ TEST(Layout, AContactCommentIsWrappedInItsField) {
   std::vector<std::string> texts;
   for (const std::string& call : dc.Calls())
     if (call.rfind("text ", 0) == 0 && call.find(" 008000 ") != std::string::npos) texts.push_back(call);
+  // "of" is an IEC keyword: blue and upper-cased after the comment's green.
   EXPECT_EQ(texts, (Lines{"text 218,4,297,21 L 008000 \"Start push\"",
-                          "text 218,21,297,38 L 008000 \"button of\""}));
+                          "text 218,21,297,38 L 008000 \"button\""}));
+  EXPECT_TRUE(std::find(dc.Calls().begin(), dc.Calls().end(), "text 260,21,297,38 L FF0000 \" OF\"") !=
+              dc.Calls().end());
   // The drawn comment breaks between words: a word wider than the field is cut there, and the
   // next word starts the next row.
   Contact delay("E1.1");

@@ -209,7 +209,7 @@ TEST(OnlineDrawing, AWideMonitoredTextKeepsRightOfTheRail) {
     Items items;
     Rung rung;
     rung.input = items.Make(operand, 0);
-    static_cast<Contact&>(*rung.input).SetComment("Start of the line");
+    static_cast<Contact&>(*rung.input).SetComment("Line start");
     const std::string coilOperand = std::string(operand) + "Out";
     rung.coils.Add(coilOperand).monitor = items.Watch(coilOperand, 0);
     Placed dc;

@@ -231,7 +231,6 @@ void JobState::Run() {
 }  // namespace
 
 void SetMessageWindowTarget(plat::HWND hwnd) { g_messageWindow.store(hwnd); }
-plat::HWND GetMessageWindowTarget() { return g_messageWindow.load(); }
 
 int PostMessageWindowText(std::string_view text, int bold) {
   plat::HWND target = g_messageWindow.load();

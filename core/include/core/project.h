@@ -101,6 +101,7 @@ class CProject {
   void Close();
   bool Lock(const std::string& name);
   void Unlock();
+  // Test hook: tests read it; the program has no use for it.
   bool IsLocked() const { return lock_.Held(); }
 
   void LoadAllocList();

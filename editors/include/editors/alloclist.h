@@ -62,6 +62,7 @@ class CAllocList {
   const AllocEntry* FindSymbol(std::string_view symbol) const;
 
   void SetEntryUnderEdit(const AllocEntry* e) { underEdit_ = e; }
+  // Test hook: tests read it; the program has no use for it.
   const AllocEntry* EntryUnderEdit() const { return underEdit_; }
 
   // Appends (the list owns the entry); returns the stored entry.

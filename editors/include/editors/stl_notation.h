@@ -24,8 +24,6 @@ inline constexpr int kStlBlockClass = 1000;
 std::string_view StlKeywordText(int row, int index);
 // The text a keyword shows with: entries 23 and 29 trade texts while elseOthrw is set.
 std::string_view StlKeywordDisplay(int notation, int index, bool elseOthrw);
-int StlKeywordClass(int index);   // 1-4, or kStlBlockClass
-int StlKeywordColumn(int index);  // display column
 
 // Display columns of the items that are not keywords.
 inline constexpr std::size_t kColOperator = 9, kColBracketOpen = 17, kColOperand = 22,

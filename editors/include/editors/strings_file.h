@@ -42,7 +42,6 @@ class CStringsModel {
   std::size_t RowCount() const { return rows_.size(); }
   const std::string& Row(std::size_t i) const { return rows_[i]; }
   std::size_t UsedChars() const { return used_; }
-  long Mem() const { return mem_; }
   std::string StatusText() const;  // "%d / %d"
   bool Modified() const { return modified_; }
   void SetModified(bool m) { modified_ = m; }

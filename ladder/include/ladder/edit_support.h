@@ -21,6 +21,7 @@ class EditWindowRegistry {
  public:
   // Whether a window still exists; dead entries are dropped at every change.
   explicit EditWindowRegistry(std::function<bool(const void*)> alive = {}) : alive_(std::move(alive)) {}
+  // Test hook: tests set it to steer or fake what they check.
   void SetAlive(std::function<bool(const void*)> alive) { alive_ = std::move(alive); }
   void Register(const void* window, uint32_t flags, int32_t value);
   void Unregister(const void* window);
@@ -92,9 +93,16 @@ struct ColouredRun {
 };
 inline constexpr Colour kIecMagenta = 0xFF00FF, kIecBlue = 0xFF0000, kIecRed = 0x0000FF;
 // The runs of the text: each token with the blanks before it; literals magenta, keywords blue,
-// faults and pragmas red, comments green (their closing delimiter black), the rest black.
-std::vector<ColouredRun> ColourIecText(std::string_view text);
+// faults and pragmas red, comments green (their closing delimiter plain), the rest plain. In
+// prose (a comment of the user's, an operand in the host's notation) what the scanner cannot
+// read, an umlaut, an apostrophe or the "@" of a constant, is no fault of code and stays plain.
+std::vector<ColouredRun> ColourIecText(std::string_view text, Colour plain = kBlack, bool prose = false);
+// The runs cut into lines of their text, as a wrap gives them: in order, with the blanks and line
+// ends between lines left out.
+std::vector<std::vector<ColouredRun>> RunsOfLines(const std::vector<ColouredRun>& runs,
+                                                  const std::vector<std::string>& lines);
 // Draws the runs from x in the rectangle's rows; returns x after the text.
+int DrawColouredText(Painter& dc, int x, const Rect& clip, const std::vector<ColouredRun>& runs);
 int DrawColouredText(Painter& dc, int x, const Rect& clip, std::string_view text);
 
 }  // namespace ladder

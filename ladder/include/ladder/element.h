@@ -111,6 +111,7 @@ class Coil {
   bool IsNegated() const { return flags_ & kNegated; }
   void SetNegated(bool on) { SetFlags(kNegated, on); }
   bool IsSetReset() const { return flags_ & kSetReset; }
+  // Test hooks: tests build coils with these flags; the program sets them by its commands.
   void SetSetReset(bool on) { SetFlags(kSetReset, on); }
   bool IsIncDec() const { return flags_ & kIncDec; }
   void SetIncDec(bool on) { SetFlags(kIncDec, on); }
@@ -148,7 +149,6 @@ class CoilList {
   Coil* At(size_t i) const { return i < coils_.size() ? coils_[i].get() : nullptr; }
   Coil& Add(std::unique_ptr<Coil> coil);
   Coil& Add(std::string operand) { return Add(std::make_unique<Coil>(std::move(operand))); }
-  void AddEmptySlot() { coils_.emplace_back(); }
   // Inserts before index i (appends when i is past the end).
   Coil& Insert(size_t i, std::unique_ptr<Coil> coil);
   // Takes the record at i out of the list; none when there is none.

@@ -22,7 +22,6 @@ class NamedItem {
  public:
   virtual ~NamedItem() = default;
   virtual void SetName(const char* name) {}
-  virtual void Reserved() {}
 };
 
 class IecKeyword : public NamedItem {
@@ -60,7 +59,6 @@ class NameTable {
 // Builds the keyword table with the statement-list words of the notation (1 English,
 // 2 German). Library start; without it the first use builds the English table.
 void IECInitKeywords(int notation);
-void IECFreeKeywords();
 // The keyword code of a word, or -1.
 int IECFindKeyword(std::string_view word);
 std::string IECTokenName(int code);
@@ -80,9 +78,11 @@ class IecScanner {
   void Reset(std::string_view text);
 
   virtual int NextToken();
+  // Test hooks: the line and column, and the value getters below that the editor does not read
+  // (class, literal type, literal values, address parts, identifier), are what the scanner's
+  // tests check a token by.
   virtual int GetLine() const { return line_; }
   virtual int GetColumn() const;
-  void SetLine(int line) { line_ = line; }
   char SkipBlanks();
 
   int GetClass() const { return class_; }
@@ -107,7 +107,6 @@ class IecScanner {
   // Offsets into the caller's text.
   size_t GetCursor() const { return cur_; }
   size_t GetTokenStart() const { return tokStart_; }
-  int GetTokenCount() const { return count_; }
 
  private:
   char At(size_t i) const { return i < end_ ? text_[i] : '\0'; }

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ladder/edit_support.h"
 #include "ladder/element.h"
 #include "ladder/flow.h"
 #include "ladder/host.h"
@@ -123,10 +124,13 @@ std::vector<std::string> WrapText(const Painter& dc, std::string_view text, int 
 // The rows below a shown comment that an operand's text takes in a cell: the option's rows,
 // online more when the operand and its value need them (the comment keeps one).
 int OperandRows(const LayoutContext& lc, const std::string& operand, const WatchItem* item, const Rect& cell);
-// A comment drawn in its field as wrapped text, broken between words only: one line per row of
-// lineHeight from the top, left-aligned; lines beyond the field's last row are left out.
-void DrawWrappedText(Painter& dc, const Rect& r, std::string_view text, int lineHeight,
-                     Colour colour);
+// A comment drawn in its field as wrapped text in the colours of its IEC words (edit_support.h),
+// the rest in colour, broken between words only: one line per row of lineHeight from the top, left-aligned; lines beyond the
+// field's last row are left out.
+void DrawWrappedComment(Painter& dc, const Rect& r, std::string_view text, int lineHeight,
+                        Colour colour);
+// Runs of coloured text placed in the rectangle as one text would be.
+void DrawColouredRuns(Painter& dc, const Rect& r, const std::vector<ColouredRun>& runs, Align align);
 // Where the children first to last of a group were drawn last, at grid unit u: their comments,
 // operands and symbols, and the boxes' frames. Empty when none was drawn.
 Rect RangeRect(const Group& g, int first, int last, int unit);

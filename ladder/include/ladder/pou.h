@@ -64,6 +64,7 @@ class VarTable {
   Variable* GetInput(int i) const { return Pick(1, 3, i); }
   Variable* GetOutput(int i) const { return Pick(2, 3, i); }
   int Count(int cls) const { return static_cast<int>(classes_[cls].size()); }
+  // Test hook: tests read it; the program has no use for it.
   size_t Capacity(int cls) const { return capacity_[cls]; }
 
  private:
@@ -135,6 +136,7 @@ class WatchList {
   int GetFirstVisible() const { return suspended_ ? 0 : first_; }
   int GetEndVisible() const { return suspended_ ? 0 : end_; }
   void ClampVisible();
+  // Test hook: tests set it to steer or fake what they check.
   void SetSuspended(bool on) { suspended_ = on; }
   void RemoveLast(int keep) {
     if (keep >= 0 && keep < GetSize()) items_.resize(static_cast<size_t>(keep));

@@ -19,9 +19,6 @@ class RectList {
   const Rect* GetRect(int i) const {
     return i >= 0 && i < GetSize() ? &items_[static_cast<std::size_t>(i)].rect : nullptr;
   }
-  void* GetData(int i) const {
-    return i >= 0 && i < GetSize() ? items_[static_cast<std::size_t>(i)].data : nullptr;
-  }
   void Clear() { items_.clear(); }
   // The index of the nearest item entirely on that side of the reference, or -1: the best
   // overlap across first (overlapping scores 0, else minus the gap), then the smallest distance.

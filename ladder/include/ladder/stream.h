@@ -20,8 +20,8 @@ class Stream {
   virtual ~Stream() = default;
   virtual int GetId() const { return -1; }
   int32_t GetSize() const { return size_; }
-  const char* GetLineEnd() const { return "\r\n"; }
   int32_t GetReadPos() const { return readPos_; }
+  // Test hook: tests read it; the program has no use for it.
   int32_t GetWritePos() const { return writePos_; }
   int GetState() const { return state_; }
   int32_t GetLineCount() const { return lines_; }
@@ -77,7 +77,7 @@ class MemoryStream : public Stream {
   int32_t Read(void* buffer, int32_t count) override;
   const std::vector<uint8_t>& Bytes() const { return bytes_; }
   std::string Text() const { return std::string(bytes_.begin(), bytes_.end()); }
-  // From here on every write fails (state 1), as on a full disk.
+  // Test hook: from here on every write fails (state 1), as on a full disk.
   void FailWrites() { failWrites_ = true; }
 
  private:

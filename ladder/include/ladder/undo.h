@@ -99,8 +99,8 @@ class UndoStack {
   // Into the group of the command in progress; nothing is recorded without one.
   bool Record(std::unique_ptr<UndoRecord> record);
   bool Recording() const { return !undo_.empty(); }
+  // Test hook: tests read it; the program has no use for it.
   size_t UndoCount() const { return undo_.size(); }
-  size_t RedoCount() const { return redo_.size(); }
   const UndoGroup* LastUndo() const { return undo_.empty() ? nullptr : undo_.back().get(); }
   const UndoGroup* LastRedo() const { return redo_.empty() ? nullptr : redo_.back().get(); }
 
@@ -118,8 +118,6 @@ class UndoableList {
   ListItem* GetAt(int i) const {
     return i >= 0 && i < GetSize() ? items_[static_cast<size_t>(i)].get() : nullptr;
   }
-  UndoStack* Stack() const { return stack_; }
-  void SetStack(UndoStack* stack) { stack_ = stack; }
 
   // Recorded while the stack has an open group; a removal without one deletes the item.
   void RemoveAt(int index);

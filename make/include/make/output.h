@@ -7,7 +7,8 @@
 namespace make {
 
 using OutputSink = std::function<void(std::string_view text, bool bold)>;
-// An empty sink restores the default (posting to the message window).
+// Test hook: tests catch the make's lines with a sink of their own. An empty sink restores the
+// default (posting to the message window).
 void SetOutputSink(OutputSink sink);
 void Print(std::string_view text, bool bold = false);
 void PrintF(bool bold, const char* fmt, ...) __attribute__((format(printf, 2, 3)));

@@ -130,6 +130,7 @@ void ReleaseFile(const std::string& path);
 std::optional<std::string> HeldReason(const std::string& path);
 // How many files are held now; a held file that is gone (deleted, or replaced by another) no longer
 // counts, and a long run holds no more descriptors than a few.
+// Test hook: files held open now, for leak checks in tests.
 std::size_t HeldFileCount();
 
 // The name KeepOriginal would give the file's copy now: "<name>.kept", or "<name>.kept2" ...

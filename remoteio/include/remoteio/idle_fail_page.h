@@ -64,7 +64,6 @@ class ChannelPageBase {
   bool EndEdit(QJVChannel& c, long long value);
 
   bool Changed() const { return changed_; }
-  void MarkChanged() { changed_ = true; }
 
  protected:
   virtual void SetFlag(QJVChannel& c, bool on) = 0;

@@ -272,12 +272,6 @@ void CQJVCompareDlg::ShowMark(int row) {
   item->setCheckState(0, rows_[static_cast<std::size_t>(row)].marked ? Qt::Checked : Qt::Unchecked);
 }
 
-void CQJVCompareDlg::ToggleMark(int row) {
-  if (row < 0 || row >= static_cast<int>(rows_.size())) return;
-  rows_[static_cast<std::size_t>(row)].marked = !rows_[static_cast<std::size_t>(row)].marked;
-  ShowMark(row);
-}
-
 void CQJVCompareDlg::OpenReport(int row) {
   if (row < 0 || row >= static_cast<int>(rows_.size()) || !rows_[static_cast<std::size_t>(row)].hasReport) return;
   auto report = rio::BuildCompareReport(doc_, actual_, rows_[static_cast<std::size_t>(row)].slot, askParamText);

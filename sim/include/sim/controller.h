@@ -95,7 +95,9 @@ class Controller {
 
   // Commands received, oldest first (the last few thousand); the text after "LX" and "LC" is
   // masked.
+  // Test hook: the commands received, in order, for tests to compare.
   std::vector<std::string> CommandLog() const;
+  // Test hook: tests set it to steer or fake what they check.
   void ClearCommandLog();
 
   // Serial line for modes that take the line from the interpreter (a boot monitor): the hook
@@ -109,6 +111,7 @@ class Controller {
   // Serial line state.
   unsigned LineBaud() const { return lineBaud_; }
   void SetLineBaud(unsigned baud) { lineBaud_ = baud; }
+  // Test hook: tests read it; the program has no use for it.
   unsigned long BreaksSeen() const { return breaks_; }
   void NoteBreak() { ++breaks_; }
 

@@ -87,7 +87,6 @@ class Drives {
 
   // Creates the root and the four drive folders when missing.
   bool SetRoot(const std::filesystem::path& root);
-  const std::filesystem::path& Root() const { return root_; }
   std::filesystem::path DriveFolder(char letter) const;
 
   char currentDrive = 'B';

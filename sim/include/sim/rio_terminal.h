@@ -79,6 +79,7 @@ struct Terminal {
 
 // The terminal of a controller (made by its set-up); empty for a controller made before the
 // extension was linked.
+// Test hook: the terminal of a controller, for tests that change it.
 std::shared_ptr<Terminal> TerminalOf(const Controller& controller);
 
 }  // namespace rio

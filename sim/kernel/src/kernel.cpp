@@ -670,12 +670,6 @@ void Kernel::WriteBit(std::uint16_t off, std::uint8_t mask, bool on) {
   WriteByte(off, on ? (v | mask) : (v & ~mask));
 }
 
-std::uint8_t Kernel::FieldbusInput(int module, int byte) const {
-  std::uint8_t v = 0;
-  uc_mem_read(impl_->uc, Linear(kFieldbusSeg, static_cast<std::uint16_t>(kFbInData + module * kFbModuleBytes + byte)),
-              &v, 1);
-  return v;
-}
 void Kernel::SetFieldbusInput(int module, int byte, std::uint8_t v) {
   uc_mem_write(impl_->uc, Linear(kFieldbusSeg, static_cast<std::uint16_t>(kFbInData + module * kFbModuleBytes + byte)),
                &v, 1);

@@ -32,13 +32,13 @@ int GetLdrCompilerErrorCount();
 // holding the text, lParam the bold value); the message window registers itself here. 0: none,
 // and lines are dropped.
 void SetMessageWindowTarget(plat::HWND hwnd);
-plat::HWND GetMessageWindowTarget();
 // Hands a line to the message window from any thread: at most its first 254 characters travel
 // in an atom. Returns the length handed over, 0 when nothing was posted.
 int PostMessageWindowText(std::string_view text, int bold);
 
 // The controller type of the open project ("QXW", "QXW2", ...), asked once per job before the
-// back end runs. Without a source the open project of the application is asked.
+// back end runs. Without a source the open project of the application is asked. Test hook: tests
+// that run without a project set one.
 void SetControllerTypeSource(std::function<std::string()> source);
 
 }  // namespace jobs

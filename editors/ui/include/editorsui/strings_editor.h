@@ -38,6 +38,7 @@ class CStringsEditor : public QTableWidget, public platui::CommandTarget, public
   void SyncRows();
   // Starts the in-place edit of a row's string.
   void EditRow(int row);
+  // Test hook: tests read it; the program has no use for it.
   bool IsEditing() const { return state() == QAbstractItemView::EditingState; }
 
   bool OnCommand(unsigned id) override;
@@ -50,6 +51,7 @@ class CStringsEditor : public QTableWidget, public platui::CommandTarget, public
   // none), and the cursor it shows.
   enum class DragCursor { kNone, kMove, kCopy, kNoDrop };
   bool Dragging() const { return dragging_; }
+  // Test hook: tests read it; the program has no use for it.
   int DropRow() const { return dropRow_; }
   DragCursor Cursor() const { return dragCursor_; }
 

@@ -23,6 +23,7 @@ class CLDREditorFrame : public CChildFrame {
   QWidget* ActiveView() const override { return view_; }
   // Takes the texts of the view's online mode and shows the info line only while online.
   void SyncOnline();
+  // Test hook: tests read it; the program has no use for it.
   QToolBar* InfoLine() const { return bar_; }
   std::string FieldText(Field f) const;
   // The field's band: the mode and error bands show only while they hold a text.

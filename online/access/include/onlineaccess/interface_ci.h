@@ -54,6 +54,7 @@ class CInterfaceCI {
 
   // Process-wide state, for the application and for tests.
   static bool LibraryLoaded();
+  // Test hook: the load count and bound exports, which tests check.
   static int UserCount();
   // Number of exports bound now (29 for a complete library).
   static int BoundExports();

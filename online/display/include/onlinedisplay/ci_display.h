@@ -30,6 +30,7 @@ class CiDisplay : public DisplayLink {
   // Minimised or behind a maximised child: ticks send nothing then.
   void SetCoveredCheck(std::function<bool()> covered) { covered_ = std::move(covered); }
   // The longest a reply or tick kept the thread, with what the window did for it.
+  // Test hook: the longest poll step so far, for tests and benchmarks.
   static long long LongestStepMicros();
   static void ResetLongestStep();
 

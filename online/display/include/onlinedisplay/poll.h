@@ -89,6 +89,7 @@ class OnlineDisplay : public PageOwner {
   void ModifySelected();
   bool ModifyEnabled() const;
   void SetSelectedControl(int control) { selected_ = control; }
+  // Test hook: tests read it; the program has no use for it.
   int SelectedControl() const { return selected_; }
   void ClearForceTable();
   void ToggleForceTable();
@@ -101,8 +102,9 @@ class OnlineDisplay : public PageOwner {
   void Scan(bool assign);
 
   State GetState() const { return state_; }
+  // Test hook: tests read it; the program has no use for it.
   bool RequestOpen() const { return requestOpen_; }
-  int CurrentItem() const { return item_; }
+  // Test hook: the page polled, the modify waiting and the cycles done, which tests check.
   int PollPage() const { return pageIndex_; }
   const std::string& PendingModify() const { return pending_; }
   unsigned CyclesDone() const { return cycles_; }

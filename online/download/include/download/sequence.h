@@ -97,6 +97,7 @@ class Sequence {
   bool Finished() const { return step_ == Step::Done; }
   int GetResult() const { return result_; }
   Step CurrentStep() const { return step_; }
+  // Test hook: tests read it; the program has no use for it.
   bool RebootFlag() const { return reboot_; }
   std::uint64_t BytesDone() const { return bytesDone_; }
 
@@ -108,7 +109,6 @@ class Sequence {
   // Repeat rule: false when no tries are left.
   bool Retry();
   void PostProgress();
-  void AfterDrives();
   void EnterDelete();
   void NextDelete();
   void EnterCheck();

@@ -75,7 +75,6 @@ class FolderTransfer {
   bool Finished() const { return step_ == Step::Done || step_ == Step::Failed; }
   int ErrorText() const { return error_; }
   const std::vector<std::string>& FolderList() const { return folders_; }
-  const std::map<std::string, LocalFile>& LocalFiles() const { return local_; }
   // Names the controller listed that cannot stand in a controller path of this folder.
   const std::vector<std::string>& Refused() const { return refused_; }
 

@@ -55,7 +55,6 @@ class Listing {
 
   const std::vector<std::string>& Folders() const { return folders_; }  // sorted, capitals
   const std::string& SelectedFolder() const { return selected_; }
-  const std::string& ControllerFolder() const { return current_; }
   std::uint32_t FreeBytes() const { return free_; }
   const std::vector<Item>& Items() const { return items_; }
   // Names the controller listed that cannot stand in a PC folder, or that repeat another

@@ -92,10 +92,9 @@ class ControlPanel {
 
   const PanelFields& Fields() const { return fields_; }
   int PollState() const { return state_; }
-  bool CommandInFlight() const { return inFlight_; }
   const std::string& PendingUserCommand() const { return userCommand_; }
+  // Test hook: tests read it; the program has no use for it.
   bool RebootPending() const { return rebootPending_; }
-  std::int32_t ControllerFlags() const { return flags_; }
   plat::HWND Window() const { return window_; }
   CInterfaceCI& Link() { return *link_; }
   // How many cycles started (for tests that check that a covered panel sends nothing).

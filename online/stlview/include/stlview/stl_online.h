@@ -114,12 +114,12 @@ class StlOnlineView {
   const std::vector<int>& Steps() const { return steps_; }
   const ModuleId& Module() const { return module_; }
   int PollState() const { return state_; }
+  // Test hook: tests read it; the program has no use for it.
   unsigned Cycles() const { return cycles_; }
   const std::string& Pending() const { return pending_; }
   // Requests that follow the pending one, one a cycle (a removal too long for one request).
   const std::deque<std::string>& Queued() const { return queued_; }
   int CurrentStep() const { return currentStep_; }
-  int CurrentLine() const { return currentLine_; }
   const std::string& StatusText() const { return status_; }
   const std::string& ErrorText() const { return errorText_; }
   int ForceTable() const { return forceTable_; }
@@ -128,7 +128,6 @@ class StlOnlineView {
 
   // The lines the screen shows; the value pass reads only these.
   void SetVisible(int first, int count);
-  int FirstVisible() const { return firstVisible_; }
   // The selected value cell (-1 none) and the step under the mouse (-1 none).
   void SelectValueLine(int line);
   int SelectedValueLine() const { return selected_; }

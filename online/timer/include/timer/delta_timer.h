@@ -72,7 +72,9 @@ class CDeltaTimer {
   void StartForThread(std::uint32_t intervalMs, plat::ThreadId thread, std::uintptr_t value);
   void StartWithCallback(std::uint32_t intervalMs, Callback callback, std::uintptr_t value);
 
+  // Test hook: tests read it; the program has no use for it.
   bool IsQueued() const { return (flags_ & kQueued) != 0; }
+  // Test hook: tests read it; the program has no use for it.
   bool HasFired() const { return (flags_ & kFired) != 0; }
 
  private:

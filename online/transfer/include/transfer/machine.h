@@ -61,7 +61,6 @@ class Machine {
   int Result() const;
   Step CurrentStep() const { return step_; }
   std::uint64_t BytesDone() const { return bytesDone_; }
-  std::uint64_t FileSize() const { return job_.fileSize; }
 
  private:
   void Enter(Step s);

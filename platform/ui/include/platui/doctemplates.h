@@ -16,9 +16,7 @@ struct DocTemplate {
   // Fields of the document string, empty when missing.
   std::string Field(int n) const;
   std::string WindowTitle() const { return Field(0); }
-  std::string FilterName() const { return Field(3); }
   std::string Extension() const { return Field(4); }
-  std::string FileTypeName() const { return Field(5); }
 };
 
 class DocTemplateRegistry {

@@ -34,6 +34,7 @@ QPainter* PrintPainter(plat::PrintDevice* dc);
 std::unique_ptr<plat::PrintDevice> RunPrintDialog(QWidget* owner, bool hideSelection);
 // Tests answer instead of the dialog (an empty handler brings it back).
 using PrintDialogHandler = std::function<std::unique_ptr<plat::PrintDevice>(QWidget* owner)>;
+// Test hook: tests set it to steer or fake what they check.
 void SetPrintDialogHandler(PrintDialogHandler handler);
 
 }  // namespace platui

@@ -26,6 +26,7 @@ class TypeAheadScope {
 int ExecBox(QDialog& box);
 
 // Keys held for an editor and not yet handed on.
+// Test hook: keys typed ahead and not yet delivered, and the box they go to.
 bool TypeAheadPending();
 
 // The box the user has to answer now: the modal one, or the innermost one ExecBox runs inside a

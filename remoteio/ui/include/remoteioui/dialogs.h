@@ -88,8 +88,6 @@ class CQJVCompareDlg : public QDialog {
   CQJVCompareDlg(rio::CQJVKonfDoc& doc, rio::ActualConfiguration& actual, QWidget* parent = nullptr);
 
   const std::vector<rio::CompareRow>& Rows() const { return rows_; }
-  // The mark of a row (its state image), as a click on it toggles it.
-  void ToggleMark(int row);
   // The "..." cell of a row: the report over this window; the report dialog is handed to show
   // before it runs (tests look at it there).
   void OpenReport(int row);

@@ -57,6 +57,7 @@ class CEditListCtrl : public QTreeWidget {
 
   int RowCount() const { return tree_.RowCount(); }
   rio::EditListNode* GetSelectedNode() const;
+  // Test hook: tests read it; the program has no use for it.
   rio::EditListNode* GetNodeOfRow(int row) const { return tree_.NodeOfRow(row); }
   int FindRow(const rio::EditListNode* node) const { return tree_.FindRow(node); }
   // The node under a point of the viewport; onStateImage tells whether it is on its state picture.
@@ -72,6 +73,7 @@ class CEditListCtrl : public QTreeWidget {
   void RedrawRow(rio::EditListNode* node = nullptr);
   // Ends the open edit as when its editor loses the focus; false when its value was refused.
   bool EndEdit();
+  // Test hook: tests read it; the program has no use for it.
   int EditingRow() const { return editingRow_; }
   // Drawn centred below the header while the list has no rows.
   void SetEmptyText(const QString& text);

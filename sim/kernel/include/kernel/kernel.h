@@ -86,13 +86,13 @@ class Kernel {
   // against a map. false with a reason when the module does not fit or is none.
   bool AddModule(ModuleKind kind, int number, const std::vector<std::uint8_t>& headerAndCode,
                  const std::vector<std::uint8_t>& useMap, std::string* error = nullptr);
-  bool HasModule(ModuleKind kind, int number) const { return FindModule(kind, number) >= 0; }
   // A CMP or CFM that is not loaded stops its caller (else the call is only recorded), and a
   // use-map violation stops the program.
   bool strict = false;
 
   // The program number the kernel passes at offset 0x22 of the argument record (the one
   // program of Load).
+  // Test hook: tests set it to steer or fake what they check.
   void SetProgramNumber(std::uint16_t n);
   // Starts the program: it runs from the next scan on and sees the start flag in its first scan.
   void Start();
@@ -116,6 +116,7 @@ class Kernel {
   ScanResult Scan();
   // One scan of the project: every running program in number order (or the CMP it waits
   // for). A program that faults is stopped; results[n] tells what happened to program n.
+  // Test hook: one scan of every program, for tests.
   std::array<ScanResult, 64> ScanAll();
   // The part of ScanAll for one program: nothing when it is not running.
   ScanResult ScanProgram(int n);
@@ -132,22 +133,26 @@ class Kernel {
   void ClearImage();
 
   // Fieldbus module data (bytes of module 1-99).
-  std::uint8_t FieldbusInput(int module, int byte) const;
+  // Test hook: tests set it to steer or fake what they check.
   void SetFieldbusInput(int module, int byte, std::uint8_t v);
+  // Test hook: what a program wrote to the fieldbus.
   std::uint8_t FieldbusOutput(int module, int byte) const;
 
   // Special operands O32-O38 as the read and write services see them.
   std::array<std::uint16_t, 7> special{};
 
   // Header of the module of Load, or of a module of the project.
+  // Test hook: a word of the loaded run file header.
   std::uint16_t HeaderWord(std::uint16_t off) const;
   std::optional<std::uint16_t> ModuleHeaderWord(ModuleKind kind, int number, std::uint16_t off) const;
 
   const std::vector<ServiceRecord>& calls() const { return calls_; }
+  // Test hook: tests set it to steer or fake what they check.
   void ClearCalls() { calls_.clear(); }
   // Recording every service call costs time in a long run.
   bool recordCalls = true;
   // Image accesses that the module's operand-use map does not declare.
+  // Test hook: tests read it; the program has no use for it.
   const std::vector<std::string>& useMapViolations() const { return violations_; }
 
   // Services scramble the flags (which they need not keep) to show reliance on them.

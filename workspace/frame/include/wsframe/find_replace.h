@@ -38,14 +38,12 @@ class FindReplaceState {
     open_ = true;
     findOnly_ = findOnly;
   }
-  void CreateFailed() { open_ = false; }
   // The frame's part of a notification; true when it goes on to the active view.
   bool Notify(const FindReplaceRequest& r);
   // Texts and options the next dialog starts with, and that Find Next repeats.
   void Remember(const FindReplaceRequest& r);
 
   bool IsOpen() const { return open_; }
-  bool FindOnly() const { return findOnly_; }
   const std::string& LastFind() const { return lastFind_; }
   const std::string& LastReplace() const { return lastReplace_; }
   const editors::FindFlags& Flags() const { return flags_; }

@@ -45,10 +45,12 @@ class MessageLog {
   void Clear();
   std::string Text() const;
   // The bold stretches of Text(), neighbours joined.
+  // Test hook: the bold runs of the log, for tests.
   std::vector<BoldRun> BoldRuns() const;
   // The text after the last line end is a line too when not empty.
   std::size_t LineCount() const;
   std::string Line(std::size_t index) const;
+  // Test hook: tests read it; the program has no use for it.
   long CurrentError() const { return current_; }
   void SetCurrentError(long line) { current_ = line; }
 

@@ -72,7 +72,9 @@ class CChangePasswordDlg : public QDialog {
   CChangePasswordDlg(bool hasOld, QWidget* parent = nullptr);
   std::string OldPassword() const;
   std::string NewPassword() const;
+  // Test hook: tests read it; the program has no use for it.
   QLineEdit* OldEdit() const { return old_; }
+  // Test hook: tests read it; the program has no use for it.
   QLineEdit* NewEdit() const { return new_; }
   QLineEdit* AgainEdit() const { return again_; }
   void accept() override;

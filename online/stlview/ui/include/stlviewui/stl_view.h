@@ -52,8 +52,6 @@ class CSTLView : public QAbstractScrollArea {
   bool RunCommand(unsigned id);
   // The line under a point of the viewport, -1 below the last; whether it is in a value cell.
   int LineAt(const QPoint& p, bool* inValueCell = nullptr) const;
-  int CharWidth() const { return charWidth_; }
-  int LineHeight() const { return lineHeight_; }
   std::string LinePaneText() const;
   // A search of the view: the hit inverted and scrolled into view, else a beep.
   bool Find(const std::string& what, bool down, bool matchCase);
