@@ -550,7 +550,9 @@ void CProject::LoadModules() {
   }
   // The save writes the section anew from the list: every other line of it would go unread.
   std::vector<std::string> seen;
-  for (const auto& [key, value] : plat::GetProfileSection(projectFile_, kModules)) {
+  for (const auto& line : plat::GetProfileSection(projectFile_, kModules)) {
+    const std::string& key = line.first;
+    const std::string& value = line.second;
     if (value.empty()) continue;
     const bool twice = std::any_of(seen.begin(), seen.end(), [&](const std::string& k) { return plat::EqualNoCase(k, key); });
     if (!twice) seen.push_back(key);
