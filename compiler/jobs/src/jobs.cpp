@@ -8,6 +8,7 @@
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 #include <plat/files.h>
 #include <plat/text.h>
@@ -61,6 +62,7 @@ struct JobState {
   std::string source;
   bool writeFailed = false;
   bool pass1bOpened = false;
+  bool networksUnread = false;  // ladder jobs: the ladder file was there but not read whole
   std::atomic<int> errors{0};
   std::atomic<int> lines{0};
   std::atomic<int> running{0};
@@ -171,11 +173,14 @@ void JobState::Run() {
       opt.networkOfLine = [list](int line) { return list ? list->FindLine(line) : 0; };
     }
     stl::Pass1 pass1(source, opt, &sink);
-    if (errors.load() == 0) {
+    // An error counted at the start stops the job, except the unread ladder file's: the letter
+    // code is still checked, so that its own errors are said too, and only the back end is left out.
+    const int unread = networksUnread ? 1 : 0;
+    if (errors.load() == unread) {
       errors.fetch_add(pass1.RunA());
       lines.store(pass1.LineCount());
     }
-    if (!writeFailed && errors.load() == 0) {
+    if (!writeFailed && errors.load() == unread) {
       intFile = std::fopen(intPath.c_str(), "w+");
       xrefFile = std::fopen(xrefPath.c_str(), "w+b");
       pass1bOpened = true;
@@ -257,6 +262,7 @@ int Start(JobState& job, const std::string& projectFolder, const std::string& mo
   job.lines.store(0);
   job.writeFailed = false;
   job.pass1bOpened = false;
+  job.networksUnread = false;
   // The folder keeps its case: names on this system are case-sensitive; files inside it are
   // matched without regard to case.
   job.folder = projectFolder;
@@ -305,12 +311,35 @@ int Start(JobState& job, const std::string& projectFolder, const std::string& mo
   }
 
   if (job.ladder) {
-    // A ladder file that cannot be read leaves the list empty: every line is then network 0.
+    // The networks turn lines of the letter code into the cross reference's network numbers. A
+    // ladder file that is there but not read whole is said; the letter code is still checked, but
+    // no network is claimed for any line (the cross reference is not kept) and the job fails with
+    // one error, before the back end.
     job.model = std::make_unique<ladder::Model>();
-    ladder::FileStream kop(job.PathOf(".KOP"), ladder::FileStream::kRead);
-    if (kop.IsOpen()) {
-      std::string why;
-      if (!job.model->GetNetworkList().Read(kop, ladder::DefaultHost(), &why)) job.model->GetNetworkList().RemoveAll();
+    const std::string kopPath = job.PathOf(".KOP");
+    plat::FileContent kop = plat::ReadFileContent(kopPath);
+    std::string why;
+    if (kop.Unreadable()) {
+      why = plat::SystemErrorText(kop.err);
+    } else if (kop.data && !kop.data->empty()) {
+      ladder::NetworkList& list = job.model->GetNetworkList();
+      if (!ladder::ReadLadderImage(list, std::vector<uint8_t>(kop.data->begin(), kop.data->end()),
+                                   ladder::DefaultHost(), &why)) {
+        list.RemoveAll();
+        if (why.empty()) why = "it could not be read whole";
+      }
+    }
+    if (!why.empty()) {
+      const std::string text = " The ladder file " + plat::PathText(kopPath) + " was not read: " + why + " ";
+      if (!job.WriteLog(text + "\n")) {
+        job.WriteFailure();
+        return 0;
+      }
+      Post(text, true);
+      Post("\r\n");
+      job.model.reset();
+      job.networksUnread = true;
+      job.errors.fetch_add(1);
     }
   }
 

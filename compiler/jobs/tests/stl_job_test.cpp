@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -18,7 +19,10 @@
 #include "backend/object.h"
 #include "editors/alloclist.h"
 #include "editors/operand.h"
+#include "file_damage.h"
 #include "jobs/jobs.h"
+#include "ladder/host.h"
+#include "ladder/network.h"
 #include "test_files.h"
 
 namespace fs = std::filesystem;
@@ -344,22 +348,113 @@ TEST_F(StlJobTest, LadderJobWithoutLetterCodeTextFindsNoFile) {
 }
 
 TEST_F(StlJobTest, LadderJobReportsOnTheLetterCodeTextAndSumsUpAsLadder) {
-  // No readable ladder file: every line counts as the first network.
+  // A ladder file that is no ladder file is said and counted; the letter code is still checked.
   Spit(dir_ / "CZ0P01V1.KOP", "damaged");
   Source("\n\"\"*** 0001 ***\nw E0.0\nq A0.0\n\n\"\"*** 0002 ***\nw E0.1\nqR1\n", "CZ0P01V1.OUT");
   EXPECT_EQ(CompileLadder(), 1);
-  EXPECT_EQ(jobs::GetLdrCompilerErrorCount(), 1);
+  EXPECT_EQ(jobs::GetLdrCompilerErrorCount(), 2);
   const std::string t = Transcript();
+  EXPECT_NE(t.find("* The ladder file " + (dir_ / "CZ0P01V1.KOP").string() + " was not read: "), std::string::npos) << t;
   EXPECT_NE(t.find("*CZ0P01V1.OUT(8)"), std::string::npos) << t;
-  EXPECT_NE(t.find("1 Error(s) in ladder diagram CZ0P01V1, 9 Lines\r\n"), std::string::npos) << t;
+  EXPECT_NE(t.find("2 Error(s) in ladder diagram CZ0P01V1, 9 Lines\r\n"), std::string::npos) << t;
   EXPECT_FALSE(Has("CZ0P01V1.XREF"));
   EXPECT_FALSE(Has("CZ0P01V1.INT"));
 
+  // No ladder file at all: every line counts as the first network.
+  fs::remove(dir_ / "CZ0P01V1.KOP");
   Source("\n\"\"*** 0001 ***\nw E0.0\nq A0.0\n\n\"\"*** 0002 ***\nw E0.1\nqA0.1\n", "CZ0P01V1.OUT");
   EXPECT_EQ(CompileLadder(), 1);
   EXPECT_EQ(jobs::GetLdrCompilerErrorCount(), 0) << Transcript();
   EXPECT_EQ(Slurp(dir_ / "CZ0P01V1.XREF"), "E0.0 1w\nA0.0 1q\nE0.1 1w\nA0.1 1q\n");
   EXPECT_TRUE(Has("CZ0P01V1.QXW.OBJ"));
 }
+
+// A program of two networks saved by the ladder editor: its ladder file and its letter code.
+void SaveTwoNetworks(const fs::path& kop) {
+  auto rung = [](const char* in, const char* out) {
+    std::string d;
+    auto r = std::make_unique<ladder::Rung>();
+    EXPECT_TRUE(ladder::DefaultHost().InternalToDisplay(in, d));
+    r->input = std::make_unique<ladder::Contact>(d);
+    EXPECT_TRUE(ladder::DefaultHost().InternalToDisplay(out, d));
+    r->coils.Add(d);
+    return std::make_unique<ladder::Network>(std::move(r));
+  };
+  ladder::NetworkList list;
+  auto first = rung("E0.0", "A0.0"), second = rung("E0.1", "A0.1");
+  list.Add(first);
+  list.Add(second);
+  std::string why;
+  ASSERT_TRUE(ladder::SaveLadderFile(list, kop.string(), ladder::DefaultHost(), &why)) << why;
+}
+
+// The ladder file there but not read whole, beside a good letter code: the job says so once, with
+// the file and why, in the log and the message window, claims no network for any line and fails
+// with that one error, before the back end (no object, no cross reference). The file stays as it is.
+enum class KopDamage { kNone, kCut, kGarbage, kMode000, kFolder };
+struct KopRow {
+  const char* name;
+  KopDamage damage;
+  const char* why;  // what follows "was not read: "
+};
+void PrintTo(const KopRow& r, std::ostream* os) { *os << r.name; }
+
+class LadderFileDamage : public StlJobTest, public ::testing::WithParamInterface<KopRow> {};
+
+TEST_P(LadderFileDamage, SaidOnceWithTheReasonAndCounted) {
+  const KopRow& row = GetParam();
+  const fs::path kop = dir_ / "CZ0P01V1.KOP";
+  SaveTwoNetworks(kop);
+  std::optional<zvktest::FileDamage> d;
+  switch (row.damage) {
+    case KopDamage::kNone: break;
+    case KopDamage::kCut: d.emplace(zvktest::Damage::kTruncated, kop.string()); break;
+    case KopDamage::kGarbage: d.emplace(zvktest::Damage::kGarbage, kop.string()); break;
+    case KopDamage::kMode000: d.emplace(zvktest::Damage::kMode000, kop.string()); break;
+    case KopDamage::kFolder:
+      fs::remove(kop);
+      fs::create_directory(kop);
+      break;
+  }
+  const std::string there = d ? d->There() : "";
+  EXPECT_EQ(CompileLadder(), 1);
+  d.reset();
+  const std::string said = " The ladder file " + kop.string() + " was not read: ";
+  const std::string t = Transcript(), log = LogBody();
+  if (row.damage == KopDamage::kNone) {
+    EXPECT_EQ(jobs::GetLdrCompilerErrorCount(), 0) << t;
+    EXPECT_EQ(t.find(said), std::string::npos) << t;
+    EXPECT_EQ(Slurp(dir_ / "CZ0P01V1.XREF"), "E0.0 1w\nA0.0 1q\nE0.1 2w\nA0.1 2q\n");
+    EXPECT_TRUE(Has("CZ0P01V1.QXW.OBJ"));
+    return;
+  }
+  EXPECT_EQ(jobs::GetLdrCompilerErrorCount(), 1) << t;
+  const std::size_t at = t.find("*" + said);
+  ASSERT_NE(at, std::string::npos) << t;
+  EXPECT_EQ(t.find(said, at + 1 + said.size()), std::string::npos) << "said once: " << t;
+  const std::string why = t.substr(at + 1 + said.size(), t.find("\r\n", at) - at - 1 - said.size());
+  EXPECT_NE(why.find(row.why), std::string::npos) << t;
+  EXPECT_NE(log.find(said + why + "\n"), std::string::npos) << log;
+  EXPECT_NE(t.find("1 Error(s) in ladder diagram CZ0P01V1, "), std::string::npos) << t;
+  EXPECT_FALSE(Has("CZ0P01V1.XREF")) << "no network numbers claimed";
+  EXPECT_FALSE(Has("CZ0P01V1.QXW.OBJ")) << "no object from a compile that failed";
+  EXPECT_FALSE(Has("CZ0P01V1.INT"));
+  if (row.damage == KopDamage::kFolder) {
+    EXPECT_TRUE(fs::is_directory(kop));
+  } else {
+    EXPECT_EQ(Slurp(kop), there) << "the job reads the ladder file, never writes it";
+  }
+}
+
+const KopRow kKopRows[] = {
+    {"Whole", KopDamage::kNone, ""},
+    {"Cut", KopDamage::kCut, "of 2 networks"},
+    {"Garbage", KopDamage::kGarbage, "is not a ladder file"},
+    {"Mode000", KopDamage::kMode000, "Permission denied"},
+    {"Folder", KopDamage::kFolder, "Is a directory"},
+};
+
+INSTANTIATE_TEST_SUITE_P(DamageTable, LadderFileDamage, ::testing::ValuesIn(kKopRows),
+                         [](const ::testing::TestParamInfo<KopRow>& i) { return std::string(i.param.name); });
 
 }  // namespace
