@@ -169,11 +169,8 @@ struct TwoModuleDialogs : Dialogs {
   }
 };
 
-// A save the user refuses writes nothing: with any of the project's files not read whole, Save
-// asks first (naming the file and its kept copy), and No leaves every file of the folder as it
-// was. A module table the save does not replace (module 1's) leaves its record in ASICFG.BIN as
-// the last save wrote it, said once. A cut or empty driver list is still a list: its lines stay.
-class DorvaneRefusedSave : public ::testing::TestWithParam<std::tuple<const char*, Damage>> {
+// A folder of two modules' files, each saved as Dorvane saves them, and its language's texts.
+class DorvaneTwoModuleFolder : public ::testing::TestWithParam<std::tuple<const char*, Damage>> {
  protected:
   void SetUp() override {
     ASSERT_TRUE(texts.LoadFile(std::string(ZVK_TEST_SOURCE_DIR) + "/data/Astxt_GB.INP"));
@@ -182,6 +179,12 @@ class DorvaneRefusedSave : public ::testing::TestWithParam<std::tuple<const char
   bctest::ScratchDir dir;
   busconfig::TextList texts;
 };
+
+// A save the user refuses writes nothing: with any of the project's files not read whole, Save
+// asks first (naming the file and its kept copy), and No leaves every file of the folder as it
+// was. A module table the save does not replace (module 1's) leaves its record in ASICFG.BIN as
+// the last save wrote it, said once. A cut or empty driver list is still a list: its lines stay.
+class DorvaneRefusedSave : public DorvaneTwoModuleFolder {};
 
 TEST_P(DorvaneRefusedSave, WritesNothingAndTheGeneratedFilesFollowTheQuestion) {
   const auto [name, damage] = GetParam();
@@ -270,15 +273,7 @@ INSTANTIATE_TEST_SUITE_P(DamageTable, DorvaneRefusedSave,
 // (read-only, in a read-only folder, on a full disk) stops it before its first write, with one box
 // that names the file and the reason; the table, the selection record and the driver files stay as
 // the last save left them, and the changes stay unsaved until a save goes through.
-class DorvaneWholeSave : public ::testing::TestWithParam<std::tuple<const char*, Damage>> {
- protected:
-  void SetUp() override {
-    ASSERT_TRUE(texts.LoadFile(std::string(ZVK_TEST_SOURCE_DIR) + "/data/Astxt_GB.INP"));
-    for (const char* n : {"ASIXKJ.CFG", "ASIXKJ1.PRJ", "ASIXKJ3.PRJ", "ASICFG.BIN", "DRIVER._D_"}) dir.Write(n, TwoModules(n));
-  }
-  bctest::ScratchDir dir;
-  busconfig::TextList texts;
-};
+class DorvaneWholeSave : public DorvaneTwoModuleFolder {};
 
 TEST_P(DorvaneWholeSave, AFileThatCannotBeWrittenStopsTheSaveBeforeAnyWrite) {
   const auto [name, damage] = GetParam();
