@@ -71,12 +71,9 @@ std::vector<std::string> ControllerSettingsLines(const CProject& p) {
   // What the values above could not take from the file is named, not printed as if it were so.
   const auto unread = p.UnreadSettings();
   if (!unread.empty()) l.insert(l.end(), {"", ""});
-  for (const auto& u : unread) {
-    constexpr std::size_t kShown = 60;
-    const std::string v = u.value.size() > kShown ? u.value.substr(0, kShown) + "..." : u.value;
-    l.push_back(Format("'%s' [%s] %s=%s: %s", plat::PathText(p.GetFileName()).c_str(), p.SettingsSection().c_str(),
-                       u.key.c_str(), v.c_str(), u.why.c_str()));
-  }
+  for (const auto& u : unread)
+    l.push_back(Format("'%s' [%s] %s: %s", plat::PathText(p.GetFileName()).c_str(), p.SettingsSection().c_str(),
+                       u.Shown().c_str(), u.why.c_str()));
   return l;
 }
 

@@ -535,6 +535,11 @@ void CProject::SetDownloadNewDrivers(bool on) {
   WriteString(SettingsSection(), "DOWNLOAD_NEWDRIVERS", on ? "1" : "0");
 }
 
+std::string CProject::SettingsLine::Shown() const {
+  constexpr std::size_t kShown = 60;
+  return key + "=" + (value.size() > kShown ? value.substr(0, kShown) + "..." : value);
+}
+
 std::vector<CProject::SettingsLine> CProject::UnreadSettings() const {
   std::vector<SettingsLine> out;
   const std::string section = SettingsSection();

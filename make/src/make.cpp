@@ -106,10 +106,8 @@ void RunModeSettings(MakeState& s, core::CProject& project) {
                        : l.key == "STOP_PRGM"  ? "Invalid number for Stop Program: "
                                                : "";
     if (l.fault == core::CProject::SettingsLine::kNoNumber) noNumber.push_back(l.key);
-    constexpr std::size_t kShown = 60;
-    const std::string v = l.value.size() > kShown ? l.value.substr(0, kShown) + "..." : l.value;
     s.Error("ERROR: " + std::string(what) + plat::PathText(project.GetFileName()) + ": [" + project.SettingsSection() +
-            "] " + l.key + "=" + v + ": " + l.why + "\r\n");
+            "] " + l.Shown() + ": " + l.why + "\r\n");
   }
   const auto said = [&](const char* key) { return std::find(noNumber.begin(), noNumber.end(), key) != noNumber.end(); };
   const int mode = project.GetRunMode();

@@ -69,9 +69,7 @@ ControllerSettings ReadControllerSettings(const core::CProject& p) {
   if (lines.empty()) return s;
   std::string why = "These lines of the controller settings are not read whole:\n";
   for (const auto& l : lines) {
-    constexpr std::size_t kShown = 60;
-    const std::string v = l.value.size() > kShown ? l.value.substr(0, kShown) + "..." : l.value;
-    why += "\n" + l.key + "=" + v + ": " + l.why;
+    why += "\n" + l.Shown() + ": " + l.why;
     s.unread.push_back(l.key);
   }
   if (s.guard.Read(p.GetFileName())) s.guard.SectionNotWhole(p.SettingsSection(), why);

@@ -170,6 +170,8 @@ class CProject {
     std::string key, value;
     Fault fault = kNoNumber;
     std::string why;
+    // "KEY=value" as a message shows it: a long value is cut with "...".
+    std::string Shown() const;
   };
   // The section's lines that are not read whole: a number (RUN_MODE, ERROR_PRGM, STOP_PRGM) that is
   // no decimal number, a run mode with bits beyond the five it has, a text longer than a value may
