@@ -7,6 +7,7 @@
 #include "core/util.h"
 #include "plat/files.h"
 #include "plat/ini.h"
+#include "plat/text.h"
 
 namespace core {
 
@@ -67,6 +68,12 @@ std::vector<std::string> ControllerSettingsLines(const CProject& p) {
   l.push_back(Setting("Download Modified Driver Files", YesNo(p.GetDownloadNewDrivers())));
   l.push_back(Setting("Delete Project before Download", YesNo(p.IsDeleteProjectBeforeDownload())));
   l.push_back(Setting("Stop Programs during Download", YesNo(p.IsStopProgramsDuringDownload())));
+  // What the values above could not take from the file is named, not printed as if it were so.
+  const auto unread = p.UnreadSettings();
+  if (!unread.empty()) l.insert(l.end(), {"", ""});
+  for (const auto& u : unread)
+    l.push_back(Format("'%s' [%s] %s: %s", plat::PathText(p.GetFileName()).c_str(), p.SettingsSection().c_str(),
+                       u.Shown().c_str(), u.why.c_str()));
   return l;
 }
 

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -532,6 +533,40 @@ bool CProject::GetDownloadNewDrivers() const {
 }
 void CProject::SetDownloadNewDrivers(bool on) {
   WriteString(SettingsSection(), "DOWNLOAD_NEWDRIVERS", on ? "1" : "0");
+}
+
+std::string CProject::SettingsLine::Shown() const {
+  constexpr std::size_t kShown = 60;
+  return key + "=" + (value.size() > kShown ? value.substr(0, kShown) + "..." : value);
+}
+
+std::vector<CProject::SettingsLine> CProject::UnreadSettings() const {
+  std::vector<SettingsLine> out;
+  const std::string section = SettingsSection();
+  // What GetInt reads of a number: a missing or empty key is its default, else leading digits.
+  for (const char* key : {"RUN_MODE", "ERROR_PRGM", "STOP_PRGM"}) {
+    const std::string v = plat::GetProfileString(projectFile_, section, key, "");
+    if (v.empty()) continue;
+    int n = 0;
+    const char* end = v.data() + v.size();
+    const auto [at, ec] = std::from_chars(v.data(), end, n);
+    if (ec != std::errc() || at != end) {
+      out.push_back({key, v, SettingsLine::kNoNumber,
+                     Format("it is no decimal number; it reads as %ld", GetInt(section, key, 0))});
+    } else if (std::strcmp(key, "RUN_MODE") == 0 && (n < 0 || n > 31)) {
+      // Only the low five bits are the run mode's: a write of the shown run mode drops the others.
+      out.push_back({key, v, SettingsLine::kOtherBits,
+                     "it sets bits the run mode does not have (only 1, 2, 4, 8 and 16 are read)"});
+    }
+  }
+  for (const char* key : {"EXTERNAL_OUTPUT", "EXTERNAL_INPUT", "DRIVE_PROJECT", "DRIVE_STARTUP", "DRIVE_KERNEL",
+                          "KERNEL_COM_PORT", "KERNEL_PARAMS"}) {
+    const std::string v = plat::GetProfileString(projectFile_, section, key, "");
+    if (v.size() > kMaxValue)
+      out.push_back({key, v, SettingsLine::kCut,
+                     Format("it is longer than %zu characters; only the first %zu are read", kMaxValue, kMaxValue)});
+  }
+  return out;
 }
 
 // ---- module list ----

@@ -63,6 +63,18 @@ TEST_F(Printouts, ControllerSettingsRunModeBitsAndContinuationLines) {
   }
 }
 
+// A setting the file does not hold whole is named with the file and why, not only printed as the
+// default it reads as; a whole section adds nothing.
+TEST_F(Printouts, ControllerSettingsNotReadWholeAreNamed) {
+  core::CProject& p = Open("UNREAD", "QXW2");
+  const std::size_t whole = core::ControllerSettingsLines(p).size();
+  ASSERT_TRUE(plat::WriteProfileString(p.GetFileName(), "QXW2_SETTINGS", "RUN_MODE", "abc"));
+  ASSERT_TRUE(plat::WriteProfileString(p.GetFileName(), "QXW2_SETTINGS", "STOP_PRGM", "3"));
+  const auto l = core::ControllerSettingsLines(p);
+  ASSERT_EQ(l.size(), whole + 3);
+  EXPECT_EQ(l.back(), "'" + p.GetFileName() + "' [QXW2_SETTINGS] RUN_MODE=abc: it is no decimal number; it reads as 0");
+}
+
 TEST_F(Printouts, ComPortAndPasswordForms) {
   struct Case {
     const char* target;

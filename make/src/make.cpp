@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -94,6 +95,21 @@ void FlushDownload(MakeState& s) { plat::WriteProfileSection(s.projectFile, "DOW
 void WaitForCompiler() { jobs::WaitForStlCompiler(); }
 
 void RunModeSettings(MakeState& s, core::CProject& project) {
+  // A value the settings do not read whole is not taken as what it reads as without a word: a
+  // number that is no number reads as 0. The run mode's other bits are not the make's (it takes
+  // the five it has).
+  std::vector<std::string> noNumber;
+  for (const auto& l : project.UnreadSettings()) {
+    if (l.fault == core::CProject::SettingsLine::kOtherBits) continue;
+    const char* what = l.key == "RUN_MODE"   ? "Invalid number for Run Mode: "
+                       : l.key == "ERROR_PRGM" ? "Invalid number for Error Program: "
+                       : l.key == "STOP_PRGM"  ? "Invalid number for Stop Program: "
+                                               : "";
+    if (l.fault == core::CProject::SettingsLine::kNoNumber) noNumber.push_back(l.key);
+    s.Error("ERROR: " + std::string(what) + plat::PathText(project.GetFileName()) + ": [" + project.SettingsSection() +
+            "] " + l.Shown() + ": " + l.why + "\r\n");
+  }
+  const auto said = [&](const char* key) { return std::find(noNumber.begin(), noNumber.end(), key) != noNumber.end(); };
   const int mode = project.GetRunMode();
   auto flag = [&](int bit, bool on) {
     s.runMode[0] = static_cast<std::uint16_t>(on ? s.runMode[0] | (1u << bit) : s.runMode[0] & ~(1u << bit));
@@ -117,16 +133,16 @@ void RunModeSettings(MakeState& s, core::CProject& project) {
   };
   bitOperand(1, 1, project.GetRunStopInput(), 1, "ERROR: Invalid Run/Stop Input configured\r\n");
   bitOperand(4, 4, project.GetErrorOutput(), 4, "ERROR: Invalid error output configured\r\n");
-  auto programNumber = [&](int n, int word, const char* err) {
-    if (n >= 1 && n <= 63) {
+  auto programNumber = [&](int n, int word, const char* key, const char* err) {
+    if (n >= 1 && n <= 63 && !said(key)) {
       s.runMode[word] = static_cast<std::uint16_t>(n);
     } else {
       s.runMode[word] = 0xFFFF;
-      if (n >= 64) s.Error(err);
+      if (n >= 64 && !said(key)) s.Error(err);
     }
   };
-  programNumber(project.GetErrorProgram(), 3, "ERROR: Invalid number for Error Program\r\n");
-  programNumber(project.GetStopProgram(), 10, "ERROR: Invalid number for Stop Program\r\n");
+  programNumber(project.GetErrorProgram(), 3, "ERROR_PRGM", "ERROR: Invalid number for Error Program\r\n");
+  programNumber(project.GetStopProgram(), 10, "STOP_PRGM", "ERROR: Invalid number for Stop Program\r\n");
 }
 
 void LinkModules(MakeState& s, core::CProject& project, std::time_t belTime) {

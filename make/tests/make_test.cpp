@@ -225,6 +225,41 @@ TEST_F(SampleMakeTest, MissingModulesAndRunModeErrors) {
   EXPECT_NE(Transcript().find("*ERROR: Program 63 missing\r\n"), std::string::npos) << Transcript();
 }
 
+// A number of the controller settings that is no number reads as 0: the make says the file, the
+// line and why, and does not end as a success. Bits beyond the run mode's five are not its own.
+TEST_F(SampleMakeTest, SettingsThatAreNoNumberAreErrorsWithTheFileAndTheLine) {
+  const std::string file = Project().GetFileName();
+  struct Case {
+    const char* key;
+    const char* value;
+    const char* said;  // empty: no error
+  };
+  const Case cases[] = {
+      {"RUN_MODE", "abc", "Invalid number for Run Mode: "},
+      {"RUN_MODE", "12x", "Invalid number for Run Mode: "},
+      {"ERROR_PRGM", "5x", "Invalid number for Error Program: "},
+      {"STOP_PRGM", "$3", "Invalid number for Stop Program: "},
+      {"RUN_MODE", "44", ""},
+      {"RUN_MODE", "12", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.key) + "=" + c.value);
+    ASSERT_TRUE(plat::WriteProfileString(file, "QXW_SETTINGS", c.key, c.value));
+    Make();
+    if (*c.said) {
+      EXPECT_EQ(make::GetMakeErrorCount(), 1) << Transcript();
+      EXPECT_NE(Transcript().find(std::string("*ERROR: ") + c.said + file + ": [QXW_SETTINGS] " + c.key + "=" +
+                                  c.value + ": it is no decimal number"),
+                std::string::npos)
+          << Transcript();
+      EXPECT_EQ(Transcript().find("Project complete"), std::string::npos);
+    } else {
+      EXPECT_EQ(make::GetMakeErrorCount(), 0) << Transcript();
+    }
+    ASSERT_TRUE(plat::WriteProfileString(file, "QXW_SETTINGS", c.key, std::nullopt));
+  }
+}
+
 TEST_F(MakeTest, NothingSelectedWarnsAndWithoutIoTableFails) {
   AddModule(core::kKindProgram, 0, kProgram);
   Project().GetModule(0)->selected = 0;

@@ -1,7 +1,9 @@
 #include "controller_settings_model.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 
 #include "core/project.h"
 #include "core/write_failure.h"
@@ -63,6 +65,14 @@ ControllerSettings ReadControllerSettings(const core::CProject& p) {
   s.downloadNewDrivers = p.GetDownloadNewDrivers();
   s.stopPrograms = p.IsStopProgramsDuringDownload();
   s.deleteProject = p.IsDeleteProjectBeforeDownload();
+  const auto lines = p.UnreadSettings();
+  if (lines.empty()) return s;
+  std::string why = "These lines of the controller settings are not read whole:\n";
+  for (const auto& l : lines) {
+    why += "\n" + l.Shown() + ": " + l.why;
+    s.unread.push_back(l.key);
+  }
+  if (s.guard.Read(p.GetFileName())) s.guard.SectionNotWhole(p.SettingsSection(), why);
   return s;
 }
 
@@ -70,44 +80,54 @@ bool WriteControllerSettings(core::CProject& p, const ControllerSettings& a, con
                              unsigned long now) {
   // A project file that takes none of the keys says so once.
   core::WriteFailureScope oneReport;
-  bool wrote = false;
-  auto text = [&](const std::string& x, const std::string& y, void (core::CProject::*set)(std::string_view)) {
-    if (plat::EqualNoCase(x, y)) return;
-    (p.*set)(y);
-    wrote = true;
+  struct Change {
+    std::string key, value;
+    std::function<void()> write;
   };
-  auto number = [&](int x, int y, void (core::CProject::*set)(int)) {
-    if (x == y) return;
-    (p.*set)(y);
-    wrote = true;
+  std::vector<Change> changes;
+  auto text = [&](const char* key, const std::string& x, const std::string& y,
+                  void (core::CProject::*set)(std::string_view)) {
+    if (!plat::EqualNoCase(x, y)) changes.push_back({key, y, [&p, set, y] { (p.*set)(y); }});
   };
-  auto flag = [&](bool x, bool y, void (core::CProject::*set)(bool)) {
-    if (x == y) return;
-    (p.*set)(y);
-    wrote = true;
+  auto number = [&](const char* key, int x, int y, void (core::CProject::*set)(int)) {
+    if (x != y) changes.push_back({key, std::to_string(y), [&p, set, y] { (p.*set)(y); }});
   };
-  number(a.runMode, b.runMode, &core::CProject::SetRunMode);
-  number(a.errorProgram, b.errorProgram, &core::CProject::SetErrorProgram);
-  number(a.stopProgram, b.stopProgram, &core::CProject::SetStopProgram);
-  text(a.errorOutput, b.errorOutput, &core::CProject::SetErrorOutput);
-  text(a.runStopInput, b.runStopInput, &core::CProject::SetRunStopInput);
-  text(a.projectDrive, b.projectDrive, &core::CProject::SetProjectDrive);
-  text(a.startupDrive, b.startupDrive, &core::CProject::SetStartupDrive);
-  text(a.kernelDrive, b.kernelDrive, &core::CProject::SetKernelDrive);
-  text(a.kernelComPort, b.kernelComPort, &core::CProject::SetKernelComPort);
-  text(a.kernelParams, b.kernelParams, &core::CProject::SetKernelParams);
-  if (a.password != b.password) {
-    p.SetPassword(b.password);
-    wrote = true;
+  auto flag = [&](const char* key, bool x, bool y, void (core::CProject::*set)(bool)) {
+    if (x != y) changes.push_back({key, y ? "1" : "0", [&p, set, y] { (p.*set)(y); }});
+  };
+  number("RUN_MODE", a.runMode, b.runMode, &core::CProject::SetRunMode);
+  number("ERROR_PRGM", a.errorProgram, b.errorProgram, &core::CProject::SetErrorProgram);
+  number("STOP_PRGM", a.stopProgram, b.stopProgram, &core::CProject::SetStopProgram);
+  text("EXTERNAL_OUTPUT", a.errorOutput, b.errorOutput, &core::CProject::SetErrorOutput);
+  text("EXTERNAL_INPUT", a.runStopInput, b.runStopInput, &core::CProject::SetRunStopInput);
+  text("DRIVE_PROJECT", a.projectDrive, b.projectDrive, &core::CProject::SetProjectDrive);
+  text("DRIVE_STARTUP", a.startupDrive, b.startupDrive, &core::CProject::SetStartupDrive);
+  text("DRIVE_KERNEL", a.kernelDrive, b.kernelDrive, &core::CProject::SetKernelDrive);
+  text("KERNEL_COM_PORT", a.kernelComPort, b.kernelComPort, &core::CProject::SetKernelComPort);
+  text("KERNEL_PARAMS", a.kernelParams, b.kernelParams, &core::CProject::SetKernelParams);
+  // The password lives in the credential store, not in the section.
+  if (a.password != b.password) changes.push_back({"", "", [&p, &b] { p.SetPassword(b.password); }});
+  flag("DOWNLOAD_SRC", a.downloadSources, b.downloadSources, &core::CProject::SetDownloadSources);
+  flag("DOWNLOAD_NEWDRIVERS", a.downloadNewDrivers, b.downloadNewDrivers, &core::CProject::SetDownloadNewDrivers);
+  if (a.stopPrograms != b.stopPrograms || a.deleteProject != b.deleteProject)
+    changes.push_back({"DOWNLOAD_STOP_PROGRAMS", b.deleteProject ? "1" : b.stopPrograms ? "2" : "0",
+                       [&p, &b] { p.SetDownloadStopMode(b.stopPrograms, b.deleteProject); }});
+
+  // A line not read whole is replaced only after one question for all of them.
+  const auto unread = [&](const Change& c) {
+    return std::any_of(a.unread.begin(), a.unread.end(), [&](const std::string& k) { return k == c.key; });
+  };
+  std::string replacing;
+  for (const Change& c : changes)
+    if (unread(c)) replacing += (replacing.empty() ? "" : ", ") + c.key + "=" + c.value;
+  if (!replacing.empty()) {
+    core::FileGuard guard = a.guard;
+    if (!guard.MayReplace(p.GetFileName(), "the settings shown (" + replacing + ")"))
+      changes.erase(std::remove_if(changes.begin(), changes.end(), unread), changes.end());
   }
-  flag(a.downloadSources, b.downloadSources, &core::CProject::SetDownloadSources);
-  flag(a.downloadNewDrivers, b.downloadNewDrivers, &core::CProject::SetDownloadNewDrivers);
-  if (a.stopPrograms != b.stopPrograms || a.deleteProject != b.deleteProject) {
-    p.SetDownloadStopMode(b.stopPrograms, b.deleteProject);
-    wrote = true;
-  }
-  if (wrote) p.SetTimeStamp(now);
-  return wrote;
+  for (const Change& c : changes) c.write();
+  if (!changes.empty()) p.SetTimeStamp(now);
+  return !changes.empty();
 }
 
 bool IsAbsoluteOperand(const std::string& text) {

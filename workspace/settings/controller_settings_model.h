@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "core/file_guard.h"
+
 namespace core {
 class CProject;
 }
@@ -27,11 +29,16 @@ struct ControllerSettings {
   bool downloadNewDrivers = true;
   bool stopPrograms = false;
   bool deleteProject = false;
+  // Keys of the section that were not read whole, and how the file was read: said when read, and
+  // written over only after the user agreed (the project file then kept beside it).
+  std::vector<std::string> unread;
+  core::FileGuard guard;
 };
 
 ControllerSettings ReadControllerSettings(const core::CProject& project);
 // Writes what differs from before (texts without regard to case, the password exactly) and then
-// the change mark now; true when anything was written.
+// the change mark now; true when anything was written. A key not read whole is written only after
+// the user agreed; with No it stays as it is and the other changes are written.
 bool WriteControllerSettings(core::CProject& project, const ControllerSettings& before,
                              const ControllerSettings& after, unsigned long now);
 

@@ -1,6 +1,8 @@
 // The Controller Settings sheet's model over an open project: the pages' rules, the page-leave
 // check, and what OK writes to Project.ZQ4 (read back by configparser) with the change mark.
 #include <cstdlib>
+#include <filesystem>
+#include <functional>
 #include <optional>
 
 #include "controller_settings_model.h"
@@ -311,6 +313,109 @@ TEST_F(ControllerSettingsTest, MenuCommandRunsTheSheet) {
   EXPECT_NEAR(std::stod(mark), static_cast<double>(core::GetLocalTimeNow()), 60.0);
   EXPECT_EQ(ReadFile(f).find("Geheim9"), std::string::npos);
   EXPECT_EQ(core::LoadCredential(core::GetProject().GetFolder()).value_or(""), "Geheim9");
+}
+
+// Lines of the settings section that the sheet cannot show as they stand are said when it opens
+// (the file, the line, why); an OK that would write over one asks first. No leaves the line as it
+// is and writes the other changes; Yes keeps the project file beside it and writes.
+TEST_F(ControllerSettingsTest, LinesNotReadWholeAreSaidAtOpenAndReplacedOnlyWithTheUsersWord) {
+  MakeProject("CS", "c", "TQ1Y");
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(app_->OpenProject("CS"));
+  const std::string f = File();
+  using Act = std::function<void(QWidget*)>;
+  const Act resetPrograms = [](QWidget* dlg) {
+    platui::Control<QCheckBox>(dlg->findChild<QWidget*>("334"), 1073)->click();
+  };
+  const Act startupDrive = [](QWidget* dlg) {
+    platui::Control<QComboBox>(dlg->findChild<QWidget*>("331"), 1078)->setCurrentText("B");
+  };
+  const Act errorProgram = [](QWidget* dlg) {
+    auto* e = platui::Control<QLineEdit>(dlg->findChild<QWidget*>("334"), 1065);
+    EXPECT_EQ(e->text(), "5");
+    e->clear();
+    QTest::keyClicks(e, "7");
+  };
+  const Act params = [](QWidget* dlg) {
+    platui::Control<QTabWidget>(dlg, ws::kSheetTabControl)->setCurrentIndex(ws::ControllerSettingsSheet::kOptions);
+    QTest::keyClicks(platui::Control<QLineEdit>(dlg->findChild<QWidget*>("332"), 1130), "q");
+  };
+  const std::string longParams(300, 'p');
+  struct Case {
+    const char* key;
+    std::string value;
+    const char* why;
+    Act act;
+    std::string written;  // the key's value after Yes
+  };
+  const Case cases[] = {
+      {"RUN_MODE", "abc", "it is no decimal number; it reads as 0", resetPrograms, "4"},
+      // The other bits cannot be shown: any OK writes the run mode the pages show.
+      {"RUN_MODE", "44", "it sets bits the run mode does not have", startupDrive, "12"},
+      {"ERROR_PRGM", "5x", "it is no decimal number; it reads as 5", errorProgram, "7"},
+      {"KERNEL_PARAMS", longParams, "it is longer than 259 characters", params, std::string(259, 'p') + "q"},
+  };
+  for (const Case& c : cases) {
+    for (const int answer : {plat::IDNO, plat::IDYES}) {
+      SCOPED_TRACE(std::string(c.key) + (answer == plat::IDYES ? " Yes" : " No"));
+      std::filesystem::remove(f + ".kept");
+      ASSERT_TRUE(plat::WriteProfileString(f, "TQ1Y_SETTINGS", c.key, c.value));
+      ASSERT_TRUE(plat::WriteProfileString(f, "TQ1Y_SETTINGS", "DRIVE_STARTUP", "C"));
+      boxes_.texts.clear();
+      bool seen = false;
+      QTimer::singleShot(0, [&] {
+        QWidget* dlg = Sheet();
+        ASSERT_NE(dlg, nullptr);
+        seen = true;
+        // Said before the sheet shows, with the file, the line and why.
+        ASSERT_EQ(boxes_.texts.size(), 1u);
+        const std::string& said = boxes_.texts[0];
+        EXPECT_NE(said.find(f), std::string::npos) << said;
+        EXPECT_NE(said.find(std::string(c.key) + "=" + c.value.substr(0, 60)), std::string::npos) << said;
+        EXPECT_NE(said.find(c.why), std::string::npos) << said;
+        EXPECT_NE(said.find("[TQ1Y_SETTINGS]"), std::string::npos) << said;
+        c.act(dlg);
+        if (c.key == std::string("RUN_MODE") && answer == plat::IDYES && c.value == "abc") {
+          std::filesystem::create_directories(ZVK_ARTIFACT_DIR);
+          EXPECT_TRUE(dlg->grab().save(QString(ZVK_ARTIFACT_DIR) + "/controller-settings-unread.png"));
+        }
+        boxes_.answers = {answer};
+        platui::Control<QPushButton>(dlg, 1)->click();
+      });
+      ASSERT_TRUE(app_->Router().Execute(ws::cmd::kViewControllerSettings));
+      ASSERT_TRUE(seen);
+      ASSERT_EQ(boxes_.texts.size(), 2u);
+      const std::string& asked = boxes_.texts[1];
+      EXPECT_NE(asked.find(f + ".kept"), std::string::npos) << asked;
+      EXPECT_NE(asked.find(std::string(c.key) + "=" + c.written), std::string::npos) << asked;
+      if (answer == plat::IDNO) {
+        EXPECT_EQ(plat::GetProfileString(f, "TQ1Y_SETTINGS", c.key), c.value);
+        EXPECT_FALSE(std::filesystem::exists(f + ".kept"));
+      } else {
+        EXPECT_EQ(plat::GetProfileString(f, "TQ1Y_SETTINGS", c.key), c.written);
+        EXPECT_EQ(plat::GetProfileString(f + ".kept", "TQ1Y_SETTINGS", c.key), c.value);
+      }
+      // A change of a line read whole is written either way.
+      if (c.value == "44") {
+        EXPECT_EQ(plat::GetProfileString(f, "TQ1Y_SETTINGS", "DRIVE_STARTUP"), "B");
+      }
+    }
+    ASSERT_TRUE(plat::WriteProfileString(f, "TQ1Y_SETTINGS", c.key, std::nullopt));
+  }
+
+  // A section read whole: no word at open, and OK asks nothing.
+  std::filesystem::remove(f + ".kept");
+  boxes_.texts.clear();
+  QTimer::singleShot(0, [&] {
+    QWidget* dlg = Sheet();
+    ASSERT_NE(dlg, nullptr);
+    EXPECT_TRUE(boxes_.texts.empty());
+    resetPrograms(dlg);
+    platui::Control<QPushButton>(dlg, 1)->click();
+  });
+  ASSERT_TRUE(app_->Router().Execute(ws::cmd::kViewControllerSettings));
+  EXPECT_TRUE(boxes_.texts.empty()) << boxes_.texts.front();
+  EXPECT_FALSE(std::filesystem::exists(f + ".kept"));
 }
 
 }  // namespace

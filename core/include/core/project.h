@@ -165,6 +165,21 @@ class CProject {
   void SetDownloadSources(bool on);
   bool GetDownloadNewDrivers() const;
   void SetDownloadNewDrivers(bool on);
+  // A line of the controller settings section that its getter does not read whole.
+  struct SettingsLine {
+    enum Fault { kNoNumber, kOtherBits, kCut };
+    std::string key, value;
+    Fault fault = kNoNumber;
+    std::string why;
+    // "KEY=value" as a message shows it: a long value is cut with "...".
+    std::string Shown() const;
+  };
+  // The section's lines that are not read whole: a number (RUN_MODE, ERROR_PRGM, STOP_PRGM) that is
+  // no decimal number, a run mode with bits beyond the five it has, a text longer than a value may
+  // be (read cut). The flags read whole whatever they hold: their first character decides.
+  std::vector<SettingsLine> UnreadSettings() const;
+  // The section's name for the current target.
+  std::string SettingsSection() const;
 
   // Module list. Lines of the section that give no module (no module record, after the end of
   // the list, a key twice or no SRC_ key) are said at the load and stay in the file: the save
@@ -194,7 +209,6 @@ class CProject {
   std::string GetModuleImpPath(const ModuleEntry& e) const;
 
  private:
-  std::string SettingsSection() const;
   std::string ModuleFilePath(const ModuleEntry& e, std::string_view ext) const;
 
   std::string name_;
