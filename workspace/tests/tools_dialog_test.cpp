@@ -196,8 +196,7 @@ TEST_F(ToolsDialog, AToolThatWaitsAndReopensHasTheProjectClosedWhileItRuns) {
                           "    r = 'held'\n"
                           "open(sys.argv[2], 'w').write(r)\n";
   plat::WriteProfileString(ini_, "TOOL0", "CALL", "python3");
-  plat::WriteProfileString(ini_, "TOOL0", "PARAM",
-                           "\"" + probe + "\" \"" + projects_ + "/Demo/Project._PA\" \"" + seen + "\"");
+  plat::WriteProfileString(ini_, "TOOL0", "PARAM", probe + " " + projects_ + "/Demo/Project._PA " + seen);
   plat::WriteProfileString(ini_, "TOOL0", "FLAGS", std::to_string(core::kToolWait | core::kToolReopenProject));
   plat::WriteProfileString(ini_, "TOOL0", "CAPTION", "Probe");
   plat::WriteProfileString(ini_, "TOOLS", "TOOLS", "0");
