@@ -95,9 +95,6 @@ Registry& Reg() {
 AppServices& App() { return Reg().app; }
 BuildServices& Build() { return *Reg().build; }
 RemoteIoServices& RemoteIo() { return *Reg().remoteIo; }
-void SetBuildServices(std::unique_ptr<BuildServices> s) {
-  Reg().build = s ? std::move(s) : std::make_unique<BuildServices>();
-}
 void SetRemoteIoServices(std::unique_ptr<RemoteIoServices> s) {
   Reg().remoteIo = s ? std::move(s) : std::make_unique<RemoteIoServices>();
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/records.h"
 #include "core/settings.h"
 #include "core/util.h"
 #include "util_tempdir.h"
@@ -60,7 +61,12 @@ void ExpectDefaults(const core::ProgramSettings& s, const std::string& what) {
   EXPECT_FALSE(s.GetStlFont(f)) << what;
   EXPECT_EQ(f.height, 0);
   EXPECT_FALSE(s.GetLdrFont(f)) << what;
-  ASSERT_TRUE(s.GetPrintFont(f, 600)) << what;
+  // The print engine reads the record itself, taking the default for a missing or empty key.
+  std::string printFont = s.GetProfileString(core::kPreferences, core::pref::kPrintFont);
+  if (printFont.empty()) printFont = core::kDefaultPrintFont;
+  const auto pf = core::ParseFontRecord(printFont, 600, true);
+  ASSERT_TRUE(pf) << what;
+  f = *pf;
   EXPECT_EQ(f.faceName, "Courier New");
   EXPECT_EQ(f.height, -75);  // 9 points at 600 dots per inch
   EXPECT_EQ(f.weight, 400);
@@ -135,8 +141,9 @@ TEST(SettingsFonts, Records) {
 TEST(SettingsFonts, PrintFontTakesDigitsAndThePrinterResolution) {
   TempDir d;
   core::ProgramSettings s(d.write("ZVK.INI", "[PREFERENCES]\r\nPRINT_FONT=Lucida Console 2,10,400,0\r\n"));
-  core::FontDesc f;
-  ASSERT_TRUE(s.GetPrintFont(f, 300));
+  const auto pf = core::ParseFontRecord(s.GetProfileString(core::kPreferences, core::pref::kPrintFont), 300, true);
+  ASSERT_TRUE(pf);
+  const core::FontDesc& f = *pf;
   EXPECT_EQ(f.faceName, "Lucida Console 2");
   EXPECT_EQ(f.height, -42);  // 10 x 300 / 72 = 41.67
   EXPECT_EQ(core::ProgramSettings::HeightToPoints(f, 300), 10);

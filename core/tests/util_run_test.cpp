@@ -246,10 +246,4 @@ TEST(ListComPorts, OnlyExistingPortsUpToFifteen) {
   EXPECT_EQ(ports, (std::vector<int>{2, 7, 15}));
 }
 
-TEST(ListModems, EmptyWithoutTelephony) {
-  std::vector<std::string> modems = {"stale"};
-  core::ListModems(modems);
-  EXPECT_TRUE(modems.empty());
-}
-
 }  // namespace

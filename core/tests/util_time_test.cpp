@@ -101,7 +101,6 @@ class BiasedTest : public ZoneTest {
 
 TEST_F(BiasedTest, OneTimeInitialisation) {
   core::InitTimeBias();
-  EXPECT_TRUE(core::IsWindowsNT());
   EXPECT_EQ(core::CurrentTimeBias().local, 3600);
   EXPECT_EQ(core::CurrentTimeBias().remote, -120);
   // Set once, never changed afterwards: a later change of the file is not seen.

@@ -71,11 +71,6 @@ void InitTimeBias() {
   g_biasDone = true;
 }
 
-bool IsWindowsNT() {
-  InitTimeBias();
-  return true;
-}
-
 TimeBias CurrentTimeBias() { return Bias(); }
 
 std::time_t GetFileLocalTime(const std::string& path) {

@@ -20,9 +20,4 @@ void ListComPorts(std::vector<int>& ports) {
   ports.erase(std::unique(ports.begin(), ports.end()), ports.end());
 }
 
-void ListModems(std::vector<std::string>& modems) {
-  // No telephony service on this platform: its initialisation fails, so the list stays empty.
-  modems.clear();
-}
-
 }  // namespace core

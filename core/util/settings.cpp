@@ -99,15 +99,6 @@ int ProgramSettings::HeightToPoints(const FontDesc& font, int resolution) {
 bool ProgramSettings::GetStlFont(FontDesc& font) const { return GetProfileFont(kPreferences, pref::kStlFont, font); }
 bool ProgramSettings::GetLdrFont(FontDesc& font) const { return GetProfileFont(kPreferences, pref::kLdrFont, font); }
 
-bool ProgramSettings::GetPrintFont(FontDesc& font, int printerResolution) const {
-  font = FontDesc{};
-  std::string text = GetProfileString(kPreferences, pref::kPrintFont, kDefaultPrintFont);
-  auto f = ParseFontRecord(text, printerResolution, true);
-  if (!f) return false;
-  font = *f;
-  return true;
-}
-
 void ProgramSettings::GetPrintMargins(Rect& margins) const {
   std::string text = GetProfileString(kPreferences, pref::kPrintMargins);
   long l = 0, r = 0, t = 0, b = 0;

@@ -269,23 +269,4 @@ std::string AllocEntryComment(const AllocEntry& e, bool byOperand, bool showOthe
   return s;
 }
 
-int AllocCommentForText(const CAllocList* list, std::string_view text, bool showOtherForm,
-                        std::string& out) {
-  out.clear();
-  if (!list) return 0;
-  std::string internal;
-  const AllocEntry* e = nullptr;
-  bool byOperand = false;
-  if (OperandToInternal(text, internal, list->Notation()) &&
-      ParseOperand(internal, nullptr, list->Notation())) {
-    e = list->FindOperand(internal);
-    byOperand = true;
-  } else {
-    e = list->FindSymbol(text);
-  }
-  if (!e) return 0;
-  out = AllocEntryComment(*e, byOperand, showOtherForm);
-  return out.size() > 1 ? 1 : 0;
-}
-
 }  // namespace editors

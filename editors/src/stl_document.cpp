@@ -150,11 +150,6 @@ std::string StlLineStatus(std::size_t line, std::size_t lines) {
                             {std::to_string(line), std::to_string(lines)});
 }
 
-std::string StlTextToDisplay(std::string_view internal, const StlOptions& opt,
-                             std::vector<std::size_t>* badLines) {
-  return DecodeStlText(internal, "\r\n", opt, badLines);
-}
-
 std::string StlDisplayToText(std::string_view display, const StlOptions& opt) {
   std::string out;
   EncodeStlText(display, out, nullptr, opt);

@@ -9,7 +9,6 @@
 
 namespace editors {
 
-bool IsOemFlag(std::string_view value) { return EqualsNoCase(value, "J"); }
 std::string AnsiToOem(std::string_view ansi) { return core::AnsiToOem(ansi); }
 std::string OemToAnsi(std::string_view oem) { return core::OemToAnsi(oem); }
 

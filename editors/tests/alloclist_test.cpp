@@ -327,20 +327,15 @@ TEST(AllocList, FormatCsvOperand) {
 namespace editors {
 namespace {
 
-TEST(AllocList, CommentForATypedOperandOrSymbol) {
+TEST(AllocList, CommentOfAnEntryWithItsOtherForm) {
   CAllocList list(kEnglish);
   list.Add(MakeAllocEntry("E0.0", "Start", "Start button", kEnglish));
-  list.Add(MakeAllocEntry("A0.0", "", "", kEnglish));
-  std::string out;
-  EXPECT_EQ(AllocCommentForText(&list, "i0.0", false, out), 1);
-  EXPECT_EQ(out, "'Start button");
-  EXPECT_EQ(AllocCommentForText(&list, "I0.0", true, out), 1);
-  EXPECT_EQ(out, "'Start: Start button");
-  EXPECT_EQ(AllocCommentForText(&list, "start", true, out), 1);
-  EXPECT_EQ(out, "'I0.0: Start button");
-  EXPECT_EQ(AllocCommentForText(&list, "O0.0", true, out), 0);  // nothing but the apostrophe
-  EXPECT_EQ(AllocCommentForText(&list, "Stop", true, out), 0);
-  EXPECT_EQ(AllocCommentForText(nullptr, "I0.0", true, out), 0);
+  const AllocEntry* e = list.FindSymbol("start");
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(AllocEntryComment(*e, true, false), "'Start button");
+  EXPECT_EQ(AllocEntryComment(*e, true, true), "'Start: Start button");
+  EXPECT_EQ(AllocEntryComment(*e, false, true), "'I0.0: Start button");
+  EXPECT_EQ(list.FindSymbol("Stop"), nullptr);
 }
 
 }  // namespace

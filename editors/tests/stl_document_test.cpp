@@ -53,10 +53,10 @@ TEST(StlDocument, NewLoadAndSaveAreByteExact) {
 
 TEST(StlDocument, EditorExchangeReportsBadLinesAndKeepsRejectedText) {
   std::vector<std::size_t> bad;
-  std::string display = StlTextToDisplay("\r\n", English(), &bad);
+  std::string display = DecodeStlText("\r\n", "\r\n", English(), &bad);
   EXPECT_EQ(display, "\r\n");  // a new program shows one empty line
   EXPECT_TRUE(bad.empty());
-  display = StlTextToDisplay("wE0.0\r\nw%\r\n", English(), &bad);
+  display = DecodeStlText("wE0.0\r\nw%\r\n", "\r\n", English(), &bad);
   EXPECT_EQ(bad, (std::vector<std::size_t>{2}));
   EXPECT_EQ(InvalidFileFormatMessage(2), "Invalid file format (Line 2).");
   EXPECT_EQ(StlDisplayToText("IF I0.0\r\nLOAD @\r\n", English()), "wE0.0\r\n?LOAD @\r\n");

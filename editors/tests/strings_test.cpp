@@ -73,10 +73,6 @@ TEST(StringsFile, OemCodePageRoundTrip) {
   back.ReadText(oem, true);
   EXPECT_EQ(back.Row(0), "\xE4\xE9\xDF\xC4 ok");
   EXPECT_EQ(m.WriteText(false), "\xE4\xE9\xDF\xC4 ok\r\n");
-  EXPECT_TRUE(IsOemFlag("J"));
-  EXPECT_TRUE(IsOemFlag("j"));
-  EXPECT_FALSE(IsOemFlag(""));
-  EXPECT_FALSE(IsOemFlag("N"));
 }
 
 TEST(StringsFile, FileNameMustBePlainAndNotEmpty) {

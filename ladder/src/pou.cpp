@@ -129,15 +129,6 @@ void WatchItem::SetValue(const uint8_t* value, bool valid) {
   value_ = std::make_unique<std::vector<uint8_t>>(value, value + n);
 }
 
-void WatchItem::AppendDescription(std::string_view text, bool skipBlanks) {
-  if (skipBlanks)
-    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front())))
-      text.remove_prefix(1);
-  if (text.empty()) return;
-  if (skipBlanks && !description_.empty()) description_ += '\n';
-  description_ += text;
-}
-
 void WatchList::Clear() {
   items_.clear();
   first_ = end_ = 0;

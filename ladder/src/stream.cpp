@@ -30,19 +30,6 @@ int32_t Stream::SeekWrite(int32_t pos) {
   return writePos_;
 }
 
-int32_t Stream::CopyFrom(Stream& source) {
-  int32_t total = 0;
-  char chunk[2048];
-  while (source.GetState() == kStreamGood) {
-    int32_t got = source.Read(chunk, sizeof chunk);
-    if (got <= 0) break;
-    int32_t put = Write(chunk, got);
-    total += put;
-    if (put != got) break;
-  }
-  return total;
-}
-
 int32_t Stream::WriteLine(std::string_view text) {
   int32_t n = Write(text.data(), static_cast<int32_t>(text.size()));
   if (n != static_cast<int32_t>(text.size())) {

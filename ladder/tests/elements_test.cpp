@@ -422,7 +422,7 @@ TEST_F(Elements, ABoxNameTypedOverTheNameRefitsTheBox) {
   EXPECT_EQ(box->Pins().size(), 3u);
 }
 
-TEST(Bitmaps, PackedBitmapsFilesAndTheirDrawing) {
+TEST(Bitmaps, PackedBitmapsAndFiles) {
   const std::string file = SmallBmp();
   const std::string packed = file.substr(14);
   BitmapPtr b = LDCreateDIB(packed.data(), packed.size());
@@ -441,16 +441,6 @@ TEST(Bitmaps, PackedBitmapsFilesAndTheirDrawing) {
   other[0] = 'X';
   MemoryStream notBm(other.data(), other.size());
   EXPECT_FALSE(LDReadBitmap(notBm));
-
-  const fs::path dir = fs::temp_directory_path() / ("ladder_bmp_" + std::to_string(getpid()));
-  fs::create_directories(dir);
-  for (const char* name : {"pic.bmp", "pic.dib"}) std::ofstream(dir / name, std::ios::binary) << file;
-  RecordingPainter dc;
-  EXPECT_TRUE(LDDrawBitmapFile(dc, (dir / "pic.bmp").string(), 10, 20, 1, 5));
-  EXPECT_FALSE(LDDrawBitmapFile(dc, (dir / "pic.dib").string(), 10, 20, 1, 5));
-  ASSERT_EQ(dc.Calls().size(), 1u);
-  EXPECT_EQ(dc.Calls()[0], "picture 10,20,11,22 1x2");  // the asked area, cut to the picture
-  fs::remove_all(dir);
 }
 
 TEST_F(Elements, ABoxWithAPictureDrawsItAndMakesRoom) {

@@ -97,10 +97,6 @@ TEST(WatchItems, ConstantsValuesAndTheVisibleRange) {
 
   auto longName = LDCreateWatchItem(LDCreateType(0), std::string(40, 'x'));
   EXPECT_EQ(longName->GetOperand().Text().size(), 31u);
-  longName->AppendDescription("  first", true);
-  longName->AppendDescription("", true);
-  longName->AppendDescription(" second", true);
-  EXPECT_EQ(longName->Description(), "first\nsecond");
 
   WatchList list;
   for (int i = 0; i < 8; ++i) list.Add(LDCreateWatchItem(LDCreateType(0), "F1"));

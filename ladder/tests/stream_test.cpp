@@ -60,11 +60,6 @@ TEST_F(Files, ModesAndPositions) {
   rw.SeekRead(4);
   EXPECT_EQ(rw.Read(buf, 8), 2);
   EXPECT_EQ(rw.GetState(), kStreamEnd);
-
-  MemoryStream copy;
-  rw.SeekRead(0);
-  EXPECT_EQ(copy.CopyFrom(rw), 6);
-  EXPECT_EQ(copy.Text(), "ABCDEF");
 }
 
 TEST_F(Files, ReadLineCases) {

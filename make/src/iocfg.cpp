@@ -184,8 +184,8 @@ std::optional<IOEntryRefusal> CheckIOEntryForm(const IOEntryForm& f, IOConfigEnt
   if (!ReadInt(f.sw, sw)) return IOEntryRefusal{notInt, kFocusSwitch};
   if (!f.module) return IOEntryRefusal{core::ResText(8320, "No Module Type selected!"), kFocusModule};
   const core::IOModuleDef& d = *f.module;
-  const std::vector<int> allowed = AllowedSwitchPositions(d);
-  if (!allowed.empty() && !AllowsSwitch(d, sw)) {
+  if (!d.AcceptsSwitch(sw)) {
+    const std::vector<int> allowed = AllowedSwitchPositions(d);
     std::string list;
     for (int p : allowed) list += (list.empty() ? "" : ", ") + std::to_string(p);
     return IOEntryRefusal{core::Format(core::ResText(8321, "Valid switch positions are:\n\n%s").c_str(), list.c_str()),

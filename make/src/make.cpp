@@ -610,12 +610,6 @@ std::string MakeState::InProject(const std::string& name) {
   return plat::InDir(projectFolder, name);
 }
 
-std::string MakeState::GetDownload(const std::string& key) const {
-  for (const auto& kv : download)
-    if (!strcasecmp(kv.first.c_str(), key.c_str())) return kv.second;
-  return {};
-}
-
 void MakeState::AddCheckDrive(std::string_view drive) {
   if (drive.empty()) return;
   const char c = static_cast<char>(std::toupper(static_cast<unsigned char>(drive[0])));

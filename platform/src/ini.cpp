@@ -337,12 +337,6 @@ std::vector<std::pair<std::string, std::string>> GetProfileSectionValues(const s
   return out;
 }
 
-std::size_t GetProfileSectionBuf(const std::string& path, std::string_view section, char* buf, std::size_t size) {
-  std::vector<std::string> items;
-  for (auto& [k, v] : GetProfileSection(path, section)) items.push_back(k + "=" + v);
-  return CopyList(items, buf, size);
-}
-
 namespace {
 
 enum class Edit { kRefused, kUnchanged, kChanged };

@@ -387,18 +387,6 @@ bool SerialPort::SendBreak(std::chrono::milliseconds duration) {
   return ok;
 }
 
-bool SerialPort::SetBreak(bool on) {
-  Impl& d = *impl_;
-  std::lock_guard<std::mutex> lock(d.mu);
-  if (d.FailIfClosed()) return false;
-  if (d.pty) return on ? d.SignalPtyBreak(d.fd) : true;
-  if (ioctl(d.fd, on ? TIOCSBRK : TIOCCBRK) != 0) {
-    d.Fail(ErrnoText("break", errno));
-    return false;
-  }
-  return true;
-}
-
 unsigned long SerialPort::BreakCount() const {
   const Impl& d = *impl_;
   {

@@ -213,8 +213,8 @@ TEST_F(Ini, BufferListsAndTheirTruncation) {
   EXPECT_STREQ(buf, "long");
   EXPECT_EQ(plat::GetProfileStringBuf(path, "T", "none", nullptr, buf, 5), 0u);
   EXPECT_STREQ(buf, "");
-  EXPECT_EQ(plat::GetProfileSectionBuf(path, "S", buf, sizeof buf), 13u);
-  EXPECT_EQ(std::string(buf, 14), std::string("alpha=1\0be=2\0\0", 14));
+  EXPECT_EQ(plat::GetProfileSection(path, "S"),
+            (std::vector<std::pair<std::string, std::string>>{{"alpha", "1"}, {"be", "2"}}));
   EXPECT_EQ(plat::GetProfileStringBuf(path, "NONE", nullptr, "", buf, sizeof buf), 0u);
   EXPECT_EQ(std::string(buf, 2), std::string("\0\0", 2));
 }

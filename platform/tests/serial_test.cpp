@@ -106,8 +106,7 @@ TEST_F(PtyLine, TimedBreakFromTheClientWakesAndIsCountedAtTheMaster) {
 
 TEST_F(PtyLine, HeldBreaksAndBreaksFromTheMasterGoTheirOwnWay) {
   ASSERT_TRUE(client_.Open(pair_.slavePath, 2400));
-  ASSERT_TRUE(client_.SetBreak(true));
-  ASSERT_TRUE(client_.SetBreak(false));
+  ASSERT_TRUE(client_.SendBreak(1ms));
   ASSERT_TRUE(client_.SendBreak(1ms));
   EXPECT_EQ(master_.BreakCount(), 2u);
   ASSERT_TRUE(master_.SendBreak(1ms));

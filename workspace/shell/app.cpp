@@ -209,6 +209,30 @@ class QtModuleDialogs : public core::ModuleDialogs {
   }
 };
 
+// A tool run that waits may have the project closed meanwhile and reopened after, and the main
+// window minimised while it runs.
+class AppRunProgramHost : public core::RunProgramHost {
+ public:
+  explicit AppRunProgramHost(CZVKApp& app) : app_(app) {}
+  bool IsProjectOpen() override { return core::IsProjectOpen(); }
+  std::string ProjectName() override { return core::IsProjectOpen() ? core::GetProject().GetName() : std::string(); }
+  bool CloseProject() override { return app_.CloseProject(); }
+  void OpenProject(const std::string& name) override { app_.OpenProject(name); }
+  void MinimiseMainWindow() override {
+    if (!app_.Frame()) return;
+    state_ = app_.Frame()->windowState();
+    app_.Frame()->setWindowState(state_ | Qt::WindowMinimized);
+  }
+  void RestoreMainWindow() override {
+    if (app_.Frame()) app_.Frame()->setWindowState(state_);
+  }
+
+ private:
+  CZVKApp& app_;
+  Qt::WindowStates state_;
+};
+std::unique_ptr<AppRunProgramHost> g_runProgramHost;
+
 }  // namespace
 
 CZVKApp& GetApp() { return *g_app; }
@@ -225,6 +249,8 @@ void OpenWebAddress(const std::string& url) {
 CZVKApp::CZVKApp() {
   g_app = this;
   SetHost(this);
+  g_runProgramHost = std::make_unique<AppRunProgramHost>(*this);
+  core::SetRunProgramHost(g_runProgramHost.get());
   RegisterWorkspaceStrings();
   router_.SetChain([this] {
     std::vector<platui::CommandTarget*> chain;
@@ -258,6 +284,8 @@ CZVKApp::~CZVKApp() {
   if (g_app == this) {
     g_app = nullptr;
     SetHost(nullptr);
+    core::SetRunProgramHost(nullptr);
+    g_runProgramHost.reset();
   }
 }
 
@@ -415,7 +443,7 @@ bool CZVKApp::InitInstance(const std::vector<std::string>& args) {
   std::setlocale(LC_ALL, "");
   std::setlocale(LC_NUMERIC, "C");
   settings_.SetLanguage(Str(str::kLanguageWord));
-  notation_ = plat::EqualNoCase(Str(str::kStlMarker), "STL-D") ? 2 : 1;
+  notation_ = editors::NotationFromMarker(Str(str::kStlMarker));
   editors::SetDisplayNotation(notation_);
   trace_.push_back("locale");
 

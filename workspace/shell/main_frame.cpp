@@ -47,6 +47,7 @@
 #include "platui/widgets.h"
 #include "project_tree.h"
 #include "editorsui/stl_editor.h"
+#include "stlviewui/stl_view.h"
 #include <QTimer>
 #include "wsframe/ws_strings.h"
 #include "platui/ansi.h"
@@ -183,6 +184,10 @@ void CMainFrame::OnIdle() {
     insPane_->setEnabled(ed->InsertMode());
   } else if (auto* ladder = d ? dynamic_cast<CLadderView*>(d->View()) : nullptr) {
     linePane_->setText(platui::AnsiToQString(ladder->Window().StatusText()));
+    linePane_->setEnabled(true);
+    insPane_->setEnabled(false);
+  } else if (auto* online = d ? dynamic_cast<stlviewui::CSTLView*>(d->View()) : nullptr) {
+    linePane_->setText(platui::AnsiToQString(online->LinePaneText()));
     linePane_->setEnabled(true);
     insPane_->setEnabled(false);
   } else if (auto* list = d ? dynamic_cast<buildui::CConfigListView*>(d->View()) : nullptr) {

@@ -552,10 +552,10 @@ TEST_F(WorkspaceTest, MessageWindowTakesLinesFromWorkerThreads) {
   EXPECT_TRUE(bar->isVisible());  // an empty text still shows the bar
   const std::string longText(300, 'y');
   std::thread worker([&] {
-    for (int i = 0; i < 20; ++i) ws::PostMessageWindowPrintf("worker line %d\r\n", i);
-    ws::PostMessageWindowPrintfBold(1, "%s", "Error in CASE 100%s %d\r\n");
-    ws::PostMessageWindowPrintfBold(0, "ERROR x\r\n");
-    ws::PostMessageWindowPrintf("%s", longText.c_str());
+    for (int i = 0; i < 20; ++i) jobs::PostMessageWindowText("worker line " + std::to_string(i) + "\r\n", 0);
+    jobs::PostMessageWindowText("Error in CASE 100%s %d\r\n", 1);
+    jobs::PostMessageWindowText("ERROR x\r\n", 0);
+    jobs::PostMessageWindowText(longText, 0);
     // The direct function from a worker takes the same road.
     ws::MessageWindowPrintf("direct from worker\r\n");
   });

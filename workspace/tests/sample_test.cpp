@@ -25,7 +25,7 @@ TEST_F(WorkspaceTest, SampleProjectOpensWithItsProgramsAndSymbols) {
     std::vector<std::size_t> bad;
     editors::StlOptions o;
     o.allocList = list;
-    const std::string display = editors::StlTextToDisplay(ReadFile(p.GetModuleSourcePath(*m)), o, &bad);
+    const std::string display = editors::DecodeStlText(ReadFile(p.GetModuleSourcePath(*m)), "\r\n", o, &bad);
     EXPECT_TRUE(bad.empty()) << m->fileName;
     const std::string text = ReadFile(p.GetModuleSourcePath(*m));
     EXPECT_TRUE(text.front() != '?' && text.find("\n?") == std::string::npos) << m->fileName;  // nothing rejected

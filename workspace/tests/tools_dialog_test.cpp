@@ -2,6 +2,9 @@
 // configparser.
 #include "fixture.h"
 
+#include <fstream>
+#include <iterator>
+
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -9,6 +12,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include "core/project.h"
+#include "core/tools.h"
 #include "wsframe/ids.h"
 #include "platui/widgets.h"
 #include "tools_dialog_model.h"
@@ -175,6 +180,34 @@ TEST_F(ToolsDialog, AProgramUnderAnUmlautFolderKeepsItsPath) {
   EXPECT_TRUE(inner);
   EXPECT_EQ(plat::GetProfileString(ini_, "TOOL2", "CALL", ""), program + "-\xc3\xa4");
   EXPECT_EQ(plat::GetProfileString(ini_, "TOOL2", "CAPTION", ""), "Gr\xf6\xdf" "e");
+}
+
+TEST_F(ToolsDialog, AToolThatWaitsAndReopensHasTheProjectClosedWhileItRuns) {
+  MakeProject("Demo");
+  const std::string seen = root_ + "/seen.txt";
+  const std::string probe = root_ + "/probe.py";
+  // The tool tries the project's lock: free only when ZVK closed the project for the run.
+  std::ofstream(probe) << "import fcntl, os, sys\n"
+                          "fd = os.open(sys.argv[1], os.O_RDWR | os.O_CREAT)\n"
+                          "try:\n"
+                          "    fcntl.flock(fd, fcntl.LOCK_EX | fcntl.LOCK_NB)\n"
+                          "    r = 'free'\n"
+                          "except OSError:\n"
+                          "    r = 'held'\n"
+                          "open(sys.argv[2], 'w').write(r)\n";
+  plat::WriteProfileString(ini_, "TOOL0", "CALL", "python3");
+  plat::WriteProfileString(ini_, "TOOL0", "PARAM", probe + " " + projects_ + "/Demo/Project._PA " + seen);
+  plat::WriteProfileString(ini_, "TOOL0", "FLAGS", std::to_string(core::kToolWait | core::kToolReopenProject));
+  plat::WriteProfileString(ini_, "TOOL0", "CAPTION", "Probe");
+  plat::WriteProfileString(ini_, "TOOLS", "TOOLS", "0");
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(app_->OpenProject("Demo"));
+  ASSERT_TRUE(app_->Router().Execute(ws::cmd::kToolFirst));
+  std::ifstream in(seen);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "free");
+  ASSERT_TRUE(core::IsProjectOpen());
+  EXPECT_EQ(core::GetProject().GetName(), "Demo");
+  EXPECT_TRUE(core::GetProject().IsLocked());
 }
 
 TEST_F(ToolsDialog, MenuConfigureToolsAddsATool) {

@@ -20,6 +20,7 @@
 #include <algorithm>
 
 #include "core/records.h"
+#include "jobs/jobs.h"
 #include "wsframe/document.h"
 #include "wsframe/find_replace.h"
 #include "fixture.h"
@@ -546,7 +547,7 @@ TEST_F(WindowsTest, TheMessageWindowFollowsItsLastLine) {
   Pump();
   EXPECT_EQ(rows->value(), 0) << "scrolled up, the view stays";
   rows->setValue(rows->maximum());
-  for (int i = 0; i < 5; ++i) ws::PostMessageWindowPrintf("posted line %d\r\n", i);
+  for (int i = 0; i < 5; ++i) jobs::PostMessageWindowText("posted line " + std::to_string(i) + "\r\n", 0);
   EXPECT_TRUE(PumpUntil([&] { return MessageText().find("posted line 4") != std::string::npos; }));
   EXPECT_TRUE(PumpUntil(lastLineShown, 2000)) << rows->value() << " of " << rows->maximum();
 

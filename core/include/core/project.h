@@ -193,6 +193,7 @@ class CProject {
   std::unique_ptr<ModuleEntry> RemoveModule(const ModuleEntry* entry);
   ModuleEntry* GetModule(int pos) const;
   int GetModuleCount() const { return static_cast<int>(modules_.size()); }
+  // Test hook: tests read it; the program has no use for it.
   int GetModuleIndex(const ModuleEntry* entry) const;
   ModuleEntry* FindModule(int language, int kind, int number, int version) const;
   ModuleEntry* FindModuleByFile(std::string_view name) const;

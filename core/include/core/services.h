@@ -101,7 +101,6 @@ struct AppServices {
 AppServices& App();
 BuildServices& Build();
 RemoteIoServices& RemoteIo();
-void SetBuildServices(std::unique_ptr<BuildServices> s);
 void SetRemoteIoServices(std::unique_ptr<RemoteIoServices> s);
 // Puts every hook back to its default.
 void ResetAppServices();

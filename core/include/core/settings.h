@@ -160,8 +160,6 @@ class ProgramSettings {
   static int HeightToPoints(const FontDesc& font, int resolution = kScreenResolution);
   bool GetStlFont(FontDesc& font) const;
   bool GetLdrFont(FontDesc& font) const;
-  // With the print default when the key is missing; digits are allowed in the face name.
-  bool GetPrintFont(FontDesc& font, int printerResolution) const;
 
   // left 20, right 8, top 8, bottom 8 unless all four numbers read.
   void GetPrintMargins(Rect& margins) const;

@@ -63,7 +63,6 @@ TimeBias ComputeTimeBias(const std::string& settingsPath);
 
 // One-time initialisation from the program settings; every helper below calls it first.
 void InitTimeBias();
-bool IsWindowsNT();  // the NT family: always true here
 TimeBias CurrentTimeBias();
 
 // Last-write time plus the local bias; a file that cannot be read gives the bias alone.
@@ -115,8 +114,6 @@ std::string GetFileProductVersion(const std::string& path);
 
 // Numbers 1-15 of the COM ports whose device exists, ascending.
 void ListComPorts(std::vector<int>& ports);
-// Telephony line devices; there is no telephony service here, so the list is empty.
-void ListModems(std::vector<std::string>& modems);
 
 // ---- External programs ---------------------------------------------------------------------
 

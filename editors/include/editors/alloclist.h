@@ -50,6 +50,7 @@ class CAllocList {
 
   int Notation() const { return notation_; }
   // Re-derives every display text (after the display notation changed).
+  // Test hook: tests set it to steer or fake what they check.
   void SetNotation(int notation);
 
   std::size_t GetCount() const { return entries_.size(); }
@@ -106,6 +107,7 @@ class CAllocList {
   int ExportCsvTo(const std::string& path) const;
   std::string GetCsvFileName() const;
   const std::string& FileName() const { return fileName_; }
+  // Test hook: tests set it to steer or fake what they check.
   void SetFileName(std::string path) { fileName_ = std::move(path); }
   std::size_t InvalidCount() const;
   // A record of the file that is no entry: kept for the file, shown in no list.
@@ -158,11 +160,5 @@ int FormatCsvOperand(std::string_view internal, std::string* address, std::strin
 // when the other form is not empty), the comment. byOperand: the line names the operand, so
 // the other form is the symbol; otherwise it is the display operand.
 std::string AllocEntryComment(const AllocEntry& e, bool byOperand, bool showOtherForm);
-
-// The automatic comment of an operand or symbol typed in the display notation (the ladder
-// editor's host callback): 1 with the comment when the list has the entry and the comment is
-// longer than the apostrophe alone, else 0.
-int AllocCommentForText(const CAllocList* list, std::string_view text, bool showOtherForm,
-                        std::string& out);
 
 }  // namespace editors

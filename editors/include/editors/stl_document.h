@@ -74,10 +74,6 @@ std::string UnknownInstructionMessage(std::string_view fromError);
 // "Line %u of %u" for the status bar: the 1-based caret line and the number of lines.
 std::string StlLineStatus(std::size_t line, std::size_t lines);
 
-// Editor loading: the document text decoded with CR LF line ends; badLines gets the 1-based
-// lines to report.
-std::string StlTextToDisplay(std::string_view internal, const StlOptions& opt,
-                             std::vector<std::size_t>* badLines);
 // Editor saving: the display text encoded; rejected lines are kept with their "?" mark.
 std::string StlDisplayToText(std::string_view display, const StlOptions& opt);
 

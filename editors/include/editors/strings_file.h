@@ -12,8 +12,6 @@
 
 namespace editors {
 
-// The project key OEM: "J" without regard to case selects the OEM code page.
-bool IsOemFlag(std::string_view value);
 // CP1252 <-> CP850 byte by byte; a character the other page lacks becomes "?".
 std::string AnsiToOem(std::string_view ansi);
 std::string OemToAnsi(std::string_view oem);

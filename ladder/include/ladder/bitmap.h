@@ -29,9 +29,5 @@ BitmapPtr LDCreateDIB(const void* packedDib, size_t size);
 // A bitmap file read from the stream's read position: the 14-byte file header must carry "BM";
 // the rest of the stream is the packed bitmap. None for another type.
 BitmapPtr LDReadBitmap(Stream& stream);
-// Copies a width × height area of the picture in a file whose name ends in "BMP" (any case),
-// from its origin and unscaled, to (x, y). Nothing for other names or files that do not read.
-bool LDDrawBitmapFile(Painter& dc, const std::string& fileName, int x, int y, int width,
-                      int height);
 
 }  // namespace ladder

@@ -114,6 +114,7 @@ class Coil {
   // Test hooks: tests build coils with these flags; the program sets them by its commands.
   void SetSetReset(bool on) { SetFlags(kSetReset, on); }
   bool IsIncDec() const { return flags_ & kIncDec; }
+  // Test hook: tests set it to steer or fake what they check.
   void SetIncDec(bool on) { SetFlags(kIncDec, on); }
   bool HasFlags(uint32_t mask) const { return (flags_ & mask) != 0; }
   void SetFlags(uint32_t mask, bool on) { flags_ = on ? (flags_ | mask) : (flags_ & ~mask); }

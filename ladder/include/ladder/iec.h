@@ -40,6 +40,7 @@ class NameTable {
   ~NameTable();
   NameTable(const NameTable&) = delete;
   NameTable& operator=(const NameTable&) = delete;
+  // Test hook: tests read it; the program has no use for it.
   int BucketCount() const { return static_cast<int>(buckets_.size()); }
   // Null and no change when the name is present (the item stays the caller's).
   NamedItem* Add(std::string_view name, NamedItem* item);
@@ -61,6 +62,7 @@ class NameTable {
 void IECInitKeywords(int notation);
 // The keyword code of a word, or -1.
 int IECFindKeyword(std::string_view word);
+// Test hook: tests read it; the program has no use for it.
 std::string IECTokenName(int code);
 int IECOperatorMinInputs(int code);
 int IECTextMinInputs(std::string_view text);
@@ -82,9 +84,11 @@ class IecScanner {
   // (class, literal type, literal values, address parts, identifier), are what the scanner's
   // tests check a token by.
   virtual int GetLine() const { return line_; }
+  // Test hook: tests read it; the program has no use for it.
   virtual int GetColumn() const;
   char SkipBlanks();
 
+  // Test hooks, these and the token getters below: tests read them; the program has no use for them.
   int GetClass() const { return class_; }
   int GetCode() const { return code_; }
   int GetLiteralType() const { return litType_; }

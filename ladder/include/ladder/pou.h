@@ -53,6 +53,7 @@ class VarTable {
   VarTable(int kindCode, std::string_view name);
   // Class characters: '#' (or '(') 0, '$' inputs, '%' outputs, '&' in-outs, '\'' never a pin.
   Variable* AddVariable(std::string_view name, char classChar, std::unique_ptr<DataType> type);
+  // Test hook: tests read it; the program has no use for it.
   Variable* FindVariable(std::string_view name, bool allowExternal) const;
   void Clear();
   const std::string& GetName() const { return name_; }
@@ -106,7 +107,6 @@ class WatchItem {
     flags_ = static_cast<uint16_t>(on ? (flags_ | mask) : (flags_ & ~mask));
   }
   uint16_t Flags() const { return flags_; }
-  void AppendDescription(std::string_view text, bool skipBlanks);
   const std::string& Description() const { return description_; }
   // A constant's value is fixed at creation and valid at once.
   void MakeConstant(int32_t value);
@@ -138,6 +138,7 @@ class WatchList {
   void ClampVisible();
   // Test hook: tests set it to steer or fake what they check.
   void SetSuspended(bool on) { suspended_ = on; }
+  // Test hook: tests set it to steer or fake what they check.
   void RemoveLast(int keep) {
     if (keep >= 0 && keep < GetSize()) items_.resize(static_cast<size_t>(keep));
   }

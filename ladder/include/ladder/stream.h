@@ -30,7 +30,6 @@ class Stream {
   // A position beyond the size is refused (state 2, position kept); negative ones are taken.
   virtual int32_t SeekRead(int32_t pos);
   virtual int32_t SeekWrite(int32_t pos);
-  int32_t CopyFrom(Stream& source);
   virtual int32_t Write(const void* buffer, int32_t count) = 0;
   virtual int32_t Read(void* buffer, int32_t count) = 0;
   int32_t WriteLine(std::string_view text);

@@ -105,7 +105,6 @@ struct MakeState {
   void Error(std::string_view text);               // counts one error, posts the text in bold
   void Warning(std::string_view text);             // counts one warning, posts in bold
   void SetDownload(const std::string& key, const std::string& value);
-  std::string GetDownload(const std::string& key) const;
   void AddCheckDrive(std::string_view drive);
   // A name in the project folder, matched without regard to case; the folder is listed once per
   // make, since a large project would otherwise be listed for every file it names.

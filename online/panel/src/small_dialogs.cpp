@@ -27,8 +27,6 @@ std::string GotoRangeText(int lo, int hi) {
   return "Please enter an integer between " + std::to_string(lo) + " and " + std::to_string(hi) + ".";
 }
 
-int GotoScrollPosition(int number, int scrollLimit) { return std::min(number, scrollLimit); }
-
 bool PasswordCharactersAllowed(std::string_view pw) {
   return std::none_of(pw.begin(), pw.end(), [](char c) {
     const auto u = static_cast<unsigned char>(c);

@@ -44,8 +44,6 @@ TEST(Goto, TheNumberMustLieInTheRangeAndScrollsNoFurtherThanTheLastScreen) {
   EXPECT_EQ(panel::AcceptGotoNumber(9999, 0, 9999), 9999);
   EXPECT_EQ(panel::AcceptGotoNumber(10000, 0, 9999), std::nullopt);
   EXPECT_EQ(panel::AcceptGotoNumber(-1, 0, 9999), std::nullopt);
-  EXPECT_EQ(panel::GotoScrollPosition(9990, 9980), 9980);
-  EXPECT_EQ(panel::GotoScrollPosition(12, 9980), 12);
 }
 
 TEST(Passwords, LengthCharactersAndTheExactRepeat) {

@@ -204,7 +204,6 @@ void CDeltaTimer::StartWithCallback(std::uint32_t intervalMs, Callback callback,
   Start();
 }
 
-void DeltaTimerInit() { (void)DeltaTimerService::Instance(); }
 bool DeltaTimerStart() { return DeltaTimerService::Instance().StartTicker(); }
 void DeltaTimerStop() { DeltaTimerService::Instance().StopTicker(); }
 void DeltaTimerTickNow() { DeltaTimerService::Instance().Tick(plat::GetTickCount()); }

@@ -180,7 +180,6 @@ TEST_F(DeltaTimerTest, CallbacksRunAfterTheListIsReleased) {
 namespace {
 
 TEST(DeltaTimerTicker, TheModuleServiceTicksOnItsOwn) {
-  DeltaTimerInit();
   unsigned msg = CDeltaTimer::TimerMessage();
   CDeltaTimer t;
   t.StartForThread(120, plat::CurrentThreadId(), 77);

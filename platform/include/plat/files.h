@@ -13,6 +13,7 @@ namespace plat {
 
 // 100-ns intervals since 1601-01-01 UTC.
 using FileTime = std::uint64_t;
+// Test hooks, these two: tests use them to set and read file times.
 FileTime FileTimeFromUnix(std::time_t t);
 std::time_t UnixFromFileTime(FileTime ft);
 

@@ -37,9 +37,6 @@ std::vector<std::pair<std::string, std::string>> GetProfileSection(const std::st
 std::vector<std::pair<std::string, std::string>> GetProfileSectionValues(const std::string& path,
                                                                          std::string_view section);
 
-// Classic buffer form of the section read: "k=v\0k2=v2\0\0", size-2 on truncation.
-std::size_t GetProfileSectionBuf(const std::string& path, std::string_view section, char* buf, std::size_t size);
-
 // Writes a key. value nullopt deletes the key; key nullopt deletes the section. An empty value
 // writes "KEY=". Returns false when the file cannot be written; the old file then stays whole.
 // Names or values with a line break (and keys with "=", sections with "]") are refused with false:

@@ -53,7 +53,6 @@ class SerialPort {
   bool SetRts(bool on);
   // Holds a break for duration after the output already written has gone out (cancellable).
   bool SendBreak(std::chrono::milliseconds duration);
-  bool SetBreak(bool on);
   // Line breaks received since Open.
   unsigned long BreakCount() const;
 

@@ -18,8 +18,6 @@ TEST(TextHelpers, Table) {
   EXPECT_EQ(HexByteText(0x07), "07");
   EXPECT_EQ(HexByteText(255), "FF");
   EXPECT_EQ(HexByteText(0x1F), "1F");
-  EXPECT_EQ(BinByteText(0xA5), "10100101");
-  EXPECT_EQ(BinByteText(0), "00000000");
   EXPECT_EQ(PadRightBlanks("7", 3), "7  ");
   EXPECT_EQ(PadLeft("4", '0', 2), "04");
   EXPECT_EQ(PadLeft("1234", '0', 2), "1234");
@@ -29,10 +27,6 @@ TEST(TextHelpers, Table) {
   EXPECT_EQ(HexDigitIndex('a'), 10);
   EXPECT_EQ(HexDigitIndex('F'), 15);
   EXPECT_EQ(HexDigitIndex('g'), 255);
-  EXPECT_EQ(HexTextValue("a"), 10);
-  EXPECT_EQ(HexTextValue("1f"), 31);
-  EXPECT_EQ(HexTextValue("1g"), -1);
-  EXPECT_EQ(HexTextValue("123"), -1);
 }
 
 TEST(TextList, LookupRules) {

@@ -291,22 +291,6 @@ int MessageWindowPrintfBold(int bold, const char* fmt, ...) {
   return Direct(bold, s);
 }
 
-int PostMessageWindowPrintf(const char* fmt, ...) {
-  va_list ap;
-  va_start(ap, fmt);
-  std::string s = FormatBounded(10000, fmt, ap);
-  va_end(ap);
-  return Post(0, s);
-}
-
-int PostMessageWindowPrintfBold(int bold, const char* fmt, ...) {
-  va_list ap;
-  va_start(ap, fmt);
-  std::string s = FormatBounded(10000, fmt, ap);
-  va_end(ap);
-  return Post(bold, s);
-}
-
 int ClearMessageWindow() {
   CMessageWindowBar* bar = g_bar.load();
   if (!bar) return 0;

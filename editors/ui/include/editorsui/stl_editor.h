@@ -29,6 +29,7 @@ class CSTLEditor : public QPlainTextEdit,
   bool LineModified() const { return lineModified_; }
   void GoToLine(int line);
   int CaretLine() const { return textCursor().blockNumber() + 1; }
+  // Test hook: tests read it; the program has no use for it.
   std::string LineText(int block) const;
   bool InsertMode() const { return insertMode_; }
 

@@ -27,6 +27,7 @@ class CLDREditorFrame : public CChildFrame {
   QToolBar* InfoLine() const { return bar_; }
   std::string FieldText(Field f) const;
   // The field's band: the mode and error bands show only while they hold a text.
+  // Test hook: tests read it; the program has no use for it.
   bool FieldShown(Field f) const;
 
  protected:

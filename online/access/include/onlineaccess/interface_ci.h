@@ -57,8 +57,10 @@ class CInterfaceCI {
   // Test hook: the load count and bound exports, which tests check.
   static int UserCount();
   // Number of exports bound now (29 for a complete library).
+  // Test hook: tests read it; the program has no use for it.
   static int BoundExports();
   // The file that was loaded, empty when none.
+  // Test hook: tests read it; the program has no use for it.
   static std::string LoadedLibraryPath();
 
  private:

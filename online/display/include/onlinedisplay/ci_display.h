@@ -32,6 +32,7 @@ class CiDisplay : public DisplayLink {
   // The longest a reply or tick kept the thread, with what the window did for it.
   // Test hook: the longest poll step so far, for tests and benchmarks.
   static long long LongestStepMicros();
+  // Test hook: tests set it to steer or fake what they check.
   static void ResetLongestStep();
 
   // DisplayLink

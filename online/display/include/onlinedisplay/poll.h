@@ -106,7 +106,9 @@ class OnlineDisplay : public PageOwner {
   bool RequestOpen() const { return requestOpen_; }
   // Test hook: the page polled, the modify waiting and the cycles done, which tests check.
   int PollPage() const { return pageIndex_; }
+  // Test hook: tests read it; the program has no use for it.
   const std::string& PendingModify() const { return pending_; }
+  // Test hook: tests read it; the program has no use for it.
   unsigned CyclesDone() const { return cycles_; }
 
   // PageOwner

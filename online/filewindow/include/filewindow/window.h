@@ -85,8 +85,6 @@ class FileWindow : private CommandPort, private RequestView {
   const std::string& TotalPane() const { return totalPane_; }
   bool ProgressShown() const { return progressShown_; }
   int ProgressPercent() const { return percent_; }
-  Column SortColumn() const { return sortColumn_; }
-  bool SortAscending() const { return ascending_; }
   // Names of the last listing that were left out.
   const std::vector<std::string>& Refused() const { return listing_.Refused(); }
   plat::HWND Window() const { return window_; }

@@ -23,8 +23,6 @@ std::string UpdateIntervalRangeText();
 // The goto dialog: the number when it lies in lo..hi, else nullopt (the range message).
 std::optional<int> AcceptGotoNumber(int number, int lo, int hi);
 std::string GotoRangeText(int lo, int hi);
-// Where the page scrolls to: never past its last full screen.
-int GotoScrollPosition(int number, int scrollLimit);
 
 // A password travels inside "LX<pw>" and "LC<old>,<new>": a "," would split it, a control
 // character would break the line.

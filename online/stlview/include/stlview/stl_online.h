@@ -117,8 +117,6 @@ class StlOnlineView {
   // Test hook: tests read it; the program has no use for it.
   unsigned Cycles() const { return cycles_; }
   const std::string& Pending() const { return pending_; }
-  // Requests that follow the pending one, one a cycle (a removal too long for one request).
-  const std::deque<std::string>& Queued() const { return queued_; }
   int CurrentStep() const { return currentStep_; }
   const std::string& StatusText() const { return status_; }
   const std::string& ErrorText() const { return errorText_; }

@@ -123,6 +123,15 @@ TEST_F(WorkspaceTest, TheOnlineStatementListViewOverTheSerialLineShowsValues) {
 // The display format, Goto and the update speed are the view's in the Online menu as in its
 // context menu, Ctrl+G included.
 // Shift+F10 is the keyboard's menu request: it opens the view's menu and runs no step.
+TEST_F(StlOnlineMenu, TheLinePaneShowsTheFirstVisibleLineOfTheOnlineView) {
+  OpenEditor(158, "CZ0P01V0.awl");
+  stlviewui::CSTLView* view = GoOnline();
+  ASSERT_NE(view, nullptr);
+  const std::size_t lines = view->Model().Lines().size();
+  app_->Frame()->OnIdle();
+  EXPECT_EQ(app_->Frame()->LinePaneText(), "Line 1 of " + std::to_string(lines));
+}
+
 TEST_F(StlOnlineMenu, ShiftF10OpensTheMenuAndRunsNoStep) {
   OpenEditor(157, "CZ0P00V0.awl");
   stlviewui::CSTLView* view = GoOnline();

@@ -69,6 +69,7 @@ class CDeltaTimer {
   // 0 when not queued; otherwise 1 after unlinking it.
   int Stop();
   void StartForWindow(std::uint32_t intervalMs, plat::HWND window, std::uintptr_t value);
+  // Test hook: tests take the ticks on their own thread's queue, without a window.
   void StartForThread(std::uint32_t intervalMs, plat::ThreadId thread, std::uintptr_t value);
   void StartWithCallback(std::uint32_t intervalMs, Callback callback, std::uintptr_t value);
 
@@ -94,7 +95,6 @@ class CDeltaTimer {
 };
 
 // The module's service, as ZVK's start-up and worker threads call it.
-void DeltaTimerInit();
 bool DeltaTimerStart();
 void DeltaTimerStop();
 void DeltaTimerTickNow();

@@ -21,6 +21,7 @@ struct PdfPage {
 
 // Prints into the file. The file appears only when the document ends complete: until then the
 // output goes to a temporary file beside it, which an abort or a failure removes.
+// Test hook: tests print into a PDF file to read what was printed.
 std::unique_ptr<plat::PrintDevice> OpenPdfPrinter(const std::string& path, const PdfPage& page = {});
 // The printer of that name; null when there is none.
 std::unique_ptr<plat::PrintDevice> OpenNamedPrinter(const std::string& name);

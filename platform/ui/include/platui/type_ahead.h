@@ -31,6 +31,7 @@ bool TypeAheadPending();
 
 // The box the user has to answer now: the modal one, or the innermost one ExecBox runs inside a
 // type-ahead scope (the toolkit does not count that one as modal); none when there is neither.
+// Test hook: tests read it; the program has no use for it.
 QWidget* ActiveBox();
 
 }  // namespace platui

@@ -10,12 +10,6 @@ constexpr char kDigits[] = "0123456789ABCDEF";
 
 std::string HexByteText(std::uint8_t value) { return {kDigits[value >> 4], kDigits[value & 0x0F]}; }
 
-std::string BinByteText(std::uint8_t value) {
-  std::string out(8, '0');
-  for (int bit = 0; bit < 8; ++bit)
-    if (value & (0x80 >> bit)) out[static_cast<std::size_t>(bit)] = '1';
-  return out;
-}
 
 std::string PadRight(std::string text, char fill, std::size_t width) {
   if (text.size() < width) text.append(width - text.size(), fill);
@@ -40,16 +34,6 @@ std::uint8_t HexDigitIndex(char c) {
   return 255;
 }
 
-int HexTextValue(std::string_view text) {
-  if (text.empty() || text.size() > 2) return -1;
-  int value = 0;
-  for (char c : text) {
-    const std::uint8_t d = HexDigitIndex(c);
-    if (d == 255) return -1;
-    value = value * 16 + d;
-  }
-  return value;
-}
 
 std::string UpperCase(std::string_view text) {
   std::string out(text);

@@ -36,6 +36,7 @@ class CChildFrame : public QMdiSubWindow {
     std::function<QWidget*(CDocument*)> create;
   };
   template <class V>
+  // Test hook: tests make a view class of a widget type with it; the program's views say how they are made.
   static ViewClass ViewOf() {
     return {[](QWidget* w) { return dynamic_cast<V*>(w) != nullptr; }, [](CDocument* d) -> QWidget* {
               if constexpr (std::is_constructible_v<V, CDocument*>) return new V(d);

@@ -62,6 +62,7 @@ class CFindReplaceDialog : public QDialog {
   using Notify = std::function<void(const FindReplaceRequest&)>;
   CFindReplaceDialog(QWidget* owner, bool findOnly, const FindReplaceState& state, Notify notify);
   ~CFindReplaceDialog() override;
+  // Test hook: tests read it; the program has no use for it.
   bool FindOnly() const { return findOnly_; }
   // As the buttons do.
   void Press(FindAction action);

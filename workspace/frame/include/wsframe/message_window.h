@@ -77,12 +77,10 @@ CMessageWindowBar* GetMessageWindowBar();
 // The id of "ZVK4MessageWindowMsg".
 unsigned MessageWindowMsgId();
 
-// The output functions. The direct ones append at once on the user-interface thread (from any
-// other thread they take the hand-over road); the Post ones hand the text to that thread.
+// The output functions: they append at once on the user-interface thread; from any other
+// thread they hand the text to that thread (the road the jobs' PostMessageWindowText takes).
 int MessageWindowPrintf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 int MessageWindowPrintfBold(int bold, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
-int PostMessageWindowPrintf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
-int PostMessageWindowPrintfBold(int bold, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
 int ClearMessageWindow();
 
 }  // namespace ws

@@ -66,9 +66,7 @@ class Services {
   // then the file and the reason when the file is there.
   static std::optional<Services> Start(const std::string& programDir, const Flavour& flavour, std::string* why = nullptr);
 
-  const Flavour& GetFlavour() const { return *flavour_; }
   const std::string& ProgramDir() const { return programDir_; }
-  const std::string& SettingsFile() const { return settingsFile_; }
   const std::string& LanguageCode() const { return language_; }
   const std::string& HelpFile() const { return helpFile_; }
   // Test hook: tests read it; the program has no use for it.

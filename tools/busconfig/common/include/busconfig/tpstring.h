@@ -9,8 +9,6 @@ namespace busconfig {
 
 // Two upper-case hexadecimal digits, high digit first.
 std::string HexByteText(std::uint8_t value);
-// Eight "0"/"1" characters, bit 7 first.
-std::string BinByteText(std::uint8_t value);
 std::string PadRight(std::string text, char fill, std::size_t width);
 std::string PadLeft(std::string text, char fill, std::size_t width);
 inline std::string PadRightBlanks(std::string text, std::size_t width) { return PadRight(std::move(text), ' ', width); }
@@ -19,9 +17,6 @@ inline std::string PadLeftBlanks(std::string text, std::size_t width) { return P
 std::string AddBackslash(std::string path);
 // 0..15 for a hexadecimal digit of either case, 255 otherwise.
 std::uint8_t HexDigitIndex(char c);
-// The value of one or two hexadecimal digits (one digit is read as "0" and the digit).
-// Texts that are not one or two hexadecimal digits give nullopt-like -1.
-int HexTextValue(std::string_view text);
 std::string UpperCase(std::string_view text);
 // The lines of a text: CR, LF and CR LF end a line; a last line without its end counts, an
 // empty text has none.
