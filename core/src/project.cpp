@@ -227,11 +227,6 @@ bool CProject::WriteWindowState(std::string_view section, std::optional<std::str
   return plat::WriteProfileString(projectFile_, section, key, value);
 }
 
-std::size_t CProject::GetSectionKeys(std::string_view section, char* buf, std::size_t size) const {
-  std::string s(section);
-  return plat::GetProfileStringBuf(projectFile_, s.c_str(), nullptr, "", buf, size);
-}
-
 std::vector<std::pair<std::string, std::string>> CProject::GetSectionValues(std::string_view section) const {
   std::vector<std::pair<std::string, std::string>> out = plat::GetProfileSectionValues(projectFile_, section);
   for (auto& kv : out) kv.second = Cut(std::move(kv.second), kMaxValue);
@@ -689,7 +684,6 @@ std::string CProject::GetModuleBakPath(const ModuleEntry& e) const { return Modu
 std::string CProject::GetModuleXrefPath(const ModuleEntry& e) const { return ModuleFilePath(e, ".XREF"); }
 std::string CProject::GetModuleBmpPath(const ModuleEntry& e) const { return ModuleFilePath(e, ".BMP"); }
 std::string CProject::GetModuleOutPath(const ModuleEntry& e) const { return ModuleFilePath(e, ".OUT"); }
-std::string CProject::GetModuleImpPath(const ModuleEntry& e) const { return ModuleFilePath(e, kImpExtension); }
 
 CProject& GetProject() {
   static CProject project;

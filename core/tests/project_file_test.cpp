@@ -148,9 +148,8 @@ TEST_F(ProjectFileTest, ValuesAreCutAndKeysListed) {
   EXPECT_EQ(p.GetString("X", "MISSING", nullptr), "");
   p.WriteString("X", "B", "2");
   p.WriteString("X", "LONG", std::nullopt);
-  char buf[64];
-  std::size_t n = p.GetSectionKeys("X", buf, sizeof buf);
-  EXPECT_EQ(std::string(buf, n), std::string("B\0", 2));
+  using Values = std::vector<std::pair<std::string, std::string>>;
+  EXPECT_EQ(p.GetSectionValues("X"), (Values{{"B", "2"}}));
   p.WriteString("X", std::nullopt, std::nullopt);
   EXPECT_EQ(p.GetString("X", "B", "gone"), "gone");
   p.SetTimeStamp(1234u);

@@ -83,8 +83,6 @@ class CProject {
   // no change of the user's, so a file that does not take it is not reported.
   bool WriteWindowState(std::string_view section, std::optional<std::string_view> key,
                         std::optional<std::string_view> value);
-  // Key names, each NUL-terminated, the list ended by a second NUL; size-2 when cut.
-  std::size_t GetSectionKeys(std::string_view section, char* buf, std::size_t size) const;
   // Every key of a section with its value as GetString reads it, from one read of the file.
   std::vector<std::pair<std::string, std::string>> GetSectionValues(std::string_view section) const;
   // The non-empty values of the keys prefix + decimal number ("DRV_0", "IO_12") in the order of
@@ -207,7 +205,6 @@ class CProject {
   std::string GetModuleXrefPath(const ModuleEntry& e) const;
   std::string GetModuleBmpPath(const ModuleEntry& e) const;
   std::string GetModuleOutPath(const ModuleEntry& e) const;
-  std::string GetModuleImpPath(const ModuleEntry& e) const;
 
  private:
   std::string ModuleFilePath(const ModuleEntry& e, std::string_view ext) const;
