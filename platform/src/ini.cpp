@@ -1,4 +1,5 @@
 #include "plat/ini.h"
+#include "plat/save_set.h"
 
 #include <cstdio>
 #include <cstring>
@@ -409,19 +410,31 @@ bool WriteProfileString(const std::string& path, std::string_view section, std::
 namespace {
 
 // The file as WriteProfileSection leaves it; nullopt for lines that cannot be written.
-std::optional<Profile> WithSection(const std::string& path, std::string_view section,
-                                   const std::vector<std::pair<std::string, std::string>>& lines) {
+bool ReplaceSection(Profile& p, std::string_view section, const std::vector<std::pair<std::string, std::string>>& lines);
+
+// Whether the section and its lines can be written and read back as they are.
+bool WritableSection(std::string_view section, const std::vector<std::pair<std::string, std::string>>& lines) {
   section = Trim(section);
-  if (section.empty() || HasLineBreak(section) || section.find(']') != std::string_view::npos) return std::nullopt;
+  if (section.empty() || HasLineBreak(section) || section.find(']') != std::string_view::npos) return false;
   for (const auto& [k, v] : lines) {
     std::string_view key = Trim(k);
     if (key.empty() || HasLineBreak(key) || key.find('=') != std::string_view::npos || key.front() == '[' ||
         HasLineBreak(v))
-      return std::nullopt;
+      return false;
   }
+  return true;
+}
+
+std::optional<Profile> WithSection(const std::string& path, std::string_view section,
+                                   const std::vector<std::pair<std::string, std::string>>& lines) {
+  if (!WritableSection(section, lines)) return std::nullopt;
   std::optional<Profile> loaded = Profile::Load(path);
-  if (!loaded) return std::nullopt;
-  Profile& p = *loaded;
+  if (!loaded || !ReplaceSection(*loaded, section, lines)) return std::nullopt;
+  return loaded;
+}
+
+bool ReplaceSection(Profile& p, std::string_view section, const std::vector<std::pair<std::string, std::string>>& lines) {
+  section = Trim(section);
   std::size_t h = p.FindSection(section);
   std::size_t at;
   if (h == Profile::npos) {
@@ -437,7 +450,7 @@ std::optional<Profile> WithSection(const std::string& path, std::string_view sec
     at = h + 1;
   }
   for (const auto& [k, v] : lines) p.Insert(at++, std::string(Trim(k)) + "=" + v);
-  return loaded;
+  return true;
 }
 
 }  // namespace
@@ -466,6 +479,32 @@ std::optional<std::string> ProfileTextWithSection(const std::string& path, std::
   std::lock_guard<std::mutex> g(WriteLock());
   std::optional<Profile> p = WithSection(path, section, lines);
   if (!p) return std::nullopt;
+  return p->Serialize();
+}
+
+std::optional<std::string> ProfileTextWithEdits(const std::string& path, const std::vector<ProfileEdit>& edits) {
+  std::lock_guard<std::mutex> g(WriteLock());
+  for (const ProfileEdit& e : edits)
+    if (e.lines && !WritableSection(e.section, *e.lines)) {
+      RefuseWrite(path, EINVAL);
+      return std::nullopt;
+    }
+  std::optional<Profile> p = Profile::Load(path);
+  // The save set's caller tells of the refusal, with the other files of its save.
+  t_reportPending = false;
+  if (!p) return std::nullopt;
+  for (const ProfileEdit& e : edits) {
+    if (e.lines) {
+      ReplaceSection(*p, e.section, *e.lines);
+      continue;
+    }
+    const std::optional<std::string_view> value =
+        e.value ? std::optional<std::string_view>(*e.value) : std::optional<std::string_view>();
+    if (SetKey(*p, e.section, std::string_view(e.key), value) == Edit::kRefused) {
+      RefuseWrite(path, EINVAL);
+      return std::nullopt;
+    }
+  }
   return p->Serialize();
 }
 

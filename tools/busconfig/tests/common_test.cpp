@@ -2,9 +2,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
-#include <functional>
 
-#include "busconfig/save_set.h"
 #include "busconfig/services.h"
 #include "busconfig/tpstring.h"
 #include "plat/files.h"
@@ -140,70 +138,6 @@ TEST_F(ServicesTest, MsgBoxCutsCaptionAndText) {
   MsgBox(rec, std::string(300, 'c'), std::string(256, 't'), kMbStop);
   EXPECT_EQ(rec.boxes[0].caption.size(), 255u);
   EXPECT_EQ(rec.boxes[0].text.size(), 255u);
-}
-
-}  // namespace
-
-namespace {
-
-// The save set of both configurators: every file of a save or none. A file that may not be
-// replaced or deleted (held, read-only, a folder) stops the set before its first write.
-TEST(SaveSet, WritesAndRemovesAllOrNone) {
-  bctest::ScratchDir dir;
-  dir.Write("A", "old a");
-  dir.Write("GONE", "x");
-  busconfig::SaveSet save;
-  save.Write(dir.File("A"), "new a");
-  save.Write(dir.File("B"), "new b");
-  save.Remove(dir.File("GONE"));
-  save.Remove(dir.File("NEVER"));  // not there: what was wanted
-  ASSERT_TRUE(save.Commit());
-  EXPECT_EQ(dir.Read("A"), "new a");
-  EXPECT_EQ(dir.Read("B"), "new b");
-  EXPECT_FALSE(dir.Has("GONE"));
-
-  struct Refusal {
-    const char* what;
-    std::function<void(const std::string& file)> make;
-    bool remove;  // the refused file is one the set deletes
-    const char* reason;
-  } const refusals[] = {
-      {"a held file written", [](const std::string& f) { plat::HoldFile(f, "it was not read whole"); }, false,
-       "it was not read whole"},
-      {"a held file deleted", [](const std::string& f) { plat::HoldFile(f, "it was not read whole"); }, true,
-       "it was not read whole"},
-      {"a read-only file deleted", [](const std::string& f) { ::chmod(f.c_str(), 0444); }, true, ""},
-      {"a folder written",
-       [](const std::string& f) {
-         std::filesystem::remove(f);
-         std::filesystem::create_directory(f);
-       },
-       false, ""},
-  };
-  for (const Refusal& r : refusals) {
-    SCOPED_TRACE(r.what);
-    bctest::ScratchDir d;
-    d.Write("A", "old a");
-    d.Write("C", "old c");
-    r.make(d.File("C"));
-    busconfig::SaveSet s;
-    s.Write(d.File("A"), "new a");
-    s.Write(d.File("B"), "new b");
-    if (r.remove) s.Remove(d.File("C"));
-    else s.Write(d.File("C"), "new c");
-    EXPECT_FALSE(s.Commit());
-    EXPECT_EQ(plat::LastWriteFailure().path, d.File("C"));
-    EXPECT_EQ(plat::LastWriteFailure().reason, r.reason);
-    EXPECT_EQ(d.Read("A"), "old a");
-    EXPECT_FALSE(d.Has("B"));
-    EXPECT_TRUE(d.Has("C"));
-    // Nothing of the set is left beside its targets.
-    std::size_t entries = 0;
-    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(d.Path())) ++entries;
-    EXPECT_EQ(entries, 2u);
-    plat::ReleaseFile(d.File("C"));
-    ::chmod(d.File("C").c_str(), 0644);
-  }
 }
 
 }  // namespace

@@ -122,7 +122,7 @@ void Project::LoadModuleTable() {
   nominal = SlaveTable::FromBytes(*f.data);
 }
 
-void Project::AddModuleTable(busconfig::SaveSet& save) const {
+void Project::AddModuleTable(plat::SaveSet& save) const {
   if (!modified) return;
   const std::string path = PathOf(ModuleFileName(selection.module));
   if (nominal.AnySlave(1)) save.Write(path, nominal.Bytes());
@@ -135,7 +135,7 @@ int Project::ModulesWithIOWord() const {
   return count;
 }
 
-bool Project::AddDriverFiles(busconfig::SaveSet& save, const std::string& lastDriverFile, bool freshList) {
+bool Project::AddDriverFiles(plat::SaveSet& save, const std::string& lastDriverFile, bool freshList) {
   const int count = ModulesWithIOWord();
   if (count == 0) {
     save.Write(PathOf(kDriverFile), "\r\n");
@@ -217,7 +217,7 @@ void Project::Save() {
   const std::string lastDriverFile = plat::ReadFile(PathOf(kDriverFile)).value_or(std::string());
   // Module table, selection record and the driver files are one save: all of them or none, so the
   // driver file never stands for tables other than those on disk.
-  busconfig::SaveSet save;
+  plat::SaveSet save;
   AddModuleTable(save);
   save.Write(PathOf(kSelectionFile), selection.Bytes());
   if (!AddDriverFiles(save, lastDriverFile, freshList)) return;

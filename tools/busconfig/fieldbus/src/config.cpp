@@ -362,7 +362,7 @@ bool Configuration::SaveProject() {
   const int count = CountParticipants();
 
   // The four files are one save: all of them or none.
-  busconfig::SaveSet save;
+  plat::SaveSet save;
   if (count > 0) {
     std::string image(reinterpret_cast<const char*>(nominal.data()), kConfigSize);
     image[2] = static_cast<char>(saveCounter);

@@ -46,8 +46,8 @@ class Project {
   // its table cannot be read whole; freshList: the driver list was not read whole and the user
   // agreed to replace it, so none of its lines are copied. False (after its box) when the driver
   // list cannot be read.
-  bool AddDriverFiles(busconfig::SaveSet& save, const std::string& lastDriverFile, bool freshList);
-  void AddModuleTable(busconfig::SaveSet& save) const;
+  bool AddDriverFiles(plat::SaveSet& save, const std::string& lastDriverFile, bool freshList);
+  void AddModuleTable(plat::SaveSet& save) const;
   // How many master modules have an I/O word: each gets a record in the driver file.
   int ModulesWithIOWord() const;
 
