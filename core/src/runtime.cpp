@@ -13,6 +13,7 @@
 #include <plat/files.h>
 #include <plat/ini.h>
 #include <plat/resources.h>
+#include <plat/save_set.h>
 #include <plat/text.h>
 
 #include "core/project.h"
@@ -324,7 +325,41 @@ void MakeRuntimeDir(std::string_view type) {
 
 }  // namespace
 
+namespace {
+
+std::string Sentence(std::string why) {
+  if (!why.empty()) why[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(why[0])));
+  return why + ".";
+}
+
+// Why the make could not use a driver script of these bytes; empty when it could.
+std::string DriverScriptFault(const plat::FileContent& c) {
+  if (!c.data) return plat::SystemErrorText(c.err ? c.err : ENOENT);
+  if (!plat::IsProfileText(*c.data)) return "it holds bytes that are no settings text";
+  if (!plat::EndsWithLineEnd(*c.data)) return "it ends inside a line: it may have been cut short";
+  return {};
+}
+
+// The box of an install that wrote nothing: the file, why, and that the library is as it was.
+void InstallRefused(unsigned id, const char* text, const std::string& file, const std::string& why) {
+  Stop(Format(ResText(id, text).c_str(), plat::PathText(file).c_str()) + "\n\n" + Sentence(why) +
+       "\n\nNothing of the library was changed.");
+}
+
+std::string FailureText(const plat::WriteFailure& f) {
+  return plat::PathText(f.path) + ": " + (f.reason.empty() ? plat::SystemErrorText(f.err ? f.err : EIO) : f.reason);
+}
+
+}  // namespace
+
 bool InstallDriverScript(const std::string& scriptPath, std::string_view type) {
+  // The script is read as the make reads it: one it could not use replaces no installed one.
+  // file-io: InstallDriverScript
+  const plat::FileContent script = plat::ReadFileContent(scriptPath);
+  if (const std::string why = DriverScriptFault(script); !why.empty()) {
+    InstallRefused(8209, "'%s'\n\nFailed to copy the file.", scriptPath, why);
+    return false;
+  }
   if (!type.empty()) {
     std::string target = plat::GetProfileString(scriptPath, "DRIVER", "TARGET", "");
     if (!DriverServesTarget(target, type)) {
@@ -334,6 +369,8 @@ bool InstallDriverScript(const std::string& scriptPath, std::string_view type) {
     }
   }
   MakeRuntimeDir(type);
+  // The script and its needed files go in together, or none of them.
+  plat::SaveSet save;
   const std::string folder = plat::DirName(scriptPath);
   for (int n = 0;; ++n) {
     NeededFile nf = GetDriverNeededFile(scriptPath, n, type);
@@ -342,18 +379,24 @@ bool InstallDriverScript(const std::string& scriptPath, std::string_view type) {
     if (SamePath(source, scriptPath)) continue;
     const std::string dest = NeededTarget(nf);
     if (dest.empty()) return false;
-    if (const std::string why = CopyOneFile(source, dest); !why.empty()) {
-      Stop(CopyFailedText(8209, source, why));
+    if (SamePath(source, dest)) continue;
+    // file-io: InstallDriverScript
+    plat::FileContent c = plat::ReadFileContent(source);
+    if (!c.data) {
+      InstallRefused(8209, "'%s'\n\nFailed to copy the file.", source,
+                     plat::PathText(source) + ": " + plat::SystemErrorText(c.err ? c.err : ENOENT));
       return false;
     }
+    save.Write(dest, std::move(*c.data));
   }
   if (!type.empty()) {
     const std::string dest = plat::JoinPath(GetRuntimeDir(type), plat::BaseName(scriptPath));
-    if (const std::string why = SamePath(dest, scriptPath) ? std::string() : CopyOneFile(scriptPath, dest);
-        !why.empty()) {
-      Stop(CopyFailedText(8209, scriptPath, why));
-      return false;
-    }
+    if (!SamePath(dest, scriptPath)) save.Write(dest, *script.data);
+  }
+  // file-io: InstallDriverScript
+  if (!save.Commit()) {
+    InstallRefused(8209, "'%s'\n\nFailed to copy the file.", scriptPath, FailureText(plat::LastWriteFailure()));
+    return false;
   }
   for (int n = 0; InstallToolFromScript(n, scriptPath); ++n) {
   }
@@ -475,11 +518,6 @@ std::map<std::string, std::string>& UnreadIoDefs() {
   return *m;
 }
 
-std::string Sentence(std::string why) {
-  if (!why.empty()) why[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(why[0])));
-  return why + ".";
-}
-
 // The definition, or none with its box and why (the file and the reason).
 std::unique_ptr<IOModuleDef> ReadIOModuleDefinition(std::string_view fileName, std::string_view type,
                                                     std::string& why) {
@@ -549,10 +587,29 @@ IOModuleDef* FindIOModuleDefinition(std::string_view name) {
 }
 
 bool InstallIOModuleDefinition(const std::string& sourcePath, std::string_view type) {
+  // The chosen file is read as the library reads its definitions; one it could not take replaces
+  // no installed one.
+  // file-io: InstallIOModuleDefinition
+  const plat::FileContent c = plat::ReadFileContent(sourcePath);
+  if (!c.data) {
+    InstallRefused(8115, "'%s'\n\nFailed to open the file.", sourcePath,
+                   plat::SystemErrorText(c.err ? c.err : ENOENT));
+    return false;
+  }
+  std::string why = IOModuleDefinitionTextFault(*c.data);
+  if (why.empty() && !ParseIOModuleDefinition(*c.data))
+    why = "it is no IO module definition (its description or its \";$EA\" line is missing)";
+  if (!why.empty()) {
+    InstallRefused(8116, "'%s'\n\nInvalid IOD file format.", sourcePath, why);
+    return false;
+  }
   MakeRuntimeDir(type);
   const std::string dest = plat::JoinPath(GetRuntimeDir(type), plat::BaseName(sourcePath));
-  if (const std::string why = CopyOneFile(sourcePath, dest); !why.empty()) {
-    Stop(CopyFailedText(8106, sourcePath, why));
+  if (SamePath(dest, sourcePath)) return true;
+  plat::ClearLastWriteFailure();
+  // file-io: InstallIOModuleDefinition
+  if (!plat::WriteFileAtomic(dest, *c.data)) {
+    InstallRefused(8106, "'%s'\n\nFailed to copy the file.", sourcePath, FailureText(plat::LastWriteFailure()));
     return false;
   }
   return true;

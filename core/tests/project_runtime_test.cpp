@@ -1,9 +1,12 @@
 // Runtime folders read from fixtures: driver scripts, options, needed files and IO module definitions.
 #include <deque>
+#include <map>
+#include <optional>
 #include <filesystem>
 
 #include "core/runtime.h"
 #include "core/tools.h"
+#include "file_damage.h"
 #include "fixtures/project/project_fixture.h"
 
 namespace core::testing {
@@ -311,6 +314,65 @@ TEST_F(RuntimeTest, InstallIntoATypeWithoutARuntimeFolderMakesTheFolder) {
         << Boxes();
     EXPECT_TRUE(boxes.empty()) << Boxes();
     for (const char* f : c.files) EXPECT_EQ(Slurp(dir + "/" + f), Slurp(pkg + "/" + f)) << f;
+  }
+}
+
+// An install reads the chosen file as the program reads its kind first: one it could not use is
+// refused with the file and the reason, and the installed one stays as it was. A needed file or
+// an installed file that cannot be replaced stops the whole install before any file changes.
+TEST_F(RuntimeTest, AnInstallReadsTheChosenFileBeforeItReplacesTheInstalledOne) {
+  const std::string pkg = root + "/pkg";
+  ::mkdir(pkg.c_str(), 0755);
+  const std::string script = "[DRIVER]\nNAME_GB=Serial\nDRIVERNO=7\nTARGET=QXW2\n[INSTALL]\n"
+                             "NEEDFILE_0=SER.EXE <<<RUNTIMEDIR>>>\n";
+  const std::string iod = ";$NE inputs\n;$EA 1 0 8 0 $300\n";
+  struct Case {
+    const char* what;
+    bool script;
+    const char* damaged;  // the file of the package (pkg/) or of the library (rt/) that is damaged
+    zvktest::Damage damage;
+    const char* said;  // in the box
+  } const cases[] = {
+      {"a script cut inside a line", true, "pkg/ser.dmk", zvktest::Damage::kTruncated, "ends inside a line"},
+      {"a script of bytes that are no text", true, "pkg/ser.dmk", zvktest::Damage::kGarbage, "no settings text"},
+      {"a script that cannot be read", true, "pkg/ser.dmk", zvktest::Damage::kMode000, "Permission denied"},
+      {"a needed file that cannot be read", true, "pkg/SER.EXE", zvktest::Damage::kMode000, "Permission denied"},
+      {"an installed needed file that is read-only", true, "rt/SER.EXE", zvktest::Damage::kMode444,
+       "Permission denied"},
+      {"a definition cut inside a line", false, "pkg/DI8.IOD", zvktest::Damage::kTruncated, "ends inside a line"},
+      {"a definition of bytes that are no text", false, "pkg/DI8.IOD", zvktest::Damage::kGarbage, "not text"},
+      {"an empty definition", false, "pkg/DI8.IOD", zvktest::Damage::kEmpty, "is empty"},
+      {"a definition that cannot be read", false, "pkg/DI8.IOD", zvktest::Damage::kMode000, "Permission denied"},
+      {"an installed definition that is read-only", false, "rt/DI8.IOD", zvktest::Damage::kMode444,
+       "Permission denied"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // What is installed now: an older version of the same files.
+    Spit(rt + "/ser.dmk", "[DRIVER]\nNAME_GB=Old\nDRIVERNO=7\nTARGET=QXW2\n");
+    Spit(rt + "/SER.EXE", "old program\n");
+    Spit(rt + "/DI8.IOD", ";$NE old inputs\n;$EA 1 0 8 0\n");
+    Spit(pkg + "/ser.dmk", script);
+    Spit(pkg + "/SER.EXE", "program\n");
+    Spit(pkg + "/DI8.IOD", iod);
+    const std::map<std::string, std::string> installed = {{"ser.dmk", Slurp(rt + "/ser.dmk")},
+                                                          {"SER.EXE", Slurp(rt + "/SER.EXE")},
+                                                          {"DI8.IOD", Slurp(rt + "/DI8.IOD")}};
+    const std::string damaged = (c.damaged[0] == 'p' ? pkg : rt) + std::string(c.damaged).substr(c.damaged[0] == 'p' ? 3 : 2);
+    std::optional<zvktest::FileDamage> damage;
+    damage.emplace(c.damage, damaged);
+    boxes.clear();
+    const std::string chosen = pkg + (c.script ? "/ser.dmk" : "/DI8.IOD");
+    EXPECT_FALSE(c.script ? InstallDriverScript(chosen, "QXW2") : InstallIOModuleDefinition(chosen, "QXW2"));
+    damage.reset();
+    EXPECT_EQ(boxes.size(), 1u) << Boxes();
+    const std::string box = boxes.empty() ? std::string() : boxes[0];
+    EXPECT_NE(box.find(c.damaged[0] == 'p' ? damaged : chosen), std::string::npos) << box;
+    EXPECT_NE(box.find(c.said), std::string::npos) << box;
+    EXPECT_NE(box.find("Nothing of the library was changed."), std::string::npos) << box;
+    for (const auto& [name, bytes] : installed) EXPECT_EQ(Slurp(rt + "/" + name), bytes) << name;
+    ::chmod((rt + "/SER.EXE").c_str(), 0644);
+    ::chmod((rt + "/DI8.IOD").c_str(), 0644);
   }
 }
 

@@ -241,6 +241,16 @@ int BuildUpdateRunFileAt(const std::string& projectRun, const std::string& downl
                              plat::SystemErrorText(w.FailureReason()) + "\r\n";
     return fail(text.c_str());
   }
+  // The update is written beside its file and put in place whole.
+  std::unique_ptr<plat::ReplacementFile> done = w.Release();
+  plat::ClearLastWriteFailure();
+  // file-io: BuildUpdateRunFileAt
+  if (!done || !done->Commit()) {
+    const plat::WriteFailure& f = plat::LastWriteFailure();
+    const std::string text = "Could not write update file " + plat::PathText(updateRun) + ": " +
+                             (f.reason.empty() ? plat::SystemErrorText(f.err ? f.err : EIO) : f.reason) + "\r\n";
+    return fail(text.c_str());
+  }
   core::SetFileLocalTime(updateRun, core::GetFileLocalTime(projectRun));
   return 1;
 }

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <unordered_map>
@@ -20,6 +21,7 @@
 #include <plat/files.h>
 #include <plat/ini.h>
 #include <plat/process.h>
+#include <plat/save_set.h>
 #include <plat/sound.h>
 #include <zlib.h>
 
@@ -88,8 +90,11 @@ std::string CannotReplace(const std::string& path) {
   return f.reason.empty() ? FileAndReason(path, f.err) : plat::PathText(path) + ": " + f.reason;
 }
 
-// Keys of the DOWNLOAD section go to the project file in one write.
-void FlushDownload(MakeState& s) { plat::WriteProfileSection(s.projectFile, "DOWNLOAD", s.download); }
+// The make's last line.
+void CountLine(const MakeState& s) {
+  PrintF(false, "\r\n  %u Error(s) and  %u Warning(s) for Project %s \r\n", static_cast<unsigned>(s.errors),
+         static_cast<unsigned>(s.warnings), s.projectName.c_str());
+}
 
 // The make does not go on before the compiler has finished.
 void WaitForCompiler() { jobs::WaitForStlCompiler(); }
@@ -342,26 +347,51 @@ std::string EntryName(const MakeState& s, const std::string& path) {
   return plat::BaseName(path);
 }
 
-void WriteSourceArchive(MakeState& s, core::CProject& project) {
+// minizip writes the archive into the stream of a file beside its target.
+voidpf ZipOpen(voidpf opaque, const char*, int) { return opaque; }
+uLong ZipRead(voidpf, voidpf stream, void* buf, uLong size) {
+  return static_cast<uLong>(std::fread(buf, 1, size, static_cast<std::FILE*>(stream)));
+}
+uLong ZipWrite(voidpf, voidpf stream, const void* buf, uLong size) {
+  return static_cast<uLong>(std::fwrite(buf, 1, size, static_cast<std::FILE*>(stream)));
+}
+long ZipTell(voidpf, voidpf stream) { return std::ftell(static_cast<std::FILE*>(stream)); }
+long ZipSeek(voidpf, voidpf stream, uLong offset, int origin) {
+  const int whence = origin == ZLIB_FILEFUNC_SEEK_CUR ? SEEK_CUR : origin == ZLIB_FILEFUNC_SEEK_END ? SEEK_END : SEEK_SET;
+  return std::fseek(static_cast<std::FILE*>(stream), static_cast<long>(offset), whence);
+}
+int ZipClose(voidpf, voidpf stream) { return std::fflush(static_cast<std::FILE*>(stream)); }
+int ZipError(voidpf, voidpf stream) { return std::ferror(static_cast<std::FILE*>(stream)); }
+
+// The archive of the sources, written beside Project.ZIP; it goes in with the make's other files.
+void WriteSourceArchive(MakeState& s, core::CProject& project, plat::SaveSet& save) {
   const std::string zipPath = plat::JoinPath(s.projectFolder, "Project.ZIP");
   const std::string old = plat::InDir(s.projectFolder, "Project.ZIP");
-  // A read-only archive stays as it is; the make says so when it would write one.
-  if (const std::string why = CannotReplace(old); !why.empty()) {
-    if (project.GetDownloadSources()) s.Error("ERROR: Could not create Project.ZIP. " + why + "\r\n");
+  if (!project.GetDownloadSources()) {
+    save.Remove(old);
     return;
   }
-  ::unlink(old.c_str());
-  if (!project.GetDownloadSources()) return;
+  if (old != zipPath) save.Remove(old);
   errno = 0;
-  zipFile zf = zipOpen(zipPath.c_str(), APPEND_STATUS_CREATE);
+  auto file = std::make_unique<plat::ReplacementFile>();
+  plat::ClearLastWriteFailure();
+  // file-io: WriteSourceArchive
+  if (!file->Open(zipPath)) {
+    s.Error("ERROR: Could not create Project.ZIP. " + CannotReplace(zipPath) + "\r\n");
+    save.Remove(old);
+    return;
+  }
+  zlib_filefunc_def io{ZipOpen, ZipRead, ZipWrite, ZipTell, ZipSeek, ZipClose, ZipError, file->Stream()};
+  zipFile zf = zipOpen2(zipPath.c_str(), APPEND_STATUS_CREATE, nullptr, &io);
   if (!zf) {
     s.Error("ERROR: Could not create Project.ZIP. " + FileAndReason(zipPath, errno) + "\r\n");
+    save.Remove(old);
     return;
   }
   bool broken = false;
-  for (const std::string& file : s.sideFiles) {
+  for (const std::string& f : s.sideFiles) {
     errno = 0;
-    if (!core::OpenArchiveEntry(zf, EntryName(s, file), file)) {
+    if (!core::OpenArchiveEntry(zf, EntryName(s, f), f)) {
       s.Error("ERROR: Could not write Project.ZIP. " + FileAndReason(zipPath, errno) + "\r\n");
       broken = true;
       break;
@@ -369,11 +399,12 @@ void WriteSourceArchive(MakeState& s, core::CProject& project) {
     // The project file goes in with the download keys so far; the file itself is written once, later.
     // A file that is not there goes in empty; one that is there and cannot be read fails the make.
     std::optional<std::string> data;
-    if (file == s.projectFile) {
-      data = plat::ProfileTextWithSection(file, "DOWNLOAD", s.download);
+    if (f == s.projectFile) {
+      data = plat::ProfileTextWithSection(f, "DOWNLOAD", s.download);
     } else {
-      plat::FileContent c = plat::ReadFileContent(file);
-      if (c.Unreadable()) s.Error("ERROR: Could not write Project.ZIP. " + FileAndReason(file, c.err) + "\r\n");
+      // file-io: WriteSourceArchive
+      plat::FileContent c = plat::ReadFileContent(f);
+      if (c.Unreadable()) s.Error("ERROR: Could not write Project.ZIP. " + FileAndReason(f, c.err) + "\r\n");
       data = std::move(c.data);
     }
     errno = 0;
@@ -383,33 +414,40 @@ void WriteSourceArchive(MakeState& s, core::CProject& project) {
   }
   if (broken) {
     zipClose(zf, "");
-  } else {
-    const std::string comment = s.projectName + "," + ProductVersion();
-    errno = 0;
-    if (zipClose(zf, comment.c_str()) != ZIP_OK) {
-      s.Error("ERROR: Could not write Project.ZIP. " + FileAndReason(zipPath, errno) + "\r\n");
-      return;
-    }
-    std::uint64_t size = 0;
-    std::time_t mtime = 0;
-    core::GetFileTimes(zipPath, &size, &mtime);
-    s.SetDownload("TRANSFERFILE_1", core::Format("%u,%lu,%sPROJECT.ZIP %s", static_cast<unsigned>(size),
-                                                 static_cast<unsigned long>(mtime), s.projectDrive.c_str(),
-                                                 zipPath.c_str()));
-    s.downloadSize += static_cast<std::uint32_t>(size);
+    save.Remove(old);
+    return;
   }
+  const std::string comment = s.projectName + "," + ProductVersion();
+  errno = 0;
+  struct stat st {};
+  if (zipClose(zf, comment.c_str()) != ZIP_OK || std::fflush(file->Stream()) != 0 ||
+      ::fstat(::fileno(file->Stream()), &st) != 0) {
+    s.Error("ERROR: Could not write Project.ZIP. " + FileAndReason(zipPath, errno) + "\r\n");
+    save.Remove(old);
+    return;
+  }
+  s.SetDownload("TRANSFERFILE_1", core::Format("%u,%lu,%sPROJECT.ZIP %s", static_cast<unsigned>(st.st_size),
+                                               static_cast<unsigned long>(st.st_mtime), s.projectDrive.c_str(),
+                                               zipPath.c_str()));
+  s.downloadSize += static_cast<std::uint32_t>(st.st_size);
+  save.Adopt(zipPath, std::move(file));
+}
+
+// Where the make leaves the packed project: its name on disk, and the name an earlier make gave it.
+std::pair<std::string, std::string> PackedPaths(const MakeState& s) {
+  core::ProgramSettings settings(core::App().settingsFile());
+  const std::string packerDir = plat::StoredToLocalPath(settings.GetPackerDir());
+  const std::string dir = packerDir.empty() ? s.projectFolder : packerDir;
+  return {plat::JoinPath(dir, plat::NameOnDisk(s.projectName + ".zwq")), plat::JoinPath(dir, s.projectName + ".zwq")};
 }
 
 // Written after every make, failed or not; the preference names it only while it is whole.
 void WritePacked(const MakeState& s) {
   core::ProgramSettings settings(core::App().settingsFile());
   settings.SetPackedProject(std::nullopt);
-  const std::string packerDir = plat::StoredToLocalPath(settings.GetPackerDir());
-  const std::string dir = packerDir.empty() ? s.projectFolder : packerDir;
   // The name on disk is the file system's (UTF-8); a packed project an earlier make named in the
   // code page's bytes is replaced by it once it is whole.
-  const std::string path = plat::JoinPath(dir, plat::NameOnDisk(s.projectName + ".zwq"));
-  const std::string old = plat::JoinPath(dir, s.projectName + ".zwq");
+  const auto [path, old] = PackedPaths(s);
   if (!core::WritePackedProject(s.projectFile, path)) return;
   settings.SetPackedProject(std::string_view(path));
   if (old != path) ::unlink(old.c_str());
@@ -492,37 +530,29 @@ void MakeThread(unsigned long id) {
                              s.kernelDrive.c_str(), "ZVKPCR22.EXE"));
   s.SetDownload("CHECKDRIVES", s.drives);
   const long runSize = s.run.Close();
+  std::unique_ptr<plat::ReplacementFile> runNew = s.run.Release();
   const std::string startupPath = plat::JoinPath(s.projectFolder, "Startup.BAT");
-  {
-    std::FILE* f = std::fopen(startupPath.c_str(), "wb");
-    bool ok = f && std::fwrite(startup.data(), 1, startup.size(), f) == startup.size();
-    int err = ok ? 0 : errno;
-    if (f && std::fclose(f) != 0 && ok) {
-      ok = false;
-      err = errno;
-    }
-    if (!ok) s.Error("ERROR: Cannot initialise Project Build: " + FileAndReason(startupPath, err) + "\r\n");
-  }
 
-  // 23.-25.
-  std::uint64_t size = 0;
-  std::time_t mtime = 0;
-  core::GetFileTimes(startupPath, &size, &mtime);
-  s.SetDownload("TRANSFERFILEMODIFIED_0", core::Format("%u,%sSTARTUP.BAT %s", static_cast<unsigned>(size),
+  // 23.-25. The run file's size and time are those of the new file beside it; its time stays at
+  // the put in place.
+  struct stat runStat {};
+  if (runNew && ::fstat(::fileno(runNew->Stream()), &runStat) != 0) runStat = {};
+  s.SetDownload("TRANSFERFILEMODIFIED_0", core::Format("%u,%sSTARTUP.BAT %s", static_cast<unsigned>(startup.size()),
                                                        s.startupDrive.c_str(), startupPath.c_str()));
-  s.downloadSize += static_cast<std::uint32_t>(size);
-  core::GetFileTimes(s.runFile, &size, &mtime);
-  s.SetDownload("TRANSFERFILE_0", core::Format("%u,%lu,%sPROJECT.RUN %s", static_cast<unsigned>(size),
-                                               static_cast<unsigned long>(mtime), s.projectDrive.c_str(),
+  s.downloadSize += static_cast<std::uint32_t>(startup.size());
+  s.SetDownload("TRANSFERFILE_0", core::Format("%u,%lu,%sPROJECT.RUN %s", static_cast<unsigned>(runStat.st_size),
+                                               static_cast<unsigned long>(runStat.st_mtime), s.projectDrive.c_str(),
                                                s.runFile.c_str()));
-  s.downloadSize += static_cast<std::uint32_t>(size);
+  s.downloadSize += static_cast<std::uint32_t>(runStat.st_size);
   if (s.errors == 0) {
     std::string t = makeText;
     s.SetDownload("MAKE", core::Format("%lu, %s ", static_cast<unsigned long>(s.makeTime), t.c_str()));
   }
 
-  // 26.-28. The archive holds the project file with the keys so far.
-  WriteSourceArchive(s, project);
+  // 26.-28. The archive holds the project file with the keys so far. The make's files go in
+  // place together: the run file, Startup.BAT, the archive and the project file's download keys.
+  plat::SaveSet save;
+  WriteSourceArchive(s, project, save);
   s.sideFiles.clear();
   std::string wild = s.projectDrive;
   if (!wild.empty()) wild[0] = '*';
@@ -532,17 +562,30 @@ void MakeThread(unsigned long id) {
   s.SetDownload("MAXDOWNLOADSIZE", core::Format("%u", s.downloadSize));
 
   // 29.-33. A failed make leaves no run file; the download keys and the time stamp (the run
-  // file's time) go to the project file in one write, before a waiting caller hears of the end.
-  const bool failed = s.errors != 0 || s.run.Failed();
-  if (failed) ::unlink(s.runFile.c_str());
-  project.WriteSectionAndTimeStamp("DOWNLOAD", s.download, static_cast<unsigned long>(LocalTimeOrZero(s.runFile)));
+  // file's time) go to the project file with the others, before a waiting caller hears of the end.
+  bool failed = s.errors != 0 || s.run.Failed() || !runNew;
+  const std::time_t runTime = failed ? 0 : runStat.st_mtime + core::CurrentTimeBias().local;
+  if (failed) save.Remove(s.runFile);
+  else save.Adopt(s.runFile, std::move(runNew));
+  save.Write(startupPath, startup);
+  project.MigratePassword();
+  save.WriteProfile(s.projectFile, {{"DOWNLOAD", s.download, {}, {}},
+                                    {"PROJECT", std::nullopt, "TIMESTAMP",
+                                     core::Format("%lul", static_cast<unsigned long>(runTime))}});
+  // file-io: MakeThread
+  if (!save.Commit()) {
+    const plat::WriteFailure& f = plat::LastWriteFailure();
+    s.Error("ERROR: Could not write the project's files: " +
+            (f.reason.empty() ? FileAndReason(f.path, f.err) : plat::PathText(f.path) + ": " + f.reason) +
+            ". None of them was changed.\r\n");
+    failed = true;
+  }
   if (failed) {
     plat::PlaySoundFileAsync("compileerror.wav");
   } else {
     PrintF(false, "Project complete, Size %lu Bytes in Project.RUN File\r\n", static_cast<unsigned long>(runSize));
   }
-  PrintF(false, "\r\n  %u Error(s) and  %u Warning(s) for Project %s \r\n", static_cast<unsigned>(s.errors),
-         static_cast<unsigned>(s.warnings), s.projectName.c_str());
+  CountLine(s);
   if (s.window && plat::IsWindow(s.window)) plat::PostMessage(s.window, s.message, s.wParam, 0);
   WritePacked(s);
   unsigned long expected = id;
@@ -680,31 +723,36 @@ int MakeProject(int build, plat::HWND window, unsigned message, plat::WPARAM wPa
   s.AddCheckDrive(s.startupDrive);
   s.AddCheckDrive(s.projectDrive);
   s.AddCheckDrive(s.kernelDrive);
-  {
-    // A read-only Startup.BAT stays as it is, as every file the program writes does.
-    const std::string startup = plat::JoinPath(s.projectFolder, "Startup.BAT");
-    std::string why = CannotReplace(startup);
-    std::FILE* f = why.empty() ? std::fopen(startup.c_str(), "w+b") : nullptr;
-    if (!f) {
-      if (why.empty()) why = FileAndReason(startup, errno);
-      s.Error("ERROR: Cannot initialise Project Build: " + why + "\r\n");
+  // Every file the make writes is checked before any is touched: a read-only one (or a folder in
+  // its place) stops the make, and the others stay as they were.
+  std::vector<std::pair<std::string, std::string>> outputs = {
+      {"ERROR: Cannot initialise Project Build: ", plat::JoinPath(s.projectFolder, "Startup.BAT")},
+      {"ERROR: Could not create project run file: ", s.runFile},
+      {"ERROR: Cannot initialise Project Build: ", s.projectFile},
+      {"ERROR: Could not create the packed project: ", PackedPaths(s).first}};
+  if (project.GetDownloadSources())
+    outputs.emplace_back("ERROR: Could not create Project.ZIP. ", plat::InDir(s.projectFolder, "Project.ZIP"));
+  for (const auto& [text, file] : outputs)
+    if (const std::string why = CannotReplace(file); !why.empty()) {
+      ++s.errors;
+      Print(text + why, true);
+      Print("\r\n", false);
+      CountLine(s);
       return 0;
     }
-    std::fclose(f);
-  }
   Print("Project:  " + s.projectName + ", " + s.target + ", '" + project.GetComment() + "'\r\n");
   s.SetDownload("TARGET", s.target);
   s.SetDownload("BOOT", "0");
   s.SetDownload("AUTOSTART", "0");
-  // A read-only run file is not deleted and made anew: the make stops, and says so.
-  std::string why = CannotReplace(s.runFile);
-  if (why.empty()) ::unlink(s.runFile.c_str());
-  if (!why.empty() || !s.run.Create(s.runFile)) {
-    if (why.empty()) why = FileAndReason(s.runFile, errno);
-    FlushDownload(s);
+  // The old run file stays until the new one is whole.
+  if (!s.run.Create(s.runFile)) {
+    const plat::WriteFailure& f = plat::LastWriteFailure();
     ++s.errors;
-    Print("ERROR: Could not create project run file: " + why, true);
+    Print("ERROR: Could not create project run file: " +
+              (f.reason.empty() ? FileAndReason(s.runFile, f.err ? f.err : errno) : plat::PathText(s.runFile) + ": " + f.reason),
+          true);
     Print("\r\n", false);
+    CountLine(s);
     return 0;
   }
   s.sideFiles.push_back(s.projectFile);

@@ -14,13 +14,33 @@ RunFileWriter::~RunFileWriter() { Close(); }
 
 bool RunFileWriter::Create(const std::string& path) {
   Close();
+  replacement_.reset();
+  failed_ = false;
+  err_ = 0;
+  pending_ = false;
+  auto r = std::make_unique<plat::ReplacementFile>();
+  // file-io: RunFileWriter::Create
+  if (!r->Open(path)) return false;
+  file_ = r->Stream();
+  replacement_ = std::move(r);
+  // The records of a whole project go out in a few large writes.
+  std::setvbuf(file_, nullptr, _IOFBF, 256 * 1024);
+  return true;
+}
+
+bool RunFileWriter::CreateForTesting(const std::string& path) {
+  Close();
+  replacement_.reset();
   failed_ = false;
   err_ = 0;
   pending_ = false;
   file_ = std::fopen(path.c_str(), "w+b");
-  // The records of a whole project go out in a few large writes.
-  if (file_) std::setvbuf(file_, nullptr, _IOFBF, 256 * 1024);
   return file_ != nullptr;
+}
+
+std::unique_ptr<plat::ReplacementFile> RunFileWriter::Release() {
+  Close();
+  return std::move(replacement_);
 }
 
 long RunFileWriter::Close() {
@@ -31,7 +51,8 @@ long RunFileWriter::Close() {
   }
   std::fseek(file_, 0, SEEK_END);
   long size = std::ftell(file_);
-  if (std::fclose(file_) != 0) Fail();
+  // A stream beside its target stays open for the put in place.
+  if (replacement_ ? std::fflush(file_) != 0 : std::fclose(file_) != 0) Fail();
   file_ = nullptr;
   return size;
 }

@@ -21,7 +21,7 @@ class LinkTest : public MakeTest {
     make::MakeState& s = make::GetMakeState();
     s.Clear();
     s.projectFolder = folder;
-    ASSERT_TRUE(s.run.Create(Path("Project.RUN")));
+    ASSERT_TRUE(s.run.CreateForTesting(Path("Project.RUN")));
   }
   int Link(const std::string& name, const ObjectSpec& spec = {}) {
     Spit(Path(name), MakeObject(spec));
@@ -92,7 +92,7 @@ TEST_F(LinkTest, ShortCodeAndLanguageTwo) {
       << "one byte short pads";
   EXPECT_EQ(Link("CZ0P02V1.QXW.OBJ", {.language = 2, .size = 600, .codeShort = 2}), make::kLinkShortObject);
   make::GetMakeState().run.Close();
-  ASSERT_TRUE(make::GetMakeState().run.Create(Path("Project.RUN")));
+  ASSERT_TRUE(make::GetMakeState().run.CreateForTesting(Path("Project.RUN")));
   EXPECT_EQ(Link("CZ0P03V1.QXW.OBJ", {.language = 2, .size = 600, .codeShort = 1}), make::kLinkOk);
   EXPECT_EQ(Link("CZ0P04V1.QXW.OBJ", {.language = 2, .size = 600}), make::kLinkOk) << "no trailing blocks";
   EXPECT_EQ(Link("CZ0P05V1.QXW.OBJ", {.trailer = false}), make::kLinkShortObject) << "map missing";
@@ -139,7 +139,7 @@ TEST_F(LinkTest, ObjectsLinkedAgainAndRewrittenInPlace) {
     s.Clear();
     s.projectFolder = folder;
     s.fieldbusLoaded = true;
-    if (!s.run.Create(Path("Project.RUN"))) ADD_FAILURE() << "no run file";
+    if (!s.run.CreateForTesting(Path("Project.RUN"))) ADD_FAILURE() << "no run file";
     return make::LinkModule(name);
   };
   // Use flags in the first word, in the last bytes past the last whole word, and a program.

@@ -21,7 +21,7 @@ class ListingTest : public MakeTest {
   // A run file with one record of every kind the listing knows, and one it does not.
   void WriteSample(const std::string& path, bool password) {
     make::RunFileWriter w;
-    ASSERT_TRUE(w.Create(path));
+    ASSERT_TRUE(w.CreateForTesting(path));
     w.WriteRecord(make::kRecVersion, "\x26\x02", 2);
     w.WriteTextRecord(make::kRecMarker, make::kRunMarkerText);
     w.WriteTextRecord(make::kRecText, "BUILD=1000,Sun Sep  9 01:46:40 2001");

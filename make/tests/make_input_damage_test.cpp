@@ -3,6 +3,8 @@
 // folder in its place). The make names the file and the system's reason, never "not found", and
 // leaves the file as it is.
 #include <filesystem>
+#include <map>
+#include <optional>
 #include <string>
 #include <tuple>
 
@@ -252,6 +254,57 @@ TEST_F(MakeTest, AFullDiskIsSaidAndNoProgramIsCalledMissing) {
     const std::string line = t.substr(at, t.find('\n', at) - at);
     EXPECT_NE(line.find(folder + "/"), std::string::npos) << line;
   }
+}
+
+}  // namespace
+}  // namespace maketest
+
+namespace maketest {
+namespace {
+
+// A file the make writes that cannot be replaced (read-only, a folder in its place) stops the
+// make before any of its files changes: the error names the file and the reason, and the count
+// line ends the make as always.
+TEST_F(MakeTest, AnOutputThatCannotBeReplacedStopsTheMakeBeforeAnyFileChanges) {
+  AddModule(core::kKindProgram, 0, kProgram);
+  Project().SetDownloadSources(true);
+  const std::vector<std::string> outputs = {"Project.RUN", "Startup.BAT", "Project.ZIP", "Demo.zwq", "Project.ZQ4"};
+  for (const std::string& damaged : outputs)
+    for (const bool folderInPlace : {false, true}) {
+      // Without its project file the make has no project to make.
+      if (folderInPlace && damaged == "Project.ZQ4") continue;
+      SCOPED_TRACE(damaged + (folderInPlace ? " (a folder in its place)" : " (read-only)"));
+      // A good make first: every file is there.
+      Make();
+      if (make::GetMakeErrorCount() != 0) {
+        ADD_FAILURE() << Transcript();
+        continue;
+      }
+      std::map<std::string, std::string> before;
+      for (const std::string& f : outputs) {
+        before[f] = Slurp(Path(f));
+        EXPECT_FALSE(before[f].empty()) << f;
+      }
+      const std::string file = Path(damaged);
+      std::optional<zvktest::FileDamage> readOnly;
+      if (folderInPlace) {
+        ASSERT_EQ(::unlink(file.c_str()), 0);
+        ASSERT_EQ(::mkdir(file.c_str(), 0755), 0);
+      } else {
+        readOnly.emplace(zvktest::Damage::kMode444, file);
+      }
+      Make();
+      readOnly.reset();
+      if (folderInPlace) {
+        ::rmdir(file.c_str());
+        Spit(file, before[damaged]);
+      }
+      const std::string t = Transcript();
+      EXPECT_NE(t.find(file + ": "), std::string::npos) << t;
+      EXPECT_NE(t.find("  1 Error(s) and  0 Warning(s) for Project Demo"), std::string::npos) << t;
+      EXPECT_EQ(t.find("Project complete"), std::string::npos) << t;
+      for (const std::string& f : outputs) EXPECT_EQ(Slurp(Path(f)), before[f]) << f;
+    }
 }
 
 }  // namespace

@@ -6,7 +6,7 @@ namespace {
 
 TEST_F(MakeTest, WriterRecordsCarryLengthAndByteSum) {
   make::RunFileWriter w;
-  ASSERT_TRUE(w.Create(Path("t.RUN")));
+  ASSERT_TRUE(w.CreateForTesting(Path("t.RUN")));
   const std::string big(70000, '\xff');
   struct Case {
     std::uint16_t type;
@@ -29,14 +29,14 @@ TEST_F(MakeTest, WriterReportsTheFirstFailureOnce) {
   make::RunFileWriter w;
   int reported = 0;
   w.onFirstFailure = [&] { ++reported; };
-  ASSERT_TRUE(w.Create("/dev/full"));
+  ASSERT_TRUE(w.CreateForTesting("/dev/full"));
   std::string block(70000, 'x');
   for (int i = 0; i < 5; ++i) w.WriteRecord(make::kRecDriverData1, block.data(), 60000);
   w.Close();
   EXPECT_TRUE(w.Failed());
   EXPECT_EQ(reported, 1);
   make::RunFileWriter v;
-  ASSERT_TRUE(v.Create(Path("x.RUN")));
+  ASSERT_TRUE(v.CreateForTesting(Path("x.RUN")));
   EXPECT_NE(v.WriteRecord(make::kRecModule, block.data(), 65534), 0) << "more than a length word holds";
 }
 

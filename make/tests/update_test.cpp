@@ -13,7 +13,7 @@ class UpdateTest : public MakeTest {
   // A run file from a list of records (type, data); the end record is added.
   void WriteRun(const std::string& path, const std::vector<std::pair<std::uint16_t, std::string>>& recs) {
     make::RunFileWriter w;
-    ASSERT_TRUE(w.Create(path));
+    ASSERT_TRUE(w.CreateForTesting(path));
     for (const auto& [t, d] : recs) w.WriteRecord(t, d.data(), d.size());
     w.WriteEndRecord();
     w.Close();

@@ -188,7 +188,7 @@ TEST_F(LibraryPages, InstallOfAScriptWhoseNeededFileIsGoneSaysWhy) {
   chosen_ = {disk_ + "/NEEDY.dmk"};
   Control<QPushButton>(page, 1120)->click();
   EXPECT_EQ(LastBox(), "'" + disk_ + "/NEEDY.EXE'\n\nFailed to copy the file.\n\n" + disk_ +
-                           "/NEEDY.EXE: No such file or directory.");
+                           "/NEEDY.EXE: No such file or directory.\n\nNothing of the library was changed.");
   EXPECT_FALSE(std::filesystem::exists(runtime_ + "/NEEDY.dmk"));
   EXPECT_EQ(Column(Control<QTreeWidget>(page, 1055), 0), std::vector<std::string>{"TCPIP"});
 }

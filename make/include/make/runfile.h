@@ -6,10 +6,13 @@
 #include <ctime>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <plat/files.h>
 
 #include "core/util.h"
 
@@ -48,7 +51,12 @@ class RunFileWriter {
   RunFileWriter(const RunFileWriter&) = delete;
   RunFileWriter& operator=(const RunFileWriter&) = delete;
 
+  // The run file is written beside its target, and put in its place with the make's other files.
   bool Create(const std::string& path);
+  // Test hook: writes straight into the file (a device too), for the record tests.
+  bool CreateForTesting(const std::string& path);
+  // The file written beside the target, after Close; null when there is none.
+  std::unique_ptr<plat::ReplacementFile> Release();
   bool IsOpen() const { return file_ != nullptr; }
   // The size of the file when closed.
   long Close();
@@ -73,6 +81,7 @@ class RunFileWriter {
   int Put(const void* data, std::size_t length);
 
   std::FILE* file_ = nullptr;
+  std::unique_ptr<plat::ReplacementFile> replacement_;
   // A checksummed record is kept here until its sum is known, so it is written in one go.
   bool pending_ = false;
   std::vector<std::uint8_t> record_;
