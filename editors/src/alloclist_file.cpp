@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "plat/files.h"
+#include "plat/save_set.h"
 #include "plat/text.h"
 
 namespace editors {
@@ -47,17 +48,27 @@ int CAllocList::Save() {
     lastError_ = "not written: " + plat::PathText(fileName_) + " was not read whole";
     return 0;
   }
-  if (fileName_.empty() ||
-      !plat::WriteFileAtomic(plat::ResolvePathCase(fileName_), SerializeRecords())) {
-    lastError_ = "cannot write " + plat::PathText(fileName_) + ": " + plat::SystemErrorText(fileName_.empty() ? ENOENT : errno);
+  if (fileName_.empty()) {
+    lastError_ = "cannot write " + plat::PathText(fileName_) + ": " + plat::SystemErrorText(ENOENT);
+    if (writeFailed_) writeFailed_();
+    return 0;
+  }
+  // The list and its table are one pair: both are replaced, or neither.
+  plat::SaveSet save;
+  save.Write(plat::ResolvePathCase(fileName_), SerializeRecords());
+  save.Write(plat::ResolvePathCase(GetCsvFileName()), CsvText());
+  // file-io: CAllocList::Save
+  if (!save.Commit()) {
+    const plat::WriteFailure& f = plat::LastWriteFailure();
+    lastError_ = "cannot write " + plat::PathText(f.path) + ": " +
+                 (f.reason.empty() ? plat::SystemErrorText(f.err ? f.err : EIO) : f.reason) +
+                 "; none of the files of this save was changed";
     if (writeFailed_) writeFailed_();
     return 0;
   }
   readWhole_ = true;
   unsaved_ = false;
-  const int csv = ExportCsv();
-  if (!csv && writeFailed_) writeFailed_();
-  return csv;
+  return 1;
 }
 
 void CAllocList::RevertToFile() {

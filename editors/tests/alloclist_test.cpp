@@ -1,4 +1,5 @@
 #include "editors/alloclist.h"
+#include "file_damage.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -7,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 namespace editors {
@@ -245,12 +247,54 @@ TEST_F(AllocFiles, FailedSaveIsReported) {
   CAllocList none;
   EXPECT_EQ(none.Save(), 0);  // no file name
 
-  // C.BEL written, the CSV copy not: still a failure.
+  // The CSV copy cannot be written: C.BEL is not written either.
   fs::create_directories(dir / "AllocList.CSV");
   list.SetFileName(cbel.string());
   EXPECT_EQ(list.Save(), 0);
-  EXPECT_TRUE(fs::exists(cbel));
+  EXPECT_FALSE(fs::exists(cbel));
   EXPECT_NE(list.LastError().find("AllocList.CSV"), std::string::npos);
+}
+
+// The list and its CSV table are one save: a file of the pair that cannot be replaced leaves both
+// as they were, and the error names it and says that neither changed.
+TEST_F(AllocFiles, APairThatCannotBeWrittenWholeLeavesBothAsTheyWere) {
+  struct Case {
+    const char* what;
+    const char* refused;
+    bool folder;
+  } const cases[] = {{"a read-only CSV table", "AllocList.CSV", false},
+                     {"a folder in the CSV table's place", "AllocList.CSV", true},
+                     {"a read-only list", "C.BEL", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(dir / "AllocList.CSV");
+    WriteAll(cbel, Record("E0.0", "Old", ""));
+    ::chmod(cbel.c_str(), 0644);
+    CAllocList list;
+    ASSERT_EQ(list.Load(cbel.string()), 1);
+    ASSERT_EQ(list.Save(), 1);
+    const std::string listBefore = ReadAll(cbel), csvBefore = ReadAll(dir / "AllocList.CSV");
+    ASSERT_TRUE(list.Update(list.GetAt(0), "E0.1", "New", "changed"));
+    const fs::path refused = dir / c.refused;
+    if (c.folder) {
+      fs::remove(refused);
+      fs::create_directories(refused);
+    } else {
+      ::chmod(refused.c_str(), 0444);
+    }
+    std::optional<zvktest::NoFileOverride> asUser;
+    asUser.emplace();
+    EXPECT_EQ(list.Save(), 0);
+    asUser.reset();
+    EXPECT_NE(list.LastError().find(refused.string()), std::string::npos) << list.LastError();
+    EXPECT_NE(list.LastError().find("none of the files of this save was changed"), std::string::npos)
+        << list.LastError();
+    ::chmod(refused.c_str(), 0644);
+    EXPECT_EQ(ReadAll(cbel), listBefore);
+    if (!c.folder) {
+      EXPECT_EQ(ReadAll(dir / "AllocList.CSV"), csvBefore);
+    }
+  }
 }
 
 TEST_F(AllocFiles, SaveOfAFileInAnotherCaseKeepsItsName) {
