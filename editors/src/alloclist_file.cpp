@@ -76,7 +76,6 @@ void CAllocList::RevertToFile() {
   Load(fileName_);
 }
 
-int CAllocList::ExportCsv() const { return ExportCsvTo(GetCsvFileName()); }
 
 int CAllocList::ExportCsvTo(const std::string& csvPath) const {
   std::string path = plat::ResolvePathCase(csvPath);

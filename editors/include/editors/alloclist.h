@@ -103,7 +103,6 @@ class CAllocList {
     confirmOverwrite_ = std::move(confirm);
   }
   void SetWriteFailed(std::function<void()> report) { writeFailed_ = std::move(report); }
-  int ExportCsv() const;
   int ExportCsvTo(const std::string& path) const;
   std::string GetCsvFileName() const;
   const std::string& FileName() const { return fileName_; }

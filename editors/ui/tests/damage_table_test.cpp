@@ -431,9 +431,9 @@ TEST_P(AllocDamage, CBel) {
   EXPECT_EQ(Symbols(v), shown);
 }
 
-// The CSV copy under every damage: it is the tools' copy, written again from the list; the list's
-// own change is saved whatever happens to it, and a copy that could not be written is said
-// without claiming the change unsaved.
+// The CSV copy under every damage: it is the tools' copy, written again from the list, and the
+// list and its copy are one save: a copy that cannot be replaced leaves the list unsaved too
+// (the pair never disagrees), and the failed write is said with the file.
 TEST_P(AllocDamage, CsvCopy) {
   MakeProject("Demo");
   const std::string bel = projects_ + "/Demo/C.BEL";
@@ -446,7 +446,7 @@ TEST_P(AllocDamage, CsvCopy) {
   {
     // The copy as the program writes it.
     editors::CAllocList& list = v->Model().List();
-    ASSERT_EQ(list.ExportCsv(), 1);
+    ASSERT_EQ(list.ExportCsvTo(list.GetCsvFileName()), 1);
   }
   zvktest::FileDamage d(GetParam(), csv);
   if (!d.Why().empty()) GTEST_SKIP() << d.Why();
@@ -459,7 +459,7 @@ TEST_P(AllocDamage, CsvCopy) {
   EXPECT_LE(SaidNaming(csv).size(), 1u);
   const bool listRefused = GetParam() == Damage::kReadOnlyFolder || GetParam() == Damage::kFullDisk;
   const bool csvRefused = listRefused || GetParam() == Damage::kMode444 || GetParam() == Damage::kMode000;
-  if (listRefused) {
+  if (csvRefused) {
     EXPECT_TRUE(EndsModified(ListDoc()));
     EXPECT_EQ(zvktest::ReadBytes(bel), bel_);
   } else {
