@@ -1,9 +1,11 @@
 #include <algorithm>
+#include <mutex>
 #include <cstdlib>
 #include <strings.h>
 
 #include "core/util.h"
 #include "plat/serial.h"
+#include "plat/telephony.h"
 
 namespace core {
 
@@ -18,6 +20,14 @@ void ListComPorts(std::vector<int>& ports) {
   }
   std::sort(ports.begin(), ports.end());
   ports.erase(std::unique(ports.begin(), ports.end()), ports.end());
+}
+
+void ListModems(std::vector<std::string>& modems) {
+  // Asked once; the lines do not change while the program runs.
+  static std::once_flag once;
+  static std::vector<std::string> kept;
+  std::call_once(once, [] { kept = plat::ListLineDevices(); });
+  modems = kept;
 }
 
 }  // namespace core

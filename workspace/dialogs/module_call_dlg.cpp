@@ -227,6 +227,8 @@ CModulePropertiesDlg::CModulePropertiesDlg(ModuleNewModel& general, const std::s
   version_ = new QComboBox(generalPage_);
   platui::SetControlId(version_, 1050);
   for (const std::string& v : ModuleNewModel::VersionItems()) version_->addItem(Q(v));
+  // A module of version 0 shows its version, though the list offers only 1 to 9.
+  version_->setPlaceholderText("0");
   version_->setCurrentIndex(general_.versionIndex);
   grid->addWidget(version_, 0, 5);
   grid->addWidget(new QLabel("Comment:", generalPage_), 1, 0);

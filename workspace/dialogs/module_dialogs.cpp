@@ -212,6 +212,9 @@ CModuleNewDlg::CModuleNewDlg(ModuleNewModel& model, QWidget* parent) : QDialog(p
   grid->addWidget(new QLabel("Version:", this), 0, 4);
   std::vector<std::string> versions = ModuleNewModel::VersionItems();
   version_ = Combo(this, kIdVersion, versions, model_.versionIndex);
+  // Version 0 is not offered, but a module of version 0 keeps it until another is chosen: the box
+  // shows it rather than nothing.
+  version_->setPlaceholderText("0");
   grid->addWidget(version_, 0, 5);
   grid->addWidget(new QLabel("Comment:", this), 1, 0);
   comment_ = new QLineEdit(this);

@@ -153,10 +153,16 @@ CPreferencesDlg::CPreferencesDlg(PreferencesSheet& sheet, QWidget* parent, int n
     CommunicationPage& m = sheet_.communication;
     auto* serial = Id(new QRadioButton("use RS232", page), 1044);
     auto* tcp = Id(new QRadioButton("use TCP/IP", page), 1007);
-    (m.link.method == 1 ? tcp : serial)->setChecked(true);
-    connect(tcp, &QRadioButton::toggled, this, [&m](bool on) { m.link.method = on ? 1 : 0; });
+    auto* modem = Id(new QRadioButton("use Modem", page), 1069);
+    QRadioButton* const methods[] = {serial, tcp, modem};
+    methods[m.link.method]->setChecked(true);
+    for (int i = 0; i < 3; ++i)
+      connect(methods[i], &QRadioButton::toggled, this, [&m, i](bool on) {
+        if (on) m.link.method = i;
+      });
     g->addWidget(serial, 0, 0);
     g->addWidget(tcp, 0, 1);
+    g->addWidget(modem, 0, 2);
     g->addWidget(new QLabel("Local COM Port:", page), 1, 0);
     auto* port = Id(new QComboBox(page), 1048);
     for (const auto& p : m.ports) port->addItem(Q(p));
@@ -190,12 +196,18 @@ CPreferencesDlg::CPreferencesDlg(PreferencesSheet& sheet, QWidget* parent, int n
     connect(statusTimer_, &QTimer::timeout, this, [this] { UpdateStatusIcon(); });
     UpdateStatusIcon();
     statusTimer_->start(1000);
+    g->addWidget(new QLabel("Modem:", page), 4, 0);
+    auto* modems = Id(new QComboBox(page), 1657);
+    for (const auto& name : m.modems) modems->addItem(Q(name));
+    modems->setCurrentIndex(m.modems.empty() ? -1 : m.modem);
+    connect(modems, &QComboBox::currentIndexChanged, this, [&m](int i) { m.modem = i; });
+    g->addWidget(modems, 4, 1);
     auto* save = Id(new QCheckBox("Save in Project", page), 1021);
     save->setChecked(m.saveInProject);
     save->setEnabled(m.projectOpen);
     connect(save, &QCheckBox::toggled, this, [&m](bool on) { m.saveInProject = on; });
-    g->addWidget(save, 4, 0, 1, 2);
-    g->setRowStretch(5, 1);
+    g->addWidget(save, 5, 0, 1, 2);
+    g->setRowStretch(6, 1);
     tabs_->addTab(page, PreferencesSheet::PageTitle(PreferencesSheet::kCommunication));
   }
   AddStlPage(notation);

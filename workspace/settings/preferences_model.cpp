@@ -255,7 +255,8 @@ LinkSettings ReadLinkSettings(const core::ProgramSettings& settings, bool* fromP
 
 void SetCommunicationSettings(core::ProgramSettings& settings, const LinkSettings& link, bool intoProject,
                               const std::string& projectFile) {
-  const std::string method = link.method == 1 ? "1" : "0";
+  // A project keeps serial or TCP/IP only; the program settings keep the modem too.
+  std::string method = link.method == 1 ? "1" : "0";
   const std::string baud = std::to_string(link.baud);
   const std::pair<const char*, const std::string*> values[] = {{core::pref::kCiMethod, &method},
                                                                {core::pref::kComCiPort, &link.port},
@@ -265,6 +266,7 @@ void SetCommunicationSettings(core::ProgramSettings& settings, const LinkSetting
     for (const auto& [key, value] : values) plat::WriteProfileString(projectFile, core::kPreferences, key, *value);
     return;
   }
+  method = std::to_string(link.method);
   for (const auto& [key, value] : values) settings.WriteProfileString(core::kPreferences, key, *value);
   if (!projectFile.empty())
     for (const auto& [key, value] : values) plat::WriteProfileString(projectFile, core::kPreferences, key, std::nullopt);
@@ -275,13 +277,16 @@ const std::vector<std::string>& CommunicationPage::BaudRates() {
   return b;
 }
 
-void CommunicationPage::Open(const LinkSettings& l, bool fromProject, bool open, std::vector<std::string> portNames) {
+void CommunicationPage::Open(const LinkSettings& l, bool fromProject, bool open, std::vector<std::string> portNames,
+                             std::vector<std::string> modemNames) {
   link = l;
-  // The modem is not offered here: its choice could not be stored.
-  if (link.method != 1) link.method = 0;
+  // A value no button stands for shows as the serial line.
+  if (link.method < 0 || link.method > 2) link.method = 0;
   saveInProject = open && fromProject;
   projectOpen = open;
   ports = std::move(portNames);
+  modems = std::move(modemNames);
+  modem = 0;
 }
 
 bool CommunicationPage::Validate() const { return link.method != 1 || CheckControllerAddress(link.address); }
@@ -294,7 +299,8 @@ const char* PreferencesSheet::PageTitle(int page) {
 PreferencesSheet::~PreferencesSheet() { delete background_; }
 
 PreferencesSheet::PreferencesSheet(core::ProgramSettings& settings, const std::string& projectFile,
-                                   std::vector<std::string> ports, CMDIClientWnd* background)
+                                   std::vector<std::string> ports, CMDIClientWnd* background,
+                                   std::vector<std::string> modems)
     : settings_(settings), projectFile_(projectFile) {
   if (background && settings_.OffersBackgroundPage()) background_ = new BackgroundPage(*background);
   general.languages = ListLanguages(core::ProgramFolder(), "ZVK", core::ProductVersion());
@@ -325,7 +331,7 @@ PreferencesSheet::PreferencesSheet(core::ProgramSettings& settings, const std::s
   dock0_ = general.dockProjectTree = settings_.GetDockProjectTree() != 0;
   bool fromProject = false;
   link0_ = ReadLinkSettings(settings_, &fromProject);
-  communication.Open(link0_, fromProject, !projectFile_.empty(), std::move(ports));
+  communication.Open(link0_, fromProject, !projectFile_.empty(), std::move(ports), std::move(modems));
   const int tab = settings_.GetPrefsTab();
   active_ = tab >= 0 && tab < PageCount() ? tab : 0;
 }
@@ -359,9 +365,8 @@ bool PreferencesSheet::Ok() {
   if (!ValidatePage(active_)) return false;
   settings_.SetPrefsTab(active_);
   general.Ok(settings_);
-  const char* restartText =
-      "The settings you have changed will become active when the application will be started "
-      "the next time.\n\nDo you want to exit the application now?";
+  // In the language in use, as Qt's Yes and No of the box are.
+  const std::string restartText = Str(str::kSettingsAtNextStart);
   const std::string dll = general.Suffix();
   if (dll != dll0_) {
     settings_.WriteProfileString(core::kPreferences, core::pref::kResourceDll, dll);

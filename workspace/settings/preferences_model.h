@@ -61,7 +61,7 @@ bool IsUnicastAddress(const std::string& text);
 bool CheckControllerAddress(const std::string& text);
 
 struct LinkSettings {
-  int method = 0;  // 0 serial, 1 TCP/IP
+  int method = 0;  // 0 serial, 1 TCP/IP, 2 modem
   std::string port = "COM1";
   int baud = 9600;
   std::string address = "255.255.255.255";
@@ -80,8 +80,12 @@ class CommunicationPage {
   bool saveInProject = false;
   bool projectOpen = false;  // "Save in Project" is offered only then
   std::vector<std::string> ports;
+  // The telephony line devices; the one chosen is not stored.
+  std::vector<std::string> modems;
+  int modem = 0;
   static const std::vector<std::string>& BaudRates();
-  void Open(const LinkSettings& l, bool fromProject, bool open, std::vector<std::string> portNames);
+  void Open(const LinkSettings& l, bool fromProject, bool open, std::vector<std::string> portNames,
+            std::vector<std::string> modemNames = {});
   // With TCP/IP, a controller address of one host.
   bool Validate() const;
 };
@@ -162,9 +166,10 @@ class PreferencesSheet {
   enum Page { kGeneral, kCommunication, kStl, kLdr, kPrint, kBackground };
   static const char* PageTitle(int page);
 
-  // background: the background window, offered only when the settings allow the page.
+  // background: the background window, offered only when the settings allow the page; modems: the
+  // telephony line devices the Communication page lists.
   PreferencesSheet(core::ProgramSettings& settings, const std::string& projectFile, std::vector<std::string> ports,
-                   CMDIClientWnd* background = nullptr);
+                   CMDIClientWnd* background = nullptr, std::vector<std::string> modems = {});
   ~PreferencesSheet();
   int PageCount() const { return background_ ? 6 : 5; }
   int Active() const { return active_; }

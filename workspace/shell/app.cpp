@@ -660,8 +660,10 @@ void CZVKApp::RunPreferences() { router_.Execute(cmd::kPreferences); }
 
 void CZVKApp::PreferencesCommand() {
   const std::string projectFile = core::IsProjectOpen() ? core::GetProject().GetFileName() : std::string();
+  std::vector<std::string> modems;
+  core::ListModems(modems);
   PreferencesSheet sheet(settings_, projectFile, plat::ListComPorts(),
-                         GetMDIClientWnd().Client() ? &GetMDIClientWnd() : nullptr);
+                         GetMDIClientWnd().Client() ? &GetMDIClientWnd() : nullptr, std::move(modems));
   CPreferencesDlg dlg(sheet, frame_.get(), notation_);
   if (dlg.exec() != QDialog::Accepted) return;
   if (frame_) {

@@ -1,6 +1,7 @@
 // The German pack chosen in the preferences: where the pack speaks German, the window says all of
 // it in German (Qt's own buttons of the boxes and dialogs, the program's name in a question, the
-// project window's caption, the Open Program dialog's columns); without the pack all stays English.
+// project window's caption, the Open Program dialog's columns and its modules' names); the status bar
+// stays English; without the pack all stays English.
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -40,17 +41,23 @@ TEST_F(GermanPackTest, BoxesCaptionsAndColumnsSpeakThePacksLanguage) {
     QStringList boxButtons;     // Yes, No, Cancel
     QStringList nodes;          // the project tree's fixed nodes
     QStringList filters;        // the first entries of the Open Program dialog's two filters, its types
+    QStringList modules;        // the Open Program dialog's rows: a CMP and a program
+    const char* statusBar;      // the idle text and the line pane of the editor, which stay English
   } kCases[] = {
       {"", "Klein", "ZVK Project", "Open Program", {"Name", "Comment"}, {"OK", "Cancel"},
        "Save changes to Program  3 (V1)?", {"&Yes", "&No", "Cancel"},
        {"Project Settings", "Project Documentation", "Allocation List", "Strings", "Programs", "CMPs", "CFMs",
         "Controller Settings", "IO Configuration", "Driver Configuration"},
-       {"(all languages)", "(all types)", "Programs", "CMPs", "CFMs"}},
+       {"(all languages)", "(all types)", "Programs", "CMPs", "CFMs"},
+       {"CMP  5 (V1)", "Program  3 (V1)"},
+       "Ready|Line 1 of 1"},
       {"DEU", "Gross", "ZVK-Projekt", "Programm \u00f6ffnen", {"Name", "Kommentar"}, {"OK", "Abbrechen"},
        "\u00c4nderungen an Programm  3 (V1) speichern?", {"&Ja", "&Nein", "Abbrechen"},
        {"Projekteinstellungen", "Projektdokumentation", "Zuordnungsliste", "Zeichenketten", "Programme", "BAPs",
         "BAFs", "Steuerungseinstellungen", "E/A-Konfiguration", "Treiberkonfiguration"},
-       {"(alle Sprachen)", "(alle Typen)", "Programme", "BAPs", "BAFs"}},
+       {"(alle Sprachen)", "(alle Typen)", "Programme", "BAPs", "BAFs"},
+       {"BAP  5 (V1)", "Programm  3 (V1)"},
+       "Ready|Line 1 of 1"},
   };
   std::filesystem::copy_file(ZVK_GERMAN_PACK, prog_ + "/ZVKDEU.so");
   for (const auto& c : kCases) {
@@ -67,6 +74,7 @@ TEST_F(GermanPackTest, BoxesCaptionsAndColumnsSpeakThePacksLanguage) {
     EXPECT_EQ(tree->Frame()->windowTitle(), QString::fromUtf8(c.caption));
     core::ModuleEntry* m = NewStl(core::kKindProgram, 3, 1, "Mischer");
     ASSERT_NE(m, nullptr);
+    ASSERT_NE(NewStl(core::kKindCmp, 5, 1, "Ventil"), nullptr);
     QStringList nodes;
     ws::ProjectTreeWidget* view = static_cast<ws::CZVKDoc*>(tree)->Tree();
     for (int i = 0; i < view->topLevelItemCount(); ++i) nodes << view->topLevelItem(i)->text(0);
@@ -74,11 +82,13 @@ TEST_F(GermanPackTest, BoxesCaptionsAndColumnsSpeakThePacksLanguage) {
 
     // Ctrl+O: the Open Program dialog, its module list and its buttons.
     QString title;
-    QStringList columns, dialogButtons, filters;
+    QStringList columns, dialogButtons, filters, modules;
     WhenModal<QDialog>([&](QDialog* d) {
       title = d->windowTitle();
-      if (auto* list = d->findChild<QTreeWidget*>())
+      if (auto* list = d->findChild<QTreeWidget*>()) {
         for (int i = 0; i < list->columnCount(); ++i) columns << list->headerItem()->text(i);
+        for (int i = 0; i < list->topLevelItemCount(); ++i) modules << list->topLevelItem(i)->text(0);
+      }
       for (int id : {ws::kIdLanguageCombo, ws::kIdTypeCombo})
         if (auto* combo = platui::Control<QComboBox>(d, id))
           for (int i = 0; i < combo->count(); ++i)
@@ -96,6 +106,7 @@ TEST_F(GermanPackTest, BoxesCaptionsAndColumnsSpeakThePacksLanguage) {
     EXPECT_EQ(columns, c.columns);
     EXPECT_EQ(dialogButtons, c.dialogButtons);
     EXPECT_EQ(filters, c.filters);
+    EXPECT_EQ(modules, c.modules);
 
     // A change to the program, then Window > Close: the question names the program in the pack's
     // words and Qt's box answers in its language; Cancel keeps the editor.
@@ -103,6 +114,8 @@ TEST_F(GermanPackTest, BoxesCaptionsAndColumnsSpeakThePacksLanguage) {
     ASSERT_NE(doc, nullptr);
     auto* ed = dynamic_cast<ws::CSTLEditor*>(doc->View());
     ASSERT_NE(ed, nullptr);
+    app_->Frame()->OnIdle();
+    EXPECT_EQ(app_->Frame()->MessageText() + "|" + app_->Frame()->LinePaneText(), c.statusBar);
     QTest::keyClicks(ed, "nop");
     QTest::keyClick(ed, Qt::Key_Return);
     platui::InstallMessageBoxHandler();

@@ -18,6 +18,7 @@
 #include <QSpinBox>
 
 #include "controller_settings_dlg.h"
+#include "core/util.h"
 #include "core/version.h"
 #include "editors/stl_notation.h"
 #include "wsframe/ids.h"
@@ -25,6 +26,7 @@
 #include "platui/choosers.h"
 #include "platui/printer.h"
 #include "platui/widgets.h"
+#include "preferences_dlg.h"
 #include "preferences_model.h"
 
 namespace {
@@ -440,6 +442,106 @@ TEST_F(PreferencesTest, TheChosenLanguageIsWrittenForTheOtherProgramsToo) {
     EXPECT_EQ(plat::GetProfileString(ini_, "PREFERENCES", "RESOURCE_DLL", ""), c.dll);
     EXPECT_TRUE(ConfigParserReads(ini_, "PREFERENCES", "LANGUAGE", c.word));
   }
+}
+
+// The question after a change of language is asked in the language in use, the one Qt's Yes and
+// No of its box speak: English while English is in use, German from the pack while it is.
+TEST_F(PreferencesTest, TheQuestionAfterTheLanguageChoiceSpeaksTheLanguageInUse) {
+  std::filesystem::copy_file(ZVK_GERMAN_PACK, prog_ + "/ZVKDEU.so");
+  const struct {
+    const char* inUse;  // RESOURCE_DLL at the start
+    const char* choose;
+    const char* question;  // ANSI
+  } kCases[] = {
+      {"", "German (Germany)",
+       "The settings you have changed will become active when the application will be started the next "
+       "time.\n\nDo you want to exit the application now?"},
+      {"DEU", "English (United Kingdom)",
+       "Die ge\xe4nderten Einstellungen werden beim n\xe4" "chsten Start der Anwendung wirksam.\n\n"
+       "Wollen Sie die Anwendung jetzt beenden?"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.choose);
+    plat::WriteProfileString(ini_, "PREFERENCES", "RESOURCE_DLL", c.inUse);
+    ASSERT_TRUE(Start());
+    boxes_.texts.clear();
+    boxes_.answers = {plat::IDNO};
+    RunPreferences(*app_, [&](QWidget* dlg) {
+      ShowPage(dlg, ws::PreferencesSheet::kGeneral);
+      auto* language = platui::Control<QComboBox>(dlg->findChild<QWidget*>("320"), 1087);
+      ASSERT_NE(language, nullptr);
+      const int at = language->findText(c.choose);
+      ASSERT_GE(at, 0);
+      language->setCurrentIndex(at);
+      platui::Control<QPushButton>(dlg, 1)->click();
+    });
+    ASSERT_EQ(boxes_.texts.size(), 1u);
+    EXPECT_EQ(boxes_.texts[0], c.question);
+    Stop();
+  }
+}
+
+// The Communication page offers the modem: its button, the list of the telephony lines this PC
+// has, and CI_METHOD 2 after OK, shown again at the next opening; a login over it says why no
+// link can be made.
+TEST_F(PreferencesTest, TheModemIsOfferedAndALoginOverItSaysWhyItCannotBe) {
+  std::filesystem::copy_file(std::string(ZVK_PROGRAM_DIR) + "/Kobalink.so", prog_ + "/Kobalink.so");
+  ASSERT_TRUE(Start());
+  std::vector<std::string> lines;
+  core::ListModems(lines);
+  RunPreferences(*app_, [&](QWidget* dlg) {
+    ShowPage(dlg, ws::PreferencesSheet::kCommunication);
+    auto* comm = dlg->findChild<QWidget*>("321");
+    ASSERT_NE(comm, nullptr);
+    auto* modem = platui::Control<QRadioButton>(comm, 1069);
+    ASSERT_NE(modem, nullptr);
+    EXPECT_EQ(modem->text(), "use Modem");
+    EXPECT_FALSE(modem->isChecked());
+    auto* list = platui::Control<QComboBox>(comm, 1657);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->count(), static_cast<int>(lines.size()));
+    modem->click();
+    EXPECT_FALSE(platui::Control<QRadioButton>(comm, 1044)->isChecked());
+    SaveShot(dlg, "preferences-modem.png");
+    platui::Control<QPushButton>(dlg, 1)->click();
+  });
+  EXPECT_TRUE(ConfigParserReads(ini_, "PREFERENCES", "CI_METHOD", "2"));
+  RunPreferences(*app_, [&](QWidget* dlg) {
+    auto* comm = dlg->findChild<QWidget*>("321");
+    ASSERT_NE(comm, nullptr);
+    EXPECT_TRUE(platui::Control<QRadioButton>(comm, 1069)->isChecked());
+    dlg->close();
+  });
+  boxes_.texts.clear();
+  EXPECT_TRUE(app_->Router().Execute(ws::cmd::kLogin));
+  ASSERT_EQ(boxes_.texts.size(), 1u);
+  EXPECT_EQ(boxes_.texts[0],
+            "Invalid parameter passed to Kobalink library.\n\nThe link of the preferences is neither RS232 nor "
+            "TCP/IP. A modem cannot be used: there is no telephony service on this PC.\nChoose \"use RS232\" or "
+            "\"use TCP/IP\" under Extras > Preferences > Communication.");
+}
+
+// The modem list shows the lines the sheet is given, the first chosen; the choice is not stored.
+TEST_F(PreferencesTest, TheModemListShowsTheTelephonyLines) {
+  core::ProgramSettings settings(ini_);
+  plat::WriteProfileString(ini_, "PREFERENCES", "CI_METHOD", "2");
+  ws::PreferencesSheet sheet(settings, {}, {"COM1"}, nullptr, {"Line A", "Line B"});
+  ws::CPreferencesDlg dlg(sheet, nullptr);
+  auto* comm = dlg.findChild<QWidget*>("321");
+  ASSERT_NE(comm, nullptr);
+  EXPECT_TRUE(platui::Control<QRadioButton>(comm, 1069)->isChecked());
+  auto* list = platui::Control<QComboBox>(comm, 1657);
+  ASSERT_NE(list, nullptr);
+  ASSERT_EQ(list->count(), 2);
+  EXPECT_EQ(list->itemText(0), "Line A");
+  EXPECT_EQ(list->itemText(1), "Line B");
+  EXPECT_EQ(list->currentIndex(), 0);
+  list->setCurrentIndex(1);
+  EXPECT_EQ(sheet.communication.modem, 1);
+  platui::Control<QRadioButton>(comm, 1007)->click();
+  EXPECT_EQ(sheet.communication.link.method, 1);
+  platui::Control<QRadioButton>(comm, 1069)->click();
+  EXPECT_EQ(sheet.communication.link.method, 2);
 }
 
 TEST_F(PreferencesTest, ALadderFontReopensTheProjectFromTheMenu) {

@@ -114,6 +114,8 @@ std::string GetFileProductVersion(const std::string& path);
 
 // Numbers 1-15 of the COM ports whose device exists, ascending.
 void ListComPorts(std::vector<int>& ports);
+// The names of the telephony line devices (modems), found at the first call and kept.
+void ListModems(std::vector<std::string>& modems);
 
 // ---- External programs ---------------------------------------------------------------------
 

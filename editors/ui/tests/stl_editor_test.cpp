@@ -924,7 +924,8 @@ TEST_F(StlEditorTest, TheProgramsSaveAsQuestionsStartAtTheModuleAndAskBeforeRepl
     presets["Title"] = d->windowTitle();
     presets["Kind"] = kind->currentText();
     presets["Number"] = number->text();
-    presets["Version"] = version->currentIndex() < 0 ? QString("0") : version->currentText();
+    // What the box shows: with no item chosen, its placeholder.
+    presets["Version"] = version->currentIndex() < 0 ? version->placeholderText() : version->currentText();
     presets["Comment"] = comment->text();
     kind->setCurrentText(answers["Kind"].toString());
     number->setText(QString::number(answers["Number"].toInt()));

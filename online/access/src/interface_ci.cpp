@@ -54,7 +54,7 @@ Exports g_fn;
 int g_bound = 0;
 
 constexpr unsigned kMsgIncomplete = 5181, kMsgBusy = 5182, kMsgBadParameter = 5183, kMsgNoPort = 5184,
-                   kMsgUnexpected = 5185, kMsgNoLibrary = 5186;
+                   kMsgUnexpected = 5185, kMsgNoLibrary = 5186, kMsgNoLinkMethod = 5188;
 
 void RegisterTexts() {
   static std::once_flag once;
@@ -65,7 +65,11 @@ void RegisterTexts() {
                            {kMsgBadParameter, "Invalid parameter passed to Kobalink library."},
                            {kMsgNoPort, "Kobalink library could not open communication port."},
                            {kMsgUnexpected, "Kobalink library: unexpected error %u."},
-                           {kMsgNoLibrary, "Cannot load communication library\n  (Kobalink.DLL)."}});
+                           {kMsgNoLibrary, "Cannot load communication library\n  (Kobalink.DLL)."},
+                           {kMsgNoLinkMethod,
+                            "The link of the preferences is neither RS232 nor TCP/IP. A modem cannot be used: "
+                            "there is no telephony service on this PC.\nChoose \"use RS232\" or \"use TCP/IP\" "
+                            "under Extras > Preferences > Communication."}});
   });
 }
 
@@ -157,7 +161,9 @@ CInterfaceCI::CInterfaceCI(plat::HWND owner, const std::string& connection) : ow
       ShowError(plat::LoadString(kMsgBusy));
       break;
     case 2:
-      ShowError(plat::LoadString(kMsgBadParameter));
+      // No connection text: the method is the modem (or none), which says more than the parameter.
+      ShowError(connection.empty() ? plat::LoadString(kMsgBadParameter) + "\n\n" + plat::LoadString(kMsgNoLinkMethod)
+                                   : plat::LoadString(kMsgBadParameter));
       break;
     case 3:
       ShowError(plat::LoadString(kMsgNoPort));

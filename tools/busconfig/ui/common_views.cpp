@@ -14,6 +14,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "plat/resources.h"
 #include "plat/shell.h"
 #include "plat/text.h"
 #include "platui/ansi.h"
@@ -52,9 +53,12 @@ void QtPrompter::SetBusyCursor(bool busy) {
   else QApplication::restoreOverrideCursor();
 }
 
-void UseToolkitLanguage(const busconfig::Services& services) {
-  platui::SetToolkitLanguage(plat::EqualNoCase(services.LanguageCode(), "D") ? plat::Language::German
-                                                                             : plat::Language::English);
+void UseLanguage(const busconfig::Services& services) {
+  const plat::Language lang =
+      plat::EqualNoCase(services.LanguageCode(), "D") ? plat::Language::German : plat::Language::English;
+  // The access library loaded later takes its texts from the same setting.
+  plat::SetLanguage(lang);
+  platui::SetToolkitLanguage(lang);
 }
 
 void TranslateForm(QWidget& form, const busconfig::TextList& texts) {

@@ -30,9 +30,10 @@ class QtPrompter : public busconfig::Prompter {
   bool busy_ = false;
 };
 
-// Qt's own texts (the boxes' Yes, No, Cancel) in the language of the configurator's file: German
-// for the language code "D". Called once at the start, before the first window.
-void UseToolkitLanguage(const busconfig::Services& services);
+// The language of the configurator's file (German for the language code "D") for Qt's own texts
+// (the boxes' Yes, No, Cancel) and for the access library's login and password boxes. Called once
+// at the start, before the first window.
+void UseLanguage(const busconfig::Services& services);
 
 // Captions of menus and widgets are keys; this replaces each by its text.
 void TranslateForm(QWidget& form, const busconfig::TextList& texts);

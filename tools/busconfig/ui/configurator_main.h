@@ -49,7 +49,7 @@ int RunConfigurator(int argc, char** argv, const char* instance, const busconfig
                       busconfig::kMbStop);
     return 1;
   }
-  UseToolkitLanguage(*services);
+  UseLanguage(*services);
   // A damaged settings file is asked about before the window comes.
   services->GuardSettings(prompter);
   std::vector<std::string> parameters(argv + 1, argv + argc);

@@ -92,6 +92,9 @@ const std::map<unsigned, std::string>& English() {
       {str::kUnknownInstruction, "'%s'\n\nUnknown instruction"},
       {str::kOnlineTitle, "[ONLINE %s]"},
       {str::kIdleMessage, "Ready"},
+      {str::kSettingsAtNextStart,
+       "The settings you have changed will become active when the application will be started the next "
+       "time.\n\nDo you want to exit the application now?"},
       {str::kInternetLink1, "http://www.tarvo.example/"},
       {str::kInternetLink2, "http://www.tarvo.example/qxw/"},
       {str::kInternetLink3, "http://www.tarvo.example/download/"},

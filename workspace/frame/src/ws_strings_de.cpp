@@ -63,7 +63,6 @@ const std::map<unsigned, std::string>& GermanStrings() {
       {str::kExportModule, "Modul exportieren"},
       {str::kUnknownInstruction, "'%s'\n\nUnbekannte Anweisung"},
       {str::kInvalidFileFormat, "Ungültiges Dateiformat (Zeile %d)."},
-      {str::kLineOf, "Zeile %u von %u"},
       {str::kStlShortcuts, "AWL-Kurzbefehle"},
       {str::kLdrShortcuts, "KOP-Kurzbefehle"},
       {str::kFailedToOpenDocument, "Das Dokument konnte nicht geöffnet werden."},
@@ -73,6 +72,11 @@ const std::map<unsigned, std::string>& GermanStrings() {
       {str::kModuleColumnName, "Name"},
       {str::kModuleColumnComment, "Kommentar"},
       {core::kStrProgramName, "Programm %2d (V%d)"},
+      {core::kStrCmpName, "BAP %2d (V%d)"},
+      {core::kStrCfmName, "BAF %2d (V%d)"},
+      {str::kSettingsAtNextStart,
+       "Die geänderten Einstellungen werden beim nächsten Start der Anwendung wirksam.\n\n"
+       "Wollen Sie die Anwendung jetzt beenden?"},
       {str::kFailedToLaunchHelp, "Die Hilfe konnte nicht gestartet werden."},
   };
   return t;

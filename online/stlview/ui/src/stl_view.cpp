@@ -12,6 +12,7 @@
 #include <QToolTip>
 
 #include "editors/operand.h"
+#include "editors/stl_document.h"
 #include "plat/resources.h"
 #include "platui/context_menu.h"
 #include "displayui/online_view.h"
@@ -110,7 +111,8 @@ void CSTLView::scrollContentsBy(int, int) {
 }
 
 std::string CSTLView::LinePaneText() const {
-  return "Line " + std::to_string(verticalScrollBar()->value() + 1) + " of " + std::to_string(model_->Lines().size());
+  // The editor's own line text, so both windows of a program speak the program's language.
+  return editors::StlLineStatus(static_cast<std::size_t>(verticalScrollBar()->value()) + 1, model_->Lines().size());
 }
 
 int CSTLView::LineAt(const QPoint& p, bool* inValueCell) const {

@@ -6,9 +6,11 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QDir>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -16,10 +18,13 @@
 #include <QTableWidget>
 #include <QTimer>
 
+#include <map>
 #include <memory>
 
 #include "busconfig/interface_ci.h"
+#include "common_views.h"
 #include "dorvane_views.h"
+#include "plat/resources.h"
 #include "plat/serial.h"
 #include "platui/app.h"
 #include "pdf_print.h"
@@ -48,7 +53,7 @@ using bctest::Words;
 // and the window on a project whose module 1 has I/O word 0 and, when given, that nominal table.
 class DorvaneSim : public ::testing::Test {
  protected:
-  void Start(const std::string& slaves, const asi::SlaveTable* nominal = nullptr) {
+  void Start(const std::string& slaves, const asi::SlaveTable* nominal = nullptr, const std::string& language = "GB") {
     App();
     sim::Options o;
     o.pty = true;
@@ -60,9 +65,12 @@ class DorvaneSim : public ::testing::Test {
     plat::SetComDevice("COM1", fixture->controller->PtySlavePath());
     bus = sim::AsiBusOf(*fixture->controller);
     ASSERT_TRUE(bus);
-    programDir.Write("Astxt_GB.INP", bctest::ReadFile(ZVK_TEST_SOURCE_DIR "/data/Astxt_GB.INP"));
+    const std::string file = "Astxt_" + language + ".INP";
+    programDir.Write(file, bctest::ReadFile(std::string(ZVK_TEST_SOURCE_DIR "/data/") + file));
+    programDir.Write("ZVK.INI", "[PREFERENCES]\r\nLanguage=" + language + "\r\n");
     services = busconfig::Services::Start(programDir.Path(), busconfig::kDorvaneFlavour);
     ASSERT_TRUE(services);
+    bcviews::UseLanguage(*services);
     asi::SelectionRecord sel;
     sel.ioWord[0] = 0;
     projectDir.Write("ASIXKJ.CFG", sel.Bytes());
@@ -87,6 +95,8 @@ class DorvaneSim : public ::testing::Test {
     }
     if (master) master->Shutdown();
     plat::SetComDevice("COM1", "");
+    plat::SetLanguage(plat::Language::English);
+    platui::SetToolkitLanguage(plat::Language::English);
   }
   // The event loop runs until done says so, for at most 8 s.
   static bool Until(const std::function<bool()>& done) {
@@ -107,6 +117,54 @@ class DorvaneSim : public ::testing::Test {
   std::unique_ptr<asi::Master> master;
   std::unique_ptr<dorvane::MainWindow> w;
 };
+
+// The access library's login box that the start brings up speaks the language of Dorvane's
+// settings: its caption, its labels and the state the login ends on.
+class DorvaneLoginLanguage : public DorvaneSim, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(DorvaneLoginLanguage, TheLoginBoxSpeaksTheLanguageOfTheSettings) {
+  struct Expected {
+    QString caption;
+    QStringList labels;
+    QString success;
+  };
+  const std::map<std::string, Expected> kExpected = {
+      {"GB", {"ZVK Login to XKJ", {"&Target Controller:", "Kernel &Version:", "Loaded &Project:", "&State:"}, "Success"}},
+      {"D", {"ZVK Login", {"S&teuerung:", "Kernel &Version:", "Aktives &Projekt:", "St&atus:"}, "Erfolg"}},
+  };
+  const Expected& want = kExpected.at(GetParam());
+  App();
+  // The box may come and go between two turns of a timer: it is seen as it shows.
+  struct Watch : QObject {
+    QString caption;
+    QStringList labels, states;
+    bool eventFilter(QObject* o, QEvent* e) override {
+      auto* dlg = qobject_cast<QDialog*>(o);
+      if (e->type() != QEvent::Show || dlg == nullptr || !caption.isEmpty()) return false;
+      caption = dlg->windowTitle();
+      for (auto* l : dlg->findChildren<QLabel*>()) labels << l->text();
+      const auto edits = dlg->findChildren<QLineEdit*>();
+      if (edits.size() == 4) {
+        states << edits[3]->text();
+        QObject::connect(edits[3], &QLineEdit::textChanged, this, [this](const QString& t) { states << t; });
+      }
+      return false;
+    }
+  } watch;
+  qApp->installEventFilter(&watch);
+  Start("3:8:2", nullptr, GetParam());
+  if (HasFatalFailure()) return;
+  // Going online logs in.
+  w->findChild<QAction*>("OnlineDisplay1")->trigger();
+  qApp->removeEventFilter(&watch);
+  EXPECT_TRUE(w->State().Online()) << (rec.boxes.empty() ? "" : rec.boxes[0].text);
+  w->findChild<QAction*>("StopOnline1")->trigger();
+  EXPECT_EQ(watch.caption.toStdString(), want.caption.toStdString());
+  EXPECT_EQ(watch.labels, want.labels);
+  EXPECT_TRUE(watch.states.contains(want.success)) << watch.states.join(" | ").toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, DorvaneLoginLanguage, ::testing::Values("GB", "D"));
 
 TEST_F(DorvaneSim, CompareShowsTheDeviationsTakesThemOverAndPrintsThem) {
   asi::SlaveTable nominal;

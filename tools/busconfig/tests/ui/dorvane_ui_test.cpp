@@ -26,6 +26,7 @@
 
 #include "core/print.h"
 #include "dorvane_views.h"
+#include "plat/resources.h"
 #include "platui/printer.h"
 #include "platui/app.h"
 #include "recorder.h"
@@ -164,7 +165,10 @@ TEST_F(DorvaneUiTest, TheBoxesButtonsSpeakTheLanguageOfTheSettings) {
       {"D", "Aenderungen speichern?", {"&Ja", "&Nein", "Abbrechen"}},
   };
   struct EnglishAfter {
-    ~EnglishAfter() { platui::SetToolkitLanguage(plat::Language::English); }
+    ~EnglishAfter() {
+      plat::SetLanguage(plat::Language::English);
+      platui::SetToolkitLanguage(plat::Language::English);
+    }
   } englishAfter;
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.code);
@@ -174,7 +178,7 @@ TEST_F(DorvaneUiTest, TheBoxesButtonsSpeakTheLanguageOfTheSettings) {
     folder.Write("ZVK.INI", std::string("[PREFERENCES]\r\nLanguage=") + c.code + "\r\n");
     auto language = busconfig::Services::Start(folder.Path(), busconfig::kDorvaneFlavour);
     ASSERT_TRUE(language);
-    bcviews::UseToolkitLanguage(*language);
+    bcviews::UseLanguage(*language);
     bcviews::QtPrompter prompter;
     const busconfig::Messages messages{prompter, language->Texts()};
     asi::Project asiProject(project.Path(), "", messages);

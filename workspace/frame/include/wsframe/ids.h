@@ -91,6 +91,8 @@ inline constexpr unsigned kNoValidProjectPath = 8507, kEnterProjectPath = 8508, 
                           kLdrShortcuts = 8950, kInternetLink1 = 34051, kInternetLink2 = 34052, kInternetLink3 = 34053,
                           kAppName = 57344, kIdleMessage = 57345, kFailedToOpenDocument = 61697, kFailedToSaveDocument = 61698,
                           kSaveChanges = 61699, kFailedToLaunchHelp = 61703, kUntitled = 61440;
+// The preferences' question when a change acts only from the next start.
+inline constexpr unsigned kSettingsAtNextStart = 8502;
 // The filters of the project and program lists.
 inline constexpr unsigned kFilterAll = 8740, kFilterAllLanguages = 8741, kFilterAllTypes = 8742;
 // The failures of opening the project documentation, in the order of plat::ShellError.

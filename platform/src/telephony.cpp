@@ -1,0 +1,7 @@
+#include "plat/telephony.h"
+
+namespace plat {
+
+std::vector<std::string> ListLineDevices() { return {}; }
+
+}  // namespace plat
