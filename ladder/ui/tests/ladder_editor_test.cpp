@@ -16,6 +16,7 @@
 #include <QWheelEvent>
 #include <QScrollBar>
 #include <QTest>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QTimer>
 #include <QFontMetrics>
@@ -37,6 +38,7 @@
 #include "ladderui/ladder_online.h"
 #include "module_dialogs.h"
 #include "panelui/goto_dialog.h"
+#include "platui/buttonpad.h"
 #include "platui/widgets.h"
 #include "project_tree.h"
 
@@ -800,6 +802,36 @@ TEST_F(LadderEditorTest, TheLdrShortcutBarFollowsTheActiveLadderWindow) {
   EXPECT_FALSE(bar->isVisible());
   ASSERT_TRUE(app_->Router().Execute(ws::cmd::kViewShortcuts));
   EXPECT_TRUE(bar->isVisible());
+}
+
+// A click on the floating LDR bar leaves the keys with the ladder window, as a palette does: the
+// contact the bar's button inserts is typed into at once, without a click into its operand.
+TEST_F(LadderEditorTest, AClickOnTheFloatingLdrBarLeavesTheKeysWithTheWindow) {
+  ws::CLadderView* view = OpenProgramActive(WriteProgram, 900, 640);
+  ASSERT_NE(view, nullptr);
+  ws::CMainFrame* f = app_->Frame();
+  QDockWidget* bar = f->LdrShortcutsBar();
+  ASSERT_TRUE(PumpUntil([&] { return bar->isVisible(); }));
+  ASSERT_TRUE(bar->isFloating());
+  ASSERT_TRUE(app_->Router().Execute(46631));  // a new, empty rung after the first
+  ClickRungEnd(view, 1);
+  ASSERT_EQ(view->Editor().SelectedElement(), &RungAt(1));
+  QToolButton* contact = f->LdrShortcuts()->ButtonFor(f->Actions().Find(46560));
+  ASSERT_NE(contact, nullptr);
+  ASSERT_TRUE(contact->isEnabled());
+  // The press on the bar makes it the active window, as the window system does.
+  QApplication::setActiveWindow(bar);
+  ASSERT_TRUE(PumpUntil([&] { return QApplication::activeWindow() == bar; }));
+  QTest::mouseClick(contact, Qt::LeftButton);
+  ASSERT_NE(view->InPlaceEditor(), nullptr) << "the new contact's operand is edited";
+  ASSERT_TRUE(PumpUntil([&] { return QApplication::activeWindow() == f; })) << "the keys go back to the program";
+  QWidget* keys = QApplication::focusWidget();
+  ASSERT_EQ(keys, view->InPlaceEditor());
+  QTest::keyClicks(keys, "E1.5");
+  QTest::keyClick(keys, Qt::Key_Return);
+  const Rung& rung = RungAt(1);
+  ASSERT_TRUE(rung.input && rung.input->IsContact());
+  EXPECT_EQ(static_cast<const Contact&>(*rung.input).Operand(), "E1.5");
 }
 
 std::string Text(const QRect& r) {

@@ -37,6 +37,8 @@ class ButtonPad : public QWidget {
   };
   // Places the items at a width; returns the height used.
   int Place(int width, bool move) const;
+  // After a button's command on a floating bar: the window the bar belongs to is active again.
+  void GiveBackKeys();
   std::vector<Item> items_;
   int preferredWidth_ = 240;
 };
