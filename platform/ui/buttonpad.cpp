@@ -121,6 +121,10 @@ QSize ButtonPad::minimumSizeHint() const {
 
 void ButtonPad::resizeEvent(QResizeEvent* e) {
   QWidget::resizeEvent(e);
+  // The width a floating bar shows is its length, also once it is hidden: what is stored and
+  // shown next time.
+  if (auto* dock = qobject_cast<QDockWidget*>(parentWidget()); dock && dock->isFloating() && dock->isVisible())
+    preferredWidth_ = std::max(1, dock->width());
   Place(width(), true);
   FitFloatingBar();
 }

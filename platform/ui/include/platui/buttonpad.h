@@ -15,7 +15,7 @@ class ButtonPad : public QWidget {
   // Removes every action and its button.
   void Clear();
   QToolButton* ButtonFor(QAction* action) const;
-  // The width the bar asks for: its floating length.
+  // The width the bar asks for: its floating length, which follows the floating bar's width.
   void SetPreferredWidth(int width);
   int PreferredWidth() const { return preferredWidth_; }
   // The rows' height at a width.
