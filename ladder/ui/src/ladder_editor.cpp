@@ -1341,16 +1341,17 @@ void CLadderView::ReplaceAllInEditor(const ladder::SearchRequest& request) {
   ladder::EditText text(platui::QStringToAnsi(edit_ ? edit_->text() : comment_->toPlainText()));
   ladder::EditCommandContext ctx;
   ctx.window = edit_ ? static_cast<const void*>(edit_) : comment_;
-  ctx.info = [](const std::string& said) { DoMessageBox(said, plat::MB_OK | plat::MB_ICONINFORMATION); };
+  // Said once the edit shows the replaced text.
+  std::string said;
+  ctx.info = [&said](const std::string& text) { said = text; };
   const int count = ladder::EditCommand(text, ladder::kEditFindReplace, &r, ctx);
-  if (count <= 0) return;
   const QString replaced = platui::AnsiToQString(text.Text());
-  if (edit_) {
+  if (count > 0 && edit_) {
     edit_->setText(replaced);
     edit_->setModified(true);
     edit_->setFocus();
     EditChangedFirst();
-  } else {
+  } else if (count > 0) {
     // One step of the edit's own undo.
     QTextCursor c(comment_->document());
     c.select(QTextCursor::Document);
@@ -1358,6 +1359,7 @@ void CLadderView::ReplaceAllInEditor(const ladder::SearchRequest& request) {
     comment_->setTextCursor(c);
     comment_->setFocus();
   }
+  if (!said.empty()) DoMessageBox(said, plat::MB_OK | plat::MB_ICONINFORMATION);
 }
 
 bool CLadderView::LocatePart(int network, const ladder::Element* e, int part, ladder::Hit& hit) {

@@ -343,9 +343,18 @@ TEST_F(LadderReachTest, ReplaceAllWhileACommentIsEditedReplacesInItsTextAlone) {
   dlg->findChild<QLineEdit*>("1152")->setText("a");
   dlg->findChild<QLineEdit*>("1153")->setText("bb");
   boxes_.texts.clear();
+  // What the edit shows when the box comes.
+  std::string shownWith;
+  plat::SetMessageBoxHandler([&](std::string_view text, std::string_view, unsigned shown) {
+    boxes_.texts.emplace_back(text);
+    shownWith = comment->toPlainText().toStdString();
+    return plat::MessageBoxDefault(shown);
+  });
   auto* all = dlg->findChild<QPushButton*>("1025");
   ASSERT_NE(all, nullptr);
   QTest::mouseClick(all, Qt::LeftButton);
+  boxes_.Install();
+  EXPECT_EQ(shownWith, "bb bb") << "said once the edit shows the replaced text";
   ASSERT_EQ(boxes_.texts.size(), 1u);
   EXPECT_EQ(boxes_.texts[0], "2 occurrences of 'a' replaced");
   ASSERT_EQ(view->CommentEditor(), comment) << "the edit stays open";
