@@ -23,18 +23,6 @@ LayoutContext WithBreaks(const LayoutContext& lc, const WindowOptions& o) {
   return c;
 }
 
-// The head of a line that fits the width: up to its last blank that fits, or within the word
-// when the first word alone is wider.
-std::string FittingHead(const Painter& dc, const std::string& line, int width) {
-  if (width <= 0) return {};
-  if (dc.TextWidth(line) <= width) return line;
-  size_t n = line.size();
-  while (n > 0 && dc.TextWidth(std::string_view(line).substr(0, n)) > width) --n;
-  const size_t blank = line.rfind(' ', n);
-  if (blank != std::string::npos && blank > 0 && n < line.size() && line[n] != ' ') n = blank;
-  return line.substr(0, n);
-}
-
 // The comment's lines, each cut at its line end.
 std::vector<std::string> CommentLines(const std::string& text) {
   std::vector<std::string> lines;
@@ -102,19 +90,16 @@ void DrawNetwork(Network& n, int index, const LayoutContext& lc0, const WindowOp
   const std::string& label = n.label.empty() ? labelPlaceholder : n.label;
   if (!label.empty())
     dc.Text({nc + d + 1, top, 20 * u, top + u}, label, Align::kLeft, kBlack);
-  // In the colours of its IEC words, coloured as a whole so that a comment may span lines; a line
-  // longer than the network ends before the right rail, after its last whole word.
+  // In the colours of its IEC words, coloured as a whole so that a comment may span lines. Each
+  // line runs on from its start, past the rung, clipped only by the window.
   const std::vector<ColouredRun> runs = ColourIecText(n.comment, o.printing ? kBlack : kCommentText, true);
   std::string shown;
   for (const ColouredRun& run : runs) shown += run.text;
   const std::vector<std::string> lines = CommentLines(shown);
-  const int rail = nc + 1 + (rung ? RungWidth(*rung, lc) : std::max(lc.lineWidth, InnerWidth(n.root.get(), lc)));
-  std::vector<std::string> heads;
-  for (int i = 0; i < comments && i < static_cast<int>(lines.size()); ++i)
-    heads.push_back(FittingHead(dc, lines[static_cast<size_t>(i)], rail - (nc + d + 1) - u / 2));
+  const std::vector<std::string> heads(lines.begin(), lines.begin() + std::min<size_t>(lines.size(), std::max(comments, 0)));
   const std::vector<std::vector<ColouredRun>> coloured = RunsOfLines(runs, heads);
   for (size_t i = 0; i < coloured.size(); ++i)
-    DrawColouredRuns(dc, {nc + d + 1, top + (static_cast<int>(i) + 1) * u, rail, top + (static_cast<int>(i) + 2) * u},
+    DrawColouredRuns(dc, {nc + d + 1, top + (static_cast<int>(i) + 1) * u, 32767, top + (static_cast<int>(i) + 2) * u},
                      coloured[i], Align::kLeft);
   if (comments > 0 && static_cast<int>(lines.size()) > comments) {
     const int y = top + comments * u + u / 4;

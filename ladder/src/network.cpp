@@ -216,11 +216,11 @@ bool NetworkList::Read(Stream& stream, const Host& host, std::string* error) {
     zoom_ = std::clamp(zoom, kMinZoom, kMaxZoom);
   }
   if (ctx.version >= 143) {
-    int entries = std::min<int>(count, kMaxNetworks);
-    for (int i = 0; i < entries; ++i) {
+    // The entries of networks beyond the capacity are read over, as those networks were.
+    for (int i = 0; i < count; ++i) {
       int32_t v = 0;
       if (!ctx.I32(v)) return fail();
-      (*lineTable_)[i] = v;
+      if (i < kMaxNetworks) (*lineTable_)[i] = v;
     }
   }
   return true;
@@ -365,9 +365,22 @@ bool ReadLadderImage(NetworkList& list, std::vector<uint8_t> bytes, const Host& 
     notLadder = "its network count " + std::to_string(i16(4)) + " is negative";
   else if (bytes.size() >= 2 && i16(0) < -1)
     notLadder = "its network count " + std::to_string(i16(0)) + " is negative";
+  // More networks than a program holds: they are read, the ones beyond the limit left out.
+  const int count = bytes.size() >= 6 && i16(0) == -1 ? i16(4) : bytes.size() >= 2 ? i16(0) : 0;
   MemoryStream mem(std::move(bytes));
   const int before = list.GetSize();
   const bool read = list.Read(mem, host, error);
+  const bool beyond = read && notLadder.empty() && mem.GetReadPos() == mem.GetSize() && count > kMaxNetworks;
+  if (beyond) {
+    if (error) {
+      const std::string first = std::to_string(kMaxNetworks + 1);
+      *error = "The program has " + std::to_string(count) + " networks, a ladder program holds at most " +
+               std::to_string(kMaxNetworks) + ": " +
+               (count == kMaxNetworks + 1 ? "network " + first + " is left out"
+                                          : "networks " + first + " to " + std::to_string(count) + " are left out");
+    }
+    return false;
+  }
   if (read && notLadder.empty() && mem.GetReadPos() == mem.GetSize()) return true;
   // A zoom taken from bytes that are no ladder file means nothing.
   if (!notLadder.empty()) list.SetZoom(100);

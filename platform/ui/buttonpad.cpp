@@ -47,6 +47,8 @@ void ButtonPad::actionEvent(QActionEvent* e) {
         b->setIconSize(QSize(18, 18));
         // A button with a picture shows the picture; the keyword buttons show their word.
         b->setToolButtonStyle(a->icon().isNull() ? Qt::ToolButtonTextOnly : Qt::ToolButtonIconOnly);
+        // Its own command or one of its menu's, chosen on the bar.
+        connect(b, &QToolButton::triggered, this, [this] { GiveBackKeys(); });
         w = b;
       }
       w->setVisible(a->isVisible());
@@ -119,8 +121,21 @@ QSize ButtonPad::minimumSizeHint() const {
 
 void ButtonPad::resizeEvent(QResizeEvent* e) {
   QWidget::resizeEvent(e);
+  // The width a floating bar shows is its length, also once it is hidden: what is stored and
+  // shown next time.
+  if (auto* dock = qobject_cast<QDockWidget*>(parentWidget()); dock && dock->isFloating() && dock->isVisible())
+    preferredWidth_ = std::max(1, dock->width());
   Place(width(), true);
   FitFloatingBar();
+}
+
+void ButtonPad::GiveBackKeys() {
+  // A floating bar is a palette: what its buttons start is typed in the window it serves, which
+  // a click on the bar must not leave without the keys.
+  QWidget* bar = window();
+  if (!bar->isActiveWindow() || !bar->parentWidget()) return;
+  QWidget* owner = bar->parentWidget()->window();
+  if (owner != bar && owner->isVisible()) owner->activateWindow();
 }
 
 void ButtonPad::FitFloatingBar() {

@@ -346,8 +346,11 @@ void CLadderView::SyncScrollBar() {
   // The list may be far taller than a bar's range: the bar runs 0 to 1024 over it.
   scroller_.SetRange(0, std::max(window_.MaxScroll(), window_.ScrollY()));
   scroller_.SetPos(window_.ScrollY());
+  // The bars' signals stay on: the scroll area shows and hides a bar as its range changes. The
+  // moves set here follow the list and are not scrolls of their own.
+  const bool wasSyncing = syncingBars_;
+  syncingBars_ = true;
   QScrollBar* bar = verticalScrollBar();
-  const QSignalBlocker block(bar);
   bar->setRange(0, scroller_.BarMax());
   bar->setPageStep(64);
   bar->setSingleStep(1);
@@ -355,11 +358,11 @@ void CLadderView::SyncScrollBar() {
   // The horizontal bar shows only while a network is wider than the window: a wide box in a
   // narrow window, or rungs that do not wrap.
   QScrollBar* across = horizontalScrollBar();
-  const QSignalBlocker blockAcross(across);
   across->setRange(0, window_.MaxScrollX());
   across->setPageStep(std::max(viewport()->width(), 1));
   across->setSingleStep(std::max(unit_, 1));
   across->setValue(window_.ScrollX());
+  syncingBars_ = wasSyncing;
 }
 
 void CLadderView::OnScrollAction(int action) {
@@ -484,6 +487,7 @@ void CLadderView::wheelEvent(QWheelEvent* e) {
 }
 
 void CLadderView::scrollContentsBy(int dx, int dy) {
+  if (syncingBars_) return;
   if (dx != 0) {
     EndEdit(true);
     window_.ScrollXTo(horizontalScrollBar()->value());
@@ -1330,6 +1334,34 @@ bool CLadderView::ReplaceInEditor(const ladder::SearchRequest& r) {
   return true;
 }
 
+void CLadderView::ReplaceAllInEditor(const ladder::SearchRequest& request) {
+  ladder::SearchRequest r = request;
+  r.flags |= ladder::SearchRequest::kReplaceAll;
+  // Over the whole text: after typing the caret stands at its end.
+  ladder::EditText text(platui::QStringToAnsi(edit_ ? edit_->text() : comment_->toPlainText()));
+  ladder::EditCommandContext ctx;
+  ctx.window = edit_ ? static_cast<const void*>(edit_) : comment_;
+  // Said once the edit shows the replaced text.
+  std::string said;
+  ctx.info = [&said](const std::string& text) { said = text; };
+  const int count = ladder::EditCommand(text, ladder::kEditFindReplace, &r, ctx);
+  const QString replaced = platui::AnsiToQString(text.Text());
+  if (count > 0 && edit_) {
+    edit_->setText(replaced);
+    edit_->setModified(true);
+    edit_->setFocus();
+    EditChangedFirst();
+  } else if (count > 0) {
+    // One step of the edit's own undo.
+    QTextCursor c(comment_->document());
+    c.select(QTextCursor::Document);
+    c.insertText(replaced);
+    comment_->setTextCursor(c);
+    comment_->setFocus();
+  }
+  if (!said.empty()) DoMessageBox(said, plat::MB_OK | plat::MB_ICONINFORMATION);
+}
+
 bool CLadderView::LocatePart(int network, const ladder::Element* e, int part, ladder::Hit& hit) {
   bool found = false;
   Measure([&](const ladder::LayoutContext& lc) {
@@ -1395,6 +1427,11 @@ void CLadderView::OnFindReplace(const FindReplaceRequest& request) {
   if (request.flags.down) r.flags |= ladder::SearchRequest::kDown;
   if (request.flags.matchCase) r.flags |= ladder::SearchRequest::kMatchCase;
   if (request.flags.wholeWord) r.flags |= ladder::SearchRequest::kWholeWord;
+  // Replace All while a text is edited in place works on that edit's text alone.
+  if (request.action == FindAction::kReplaceAll && (edit_ || comment_)) {
+    ReplaceAllInEditor(r);
+    return;
+  }
   // A replace takes the occurrence the open editor shows; with none shown it finds one first.
   const bool editorOpen = edit_ || comment_;
   const bool replaced = request.action == FindAction::kReplace && ReplaceInEditor(r);

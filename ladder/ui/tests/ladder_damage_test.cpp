@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -240,6 +241,62 @@ TEST_P(LadderDamage, NothingLostWithoutAWord) {
   EXPECT_EQ(Doc()->Core().Working().GetSize(), expected);
   EXPECT_TRUE(Doc()->Core().ReadWhole());
 }
+
+struct CapacityCase {
+  int networks;
+  const char* said;
+};
+
+void PrintTo(const CapacityCase& c, std::ostream* os) { *os << c.networks << " networks"; }
+
+class LadderCapacity : public LadderWindowFixture, public ::testing::WithParamInterface<CapacityCase> {};
+
+// A hand-made program of more networks than a ladder program holds opens with the first 10000
+// and the box names the limit and what is left out; the file is kept until the user agrees.
+TEST_P(LadderCapacity, AFileBeyondTheLimitSaysTheLimit) {
+  const CapacityCase& c = GetParam();
+  ws::CLadderView* view = OpenProgram([&](const std::string& path) {
+    // The most a writer makes, of networks of one length, then networks and their line-table
+    // entries added by hand.
+    NetworkList list;
+    for (int i = 0; i < kMaxNetworks; ++i) {
+      auto rung = std::make_unique<Rung>();
+      rung->input = std::make_unique<Contact>("START");
+      rung->coils.Add("LAMP");
+      auto net = std::make_unique<Network>(std::move(rung), "Lamp on");
+      ASSERT_TRUE(list.Add(net));
+    }
+    std::string error;
+    ASSERT_TRUE(SaveLadderFile(list, path, DefaultHost(), &error)) << error;
+    std::string bytes = zvktest::ReadBytes(path);
+    const size_t table = static_cast<size_t>(kMaxNetworks) * 4, head = 6, zoom = 4;
+    ASSERT_GT(bytes.size(), head + zoom + table);
+    const size_t records = bytes.size() - head - zoom - table;
+    ASSERT_EQ(records % kMaxNetworks, 0u);
+    const size_t one = records / kMaxNetworks;
+    const int extra = c.networks - kMaxNetworks;
+    std::string more;
+    for (int i = 0; i < extra; ++i) more += bytes.substr(head, one);
+    bytes.insert(head + records, more);
+    bytes.append(static_cast<size_t>(extra) * 4, '\0');
+    bytes[4] = static_cast<char>(c.networks & 0xFF);
+    bytes[5] = static_cast<char>(c.networks >> 8);
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+  });
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(view->Window().Count(), kMaxNetworks);
+  ASSERT_EQ(boxes_.texts.size(), 1u);
+  const std::string& said = boxes_.texts[0];
+  EXPECT_NE(said.find("at most 10000"), std::string::npos) << said;
+  EXPECT_NE(said.find(c.said), std::string::npos) << said;
+  EXPECT_EQ(said.find("bytes follow"), std::string::npos) << said;
+  EXPECT_FALSE(static_cast<ws::CLadderDoc*>(doc_)->Core().ReadWhole());
+}
+
+INSTANTIATE_TEST_SUITE_P(Beyond, LadderCapacity,
+                         ::testing::Values(CapacityCase{kMaxNetworks + 1, "network 10001 is left out"},
+                                           CapacityCase{kMaxNetworks + 3, "networks 10001 to 10003 are left out"}),
+                         [](const ::testing::TestParamInfo<CapacityCase>& i) { return std::to_string(i.param.networks); });
 
 INSTANTIATE_TEST_SUITE_P(DamageTable, LadderDamage, ::testing::ValuesIn(AllRows()),
                          [](const ::testing::TestParamInfo<Row>& i) {

@@ -16,6 +16,7 @@
 #include <QWheelEvent>
 #include <QScrollBar>
 #include <QTest>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QTimer>
 #include <QFontMetrics>
@@ -37,6 +38,9 @@
 #include "ladderui/ladder_online.h"
 #include "module_dialogs.h"
 #include "panelui/goto_dialog.h"
+#include "core/records.h"
+#include "plat/ini.h"
+#include "platui/buttonpad.h"
 #include "platui/widgets.h"
 #include "project_tree.h"
 
@@ -800,6 +804,89 @@ TEST_F(LadderEditorTest, TheLdrShortcutBarFollowsTheActiveLadderWindow) {
   EXPECT_FALSE(bar->isVisible());
   ASSERT_TRUE(app_->Router().Execute(ws::cmd::kViewShortcuts));
   EXPECT_TRUE(bar->isVisible());
+}
+
+// A click on the floating LDR bar leaves the keys with the ladder window, as a palette does: the
+// contact the bar's button inserts is typed into at once, without a click into its operand.
+TEST_F(LadderEditorTest, AClickOnTheFloatingLdrBarLeavesTheKeysWithTheWindow) {
+  ws::CLadderView* view = OpenProgramActive(WriteProgram, 900, 640);
+  ASSERT_NE(view, nullptr);
+  ws::CMainFrame* f = app_->Frame();
+  QDockWidget* bar = f->LdrShortcutsBar();
+  ASSERT_TRUE(PumpUntil([&] { return bar->isVisible(); }));
+  ASSERT_TRUE(bar->isFloating());
+  ASSERT_TRUE(app_->Router().Execute(46631));  // a new, empty rung after the first
+  ClickRungEnd(view, 1);
+  ASSERT_EQ(view->Editor().SelectedElement(), &RungAt(1));
+  QToolButton* contact = f->LdrShortcuts()->ButtonFor(f->Actions().Find(46560));
+  ASSERT_NE(contact, nullptr);
+  ASSERT_TRUE(contact->isEnabled());
+  // The press on the bar makes it the active window, as the window system does.
+  QApplication::setActiveWindow(bar);
+  ASSERT_TRUE(PumpUntil([&] { return QApplication::activeWindow() == bar; }));
+  QTest::mouseClick(contact, Qt::LeftButton);
+  ASSERT_NE(view->InPlaceEditor(), nullptr) << "the new contact's operand is edited";
+  ASSERT_TRUE(PumpUntil([&] { return QApplication::activeWindow() == f; })) << "the keys go back to the program";
+  QWidget* keys = QApplication::focusWidget();
+  ASSERT_EQ(keys, view->InPlaceEditor());
+  QTest::keyClicks(keys, "E1.5");
+  QTest::keyClick(keys, Qt::Key_Return);
+  const Rung& rung = RungAt(1);
+  ASSERT_TRUE(rung.input && rung.input->IsContact());
+  EXPECT_EQ(static_cast<const Contact&>(*rung.input).Operand(), "E1.5");
+}
+
+// ZVK.INI keeps the LDR bar as wide as it shows: the record's length is the floating bar's
+// width, whether the bar is shown at the end or hidden for the time being with another window
+// active; the next start shows it that wide again.
+TEST_F(LadderEditorTest, TheLdrBarIsStoredAsWideAsItShows) {
+  struct Case {
+    const char* what;
+    bool otherWindowAtTheEnd;
+  } cases[] = {{"hidden for now at the end", true}, {"shown at the end", false}};
+  std::string program;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (program.empty()) {
+      ASSERT_NE(OpenProgramActive(WriteProgram, 900, 640), nullptr);
+      program = module_->fileName;
+    } else {
+      ASSERT_TRUE(Start());
+      ASSERT_TRUE(app_->OpenProject("Demo"));
+      app_->Frame()->show();
+      QApplication::setActiveWindow(app_->Frame());
+      doc_ = app_->OpenDocumentFile(program);
+      ASSERT_NE(doc_, nullptr);
+      app_->Frame()->Mdi()->setActiveSubWindow(doc_->Frame());
+    }
+    ws::CMainFrame* f = app_->Frame();
+    QDockWidget* bar = f->LdrShortcutsBar();
+    ASSERT_TRUE(PumpUntil([&] { return bar->isVisible(); }));
+    ASSERT_TRUE(bar->isFloating());
+    const int shown = bar->width();
+    if (c.otherWindowAtTheEnd) {
+      // A statement-list window comes to the front.
+      ASSERT_NE(app_->OpenDocumentFile(NewStl(0, 7, 0, "Other")->fileName), nullptr);
+      ASSERT_TRUE(PumpUntil([&] { return !bar->isVisible(); }));
+      ASSERT_TRUE(f->LdrShortcutsMarked());
+    }
+    Stop();
+    auto rec = core::ParseBarRecord(plat::GetProfileString(ini_, "PREFERENCES", "LDR_BAR"));
+    ASSERT_TRUE(rec);
+    EXPECT_EQ(static_cast<int>(rec->length), shown);
+  }
+  // Started again: as wide as it was stored.
+  auto rec = core::ParseBarRecord(plat::GetProfileString(ini_, "PREFERENCES", "LDR_BAR"));
+  ASSERT_TRUE(rec);
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(app_->OpenProject("Demo"));
+  app_->Frame()->show();
+  doc_ = app_->OpenDocumentFile(program);
+  ASSERT_NE(doc_, nullptr);
+  app_->Frame()->Mdi()->setActiveSubWindow(doc_->Frame());
+  QDockWidget* bar = app_->Frame()->LdrShortcutsBar();
+  ASSERT_TRUE(PumpUntil([&] { return bar->isVisible(); }));
+  EXPECT_EQ(bar->width(), static_cast<int>(rec->length));
 }
 
 std::string Text(const QRect& r) {

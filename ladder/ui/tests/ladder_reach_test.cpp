@@ -5,12 +5,15 @@
 #include <QComboBox>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPlainTextEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QImage>
 #include <QLineEdit>
 #include <QTest>
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <string>
 
@@ -203,16 +206,18 @@ TEST_F(LadderReachTest, ReplaceAllStartsAtTheSelectedNetwork) {
   EXPECT_EQ(boxes_.texts[0], "59 occurrences of 'E1' replaced");
 }
 
-// A network comment longer than the rung ends before the right rail, after a whole word.
-TEST_F(LadderReachTest, ALongNetworkCommentStaysInsideTheRail) {
+// A network comment longer than the rung runs on past the right rail to the window's edge: each
+// line is written from its start, whole, and clipped only by the window.
+TEST_F(LadderReachTest, ALongNetworkCommentRunsOnPastTheRail) {
+  std::string comment;
+  for (int i = 0; i < 30; ++i) comment += "Verz\xF6gerung ";
+  comment += "Ende";
   ws::CLadderView* view = OpenProgramActive(
-      [](const std::string& path) {
+      [&](const std::string& path) {
         NetworkList list;
         auto rung = std::make_unique<Rung>();
         rung->input = std::make_unique<Contact>("I1.0");
         rung->coils.Add("Q1.0");
-        std::string comment;
-        for (int i = 0; i < 30; ++i) comment += "Verz\xF6gerung ";
         auto net = std::make_unique<Network>(std::move(rung), comment);
         list.Add(net);
         std::string error;
@@ -228,16 +233,181 @@ TEST_F(LadderReachTest, ALongNetworkCommentStaysInsideTheRail) {
   for (int x = shot.width() - 1; x > rung.body.right && rail < 0; --x)
     if (qGray(shot.pixel(x, rung.body.top)) < 60) rail = x;
   ASSERT_GT(rail, 0);
+  // The rail stands at the window's right edge: the comment's text reaches it and goes on under
+  // the edge, where it had stopped half a unit before it, at a word's end.
   int grayBeyond = 0, grayBefore = 0;
   for (int y = u; y < 2 * u; ++y)
     for (int x = 0; x < shot.width(); ++x) {
       const QColor c = shot.pixelColor(x, y);
       const bool gray = c.red() < 0xE0 && std::abs(c.red() - c.blue()) < 8 && std::abs(c.red() - c.green()) < 8;
-      (x >= rail - 1 ? grayBeyond : grayBefore) += gray;
+      (x >= rail - u / 2 ? grayBeyond : grayBefore) += gray;
     }
   EXPECT_GT(grayBefore, 50) << "the comment is drawn";
-  EXPECT_EQ(grayBeyond, 0) << "nothing of it beyond the rail";
+  EXPECT_GT(grayBeyond, 5) << "up to the rail and past it";
   ASSERT_TRUE(shot.save(QString::fromStdString(LadderArtifactPath("ladder-long-comment.png"))));
+  // The window's own drawing, recorded: the line whole, to its last word, and no mark.
+  RecordingPainter dc;
+  view->Window().Paint(view->Context(dc), "<Label>");
+  std::string drawn;
+  bool marked = false;
+  for (const std::string& call : dc.Calls()) {
+    if (call.rfind("polygon", 0) == 0) marked = true;
+    const size_t q = call.find(" 7F7F7F \"");
+    if (call.rfind("text ", 0) == 0 && q != std::string::npos) drawn += call.substr(q + 9, call.size() - q - 10);
+  }
+  EXPECT_EQ(drawn, comment);
+  EXPECT_FALSE(marked) << "no line is left unshown";
+}
+
+// The comment rows show up to the most rows a network gives its comment (4 here); each line from
+// its start; the small triangle marks only a comment with lines left unshown.
+TEST_F(LadderReachTest, TheTriangleMarksOnlyACommentWithLinesLeftUnshown) {
+  struct Case {
+    const char* what;
+    int lines;
+    bool marked;
+  } cases[] = {{"one line", 1, false}, {"as many lines as rows", 4, false}, {"a line more", 5, true},
+               {"many more", 9, true}};
+  ws::CLadderView* view = OpenProgramActive(
+      [&](const std::string& path) {
+        NetworkList list;
+        for (const Case& c : cases) {
+          std::string comment;
+          for (int i = 0; i < c.lines; ++i) comment += (i ? "\r\n" : "") + std::string("Zeile ") + std::to_string(i + 1);
+          auto rung = std::make_unique<Rung>();
+          rung->input = std::make_unique<Contact>("I1.0");
+          rung->coils.Add("Q1.0");
+          auto net = std::make_unique<Network>(std::move(rung), comment);
+          list.Add(net);
+        }
+        std::string error;
+        ASSERT_TRUE(SaveLadderFile(list, path, DefaultHost(), &error)) << error;
+      },
+      700, 2000);
+  ASSERT_NE(view, nullptr);
+  auto& w = view->Window();
+  ASSERT_EQ(w.Count(), 4);
+  RecordingPainter dc;
+  view->Window().Paint(view->Context(dc), "<Label>");
+  for (int net = 0; net < 4; ++net) {
+    const Case& c = cases[net];
+    SCOPED_TRACE(c.what);
+    const int top = w.Top(net) - w.ScrollY(), bottom = w.Top(net + 1) - w.ScrollY();
+    std::vector<std::string> lines;
+    int marks = 0;
+    for (const std::string& call : dc.Calls()) {
+      int l = 0, t = 0, r = 0, b = 0;
+      if (call.rfind("polygon ", 0) == 0 && std::sscanf(call.c_str(), "polygon %d,%d", &l, &t) == 2 && t >= top &&
+          t < bottom)
+        ++marks;
+      const size_t q = call.find(" 7F7F7F \"");
+      if (call.rfind("text ", 0) == 0 && q != std::string::npos &&
+          std::sscanf(call.c_str(), "text %d,%d,%d,%d", &l, &t, &r, &b) == 4 && t >= top && t < bottom)
+        lines.push_back(call.substr(q + 9, call.size() - q - 10));
+    }
+    const int shown = std::min(c.lines, 4);
+    ASSERT_EQ(static_cast<int>(lines.size()), shown);
+    for (int i = 0; i < shown; ++i) EXPECT_EQ(lines[static_cast<size_t>(i)], "Zeile " + std::to_string(i + 1));
+    EXPECT_EQ(marks, c.marked ? 1 : 0);
+  }
+}
+
+// Replace All while a network comment is edited in place replaces in the edit's own text and
+// nowhere else: the coil's operand keeps its "A", the box counts the edit's occurrences.
+TEST_F(LadderReachTest, ReplaceAllWhileACommentIsEditedReplacesInItsTextAlone) {
+  ws::CLadderView* view = OpenProgramActive(
+      [](const std::string& path) {
+        NetworkList list;
+        auto rung = std::make_unique<Rung>();
+        rung->input = std::make_unique<Contact>("I1.0");
+        rung->coils.Add("A1.0");
+        auto net = std::make_unique<Network>(std::move(rung), "Start");
+        list.Add(net);
+        std::string error;
+        ASSERT_TRUE(SaveLadderFile(list, path, DefaultHost(), &error)) << error;
+      },
+      900, 400);
+  ASSERT_NE(view, nullptr);
+  auto& w = view->Window();
+  const int u = view->Unit();
+  view->grab();
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint(LibraryMetrics().numberColumn + 3 * u, w.Top(0) + u + u / 2));
+  QPlainTextEdit* comment = view->CommentEditor();
+  ASSERT_NE(comment, nullptr);
+  comment->selectAll();
+  QTest::keyClicks(comment, "a a");
+  // Edit > Replace..., and Replace All in the dialog.
+  ASSERT_TRUE(app_->Router().Execute(ws::cmd::kReplace));
+  ws::CFindReplaceDialog* dlg = app_->Frame()->FindDialog();
+  ASSERT_NE(dlg, nullptr);
+  dlg->findChild<QLineEdit*>("1152")->setText("a");
+  dlg->findChild<QLineEdit*>("1153")->setText("bb");
+  boxes_.texts.clear();
+  // What the edit shows when the box comes.
+  std::string shownWith;
+  plat::SetMessageBoxHandler([&](std::string_view text, std::string_view, unsigned shown) {
+    boxes_.texts.emplace_back(text);
+    shownWith = comment->toPlainText().toStdString();
+    return plat::MessageBoxDefault(shown);
+  });
+  auto* all = dlg->findChild<QPushButton*>("1025");
+  ASSERT_NE(all, nullptr);
+  QTest::mouseClick(all, Qt::LeftButton);
+  boxes_.Install();
+  EXPECT_EQ(shownWith, "bb bb") << "said once the edit shows the replaced text";
+  ASSERT_EQ(boxes_.texts.size(), 1u);
+  EXPECT_EQ(boxes_.texts[0], "2 occurrences of 'a' replaced");
+  ASSERT_EQ(view->CommentEditor(), comment) << "the edit stays open";
+  EXPECT_EQ(comment->toPlainText().toStdString(), "bb bb");
+  EXPECT_EQ(RungAt(0).coils.At(0)->Operand(), "A1.0") << "the program outside the edit is untouched";
+  EXPECT_EQ(Doc()->Core().Working().GetAt(0)->comment, "Start") << "not taken before the edit ends";
+  view->EndEdit(true);
+  EXPECT_EQ(Doc()->Core().Working().GetAt(0)->comment, "bb bb");
+  EXPECT_EQ(RungAt(0).coils.At(0)->Operand(), "A1.0");
+}
+
+// Rungs added in a window that is not maximised show the vertical bar at once, with its range
+// of 0 to 1024, as soon as the list is taller than the window; deleted again, the bar goes.
+TEST_F(LadderReachTest, RungsAddedShowTheVerticalBarAtOnce) {
+  ws::CLadderView* view = OpenProgramActive(
+      [](const std::string& path) {
+        NetworkList list;
+        auto rung = std::make_unique<Rung>();
+        rung->input = std::make_unique<Contact>("I1.0");
+        rung->coils.Add("Q1.0");
+        auto net = std::make_unique<Network>(std::move(rung), "First");
+        list.Add(net);
+        std::string error;
+        ASSERT_TRUE(SaveLadderFile(list, path, DefaultHost(), &error)) << error;
+      },
+      700, 400);
+  ASSERT_NE(view, nullptr);
+  ASSERT_FALSE(doc_->Frame()->isMaximized());
+  auto& w = view->Window();
+  QScrollBar* bar = view->verticalScrollBar();
+  ASSERT_EQ(w.MaxScroll(), 0) << "one network fits";
+  EXPECT_FALSE(bar->isVisible());
+  const QSize frame = doc_->Frame()->size();
+  // Ctrl+W, Rung (after), as a user adds rungs, until the list is taller than the window.
+  for (int i = 0; i < 40 && w.MaxScroll() == 0; ++i) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_W, Qt::ControlModifier);
+    view->grab();
+  }
+  ASSERT_GT(w.MaxScroll(), 0) << w.Count() << " networks";
+  // The scroll area shows its bar when it hears of the new range, from its event loop.
+  EXPECT_TRUE(PumpUntil([&] { return bar->isVisible(); }));
+  EXPECT_EQ(doc_->Frame()->size(), frame) << "nothing resized";
+  EXPECT_EQ(bar->minimum(), 0);
+  EXPECT_EQ(bar->maximum(), 1024);
+  // Deleted down to one again: the bar goes.
+  while (w.Count() > 1) {
+    const int before = w.Count();
+    ASSERT_TRUE(app_->Router().Execute(ws::cmd::kDelete));
+    ASSERT_LT(w.Count(), before);
+  }
+  view->grab();
+  EXPECT_EQ(w.MaxScroll(), 0);
+  EXPECT_TRUE(PumpUntil([&] { return !bar->isVisible(); }));
 }
 
 // A box wider than a narrow window: the horizontal bar shows and Ctrl+Page Down and Up page

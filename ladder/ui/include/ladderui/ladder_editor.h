@@ -164,6 +164,8 @@ class CLadderView : public QAbstractScrollArea,
   // Replace: the open in-place editor's selection, when it is the find text, becomes the
   // replacement; false when there is no such selection (the request then finds first).
   bool ReplaceInEditor(const ladder::SearchRequest& r);
+  // Replace All in the open in-place editor's text, counted in the box.
+  void ReplaceAllInEditor(const ladder::SearchRequest& r);
   // The field a search found, opened in place with the first occurrence selected.
   void ShowFound(const ladder::TextField& at, const ladder::SearchRequest& r);
   // The place of an element's part (or of the network's label or comment) in the viewport,
@@ -200,6 +202,7 @@ class CLadderView : public QAbstractScrollArea,
   bool jumpLabel_ = false;
   ladder::Scroller scroller_;
   int pendingScroll_ = -1;  // a line or page step already taken by the scroller
+  bool syncingBars_ = false;  // the bars are being set to where the list stands
   // Drag and drop: 1 armed by a press on an element, 2 dragging.
   int drag_ = 0;
   QPoint pressAt_;

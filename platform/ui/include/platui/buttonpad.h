@@ -15,7 +15,7 @@ class ButtonPad : public QWidget {
   // Removes every action and its button.
   void Clear();
   QToolButton* ButtonFor(QAction* action) const;
-  // The width the bar asks for: its floating length.
+  // The width the bar asks for: its floating length, which follows the floating bar's width.
   void SetPreferredWidth(int width);
   int PreferredWidth() const { return preferredWidth_; }
   // The rows' height at a width.
@@ -37,6 +37,8 @@ class ButtonPad : public QWidget {
   };
   // Places the items at a width; returns the height used.
   int Place(int width, bool move) const;
+  // After a button's command on a floating bar: the window the bar belongs to is active again.
+  void GiveBackKeys();
   std::vector<Item> items_;
   int preferredWidth_ = 240;
 };
