@@ -2,6 +2,8 @@
 // the sort states kept across openings, the download marks, the number ranges and the
 // overwrite question; the Module Call text and the Parameters page's file.
 #include "fixture.h"
+#include "file_damage.h"
+#include "plat/text.h"
 
 #include <filesystem>
 
@@ -358,6 +360,45 @@ TEST_F(ModuleDialogsTest, CallDialogFollowsNumberAndType) {
   m.SetNumberText("77");
   ASSERT_TRUE(m.Accept());
   EXPECT_EQ(m.CallText(), "CMP77\r\nWITH E1.1\r\n");
+}
+
+// The call dialog's descriptions come from a file that may be cut or unreadable: said once per
+// file (not at each keystroke that finds the module again), with the file and why.
+TEST_F(ModuleDialogsTest, CallDialogSaysAParameterFileNotReadWhole) {
+  using zvktest::Damage;
+  core::ModuleEntry* m = Add(core::kLangStl, core::kKindCmp, 8, 1, "cmp", true);
+  const std::string mfu = P().GetModuleMfuPath(*m);
+  struct Case {
+    const char* what;
+    std::optional<Damage> damage;
+    std::string why;  // empty: no box
+  } const cases[] = {
+      {"whole", std::nullopt, ""},
+      {"cut", Damage::kTruncated, ": it ends inside a line ("},
+      {"garbage", Damage::kGarbage, ": it holds bytes that are not settings text"},
+      {"unreadable", Damage::kMode000, ": it could not be read (" + plat::SystemErrorText(EACCES) + ")"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    zvktest::WriteBytes(mfu, "[MODULE]\r\nINFO_GB=Dosing pump\r\nFU32_GB=Start dosing\r\nFO32_GB=Amount dosed\r\n");
+    std::optional<zvktest::FileDamage> d;
+    if (c.damage) {
+      d.emplace(*c.damage, mfu);
+      if (!d->Why().empty()) GTEST_SKIP() << d->Why();
+    }
+    boxes_.texts.clear();
+    ws::ModuleCallModel model(P(), editors::kEnglish, "GB");
+    model.Choose(m);
+    model.SetNumberText("8");  // found again: not said again
+    ASSERT_EQ(model.Module(), m);
+    const auto said = zvktest::BoxesNaming(boxes_.texts, mfu);
+    ASSERT_EQ(said.size(), c.why.empty() ? 0u : 1u) << ::testing::PrintToString(boxes_.texts);
+    if (!c.why.empty()) {
+      EXPECT_NE(said[0].find("not read whole" + c.why), std::string::npos) << said[0];
+    } else {
+      EXPECT_EQ(model.Descriptions().outputs[0], "Amount dosed");
+    }
+  }
 }
 
 // Clearing every text of the page's language: the other languages' texts stay (also those the
