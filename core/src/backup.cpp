@@ -194,14 +194,20 @@ bool BackupProject(std::string_view name, const std::string& archive) {
   }
   bool ok = true;
   const std::string dir = GetProjectFolder(name);
-  for (const std::string& file : plat::ListDir(dir, "*", false)) {
+  for (const std::string& file : plat::ListDir(dir, "*", true)) {
     if (EndsWithNoCase(file, "._pa") || IsLeftOfAWrite(file)) continue;
     const std::string path = plat::JoinPath(dir, file);
     auto fi = plat::StatFile(path);
-    if (!fi || fi->isDir) continue;
+    if (!fi) continue;  // gone since the listing
+    // The archive holds the project's files, not its folders: what it does not take is said.
+    if (fi->isDir) {
+      Out(Format("Not in the backup (a folder): %s\r\n", plat::PathText(path).c_str()));
+      continue;
+    }
     if (path == tmp || path == archive) continue;  // an archive made inside the folder holds not itself
     // A file of the project that cannot be read makes no backup: an archive without it would
     // replace the last one that holds it.
+    // file-io: BackupProject
     const plat::FileContent data = plat::ReadFileContent(path);
     if (!data.data) {
       if (data.Missing()) continue;  // gone since the listing

@@ -1,6 +1,7 @@
 #include "core/module_params.h"
 
 #include <cerrno>
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -60,15 +61,34 @@ std::string ReadModuleInfo(const std::string& path, const std::string& word, std
 }
 
 bool WriteModuleParams(const std::string& path, const std::string& word, const ModuleParams& params) {
+  // file-io: WriteModuleParams
+  auto lines = plat::GetProfileSection(path, kSection);
   if (params.Empty()) {
+    // Only this word's texts go: the other languages' stay, and the file goes with the last text.
+    std::erase_if(lines, [&](const auto& line) {
+      if (plat::EqualNoCase(line.first, Key("INFO", -1, word))) return true;
+      for (int r = 0; r < kParamCount; ++r)
+        for (const char* stem : {"FU", "FO"})
+          if (plat::EqualNoCase(line.first, Key(stem, kFirstParam + r, word))) return true;
+      return false;
+    });
+    const bool textLeft = std::any_of(lines.begin(), lines.end(), [](const auto& l) { return !l.second.empty(); });
+    bool otherSections = false;
+    // file-io: WriteModuleParams
+    for (const std::string& s : plat::GetProfileSections(path))
+      if (!plat::EqualNoCase(s, kSection)) otherSections = true;
+    // file-io: WriteModuleParams
+    if (textLeft) return plat::WriteProfileSection(path, kSection, lines);
+    // file-io: WriteModuleParams
+    if (otherSections) return plat::WriteProfileString(path, kSection, std::nullopt, std::nullopt);
     // Deleted as a write would replace it: a held or read-only file stays.
     if (std::optional<std::string> held = plat::HeldReason(path)) return plat::RefuseWrite(path, EPERM, *held);
     if (auto info = plat::StatFile(path); info && info->readOnly) return plat::RefuseWrite(path, EACCES);
+    // file-io: WriteModuleParams
     if (std::remove(path.c_str()) == 0 || errno == ENOENT) return true;
     return plat::RefuseWrite(path, errno);
   }
   // The section is rewritten in one go: the keys of the word replaced or appended, the rest kept.
-  auto lines = plat::GetProfileSection(path, kSection);
   auto put = [&](const std::string& key, const std::string& value) {
     for (auto& [k, v] : lines)
       if (plat::EqualNoCase(k, key)) {
@@ -80,6 +100,7 @@ bool WriteModuleParams(const std::string& path, const std::string& word, const M
   put(Key("INFO", -1, word), params.info);
   for (int r = 0; r < kParamCount; ++r) put(Key("FU", kFirstParam + r, word), params.inputs[r]);
   for (int r = 0; r < kParamCount; ++r) put(Key("FO", kFirstParam + r, word), params.outputs[r]);
+  // file-io: WriteModuleParams
   return plat::WriteProfileSection(path, kSection, lines);
 }
 

@@ -85,6 +85,15 @@ bool ProjectFileThere(std::string_view name) {
   return IsValidProjectName(name) && plat::StatFile(GetProjectFilePath(name)).has_value();
 }
 
+std::string ProjectFileFault(const std::string& path) {
+  // file-io: ProjectFileFault
+  const plat::FileContent c = plat::ReadFileContent(path);
+  if (!c.data) return plat::SystemErrorText(c.err);
+  if (!plat::IsProfileText(*c.data)) return "it holds bytes that are not settings text";
+  if (!plat::EndsWithLineEnd(*c.data)) return "it ends inside a line: it may have been cut short";
+  return {};
+}
+
 std::vector<std::string> BuildOutputNames(std::string_view name, bool withBackups) {
   std::vector<std::string> out = {"Project.RUN", "Download.RUN", "Update.RUN", "Startup.BAT", "Project.ZIP", "XREF.txt"};
   if (!IsValidProjectName(name)) return out;

@@ -3,6 +3,7 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <ctime>
@@ -15,6 +16,7 @@
 #include <plat/ini.h>
 #include <plat/process.h>
 #include <plat/resources.h>
+#include <plat/text.h>
 
 #include "core/backup.h"
 #include "core/project.h"
@@ -22,6 +24,7 @@
 #include "core/settings.h"
 #include "core/util.h"
 #include "core/version.h"
+#include "core/write_failure.h"
 
 namespace core {
 
@@ -144,13 +147,39 @@ bool BuildServices::CleanUpProject(const std::string& given) {
     Reg().app.messageWindow("ERROR: No project open\r\n");
     return false;
   }
-  const std::vector<std::string> doomed = BuildOutputNames(name, true);
-  plat::WriteProfileString(projectFile, "DOWNLOAD", std::nullopt, std::nullopt);
-  for (const std::string& f : doomed) {
-    if (auto path = plat::ResolveInDir(folder, f)) ::unlink(path->c_str());
+  // The module list names the files to remove: one that cannot be read would leave them, while
+  // the line below said they went.
+  if (const std::string why = ProjectFileFault(projectFile); !why.empty()) {
+    Reg().app.messageWindow(Format("ERROR: The module list of %s cannot be read: %s.\r\nNo intermediate files were "
+                                   "removed.\r\n",
+                                   plat::PathText(projectFile).c_str(), why.c_str()));
+    return false;
   }
-  Reg().app.messageWindow("\r\nRemoved intermediate files from project.\r\n\r\n\r\n\r\n");
-  return true;
+  // file-io: BuildServices::CleanUpProject
+  const std::vector<std::string> doomed = BuildOutputNames(name, true);
+  bool ok = true;
+  {
+    CallerReports mine;
+    plat::ClearLastWriteFailure();
+    // file-io: BuildServices::CleanUpProject
+    if (!plat::WriteProfileString(projectFile, "DOWNLOAD", std::nullopt, std::nullopt)) {
+      const plat::WriteFailure& f = plat::LastWriteFailure();
+      Reg().app.messageWindow(Format("ERROR: Could not write %s: %s.\r\n", plat::PathText(projectFile).c_str(),
+                                     (f.reason.empty() ? plat::SystemErrorText(f.err ? f.err : EIO) : f.reason).c_str()));
+      ok = false;
+    }
+  }
+  for (const std::string& f : doomed) {
+    auto path = plat::ResolveInDir(folder, f);
+    // file-io: BuildServices::CleanUpProject
+    if (!path || ::unlink(path->c_str()) == 0 || errno == ENOENT) continue;
+    Reg().app.messageWindow(Format("ERROR: Could not remove %s: %s.\r\n", plat::PathText(*path).c_str(),
+                                   plat::SystemErrorText(errno).c_str()));
+    ok = false;
+  }
+  Reg().app.messageWindow(ok ? "\r\nRemoved intermediate files from project.\r\n\r\n\r\n\r\n"
+                             : "\r\nNot all intermediate files were removed from the project.\r\n\r\n\r\n\r\n");
+  return ok;
 }
 
 bool BuildServices::RestoreProjectFromZip(const std::string& name, const std::string& archive) {

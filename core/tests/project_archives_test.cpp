@@ -7,6 +7,8 @@
 #include <minizip/zip.h>
 
 #include "core/backup.h"
+#include "file_damage.h"
+#include "plat/text.h"
 #include "fixtures/project/project_fixture.h"
 
 namespace core::testing {
@@ -89,6 +91,68 @@ TEST_F(ArchiveTest, CleanUpWithoutAProjectSaysSo) {
     EXPECT_FALSE(Build().CleanUpProject(name));
     EXPECT_EQ(window, "\r\nZVK Project Cleanup\r\n\r\nERROR: No project open\r\n");
   }
+}
+
+// The clean-up says what it could not do, and claims no removal it did not make: a module list
+// it cannot read removes nothing; a file that cannot be removed is named with why.
+TEST_F(ArchiveTest, CleanUpSaysWhatFailedAndClaimsNoMore) {
+  using zvktest::Damage;
+  struct Case {
+    const char* what;
+    std::optional<Damage> projectFile;
+    bool folderInPlace;  // a folder with a file in it where Project.RUN would be
+    std::string line;
+  } const cases[] = {
+      {"module list unreadable", Damage::kMode000, false,
+       " cannot be read: " + plat::SystemErrorText(EACCES) + ".\r\nNo intermediate files were removed.\r\n"},
+      {"module list cut", Damage::kTruncated, false,
+       " cannot be read: it ends inside a line: it may have been cut short.\r\nNo intermediate files were removed.\r\n"},
+      {"a file that cannot be removed", std::nullopt, true,
+       "Project.RUN: " + plat::SystemErrorText(EISDIR) + ".\r\n\r\nNot all intermediate files were removed"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(CreateProject("Cl", "QXW2", "c"));
+    const std::string f = Folder("Cl");
+    plat::WriteProfileString(Zq4("Cl"), "MODULES", "SRC_0", "CZ0P01V1.awl,1,stl");
+    Spit(f + "/CZ0P01V1.awl", "x");
+    Spit(f + "/CZ0P01V1.QXW2.OBJ", "x");
+    if (c.folderInPlace) {
+      std::filesystem::create_directories(f + "/Project.RUN");
+      Spit(f + "/Project.RUN/inside", "x");
+    } else {
+      Spit(f + "/Project.RUN", "x");
+    }
+    std::optional<zvktest::FileDamage> d;
+    if (c.projectFile) {
+      d.emplace(*c.projectFile, Zq4("Cl"));
+      if (!d->Why().empty()) GTEST_SKIP() << d->Why();
+    }
+    window.clear();
+    EXPECT_FALSE(Build().CleanUpProject("Cl"));
+    EXPECT_NE(window.find(c.line), std::string::npos) << window;
+    EXPECT_EQ(window.find("Removed intermediate files"), std::string::npos) << window;
+    // With a list it cannot read nothing goes; else what could go went.
+    EXPECT_EQ(plat::StatFile(f + "/CZ0P01V1.QXW2.OBJ").has_value(), c.projectFile.has_value());
+    d.reset();
+    std::filesystem::remove_all(f);
+  }
+}
+
+// A backup holds the project's files, not its folders: a folder it does not take is said.
+TEST_F(ArchiveTest, BackupSaysTheFoldersItDoesNotTake) {
+  ASSERT_TRUE(CreateProject("Bf", "QXW2", "c"));
+  std::filesystem::create_directories(Folder("Bf") + "/Pictures");
+  Spit(Folder("Bf") + "/Pictures/logo.bmp", "x");
+  const std::string archive = root + "/bf.zip";
+  window.clear();
+  ASSERT_TRUE(BackupProject("Bf", archive)) << Boxes();
+  EXPECT_NE(window.find("Not in the backup (a folder): " + plat::PathText(Folder("Bf") + "/Pictures") + "\r\n"),
+            std::string::npos)
+      << window;
+  std::string out;
+  ASSERT_EQ(Shell("zipinfo -1 " + Quote(archive), &out), 0) << out;
+  EXPECT_EQ(out.find("logo.bmp"), std::string::npos) << out;
 }
 
 TEST_F(ArchiveTest, BackupNoLongerHoldsGeneratedFiles) {

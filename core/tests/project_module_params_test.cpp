@@ -68,10 +68,19 @@ TEST(ModuleParams, WriteKeepsOtherWordsAndAnEmptyOneDeletes) {
   // Reading the word back: its own texts, "GB" for the empty ones.
   EXPECT_EQ(core::ReadModuleParams(f, "D").inputs[0], "Start");
 
+  // An empty word removes only its own keys; the file goes with the last text.
   ASSERT_TRUE(core::WriteModuleParams(f, "D", core::ModuleParams{}));
-  EXPECT_FALSE(std::filesystem::exists(f));
+  ASSERT_TRUE(std::filesystem::exists(f)) << "the other word's texts went with it";
+  EXPECT_EQ(plat::GetProfileKeys(f, "MODULE"), (std::vector<std::string>{"INFO_GB", "FU32_GB"}));
+  EXPECT_EQ(plat::GetProfileString(f, "MODULE", "INFO_GB"), "Mixer");
+  ASSERT_TRUE(core::WriteModuleParams(f, "GB", core::ModuleParams{}));
+  EXPECT_EQ(plat::GetProfileSections(f), (std::vector<std::string>{"OTHER"}));
+  EXPECT_EQ(plat::GetProfileString(f, "OTHER", "A"), "1");
+  const std::string only = t.write("N.MFU", "[MODULE]\r\nINFO_D=Mischer\r\nINFO_GB=\r\n");
+  ASSERT_TRUE(core::WriteModuleParams(only, "D", core::ModuleParams{}));
+  EXPECT_FALSE(std::filesystem::exists(only));
   // Nothing to delete is no failure.
-  EXPECT_TRUE(core::WriteModuleParams(f, "D", core::ModuleParams{}));
+  EXPECT_TRUE(core::WriteModuleParams(only, "D", core::ModuleParams{}));
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 
 #include "core/print.h"
 #include "core/project.h"
+#include "core/projects.h"
 #include "core/services.h"
 #include "core/util.h"
 #include "editors/stl_notation.h"
@@ -91,17 +92,24 @@ int ParseObjectUseMap(std::string_view object, ObjectUse& out) {
   return kLinkOk;
 }
 
-int ReadObjectUseMap(const std::string& objectPath, ObjectUse& out) {
+int ReadObjectUseMap(const std::string& objectPath, ObjectUse& out, std::string* why) {
+  auto fail = [&](int e, std::string text) {
+    if (why) *why = std::move(text);
+    return e;
+  };
   const std::optional<core::ModuleFileId> id = core::ParseModuleFileName(plat::BaseName(objectPath), true);
-  if (!id) return kLinkUnknownKind;
-  if (int e = ModuleNumberError("PBF"[id->kind], id->number)) return e;
-  // Only the header, the code (at most 64 KiB) and the blocks after it are read.
-  std::FILE* f = std::fopen(objectPath.c_str(), "rb");
-  if (!f) return kLinkCannotOpen;
-  std::string bytes(0x10000 + kUseMapSize + kCallFlagsSize, '\0');
-  bytes.resize(std::fread(bytes.data(), 1, bytes.size(), f));
-  std::fclose(f);
-  return ParseObjectUseMap(bytes, out);
+  if (!id) return fail(kLinkUnknownKind, "it is no module object's name");
+  if (int e = ModuleNumberError("PBF"[id->kind], id->number)) return fail(e, "its module number is out of range");
+  if (auto info = plat::StatFile(objectPath); info && !info->isDir && info->size > kMaxXrefFile)
+    return fail(kLinkCannotOpen, "it is larger than a module object can be");
+  // file-io: ReadObjectUseMap
+  const plat::FileContent c = plat::ReadFileContent(objectPath);
+  if (!c.data) return fail(kLinkCannotOpen, plat::SystemErrorText(c.err));
+  const int e = ParseObjectUseMap(*c.data, out);
+  if (e == kLinkShortObject) return fail(e, "it ends before its operand-use map: it may have been cut short");
+  if (e == kXrefNoUseMap) return fail(e, "a ladder module's object holds no operand-use map");
+  if (e != kLinkOk) return fail(e, "it is no module object (its header is not one)");
+  return e;
 }
 
 void AddXrefFileUses(XrefUseMap& map, std::string_view text, const std::string& label) {
@@ -175,7 +183,14 @@ int BuildCrossReference() {
     return 0;
   }
   const std::string programDir = core::App().programDir ? core::App().programDir() : std::string();
-  const std::string folder = project.GetFolder(), file = project.GetFileName(), target = project.GetTarget();
+  const std::string file = project.GetFileName();
+  // A module list that cannot be read would give a cross reference of no modules.
+  if (const std::string why = file.empty() ? std::string() : core::ProjectFileFault(file); !why.empty()) {
+    PrintF(false, "Cross Reference: The module list of %s cannot be read: %s\r\n", plat::PathText(file).c_str(),
+           why.c_str());
+    return 0;
+  }
+  const std::string folder = project.GetFolder(), target = project.GetTarget();
   if (programDir.empty() || folder.empty() || file.empty() || target.empty() || project.GetName().empty()) {
     Print("Cross Reference: Cannot initialise Cross Reference\r\n");
     return 0;
@@ -188,10 +203,18 @@ int BuildCrossReference() {
   const std::string belPath = plat::InDir(folder, "C.BEL");
   const std::time_t belTime = MTime(belPath);
   editors::CAllocList alloc(notation);
+  // A list not read whole leaves symbols out: said, and the cross reference goes on without them.
+  // file-io: BuildCrossReference
   alloc.Load(belPath);
+  if (!alloc.ReadWhole()) {
+    PrintF(false, "Cross Reference: The allocation list %s was not read: %s\r\n", plat::PathText(belPath).c_str(),
+           alloc.LastError().c_str());
+    x.notRecent = true;
+  }
 
   XrefUseMap uses;
   for (int i = 0;; ++i) {
+    // file-io: BuildCrossReference
     const std::string value = plat::GetProfileString(file, "MODULES", core::Format("SRC_%d", i), "");
     if (value.empty()) break;
     std::unique_ptr<core::ModuleEntry> m = core::ParseModuleEntry(value);
@@ -206,7 +229,15 @@ int BuildCrossReference() {
     const std::string stem = name.substr(0, name.rfind('.'));
     if (m->language == core::kLangImported) {
       ObjectUse use;
-      if (ReadObjectUseMap(plat::InDir(folder, stem + "." + target + ".OBJ"), use) != kLinkOk) continue;
+      const std::string object = plat::InDir(folder, stem + "." + target + ".OBJ");
+      std::string why;
+      if (const int e = ReadObjectUseMap(object, use, &why); e != kLinkOk) {
+        // Its uses are not in the cross reference: said, not passed over.
+        PrintF(false, "Cross Reference: The uses of %s are not in it: %s: %s\r\n", name.c_str(),
+               plat::PathText(object).c_str(), why.c_str());
+        x.notRecent = true;
+        continue;
+      }
       for (const std::string& op : ObjectUseOperands(use)) AddXrefUse(uses, op, name, "");
       continue;
     }

@@ -5,6 +5,8 @@
 #include <sstream>
 
 #include "core/print.h"
+#include "file_damage.h"
+#include "plat/text.h"
 #include "editors/operand.h"
 #include "make/xref.h"
 #include "make_fixture.h"
@@ -86,6 +88,54 @@ TEST_F(SampleXrefTest, StaleOrMissingFilesMakeItNotRecent) {
     if (c.line) {
       EXPECT_NE(Transcript().find(c.line + Path("CZ0P01V0.XREF") + "\r\n"), std::string::npos) << Transcript();
     }
+  }
+}
+
+// What the cross reference reads and cannot read whole is said with the file and why: a list of
+// symbols it lacks, an imported module whose uses it lacks, or a module list it cannot read
+// (which ends it: it would be a cross reference of no modules).
+TEST_F(SampleXrefTest, InputsNotReadWholeAreSaidWithTheFileAndWhy) {
+  using zvktest::Damage;
+  struct Case {
+    const char* what;
+    const char* file;
+    Damage damage;
+    int built;
+    const char* line;  // the start of the line; the file, then sep and why follow
+    const char* sep;
+    const char* why;   // null: the system's reason
+  } const cases[] = {
+      {"list cut", "C.bel", Damage::kTruncated, 1, "Cross Reference: The allocation list ", " was not read: ", ""},
+      {"list unreadable", "C.bel", Damage::kMode000, 1, "Cross Reference: The allocation list ", " was not read: ",
+       nullptr},
+      {"object cut", "CZ0B07V1.QXW2.OBJ", Damage::kTruncated, 1,
+       "Cross Reference: The uses of CZ0B07V1.IMP are not in it: ", ": ", "it ends before its operand-use map"},
+      {"object unreadable", "CZ0B07V1.QXW2.OBJ", Damage::kMode000, 1,
+       "Cross Reference: The uses of CZ0B07V1.IMP are not in it: ", ": ", nullptr},
+      {"module list cut", "Project.ZQ4", Damage::kTruncated, 0, "Cross Reference: The module list of ",
+       " cannot be read: ", "it ends inside a line"},
+      {"module list unreadable", "Project.ZQ4", Damage::kMode000, 0, "Cross Reference: The module list of ",
+       " cannot be read: ", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string file = Path(c.file);
+    const std::string before = Slurp(file);
+    {
+      zvktest::FileDamage d(c.damage, file);
+      if (!d.Why().empty()) GTEST_SKIP() << d.Why();
+      {
+        std::lock_guard lock(mutex_);
+        transcript.clear();
+      }
+      EXPECT_EQ(make::BuildCrossReference(), c.built) << Transcript();
+      const std::string why = c.why ? std::string(c.why) : plat::SystemErrorText(EACCES);
+      EXPECT_NE(Transcript().find(c.line + plat::PathText(file) + c.sep + why), std::string::npos) << Transcript();
+      if (c.built) {
+        EXPECT_TRUE(make::GetCrossReference().notRecent);
+      }
+    }
+    zvktest::WriteBytes(file, before);
   }
 }
 
@@ -229,6 +279,20 @@ TEST_F(ObjectUseTest, FaultyObjectsGiveTheLinkerNumbers) {
     make::ObjectUse use;
     EXPECT_EQ(make::ReadObjectUseMap(Path(c.name), use), c.error);
   }
+  // An object that is there and cannot be read (a folder in its place, which opens but gives no
+  // bytes; no permission) is no short or bad one: the system's reason.
+  const std::string folder = Path("CZ0B03V1.QXW.OBJ");
+  std::filesystem::create_directory(folder);
+  make::ObjectUse use;
+  std::string why;
+  EXPECT_EQ(make::ReadObjectUseMap(folder, use, &why), make::kLinkCannotOpen);
+  EXPECT_EQ(why, plat::SystemErrorText(EISDIR));
+  const std::string object = Path("CZ0B02V1.QXW.OBJ");
+  Spit(object, MakeObject({}));
+  zvktest::FileDamage d(zvktest::Damage::kMode000, object);
+  if (!d.Why().empty()) GTEST_SKIP() << d.Why();
+  EXPECT_EQ(make::ReadObjectUseMap(object, use, &why), make::kLinkCannotOpen);
+  EXPECT_EQ(why, plat::SystemErrorText(EACCES));
 }
 
 }  // namespace

@@ -2,9 +2,14 @@
 
 #include <cstdlib>
 
+#include "core/services.h"
 #include "core/write_failure.h"
 #include "editors/operand.h"
+#include "plat/files.h"
 #include "plat/ini.h"
+#include "plat/resources.h"
+#include "plat/text.h"
+#include "wsframe/message_box.h"
 #include "editors/stl_notation.h"
 #include "module_dialogs_model.h"
 
@@ -99,7 +104,31 @@ void ModuleCallModel::Search() {
 }
 
 void ModuleCallModel::Show() {
-  descriptions_ = module_ ? core::ReadModuleParams(project_.GetModuleMfuPath(*module_), word_) : core::ModuleParams{};
+  descriptions_ = {};
+  if (!module_) return;
+  const std::string mfu = project_.GetModuleMfuPath(*module_);
+  // The profile reads take a file that cannot be read as empty and a cut line as a whole one:
+  // what was not read whole is said once per file, with the descriptions that could be read.
+  // file-io: ModuleCallModel::Show
+  const plat::FileContent c = plat::ReadFileContent(mfu);
+  std::string why;
+  if (c.Unreadable()) {
+    why = "it could not be read (" + plat::SystemErrorText(c.err) + ")";
+  } else if (c.data && !plat::IsProfileText(*c.data)) {
+    why = "it holds bytes that are not settings text";
+  } else if (c.data && !plat::EndsWithLineEnd(*c.data)) {
+    std::string cut = c.data->substr(c.data->find_last_of('\n') == std::string::npos ? 0 : c.data->find_last_of('\n') + 1);
+    while (!cut.empty() && (cut.back() == '\r' || cut.back() == 0x1A)) cut.pop_back();
+    why = "it ends inside a line (" + cut + "): it may have been cut short";
+  }
+  if (!why.empty() && said_ != mfu) {
+    said_ = mfu;
+    DoMessageBox(core::Format("'%s'\n\nThe parameter descriptions were not read whole: %s.",
+                              plat::PathText(mfu).c_str(), why.c_str()),
+                 plat::MB_OK | plat::MB_ICONEXCLAMATION);
+  }
+  // file-io: ModuleCallModel::Show
+  descriptions_ = core::ReadModuleParams(mfu, word_);
 }
 
 bool ModuleCallModel::Accept() {

@@ -57,6 +57,7 @@ class ModuleCallModel {
   core::ModuleEntry* module_ = nullptr;
   core::ModuleParams descriptions_;
   std::string callText_;
+  std::string said_;  // the parameter file last said as not read whole
 };
 
 // The Parameters page of the module properties: the description and the fourteen cells.

@@ -68,6 +68,19 @@ void ProjectList::SetFilter(int index) {
   Fill();
 }
 
+ProjectListEntry ReadProjectListEntry(const std::string& name) {
+  ProjectListEntry e{Cut(name, kMaxProjectComment), {}, {}, {}};
+  // A file that cannot be read gives defaults to the profile reads: the row says why instead.
+  // file-io: ReadProjectListEntry
+  const std::string why = core::ProjectFileFault(core::GetProjectFilePath(name));
+  if (!why.empty()) e.problem = core::Format("Project.ZQ4 cannot be read: %s", why.c_str());
+  // file-io: ReadProjectListEntry
+  e.type = Cut(core::GetProjectTarget(name), kMaxProjectComment);
+  // file-io: ReadProjectListEntry
+  e.comment = Cut(core::GetProjectComment(name), kMaxProjectComment);
+  return e;
+}
+
 void ProjectList::Fill() {
   entries_.clear();
   const int filter = FilterIndex();
@@ -77,8 +90,7 @@ void ProjectList::Fill() {
     const std::string f = plat::NameFromDisk(folder);
     // An old folder named in the code page and its UTF-8 twin give one name: listed once.
     if (!core::ProjectExists(f) || !listed.insert(f).second) continue;
-    ProjectListEntry e{Cut(f, kMaxProjectComment), Cut(core::GetProjectTarget(f), kMaxProjectComment),
-                       Cut(core::GetProjectComment(f), kMaxProjectComment)};
+    ProjectListEntry e = ReadProjectListEntry(f);
     if (filter && !plat::EqualNoCase(core::GetControllerTypeName(e.type), filterText)) continue;
     entries_.push_back(std::move(e));
   }
@@ -113,7 +125,8 @@ std::string ProjectList::DisplayText(std::size_t row, int column) const {
     case 0:
       return e.name;
     case 1:
-      return e.comment;
+      if (e.problem.empty()) return e.comment;
+      return e.comment.empty() ? "(" + e.problem + ")" : e.comment + " (" + e.problem + ")";
     default:
       return core::GetControllerTypeName(e.type);
   }
@@ -256,9 +269,7 @@ bool ProjectExplorerModel::IsOpen(const std::string& name) const {
   return !open.empty() && open == name;
 }
 
-ProjectListEntry ProjectExplorerModel::EntryOf(const std::string& name) const {
-  return {name, core::GetProjectTarget(name), core::GetProjectComment(name)};
-}
+ProjectListEntry ProjectExplorerModel::EntryOf(const std::string& name) const { return ReadProjectListEntry(name); }
 
 void ProjectExplorerModel::New() {
   const std::string before = host_.OpenProjectName();
@@ -305,7 +316,7 @@ void ProjectExplorerModel::Copy() {
   const bool ok = core::CopyProject(source.name, dlg.Name());
   if (ok) {
     std::string comment = core::Format(Str(str::kCopyOf).c_str(), source.comment.c_str());
-    selection_ = {list_.Add({dlg.Name(), source.type, Cut(comment, kMaxProjectComment)})};
+    selection_ = {list_.Add({dlg.Name(), source.type, Cut(comment, kMaxProjectComment), {}})};
     focusList = true;
   }
   if (wasOpen) host_.OpenProject(ok ? dlg.Name() : source.name);
@@ -316,6 +327,7 @@ void ProjectExplorerModel::Settings() {
   const std::size_t row = *selection_.begin();
   const ProjectListEntry entry = list_.Entries()[row];
   ProjectSettingsModel dlg;
+  // file-io: ProjectExplorerModel::Settings
   dlg.Load(entry.name, entry.name, entry.comment, entry.type, core::GetProjectCreated(entry.name));
   if (!host_.RunSettingsDialog(dlg)) return;
   const bool wasOpen = IsOpen(entry.name);
@@ -330,8 +342,7 @@ void ProjectExplorerModel::Settings() {
       core::SetProjectComment(stored, dlg.Comment());
       core::SetProjectTarget(stored, dlg.TypeWord());
     }
-    ProjectListEntry& e = list_.At(row);
-    e = {stored, core::GetProjectTarget(stored), core::GetProjectComment(stored)};
+    list_.At(row) = ReadProjectListEntry(stored);
     if (wasOpen) host_.OpenProject(stored);
   } else if (wasOpen) {
     host_.OpenProject(entry.name);

@@ -13,7 +13,11 @@ struct ProjectListEntry {
   std::string name;
   std::string type;  // the type word
   std::string comment;
+  // Why the project file was not read whole; the comment column says it.
+  std::string problem;
 };
+// A project's row as its project file gives it; one that cannot be read whole is listed with why.
+ProjectListEntry ReadProjectListEntry(const std::string& name);
 
 // Kept per dialog class until the program ends: the filter (0 "(all)") and the sort state
 // (column 0 name, 1 comment, 2 type word).

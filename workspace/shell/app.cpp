@@ -431,9 +431,24 @@ bool CZVKApp::InitInstance(const std::vector<std::string>& args) {
 
   // Language library: only a library of the program's own version replaces the texts.
   const std::string dll = settings_.GetResourceDll();
-  bool loaded = false;
-  if (!dll.empty()) loaded = plat::LoadLanguageLibrary(programFolder_ + "/ZVK" + dll + ".so", core::ProductVersion());
-  if (!loaded) settings_.WriteProfileString(core::kPreferences, core::pref::kResourceDll, std::nullopt);
+  bool loaded = false, unreadable = false;
+  if (!dll.empty()) {
+    const std::string library = programFolder_ + "/ZVK" + dll + ".so";
+    loaded = plat::LoadLanguageLibrary(library, core::ProductVersion());
+    if (!loaded) {
+      // A library that is there but cannot be read is no other version: its setting stays, so
+      // that the language comes back once the file can be read again.
+      // file-io: CZVKApp::InitInstance
+      const plat::FileContent c = plat::ReadFileContent(library);
+      unreadable = c.Unreadable();
+      if (unreadable)
+        Box(core::Format("'%s'\n\nThe language library cannot be read: %s.\nThe program starts with its built-in "
+                         "texts; the language setting is kept.",
+                         plat::PathText(library).c_str(), plat::SystemErrorText(c.err).c_str()),
+            plat::MB_OK | plat::MB_ICONEXCLAMATION);
+    }
+  }
+  if (!loaded && !unreadable) settings_.WriteProfileString(core::kPreferences, core::pref::kResourceDll, std::nullopt);
   // A German pack also brings the German tables of every part that registers them.
   if (loaded && Str(str::kLanguageWord) == "D") plat::SetLanguage(plat::Language::German);
   trace_.push_back(loaded ? "language library" : "no language library");
@@ -442,7 +457,8 @@ bool CZVKApp::InitInstance(const std::vector<std::string>& args) {
 
   std::setlocale(LC_ALL, "");
   std::setlocale(LC_NUMERIC, "C");
-  settings_.SetLanguage(Str(str::kLanguageWord));
+  // The language word is the library's: kept while the library cannot be read.
+  if (!unreadable) settings_.SetLanguage(Str(str::kLanguageWord));
   notation_ = editors::NotationFromMarker(Str(str::kStlMarker));
   editors::SetDisplayNotation(notation_);
   trace_.push_back("locale");

@@ -2,6 +2,8 @@
 // the sort states kept across openings, the download marks, the number ranges and the
 // overwrite question; the Module Call text and the Parameters page's file.
 #include "fixture.h"
+#include "file_damage.h"
+#include "plat/text.h"
 
 #include <filesystem>
 
@@ -360,6 +362,84 @@ TEST_F(ModuleDialogsTest, CallDialogFollowsNumberAndType) {
   EXPECT_EQ(m.CallText(), "CMP77\r\nWITH E1.1\r\n");
 }
 
+// The call dialog's descriptions come from a file that may be cut or unreadable: said once per
+// file (not at each keystroke that finds the module again), with the file and why.
+TEST_F(ModuleDialogsTest, CallDialogSaysAParameterFileNotReadWhole) {
+  using zvktest::Damage;
+  core::ModuleEntry* m = Add(core::kLangStl, core::kKindCmp, 8, 1, "cmp", true);
+  const std::string mfu = P().GetModuleMfuPath(*m);
+  struct Case {
+    const char* what;
+    std::optional<Damage> damage;
+    std::string why;  // empty: no box
+  } const cases[] = {
+      {"whole", std::nullopt, ""},
+      {"cut", Damage::kTruncated, ": it ends inside a line ("},
+      {"garbage", Damage::kGarbage, ": it holds bytes that are not settings text"},
+      {"unreadable", Damage::kMode000, ": it could not be read (" + plat::SystemErrorText(EACCES) + ")"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    zvktest::WriteBytes(mfu, "[MODULE]\r\nINFO_GB=Dosing pump\r\nFU32_GB=Start dosing\r\nFO32_GB=Amount dosed\r\n");
+    std::optional<zvktest::FileDamage> d;
+    if (c.damage) {
+      d.emplace(*c.damage, mfu);
+      if (!d->Why().empty()) GTEST_SKIP() << d->Why();
+    }
+    boxes_.texts.clear();
+    ws::ModuleCallModel model(P(), editors::kEnglish, "GB");
+    model.Choose(m);
+    model.SetNumberText("8");  // found again: not said again
+    ASSERT_EQ(model.Module(), m);
+    const auto said = zvktest::BoxesNaming(boxes_.texts, mfu);
+    ASSERT_EQ(said.size(), c.why.empty() ? 0u : 1u) << ::testing::PrintToString(boxes_.texts);
+    if (!c.why.empty()) {
+      EXPECT_NE(said[0].find("not read whole" + c.why), std::string::npos) << said[0];
+    } else {
+      EXPECT_EQ(model.Descriptions().outputs[0], "Amount dosed");
+    }
+  }
+}
+
+// Clearing every text of the page's language: the other languages' texts stay (also those the
+// page showed in place of missing ones); the file goes only when no text is left.
+TEST_F(ModuleDialogsTest, ClearingOneLanguagesTextsKeepsTheOthers) {
+  core::ModuleEntry* e = Add(core::kLangStl, core::kKindCmp, 6, 1, "cmp");
+  const std::string mfu = P().GetModuleMfuPath(*e);
+  struct Case {
+    const char* what;
+    const char* file;
+    const char* word;
+    bool fileStays;
+    const char* keptKey;  // a text that must stay
+    const char* keptValue;
+    const char* goneKey;  // a text of the cleared word
+  } const cases[] = {
+      {"both languages, German cleared", "[MODULE]\r\nINFO_GB=Mixer\r\nFU32_GB=Start\r\nINFO_D=Mischer\r\nFU32_D=Ein\r\n",
+       "D", true, "FU32_GB", "Start", "FU32_D"},
+      {"English shown for German, cleared", "[MODULE]\r\nINFO_GB=Mixer\r\nFO33_GB=Level\r\n", "D", true, "FO33_GB",
+       "Level", "INFO_D"},
+      {"both languages, English cleared", "[MODULE]\r\nINFO_GB=Mixer\r\nINFO_D=Mischer\r\n", "GB", true, "INFO_D",
+       "Mischer", "INFO_GB"},
+      {"only German", "[MODULE]\r\nINFO_D=Mischer\r\nFU34_D=Ein\r\n", "D", false, nullptr, nullptr, "INFO_D"},
+      {"German cleared, English keys empty", "[MODULE]\r\nINFO_GB=\r\nINFO_D=Mischer\r\n", "D", false, nullptr,
+       nullptr, "INFO_D"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    { std::ofstream(mfu, std::ios::binary) << c.file; }
+    ws::ModuleParamsPage page(P(), e, c.word);
+    page.description.clear();
+    for (int list : {0, 1})
+      for (int r = 0; r < 7; ++r) page.SetCell(list, r, "");
+    ASSERT_TRUE(page.Apply());
+    ASSERT_EQ(std::filesystem::exists(mfu), c.fileStays);
+    if (!c.fileStays) continue;
+    EXPECT_TRUE(ConfigParserReads(mfu, "MODULE", c.keptKey, c.keptValue));
+    EXPECT_EQ(plat::GetProfileString(mfu, "MODULE", c.goneKey, "none"), "none");
+  }
+}
+
 TEST_F(ModuleDialogsTest, ParametersPageWritesTheCurrentWord) {
   core::ModuleEntry* e = Add(core::kLangStl, core::kKindCfm, 3, 1, "cfm");
   const std::string mfu = P().GetModuleMfuPath(*e);
@@ -382,7 +462,8 @@ TEST_F(ModuleDialogsTest, ParametersPageWritesTheCurrentWord) {
   EXPECT_TRUE(ConfigParserReads(mfu, "MODULE", "INFO_GB", "Scale"));
   EXPECT_TRUE(ConfigParserReads(mfu, "MODULE", "FU32_GB", "Raw"));
 
-  // All but one empty keeps the file; all empty deletes it.
+  // All but one empty keeps the file; all of a word empty removes that word's texts, and the
+  // file goes with the last text.
   ws::ModuleParamsPage again(P(), e, "GB");
   again.description.clear();
   for (int list : {0, 1})
@@ -396,6 +477,12 @@ TEST_F(ModuleDialogsTest, ParametersPageWritesTheCurrentWord) {
   for (int list : {0, 1})
     for (int r = 0; r < 7; ++r) d.SetCell(list, r, "");
   ASSERT_TRUE(d.Apply());
+  ASSERT_TRUE(std::filesystem::exists(mfu)) << "the English text went with the German ones";
+  EXPECT_TRUE(ConfigParserReads(mfu, "MODULE", "FO38_GB", "last"));
+  EXPECT_EQ(plat::GetProfileString(mfu, "MODULE", "INFO_D", "none"), "none");
+  ws::ModuleParamsPage gb(P(), e, "GB");
+  gb.SetCell(1, 6, "");
+  ASSERT_TRUE(gb.Apply());
   EXPECT_FALSE(std::filesystem::exists(mfu));
 
   // A longer description from the file must be shortened before the page is left.

@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "fixture.h"
+#include "file_damage.h"
+#include "plat/text.h"
 
 #include <QComboBox>
 #include <QHeaderView>
@@ -124,6 +126,43 @@ TEST_F(ProjectDialogs, ListFiltersByTypeNameAndSortsByTypeWord) {
   ws::RememberedProjectListState(ws::ProjectListOwner::New).filter = 12;
   ws::ProjectNewModel nw;
   EXPECT_EQ(nw.List().FilterIndex(), 0);
+}
+
+// A project file that cannot be read whole reads as defaults (no type, no comment): the lists of
+// the project dialogs show the project with why, not as a project of defaults.
+TEST_F(ProjectDialogs, AProjectFileNotReadWholeIsListedWithWhy) {
+  using zvktest::Damage;
+  struct Case {
+    const char* what;
+    Damage damage;
+    std::string why;
+  } const cases[] = {
+      {"unreadable", Damage::kMode000, plat::SystemErrorText(EACCES)},
+      {"cut", Damage::kTruncated, "it ends inside a line"},
+      {"garbage", Damage::kGarbage, "it holds bytes that are not settings text"},
+  };
+  MakeProject("Good", "fine", "QXW2");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MakeProject("Bad", "broken", "QXW2");
+    {
+      zvktest::FileDamage d(c.damage, ProjectFile("Bad"));
+      if (!d.Why().empty()) GTEST_SKIP() << d.Why();
+      ws::ProjectExplorerModel ex(host_);
+      ex.Fill();
+      ws::ProjectOpenModel open;
+      open.Fill();
+      for (ws::ProjectList* list : {&ex.List(), &open.List()}) {
+        const int bad = list->Find("Bad"), good = list->Find("Good");
+        ASSERT_GE(bad, 0);
+        ASSERT_GE(good, 0);
+        const std::string text = list->DisplayText(static_cast<std::size_t>(bad), 1);
+        EXPECT_NE(text.find("Project.ZQ4 cannot be read: " + c.why), std::string::npos) << text;
+        EXPECT_EQ(list->DisplayText(static_cast<std::size_t>(good), 1), "fine");
+      }
+    }
+    ASSERT_TRUE(core::DeleteProject("Bad"));
+  }
 }
 
 // The Open Project dialog on screen over the projects folder, with its list's rows and headings.

@@ -21,8 +21,9 @@ struct ModuleParams {
 ModuleParams ReadModuleParams(const std::string& path, const std::string& word, std::size_t maxLen = 255);
 // The one description value under "INFO_<word>", else "INFO_GB"; empty when neither is there.
 std::string ReadModuleInfo(const std::string& path, const std::string& word, std::size_t maxLen = 255);
-// All fifteen keys of the word, empty ones as empty values; all empty deletes the file. Keys of
-// other words stay. false when the file could not be written or deleted.
+// All fifteen keys of the word, empty ones as empty values; all empty removes the word's keys,
+// and the file when no text of another word is left. Keys of other words stay. false when the
+// file could not be written or deleted.
 bool WriteModuleParams(const std::string& path, const std::string& word, const ModuleParams& params);
 
 }  // namespace core

@@ -30,6 +30,10 @@ bool ProjectExists(std::string_view name);
 // Something stands under the name of the project's file: the file, or something that is no file
 // (a folder), which the opening names with the system's reason instead of passing it by.
 bool ProjectFileThere(std::string_view name);
+// Why the project file at path cannot be read whole as settings text: the system's reason, bytes
+// that are no settings text, or a last line cut short; empty when it can. For the readers of its
+// sections, which read a file that cannot be read as one of defaults.
+std::string ProjectFileFault(const std::string& path);
 
 std::string GetProjectString(std::string_view name, std::string_view section, std::string_view key,
                              std::string_view def = {});

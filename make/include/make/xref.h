@@ -35,7 +35,8 @@ struct ObjectUse {
   std::array<std::uint16_t, 100> cmpCalls{}, cfmCalls{};
 };
 // 0, or the linker's error number for the same fault; 41 for a ladder object, which has no map.
-int ReadObjectUseMap(const std::string& objectPath, ObjectUse& out);
+// A file that is there and cannot be read is not a short one; why, when given, says which.
+int ReadObjectUseMap(const std::string& objectPath, ObjectUse& out, std::string* why = nullptr);
 // The same for the bytes of an object file.
 int ParseObjectUseMap(std::string_view object, ObjectUse& out);
 // The uses of one .XREF file: "operand reference" per line; lines without a blank are skipped.
