@@ -52,14 +52,26 @@ std::string Trim(std::string_view s) {
 
 void Stop(const std::string& text) { App().messageBox(text, kMbOk | kMbIconStop); }
 
-// Copies a file; empty when done, else the file that failed and the system's reason.
-std::string CopyOneFile(const std::string& from, const std::string& to) {
-  const plat::FileContent c = plat::ReadFileContent(from);
-  if (!c.data) return plat::PathText(from) + ": " + plat::SystemErrorText(c.err ? c.err : ENOENT) + ".";
+std::string Sentence(std::string why) {
+  if (!why.empty()) why[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(why[0])));
+  return why + ".";
+}
+
+// Writes bytes read before as the file to; empty when done, else the file and the system's reason.
+std::string WriteCopy(const std::string& to, const std::string& bytes) {
   plat::ClearLastWriteFailure();
-  if (plat::WriteFileAtomic(to, *c.data)) return {};
+  // file-io: WriteCopy
+  if (plat::WriteFileAtomic(to, bytes)) return {};
   const plat::WriteFailure& f = plat::LastWriteFailure();
   return plat::PathText(to) + ": " + (f.reason.empty() ? plat::SystemErrorText(f.err ? f.err : EIO) : f.reason) + ".";
+}
+
+// Copies a file; empty when done, else the file that failed and the system's reason.
+std::string CopyOneFile(const std::string& from, const std::string& to) {
+  // file-io: CopyOneFile
+  const plat::FileContent c = plat::ReadFileContent(from);
+  if (!c.data) return plat::PathText(from) + ": " + plat::SystemErrorText(c.err ? c.err : ENOENT) + ".";
+  return WriteCopy(to, *c.data);
 }
 
 // A copy box's text: the Part's text for the file, then the file that failed and why.
@@ -325,7 +337,20 @@ void MakeRuntimeDir(std::string_view type) {
 }  // namespace
 
 bool InstallDriverScript(const std::string& scriptPath, std::string_view type) {
+  // Its lines say what is copied and which tools come with it: a script read in part would
+  // install as one without them, over the one installed.
+  // file-io: InstallDriverScript
+  const plat::FileContent script = plat::ReadFileContent(scriptPath);
+  std::string unread;
+  if (!script.data) unread = "it could not be read (" + plat::SystemErrorText(script.err ? script.err : ENOENT) + ")";
+  else if (!plat::IsProfileText(*script.data)) unread = "it holds bytes that are not text";
+  else if (!plat::EndsWithLineEnd(*script.data)) unread = "it ends inside a line: it may have been cut short";
+  if (!unread.empty()) {
+    Stop(CopyFailedText(8209, scriptPath, Sentence(unread)));
+    return false;
+  }
   if (!type.empty()) {
+    // file-io: InstallDriverScript
     std::string target = plat::GetProfileString(scriptPath, "DRIVER", "TARGET", "");
     if (!DriverServesTarget(target, type)) {
       Stop(Format(ResText(8211, "Skipping '%s'.\n\nController type %s not supported by this driver.").c_str(),
@@ -349,7 +374,8 @@ bool InstallDriverScript(const std::string& scriptPath, std::string_view type) {
   }
   if (!type.empty()) {
     const std::string dest = plat::JoinPath(GetRuntimeDir(type), plat::BaseName(scriptPath));
-    if (const std::string why = SamePath(dest, scriptPath) ? std::string() : CopyOneFile(scriptPath, dest);
+    // The bytes checked above are the ones installed.
+    if (const std::string why = SamePath(dest, scriptPath) ? std::string() : WriteCopy(dest, *script.data);
         !why.empty()) {
       Stop(CopyFailedText(8209, scriptPath, why));
       return false;
@@ -473,11 +499,6 @@ namespace {
 std::map<std::string, std::string>& UnreadIoDefs() {
   static auto* m = new std::map<std::string, std::string>;
   return *m;
-}
-
-std::string Sentence(std::string why) {
-  if (!why.empty()) why[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(why[0])));
-  return why + ".";
 }
 
 // The definition, or none with its box and why (the file and the reason).
