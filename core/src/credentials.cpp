@@ -76,13 +76,16 @@ struct Store {
 
 // nullopt when the store is there but cannot be read: it is then neither taken as empty nor
 // written over (the failure is recorded for the caller's message).
-std::optional<Store> Read() {
+std::optional<Store> Read(std::string* why = nullptr) {
   Store s;
   const std::string path = CredentialStorePath();
+  // file-io: Read
   plat::FileContent c = plat::ReadFileContent(path);
   if (!c.data) {
     if (c.Missing()) return s;
-    plat::RefuseWrite(path, c.err, "it could not be read (" + plat::SystemErrorText(c.err) + ")");
+    const std::string reason = "it could not be read (" + plat::SystemErrorText(c.err) + ")";
+    if (why) *why = reason;
+    plat::RefuseWrite(path, c.err, reason);
     return std::nullopt;
   }
   std::istringstream in(*c.data);
@@ -127,6 +130,19 @@ std::optional<std::string> LoadCredential(std::string_view projectFolder) {
   auto it = s->entries.find(Key(projectFolder));
   if (it == s->entries.end()) return std::nullopt;
   return it->second;
+}
+
+std::string CredentialStoreFault(std::string_view projectFolder) {
+  std::lock_guard<std::mutex> g(gStoreMutex);
+  std::string why;
+  auto s = Read(&why);
+  if (s && (s->unread.empty() || s->entries.count(Key(projectFolder)))) return {};
+  if (s) {
+    const std::size_t n = s->unread.size();
+    why = "it holds " + std::to_string(n) + (n == 1 ? " line that is" : " lines that are") +
+          " no password record, and none for this project";
+  }
+  return "'" + plat::PathText(CredentialStorePath()) + "': " + why;
 }
 
 bool StoreCredential(std::string_view projectFolder, std::string_view secret) {

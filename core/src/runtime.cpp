@@ -53,17 +53,29 @@ std::string Trim(std::string_view s) {
 
 void Stop(const std::string& text) { App().messageBox(text, kMbOk | kMbIconStop); }
 
-// Copies a file; empty when done, else the file that failed and the system's reason.
-std::string CopyOneFile(const std::string& from, const std::string& to) {
-  const plat::FileContent c = plat::ReadFileContent(from);
-  if (!c.data) return plat::PathText(from) + ": " + plat::SystemErrorText(c.err ? c.err : ENOENT) + ".";
+std::string Sentence(std::string why) {
+  if (!why.empty()) why[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(why[0])));
+  return why + ".";
+}
+
+// Writes bytes read before as the file to; empty when done, else the file and the system's reason.
+std::string WriteCopy(const std::string& to, const std::string& bytes) {
   plat::ClearLastWriteFailure();
-  if (plat::WriteFileAtomic(to, *c.data)) return {};
+  // file-io: WriteCopy
+  if (plat::WriteFileAtomic(to, bytes)) return {};
   const plat::WriteFailure& f = plat::LastWriteFailure();
   return plat::PathText(to) + ": " + (f.reason.empty() ? plat::SystemErrorText(f.err ? f.err : EIO) : f.reason) + ".";
 }
 
-// A copy box's text: the Part's text for the file, then the file that failed and why.
+// Copies a file; empty when done, else the file that failed and the system's reason.
+std::string CopyOneFile(const std::string& from, const std::string& to) {
+  // file-io: CopyOneFile
+  const plat::FileContent c = plat::ReadFileContent(from);
+  if (!c.data) return plat::PathText(from) + ": " + plat::SystemErrorText(c.err ? c.err : ENOENT) + ".";
+  return WriteCopy(to, *c.data);
+}
+
+// A copy box's text: the fixed text for the file, then the file that failed and why.
 std::string CopyFailedText(unsigned id, const std::string& file, const std::string& why) {
   return Format(ResText(id, "'%s'\n\nFailed to copy the file.").c_str(), plat::PathText(file).c_str()) + "\n\n" + why;
 }
@@ -327,10 +339,6 @@ void MakeRuntimeDir(std::string_view type) {
 
 namespace {
 
-std::string Sentence(std::string why) {
-  if (!why.empty()) why[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(why[0])));
-  return why + ".";
-}
 
 // Why the make could not use a driver script of these bytes; empty when it could.
 std::string DriverScriptFault(const plat::FileContent& c) {
@@ -361,6 +369,7 @@ bool InstallDriverScript(const std::string& scriptPath, std::string_view type) {
     return false;
   }
   if (!type.empty()) {
+    // file-io: InstallDriverScript
     std::string target = plat::GetProfileString(scriptPath, "DRIVER", "TARGET", "");
     if (!DriverServesTarget(target, type)) {
       Stop(Format(ResText(8211, "Skipping '%s'.\n\nController type %s not supported by this driver.").c_str(),

@@ -129,6 +129,39 @@ TEST_P(CredentialStoreDamage, NothingLostWithoutAWord) {
   }
 }
 
+
+// At the password's use a store that cannot tell the project's password is said, with the store
+// and the reason: unreadable, or holding lines that are no records and none for the project. A
+// whole store, an empty one and one that holds the project's own record tell it.
+TEST_P(CredentialStoreDamage, AStoreThatCannotTellThePasswordIsSaidAtItsUse) {
+  const Damage damage = GetParam();
+  OpenNew("Other");
+  GetProject().SetPassword("other-secret");
+  GetProject().Close();
+  OpenNew("Pw");
+  const std::string store = CredentialStorePath();
+  EXPECT_EQ(CredentialStoreFault(GetProject().GetFolder()), "");
+  zvktest::FileDamage d(damage, store);
+  if (!d.Why().empty()) GTEST_SKIP() << d.Why();
+  const std::string fault = CredentialStoreFault(GetProject().GetFolder());
+  EXPECT_EQ(GetProject().GetPassword(), "");
+  if (damage == Damage::kMode000) {
+    EXPECT_EQ(fault, "'" + store + "': it could not be read (Permission denied)");
+  } else if (damage == Damage::kTruncated || damage == Damage::kGarbage) {
+    EXPECT_EQ(fault.rfind("'" + store + "': it holds ", 0), 0u) << fault;
+    EXPECT_NE(fault.find(" no password record, and none for this project"), std::string::npos) << fault;
+  } else {
+    EXPECT_EQ(fault, "") << "the store tells the password";
+  }
+  d.Undo();
+  // Its own record among lines it cannot read: the password is known.
+  GetProject().SetPassword("pw-secret");
+  if (damage != Damage::kMode000) {
+    EXPECT_EQ(GetProject().GetPassword(), "pw-secret");
+    EXPECT_EQ(CredentialStoreFault(GetProject().GetFolder()), "");
+  }
+  GetProject().Close();
+}
 INSTANTIATE_TEST_SUITE_P(DamageTable, CredentialStoreDamage, ::testing::ValuesIn(zvktest::kAllDamages),
                          zvktest::DamageRowName);
 

@@ -3,6 +3,8 @@
 #include <map>
 #include <optional>
 #include <filesystem>
+#include <functional>
+#include <sys/stat.h>
 
 #include "core/runtime.h"
 #include "core/tools.h"
@@ -289,6 +291,64 @@ TEST_F(RuntimeTest, IoModuleDefinitionInstallDeleteExport) {
   EXPECT_FALSE(DeleteIOModuleDefinition("NEW.IOD", "QXW2"));
   EXPECT_EQ(boxes.back(), "'" + rt + "/NEW.IOD'\n\nFailed to delete the file.\n\nNo such file or directory.");
   EXPECT_FALSE(DeleteIOModuleDefinition("../NEW.IOD", "QXW2"));
+}
+
+// A script that is there but cannot be read whole is refused before anything is copied: the box
+// names it and the reason, the installed script, its needed file and the tools stay as they were.
+TEST_F(RuntimeTest, AScriptNotReadWholeIsRefusedAndTheInstalledOneStays) {
+  const std::string pkg = root + "/pkg", script = pkg + "/ser.dmk";
+  ::mkdir(pkg.c_str(), 0755);
+  const std::string whole = "[DRIVER]\nNAME_GB=Serial\nTARGET=QXW2\n[INSTALL]\nNEEDFILE_0=SER.EXE <<<RUNTIMEDIR>>>\n"
+                            "[TOOL0]\nCALL=ser\nCAPTION=Serial tool\n";
+  Spit(pkg + "/SER.EXE", "program\n");
+  const std::string installed = "[DRIVER]\nNAME_GB=Serial, as installed\nTARGET=QXW2\n";
+  struct Case {
+    const char* what;
+    std::function<void()> damage;
+    std::string said;  // empty: installed
+  } const cases[] = {
+      {"cut inside a line", [&] { Spit(script, whole.substr(0, whole.size() - 6)); },
+       "It ends inside a line: it may have been cut short."},
+      {"bytes that are no text", [&] { Spit(script, "[DRIVER]\nTARGET=QXW2\n" + std::string("\0\x01\x02\n", 4)); },
+       "It holds bytes that are not text."},
+      {"unreadable", [&] {
+         Spit(script, whole);
+         ::chmod(script.c_str(), 0);
+       }, "It could not be read (Permission denied)."},
+      {"a folder", [&] { ::mkdir(script.c_str(), 0755); }, "It could not be read (Is a directory)."},
+      {"whole", [&] { Spit(script, whole); }, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(script);
+    std::filesystem::remove(rt + "/SER.EXE");
+    plat::WriteProfileString(prog + "/ZVK.INI", "TOOLS", std::nullopt, std::nullopt);
+    plat::WriteProfileString(prog + "/ZVK.INI", "TOOL0", std::nullopt, std::nullopt);
+    Spit(rt + "/ser.dmk", installed);
+    c.damage();
+    boxes.clear();
+    bool done;
+    {
+      zvktest::NoFileOverride asUser;
+      done = InstallDriverScript(script, "QXW2");
+    }
+    ::chmod(script.c_str(), 0755);
+    if (c.said.empty()) {
+      EXPECT_TRUE(done) << Boxes();
+      EXPECT_TRUE(boxes.empty()) << Boxes();
+      EXPECT_EQ(Slurp(rt + "/ser.dmk"), whole);
+      EXPECT_EQ(Slurp(rt + "/SER.EXE"), "program\n");
+      EXPECT_EQ(plat::GetProfileString(prog + "/ZVK.INI", "TOOL0", "CAPTION", ""), "Serial tool");
+      continue;
+    }
+    EXPECT_FALSE(done);
+    ASSERT_EQ(boxes.size(), 1u) << Boxes();
+    EXPECT_EQ(boxes[0], "'" + script + "'\n\nFailed to copy the file.\n\n" + c.said);
+    EXPECT_EQ(Slurp(rt + "/ser.dmk"), installed);
+    EXPECT_FALSE(plat::StatFile(rt + "/SER.EXE"));
+    EXPECT_EQ(plat::GetProfileString(prog + "/ZVK.INI", "TOOLS", "TOOLS", ""), "");
+    EXPECT_TRUE(plat::GetProfileSection(prog + "/ZVK.INI", "TOOL0").empty());
+  }
 }
 
 // A type whose runtime folder is not there yet: installing makes the folder, for a driver

@@ -13,6 +13,7 @@
 #include "core/settings.h"
 #include "core/util.h"
 #include "core/write_failure.h"
+#include "file_damage.h"
 #include "plat/text.h"
 #include "project_sandbox.h"
 #include "util_tempdir.h"
@@ -86,6 +87,52 @@ TEST_F(ZoneTest, BiasRulesPerZone) {
     EXPECT_EQ(b.local, c.local) << c.zone << " / " << (c.settings ? c.settings : "(no file)");
     EXPECT_EQ(b.remote, c.remote) << c.zone << " / " << (c.settings ? c.settings : "(no file)");
   }
+}
+
+// A settings file that is there but cannot be read, holds no settings text or ends inside a
+// bias line is not one without the biases: both are 0 and the file and the reason are said. A cut
+// line of another key leaves the biases as the whole lines give them.
+TEST_F(ZoneTest, ASettingsFileNotReadWholeIsSaidAndGivesNoBias) {
+  SetZone(kCet);
+  const std::string whole = "[PREFERENCES]\r\nTIMEZONELOCALBIAS=3600\r\nTIMEZONEREMOTEBIAS=-120\r\n";
+  struct Case {
+    const char* what;
+    std::string bytes;  // empty: a folder
+    mode_t mode;
+    std::int32_t local;
+    const char* said;  // empty: nothing to say
+  } const cases[] = {
+      {"whole", whole, 0644, 3600, ""},
+      {"unreadable", whole, 0000, 0, "': it could not be read (Permission denied); the time-zone biases are taken as 0"},
+      {"a folder", "", 0755, 0, "': it could not be read (Is a directory)"},
+      {"no settings text", whole + std::string("\0\x01", 2), 0644, 0, "': it holds bytes that are not settings text"},
+      {"cut inside a bias", "[PREFERENCES]\r\nTIMEZONELOCALBIAS=36", 0644, 0,
+       "': it ends inside the line TIMEZONELOCALBIAS=36; the time-zone biases are taken as 0"},
+      {"cut inside another line", whole + "LANGUAGE=G", 0644, 3600, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string ini = dir.file("case.ini");
+    std::remove(ini.c_str());
+    ::rmdir(ini.c_str());
+    if (c.bytes.empty()) ::mkdir(ini.c_str(), c.mode);
+    else dir.write("case.ini", c.bytes);
+    ::chmod(ini.c_str(), c.mode);
+    core::TimeBias b;
+    {
+      zvktest::NoFileOverride asUser;
+      b = core::ComputeTimeBias(ini);
+    }
+    ::chmod(ini.c_str(), 0755);
+    EXPECT_EQ(b.local, c.local);
+    if (*c.said) {
+      EXPECT_EQ(b.remote, 0);
+      EXPECT_EQ(b.unread.rfind("'" + ini + c.said, 0), 0u) << b.unread;
+    } else {
+      EXPECT_EQ(b.unread, "");
+    }
+  }
+  ::rmdir(dir.file("case.ini").c_str());
 }
 
 class BiasedTest : public ZoneTest {

@@ -57,6 +57,30 @@ TimeBias Bias() {
 TimeBias ComputeTimeBias(const std::string& settingsPath) {
   TimeBias b;
   if (!ZoneHasDaylightSaving()) return b;
+  // The profile reads take a file they cannot read for one without the keys.
+  // file-io: ComputeTimeBias
+  const plat::FileContent c = plat::ReadFileContent(settingsPath);
+  std::string why;
+  if (c.Missing()) {
+  } else if (!c.data) {
+    why = "it could not be read (" + plat::SystemErrorText(c.err) + ")";
+  } else if (!plat::IsProfileText(*c.data)) {
+    why = "it holds bytes that are not settings text";
+  } else if (!plat::EndsWithLineEnd(*c.data)) {
+    // A bias on the cut line would be read as another number.
+    const std::string_view text(*c.data);
+    std::string last(text.substr(text.find_last_of('\n') == std::string_view::npos ? 0 : text.find_last_of('\n') + 1));
+    std::string key = last.substr(0, last.find('='));
+    key.erase(0, key.find_first_not_of(" \t"));
+    key.erase(key.find_last_not_of(" \t\r") + 1);
+    if (plat::EqualNoCase(key, pref::kTimeZoneLocalBias) || plat::EqualNoCase(key, pref::kTimeZoneRemoteBias))
+      why = "it ends inside the line " + last;
+  }
+  if (!why.empty()) {
+    b.unread = "'" + plat::PathText(settingsPath) + "': " + why + "; the time-zone biases are taken as 0";
+    return b;
+  }
+  // file-io: ComputeTimeBias
   long local = plat::GetProfileInt(settingsPath, kPreferences, pref::kTimeZoneLocalBias, kUnsetBias);
   long remote = plat::GetProfileInt(settingsPath, kPreferences, pref::kTimeZoneRemoteBias, kUnsetBias);
   if (local != kUnsetBias) b.local = static_cast<std::int32_t>(local);

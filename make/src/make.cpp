@@ -27,6 +27,7 @@
 
 #include "make/output.h"
 #include "core/backup.h"
+#include "core/credentials.h"
 #include "core/project.h"
 #include "core/projects.h"
 #include "core/runtime.h"
@@ -457,6 +458,8 @@ void MakeThread(unsigned long id) {
   MakeState& s = GetMakeState();
   core::CProject& project = core::GetProject();
   core::InitTimeBias();
+  // The biases decide which objects are older than their sources.
+  if (const std::string unread = core::CurrentTimeBias().unread; !unread.empty()) s.Warning("WARNING: " + unread + "\r\n");
   // The make and its compiles look up many names of the project folder; it is read once.
   plat::FolderNamesScope folderNames(s.projectFolder);
 
@@ -474,6 +477,11 @@ void MakeThread(unsigned long id) {
   {
     // The kernel reads the password from this record; it goes nowhere else.
     const std::string password = project.GetPassword();
+    // A store that cannot tell the password is no project without one: the run file would
+    // leave the controller open.
+    if (password.empty())
+      if (const std::string why = core::CredentialStoreFault(project.GetFolder()); !why.empty())
+        s.Error("ERROR: The controller password could not be read: " + why + "\r\n");
     if (!password.empty()) s.run.WriteTextRecord(kRecPassword, password);
   }
 

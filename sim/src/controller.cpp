@@ -47,8 +47,8 @@ bool Controller::Start(std::string* error) {
     // No transfer runs yet: whatever lies on its way in was cut off when the program last ended.
     model_.drives.ClearIncoming();
     // A controller comes with its kernel.
-    if (!model_.drives.AddMissing(DeliveredFiles(model_.identity.platform, model_.KernelVersionText())))
-      return fail("cannot write the delivered files in " + options_.drivesRoot.string());
+    if (std::string why; !model_.drives.AddMissing(DeliveredFiles(model_.identity.platform, model_.KernelVersionText()), &why))
+      return fail("cannot write the delivered files in " + options_.drivesRoot.string() + ": " + why);
     // Power-on is a boot: the run file on the drives is loaded (and started when it says so),
     // so that "L?" and "R" agree from the first command on. Not a received command: no log entry.
     std::size_t prefix = 0;

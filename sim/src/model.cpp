@@ -6,9 +6,11 @@
 
 #include <cctype>
 #include <cstdio>
-#include <fstream>
 #include <initializer_list>
 #include <system_error>
+
+#include "plat/files.h"
+#include "plat/text.h"
 
 namespace sim {
 
@@ -61,16 +63,26 @@ std::vector<std::pair<std::string, std::string>> DeliveredFiles(std::string_view
   return {{std::string(1, KernelDriveOf(platform)) + ":\\ZVKPCR22.EXE", kernel}};
 }
 
-bool Drives::AddMissing(const std::vector<std::pair<std::string, std::string>>& files) {
-  bool ok = true;
+bool Drives::AddMissing(const std::vector<std::pair<std::string, std::string>>& files, std::string* why) {
+  auto fail = [why](const std::string& name, const std::string& text) {
+    if (why) *why = name + ": " + text;
+    return false;
+  };
   for (const auto& [name, bytes] : files) {
-    if (Resolve(name, false)) continue;
+    // A folder that cannot be searched may hold the file: it is not missing.
+    std::error_code lookup;
+    if (Resolve(name, false, &lookup)) continue;
+    if (lookup) return fail(name, "its folder could not be searched (" + plat::SystemErrorText(lookup.value()) + ")");
     const auto host = Resolve(name, true);
-    std::ofstream out;
-    if (host) out.open(*host, std::ios::binary);
-    ok = out.write(bytes.data(), static_cast<std::streamsize>(bytes.size())) && out.flush() && ok;
+    if (!host) return fail(name, "its folder is not there");
+    plat::ClearLastWriteFailure();
+    // file-io: Drives::AddMissing
+    if (!plat::WriteFileAtomic(host->string(), bytes)) {
+      const plat::WriteFailure& f = plat::LastWriteFailure();
+      return fail(name, "it could not be written (" + (f.reason.empty() ? plat::SystemErrorText(f.err) : f.reason) + ")");
+    }
   }
-  return ok;
+  return true;
 }
 
 bool Drives::SetRoot(const fs::path& root) {
@@ -98,7 +110,7 @@ fs::path Drives::DriveFolder(char letter) const {
   return root_ / std::string(1, static_cast<char>(std::toupper(static_cast<unsigned char>(letter))));
 }
 
-std::optional<fs::path> Drives::Resolve(std::string_view ctrlPath, bool forCreate) const {
+std::optional<fs::path> Drives::Resolve(std::string_view ctrlPath, bool forCreate, std::error_code* lookup) const {
   if (root_.empty()) return std::nullopt;
   char drive = currentDrive;
   std::string_view rest = ctrlPath;
@@ -145,7 +157,10 @@ std::optional<fs::path> Drives::Resolve(std::string_view ctrlPath, bool forCreat
         break;
       }
     }
-    if (ec) return std::nullopt;
+    if (ec) {
+      if (lookup) *lookup = ec;
+      return std::nullopt;
+    }
     if (found.empty()) {
       if (!last || !forCreate) return std::nullopt;
       found = host / Upper(names[k]);

@@ -1,9 +1,11 @@
 // Drive paths, the command table and extensions, without any transport.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
 #include <iterator>
 
+#include "file_damage.h"
 #include "raw_client.h"
 
 namespace simtest {
@@ -100,6 +102,52 @@ TEST(SimDrives, ControllerStartsWithTheKernelOfItsPlatform) {
   ctl.Stop();
   std::error_code ec;
   fs::remove_all(root, ec);
+}
+
+// A kernel that is there but cannot be read, or in a drive folder that cannot be listed, is not
+// missing: it is never written over, and a start that cannot tell says the file and the reason.
+TEST(SimDrives, AKernelThereButUnreadableIsNotWrittenOver) {
+  struct Case {
+    const char* what;
+    mode_t file, folder;
+    const char* error;  // empty: the start goes through
+  } const cases[] = {
+      {"the kernel unreadable", 0000, 0755, ""},
+      {"a drive folder that cannot be listed", 0644, 0300,
+       "A:\\ZVKPCR22.EXE: its folder could not be searched (Permission denied)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path root = TempFolder("deliver-unreadable");
+    fs::create_directories(root / "A");
+    std::ofstream(root / "A" / "ZVKPCR22.EXE") << "mine";
+    ::chmod((root / "A" / "ZVKPCR22.EXE").c_str(), c.file);
+    ::chmod((root / "A").c_str(), c.folder);
+    sim::Options o;
+    o.drivesRoot = root;
+    o.tftpPort = 0;
+    sim::Controller ctl(o);
+    std::string error;
+    bool started;
+    {
+      zvktest::NoFileOverride asUser;
+      started = ctl.Start(&error);
+    }
+    ctl.Stop();
+    ::chmod((root / "A").c_str(), 0755);
+    ::chmod((root / "A" / "ZVKPCR22.EXE").c_str(), 0644);
+    if (*c.error) {
+      EXPECT_FALSE(started);
+      EXPECT_NE(error.find(c.error), std::string::npos) << error;
+    } else {
+      EXPECT_TRUE(started) << error;
+    }
+    std::ifstream in(root / "A" / "ZVKPCR22.EXE");
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), {}), "mine");
+    EXPECT_EQ(std::distance(fs::directory_iterator(root / "A"), fs::directory_iterator()), 1) << "no second copy beside it";
+    std::error_code ec;
+    fs::remove_all(root, ec);
+  }
 }
 
 TEST(SimCommands, LongestPrefixWinsWithoutRegardToCase) {

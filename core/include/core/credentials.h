@@ -9,6 +9,10 @@ namespace core {
 
 std::string CredentialStorePath();
 std::optional<std::string> LoadCredential(std::string_view projectFolder);
+// Why the store cannot tell the project's password: "'<store>': <reason>" when it is there but
+// cannot be read, or holds lines that are no records and none for the project; empty when the
+// password (or its absence) is known.
+std::string CredentialStoreFault(std::string_view projectFolder);
 // An empty secret removes the entry. False when the store cannot be written.
 bool StoreCredential(std::string_view projectFolder, std::string_view secret);
 bool RemoveCredential(std::string_view projectFolder);

@@ -56,9 +56,11 @@ bool LookupLinkerOrKernelError(int source, std::uint32_t number, std::string& te
 struct TimeBias {
   std::int32_t local = 0;   // seconds added to PC file times
   std::int32_t remote = 0;  // seconds added to controller times
+  std::string unread;       // the settings file and why it was not read; the biases are then 0
 };
 // The biases as the settings file at settingsPath and the current time zone give them: both 0
-// unless the zone has daylight saving; a setting of 1000000 counts as unset.
+// unless the zone has daylight saving; a setting of 1000000 counts as unset. A settings file
+// that is there but cannot be read, or holds no settings text, leaves both 0 and says so.
 TimeBias ComputeTimeBias(const std::string& settingsPath);
 
 // One-time initialisation from the program settings; every helper below calls it first.

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -94,8 +95,10 @@ class Drives {
 
   // Host path of a controller path; the last name may be missing when forCreate (new names
   // are stored in capitals, as the controller's file system does). nullopt for a bad drive,
-  // a bad name or a missing folder.
-  std::optional<std::filesystem::path> Resolve(std::string_view ctrlPath, bool forCreate) const;
+  // a bad name or a missing folder; also for a folder that cannot be searched, whose error goes
+  // to lookup when given.
+  std::optional<std::filesystem::path> Resolve(std::string_view ctrlPath, bool forCreate,
+                                               std::error_code* lookup = nullptr) const;
 
   // Bytes each drive holds at most; 0: no limit.
   std::uint64_t capacity = 0;
@@ -107,8 +110,9 @@ class Drives {
   // Whether extra bytes more than the drive holds now still fit.
   bool Fits(char letter, std::uint64_t extra) const;
   // Writes the files that are missing (controller paths with their contents); files already
-  // there stay as they are. false when one could not be written.
-  bool AddMissing(const std::vector<std::pair<std::string, std::string>>& files);
+  // there stay as they are. false, with the file and the reason in why, when one could not be
+  // looked for or written.
+  bool AddMissing(const std::vector<std::pair<std::string, std::string>>& files, std::string* why = nullptr);
   // Where files on their way in are kept (outside every drive).
   std::filesystem::path IncomingFolder() const { return root_ / ".incoming"; }
   // Empties that folder: what a transfer cut off by the end of the program left there is no

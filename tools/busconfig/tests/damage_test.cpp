@@ -184,6 +184,8 @@ class DorvaneTwoModuleFolder : public ::testing::TestWithParam<std::tuple<const 
 // asks first (naming the file and its kept copy), and No leaves every file of the folder as it
 // was. A module table the save does not replace (module 1's) leaves its record in ASICFG.BIN as
 // the last save wrote it, said once. A cut or empty driver list is still a list: its lines stay.
+// A driver file that is there but not read whole is no empty one: it is asked about too (an
+// empty one holds nothing to lose).
 class DorvaneRefusedSave : public DorvaneTwoModuleFolder {};
 
 TEST_P(DorvaneRefusedSave, WritesNothingAndTheGeneratedFilesFollowTheQuestion) {
@@ -191,6 +193,7 @@ TEST_P(DorvaneRefusedSave, WritesNothingAndTheGeneratedFilesFollowTheQuestion) {
   const std::string file = dir.File(name);
   const bool otherModule = std::string(name) == "ASIXKJ1.PRJ";
   const bool listStaysText = std::string(name) == "DRIVER._D_" && (damage == Damage::kTruncated || damage == Damage::kEmpty);
+  const bool emptyDriverFile = std::string(name) == "ASICFG.BIN" && damage == Damage::kEmpty;
   Boxes boxes;
   {
     zvktest::FileDamage d(damage, file);
@@ -209,7 +212,7 @@ TEST_P(DorvaneRefusedSave, WritesNothingAndTheGeneratedFilesFollowTheQuestion) {
     boxes.answer = busconfig::kIdNo;
     state.Save();
 
-    if (otherModule || listStaysText) {
+    if (otherModule || listStaysText || emptyDriverFile) {
       // Nothing to ask: the save goes through.
       EXPECT_TRUE(boxes.asked.empty()) << testing::PrintToString(boxes.asked);
       EXPECT_FALSE(state.SaveEnabled());
@@ -223,7 +226,7 @@ TEST_P(DorvaneRefusedSave, WritesNothingAndTheGeneratedFilesFollowTheQuestion) {
         if (damage != Damage::kMode000) {
           EXPECT_EQ(zvktest::ReadBytes(file), d.There());
         }
-      } else {
+      } else if (listStaysText) {
         const std::string list = dir.Read("DRIVER._D_");
         EXPECT_EQ(list.find("ASICFG.BIN"), list.rfind("ASICFG.BIN")) << list;
         EXPECT_EQ(list.rfind(d.There().substr(0, d.There().find("7 C:")), 0), 0u) << list;
@@ -264,7 +267,7 @@ TEST_P(DorvaneRefusedSave, WritesNothingAndTheGeneratedFilesFollowTheQuestion) {
 }
 
 INSTANTIATE_TEST_SUITE_P(DamageTable, DorvaneRefusedSave,
-                         ::testing::Combine(::testing::Values("ASIXKJ.CFG", "ASIXKJ3.PRJ", "ASIXKJ1.PRJ", "DRIVER._D_"),
+                         ::testing::Combine(::testing::Values("ASIXKJ.CFG", "ASIXKJ3.PRJ", "ASIXKJ1.PRJ", "DRIVER._D_", "ASICFG.BIN"),
                                             ::testing::Values(Damage::kTruncated, Damage::kGarbage, Damage::kEmpty,
                                                               Damage::kMode000)),
                          zvktest::FileDamageRowName);

@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -33,6 +34,7 @@ struct Texts {
   const char* notDeleted;  // the same when it could not be deleted; the reason follows
   const char* isFolder;    // after "not found": the name is a folder's
   const char* notReached;  // after "not found": the name could not be looked up; the reason follows
+  const char* cutLine;     // after "cannot read" and the line: the text ends inside it
 };
 const Texts kEnglish = {"Parameter error.",
                         "File:\n%s\nnot found.",
@@ -43,7 +45,8 @@ const Texts kEnglish = {"Parameter error.",
                         "The screen file %s of an earlier run was deleted.",
                         "The screen file %s of an earlier run could not be deleted: ",
                         "It is a folder, not a file.",
-                        "It could not be looked up: "};
+                        "It could not be looked up: ",
+                        "the file ends inside this line (no line end follows it)."};
 const Texts kGerman = {"Parameter fehler.",
                        "Datei:\n%s\nnicht gefunden.",
                        "Datei:\n%s\n zu groß.",
@@ -53,13 +56,14 @@ const Texts kGerman = {"Parameter fehler.",
                        "Die Bildschirmdatei %s eines früheren Laufs wurde gelöscht.",
                        "Die Bildschirmdatei %s eines früheren Laufs konnte nicht gelöscht werden: ",
                        "Sie ist ein Ordner, keine Datei.",
-                       "Sie konnte nicht gesucht werden: "};
+                       "Sie konnte nicht gesucht werden: ",
+                       "die Datei endet mitten in dieser Zeile (kein Zeilenende folgt)."};
 
 // The tables are UTF-8 in the source; the program's texts are code-page bytes.
 Texts InCodePage(Texts t) {
   for (const char* Texts::*f :
        {&Texts::parameter, &Texts::notFound, &Texts::tooLarge, &Texts::cannotRead, &Texts::cannotCreate, &Texts::definition,
-        &Texts::deleted, &Texts::notDeleted, &Texts::isFolder, &Texts::notReached})
+        &Texts::deleted, &Texts::notDeleted, &Texts::isFolder, &Texts::notReached, &Texts::cutLine})
     t.*f = plat::Utf8LiteralToAnsi(t.*f);
   return t;
 }
@@ -485,6 +489,7 @@ int RunMorvel(const std::vector<std::string>& args, const std::string& settingsD
     err = Fill(t.tooLarge, inShown);
     return 1;
   }
+  // file-io: RunMorvel
   const plat::FileContent content = plat::ReadFileContent(*inPath);
   if (!content.data || content.data->size() != info->size) {
     err = Fill(t.cannotRead, inShown);
@@ -492,6 +497,14 @@ int RunMorvel(const std::vector<std::string>& args, const std::string& settingsD
     return 1;
   }
   const std::string& text = *content.data;
+  // Every line ends with a line end: a text without one after its last line was cut, and what
+  // is left of that line would compile as another value.
+  if (!text.empty() && text.back() != '\n') {
+    const auto line = std::count(text.begin(), text.end(), '\n') + 1;
+    err = Fill(t.cannotRead, inShown) + "\n" + (lang == Language::German ? "Zeile " : "line ") + std::to_string(line) +
+          ": " + t.cutLine;
+    return 1;
+  }
   ScreenResult r = CompileScreens(text, lang);
   for (const std::string& note : r.notes) std::fputs(note.c_str(), stdout);
   if (!r.faults.empty()) {

@@ -64,6 +64,12 @@ TEST_P(MorvelDamage, TheLastGoodOutputStaysUnlessTheDefinitionIsFaulty) {
       EXPECT_NE(err.find("DEMO.BIN\n"), std::string::npos) << err;
       EXPECT_GT(err.size(), err.find("DEMO.BIN\n") + 9) << "no reason: " << err;
       EXPECT_EQ(out, d.Kind() == Damage::kMode000 ? d.Before() : good);
+    } else if (input && !d.There().empty() && d.There().back() != '\n') {
+      // An input that ends inside a line was not read whole: said with the line, the old output kept.
+      EXPECT_EQ(rc, 1);
+      EXPECT_NE(err.find("DEMO.TXT\n"), std::string::npos) << err;
+      EXPECT_NE(err.find("ends inside this line"), std::string::npos) << err;
+      EXPECT_EQ(out, good);
     } else if (input && damage != Damage::kMode444) {
       // What is there is compiled: a faulty definition leaves no screen file, a good one its own.
       if (rc == 0) {
@@ -121,6 +127,47 @@ TEST(MorvelInput, ThereButNoFileKeepsTheLastGoodOutputAndSaysWhy) {
     EXPECT_NE(err.find(c.why), std::string::npos) << err;
     EXPECT_EQ(err.find("deleted"), std::string::npos) << err;
     EXPECT_EQ(zvktest::ReadBytes(dir.file("sub/SCR.BIN")), good);
+  }
+}
+
+// A text cut inside its last line (a hexadecimal value cut short would compile as another value)
+// was not read whole: the message names the file, the line and why, the exit code is not 0, and
+// the last good screen file stays. The whole text compiles.
+TEST(MorvelInput, ATextCutInsideItsLastLineKeepsTheLastGoodOutputAndSaysTheLine) {
+  struct Case {
+    const char* what;
+    std::string text;
+    const char* language;
+    const char* said;  // empty: compiled
+  } const cases[] = {
+      {"cut inside a value", "screen 'Main'\ntext_hexword 0 1 5 $12", "GB", "DEMO.TXT\nline 2: the file ends inside this line"},
+      {"cut between CR and LF", "screen 'Main'\r\ntext_hexword 0 1 5 $1234\r", "GB",
+       "DEMO.TXT\nline 2: the file ends inside this line"},
+      {"cut, in German", "screen 'Main'\ntext_hexword 0 1 5 $12", "D", "DEMO.TXT\r\nnicht lesen.\nZeile 2: die Datei endet"},
+      {"a blank last line cut", "screen 'Main'\n   ", "GB", "line 2: the file ends inside this line"},
+      {"whole, CR LF", "screen 'Main'\r\ntext_hexword 0 1 5 $1234\r\n", "GB", ""},
+      {"whole, LF", "screen 'Main'\ntext_hexword 0 1 5 $1234\n", "GB", ""},
+  };
+  const std::string good = Fixture("demo.bin");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    dir.write("ZVK.INI", std::string("[PREFERENCES]\r\nLANGUAGE=") + c.language + "\r\n");
+    dir.write("DEMO.TXT", c.text);
+    dir.write("DEMO.BIN", good);
+    std::string err;
+    const int rc = display::RunMorvel({dir.file("demo")}, dir.path(), err);
+    if (*c.said) {
+      EXPECT_EQ(rc, 1);
+      EXPECT_NE(err.find(c.said), std::string::npos) << err;
+      EXPECT_EQ(zvktest::ReadBytes(dir.file("DEMO.BIN")), good);
+    } else {
+      EXPECT_EQ(rc, 0) << err;
+      const display::ScreenResult r = display::CompileScreens(c.text, display::Language::English);
+      ASSERT_TRUE(r.faults.empty());
+      EXPECT_EQ(zvktest::ReadBytes(dir.file("DEMO.BIN")), r.binary);
+    }
+    EXPECT_EQ(zvktest::ReadBytes(dir.file("DEMO.TXT")), c.text);
   }
 }
 

@@ -234,7 +234,7 @@ TEST(MorvelProgram, FileFaultsInBothLanguages) {
   r = Morvel(d, {"big"});
   EXPECT_NE(r.rc, 0);
   EXPECT_EQ(r.err, "File:\n" + d.path() + "/BIG.TXT\n too large.");
-  d.write("EDGE.TXT", std::string(65400, ';'));
+  d.write("EDGE.TXT", std::string(65399, ';') + "\n");  // 65400 bytes, ending with its line end
   EXPECT_EQ(Morvel(d, {"edge"}).rc, 0);
 
   d.write("ZVK.INI", "[PREFERENCES]\r\nLANGUAGE=d\r\n");

@@ -48,6 +48,20 @@ std::string RecordOfModule(const std::string& driverFile, int module) {
   return {};
 }
 
+// Why a driver file is not one a save wrote; empty when it is: the line end of no module, or
+// whole records of modules 1 to 4 (an empty file holds nothing to lose).
+std::string DriverFileFault(const std::string& bytes) {
+  if (bytes.empty() || bytes == "\r\n") return {};
+  if (const std::size_t tail = bytes.size() % kDriverRecordSize; tail != 0)
+    return "it ends " + std::to_string(tail) + " bytes into a record of " + std::to_string(kDriverRecordSize) + " bytes";
+  for (std::size_t at = 0; at < bytes.size(); at += kDriverRecordSize) {
+    const auto module = static_cast<unsigned char>(bytes[at + 6]);
+    if (bytes.compare(at, 5, std::string("RM42", 5)) != 0 || module < 1 || module > 4)
+      return "its record " + std::to_string(at / kDriverRecordSize + 1) + " is no record of a master module";
+  }
+  return {};
+}
+
 // The lines of a text file as the line reader gives them: an empty file is one empty line, a
 // last line end adds none.
 std::vector<std::string> TextLines(const std::string& text) {
@@ -207,14 +221,25 @@ void Project::Save() {
     else if (f.data && !plat::IsProfileText(*f.data)) unread_.Add(list, "it holds bytes that are no list of drivers");
   }
   const bool freshList = count > 0 && unread_.Has(list);
+  // The driver file as the last save wrote it: a module whose table cannot be read keeps its
+  // record. One that is there but not read whole is no empty file: it is asked about like the rest.
+  const std::string driver = PathOf(kDriverFile);
+  // file-io: Project::Save
+  const busconfig::ProjectFile last = busconfig::ReadProjectFile(driver);
+  if (!unread_.Has(driver)) {
+    if (last.Unreadable()) unread_.Add(driver, last.why);
+    else if (last.data)
+      if (const std::string why = DriverFileFault(*last.data); !why.empty()) unread_.Add(driver, why);
+  }
   // Every file this save replaces that was not read whole is asked about first: a save the user
   // refuses writes nothing.
   std::vector<std::string> replaced{PathOf(kSelectionFile)};
   if (modified) replaced.push_back(PathOf(ModuleFileName(selection.module)));
   if (count > 0) replaced.push_back(list);
+  replaced.push_back(driver);
   if (!unread_.MayReplace(messages_, "FileReplace", replaced)) return;
-  // The driver file as the last save wrote it: a module whose table cannot be read keeps its record.
-  const std::string lastDriverFile = plat::ReadFile(PathOf(kDriverFile)).value_or(std::string());
+  // Only its whole records name a module (a cut one's are taken as far as they go).
+  const std::string lastDriverFile = last.data.value_or(std::string());
   // Module table, selection record and the driver files are one save: all of them or none, so the
   // driver file never stands for tables other than those on disk.
   plat::SaveSet save;

@@ -306,6 +306,7 @@ void Configuration::LoadProjectFiles() {
 
 bool Configuration::ReadPatternFile(const std::string& path) {
   pattern.clear();
+  // file-io: Configuration::ReadPatternFile
   const plat::FileContent c = plat::ReadFileContent(path);
   if (c.Missing()) {
     messages_.Error("NoPatternFile");
@@ -315,6 +316,16 @@ bool Configuration::ReadPatternFile(const std::string& path) {
     // There but not readable (no permission, a folder): not "not found".
     busconfig::FileErrorBox(messages_, "PatternReadError", std::filesystem::absolute(path).string(),
                             "it could not be read (" + plat::SystemErrorText(c.err) + ")");
+    return false;
+  }
+  // The page rebuilds the project's type list from the catalogue: a record cut off would drop
+  // its type from the project at the next toggle, so a cut catalogue opens no page.
+  const std::size_t read = std::min(c.data->size(), kTypeListMax * kPatternRecordSize);
+  if (const std::size_t tail = read % kPatternRecordSize; tail != 0) {
+    busconfig::FileErrorBox(messages_, "PatternCut", std::filesystem::absolute(path).string(),
+                            "it ends " + Count(tail, "byte") + " into its record " +
+                                std::to_string(read / kPatternRecordSize + 1) + " of " +
+                                std::to_string(kPatternRecordSize) + " bytes");
     return false;
   }
   pattern = TypesOf(*c.data, kPatternRecordSize);

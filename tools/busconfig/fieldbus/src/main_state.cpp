@@ -104,7 +104,13 @@ void MainState::Compare() {
 }
 
 void MainState::ShowTypes() {
-  if (!config_.ReadPatternFile(patternPath) || config_.pattern.empty()) return;
+  if (!config_.ReadPatternFile(patternPath) || config_.pattern.empty()) {
+    // The marks were those of the catalogue read before: none of them may rebuild the list now.
+    marks_.clear();
+    typeRows_.clear();
+    if (page_ == Page::kTypes) page_ = Page::kNothing;
+    return;
+  }
   page_ = Page::kTypes;
   marks_.assign(config_.pattern.size(), false);
   for (std::size_t i = 0; i < config_.pattern.size(); ++i) marks_[i] = config_.FindType(config_.pattern[i].code) != nullptr;
@@ -138,11 +144,13 @@ void MainState::EnterKey() {
 }
 
 void MainState::SelectAll() {
+  if (marks_.empty()) return;  // no catalogue read: no page to mark
   std::fill(marks_.begin(), marks_.end(), true);
   RebuildTypeList();
 }
 
 void MainState::ClearAll() {
+  if (marks_.empty()) return;  // no catalogue read: no page to mark
   std::fill(marks_.begin(), marks_.end(), false);
   RebuildTypeList();
 }

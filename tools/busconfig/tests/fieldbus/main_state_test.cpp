@@ -1,6 +1,7 @@
 // Valkorn's main window state: start-up, the participant grid and its commands, the type page,
 // closing and printing, with the dialogs stood in for.
 #include <gtest/gtest.h>
+#include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -113,6 +114,48 @@ TEST_F(ValkornState, TypePageMarksAndRebuildsTheTypeList) {
   state.ShowTypes();
   ASSERT_EQ(rec.boxes.size(), 1u);
   EXPECT_EQ(rec.boxes[0].text, "NoPatternFile");
+}
+
+// A catalogue that is cut, gone or a folder when the type page is opened again leaves the page:
+// the marks of the catalogue read before rebuild nothing of the project's list.
+TEST_F(ValkornState, ACatalogueNotUsableOnReopeningLeavesThePageAndTheList) {
+  ASSERT_TRUE(Start());
+  const std::string whole = dir.Read("FBTYP.ZVK");
+  struct Case {
+    const char* what;
+    std::function<void()> damage;
+    const char* box;
+  } cases[] = {
+      {"cut inside its second record", [&] { dir.Write("FBTYP.ZVK", whole.substr(0, 40)); }, "PatternCut"},
+      {"gone", [&] { std::remove(state.patternPath.c_str()); }, "NoPatternFile"},
+      {"a folder", [&] {
+         std::remove(state.patternPath.c_str());
+         ::mkdir(state.patternPath.c_str(), 0700);
+       }, "PatternReadError"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ::rmdir(state.patternPath.c_str());
+    dir.Write("FBTYP.ZVK", whole);
+    state.ShowTypes();
+    ASSERT_EQ(state.CurrentPage(), Page::kTypes);
+    state.SelectAll();
+    const std::vector<TypeEntry> before = cfg.types;
+    ASSERT_EQ(before.size(), kPattern.size());
+    c.damage();
+    rec.boxes.clear();
+    state.ShowTypes();
+    EXPECT_EQ(state.CurrentPage(), Page::kNothing);
+    ASSERT_EQ(rec.boxes.size(), 1u);
+    EXPECT_EQ(rec.boxes[0].text.rfind(c.box, 0), 0u) << rec.boxes[0].text;
+    state.ClickType(1);
+    state.Toggle();
+    state.EnterKey();
+    state.SelectAll();
+    state.ClearAll();
+    EXPECT_EQ(cfg.types, before);
+  }
+  ::rmdir(state.patternPath.c_str());
 }
 
 TEST_F(ValkornState, GridCommandsAndTheirEnabledState) {

@@ -598,4 +598,37 @@ TEST_F(ValkornUiTest, ACatalogueThatIsAFolderIsNotCalledMissing) {
   w->close();
 }
 
+// Edit > TypActual with a catalogue cut inside its sixth record: the box names it and where it
+// ends, the page stays closed, and the next save writes every type of the project as it was.
+TEST_F(ValkornUiTest, ACutCatalogueIsSaidAndDropsNoTypeOfTheProject) {
+  ASSERT_TRUE(services);
+  std::string catalogue, typ;
+  for (int i = 1; i <= 7; ++i) {
+    const fieldbus::TypeEntry t{static_cast<std::uint8_t>(i), 255, 255, "Type " + std::to_string(i)};
+    catalogue += fieldbus::TypeRecord(t) + std::string(1, '\0');
+    typ += fieldbus::TypeRecord(t);
+  }
+  ASSERT_EQ(catalogue.size(), 245u);
+  projectDir.Write("CR.TYP", typ);
+  projectDir.Write("FBTYP.ZVK", catalogue.substr(0, 192));
+  auto w = Window();
+  w->show();
+  ASSERT_TRUE(w->StartUp());
+  ASSERT_EQ(config.types.size(), 7u);
+  w->findChild<QAction*>("TypActual1")->trigger();
+  ASSERT_EQ(rec.boxes.size(), 1u);
+  EXPECT_EQ(rec.boxes[0].caption, "Error");
+  EXPECT_NE(rec.boxes[0].text.find(services->TextOf("PatternCut")), std::string::npos) << rec.boxes[0].text;
+  EXPECT_NE(rec.boxes[0].text.find(projectDir.File("FBTYP.ZVK") + "': it ends 17 bytes into its record 6 of 35 bytes."),
+            std::string::npos)
+      << rec.boxes[0].text;
+  EXPECT_EQ(w->findChild<QStackedWidget*>("main_Notebook")->currentWidget()->objectName(), "Nothing");
+  // The marks of a page that did not open change nothing.
+  for (const char* a : {"SelectAll1", "ClearAll1", "Toggle1"}) w->findChild<QAction*>(a)->trigger();
+  EXPECT_EQ(config.types.size(), 7u);
+  w->State().Save();
+  EXPECT_EQ(projectDir.Read("CR.TYP"), typ);
+  w->close();
+}
+
 }  // namespace
