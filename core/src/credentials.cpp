@@ -79,6 +79,7 @@ struct Store {
 std::optional<Store> Read() {
   Store s;
   const std::string path = CredentialStorePath();
+  // file-io: Read
   plat::FileContent c = plat::ReadFileContent(path);
   if (!c.data) {
     if (c.Missing()) return s;
@@ -105,6 +106,7 @@ bool Write(const Store& s) {
   for (const auto& [k, v] : s.entries) text += Hex(k) + " " + Hex(v) + "\n";
   for (const std::string& line : s.unread) text += line + "\n";
   // Written beside the store and put in its place when whole; readable by the user alone.
+  // file-io: Write
   plat::ReplacementFile f;
   if (!f.Open(path)) return false;
   if (::fchmod(::fileno(f.Stream()), 0600) != 0 ||

@@ -32,6 +32,7 @@ bool ModuleParams::Empty() const {
 ModuleParams ReadModuleParams(const std::string& path, const std::string& word, std::size_t maxLen) {
   ModuleParams p;
   // One read of the file; the keys are looked up without regard to case as the profile reader does.
+  // file-io: ReadModuleParams
   const auto values = plat::GetProfileSectionValues(path, kSection);
   auto find = [&](const std::string& key) -> std::string {
     for (const auto& [k, v] : values)
@@ -53,7 +54,9 @@ ModuleParams ReadModuleParams(const std::string& path, const std::string& word, 
 }
 
 std::string ReadModuleInfo(const std::string& path, const std::string& word, std::size_t maxLen) {
+  // file-io: ReadModuleInfo
   std::string v = plat::GetProfileString(path, kSection, "INFO_" + word);
+  // file-io: ReadModuleInfo
   if (v.empty()) v = plat::GetProfileString(path, kSection, "INFO_GB");
   if (v.size() > maxLen) v.resize(maxLen);
   return v;
@@ -64,10 +67,12 @@ bool WriteModuleParams(const std::string& path, const std::string& word, const M
     // Deleted as a write would replace it: a held or read-only file stays.
     if (std::optional<std::string> held = plat::HeldReason(path)) return plat::RefuseWrite(path, EPERM, *held);
     if (auto info = plat::StatFile(path); info && info->readOnly) return plat::RefuseWrite(path, EACCES);
+    // file-io: WriteModuleParams
     if (std::remove(path.c_str()) == 0 || errno == ENOENT) return true;
     return plat::RefuseWrite(path, errno);
   }
   // The section is rewritten in one go: the keys of the word replaced or appended, the rest kept.
+  // file-io: WriteModuleParams
   auto lines = plat::GetProfileSection(path, kSection);
   auto put = [&](const std::string& key, const std::string& value) {
     for (auto& [k, v] : lines)
@@ -80,6 +85,7 @@ bool WriteModuleParams(const std::string& path, const std::string& word, const M
   put(Key("INFO", -1, word), params.info);
   for (int r = 0; r < kParamCount; ++r) put(Key("FU", kFirstParam + r, word), params.inputs[r]);
   for (int r = 0; r < kParamCount; ++r) put(Key("FO", kFirstParam + r, word), params.outputs[r]);
+  // file-io: WriteModuleParams
   return plat::WriteProfileSection(path, kSection, lines);
 }
 

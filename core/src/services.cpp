@@ -128,6 +128,7 @@ bool RemoteIoServices::WriteDefaultImage(const std::string& path) {
   img.push_back(0);
   img.push_back(64);
   img.append(64, '\0');
+  // file-io: RemoteIoServices::WriteDefaultImage
   return plat::WriteFileAtomic(path, img);
 }
 
@@ -145,8 +146,10 @@ bool BuildServices::CleanUpProject(const std::string& given) {
     return false;
   }
   const std::vector<std::string> doomed = BuildOutputNames(name, true);
+  // file-io: BuildServices::CleanUpProject
   plat::WriteProfileString(projectFile, "DOWNLOAD", std::nullopt, std::nullopt);
   for (const std::string& f : doomed) {
+    // file-io: BuildServices::CleanUpProject
     if (auto path = plat::ResolveInDir(folder, f)) ::unlink(path->c_str());
   }
   Reg().app.messageWindow("\r\nRemoved intermediate files from project.\r\n\r\n\r\n\r\n");

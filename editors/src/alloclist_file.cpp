@@ -10,6 +10,7 @@
 namespace editors {
 
 int CAllocList::Load(const std::string& path) {
+  // file-io: CAllocList::Load
   plat::FileContent c = plat::ReadFileContent(plat::ResolvePathCase(path));
   return LoadRead(path, c.data, c.Missing(), c.err ? plat::SystemErrorText(c.err) : std::string());
 }
@@ -48,6 +49,7 @@ int CAllocList::Save() {
     return 0;
   }
   if (fileName_.empty() ||
+      // file-io: CAllocList::Save
       !plat::WriteFileAtomic(plat::ResolvePathCase(fileName_), SerializeRecords())) {
     lastError_ = "cannot write " + plat::PathText(fileName_) + ": " + plat::SystemErrorText(fileName_.empty() ? ENOENT : errno);
     if (writeFailed_) writeFailed_();
@@ -69,6 +71,7 @@ int CAllocList::ExportCsv() const { return ExportCsvTo(GetCsvFileName()); }
 
 int CAllocList::ExportCsvTo(const std::string& csvPath) const {
   std::string path = plat::ResolvePathCase(csvPath);
+  // file-io: CAllocList::ExportCsvTo
   if (!plat::WriteFileAtomic(path, CsvText())) {
     lastError_ = "cannot write " + plat::PathText(path) + ": " + plat::SystemErrorText(errno);
     return 0;

@@ -71,12 +71,10 @@ std::string FileAndReason(const std::string& path, int err) {
 
 // 0 when the file can be opened for reading and is no folder; else the system's reason.
 int Unreadable(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return errno;
-  struct stat st {};
-  const int err = ::fstat(fd, &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : 0;
-  ::close(fd);
-  return err;
+  plat::ReadingFile f;
+  // file-io: Unreadable
+  f.Open(path);
+  return f.Error();
 }
 
 // A file the make deletes and makes anew is refused as every writer of the program refuses it
@@ -89,6 +87,7 @@ std::string CannotReplace(const std::string& path) {
 }
 
 // Keys of the DOWNLOAD section go to the project file in one write.
+// file-io: FlushDownload
 void FlushDownload(MakeState& s) { plat::WriteProfileSection(s.projectFile, "DOWNLOAD", s.download); }
 
 // The make does not go on before the compiler has finished.
@@ -350,6 +349,7 @@ void WriteSourceArchive(MakeState& s, core::CProject& project) {
     if (project.GetDownloadSources()) s.Error("ERROR: Could not create Project.ZIP. " + why + "\r\n");
     return;
   }
+  // file-io: WriteSourceArchive
   ::unlink(old.c_str());
   if (!project.GetDownloadSources()) return;
   errno = 0;
@@ -370,8 +370,10 @@ void WriteSourceArchive(MakeState& s, core::CProject& project) {
     // A file that is not there goes in empty; one that is there and cannot be read fails the make.
     std::optional<std::string> data;
     if (file == s.projectFile) {
+      // file-io: WriteSourceArchive
       data = plat::ProfileTextWithSection(file, "DOWNLOAD", s.download);
     } else {
+      // file-io: WriteSourceArchive
       plat::FileContent c = plat::ReadFileContent(file);
       if (c.Unreadable()) s.Error("ERROR: Could not write Project.ZIP. " + FileAndReason(file, c.err) + "\r\n");
       data = std::move(c.data);
@@ -412,6 +414,7 @@ void WritePacked(const MakeState& s) {
   const std::string old = plat::JoinPath(dir, s.projectName + ".zwq");
   if (!core::WritePackedProject(s.projectFile, path)) return;
   settings.SetPackedProject(std::string_view(path));
+  // file-io: WritePacked
   if (old != path) ::unlink(old.c_str());
 }
 
@@ -494,6 +497,7 @@ void MakeThread(unsigned long id) {
   const long runSize = s.run.Close();
   const std::string startupPath = plat::JoinPath(s.projectFolder, "Startup.BAT");
   {
+    // file-io: MakeThread
     std::FILE* f = std::fopen(startupPath.c_str(), "wb");
     bool ok = f && std::fwrite(startup.data(), 1, startup.size(), f) == startup.size();
     int err = ok ? 0 : errno;
@@ -534,6 +538,7 @@ void MakeThread(unsigned long id) {
   // 29.-33. A failed make leaves no run file; the download keys and the time stamp (the run
   // file's time) go to the project file in one write, before a waiting caller hears of the end.
   const bool failed = s.errors != 0 || s.run.Failed();
+  // file-io: MakeThread
   if (failed) ::unlink(s.runFile.c_str());
   project.WriteSectionAndTimeStamp("DOWNLOAD", s.download, static_cast<unsigned long>(LocalTimeOrZero(s.runFile)));
   if (failed) {
@@ -684,6 +689,7 @@ int MakeProject(int build, plat::HWND window, unsigned message, plat::WPARAM wPa
     // A read-only Startup.BAT stays as it is, as every file the program writes does.
     const std::string startup = plat::JoinPath(s.projectFolder, "Startup.BAT");
     std::string why = CannotReplace(startup);
+    // file-io: MakeProject
     std::FILE* f = why.empty() ? std::fopen(startup.c_str(), "w+b") : nullptr;
     if (!f) {
       if (why.empty()) why = FileAndReason(startup, errno);
@@ -698,6 +704,7 @@ int MakeProject(int build, plat::HWND window, unsigned message, plat::WPARAM wPa
   s.SetDownload("AUTOSTART", "0");
   // A read-only run file is not deleted and made anew: the make stops, and says so.
   std::string why = CannotReplace(s.runFile);
+  // file-io: MakeProject
   if (why.empty()) ::unlink(s.runFile.c_str());
   if (!why.empty() || !s.run.Create(s.runFile)) {
     if (why.empty()) why = FileAndReason(s.runFile, errno);

@@ -17,6 +17,7 @@ bool RunFileWriter::Create(const std::string& path) {
   failed_ = false;
   err_ = 0;
   pending_ = false;
+  // file-io: RunFileWriter::Create
   file_ = std::fopen(path.c_str(), "w+b");
   // The records of a whole project go out in a few large writes.
   if (file_) std::setvbuf(file_, nullptr, _IOFBF, 256 * 1024);
@@ -157,6 +158,7 @@ std::optional<std::vector<RunRecord>> ParseRunFile(const std::vector<std::uint8_
 }
 
 std::optional<std::vector<std::uint8_t>> ReadWholeFile(const std::string& path, std::string* why) {
+  // file-io: ReadWholeFile
   plat::FileContent c = plat::ReadFileContent(path);
   if (!c.data) {
     if (why) *why = c.Missing() ? std::string() : " " + plat::PathText(path) + ": " + plat::SystemErrorText(c.err);

@@ -96,11 +96,11 @@ int ReadObjectUseMap(const std::string& objectPath, ObjectUse& out) {
   if (!id) return kLinkUnknownKind;
   if (int e = ModuleNumberError("PBF"[id->kind], id->number)) return e;
   // Only the header, the code (at most 64 KiB) and the blocks after it are read.
-  std::FILE* f = std::fopen(objectPath.c_str(), "rb");
-  if (!f) return kLinkCannotOpen;
+  plat::ReadingFile f;
+  // file-io: ReadObjectUseMap
+  if (!f.Open(objectPath)) return kLinkCannotOpen;
   std::string bytes(0x10000 + kUseMapSize + kCallFlagsSize, '\0');
-  bytes.resize(std::fread(bytes.data(), 1, bytes.size(), f));
-  std::fclose(f);
+  bytes.resize(f.Read(bytes.data(), bytes.size()));
   return ParseObjectUseMap(bytes, out);
 }
 
@@ -192,6 +192,7 @@ int BuildCrossReference() {
 
   XrefUseMap uses;
   for (int i = 0;; ++i) {
+    // file-io: BuildCrossReference
     const std::string value = plat::GetProfileString(file, "MODULES", core::Format("SRC_%d", i), "");
     if (value.empty()) break;
     std::unique_ptr<core::ModuleEntry> m = core::ParseModuleEntry(value);
@@ -216,6 +217,7 @@ int BuildCrossReference() {
     std::uint64_t size = 0;
     core::GetFileTimes(xrefPath, &size, nullptr);
     plat::FileContent c;
+    // file-io: BuildCrossReference
     if (size <= kMaxXrefFile) c = plat::ReadFileContent(xrefPath);
     else c.err = EFBIG;
     auto& text = c.data;

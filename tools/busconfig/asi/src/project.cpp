@@ -179,6 +179,7 @@ bool Project::AddDriverFiles(busconfig::SaveSet& save, const std::string& lastDr
   // The driver list keeps every line but the old one of this file, and gets the new one last.
   const std::string list = PathOf(kDriverList);
   // A list the user agreed to replace, unread, starts anew (its bytes were kept).
+  // file-io: Project::AddDriverFiles
   const plat::FileContent text = freshList ? plat::FileContent{std::string()} : plat::ReadFileContent(list);
   std::string lines;
   if (text.data) {
@@ -214,6 +215,7 @@ void Project::Save() {
   if (count > 0) replaced.push_back(list);
   if (!unread_.MayReplace(messages_, "FileReplace", replaced)) return;
   // The driver file as the last save wrote it: a module whose table cannot be read keeps its record.
+  // file-io: Project::Save
   const std::string lastDriverFile = plat::ReadFile(PathOf(kDriverFile)).value_or(std::string());
   // Module table, selection record and the driver files are one save: all of them or none, so the
   // driver file never stands for tables other than those on disk.

@@ -48,6 +48,7 @@ bool SaveSet::Commit() {
   plat::ClearLastWriteFailure();
   // Every new file is written out beside its target first; one that cannot be stops the save here,
   // and the ones written so far go with their owners.
+  // file-io: SaveSet::Commit
   std::vector<std::unique_ptr<plat::ReplacementFile>> ready(files_.size());
   for (std::size_t i = 0; i < files_.size(); ++i) {
     const File& f = files_[i];
@@ -56,6 +57,7 @@ bool SaveSet::Commit() {
       if (!MayRemove(f.path)) return false;
       continue;
     }
+    // file-io: SaveSet::Commit
     auto r = std::make_unique<plat::ReplacementFile>();
     if (!r->Open(f.path)) return false;
     std::FILE* s = r->Stream();
@@ -72,17 +74,21 @@ bool SaveSet::Commit() {
     if (::lstat(real.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
     const std::string was = plat::JoinPath(plat::DirName(real), "." + plat::BaseName(real) + ".tmp" +
                                                                      std::to_string(::getpid()) + "_was");
+    // file-io: SaveSet::Commit
     ::unlink(was.c_str());
+    // file-io: SaveSet::Commit
     if (::link(real.c_str(), was.c_str()) == 0) before[i] = was;
   }
   auto dropBefore = [&] {
     for (const std::string& was : before)
+      // file-io: SaveSet::Commit
       if (!was.empty()) ::unlink(was.c_str());
   };
   for (std::size_t i = 0; i < files_.size(); ++i) {
     const File& f = files_[i];
     bool ok;
     if (f.remove) {
+      // file-io: SaveSet::Commit
       ok = ::unlink(f.path.c_str()) == 0 || errno == ENOENT;
       if (!ok) plat::RefuseWrite(f.path, errno);
     } else {
@@ -94,8 +100,10 @@ bool SaveSet::Commit() {
     for (std::size_t j = 0; j < i; ++j) {
       const std::string real = RealFile(files_[j].path);
       if (!before[j].empty()) {
+        // file-io: SaveSet::Commit
         if (::rename(before[j].c_str(), real.c_str()) == 0) before[j].clear();
       } else if (!files_[j].remove) {
+        // file-io: SaveSet::Commit
         ::unlink(real.c_str());
       }
     }
