@@ -142,6 +142,7 @@ const std::vector<CallPattern>& CallPatterns() {
         {"a profile write", rx(R"(\b(?:WriteProfile(?:SectionAndString|String|Section)|ProfileTextWithSection)\s*\()")},
         {"a profile load", rx(R"(\bProfile::(?:Read|Load)\s*\()")},
         {"WriteFileAtomic", rx(R"(\bWriteFileAtomic\s*\()")},
+        {"ReadingFile", rx(R"(\bReadingFile\b)")},
         {"ReplacementFile", rx(R"(\bReplacementFile\b)")},
         {"a copy", rx(R"(\b(?:CopyFile\w*|copy_file|copy_symlink|KeepOriginal)\s*\(|\b(?:fs|filesystem)::copy\s*\(|(?:^|[^\w.>])::link\s*\()")},
         {"a rename", rx(R"((?:^|[^\w.>:]|std::|::|\bfs::|filesystem::)rename(?:at)?\s*\()")},
@@ -180,7 +181,8 @@ struct Call {
 struct Scanned {
   std::vector<Call> calls;
   std::set<std::string> functions;        // defined in the file
-  std::map<std::string, int> markers;     // the names the calls' markers give -> first line
+  std::map<std::string, int> markers;     // the names the markers give -> first line (a member's
+                                          // calls, a stream's reads, are marked where they are made)
 };
 
 std::string Trim(const std::string& s) {
@@ -261,7 +263,10 @@ Scanned Scan(const std::string& text) {
   std::vector<std::string> markerOf(lx.code.size());
   for (std::size_t i = 0; i < lx.comment.size(); ++i) {
     std::smatch m;
-    if (std::regex_search(lx.comment[i], m, MarkerRe())) markerOf[i] = m[1];
+    if (std::regex_search(lx.comment[i], m, MarkerRe())) {
+      markerOf[i] = m[1];
+      out.markers.emplace(m[1], static_cast<int>(i + 1));
+    }
   }
 
   enum Kind { kContainer, kFunction, kBlock, kInit };
@@ -292,7 +297,14 @@ Scanned Scan(const std::string& text) {
     const std::string& line = lx.code[ln];
     // The calls of this line, by where they start.
     std::vector<std::pair<std::size_t, const char*>> hits;
+    // Most lines name none of the calls: a cheap look first, the patterns only where one may be.
+    static const char* const kWords[] = {"Read", "Profile", "Write", "Replacement", "Copy", "copy", "rename", "remove",
+                                         "unlink", "rmdir", "open", "stream", "QFile", "mmap", "dir", "nftw", "link",
+                                         "Keep", "mkstemp", "mkostemp", "creat"};
+    const bool maybe = std::any_of(std::begin(kWords), std::end(kWords),
+                                   [&](const char* w) { return line.find(w) != std::string::npos; });
     for (const CallPattern& p : CallPatterns()) {
+      if (!maybe) break;
       for (auto it = std::sregex_iterator(line.begin(), line.end(), p.re); it != std::sregex_iterator(); ++it) {
         const std::size_t at = static_cast<std::size_t>(it->position());
         const std::string text = it->str();
@@ -383,8 +395,6 @@ Scanned Scan(const std::string& text) {
     }
     if (inFunction() == nullptr) header += ' ';
   }
-  for (const Call& c : out.calls)
-    if (!c.marker.empty()) out.markers.emplace(c.marker, c.line);
   return out;
 }
 
@@ -625,8 +635,7 @@ TEST(ReadersCheck, AReadWithoutItsMarkerOrRowIsNamedWithFileLineAndFunction) {
         "t.md:3: in Load: core/src/a.cpp defines no such function"}},
       // a marker two lines above is not the call's
       {"void Load() {\n  // file-io: Load\n\n  auto c = plat::ReadFileContent(p);\n}\n",
-       {"core/src/a.cpp:4: in Load: ReadFileContent without a \"// file-io: Load\" marker",
-        "t.md:3: in Load: core/src/a.cpp has no call marked \"// file-io: Load\""}},
+       {"core/src/a.cpp:4: in Load: ReadFileContent without a \"// file-io: Load\" marker"}},
   };
   for (const Case& c : cases) {
     Tree t;

@@ -45,6 +45,7 @@ bool CopyFile(const std::string& from, const std::string& to, bool overwrite, st
   // file-io: CopyFile
   if (CopyFileKeepTime(to, from)) return true;
   const int err = errno;
+  // file-io: CopyFile
   plat::ReadingFile probe;
   // file-io: CopyFile
   if (!probe.Open(from)) return fail(from, "cannot be read", probe.Error());

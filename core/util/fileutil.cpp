@@ -67,6 +67,7 @@ bool WriteAll(int fd, const char* p, std::size_t n) {
 }  // namespace
 
 bool FilesEqual(const std::string& a, const std::string& b) {
+  // file-io: FilesEqual
   plat::ReadingFile ra, rb;
   // file-io: FilesEqual
   if (!ra.Open(a) || !rb.Open(b)) return false;
@@ -86,6 +87,7 @@ bool FilesEqual(const std::string& a, const std::string& b) {
 }
 
 bool CopyFileKeepTime(const std::string& destination, const std::string& sourcePath) {
+  // file-io: CopyFileKeepTime
   plat::ReadingFile source;
   // file-io: CopyFileKeepTime
   if (!source.Open(sourcePath)) {

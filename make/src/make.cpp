@@ -71,6 +71,7 @@ std::string FileAndReason(const std::string& path, int err) {
 
 // 0 when the file can be opened for reading and is no folder; else the system's reason.
 int Unreadable(const std::string& path) {
+  // file-io: Unreadable
   plat::ReadingFile f;
   // file-io: Unreadable
   f.Open(path);

@@ -96,6 +96,7 @@ int ReadObjectUseMap(const std::string& objectPath, ObjectUse& out) {
   if (!id) return kLinkUnknownKind;
   if (int e = ModuleNumberError("PBF"[id->kind], id->number)) return e;
   // Only the header, the code (at most 64 KiB) and the blocks after it are read.
+  // file-io: ReadObjectUseMap
   plat::ReadingFile f;
   // file-io: ReadObjectUseMap
   if (!f.Open(objectPath)) return kLinkCannotOpen;

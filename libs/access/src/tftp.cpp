@@ -89,6 +89,7 @@ void TftpTransfer::Run() {
   // so a failed fetch leaves the old file as it was.
   // file-io: TftpTransfer::Run
   plat::ReplacementFile fetched;
+  // file-io: TftpTransfer::Run
   plat::ReadingFile sent;
   std::FILE* file = nullptr;
   if (toPc_) {
@@ -110,7 +111,6 @@ void TftpTransfer::Run() {
   bool done = false;
   auto finish = [&](bool ok) {
     if (file == nullptr) return ok;
-    std::FILE* f = file;
     file = nullptr;
     if (!toPc_) {
       sent.Close();

@@ -114,6 +114,7 @@ int FtpStartTransfer(CInterfaceCI* ci, const std::string& destination, const std
   job.controllerFile = direction != 0 ? source : destination;
   job.pcFile = direction != 0 ? destination : source;
   if (direction == 0) {
+    // file-io: FtpStartTransfer
     plat::ReadingFile source;
     // file-io: FtpStartTransfer
     const bool opened = source.Open(job.pcFile);
