@@ -58,6 +58,7 @@ std::optional<TransferValue> SplitTransferValue(const std::string& v) {
 class SectionValues {
  public:
   SectionValues(const std::string& file, std::string_view section) {
+    // file-io: SectionValues::SectionValues
     for (auto& [key, value] : plat::GetProfileSectionValues(file, section))
       values_.emplace(Upper(key), std::move(value));
   }
@@ -211,6 +212,7 @@ bool AddFileToArchive(void* archive, const std::string& path, int level) {
   if (entry.empty()) return false;
   // A file that is not there (a new project's allocation list) goes in empty; one that is there
   // but cannot be read is a failure.
+  // file-io: AddFileToArchive
   plat::FileContent c = plat::ReadFileContent(path);
   if (c.Missing()) c.data = std::string();
   errno = 0;
@@ -238,6 +240,7 @@ bool AddChangingFileToArchive(void* archive, const std::string& path, int level)
   const std::string entry = cut == std::string::npos ? path : path.substr(cut + 1);
   // A file gone from the download list leaves the archive incomplete without a box; one that is
   // there and cannot be read is said with why.
+  // file-io: AddChangingFileToArchive
   plat::FileContent content = entry.empty() ? plat::FileContent{} : plat::ReadFileContent(path);
   if (content.Unreadable() && !entry.empty()) StoreFailedBox(path, content.err, true);
   auto& data = content.data;
@@ -293,6 +296,7 @@ bool WritePackedProject(const std::string& projectFile, const std::string& archi
   errno = 0;
   zipFile zf = nullptr;
   if (plat::MayReplace(archivePath)) {
+    // file-io: WritePackedProject
     ::unlink(archivePath.c_str());
     errno = 0;
     zf = zipOpen(archivePath.c_str(), APPEND_STATUS_CREATE);
@@ -309,6 +313,7 @@ bool WritePackedProject(const std::string& projectFile, const std::string& archi
   bool complete = strcasecmp(plat::BaseName(projectFile).c_str(), "Project.ZQ4") == 0;
   if (complete) {
     const std::string ini = plat::JoinPath(folder, "Project.ini");
+    // file-io: WritePackedProject
     ::unlink(ini.c_str());
     // Each section is read once: hundreds of keys are asked for, and the file grows with the modules.
     std::map<std::string, SectionValues, std::less<>> sections;
@@ -367,6 +372,7 @@ bool WritePackedProject(const std::string& projectFile, const std::string& archi
     std::string iniText;
     bool iniOk = true;
     for (const auto& [section, lines] : parts) {
+      // file-io: WritePackedProject
       const std::optional<std::string> text = plat::ProfileTextWithSection(ini, section, *lines);
       if (!text) {
         iniOk = false;
@@ -376,12 +382,14 @@ bool WritePackedProject(const std::string& projectFile, const std::string& archi
     }
     // A scratch file, removed once it is in the archive: written plainly, not replaced atomically.
     if (iniOk) {
+      // file-io: WritePackedProject
       std::FILE* f = std::fopen(ini.c_str(), "wb");
       iniOk = f && std::fwrite(iniText.data(), 1, iniText.size(), f) == iniText.size();
       if (f && std::fclose(f) != 0) iniOk = false;
     }
     if (!AddFileToArchive(zf, plat::InDir(folder, "C.bel"))) complete = false;
     if (!iniOk || !AddFileToArchive(zf, ini)) complete = false;
+    // file-io: WritePackedProject
     ::unlink(ini.c_str());
   }
   const std::string comment = plat::BaseName(folder) + ", " + App().productVersion();
@@ -399,12 +407,16 @@ int ConvertUploadedV3Project(std::string_view name, const std::string& savFile) 
   const std::string folder = plat::JoinPath(temp, n);
   std::error_code ec;
   // Whatever an earlier conversion left there is ours; a link in its place is removed, not followed.
+  // file-io: ConvertUploadedV3Project
   std::filesystem::remove_all(temp, ec);
   auto cleanUp = [&] {
+    // file-io: ConvertUploadedV3Project
     std::filesystem::remove_all(folder, ec);
+    // file-io: ConvertUploadedV3Project
     std::filesystem::remove_all(temp, ec);
   };
   const std::string sav = plat::JoinPath(folder, n + ".SAV");
+  // file-io: ConvertUploadedV3Project
   if (::mkdir(temp.c_str(), 0777) != 0 || ::mkdir(folder.c_str(), 0777) != 0 || !CopyFileKeepTime(sav, savFile)) {
     Out("ERROR: Creating a project failed. (-1)\r\n");
     cleanUp();
@@ -424,10 +436,12 @@ int ConvertUploadedV3Project(std::string_view name, const std::string& savFile) 
     cleanUp();
     return 0;
   }
+  // file-io: ConvertUploadedV3Project
   ::unlink(sav.c_str());
   const std::vector<std::string> made = plat::ListDir(folder, "*.ZVK", false);
   const std::string wanted = plat::JoinPath(folder, n + ".ZVK");
   if (made.empty() || (plat::JoinPath(folder, made.front()) != wanted &&
+                       // file-io: ConvertUploadedV3Project
                        ::rename(plat::JoinPath(folder, made.front()).c_str(), wanted.c_str()) != 0)) {
     Out("ERROR: Failed to create project file *.ZVK.");
     cleanUp();

@@ -67,6 +67,7 @@ bool IsLeftOfAWrite(std::string_view file) {
 // Removes a restore's own scratch folder with everything in it (links are removed, not followed).
 void RemoveFlatFolder(const std::string& dir) {
   std::error_code ec;
+  // file-io: RemoveFlatFolder
   std::filesystem::remove_all(dir, ec);
 }
 
@@ -149,6 +150,7 @@ bool KeepWhatTheArchiveLacks(const std::string& oldDir, const std::string& newDi
         return false;
       continue;
     }
+    // file-io: KeepWhatTheArchiveLacks
     if (::rename(from.c_str(), plat::JoinPath(newDir, name).c_str()) != 0) return false;
     moved.push_back({under(rel.now, name), under(rel.was, name)});
   }
@@ -161,6 +163,7 @@ void MovePasswordOutOfFile(std::string_view name) {
     GetProject().MigratePassword();
     return;
   }
+  // file-io: MovePasswordOutOfFile
   std::string clear = plat::GetProfileString(GetProjectFilePath(name), "PROJECT", "PASSWORD", "");
   if (!clear.empty() && StoreCredential(GetProjectFolder(name), clear))
     WriteProjectString(name, "PROJECT", "PASSWORD", "");
@@ -177,6 +180,7 @@ bool BackupProject(std::string_view name, const std::string& archive) {
   // replaces it only when every file is in it: a failed backup leaves the last good one.
   const std::string tmp = plat::JoinPath(plat::DirName(archive),
                                          "." + plat::BaseName(archive) + ".tmp" + std::to_string(::getpid()) + "_0");
+  // file-io: BackupProject
   ::unlink(tmp.c_str());
   auto left = [&] { return Format("The backup %s is left as it was.\r\n", plat::PathText(archive).c_str()); };
   auto writeFailed = [&](int err) {
@@ -236,6 +240,7 @@ bool BackupProject(std::string_view name, const std::string& archive) {
   errno = 0;
   const int closed = zipClose(zf, ok ? comment.c_str() : nullptr);
   if (!ok) {
+    // file-io: BackupProject
     ::unlink(tmp.c_str());
     return false;
   }
@@ -243,16 +248,19 @@ bool BackupProject(std::string_view name, const std::string& archive) {
   int err = errno;
   bool whole = closed == ZIP_OK;
   if (whole) {
+    // file-io: BackupProject
     const int fd = ::open(tmp.c_str(), O_RDONLY | O_CLOEXEC);
     whole = fd >= 0 && ::fsync(fd) == 0;
     if (!whole) err = errno;
     if (fd >= 0) ::close(fd);
   }
+  // file-io: BackupProject
   if (whole && ::rename(tmp.c_str(), archive.c_str()) != 0) {
     whole = false;
     err = errno;
   }
   if (!whole) {
+    // file-io: BackupProject
     ::unlink(tmp.c_str());
     writeFailed(err);
     return false;
@@ -273,6 +281,7 @@ bool UnpackProjectArchive(std::string_view name, const std::string& archive, boo
   if (!uf) {
     // The caller says that the restore failed, and why: the system's reason, or bytes that are
     // no whole zip archive (a zip's directory is at its end: a cut one has none).
+    // file-io: UnpackProjectArchive
     const plat::FileContent c = plat::ReadFileContent(archive);
     say(!c.data ? plat::SystemErrorText(c.err) : c.data->empty() ? std::string("it is empty")
                                                                 : "it is no zip archive, or it was cut short");
@@ -401,6 +410,7 @@ bool UnpackProjectArchive(std::string_view name, const std::string& archive, boo
     }
     const std::string path = plat::JoinPath(scratch, e.name);
     plat::ClearLastWriteFailure();
+    // file-io: UnpackProjectArchive
     if (!plat::WriteFileAtomic(path, data)) {
       const plat::WriteFailure& f = plat::LastWriteFailure();
       failedEntry = Format("%s: %s.\r\n", plat::PathText(path).c_str(),
@@ -428,6 +438,7 @@ bool UnpackProjectArchive(std::string_view name, const std::string& archive, boo
   std::vector<MovedPath> kept;
   auto putBack = [&] {
     for (auto it = kept.rbegin(); it != kept.rend(); ++it)
+      // file-io: UnpackProjectArchive
       ::rename(plat::JoinPath(scratch, it->now).c_str(), plat::JoinPath(target, it->was).c_str());
   };
   if (exists) {
@@ -443,7 +454,9 @@ bool UnpackProjectArchive(std::string_view name, const std::string& archive, boo
     for (const std::string& n : BuildOutputNames(name)) outputs.insert(FoldCase(n));
     const bool merged = KeepWhatTheArchiveLacks(target, scratch, {}, outputs, kept);
     aside = merged ? MakeScratchFolder(projects, "replaced") : std::string();
+    // file-io: UnpackProjectArchive
     if (aside.empty() || ::rename(target.c_str(), aside.c_str()) != 0) {
+      // file-io: UnpackProjectArchive
       if (!aside.empty()) ::rmdir(aside.c_str());
       putBack();
       OutBold("Failed to create project directory.\r\n");
@@ -451,7 +464,9 @@ bool UnpackProjectArchive(std::string_view name, const std::string& archive, boo
       return false;
     }
   }
+  // file-io: UnpackProjectArchive
   if (::rename(scratch.c_str(), target.c_str()) != 0) {
+    // file-io: UnpackProjectArchive
     if (!aside.empty()) ::rename(aside.c_str(), target.c_str());
     putBack();
     OutBold("Failed to create project directory.\r\n");
@@ -473,6 +488,7 @@ bool UnpackProjectArchive(std::string_view name, const std::string& archive, boo
 
 bool RestoreBackup(std::string_view proposedName, const std::string& archive, RestoreDialog& dlg) {
   const std::string ini = App().settingsFile();
+  // file-io: RestoreBackup
   auto projectDir = [&] { return plat::StoredToLocalPath(plat::GetProfileString(ini, "PREFERENCES", "PROJECT_DIR", "")); };
   auto isDir = [](const std::string& p) {
     auto fi = p.empty() ? std::nullopt : plat::StatFile(p);

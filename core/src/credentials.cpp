@@ -108,6 +108,7 @@ bool Write(const Store& s) {
   for (const auto& [k, v] : s.entries) text += Hex(k) + " " + Hex(v) + "\n";
   for (const std::string& line : s.unread) text += line + "\n";
   // Written beside the store and put in its place when whole; readable by the user alone.
+  // file-io: Write
   plat::ReplacementFile f;
   if (!f.Open(path)) return false;
   if (::fchmod(::fileno(f.Stream()), 0600) != 0 ||

@@ -19,6 +19,7 @@ std::optional<std::string> FileGuard::Read(const std::string& path) {
   why_.clear();
   kept_.clear();
   whyInQuestion_ = false;
+  // file-io: core::FileGuard::Read
   plat::FileContent c = plat::ReadFileContent(path);
   if (c.data) {
     state_ = State::kWhole;
@@ -89,6 +90,7 @@ bool FileGuard::MayReplace(const std::string& path, std::string_view with) {
                    plat::PathText(path_).c_str(), what.c_str(), std::string(with).c_str(), kept.c_str());
   if (App().messageBox(q, kMbYesNo | kMbIconQuestion) != kIdYes) return false;
   plat::ClearLastWriteFailure();
+  // file-io: FileGuard::MayReplace
   kept_ = plat::KeepOriginal(path_);
   if (kept_.empty()) {
     ReportWriteFailure();
@@ -107,6 +109,7 @@ void FileGuard::Written() {
 }
 
 bool CheckSettingsFile(const std::string& path, std::string_view what) {
+  // file-io: core::CheckSettingsFile
   plat::FileContent c = plat::ReadFileContent(path);
   const bool text = c.data && plat::IsProfileText(*c.data);
   // A file held before (a No at an earlier check) that is good now is released.
@@ -147,6 +150,7 @@ bool CheckSettingsFile(const std::string& path, std::string_view what) {
   };
   if (App().messageBox(q, kMbYesNo | kMbIconQuestion) != kIdYes) return saidOnce();
   plat::ClearLastWriteFailure();
+  // file-io: core::CheckSettingsFile
   if (plat::KeepOriginal(path).empty()) {
     ReportWriteFailure();
     return saidOnce();
@@ -154,12 +158,14 @@ bool CheckSettingsFile(const std::string& path, std::string_view what) {
   // The kept file holds the old bytes; the name gets a file of its own, whatever the mode of the
   // old one (a file nobody may read cannot be replaced in place).
   plat::ReleaseFile(path);
+  // file-io: core::CheckSettingsFile
   if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
     plat::RefuseWrite(path, errno);
     plat::HoldFile(path, why);
     ReportWriteFailure();
     return saidOnce();
   }
+  // file-io: core::CheckSettingsFile
   return WriteReported([&] { return plat::WriteFileAtomic(path, whole); });
 }
 

@@ -36,16 +36,19 @@ bool CopyFile(const std::string& from, const std::string& to, bool overwrite, st
   auto fi = plat::StatFile(from);
   if (!fi || fi->isDir) return fail(from, "cannot be read", fi ? EISDIR : errno);
   if (!overwrite) {
+    // file-io: CopyFile
     int fd = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) return fail(to, "could not be written", errno);
     ::close(fd);
   }
   errno = 0;
+  // file-io: CopyFile
   if (CopyFileKeepTime(to, from)) return true;
   const int err = errno;
-  const int probe = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
-  if (probe < 0) return fail(from, "cannot be read", errno);
-  ::close(probe);
+  // file-io: CopyFile
+  plat::ReadingFile probe;
+  // file-io: CopyFile
+  if (!probe.Open(from)) return fail(from, "cannot be read", probe.Error());
   return fail(to, "could not be written", err);
 }
 
@@ -91,7 +94,9 @@ void DeleteModule(ModuleEntry* entry) {
   if (App().isDocumentOpen(src)) App().closeDocument(src);
   for (const std::string& f : {src, p.GetModuleBakPath(*entry), p.GetModuleXrefPath(*entry), p.GetModuleLogPath(*entry),
                                p.GetModuleMfuPath(*entry), p.GetModuleBmpPath(*entry), p.GetModuleOutPath(*entry)})
+    // file-io: DeleteModule
     ::unlink(f.c_str());
+  // file-io: DeleteModule
   for (const char* t : kControllerTypes) ::unlink(p.GetModuleObjPath(*entry, t).c_str());
   std::unique_ptr<ModuleEntry> owned = p.RemoveModule(entry);
   p.SaveModules();
@@ -122,12 +127,14 @@ ModuleEntry* NewProgram(int kind, ModuleDialogs& dlg) {
       const std::string oldSrc = p.GetModuleSourcePath(*older);
       if (App().isDocumentOpen(oldSrc)) App().saveDocument(oldSrc);
       std::string why;
+      // file-io: NewProgram
       if (!CopyFile(oldSrc, src, false, &why)) {
         ErrorBox(Format("'%s'\n\nFailed to copy the file.", older->fileName.c_str()) + "\n\n" + why);
         DeleteModule(e);
         return nullptr;
       }
     } else {
+      // file-io: NewProgram
       int fd = ::open(src.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
       if (fd < 0) {
         ErrorBox("Failed to create empty file.");
@@ -167,15 +174,19 @@ ModuleEntry* ImportModule(const std::string& path, int language, ModuleDialogs& 
   bool copied;
   std::string why;
   if (language != kLangImported) {
+    // file-io: ImportModule
     copied = CopyFile(abs, p.GetModuleSourcePath(*e), true, &why);
   } else {
     const std::string target = p.GetTarget();
     const std::string obj = p.GetModuleObjPath(*e, target);
+    // file-io: ImportModule
     copied = CopyFile(abs, obj, true, &why);
     if (copied) {
+      // file-io: ImportModule
       plat::WriteProfileString(p.GetModuleSourcePath(*e), "Import", target, abs);
       std::string log = DateText(std::time(nullptr)) + "\r\n" +
                         Format("importing %s \r\n  %s\r\n", plat::BaseName(obj).c_str(), abs.c_str());
+      // file-io: ImportModule
       plat::WriteFileAtomic(p.GetModuleLogPath(*e), log);
     }
   }
@@ -197,6 +208,7 @@ ModuleEntry* ImportModule(const std::string& path, int language, ModuleDialogs& 
       stem = stem.substr(0, stem.rfind('.'));
       const std::string cand = InDir(dir, stem + ext);
       if (!Exists(cand)) continue;
+      // file-io: ImportModule
       if (!CopyFile(cand, dest, true, &why)) notCopied.push_back(why);
       break;
     }
@@ -212,6 +224,7 @@ bool ExportModule(const ModuleEntry& entry, const std::string& target, int langu
   const std::string abs = plat::AbsolutePath(target);
   const std::string main = language == kLangImported ? p.GetModuleObjPath(entry) : p.GetModuleSourcePath(entry);
   std::string why;
+  // file-io: ExportModule
   if (!CopyFile(main, abs, true, &why)) {
     ErrorBox(Format("'%s'\n\nFailed to copy the file.", plat::PathText(abs).c_str()) + "\n\n" + why);
     return false;
@@ -220,6 +233,7 @@ bool ExportModule(const ModuleEntry& entry, const std::string& target, int langu
   std::vector<std::string> notCopied;
   const auto companion = [&](const std::string& from, const std::string& to) {
     if (!Exists(from)) return false;
+    // file-io: ExportModule
     if (CopyFile(from, to, true, &why)) return true;
     notCopied.push_back(why);
     return true;
@@ -227,7 +241,9 @@ bool ExportModule(const ModuleEntry& entry, const std::string& target, int langu
   if (language == kLangLdr) companion(p.GetModuleOutPath(entry), ReplaceExtension(abs, ".OUT"));
   const std::string mfu = ReplaceExtension(abs, ".MFU");
   if (!companion(p.GetModuleMfuPath(entry), mfu)) {
+    // file-io: ExportModule
     plat::WriteProfileString(mfu, "MODULE", "INFO_" + App().language(), entry.comment);
+    // file-io: ExportModule
     plat::WriteProfileString(mfu, "MODULE", "INFO_GB", entry.comment);
   }
   std::string bare = plat::BaseName(abs);
@@ -273,6 +289,7 @@ bool ShowModuleProperties(ModuleEntry* entry, ModuleDialogs& dlg) {
   if (!entry) return false;
   CProject& p = GetProject();
   ModuleInfo info = GetModuleInfo(*entry);
+  // file-io: ShowModuleProperties
   auto log = plat::ReadFile(p.GetModuleLogPath(*entry));
   ModuleChoice c;
   c.kind = entry->kind;
@@ -308,10 +325,12 @@ bool ShowModuleProperties(ModuleEntry* entry, ModuleDialogs& dlg) {
         {p.GetModuleOutPath(*entry), p.GetModuleOutPath(*ne)},
     };
     for (const auto& [from, to] : moves)
+      // file-io: ShowModuleProperties
       if (Exists(from) && ::rename(from.c_str(), to.c_str()) != 0)
         App().messageWindow(Format("'%s'\n\nFailed to rename the file.\r\n", plat::PathText(from).c_str()));
     for (const char* t : kControllerTypes) {
       const std::string from = p.GetModuleObjPath(*entry, t);
+      // file-io: ShowModuleProperties
       if (Exists(from) && ::rename(from.c_str(), p.GetModuleObjPath(*ne, t).c_str()) != 0)
         App().messageWindow(Format("'%s'\n\nFailed to rename the file.\r\n", plat::PathText(from).c_str()));
     }

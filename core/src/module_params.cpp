@@ -33,6 +33,7 @@ bool ModuleParams::Empty() const {
 ModuleParams ReadModuleParams(const std::string& path, const std::string& word, std::size_t maxLen) {
   ModuleParams p;
   // One read of the file; the keys are looked up without regard to case as the profile reader does.
+  // file-io: ReadModuleParams
   const auto values = plat::GetProfileSectionValues(path, kSection);
   auto find = [&](const std::string& key) -> std::string {
     for (const auto& [k, v] : values)
@@ -54,7 +55,9 @@ ModuleParams ReadModuleParams(const std::string& path, const std::string& word, 
 }
 
 std::string ReadModuleInfo(const std::string& path, const std::string& word, std::size_t maxLen) {
+  // file-io: ReadModuleInfo
   std::string v = plat::GetProfileString(path, kSection, "INFO_" + word);
+  // file-io: ReadModuleInfo
   if (v.empty()) v = plat::GetProfileString(path, kSection, "INFO_GB");
   if (v.size() > maxLen) v.resize(maxLen);
   return v;

@@ -244,6 +244,7 @@ void PrintText(std::string_view text) {
 }
 
 void PrintTextFile(const std::string& path) {
+  // file-io: PrintTextFile
   const plat::FileContent c = plat::ReadFileContent(path);
   // A file that is there and cannot be read is named in its place, with why.
   if (!c.data) {
@@ -336,6 +337,7 @@ bool PrintStartJob(std::unique_ptr<plat::PrintDevice> dc) {
   const std::string docName = "ZVK: " + GetProject().GetName();
   e.font = plat::PrintFont{};
   e.fontText = "default";
+  // file-io: PrintStartJob
   std::string text = ProgramSettings(App().settingsFile()).GetProfileString(kPreferences, pref::kPrintFont);
   if (text.empty()) text = kDefaultPrintFont;
   auto parsed = ParseFontRecord(text, caps.logPixelsY, true);

@@ -206,16 +206,19 @@ CProject::~CProject() { Close(); }
 std::string CProject::GetFolder() const { return GetProjectFolder(name_); }
 
 std::string CProject::GetString(std::string_view section, std::string_view key, const char* def) const {
+  // file-io: CProject::GetString
   return Cut(plat::GetProfileString(projectFile_, section, key, def ? def : ""), kMaxValue);
 }
 
 long CProject::GetInt(std::string_view section, std::string_view key, long def) const {
+  // file-io: CProject::GetInt
   return plat::GetProfileInt(projectFile_, section, key, def);
 }
 
 bool CProject::WriteString(std::string_view section, std::optional<std::string_view> key,
                            std::optional<std::string_view> value) {
   MigratePassword();
+  // file-io: CProject::WriteString
   return WriteReported([&] { return plat::WriteProfileString(projectFile_, section, key, value); });
 }
 
@@ -224,10 +227,12 @@ bool CProject::WriteWindowState(std::string_view section, std::optional<std::str
   MigratePassword();
   // The caller's to say, and it says nothing.
   CallerReports quiet;
+  // file-io: CProject::WriteWindowState
   return plat::WriteProfileString(projectFile_, section, key, value);
 }
 
 std::vector<std::pair<std::string, std::string>> CProject::GetSectionValues(std::string_view section) const {
+  // file-io: CProject::GetSectionValues
   std::vector<std::pair<std::string, std::string>> out = plat::GetProfileSectionValues(projectFile_, section);
   for (auto& kv : out) kv.second = Cut(std::move(kv.second), kMaxValue);
   return out;
@@ -257,6 +262,7 @@ bool CProject::Lock(const std::string& name) {
   const std::string path = plat::JoinPath(GetProjectFolder(name), "Project._PA");
   for (;;) {
     // A lock file planted as a link must not lead the write below to another file.
+    // file-io: CProject::Lock
     int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
     if (fd < 0) {
       const int err = errno;
@@ -283,11 +289,13 @@ bool CProject::Lock(const std::string& name) {
   std::uint32_t pid = static_cast<std::uint32_t>(::getpid());
   unsigned char b[4] = {static_cast<unsigned char>(pid), static_cast<unsigned char>(pid >> 8),
                         static_cast<unsigned char>(pid >> 16), static_cast<unsigned char>(pid >> 24)};
+  // file-io: CProject::Lock
   int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOFOLLOW);
   ssize_t n = fd >= 0 ? ::write(fd, b, 4) : -1;
   const int err = n == 4 ? 0 : (errno ? errno : ENOSPC);
   if (fd >= 0) ::close(fd);
   if (n != 4) {
+    // file-io: CProject::Lock
     ::unlink(path.c_str());
     lock_.Unlock();
     App().messageBox(Format("Open project failed.\nCould not write to special exclusion file.\n%s: %s.",
@@ -301,6 +309,7 @@ bool CProject::Lock(const std::string& name) {
 void CProject::Unlock() {
   if (lock_.Held()) {
     // Unlink while still holding it, so no other session can lock the file we remove.
+    // file-io: CProject::Unlock
     ::unlink(lockFile_.c_str());
     lock_.Unlock();
   }
@@ -323,6 +332,7 @@ bool CProject::Open(const std::string& name) {
   // ends with its line end), would open as a project of defaults and be written over on close:
   // it stays closed and untouched.
   // An empty one holds no project either: every project file has its PROJECT section.
+  // file-io: CProject::Open
   const plat::FileContent content = plat::ReadFileContent(file);
   std::string why;
   if (!content.data) why = plat::SystemErrorText(content.err);
@@ -408,6 +418,7 @@ bool CProject::WriteSectionAndTimeStamp(std::string_view section,
                                         const std::vector<std::pair<std::string, std::string>>& lines,
                                         unsigned long value) {
   MigratePassword();
+  // file-io: CProject::WriteSectionAndTimeStamp
   return plat::WriteProfileSectionAndString(projectFile_, section, lines, kProject, "TIMESTAMP",
                                             TimeStampText(value));
 }
@@ -433,14 +444,17 @@ void CProject::SetPassword(std::string_view password) {
                      kMbOk | kMbIconStop);
     return;
   }
+  // file-io: CProject::SetPassword
   plat::WriteProfileString(projectFile_, kProject, "PASSWORD", "");
 }
 
 bool CProject::MigratePassword() {
   if (!IsOpen()) return false;
+  // file-io: CProject::MigratePassword
   std::string clear = plat::GetProfileString(projectFile_, kProject, "PASSWORD", "");
   if (clear.empty()) return false;
   if (!StoreCredential(GetFolder(), clear)) return false;
+  // file-io: CProject::MigratePassword
   plat::WriteProfileString(projectFile_, kProject, "PASSWORD", "");
   return true;
 }
@@ -540,6 +554,7 @@ std::vector<CProject::SettingsLine> CProject::UnreadSettings() const {
   const std::string section = SettingsSection();
   // What GetInt reads of a number: a missing or empty key is its default, else leading digits.
   for (const char* key : {"RUN_MODE", "ERROR_PRGM", "STOP_PRGM"}) {
+    // file-io: CProject::UnreadSettings
     const std::string v = plat::GetProfileString(projectFile_, section, key, "");
     if (v.empty()) continue;
     int n = 0;
@@ -556,6 +571,7 @@ std::vector<CProject::SettingsLine> CProject::UnreadSettings() const {
   }
   for (const char* key : {"EXTERNAL_OUTPUT", "EXTERNAL_INPUT", "DRIVE_PROJECT", "DRIVE_STARTUP", "DRIVE_KERNEL",
                           "KERNEL_COM_PORT", "KERNEL_PARAMS"}) {
+    // file-io: CProject::UnreadSettings
     const std::string v = plat::GetProfileString(projectFile_, section, key, "");
     if (v.size() > kMaxValue)
       out.push_back({key, v, SettingsLine::kCut,
@@ -573,6 +589,7 @@ void CProject::LoadModules() {
   for (;; ++count) {
     // Whole: a name and a comment of 255 characters make a longer entry than a value's limit,
     // and the comment is cut at its own limit.
+    // file-io: CProject::LoadModules
     std::string v = plat::GetProfileString(projectFile_, kModules, Format("SRC_%d", count));
     if (v.empty()) break;
     if (auto e = ParseModuleEntry(v)) modules_.push_back(std::move(e));
@@ -580,6 +597,7 @@ void CProject::LoadModules() {
   }
   // The save writes the section anew from the list: every other line of it would go unread.
   std::vector<std::string> seen;
+  // file-io: CProject::LoadModules
   for (const auto& line : plat::GetProfileSection(projectFile_, kModules)) {
     const std::string& key = line.first;
     const std::string& value = line.second;
@@ -611,6 +629,7 @@ bool CProject::SaveModules() {
     lines.emplace_back(Format("SRC_%zu", i),
                        Format("%s,%c,%s", e.fileName.c_str(), e.selected ? '1' : '0', e.comment.c_str()));
   }
+  // file-io: CProject::SaveModules
   return WriteReported([&] { return plat::WriteProfileSection(projectFile_, kModules, lines); });
 }
 

@@ -34,6 +34,7 @@ bool PathExists(const std::string& path) {
 }
 
 // The copy keeps the last-write time: the make compares times.
+// file-io: CopyOneFile
 bool CopyOneFile(const std::string& from, const std::string& to) { return CopyFileKeepTime(to, from); }
 
 }  // namespace
@@ -101,6 +102,7 @@ std::vector<std::string> BuildOutputNames(std::string_view name, bool withBackup
   // Only names in the module name form are joined to the folder: the project file may come from
   // anywhere.
   for (int i = 0;; ++i) {
+    // file-io: BuildOutputNames
     const std::string v = plat::GetProfileString(projectFile, "MODULES", Format("SRC_%d", i), "");
     if (v.empty()) break;
     auto e = ParseModuleEntry(v);
@@ -119,12 +121,14 @@ std::vector<std::string> BuildOutputNames(std::string_view name, bool withBackup
 std::string GetProjectString(std::string_view name, std::string_view section, std::string_view key,
                              std::string_view def) {
   if (!IsValidProjectName(name)) return std::string(def);
+  // file-io: GetProjectString
   return Cut(plat::GetProfileString(GetProjectFilePath(name), section, key, def), kMaxValue);
 }
 
 bool WriteProjectString(std::string_view name, std::string_view section, std::optional<std::string_view> key,
                         std::optional<std::string_view> value) {
   if (!IsValidProjectName(name)) return false;
+  // file-io: WriteProjectString
   return WriteReported([&] { return plat::WriteProfileString(GetProjectFilePath(name), section, key, value); });
 }
 
@@ -161,8 +165,10 @@ bool CreateProject(std::string_view name, std::string_view target, std::string_v
   }
   const std::string f = plat::JoinPath(p, "Project.ZQ4");
   auto w = [&](std::string_view sec, std::string_view key, std::string_view value) {
+    // file-io: CreateProject
     plat::WriteProfileString(f, sec, key, value);
   };
+  // file-io: CreateProject
   auto del = [&](std::string_view sec) { plat::WriteProfileString(f, sec, std::nullopt, std::nullopt); };
   w("PROJECT", "CREATED", MakeCreationText());
   w("PROJECT", "TARGET", target);
@@ -200,6 +206,7 @@ bool CreateProject(std::string_view name, std::string_view target, std::string_v
   w("QXWX_DRV_WEB_SRVR", "ROOTDIR", "B:\\WEB");
   w("PROJECT", "TIMESTAMP", Format("%lul", static_cast<unsigned long>(App().localTimeNow())));
   const std::string doc = plat::JoinPath(p, "Project.txt");
+  // file-io: CreateProject
   int fd = ::open(doc.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
   if (fd < 0) {
     Error("New project failed.\nCould not create project documentation file.");
@@ -226,12 +233,14 @@ bool DeleteProject(std::string_view name) {
     const std::string path = plat::JoinPath(dir, file);
     auto fi = plat::StatFile(path);
     if (fi && fi->isDir) continue;
+    // file-io: DeleteProject
     if ((fi && fi->readOnly) || ::unlink(path.c_str()) != 0) {
       Error(Format("'%s'\n\nFailed to delete the file.", plat::PathText(path).c_str()));
       return false;
     }
   }
   held.Unlock();
+  // file-io: DeleteProject
   ::rmdir(dir.c_str());
   RemoveCredential(dir);
   return true;
@@ -264,6 +273,7 @@ bool RenameProject(std::string_view oldName, std::string_view newName) {
   const std::string from = GetProjectFolder(oldName);
   const std::string to = GetProjectFolder(newName);
   // rename() would silently replace an empty folder of the new name.
+  // file-io: RenameProject
   if ((PathExists(to) && from != to) || ::rename(from.c_str(), to.c_str()) != 0) {
     Error("Failed to rename the project directory.");
     return false;

@@ -226,10 +226,14 @@ std::unique_ptr<DriverScript> LoadDriverScript(std::string_view fileName, std::s
   const std::string path = GetRuntimeFilePath(file, type);
   auto dot = file.rfind('.');
   d->name = Cut(Upper(dot == std::string::npos ? file : file.substr(0, dot)), 255);
+  // file-io: LoadDriverScript
   std::string desc = plat::GetProfileString(path, "DRIVER", "NAME_" + App().language(), "");
+  // file-io: LoadDriverScript
   if (desc.empty()) desc = plat::GetProfileString(path, "DRIVER", "NAME_GB", "NAME_GB");
   d->description = Cut(desc, 255);
+  // file-io: LoadDriverScript
   d->driverNo = static_cast<int>(plat::GetProfileInt(path, "DRIVER", "DRIVERNO", -1));
+  // file-io: LoadDriverScript
   d->usedDriver = Cut(plat::GetProfileString(path, "DRIVER", "USESDRIVER", "-"), 255);
   return d;
 }
@@ -294,12 +298,15 @@ void ParseDriverControl(std::string_view ctrl, DriverOption& opt) {
 std::unique_ptr<DriverOption> LoadDriverOption(std::string_view driverName, std::string_view type, int n) {
   const std::string path = GetDriverScriptPath(driverName, type);
   if (path.empty()) return nullptr;
+  // file-io: LoadDriverOption
   std::string ctrl = Cut(plat::GetProfileString(path, "EDIT", Format("CTRL_%d", n), ""), 1023);
   if (ctrl.empty()) return nullptr;
   auto opt = std::make_unique<DriverOption>();
+  // file-io: LoadDriverOption
   std::string label = plat::GetProfileString(path, "EDIT", Format("%s_%d", App().language().c_str(), n), "");
   if (label.empty()) {
     const std::string gb = Format("GB_%d", n);
+    // file-io: LoadDriverOption
     label = plat::GetProfileString(path, "EDIT", gb, gb);
   }
   opt->label = Cut(label, 255);
@@ -310,6 +317,7 @@ std::unique_ptr<DriverOption> LoadDriverOption(std::string_view driverName, std:
 
 NeededFile GetDriverNeededFile(const std::string& scriptPath, int n, std::string_view type) {
   NeededFile nf;
+  // file-io: GetDriverNeededFile
   std::string v = Cut(plat::GetProfileString(scriptPath, "INSTALL", Format("NEEDFILE_%d", n), ""), 259);
   if (v.empty()) return nf;
   std::string raw = v;
@@ -415,6 +423,7 @@ bool InstallDriverScript(const std::string& scriptPath, std::string_view type) {
 bool ConfirmDriverScriptTools(const std::string& scriptPath) {
   std::string list;
   for (int n = 0;; ++n) {
+    // file-io: ConfirmDriverScriptTools
     const auto lines = plat::GetProfileSection(scriptPath, Format("TOOL%d", n));
     if (lines.empty()) break;
     std::string caption, call;
@@ -438,10 +447,12 @@ bool DeleteDriverScript(std::string_view driverName, std::string_view type) {
     if (nf.end()) break;
     const std::string target = NeededTarget(nf);
     if (target.empty() || SamePath(target, script)) continue;
+    // file-io: DeleteDriverScript
     if (::unlink(target.c_str()) != 0)
       Stop(Format(ResText(8206, "'%s'\n\nFailed to delete the file.").c_str(), plat::PathText(target).c_str()) +
            "\n\n" + plat::SystemErrorText(errno) + ".");
   }
+  // file-io: DeleteDriverScript
   if (::unlink(script.c_str()) != 0) {
     Stop(Format(ResText(8206, "'%s'\n\nFailed to delete the file.").c_str(), plat::PathText(script).c_str()) +
          "\n\n" + plat::SystemErrorText(errno) + ".");
@@ -532,6 +543,7 @@ std::unique_ptr<IOModuleDef> ReadIOModuleDefinition(std::string_view fileName, s
                                                     std::string& why) {
   const std::string path = GetRuntimeFilePath(fileName, type);
   plat::FileContent c;
+  // file-io: ReadIOModuleDefinition
   if (plat::IsPlainName(fileName)) c = plat::ReadFileContent(path);
   else c.err = ENOENT;
   if (!c.data) {
@@ -626,6 +638,7 @@ bool InstallIOModuleDefinition(const std::string& sourcePath, std::string_view t
 
 bool DeleteIOModuleDefinition(std::string_view fileName, std::string_view type) {
   const std::string path = GetRuntimeFilePath(fileName, type);
+  // file-io: DeleteIOModuleDefinition
   if (!plat::IsPlainName(fileName) || ::unlink(path.c_str()) != 0) {
     const int err = plat::IsPlainName(fileName) ? errno : ENOENT;
     Stop(Format(ResText(8101, "'%s'\n\nFailed to delete the file.").c_str(), plat::PathText(path).c_str()) + "\n\n" +

@@ -131,6 +131,7 @@ bool RemoteIoServices::WriteDefaultImage(const std::string& path) {
   img.push_back(0);
   img.push_back(64);
   img.append(64, '\0');
+  // file-io: RemoteIoServices::WriteDefaultImage
   return plat::WriteFileAtomic(path, img);
 }
 

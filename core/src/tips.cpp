@@ -63,11 +63,14 @@ std::vector<std::string> CTipOfDay::Candidates(const std::string& currentDir, co
 
 CTipOfDay::CTipOfDay(std::string settingsFile, std::string resourceDll, const std::vector<std::string>& candidates)
     : settings_(std::move(settingsFile)), resourceDll_(std::move(resourceDll)) {
+  // file-io: CTipOfDay
   startUp_ = plat::GetProfileInt(settings_, Section(), "StartUp", 0) == 0;
+  // file-io: CTipOfDay
   const long filePos = plat::GetProfileInt(settings_, Section(), "FilePos", 0);
   std::string path, unreadable;
   int err = 0;
   for (const std::string& c : candidates) {
+    // file-io: CTipOfDay
     plat::FileContent d = plat::ReadFileContent(c);
     if (d.data) {
       data_ = std::move(d.data);
@@ -86,7 +89,9 @@ CTipOfDay::CTipOfDay(std::string settingsFile, std::string resourceDll, const st
   long start = filePos;
   if (auto info = plat::StatFile(path)) {
     const std::string stamp = TipTimeText(info->mtime);
+    // file-io: CTipOfDay
     if (stamp != plat::GetProfileString(settings_, Section(), "TimeStamp")) {
+      // file-io: CTipOfDay
       plat::WriteProfileString(settings_, Section(), "TimeStamp", stamp);
       start = 0;
     }
@@ -101,6 +106,7 @@ CTipOfDay::CTipOfDay(std::string settingsFile, std::string resourceDll, const st
 }
 
 CTipOfDay::~CTipOfDay() {
+  // file-io: CTipOfDay::~CTipOfDay
   if (data_) plat::WriteProfileString(settings_, Section(), "FilePos", std::to_string(pos_));
 }
 
@@ -111,6 +117,7 @@ void CTipOfDay::Next() {
 
 void CTipOfDay::Close(bool showAtStartUp) {
   startUp_ = showAtStartUp;
+  // file-io: CTipOfDay::Close
   plat::WriteProfileString(settings_, Section(), "StartUp", showAtStartUp ? "0" : "1");
 }
 

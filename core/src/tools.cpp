@@ -111,18 +111,25 @@ bool ExpandMacros(std::string& text, bool restricted, std::string_view type) {
 std::unique_ptr<ToolEntry> LoadTool(int number) {
   const std::string ini = App().settingsFile();
   const std::string sec = ToolSection(number);
+  // file-io: LoadTool
   std::string call = plat::GetProfileString(ini, sec, "CALL", "");
   if (call.empty()) return nullptr;
   auto t = std::make_unique<ToolEntry>();
   t->number = number;
   t->program = Cut(call, 259);
+  // file-io: LoadTool
   std::string caption = plat::GetProfileString(ini, sec, "CAPTION_" + App().language(), "");
+  // file-io: LoadTool
   if (caption.empty()) caption = plat::GetProfileString(ini, sec, "CAPTION_GB", "");
+  // file-io: LoadTool
   if (caption.empty()) caption = plat::GetProfileString(ini, sec, "CAPTION", "");
   if (caption.empty()) caption = Format(ResText(5708, "Tool %d").c_str(), number);
   t->caption = Cut(caption, 255);
+  // file-io: LoadTool
   t->parameters = Cut(plat::GetProfileString(ini, sec, "PARAM", ""), 255);
+  // file-io: LoadTool
   t->language = Cut(plat::GetProfileString(ini, sec, "LANGUAGE", ""), 15);
+  // file-io: LoadTool
   t->flags = static_cast<std::uint32_t>(plat::GetProfileInt(ini, sec, "FLAGS", 0));
   return t;
 }
@@ -134,15 +141,22 @@ void SaveTool(ToolEntry& tool) {
   }
   const std::string ini = App().settingsFile();
   const std::string sec = ToolSection(tool.number);
+  // file-io: SaveTool
   plat::WriteProfileString(ini, sec, "CAPTION", tool.caption);
+  // file-io: SaveTool
   plat::WriteProfileString(ini, sec, "CAPTION_" + App().language(), tool.caption);
+  // file-io: SaveTool
   plat::WriteProfileString(ini, sec, "CALL", tool.program);
+  // file-io: SaveTool
   plat::WriteProfileString(ini, sec, "PARAM", tool.parameters);
+  // file-io: SaveTool
   plat::WriteProfileString(ini, sec, "FLAGS", Format("%u", tool.flags));
+  // file-io: SaveTool
   plat::WriteProfileString(ini, sec, "LANGUAGE", tool.language);
 }
 
 void DeleteTool(int number) {
+  // file-io: DeleteTool
   plat::WriteProfileString(App().settingsFile(), ToolSection(number), std::nullopt, std::nullopt);
 }
 
@@ -153,10 +167,12 @@ void SetToolOrder(const std::vector<int>& numbers) {
     list += std::to_string(n);
   }
   const std::string ini = App().settingsFile();
+  // file-io: SetToolOrder
   if (MayWriteTools(ini)) plat::WriteProfileString(ini, "TOOLS", "TOOLS", list);
 }
 
 std::vector<int> GetToolOrder() {
+  // file-io: GetToolOrder
   std::string list = plat::GetProfileString(App().settingsFile(), "TOOLS", "TOOLS", "");
   std::vector<int> out;
   std::size_t pos = 0;
@@ -178,13 +194,17 @@ static void AppendToOrder(std::string& list, int m) {
 bool InstallToolFromScript(int n, const std::string& scriptPath) {
   int m = FirstFreeToolNumber();
   if (m < 0) return false;
+  // file-io: InstallToolFromScript
   auto lines = plat::GetProfileSection(scriptPath, ToolSection(n));
   if (lines.empty()) return false;
   const std::string ini = App().settingsFile();
   if (!MayWriteTools(ini)) return false;
+  // file-io: InstallToolFromScript
   for (const auto& [k, v] : lines) plat::WriteProfileString(ini, ToolSection(m), k, v);
+  // file-io: InstallToolFromScript
   std::string list = plat::GetProfileString(ini, "TOOLS", "TOOLS", "");
   AppendToOrder(list, m);
+  // file-io: InstallToolFromScript
   plat::WriteProfileString(ini, "TOOLS", "TOOLS", list);
   return true;
 }
@@ -196,6 +216,7 @@ namespace {
 // language converted (old keys of another language, or after the first missing number).
 std::vector<std::string> UnreadToolLines(const std::string& ini, const std::string& lang) {
   std::vector<std::string> unread;
+  // file-io: UnreadToolLines
   const std::string order = plat::GetProfileString(ini, "TOOLS", "TOOLS", "");
   for (std::size_t pos = 0; pos <= order.size();) {
     const std::size_t comma = std::min(order.find(',', pos), order.size());
@@ -207,6 +228,7 @@ std::vector<std::string> UnreadToolLines(const std::string& ini, const std::stri
     pos = comma + 1;
   }
   int old = 0;
+  // file-io: UnreadToolLines
   while (!plat::GetProfileString(ini, "TOOLS", Format("CALL_%d_%s", old, lang.c_str()), "").empty()) ++old;
   const auto converted = [&](const std::string& key) {
     for (const char* word : {"CALL", "TOOL", "PARAM", "FLAGS"})
@@ -215,6 +237,7 @@ std::vector<std::string> UnreadToolLines(const std::string& ini, const std::stri
     return false;
   };
   bool orderSeen = false;
+  // file-io: UnreadToolLines
   for (const auto& [key, value] : plat::GetProfileSection(ini, "TOOLS")) {
     if (value.empty()) continue;
     if (plat::EqualNoCase(key, "TOOLS") && !orderSeen) {
@@ -241,23 +264,30 @@ void NormalizeTools() {
     ToolsGuard().SectionNotWholeAsked("TOOLS", why);
     if (!MayWriteTools(ini)) return;
   }
+  // file-io: NormalizeTools
   std::string copy = plat::GetProfileString(ini, "TOOLS", "TOOLS", "");
   for (int i = 0; i <= 1000; ++i) {
     int m = FirstFreeToolNumber();
     if (m < 0) return;
+    // file-io: NormalizeTools
     std::string call = plat::GetProfileString(ini, "TOOLS", Format("CALL_%d_%s", i, lang.c_str()), "");
     if (call.empty()) break;
     ToolEntry t;
     t.number = m;
     t.program = call;
+    // file-io: NormalizeTools
     t.caption = plat::GetProfileString(ini, "TOOLS", Format("TOOL_%d_%s", i, lang.c_str()), "");
     if (t.caption.empty()) t.caption = Format(ResText(5708, "Tool %d").c_str(), m);
+    // file-io: NormalizeTools
     t.parameters = plat::GetProfileString(ini, "TOOLS", Format("PARAM_%d_%s", i, lang.c_str()), "");
+    // file-io: NormalizeTools
     t.flags = static_cast<std::uint32_t>(plat::GetProfileInt(ini, "TOOLS", Format("FLAGS_%d_%s", i, lang.c_str()), 0));
     SaveTool(t);
     AppendToOrder(copy, m);
   }
+  // file-io: NormalizeTools
   plat::WriteProfileString(ini, "TOOLS", std::nullopt, std::nullopt);
+  // file-io: NormalizeTools
   plat::WriteProfileString(ini, "TOOLS", "TOOLS", copy);  // read back through the common parser
   std::vector<int> order = GetToolOrder();
   std::vector<int> kept;
@@ -265,6 +295,7 @@ void NormalizeTools() {
     if (std::find(kept.begin(), kept.end(), n) == kept.end() && LoadTool(n)) kept.push_back(n);
   std::string list;
   for (int n : kept) AppendToOrder(list, n);
+  // file-io: NormalizeTools
   plat::WriteProfileString(ini, "TOOLS", "TOOLS", list);
 }
 

@@ -1,4 +1,5 @@
-#include <fstream>
+#include <optional>
+#include <sstream>
 #include <string>
 
 #include "core/settings.h"
@@ -45,18 +46,21 @@ bool LookupErrorText(std::string_view name, std::uint32_t number, std::string& t
   // The language folder only when a suffix is set, and only as a plain folder of the program
   // folder: the file must never come from the root or from a path the setting makes up.
   std::string path;
+  // file-io: LookupErrorText
   std::string language = plat::GetProfileString(ProgramSettingsPath(), kPreferences, pref::kResourceDll);
   if (!language.empty() && plat::IsPlainName(language)) {
     if (auto dir = plat::ResolveInDir(folder, language)) path = Candidate(*dir, fileName);
   }
-  std::ifstream in;
-  if (!path.empty()) in.open(path, std::ios::binary);
-  if (!in.is_open()) {
+  // file-io: LookupErrorText
+  std::optional<std::string> read = path.empty() ? std::nullopt : plat::ReadFile(path);
+  if (!read) {
     path = Candidate(folder, fileName);
     if (path.empty()) return false;
-    in.open(path, std::ios::binary);
-    if (!in.is_open()) return false;
+    // file-io: LookupErrorText
+    read = plat::ReadFile(path);
+    if (!read) return false;
   }
+  std::istringstream in(std::move(*read));
   return Search(in, number, text);
 }
 

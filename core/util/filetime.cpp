@@ -82,6 +82,7 @@ TimeBias ComputeTimeBias(const std::string& settingsPath) {
   }
   // file-io: ComputeTimeBias
   long local = plat::GetProfileInt(settingsPath, kPreferences, pref::kTimeZoneLocalBias, kUnsetBias);
+  // file-io: ComputeTimeBias
   long remote = plat::GetProfileInt(settingsPath, kPreferences, pref::kTimeZoneRemoteBias, kUnsetBias);
   if (local != kUnsetBias) b.local = static_cast<std::int32_t>(local);
   if (remote != kUnsetBias) b.remote = static_cast<std::int32_t>(remote);

@@ -67,33 +67,42 @@ bool WriteAll(int fd, const char* p, std::size_t n) {
 }  // namespace
 
 bool FilesEqual(const std::string& a, const std::string& b) {
-  Fd fa(::open(a.c_str(), O_RDONLY | O_CLOEXEC));
-  Fd fb(::open(b.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!fa.ok() || !fb.ok()) return false;
+  // file-io: FilesEqual
+  plat::ReadingFile ra, rb;
+  // file-io: FilesEqual
+  if (!ra.Open(a) || !rb.Open(b)) return false;
+  const int fa = ::fileno(ra.Stream()), fb = ::fileno(rb.Stream());
   struct stat sa {}, sb {};
-  if (::fstat(fa.get(), &sa) != 0 || ::fstat(fb.get(), &sb) != 0) return false;
+  if (::fstat(fa, &sa) != 0 || ::fstat(fb, &sb) != 0) return false;
   if (!S_ISREG(sa.st_mode) || !S_ISREG(sb.st_mode)) return false;
   if (sa.st_size != sb.st_size) return false;
   std::vector<char> da, db;
   try {
-    if (!ReadAll(fa.get(), da, static_cast<std::size_t>(sa.st_size))) return false;
-    if (!ReadAll(fb.get(), db, static_cast<std::size_t>(sb.st_size))) return false;
+    if (!ReadAll(fa, da, static_cast<std::size_t>(sa.st_size))) return false;
+    if (!ReadAll(fb, db, static_cast<std::size_t>(sb.st_size))) return false;
   } catch (const std::bad_alloc&) {
     return false;
   }
   return da == db;
 }
 
-bool CopyFileKeepTime(const std::string& destination, const std::string& source) {
-  Fd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!in.ok()) return false;
+bool CopyFileKeepTime(const std::string& destination, const std::string& sourcePath) {
+  // file-io: CopyFileKeepTime
+  plat::ReadingFile source;
+  // file-io: CopyFileKeepTime
+  if (!source.Open(sourcePath)) {
+    errno = source.Error();
+    return false;
+  }
+  const int in = ::fileno(source.Stream());
   struct stat st {};
-  if (::fstat(in.get(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
+  if (::fstat(in, &st) != 0) return false;
+  // file-io: CopyFileKeepTime
   Fd out(::open(destination.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
   if (!out.ok()) return false;
   char block[4096];
   for (;;) {
-    ssize_t n = ::read(in.get(), block, sizeof block);
+    ssize_t n = ::read(in, block, sizeof block);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return false;
     if (n == 0) break;
@@ -101,7 +110,7 @@ bool CopyFileKeepTime(const std::string& destination, const std::string& source)
   }
   // The source's status as it is now (the copy has just read it). There is no creation time here;
   // access and last-write times and the mode travel.
-  if (::fstat(in.get(), &st) != 0) return false;
+  if (::fstat(in, &st) != 0) return false;
   struct timespec times[2] = {st.st_atim, st.st_mtim};
   if (::futimens(out.get(), times) != 0) return false;
   if (::fchmod(out.get(), st.st_mode & 07777) != 0) return false;
@@ -133,6 +142,7 @@ bool GetModuleFileInfo(const std::string& path, std::string& out) {
   std::string fileLine = "File: \t\t" + path + "\r\n";
   // Only a name that leads to no file is not found; an object that is there and cannot be read
   // says why.
+  // file-io: GetModuleFileInfo
   const plat::FileContent content = plat::ReadFileContent(path);
   if (!content.data) {
     out = fileLine + (content.Missing() ? "\r\n\r\n\t NOT FOUND\r\n"

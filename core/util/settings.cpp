@@ -53,23 +53,28 @@ ProgramSettings::ProgramSettings() = default;
 
 std::string ProgramSettings::GetProfileString(std::string_view section, std::string_view key,
                                               std::string_view def) const {
+  // file-io: ProgramSettings::GetProfileString
   return plat::GetProfileString(Path(), section, key, def);
 }
 
 int ProgramSettings::GetProfileInt(std::string_view section, std::string_view key, int def) const {
+  // file-io: ProgramSettings::GetProfileInt
   return static_cast<int>(plat::GetProfileInt(Path(), section, key, def));
 }
 
 bool ProgramSettings::WriteProfileString(std::string_view section, std::optional<std::string_view> key,
                                          std::optional<std::string_view> value) {
+  // file-io: ProgramSettings::WriteProfileString
   return plat::WriteProfileString(Path(), section, key, value);
 }
 
 bool ProgramSettings::WriteProfileInt(std::string_view section, std::string_view key, int value) {
   std::string v = std::to_string(value);
+  // file-io: ProgramSettings::WriteProfileInt
   return plat::WriteProfileString(Path(), section, key, std::string_view(v));
 }
 
+// file-io: ProgramSettings::GetPref
 int ProgramSettings::GetPref(std::string_view key, int def) const { return GetProfileInt(kPreferences, key, def); }
 
 // ---- Fonts ---------------------------------------------------------------------------------
@@ -77,6 +82,7 @@ int ProgramSettings::GetPref(std::string_view key, int def) const { return GetPr
 bool ProgramSettings::GetProfileFont(std::string_view section, std::string_view key, FontDesc& font,
                                      int resolution) const {
   font = FontDesc{};
+  // file-io: ProgramSettings::GetProfileFont
   std::string text = GetProfileString(section, key);
   if (text.empty()) return false;
   auto f = ParseFontRecord(text, resolution);
@@ -87,8 +93,10 @@ bool ProgramSettings::GetProfileFont(std::string_view section, std::string_view 
 
 bool ProgramSettings::WriteProfileFont(std::string_view section, std::string_view key, const FontDesc& font,
                                        int resolution) {
+  // file-io: ProgramSettings::WriteProfileFont
   if (font.height == 0) return WriteProfileString(section, key, std::nullopt);
   std::string record = FormatFontRecord(font, resolution);
+  // file-io: ProgramSettings::WriteProfileFont
   return WriteProfileString(section, key, std::string_view(record));
 }
 
@@ -100,6 +108,7 @@ bool ProgramSettings::GetStlFont(FontDesc& font) const { return GetProfileFont(k
 bool ProgramSettings::GetLdrFont(FontDesc& font) const { return GetProfileFont(kPreferences, pref::kLdrFont, font); }
 
 void ProgramSettings::GetPrintMargins(Rect& margins) const {
+  // file-io: ProgramSettings::GetPrintMargins
   std::string text = GetProfileString(kPreferences, pref::kPrintMargins);
   long l = 0, r = 0, t = 0, b = 0;
   if (std::sscanf(text.c_str(), "%ld,%ld,%ld,%ld", &l, &r, &t, &b) == 4) {
@@ -122,20 +131,28 @@ int ProgramSettings::GetMdiTabs() const { return GetPref(pref::kMdiTabs, 0); }
 int ProgramSettings::GetMdiTabWidth() const { return GetPref(pref::kMdiTabWidth, 0); }
 
 std::string ProgramSettings::GetLanguage() const {
+  // file-io: ProgramSettings::GetLanguage
   return GetProfileString(kPreferences, pref::kLanguage, detail::CoreString(detail::kStrLanguageWord));
 }
+// file-io: ProgramSettings::GetResourceDll
 std::string ProgramSettings::GetResourceDll() const { return GetProfileString(kPreferences, pref::kResourceDll); }
+// file-io: ProgramSettings::GetPackerDir
 std::string ProgramSettings::GetPackerDir() const { return GetProfileString(kPreferences, pref::kPackerDir); }
 bool ProgramSettings::SetPackedProject(std::optional<std::string_view> path) {
+  // file-io: ProgramSettings::SetPackedProject
   return WriteProfileString(kPreferences, pref::kPackedProject, path);
 }
+// file-io: ProgramSettings::GetProjectDir
 std::string ProgramSettings::GetProjectDir() const { return GetProfileString(kPreferences, pref::kProjectDir); }
+// file-io: ProgramSettings::GetProjectCur
 std::string ProgramSettings::GetProjectCur() const { return GetProfileString(kPreferences, pref::kProjectCur); }
 std::string ProgramSettings::GetBackupDir() const {
+  // file-io: ProgramSettings::GetBackupDir
   return GetProfileString(kPreferences, pref::kBackupDir, kDefaultBackupDir);
 }
 
 bool ProgramSettings::SetLanguage(std::string_view word) {
+  // file-io: ProgramSettings::SetLanguage
   return WriteProfileString(kPreferences, pref::kLanguage, word);
 }
 
@@ -147,6 +164,7 @@ bool ProgramSettings::OffersBackgroundPage() const {
 
 // ---- Recent project folders ----------------------------------------------------------------
 
+// file-io: ProgramSettings::GetMruProjectDir
 std::string ProgramSettings::GetMruProjectDir(int n) const { return GetProfileString(kPreferences, MruKey(n)); }
 
 bool ProgramSettings::AddMruProjectDir(std::string_view folder) {
@@ -162,6 +180,7 @@ bool ProgramSettings::AddMruProjectDir(std::string_view folder) {
     if (plat::EqualNoCase(value, path)) return false;
   }
   // All slots used: the last number is replaced on each further addition.
+  // file-io: ProgramSettings::AddMruProjectDir
   return WriteProfileString(kPreferences, MruKey(n), std::string_view(path));
 }
 
@@ -176,6 +195,7 @@ std::optional<OpenProjectInfo> ProgramSettings::Project() const {
 
 bool ProgramSettings::GetCIMethod(int& method) const {
   if (auto p = Project()) {
+    // file-io: ProgramSettings::GetCIMethod
     long v = plat::GetProfileInt(p->projectFile, kPreferences, pref::kCiMethod, -1);
     if (v != -1) {
       method = static_cast<int>(v);
@@ -188,12 +208,14 @@ bool ProgramSettings::GetCIMethod(int& method) const {
 
 bool ProgramSettings::GetComCIPort(std::string& port) const {
   if (auto p = Project()) {
+    // file-io: ProgramSettings::GetComCIPort
     std::string v = plat::GetProfileString(p->projectFile, kPreferences, pref::kComCiPort);
     if (!v.empty()) {
       port = v;
       return true;
     }
   }
+  // file-io: ProgramSettings::GetComCIPort
   port = GetProfileString(kPreferences, pref::kComCiPort, kDefaultComPort);
   return false;
 }
@@ -201,6 +223,7 @@ bool ProgramSettings::GetComCIPort(std::string& port) const {
 bool ProgramSettings::GetComCIBaudrate(int& baud) const {
   auto p = Project();
   if (p) {
+    // file-io: ProgramSettings::GetComCIBaudrate
     long v = plat::GetProfileInt(p->projectFile, kPreferences, pref::kComCiBaudrate, 0);
     if (v != 0) {
       baud = static_cast<int>(v);
@@ -214,18 +237,21 @@ bool ProgramSettings::GetComCIBaudrate(int& baud) const {
 
 bool ProgramSettings::GetControllerAddress(std::string& address) const {
   if (auto p = Project()) {
+    // file-io: ProgramSettings::GetControllerAddress
     std::string v = plat::GetProfileString(p->projectFile, kPreferences, pref::kIpCiAddress);
     if (!v.empty()) {
       address = v;
       return true;
     }
   }
+  // file-io: ProgramSettings::GetControllerAddress
   address = GetProfileString(kPreferences, pref::kIpCiAddress, kDefaultControllerAddress);
   return false;
 }
 
 bool ProgramSettings::GetOnlineRefreshInterval(int& interval) const {
   if (auto p = Project()) {
+    // file-io: ProgramSettings::GetOnlineRefreshInterval
     long v = plat::GetProfileInt(p->projectFile, kPreferences, pref::kOnlineRefreshInterval, -1);
     if (v != -1) {
       interval = static_cast<int>(v);
@@ -281,23 +307,30 @@ std::string ProgramSettings::MakeRelativePath(std::string_view path) const {
 bool ProgramSettings::SaveWindowState(const WindowState& state) {
   bool ok = true;
   std::string stl = FormatBarRecord(state.stlBar);
+  // file-io: ProgramSettings::SaveWindowState
   ok &= WriteProfileString(kPreferences, pref::kStlBar, std::string_view(stl));
   if (state.ldrBar) {
     std::string ldr = FormatBarRecord(*state.ldrBar);
+    // file-io: ProgramSettings::SaveWindowState
     ok &= WriteProfileString(kPreferences, pref::kLdrBar, std::string_view(ldr));
   }
   std::string main = FormatPlacement(state.mainWindow);
+  // file-io: ProgramSettings::SaveWindowState
   ok &= WriteProfileString(kPreferences, pref::kMainWindow, std::string_view(main));
   std::string screen = std::to_string(state.screenWidth) + "," + std::to_string(state.screenHeight);
+  // file-io: ProgramSettings::SaveWindowState
   ok &= WriteProfileString(kPreferences, pref::kScreenSize, std::string_view(screen));
   if (state.openProject)
+    // file-io: ProgramSettings::SaveWindowState
     ok &= WriteProfileString(kPreferences, pref::kProjectCur, std::string_view(*state.openProject));
   else
+    // file-io: ProgramSettings::SaveWindowState
     ok &= WriteProfileString(kPreferences, pref::kProjectCur, std::nullopt);
   return ok;
 }
 
 bool ProgramSettings::ScreenSizeUnchanged(int width, int height) const {
+  // file-io: ProgramSettings::ScreenSizeUnchanged
   std::string text = GetProfileString(kPreferences, pref::kScreenSize);
   int w = 0, h = 0;
   if (std::sscanf(text.c_str(), "%d,%d", &w, &h) != 2) return false;
@@ -306,6 +339,7 @@ bool ProgramSettings::ScreenSizeUnchanged(int width, int height) const {
 
 std::optional<Placement> ProgramSettings::RestoreMainWindow(int screenWidth, int screenHeight) const {
   if (!ScreenSizeUnchanged(screenWidth, screenHeight)) return std::nullopt;
+  // file-io: ProgramSettings::RestoreMainWindow
   return ParsePlacement(GetProfileString(kPreferences, pref::kMainWindow));
 }
 
@@ -325,6 +359,7 @@ BarRestore ProgramSettings::RestoreShortcutBar(ShortcutBar bar, const BarScreen&
 
   BarRecord rec = def;
   if (ScreenSizeUnchanged(screen.screenWidth, screen.screenHeight)) {
+    // file-io: ProgramSettings::RestoreShortcutBar
     if (auto stored = ParseBarRecord(GetProfileString(kPreferences, stl ? pref::kStlBar : pref::kLdrBar))) {
       rec = *stored;
       if (rec.left < 0 || rec.left > screen.screenWidth - screen.arrowWidth || rec.top < 0 ||

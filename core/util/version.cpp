@@ -1,10 +1,10 @@
 #include "core/version.h"
 
-#include <fstream>
-#include <iterator>
+#include <optional>
 #include <string>
 
 #include "core/util.h"
+#include "plat/files.h"
 
 namespace core {
 
@@ -19,9 +19,10 @@ const char kVersionMark[] = "\001ZVK-ProductVersion:" ZVK_PRODUCT_VERSION;
 const char* ProductVersion() { return kVersionMark + sizeof kMarkPrefix - 1; }
 
 std::string GetFileProductVersion(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in.is_open()) return "UNKNOWN";
-  std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // file-io: GetFileProductVersion
+  const std::optional<std::string> read = plat::ReadFile(path);
+  if (!read) return "UNKNOWN";
+  const std::string& data = *read;
   // Built at run time, so that the needle itself is not a second mark in the binary.
   std::string needle = std::string("\001ZVK-Product") + "Version:";
   for (std::size_t at = data.find(needle); at != std::string::npos; at = data.find(needle, at + 1)) {

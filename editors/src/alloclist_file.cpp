@@ -11,6 +11,7 @@
 namespace editors {
 
 int CAllocList::Load(const std::string& path) {
+  // file-io: CAllocList::Load
   plat::FileContent c = plat::ReadFileContent(plat::ResolvePathCase(path));
   return LoadRead(path, c.data, c.Missing(), c.err ? plat::SystemErrorText(c.err) : std::string());
 }
@@ -79,6 +80,7 @@ void CAllocList::RevertToFile() {
 
 int CAllocList::ExportCsvTo(const std::string& csvPath) const {
   std::string path = plat::ResolvePathCase(csvPath);
+  // file-io: CAllocList::ExportCsvTo
   if (!plat::WriteFileAtomic(path, CsvText())) {
     lastError_ = "cannot write " + plat::PathText(path) + ": " + plat::SystemErrorText(errno);
     return 0;

@@ -45,6 +45,7 @@ void CSTLDocument::CheckDecoded(const std::vector<std::size_t>& badLines) {
 }
 
 bool CSTLDocument::Save(const std::string& path) {
+  // file-io: CSTLDocument::Save
   if (!plat::WriteFileAtomic(plat::ResolvePathCase(path), text_)) return false;
   modified_ = false;
   return true;
@@ -74,6 +75,7 @@ bool CSTLDocument::SaveModule(const std::string& currentSource, const std::strin
     failureSaid_ = true;
     return false;
   }
+  // file-io: CSTLDocument::SaveModule
   plat::ReplacementFile out, bak;
   if (!out.Open(to) || !WriteOut(out, to, text_)) return false;
   std::string source;
@@ -82,6 +84,7 @@ bool CSTLDocument::SaveModule(const std::string& currentSource, const std::strin
     source = plat::ResolvePathCase(currentSource);
     // The copy before this save; a source not read whole was kept on its own when the user
     // agreed, and must not take the place of the last good copy.
+    // file-io: CSTLDocument::SaveModule
     plat::FileContent before = readWhole_ ? plat::ReadFileContent(source) : plat::FileContent{};
     if (before.data) {
       const std::string bakPath = plat::ResolvePathCase(core::ReplaceExtension(source, ".BAK"));
@@ -92,6 +95,7 @@ bool CSTLDocument::SaveModule(const std::string& currentSource, const std::strin
       for (const char* ext : {".XREF", ".LOG", ".MFU", ".BMP"}) {
         const std::string from = plat::ResolvePathCase(core::ReplaceExtension(source, ext));
         if (plat::StatFile(from))
+          // file-io: CSTLDocument::SaveModule
           core::CopyFileKeepTime(core::ReplaceExtension(target, ext), from);
       }
     }
@@ -466,6 +470,7 @@ namespace {
 // there and cannot be read.
 std::optional<std::string> ReadSource(const std::string& path, std::string* unreadable) {
   const std::string resolved = plat::ResolvePathCase(path);
+  // file-io: ReadSource
   plat::FileContent c = plat::ReadFileContent(resolved);
   if (!c.data && !c.Missing() && unreadable) *unreadable = CannotBeReadText(resolved, c.err);
   return std::move(c.data);

@@ -101,6 +101,7 @@ std::string CStringsModel::WriteText(bool oem) const {
 }
 
 bool CStringsModel::Load(const std::string& path, bool oem) {
+  // file-io: CStringsModel::Load
   std::optional<std::string> data = plat::ReadFile(path);
   if (!data) return false;
   ReadText(*data, oem);
@@ -114,6 +115,7 @@ void CStringsModel::Open(const std::string& path, std::size_t count, long mem, b
 }
 
 bool CStringsModel::Save(const std::string& path, bool oem) {
+  // file-io: CStringsModel::Save
   if (!plat::WriteFileAtomic(path, WriteText(oem))) return false;
   modified_ = false;
   return true;

@@ -73,6 +73,7 @@ bool LadderDocument::PrepareBackup(const std::string& target, const std::string&
   const bool ours = !guard_.Path().empty() && plat::StatFile(target) &&
                     (target == guard_.Path() || plat::HeldReason(target));
   if (ours && !readWhole_) return false;
+  // file-io: LadderDocument::PrepareBackup
   plat::FileContent old = plat::ReadFileContent(target);
   if (!old.data) return false;  // nothing saved yet (a failure to read is said by the read)
   const std::optional<plat::FileInfo> info = plat::StatFile(target);
@@ -110,6 +111,7 @@ bool LadderDocument::Save(const std::string& path, std::string* error) {
   const std::string bak = SideFileName(path, "BAK");
   // The backup is written beside the old one first and put in its place only when the save
   // succeeded: a failed save leaves the old backup as it was.
+  // file-io: LadderDocument::Save
   plat::ReplacementFile backup;
   plat::ClearLastWriteFailure();
   const bool backupReady = PrepareBackup(path, bak, backup);
@@ -129,6 +131,7 @@ bool LadderDocument::Save(const std::string& path, std::string* error) {
   if (replacesNotWhole && plat::StatFile(bak)) {
     // The backup was made from the last file read whole: the saves that follow would replace it,
     // so it is kept in a file of its own too.
+    // file-io: LadderDocument::Save
     const std::string kept = plat::KeepOriginal(bak);
     if (!kept.empty())
       core::App().messageBox("'" + plat::PathText(bak) + "'\n\nThe backup holds the last program that was read whole. It is kept as '" +

@@ -60,6 +60,7 @@ std::vector<std::string> FindOperandInLadder(const std::string& kopPath, std::st
                                              bool byOperand, const editors::StlOptions& opt,
                                              std::string* unreadable) {
   const std::string out = plat::ResolvePathCase(OutNameFor(kopPath));
+  // file-io: FindOperandInLadder
   plat::FileContent c = plat::ReadFileContent(out);
   if (!c.data) {
     if (!c.Missing() && unreadable) *unreadable = editors::CannotBeReadText(out, c.err);

@@ -286,6 +286,7 @@ std::string LinkAside(const std::string& path) {
     const std::string aside = plat::JoinPath(plat::DirName(path), "." + plat::BaseName(path) + ".tmp" +
                                                                       std::to_string(::getpid()) + "_" +
                                                                       std::to_string(900000 + counter.fetch_add(1)));
+    // file-io: LinkAside
     if (::link(path.c_str(), aside.c_str()) == 0) return aside;
     if (errno != EEXIST) break;
   }
@@ -329,6 +330,7 @@ bool SaveLadderFile(NetworkList& list, const std::string& path, const Host& host
   // Both written whole beside their targets before either replaces anything; a file that is
   // read-only or held (not read whole) is refused here, with its reason.
   const std::string outPath = OutNameFor(path);
+  // file-io: SaveLadderFile
   plat::ReplacementFile kop, out;
   if (!kop.Open(path) || !out.Open(outPath) || !PutSynced(kop, k, path) || !PutSynced(out, o, outPath))
     return fail();
@@ -341,16 +343,20 @@ bool SaveLadderFile(NetworkList& list, const std::string& path, const Host& host
     if (aside.empty()) return fail();
   }
   if (!kop.Commit()) {
+    // file-io: SaveLadderFile
     if (!aside.empty()) ::unlink(aside.c_str());
     return fail();
   }
   if (!out.Commit()) {
     const plat::WriteFailure failed = plat::LastWriteFailure();
+    // file-io: SaveLadderFile
     if (aside.empty()) ::unlink(target.c_str());
+    // file-io: SaveLadderFile
     else ::rename(aside.c_str(), target.c_str());
     plat::RefuseWrite(failed.path, failed.err, failed.reason);
     return fail();
   }
+  // file-io: SaveLadderFile
   if (!aside.empty()) ::unlink(aside.c_str());
   return true;
 }
@@ -395,6 +401,7 @@ bool ReadLadderImage(NetworkList& list, std::vector<uint8_t> bytes, const Host& 
 
 bool LoadLadderFile(NetworkList& list, const std::string& path, const Host& host,
                     std::string* error) {
+  // file-io: LoadLadderFile
   plat::FileContent c = plat::ReadFileContent(path);
   if (!c.data) {
     if (error)

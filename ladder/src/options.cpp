@@ -11,12 +11,14 @@ namespace ladder {
 
 int LDReadYesNo(const std::string& iniPath, std::string_view key, int def) {
   std::string v =
+      // file-io: LDReadYesNo
       plat::GetProfileString(iniPath, kOptionSection, key, def ? "Yes" : "No").substr(0, 9);
   return editors::EqualsNoCase(v, "Yes") ? 1 : 0;
 }
 
 bool LDWriteYesNo(const std::string& iniPath, const char* section, std::string_view key,
                   int value) {
+  // file-io: LDWriteYesNo
   return plat::WriteProfileString(iniPath, section ? section : kOptionSection, key,
                                   value ? "Yes" : "No");
 }
@@ -35,6 +37,7 @@ long LDScanInt(std::string_view text) {
 }
 
 long LDReadInt(const std::string& iniPath, const char* section, std::string_view key, long def) {
+  // file-io: LDReadInt
   std::string v = plat::GetProfileString(iniPath, section ? section : kOptionSection, key,
                                          std::to_string(def));
   return LDScanInt(std::string_view(v).substr(0, 79));
@@ -42,6 +45,7 @@ long LDReadInt(const std::string& iniPath, const char* section, std::string_view
 
 bool LDWriteInt(const std::string& iniPath, const char* section, std::string_view key,
                 long value) {
+  // file-io: LDWriteInt
   return plat::WriteProfileString(iniPath, section ? section : kOptionSection, key,
                                   std::to_string(value));
 }

@@ -31,7 +31,9 @@ std::string Key(const char* form, int n, const std::string& lang) {
 
 // The value for the language, else for "GB"; empty when neither is there.
 std::string Lookup(const std::string& path, const char* form, int n, const std::string& lang) {
+  // file-io: Lookup
   std::string v = plat::GetProfileString(path, "MODULE", Key(form, n, lang)).substr(0, 79);
+  // file-io: Lookup
   if (v.empty()) v = plat::GetProfileString(path, "MODULE", Key(form, n, "GB")).substr(0, 79);
   return v;
 }

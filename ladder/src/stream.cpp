@@ -111,6 +111,7 @@ FileStream::FileStream(std::string fileName, int mode) : name_(std::move(fileNam
     case kReadWrite: flags |= O_RDWR; break;
     default: state_ = kStreamIoFault; return;
   }
+  // file-io: FileStream::FileStream
   fd_ = ::open(name_.c_str(), flags, 0666);
   if (fd_ < 0) {
     state_ = kStreamIoFault;

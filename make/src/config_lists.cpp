@@ -59,8 +59,10 @@ bool MayWrite(core::FileGuard& guard, const std::string& path) {
   if (!guard.MayReplace(path, "the list shown")) return false;
   // Bytes that are no settings text were kept beside: the section starts a file anew.
   if (!guard.KeptAs().empty()) {
+    // file-io: MayWrite
     const plat::FileContent now = plat::ReadFileContent(path);
     if (now.data && !plat::IsProfileText(*now.data) &&
+        // file-io: MayWrite
         !core::WriteReported([&] { return plat::WriteFileAtomic(path, ""); }))
       return false;
   }

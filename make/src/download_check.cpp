@@ -182,6 +182,7 @@ int BuildUpdateRunFileAt(const std::string& projectRun, const std::string& downl
     Print("Cannot open last project download file" + why + "\r\n", true);
     return 0;
   }
+  // file-io: BuildUpdateRunFileAt
   std::FILE* f = std::fopen(updateRun.c_str(), "wb");
   if (!f) {
     Print("Cannot create Update file " + plat::PathText(updateRun) + ": " + plat::SystemErrorText(errno) + "\r\n", true);
@@ -190,6 +191,7 @@ int BuildUpdateRunFileAt(const std::string& projectRun, const std::string& downl
   std::fclose(f);
   auto fail = [&](const char* text) {
     Print(text, true);
+    // file-io: BuildUpdateRunFileAt
     ::unlink(updateRun.c_str());
     return 0;
   };

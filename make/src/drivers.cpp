@@ -41,6 +41,7 @@ std::string ScriptValue(std::string raw) {
 
 // Raw values: the platform reader takes a matching pair of quotes off by itself.
 std::string RawValue(const std::string& path, const std::string& section, const std::string& key) {
+  // file-io: RawValue
   for (const auto& [k, v] : plat::GetProfileSection(path, section))
     if (!strcasecmp(k.c_str(), key.c_str())) return v;
   return {};
@@ -94,6 +95,7 @@ void ProcessDriverScript(const std::string& name) {
   // reads it, so a read-only one serves.
   // Bytes that are no settings text, or a script cut inside a line, would read as a script
   // without the keys it lost: the driver is not taken, and the make fails with why.
+  // file-io: ProcessDriverScript
   if (const plat::FileContent c = plat::ReadFileContent(script); !c.data) {
     if (c.Missing())
       s.Error("ERROR: Driver script not found [" + plat::PathText(script) + "]\r\n");
@@ -111,7 +113,9 @@ void ProcessDriverScript(const std::string& name) {
   core::CProject& project = core::GetProject();
   DriverEntry d;
   d.name = name;
+  // file-io: ProcessDriverScript
   d.number = static_cast<int>(plat::GetProfileInt(script, "DRIVER", "DRIVERNO", -1));
+  // file-io: ProcessDriverScript
   d.uses = Cut(plat::GetProfileString(script, "DRIVER", "USESDRIVER"), 511);
 
   const std::string optionSection = s.target + "_DRV_" + name;
@@ -120,14 +124,17 @@ void ProcessDriverScript(const std::string& name) {
       {"<<<CURRENTPROJECT>>>", s.projectFolder}, {"<<<PROJECT>>>", s.projectName},
       {"<<<TARGET>>>", s.target},           {"<<<LANGUAGE>>>", core::App().language ? core::App().language() : "GB"},
       {"<<<ALLPROJECTS>>>", s.projectsDir}, {"<<<PROJECT_CUR>>>", s.projectName}};
+  // file-io: ProcessDriverScript
   for (const std::string& k : plat::GetProfileKeys(script, "CONST"))
     macros.emplace_back("<<<" + k + ">>>", ScriptValue(RawValue(script, "CONST", k)));
   std::vector<std::pair<std::string, std::string>> options;
+  // file-io: ProcessDriverScript
   for (const std::string& k : plat::GetProfileKeys(project.GetFileName(), optionSection)) {
     std::string v = project.GetString(optionSection, k);
     macros.emplace_back("<<<" + k + ">>>", v);
     options.emplace_back(k, v);
   }
+  // file-io: ProcessDriverScript
   for (const std::string& k : plat::GetProfileKeys(script, "DEFAULT"))
     macros.emplace_back("<<<" + k + ">>>", ScriptValue(RawValue(script, "DEFAULT", k)));
 
@@ -146,6 +153,7 @@ void ProcessDriverScript(const std::string& name) {
 
   auto numbered = [&](const char* family, int maxSlots, auto&& each) {
     for (int n = 0; maxSlots < 0 || n < maxSlots; ++n) {
+      // file-io: ProcessDriverScript
       std::string v = Cut(plat::GetProfileString(script, "LINK_LOAD", family + std::to_string(n)), 511);
       if (v.empty()) break;
       each(n, v);
@@ -173,6 +181,7 @@ void ProcessDriverScript(const std::string& name) {
       d.commandTexts.push_back(v);
     }
   });
+  // file-io: ProcessDriverScript
   d.errorFile = Cut(plat::GetProfileString(script, "LINK_LOAD", "EXECBEFORELINKERRORFILE"), 511);
   if (!d.errorFile.empty()) ExpandDriverMacros(d.errorFile, macros);
   numbered("FILETOLINK_", 3, [&](int n, std::string v) {
@@ -250,6 +259,7 @@ void ReadDriverList() {
 void AppendFileRecord(const std::string& path, int driverNo, int slot) {
   MakeState& s = GetMakeState();
   // A file that is there but cannot be read is not a missing one: its name and the reason.
+  // file-io: AppendFileRecord
   const plat::FileContent c = plat::ReadFileContent(path);
   if (!c.data) {
     if (c.Missing())

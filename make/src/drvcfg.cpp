@@ -22,7 +22,9 @@ std::string DrvSection(const core::CProject& p) { return p.GetTarget() + "_DRV";
 
 std::string OptionLabel(const std::string& script, int n) {
   std::string lang = core::App().language ? core::App().language() : "GB";
+  // file-io: OptionLabel
   std::string v = plat::GetProfileString(script, "EDIT", lang + "_" + std::to_string(n));
+  // file-io: OptionLabel
   if (v.empty()) v = plat::GetProfileString(script, "EDIT", "GB_" + std::to_string(n));
   return v;
 }
@@ -203,12 +205,14 @@ std::vector<std::string> DriverConfigurationLines(const core::CProject& project)
     const std::string script = core::GetDriverScriptPath(n, project.GetTarget());
     if (core::FindDriverScript(n)) {
       for (int i = 0; i < 100; ++i) {
+        // file-io: DriverConfigurationLines
         std::string ctrl = plat::GetProfileString(script, "EDIT", "CTRL_" + std::to_string(i));
         if (ctrl.empty()) break;
         const std::string key = ctrl.substr(0, ctrl.find(' '));
         lines.push_back(PadColumn("  " + OptionLabel(script, i) + ": ", 40) + project.GetString(section, key, "?"));
       }
     } else {
+      // file-io: DriverConfigurationLines
       for (const auto& [k, v] : plat::GetProfileSection(project.GetFileName(), section))
         lines.push_back(PadColumn("  " + k + ": ", 40) + v);
     }

@@ -84,6 +84,7 @@ bool WriteIOEntries(core::CProject& project, const std::vector<IOConfigEntry>& e
   const std::string section = project.GetTarget() + "_IO";
   // Keys of the section that are not entries (the remote-I/O settings) stay.
   std::vector<std::pair<std::string, std::string>> lines;
+  // file-io: WriteIOEntries
   for (const auto& [key, v] : plat::GetProfileSection(project.GetFileName(), section))
     if (strncasecmp(key.c_str(), "IO_", 3)) lines.emplace_back(key, v);
   for (std::size_t i = 0; i < entries.size(); ++i)

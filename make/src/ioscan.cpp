@@ -149,6 +149,7 @@ void ReadIOScanScript(int pass, std::string_view module, std::string_view rest) 
   std::string why;
   if (plat::IsPlainName(module))
     if (auto path = plat::ResolveInDir(s.runtimeDir, module)) {
+      // file-io: ReadIOScanScript
       plat::FileContent c = plat::ReadFileContent(*path);
       text = std::move(c.data);
       // A script that is there but cannot be read: the file and the system's reason. One not

@@ -22,10 +22,8 @@ namespace make {
 namespace {
 
 struct File {
+  plat::ReadingFile in;
   std::FILE* f = nullptr;
-  ~File() {
-    if (f) std::fclose(f);
-  }
   bool Read(void* p, std::size_t n) { return std::fread(p, 1, n, f) == n; }
 };
 
@@ -134,12 +132,13 @@ const ObjectImage* ReadObject(const std::string& path, std::time_t& mtime, int& 
     mtime = st.st_mtime;
     return &it->second.image;
   }
-  File obj{std::fopen(path.c_str(), "rb")};
-  err = obj.f ? 0 : errno;
+  File obj;
+  // file-io: ReadObject
+  obj.f = obj.in.Open(path) ? obj.in.Stream() : nullptr;
+  // A folder is no object file, and no object with a bad header.
+  err = obj.in.Error();
   CachedObject c;
   c.known = obj.f && ::fstat(::fileno(obj.f), &st) == 0;
-  // A folder opens, and reads as nothing: it is no object file, and no object with a bad header.
-  if (c.known && S_ISDIR(st.st_mode)) err = EISDIR;
   if (!err) {
     ParseObject(obj, c.image);
     if (std::ferror(obj.f)) err = errno ? errno : EIO;

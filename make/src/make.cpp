@@ -74,12 +74,11 @@ std::string FileAndReason(const std::string& path, int err) {
 
 // 0 when the file can be opened for reading and is no folder; else the system's reason.
 int Unreadable(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return errno;
-  struct stat st {};
-  const int err = ::fstat(fd, &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : 0;
-  ::close(fd);
-  return err;
+  // file-io: Unreadable
+  plat::ReadingFile f;
+  // file-io: Unreadable
+  f.Open(path);
+  return f.Error();
 }
 
 // A file the make deletes and makes anew is refused as every writer of the program refuses it
@@ -451,6 +450,7 @@ void WritePacked(const MakeState& s) {
   const auto [path, old] = PackedPaths(s);
   if (!core::WritePackedProject(s.projectFile, path)) return;
   settings.SetPackedProject(std::string_view(path));
+  // file-io: WritePacked
   if (old != path) ::unlink(old.c_str());
 }
 

@@ -34,6 +34,7 @@ bool RunFileWriter::CreateForTesting(const std::string& path) {
   failed_ = false;
   err_ = 0;
   pending_ = false;
+  // file-io: RunFileWriter::Create
   file_ = std::fopen(path.c_str(), "w+b");
   return file_ != nullptr;
 }
@@ -178,6 +179,7 @@ std::optional<std::vector<RunRecord>> ParseRunFile(const std::vector<std::uint8_
 }
 
 std::optional<std::vector<std::uint8_t>> ReadWholeFile(const std::string& path, std::string* why) {
+  // file-io: ReadWholeFile
   plat::FileContent c = plat::ReadFileContent(path);
   if (!c.data) {
     if (why) *why = c.Missing() ? std::string() : " " + plat::PathText(path) + ": " + plat::SystemErrorText(c.err);

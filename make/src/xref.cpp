@@ -247,6 +247,7 @@ int BuildCrossReference() {
     std::uint64_t size = 0;
     core::GetFileTimes(xrefPath, &size, nullptr);
     plat::FileContent c;
+    // file-io: BuildCrossReference
     if (size <= kMaxXrefFile) c = plat::ReadFileContent(xrefPath);
     else c.err = EFBIG;
     auto& text = c.data;

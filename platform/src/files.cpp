@@ -401,6 +401,49 @@ FileContent ReadFileContent(const std::string& path) {
   return c;
 }
 
+bool ReadingFile::Open(const std::string& path) {
+  Close();
+  err_ = 0;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    err_ = errno ? errno : EIO;
+    return false;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    err_ = S_ISDIR(st.st_mode) ? EISDIR : (errno ? errno : EIO);
+    ::close(fd);
+    errno = err_;
+    return false;
+  }
+  file_ = ::fdopen(fd, "rb");
+  if (!file_) {
+    err_ = errno ? errno : EIO;
+    ::close(fd);
+    errno = err_;
+    return false;
+  }
+  return true;
+}
+
+bool ReadingFile::Missing() const { return !file_ && (err_ == ENOENT || err_ == ENOTDIR); }
+
+std::size_t ReadingFile::Read(void* buffer, std::size_t size) {
+  if (!file_) {
+    err_ = EBADF;
+    return 0;
+  }
+  errno = 0;
+  const std::size_t n = std::fread(buffer, 1, size, file_);
+  if (n < size && std::ferror(file_)) err_ = errno ? errno : EIO;
+  return n;
+}
+
+void ReadingFile::Close() {
+  if (file_) std::fclose(file_);
+  file_ = nullptr;
+}
+
 namespace {
 
 struct FileId {

@@ -477,3 +477,45 @@ TEST(FileIntegrity, NamesOfKeptAndTemporaryFiles) {
     EXPECT_EQ(plat::IsTemporaryName(c.name), c.temporary) << c.name;
   }
 }
+
+// A file read piece by piece tells missing from there-but-unreadable as a whole read does, and
+// gives every byte.
+TEST(FileIntegrity, AFileReadByPiecesTellsMissingFromUnreadable) {
+  TempDir d;
+  ::mkdir(d.file("folder").c_str(), 0755);
+  d.write("data", std::string(100000, 'x') + "end");
+  d.write("locked", "secret");
+  ::chmod(d.file("locked").c_str(), 0);
+  const bool root = ::geteuid() == 0;  // root reads a file of mode 000
+  struct Case {
+    const char* name;
+    bool opens;
+    bool missing;
+    int err;
+  };
+  const Case cases[] = {
+      {"none", false, true, ENOENT},
+      {"none/deeper", false, true, ENOENT},
+      {"data/deeper", false, true, ENOTDIR},
+      {"folder", false, false, EISDIR},
+      {"locked", root, false, root ? 0 : EACCES},
+      {"data", true, false, 0},
+  };
+  for (const Case& c : cases) {
+    plat::ReadingFile f;
+    EXPECT_EQ(f.Open(d.file(c.name)), c.opens) << c.name;
+    EXPECT_EQ(f.Missing(), c.missing) << c.name;
+    EXPECT_EQ(f.Error(), c.err) << c.name;
+    EXPECT_EQ(f.Stream() != nullptr, c.opens) << c.name;
+  }
+  plat::ReadingFile f;
+  ASSERT_TRUE(f.Open(d.file("data")));
+  std::string all;
+  char buf[4096];
+  for (std::size_t n; (n = f.Read(buf, sizeof buf)) > 0;) all.append(buf, n);
+  EXPECT_EQ(f.Error(), 0);
+  EXPECT_EQ(all, d.read("data"));
+  f.Close();
+  EXPECT_EQ(f.Read(buf, sizeof buf), 0u);
+  EXPECT_EQ(f.Error(), EBADF);
+}

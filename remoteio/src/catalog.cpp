@@ -35,6 +35,7 @@ constexpr int kMaxModuleCount = 4096;
 // Values come back as the classic 255-character buffer holds them.
 std::string Read(const std::string& path, const std::string& section, const std::string& key) {
   if (path.empty()) return {};
+  // file-io: Read
   std::string v = plat::GetProfileString(path, section, key);
   if (v.size() > 254) v.resize(254);
   return v;
@@ -99,6 +100,7 @@ std::string OneLine(const std::string& text) {
 bool Learn(const std::string& section, const std::string& key, const std::string& text) {
   if (P().learned.empty()) return false;
   std::string v = OneLine(text);
+  // file-io: Learn
   return plat::WriteProfileString(P().learned, section, key, std::string_view(v));
 }
 
@@ -115,6 +117,7 @@ bool InitQJVCatalog(const std::string& programFolder, const std::string& name, c
   p.problem.clear();
   // A catalogue that is there and cannot be read is no missing one: the first such is said.
   const auto check = [&p](const std::string& file) {
+    // file-io: InitQJVCatalog
     const plat::FileContent c = plat::ReadFileContent(file);
     if (!p.problem.empty() || c.Missing()) return;
     if (!c.data) p.problem = "'" + plat::PathText(file) + "' cannot be read: " + plat::SystemErrorText(c.err);
@@ -132,6 +135,7 @@ const std::string& LanguageFilePath() { return P().language; }
 const std::string& LearnedTextsPath() { return P().learned; }
 
 void DeleteLearnedTexts() {
+  // file-io: DeleteLearnedTexts
   if (!P().learned.empty()) ::unlink(P().learned.c_str());
 }
 
@@ -306,6 +310,7 @@ std::vector<unsigned> GetValueTextValues(ParamKind kind, int param) {
   }
   std::vector<unsigned> out;
   if (path.empty()) return out;
+  // file-io: GetValueTextValues
   for (const std::string& key : plat::GetProfileKeys(path, list)) {
     unsigned v = 0;
     char close = 0, tail = 0;

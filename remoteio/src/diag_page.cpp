@@ -166,6 +166,7 @@ std::string SystemStatusPage::StatusText() {
   }
   // A text the language file lacks came from the terminal: it is shown in quotes.
   std::string t;
+  // file-io: SystemStatusPage::StatusText
   if (plat::GetProfileString(LanguageFilePath(), "ErrorCodes", core::Format("Text(%d)", c)).empty()) {
     t = asked_.ErrorText(c);
     if (t != "?") t = "\"" + t + "\"";

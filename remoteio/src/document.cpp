@@ -178,6 +178,7 @@ bool CQJVKonfDoc::Open(const std::string& path) {
 
 void CQJVKonfDoc::NoteLinesNotTaken(const std::string& path) {
   notTaken_.clear();
+  // file-io: CQJVKonfDoc::NoteLinesNotTaken
   for (const auto& [key, value] : plat::GetProfileSection(path, kSection)) {
     // An empty value holds nothing that a save could lose.
     if (value.empty() || plat::EqualNoCase(key, "SYS_DATA") || plat::EqualNoCase(key, "TRACE_PARAMS")) continue;
@@ -203,8 +204,10 @@ void CQJVKonfDoc::NoteLinesNotTaken(const std::string& path) {
 }
 
 void CQJVKonfDoc::ReadSysData(const std::string& path) {
+  // file-io: CQJVKonfDoc::ReadSysData
   std::string sys = plat::GetProfileString(path, kSection, "SYS_DATA");
   if (!sys.empty()) ParseSysBytes(sysParams, sys);
+  // file-io: CQJVKonfDoc::ReadSysData
   std::string trace = plat::GetProfileString(path, kSection, "TRACE_PARAMS");
   if (!trace.empty()) ParseSysBytes(traceParams, trace);
 }
@@ -213,6 +216,7 @@ void CQJVKonfDoc::ReadSysData(const std::string& path) {
 void CQJVKonfDoc::ReadModules(const std::string& path) {
   for (int n = 0; n < kSlots; ++n) {
     auto key = [n](const char* fmt) { return core::Format(fmt, n); };
+    // file-io: CQJVKonfDoc::ReadModules
     ModulePtr m = ParseModuleLine(plat::GetProfileString(path, kSection, key("IO_%d")));
     if (!m) continue;
     if (m->iwWords > 0) {
@@ -225,10 +229,13 @@ void CQJVKonfDoc::ReadModules(const std::string& path) {
       Collision c = FindOWCollision(-1, m->owStart, m->owWords);
       if (c.slot >= 0) ErrorBox(core::Format(Text(kStrOWCollision).c_str(), n, c.slot));
     }
+    // file-io: CQJVKonfDoc::ReadModules
     std::string params = plat::GetProfileString(path, kSection, key("PARAM_%d"));
     if (!params.empty()) ParseParamBytes(m->params, params);
+    // file-io: CQJVKonfDoc::ReadModules
     std::string idle = plat::GetProfileString(path, kSection, key("IDLE_%d"));
     if (!idle.empty()) ParseIdleValues(*m, idle);
+    // file-io: CQJVKonfDoc::ReadModules
     std::string fail = plat::GetProfileString(path, kSection, key("FAIL_%d"));
     if (!fail.empty()) ParseFailValues(*m, fail);
     slots_[static_cast<std::size_t>(n)] = std::move(m);
@@ -247,6 +254,7 @@ bool CQJVKonfDoc::WriteSection(const std::string& path) const {
   }
   lines.emplace_back("SYS_DATA", FormatSysBytes(sysParams));
   lines.emplace_back("TRACE_PARAMS", FormatSysBytes(traceParams));
+  // file-io: CQJVKonfDoc::WriteSection
   return plat::WriteProfileSection(path, kSection, lines);
 }
 

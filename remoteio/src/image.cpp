@@ -97,6 +97,7 @@ std::string Image(const std::array<const CQJVModule*, kSlots>& slots, const std:
 bool CQJVKonfDoc::WriteImage(const std::string& path) const {
   std::array<const CQJVModule*, kSlots> slots{};
   for (int n = 0; n < kSlots; ++n) slots[static_cast<std::size_t>(n)] = GetModule(n);
+  // file-io: CQJVKonfDoc::WriteImage
   return plat::WriteFileAtomic(path, Image(slots, sysParams, traceParams));
 }
 
@@ -110,6 +111,7 @@ bool WriteDefaultImage(const std::string& path) {
   slots[0] = node.get();
   std::string img = Image(slots, sys, trace);
   // A new project's image names no start, whatever the defaults of the code would give.
+  // file-io: WriteDefaultImage
   return plat::WriteFileAtomic(path, img);
 }
 

@@ -31,6 +31,7 @@ void Blank() { core::PrintLine(""); }
 
 // A key of the section; an empty value counts as absent.
 std::optional<std::string> Key(const std::string& file, const std::string& key) {
+  // file-io: Key
   std::string v = plat::GetProfileString(file, kSection, key);
   if (v.empty()) return std::nullopt;
   return v;
@@ -107,6 +108,7 @@ void PrintQJVConfig(const std::string& file, const TerminalPictureSource& pictur
   std::vector<Slot> modules;
   int master = -1, masters = 0;
   for (int n = 0; n < kSlots; ++n) {
+    // file-io: PrintQJVConfig
     ModulePtr m = ParseModuleLine(plat::GetProfileString(file, kSection, core::Format("IO_%d", n), ""));
     if (!m) continue;
     if (auto p = Key(file, core::Format("PARAM_%d", n))) ParseParamBytes(m->params, *p);

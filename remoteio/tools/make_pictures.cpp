@@ -82,11 +82,13 @@ class Canvas {
     }
     const std::string temp = path + ".tmp";
     {
+      // file-io: Canvas::SaveBmp
       std::ofstream f(temp, std::ios::binary | std::ios::trunc);
       f.write(reinterpret_cast<const char*>(out.data()), static_cast<std::streamsize>(out.size()));
       if (!f) return false;
     }
     std::error_code ec;
+    // file-io: Canvas::SaveBmp
     std::filesystem::rename(temp, path, ec);
     return !ec;
   }

@@ -22,6 +22,7 @@
 #include <string>
 #include <system_error>
 
+#include "plat/files.h"
 #include "sim/controller.h"
 #include "sim/runfile.h"
 #include "sim/runtime.h"
@@ -69,23 +70,25 @@ std::string FileInfo(const fs::path& p) {
 }
 
 std::optional<std::string> ReadAll(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  if (!in) return std::nullopt;
-  return std::string(std::istreambuf_iterator<char>(in), {});
+  // file-io: ReadAll
+  return plat::ReadFile(p.string());
 }
 
 bool WriteAtomically(const fs::path& p, const std::string& bytes) {
   fs::path tmp = p;
   tmp += ".~lu";
   {
+    // file-io: WriteAtomically
     std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
     if (!out.write(bytes.data(), static_cast<std::streamsize>(bytes.size())) || !out.flush()) {
       std::error_code ec;
+      // file-io: WriteAtomically
       fs::remove(tmp, ec);
       return false;
     }
   }
   std::error_code ec;
+  // file-io: WriteAtomically
   fs::rename(tmp, p, ec);
   return !ec;
 }
@@ -283,6 +286,7 @@ void Register(Controller& c) {
   t.Register("FD", UnlessLocked([](Request& r) {
     auto p = ExistingFile(r, r.args);
     std::error_code ec;
+    // file-io: Register
     if (!p || !fs::remove(*p, ec)) return Reply::Fail("File not found");
     return Reply::Ok(kAck);
   }));

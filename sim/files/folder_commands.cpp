@@ -85,6 +85,7 @@ Reply First(Request& r, Listing& l) {
   std::error_code ec;
   if (!host || !fs::is_directory(*host, ec)) return Reply::Fail("Path not found");
   std::vector<std::string> names;
+  // file-io: First
   for (const auto& entry : fs::directory_iterator(*host, ec)) {
     const std::string name = entry.path().filename().string();
     if (Matches(pattern, name)) names.push_back(name);
@@ -110,6 +111,7 @@ Reply RemoveFolder(Request& r) {
   std::error_code ec;
   if (!host || !fs::is_directory(*host, ec) || AtDriveRoot(r, *host)) return Reply::Fail("Path not found");
   if (!fs::is_empty(*host, ec) || ec) return Reply::Fail("Directory not empty");
+  // file-io: RemoveFolder
   if (!fs::remove(*host, ec) || ec) return Reply::Fail("Cannot remove directory");
   return Reply::Ok(kAck);
 }

@@ -14,6 +14,8 @@
 #include <iostream>
 #include <string>
 
+#include "plat/files.h"
+#include "plat/text.h"
 #include "sim/commands.h"
 #include "sim/controller.h"
 
@@ -99,11 +101,15 @@ int main(int argc, char** argv) {
       o.extensions[kv.substr(0, eq)] = eq == std::string::npos ? "1" : kv.substr(eq + 1);
     }
     else if (a == "--password-file") {
-      std::ifstream in(value());
-      if (!in || !std::getline(in, o.password)) {
-        std::cerr << "zvksim: cannot read the password file\n";
+      const std::string file = value();
+      // file-io: main
+      const plat::FileContent read = plat::ReadFileContent(file);
+      if (!read.data || read.data->empty()) {
+        std::cerr << "zvksim: cannot read the password file " << file << ": "
+                  << (read.data ? "it is empty" : plat::SystemErrorText(read.err)) << "\n";
         return 2;
       }
+      o.password = read.data->substr(0, read.data->find('\n'));
       if (!o.password.empty() && o.password.back() == '\r') o.password.pop_back();
     } else if (a == "--platform") o.identity.platform = value();
     else if (a == "--kernel") {

@@ -100,8 +100,10 @@ bool Drives::SetRoot(const fs::path& root) {
 void Drives::ClearIncoming() const {
   if (root_.empty()) return;
   std::error_code ec;
+  // file-io: Drives::ClearIncoming
   for (const auto& e : fs::directory_iterator(IncomingFolder(), ec)) {
     std::error_code each;
+    // file-io: Drives::ClearIncoming
     fs::remove_all(e.path(), each);
   }
 }
@@ -151,6 +153,7 @@ std::optional<fs::path> Drives::Resolve(std::string_view ctrlPath, bool forCreat
     const bool last = k + 1 == names.size();
     std::error_code ec;
     fs::path found;
+    // file-io: Drives::Resolve
     for (const auto& entry : fs::directory_iterator(host, ec)) {
       if (SameName(entry.path().filename().string(), names[k])) {
         found = entry.path();
@@ -175,6 +178,7 @@ std::optional<fs::path> Drives::Resolve(std::string_view ctrlPath, bool forCreat
 std::uint64_t Drives::UsedBytes(char letter) const {
   std::uint64_t used = 0;
   std::error_code ec;
+  // file-io: Drives::UsedBytes
   for (auto it = fs::recursive_directory_iterator(DriveFolder(letter), ec); !ec && it != fs::recursive_directory_iterator();
        it.increment(ec)) {
     std::error_code e2;
@@ -208,6 +212,7 @@ void TakeModeOf(const fs::path& replaced, int fd) {
 
 bool OpenFile::Open(const fs::path& path, const fs::path& shadowFolder) {
   Close();
+  // file-io: OpenFile::Open
   fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
   if (fd_ < 0) return false;
   path_ = path;
@@ -219,6 +224,7 @@ bool OpenFile::Open(const fs::path& path, const fs::path& shadowFolder) {
 void OpenFile::Close() {
   if (shadowFd_ >= 0) {
     ::close(shadowFd_);
+    // file-io: OpenFile::Close
     ::unlink(shadowPath_.c_str());
   }
   shadowFd_ = -1;
@@ -235,6 +241,7 @@ bool OpenFile::MakeShadow() {
   std::error_code ec;
   fs::create_directories(shadowFolder_, ec);
   std::string name = (shadowFolder_ / "open.XXXXXX").string();
+  // file-io: OpenFile::MakeShadow
   shadowFd_ = ::mkstemp(name.data());
   if (shadowFd_ < 0) return false;
   shadowPath_ = name;
@@ -272,6 +279,7 @@ bool OpenFile::Truncate(std::uint64_t size) {
   if (!MakeShadow() || ::ftruncate(shadowFd_, static_cast<off_t>(size)) != 0 || ::fsync(shadowFd_) != 0) return false;
   // The whole file is here: it takes the old one's place.
   std::error_code ec;
+  // file-io: OpenFile::Truncate
   fs::rename(shadowPath_, path_, ec);
   if (ec) return false;
   ::close(fd_);

@@ -153,7 +153,9 @@ void TftpServer::Finish(Transfer& t, bool ok) {
   }
   std::error_code ec;
   if (!t.sending && !t.tempPath.empty()) {
+    // file-io: TftpServer::Finish
     if (ok) fs::rename(t.tempPath, t.finalPath, ec);
+    // file-io: TftpServer::Finish
     if (!ok || ec) fs::remove(t.tempPath, ec);
     t.tempPath.clear();
   }
@@ -271,6 +273,7 @@ void TftpServer::OnRequest(int fd, const sockaddr_in& from, const std::string& p
       SendError(t->fd, from, 1, "File not found");
       return;
     }
+    // file-io: TftpServer::OnRequest
     t->file = ::open(path->c_str(), O_RDONLY | O_CLOEXEC);
   } else {
     if (!path || fs::is_directory(*path, ec)) {
@@ -281,6 +284,7 @@ void TftpServer::OnRequest(int fd, const sockaddr_in& from, const std::string& p
     fs::create_directories(incoming, ec);
     t->finalPath = *path;
     t->tempPath = incoming / (std::to_string(Key(from)) + ".part");
+    // file-io: TftpServer::OnRequest
     t->file = ::open(t->tempPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (t->file < 0) t->tempPath.clear();
     else TakeModeOf(t->finalPath, t->file);

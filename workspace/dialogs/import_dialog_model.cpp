@@ -57,6 +57,7 @@ void ModuleImportModel::Fill() {
       std::string info;
       // An object that is there and cannot be read is listed with why, so that it is not taken
       // for one that is missing; its import then says it too.
+      // file-io: ModuleImportModel::Fill
       if (!ctx_.moduleInfo || (!ctx_.moduleInfo(path, info) && !plat::ReadFileContent(path).Unreadable())) return false;
       item.information = info.substr(0, kMaxInfo);
       return true;

@@ -173,6 +173,7 @@ bool ModuleParamsPage::Apply() {
   const std::string mfu = project_.GetModuleMfuPath(*module_);
   if (!file_.MayReplace(mfu, "the descriptions shown")) return false;
   // A replaced file starts empty: its bytes are kept, and the descriptions shown are all it holds.
+  // file-io: ModuleParamsPage::Apply
   if (!file_.KeptAs().empty() && !core::WriteReported([&] { return plat::WriteFileAtomic(mfu, ""); })) return false;
   if (!core::WriteReported([&] { return core::WriteModuleParams(mfu, word_, p); })) return false;
   file_.Written();

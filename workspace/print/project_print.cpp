@@ -299,6 +299,7 @@ void PrintStringsSection() {
   const std::string key = p.GetString(p.GetTarget() + "_DRV_STRINGS", "FILE");
   std::string data, unreadable;
   if (editors::StringsFilePath(p.GetFolder(), key, file) == editors::StringsNameStatus::kOk) {
+    // file-io: PrintStringsSection
     plat::FileContent c = plat::ReadFileContent(file);
     if (c.data) data = std::move(*c.data);
     else if (!c.Missing()) unreadable = editors::CannotBeReadText(file, c.err);

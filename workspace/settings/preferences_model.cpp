@@ -263,12 +263,14 @@ void SetCommunicationSettings(core::ProgramSettings& settings, const LinkSetting
                                                                {core::pref::kComCiBaudrate, &baud},
                                                                {core::pref::kIpCiAddress, &link.address}};
   if (intoProject && !projectFile.empty()) {
+    // file-io: SetCommunicationSettings
     for (const auto& [key, value] : values) plat::WriteProfileString(projectFile, core::kPreferences, key, *value);
     return;
   }
   method = std::to_string(link.method);
   for (const auto& [key, value] : values) settings.WriteProfileString(core::kPreferences, key, *value);
   if (!projectFile.empty())
+    // file-io: SetCommunicationSettings
     for (const auto& [key, value] : values) plat::WriteProfileString(projectFile, core::kPreferences, key, std::nullopt);
 }
 
@@ -322,8 +324,10 @@ PreferencesSheet::PreferencesSheet(core::ProgramSettings& settings, const std::s
   }
   print.lineNumbers = settings_.GetPrintLineNumbers() != 0;
   // Only a chosen font shows: without the key the printout's default applies.
+  // file-io: PreferencesSheet::PreferencesSheet
   if (!settings_.GetProfileString(core::kPreferences, core::pref::kPrintFont).empty())
     settings_.GetProfileFont(core::kPreferences, core::pref::kPrintFont, print.font.font);
+  // file-io: PreferencesSheet::PreferencesSheet
   dir0_ = settings_.GetProfileString(core::kPreferences, core::pref::kProjectDir, ".\\Projects");
   general.Open(settings_, dir0_);
   general.autoAllocList = settings_.GetAutoAllocList() != 0;
@@ -369,6 +373,7 @@ bool PreferencesSheet::Ok() {
   const std::string restartText = Str(str::kSettingsAtNextStart);
   const std::string dll = general.Suffix();
   if (dll != dll0_) {
+    // file-io: PreferencesSheet::Ok
     settings_.WriteProfileString(core::kPreferences, core::pref::kResourceDll, dll);
     // The tools and the access library started before the next start speak the chosen language.
     if (general.language >= 0 && general.language < static_cast<int>(general.languages.size()))
@@ -400,6 +405,7 @@ bool PreferencesSheet::Ok() {
   }
   settings_.WriteProfileInt(core::kPreferences, core::pref::kPrintLineNumbers, print.lineNumbers ? 1 : 0);
   settings_.WriteProfileFont(core::kPreferences, core::pref::kPrintFont, print.font.font);
+  // file-io: PreferencesSheet::Ok
   settings_.WriteProfileString(core::kPreferences, core::pref::kPrintMargins,
                                core::Format("%ld,%ld,%ld,%ld", static_cast<long>(print.left),
                                             static_cast<long>(print.right), static_cast<long>(print.top),
@@ -407,6 +413,7 @@ bool PreferencesSheet::Ok() {
   fontChanged = stl.font.changed || ldr.font.changed;
   SetCommunicationSettings(settings_, communication.link, communication.saveInProject, projectFile_);
   linkChanged = !communication.link.SameAs(link0_);
+  // file-io: PreferencesSheet::Ok
   settings_.WriteProfileString(core::kPreferences, core::pref::kProjectDir, general.folderText);
   oldProjectDirFull = FullFolderOf(dir0_);
   newProjectDirFull = FullFolderOf(general.folderText);

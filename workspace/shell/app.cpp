@@ -773,7 +773,9 @@ int CZVKApp::ExitInstance() {
   // New projects made after the program take the built-in remote-I/O part again.
   core::SetRemoteIoServices(nullptr);
   for (const std::string& f : mailFolders_) {
+    // file-io: CZVKApp::ExitInstance
     for (const std::string& name : plat::ListDir(f, "*", true)) ::unlink(plat::JoinPath(f, name).c_str());
+    // file-io: CZVKApp::ExitInstance
     ::rmdir(f.c_str());
   }
   mailFolders_.clear();
@@ -783,6 +785,7 @@ int CZVKApp::ExitInstance() {
 void CZVKApp::LoadRecent() {
   recent_.clear();
   for (int i = 1; i <= 8; ++i) {
+    // file-io: LoadRecent
     std::string v = settings_.GetProfileString(core::section::kRecentFileList, "File" + std::to_string(i));
     if (!v.empty()) recent_.push_back(v);
   }
@@ -791,6 +794,7 @@ void CZVKApp::LoadRecent() {
 void CZVKApp::SaveRecent() {
   // Only the list's own keys: other lines of the section, which the list does not read, stay.
   for (std::size_t i = 0; i < 8; ++i)
+    // file-io: SaveRecent
     settings_.WriteProfileString(core::section::kRecentFileList, "File" + std::to_string(i + 1),
                                  i < recent_.size() ? std::optional<std::string_view>(recent_[i]) : std::nullopt);
 }
@@ -825,6 +829,7 @@ bool CZVKApp::OpenProject(const std::string& name) {
     bar->SetHiddenByProgram(false);
   }
   UpdateProjectViews(0, nullptr);
+  // file-io: CZVKApp::OpenProject
   for (const std::string& key : plat::GetProfileKeys(p.GetFileName(), "WINDOWS")) {
     // Only plain names: a path could leave the project's folder or change the projects folder.
     if (key.find_first_of("/\\:") != std::string::npos || key == "." || key == "..") continue;
@@ -1587,6 +1592,7 @@ void CZVKApp::RememberBackupFolder(const std::string& archive) {
   const std::string folder = FolderOf(archive);
   if (folder.empty()) return;
   backupDir_ = folder;
+  // file-io: CZVKApp::RememberBackupFolder
   settings_.WriteProfileString(core::kPreferences, core::pref::kBackupDir, folder);
 }
 
@@ -1679,6 +1685,7 @@ void CZVKApp::ProjectDocumentationCommand() {
   if (!core::IsProjectOpen()) return;
   const std::string doc = core::GetProject().GetDocFile();
   if (doc.empty()) return;
+  // file-io: CZVKApp::ProjectDocumentationCommand
   if (!plat::StatFile(doc)) plat::WriteFileAtomic(doc, "");
   const plat::ShellResult r = plat::ShellOpen(doc, FolderOf(doc));
   if (r.error != plat::ShellError::kNone) Box(DocOpenFailureText(r, doc), plat::MB_OK | plat::MB_ICONSTOP);

@@ -143,11 +143,16 @@ void CMDIClientWnd::SetDisplayMode(int mode) {
 
 void CMDIClientWnd::LoadSettings() {
   const std::string& ini = iniPath_;
+  // file-io: CMDIClientWnd::LoadSettings
   mode_ = static_cast<int>(plat::GetProfileInt(ini, core::section::kMdiClient, kDisplayMode, kBgTile));
+  // file-io: CMDIClientWnd::LoadSettings
   originX_ = static_cast<int>(plat::GetProfileInt(ini, core::section::kMdiClient, kOriginX, 0));
+  // file-io: CMDIClientWnd::LoadSettings
   originY_ = static_cast<int>(plat::GetProfileInt(ini, core::section::kMdiClient, kOriginY, 0));
   SetBkColor(static_cast<std::uint32_t>(
+      // file-io: CMDIClientWnd::LoadSettings
       plat::GetProfileInt(ini, core::section::kMdiClient, kBkColor, static_cast<long>(AppWorkspaceColor()))));
+  // file-io: CMDIClientWnd::LoadSettings
   const std::string file = plat::GetProfileString(ini, core::section::kMdiClient, kFileName);
   // Only the settings' picture is shown; a missing or damaged one leaves the colour.
   picture_ = QImage();
@@ -159,10 +164,15 @@ void CMDIClientWnd::LoadSettings() {
 void CMDIClientWnd::SaveSettings() const {
   const std::string& ini = iniPath_;
   if (ini.empty()) return;
+  // file-io: CMDIClientWnd::SaveSettings
   plat::WriteProfileString(ini, core::section::kMdiClient, kDisplayMode, std::to_string(mode_));
+  // file-io: CMDIClientWnd::SaveSettings
   plat::WriteProfileString(ini, core::section::kMdiClient, kBkColor, std::to_string(bkColor_));
+  // file-io: CMDIClientWnd::SaveSettings
   plat::WriteProfileString(ini, core::section::kMdiClient, kFileName, fileName_);
+  // file-io: CMDIClientWnd::SaveSettings
   plat::WriteProfileString(ini, core::section::kMdiClient, kOriginX, std::to_string(originX_));
+  // file-io: CMDIClientWnd::SaveSettings
   plat::WriteProfileString(ini, core::section::kMdiClient, kOriginY, std::to_string(originY_));
 }
 

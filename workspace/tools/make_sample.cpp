@@ -119,6 +119,7 @@ int main(int argc, char** argv) {
     opt.allocList = list;
     opt.findModule = editors::ModuleFinderFor(&p);
     const std::string text = editors::StlDisplayToText(prog.display, opt);
+    // file-io: main
     if (!plat::WriteFileAtomic(p.GetModuleSourcePath(*m), text)) return 1;
   }
   for (const auto& [key, value] : kDrivers) p.WriteString(kDriverSection, key, value);

@@ -1,10 +1,11 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
-#include <fstream>
+
 #include <new>
 #include <sstream>
 
+#include <plat/files.h>
 #include <plat/text.h>
 
 #include "backend/backend.h"
@@ -30,18 +31,18 @@ int Compile(const CompileArgs& args, CompileStats* stats, bool ladder) {
   Diag diag(args.sink, args.log, args.moduleFileName);
   std::string text = args.intermediateText;
   if (!args.intermediatePath.empty()) {
-    std::ifstream in(args.intermediatePath, std::ios::binary);
-    if (!in) {
+    // file-io: Compile
+    plat::FileContent in = plat::ReadFileContent(args.intermediatePath);
+    if (!in.data) {
       diag.Error("Cannot open intermediate file.");
       return diag.errors;
     }
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    text = ss.str();
+    text = std::move(*in.data);
   }
 
   std::string objPath = ladder ? LadderObjectPathFor(args.projectFolder, args.moduleFileName, args.controllerType)
                               : ObjectPathFor(args.sourcePath, args.controllerType);
+  // file-io: Compile
   std::FILE* obj = objPath.empty() ? nullptr : std::fopen(objPath.c_str(), "w+b");
   if (!obj) {
     ++diag.errors;
@@ -112,6 +113,7 @@ int Compile(const CompileArgs& args, CompileStats* stats, bool ladder) {
     diag.Error("Cannot write output file. " + plat::PathText(objPath) + ": " + plat::SystemErrorText(errno));
   }
   if (diag.errors > 0) {
+    // file-io: Compile
     std::remove(objPath.c_str());
   } else {
     char buf[64];

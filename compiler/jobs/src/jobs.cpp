@@ -105,9 +105,12 @@ struct JobState {
     Post(stl::CompilerText(stl::kTxtWriteError), true);
     Post("\r\n");
     CloseEverything();
+    // file-io: JobState::WriteFailure
     std::remove(logPath.c_str());
     if (pass1bOpened) {
+      // file-io: JobState::WriteFailure
       std::remove(intPath.c_str());
+      // file-io: JobState::WriteFailure
       std::remove(xrefPath.c_str());
     }
     errors.fetch_add(1);
@@ -181,7 +184,9 @@ void JobState::Run() {
       lines.store(pass1.LineCount());
     }
     if (!writeFailed && errors.load() == unread) {
+      // file-io: JobState::Run
       intFile = std::fopen(intPath.c_str(), "w+");
+      // file-io: JobState::Run
       xrefFile = std::fopen(xrefPath.c_str(), "w+b");
       pass1bOpened = true;
       if (!intFile || !xrefFile) writeFailed = true;
@@ -222,7 +227,9 @@ void JobState::Run() {
       WriteFailure();
     } else {
       CloseEverything();
+      // file-io: JobState::Run
       std::remove(intPath.c_str());
+      // file-io: JobState::Run
       if (errors.load() > 0) std::remove(xrefPath.c_str());
     }
   }
@@ -280,6 +287,7 @@ int Start(JobState& job, const std::string& projectFolder, const std::string& mo
 
   Post(stl::CompilerText(stl::kTxtCompiling) + job.module);
   Post("\r\n");
+  // file-io: Start
   job.log = std::fopen(job.logPath.c_str(), "w");
   if (!job.log) {
     Post(stl::CompilerText(job.ladder ? stl::kTxtCouldNotCreateLadderLog : stl::kTxtCouldNotCreateLog));
@@ -317,6 +325,7 @@ int Start(JobState& job, const std::string& projectFolder, const std::string& mo
     // one error, before the back end.
     job.model = std::make_unique<ladder::Model>();
     const std::string kopPath = job.PathOf(".KOP");
+    // file-io: Start
     plat::FileContent kop = plat::ReadFileContent(kopPath);
     std::string why;
     if (kop.Unreadable()) {
@@ -343,6 +352,7 @@ int Start(JobState& job, const std::string& projectFolder, const std::string& mo
     }
   }
 
+  // file-io: Start
   plat::FileContent content = plat::ReadFileContent(job.sourcePath);
   if (!content.data) {
     // A source that is there but cannot be read is no missing one: its name and the reason.

@@ -50,6 +50,7 @@ bool LoadFieldbusConfig(const std::string& projectFolder) {
   s.shortRead = false;
   s.problem.clear();
   const std::string path = ConfigPath(projectFolder);
+  // file-io: LoadFieldbusConfig
   const plat::FileContent c = plat::ReadFileContent(path);
   if (!c.data) {
     s.openFailed = true;

@@ -115,6 +115,7 @@ bool CLadderDoc::Save(const std::string& path) {
       const std::string source = plat::ResolvePathCase(core::GetProject().GetModuleSourcePath(*m));
       for (const char* ext : {".XREF", ".LOG", ".MFU", ".BMP"}) {
         const std::string from = plat::ResolvePathCase(core::ReplaceExtension(source, ext));
+        // file-io: CLadderDoc::Save
         if (plat::StatFile(from)) core::CopyFileKeepTime(core::ReplaceExtension(path, ext), from);
       }
     }

@@ -87,12 +87,18 @@ void TftpTransfer::ReportError(const std::string& text) {
 void TftpTransfer::Run() {
   // A fetch goes to a temporary file beside the target, renamed only when the whole file arrived,
   // so a failed fetch leaves the old file as it was.
+  // file-io: TftpTransfer::Run
   plat::ReplacementFile fetched;
+  // file-io: TftpTransfer::Run
+  plat::ReadingFile sent;
   std::FILE* file = nullptr;
   if (toPc_) {
+    // file-io: TftpTransfer::Run
     if (fetched.Open(pcFile_)) file = fetched.Stream();
   } else {
-    file = std::fopen(pcFile_.c_str(), "rb");
+    // file-io: TftpTransfer::Run
+    if (sent.Open(pcFile_)) file = sent.Stream();
+    errno = sent.Error();
   }
   // The file and the system's reason follow the text: a file that is there is not a missing one.
   const auto cannotOpen = [this](int err) {
@@ -105,9 +111,11 @@ void TftpTransfer::Run() {
   bool done = false;
   auto finish = [&](bool ok) {
     if (file == nullptr) return ok;
-    std::FILE* f = file;
     file = nullptr;
-    if (!toPc_) return std::fclose(f) == 0 && ok;
+    if (!toPc_) {
+      sent.Close();
+      return ok;
+    }
     if (ok) return fetched.Commit();
     fetched.Discard();
     return false;

@@ -597,6 +597,7 @@ CDriverSettingsDlg::CDriverSettingsDlg(core::CProject& project, const make::Driv
   SetupList(list, {{"Key", 100}, {"", 20}, {"Value", 150}}, false);
   v->addWidget(list);
   for (const auto& [key, value] :
+       // file-io: CDriverSettingsDlg::CDriverSettingsDlg
        plat::GetProfileSection(project.GetFileName(), project.GetTarget() + "_DRV_" + entry.name)) {
     new QTreeWidgetItem(list, {Q(key), "=", Q(value)});
     ++keys;

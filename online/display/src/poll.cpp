@@ -34,6 +34,7 @@ void OnlineDisplay::ActivatePage(int index) {
   selected_ = -1;
   Page& p = PageAt(index);
   p.OnActivate();
+  // file-io: OnlineDisplay::ActivatePage
   p.SetFirst(settings_ ? settings_->GetProfileInt("OnlineDisplay", p.Key(), 0) : 0);
   host_.Changed();
 }

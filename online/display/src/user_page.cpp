@@ -261,6 +261,7 @@ void UserPage::OnLabel(int row, const std::string& text) {
                kept.empty() ? "" : ("\n\nThe file as it is now is kept as '" + plat::PathText(kept) + "'.").c_str());
     if (owner_.Message(q, plat::MB_YESNO | plat::MB_ICONQUESTION) != plat::IDYES) return;
     plat::ClearLastWriteFailure();
+    // file-io: UserPage::OnLabel
     if (!kept.empty() && plat::KeepOriginal(store_.file).empty()) {
       core::ReportWriteFailure();
       return;

@@ -63,14 +63,17 @@ bool ProjectServices::DownloadRunExists() {
   return std::filesystem::exists(InFolder("Download.RUN"), ec);
 }
 bool ProjectServices::CopyRunFileToDownloadRun() {
+  // file-io: ProjectServices::CopyRunFileToDownloadRun
   if (core::CopyFileKeepTime(InFolder("Download.RUN"), InFolder("Project.RUN"))) return true;
   // A part-written or stale copy would be the next update's base: none at all asks for a download.
   std::error_code ec;
+  // file-io: ProjectServices::CopyRunFileToDownloadRun
   std::filesystem::remove(InFolder("Download.RUN"), ec);
   return false;
 }
 void ProjectServices::DeleteUpdateFile() {
   std::error_code ec;
+  // file-io: ProjectServices::DeleteUpdateFile
   std::filesystem::remove(InFolder("Update.RUN"), ec);
 }
 // "download.wav" of the current folder when it is there; no default sound.

@@ -70,6 +70,7 @@ std::vector<std::string> ReadList(const std::function<std::string(const std::str
 
 DownloadList ReadDownloadList(const std::string& projectFile) {
   return ReadDownloadList(
+      // file-io: ReadDownloadList
       [&](const std::string& key) { return plat::GetProfileString(projectFile, "DOWNLOAD", key, ""); });
 }
 
@@ -393,6 +394,7 @@ void Sequence::TransferFinished(int code) {
     if (--tries_ <= 0) {
       if (step_ == Step::M) {
         std::error_code ec;
+        // file-io: Sequence::TransferFinished
         std::filesystem::remove(tempFile_, ec);
       }
       End(kTransferBase + code);
@@ -424,6 +426,7 @@ void Sequence::TransferFinished(int code) {
     case Step::M: {
       const bool equal = core::FilesEqual(tempFile_, pcFile_);
       std::error_code ec;
+      // file-io: Sequence::TransferFinished
       std::filesystem::remove(tempFile_, ec);
       bytesDone_ = bytesBefore_;
       if (equal) {

@@ -95,6 +95,7 @@ void FolderTransfer::Scan(const std::string& pcPath, const std::string& relative
   if (!relative.empty()) folders_.push_back(remoteRoot_ + relative);
   std::error_code ec;
   std::vector<fs::directory_entry> entries;
+  // file-io: FolderTransfer::Scan
   for (const auto& e : fs::directory_iterator(pcPath, ec)) entries.push_back(e);
   std::sort(entries.begin(), entries.end(),
             [](const auto& a, const auto& b) { return a.path().filename() < b.path().filename(); });

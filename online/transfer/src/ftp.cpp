@@ -114,14 +114,18 @@ int FtpStartTransfer(CInterfaceCI* ci, const std::string& destination, const std
   job.controllerFile = direction != 0 ? source : destination;
   job.pcFile = direction != 0 ? destination : source;
   if (direction == 0) {
-    std::FILE* f = std::fopen(job.pcFile.c_str(), "rb");
-    const int openErr = f == nullptr ? errno : 0;
+    // file-io: FtpStartTransfer
+    plat::ReadingFile source;
+    // file-io: FtpStartTransfer
+    const bool opened = source.Open(job.pcFile);
+    const int openErr = source.Error();
+    std::FILE* f = source.Stream();
     struct stat st {};
     const bool ok = f != nullptr && ::fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode);
-    if (f != nullptr) std::fclose(f);
+    source.Close();
     if (!ok) {
       // Only a name that leads to no file is no source; one that is there says why it cannot be sent.
-      if (f == nullptr && (openErr == ENOENT || openErr == ENOTDIR)) {
+      if (!opened && (openErr == ENOENT || openErr == ENOTDIR)) {
         Line("ERROR in File Transfer: No Source File given\r\n", true);
       } else {
         const int err = f == nullptr ? openErr : S_ISDIR(st.st_mode) ? EISDIR : EINVAL;

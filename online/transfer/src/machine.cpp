@@ -179,11 +179,17 @@ void Machine::Enter(Step s) {
 
 bool Machine::OpenPcFile() {
   if (job_.direction == 0) {
-    pc_ = std::fopen(job_.pcFile.c_str(), "rb");
-    return pc_ != nullptr;
+    // file-io: Machine::OpenPcFile
+    if (!sent_.Open(job_.pcFile)) {
+      errno = sent_.Error();
+      return false;
+    }
+    pc_ = sent_.Stream();
+    return true;
   }
   // The fetched file takes the PC file's place only when it arrived whole, so a failed upload
   // leaves the old file as it was.
+  // file-io: Machine::OpenPcFile
   if (!fetched_.Open(job_.pcFile)) return false;
   pc_ = fetched_.Stream();
   return true;
@@ -192,7 +198,7 @@ bool Machine::OpenPcFile() {
 void Machine::ClosePcFile(bool keep) {
   if (pc_ == nullptr) return;
   if (pc_ != fetched_.Stream()) {
-    std::fclose(pc_);
+    sent_.Close();
   } else if (keep) {
     if (!fetched_.Commit()) result_ = 2;
   } else {

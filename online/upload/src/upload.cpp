@@ -27,6 +27,7 @@ struct TempArchive {
   ~TempArchive() {
     if (folder.empty()) return;
     std::error_code ec;
+    // file-io: TempArchive::~TempArchive
     std::filesystem::remove_all(folder, ec);
   }
 };

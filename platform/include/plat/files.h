@@ -120,6 +120,31 @@ struct FileContent {
 };
 FileContent ReadFileContent(const std::string& path);
 
+// A file opened to be read piece by piece (one sent as it is read, or too big to hold whole).
+// As ReadFileContent, only a name that leads to no file is missing; a folder in its place, a
+// file without permission or one that cannot be looked up is not, and err says why.
+class ReadingFile {
+ public:
+  ReadingFile() = default;
+  ~ReadingFile() { Close(); }
+  ReadingFile(const ReadingFile&) = delete;
+  ReadingFile& operator=(const ReadingFile&) = delete;
+
+  bool Open(const std::string& path);
+  // The stream to read (and seek); null when not open.
+  std::FILE* Stream() const { return file_; }
+  // The reason the last Open or Read failed (0: none).
+  int Error() const { return err_; }
+  bool Missing() const;
+  // Up to size bytes at the current place; 0 at the end or on an error (Error() tells which).
+  std::size_t Read(void* buffer, std::size_t size);
+  void Close();
+
+ private:
+  std::FILE* file_ = nullptr;
+  int err_ = 0;
+};
+
 // A file the program could not read whole is held: no write of this process replaces, renames or
 // deletes it through ReplacementFile, WriteFileAtomic or the profile writer, which fail with the
 // reason given here, until it is released (after the user agreed and its bytes were kept). The

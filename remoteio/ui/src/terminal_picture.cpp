@@ -24,6 +24,7 @@ std::pair<int, int> Anchor(const rio::CQJVModule* m) {
 std::vector<rio::ModulePtr> ModulesOf(const std::string& file) {
   std::vector<rio::ModulePtr> out;
   for (int n = 0; n < rio::kSlots; ++n) {
+    // file-io: ModulesOf
     const std::string line = plat::GetProfileString(file, rio::kSection, "IO_" + std::to_string(n), "");
     if (line.empty()) continue;
     if (rio::ModulePtr m = rio::ParseModuleLine(line)) out.push_back(std::move(m));

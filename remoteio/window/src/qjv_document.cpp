@@ -61,7 +61,9 @@ bool CQJVDoc::Save(const std::string& path) {
   if (!guard_.MayReplace(path, "the configuration shown")) return false;
   // Bytes that are no settings text were kept beside: the configuration starts a file anew.
   if (!guard_.KeptAs().empty()) {
+    // file-io: CQJVDoc::Save
     const plat::FileContent now = plat::ReadFileContent(path);
+    // file-io: CQJVDoc::Save
     if (now.data && !plat::IsProfileText(*now.data) && !core::WriteReported([&] { return plat::WriteFileAtomic(path, ""); }))
       return false;
   }

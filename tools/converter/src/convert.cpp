@@ -166,6 +166,7 @@ class Conversion {
   }
   bool Put(std::string_view sec, std::string_view key, std::string_view value) {
     if (!ok_) return false;
+    // file-io: Conversion::Put
     if (!plat::WriteProfileString(file_, sec, key, value)) ok_ = false;
     return ok_;
   }
@@ -173,6 +174,7 @@ class Conversion {
   // A new file in the new folder; one that is there already stays as it is.
   void WriteNew(std::string_view name, std::string_view data) {
     const std::string p = NewPath(name);
+    // file-io: Conversion::WriteNew
     if (!PathExists(p) && !plat::WriteFileAtomic(p, data))
       Lose(p, "it could not be written (" + plat::SystemErrorText(errno) + ")");
   }
@@ -180,6 +182,7 @@ class Conversion {
   bool ConvertText(std::string_view oldName, const std::string& target) {
     auto data = Read(oldName);
     if (!data) return false;
+    // file-io: Conversion::ConvertText
     if (plat::WriteFileAtomic(target, migrel::ConvertText(*data))) return true;
     Lose(target, "it could not be written (" + plat::SystemErrorText(errno) + ")");
     return false;
@@ -314,10 +317,12 @@ void Conversion::Drivers() {
     if (params.empty() || name.find(']') != std::string::npos) continue;
     // Key names are taken up to 5000 characters in all, values up to 399.
     std::vector<char> keys(5000);
+    // file-io: Drivers
     const std::size_t got = plat::GetProfileStringBuf(params, name.c_str(), nullptr, "", keys.data(), keys.size());
     for (std::size_t p = 0; p < got && keys[p];) {
       const std::string key(&keys[p]);
       p += key.size() + 1;
+      // file-io: Drivers
       const std::string value = core::Cut(plat::GetProfileString(params, name, key), 399);
       Put(word_ + "_DRV_" + name, key, OneLine(value));
     }
@@ -388,6 +393,7 @@ void Conversion::CopyRest() {
     const std::string to = NewPath(name);
     if (PathExists(to)) continue;
     errno = 0;
+    // file-io: Conversion::CopyRest
     if (!core::CopyFileKeepTime(to, plat::JoinPath(o_, name)))
       Lose(plat::JoinPath(o_, name), "it could not be copied (" + plat::SystemErrorText(errno ? errno : EIO) + ")");
   }
@@ -457,6 +463,7 @@ Result Conversion::Run() {
   if (!ok_) return Result::WriteFailed;
   CopyRest();
 
+  // file-io: Conversion::Run
   if (::rename(file_.c_str(), NewPath("Project.ZQ4").c_str()) != 0) {
     plat::RefuseWrite(NewPath("Project.ZQ4"), errno);
     return Result::WriteFailed;
@@ -483,6 +490,7 @@ OldFile ReadOldFile(const std::string& folder, std::string_view name) {
   } else if (static_cast<std::uintmax_t>(st.st_size) > kMaxOldFile) {
     f.why = "it is larger than any file of an old project";
   } else {
+    // file-io: ReadOldFile
     plat::FileContent c = plat::ReadFileContent(*path);
     if (c.data) f.data = std::move(c.data);
     else f.why = "it could not be read (" + plat::SystemErrorText(c.err) + ")";
@@ -515,14 +523,17 @@ void ScanIODNumbers(const std::string& runtimeDir, IodTable& table,
 
 bool ConvertTextFile(const std::string& source, const std::string& target) {
   if (!IsRegularFile(source)) return true;
+  // file-io: ConvertTextFile
   auto data = plat::ReadFile(source);
   if (!data) return true;
+  // file-io: ConvertTextFile
   return plat::WriteFileAtomic(target, ConvertText(*data));
 }
 
 bool WriteEmptyQJVImage(const std::string& path) {
   std::string img(512, '\xff');
   img.append(625, '\0');
+  // file-io: WriteEmptyQJVImage
   return plat::WriteFileAtomic(path, img);
 }
 
@@ -556,6 +567,7 @@ Result ConvertProject(const ConvertInput& in) {
   // under its working name: the folder is its own and goes, so it does not block this one.
   if (PathExists(plat::JoinPath(n, kUnfinishedFile)) && !plat::ResolveInDir(n, "Project.ZQ4")) {
     std::error_code ec;
+    // file-io: ConvertProject
     std::filesystem::remove_all(n, ec);
     core::RemoveCredential(n);
   }
@@ -596,6 +608,7 @@ Result ConvertProject(const ConvertInput& in) {
                              core::kMbOk | core::kMbIconStop);
     // No half-made project stays behind: the folder is new and everything in it is ours.
     std::error_code ec;
+    // file-io: ConvertProject
     std::filesystem::remove_all(n, ec);
     core::RemoveCredential(n);
   }

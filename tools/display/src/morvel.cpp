@@ -436,6 +436,7 @@ class Compiler {
 // A fault leaves no screen file behind: the output of an earlier run goes, and the message says
 // so (or why it could not go). Nothing is said when there was none.
 std::string DeleteOutput(const std::string& path, const std::string& shown, const Texts& t) {
+  // file-io: DeleteOutput
   if (::unlink(path.c_str()) == 0) return "\n" + Fill(t.deleted, shown);
   if (errno == ENOENT) return {};
   return "\n" + Fill(t.notDeleted, shown) + plat::SystemErrorText(errno);
@@ -446,6 +447,7 @@ std::string DeleteOutput(const std::string& path, const std::string& shown, cons
 ScreenResult CompileScreens(std::string_view text, Language lang) { return Compiler(lang).Run(text); }
 
 Language ToolLanguage(const std::string& dir) {
+  // file-io: ToolLanguage
   std::string value = plat::GetProfileString(plat::InDir(dir, "ZVK.INI"), "PREFERENCES", "LANGUAGE", "GB");
   if (value.size() > 9) value.resize(9);
   return (value == "D" || value == "d") ? Language::German : Language::English;
@@ -515,6 +517,7 @@ int RunMorvel(const std::vector<std::string>& args, const std::string& settingsD
     err += DeleteOutput(outPath, outShown, t);
     return 1;
   }
+  // file-io: RunMorvel
   if (!plat::WriteFileAtomic(outPath, r.binary)) {
     const plat::WriteFailure& f = plat::LastWriteFailure();
     err = Fill(t.cannotCreate, outShown) + "\n" +

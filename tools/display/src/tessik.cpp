@@ -20,6 +20,7 @@ namespace {
 // Writes data to a fresh temporary file beside path and links it in under path only when path
 // does not exist yet, so a failed run leaves nothing half-written and never replaces a file.
 bool CreateWhole(const std::string& path, const std::string& data) {
+  // file-io: CreateWhole
   plat::ReplacementFile f;
   if (!f.Open(path)) return false;
   if (std::fwrite(data.data(), 1, data.size(), f.Stream()) != data.size()) return false;
@@ -51,6 +52,7 @@ int RunTessik(const std::vector<std::string>& args, const std::string& settingsD
   }
   // An empty file gets one empty line; any other file is left exactly as it is.
   if (S_ISREG(st.st_mode) && st.st_size == 0) {
+    // file-io: RunTessik
     const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND);
     if (fd < 0) return 0;  // cannot be opened: left alone
     const bool ok = ::write(fd, "\r\n", 2) == 2;

@@ -73,6 +73,7 @@ const Texts& TextsFor(Language lang) {
 }
 
 Language LanguageFromSettings(const std::string& dir) {
+  // file-io: LanguageFromSettings
   return plat::GetProfileString(plat::InDir(dir, "ZVK.INI"), "PREFERENCES", "LANGUAGE", "GB") == "D"
              ? Language::German
              : Language::English;

@@ -100,6 +100,7 @@ class Machine {
   bool cancelled_ = false;
   std::FILE* pc_ = nullptr;
   plat::ReplacementFile fetched_;  // upload: written here, put in the PC file's place when all arrived
+  plat::ReadingFile sent_;         // download: the PC file as it is read
 };
 
 // Frames and lines as they travel (also for the simulated controller's tests).

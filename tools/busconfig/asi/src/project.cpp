@@ -193,6 +193,7 @@ bool Project::AddDriverFiles(plat::SaveSet& save, const std::string& lastDriverF
   // The driver list keeps every line but the old one of this file, and gets the new one last.
   const std::string list = PathOf(kDriverList);
   // A list the user agreed to replace, unread, starts anew (its bytes were kept).
+  // file-io: Project::AddDriverFiles
   const plat::FileContent text = freshList ? plat::FileContent{std::string()} : plat::ReadFileContent(list);
   std::string lines;
   if (text.data) {

@@ -20,6 +20,7 @@ int FileBox(const Messages& messages, std::string_view captionKey, const std::st
 ProjectFile ReadProjectFile(const std::string& path) {
   ProjectFile f;
   f.path = path;
+  // file-io: ReadProjectFile
   plat::FileContent c = plat::ReadFileContent(path);
   if (c.data) {
     f.data = std::move(c.data);
@@ -73,6 +74,7 @@ bool UnreadFiles::MayReplace(const Messages& messages, std::string_view textKey,
   if (FileBox(messages, "Frage", text, kMbYesNoQuestion) != kIdYes) return false;
   for (const Entry* e : asked) {
     plat::ClearLastWriteFailure();
+    // file-io: UnreadFiles::MayReplace
     if (plat::KeepOriginal(e->path).empty()) {
       FileBox(messages, "Fehler", core::LastWriteFailureText(), kMbStop);
       return false;

@@ -62,6 +62,7 @@ void TextList::Assign(const std::vector<std::string>& lines) {
 }
 
 bool TextList::LoadFile(const std::string& path) {
+  // file-io: TextList::LoadFile
   const auto text = plat::ReadFile(path);
   if (!text) return false;
   Assign(SplitLines(*text));
@@ -85,11 +86,13 @@ std::optional<Services> Services::Start(const std::string& programDir, const Fla
   s.flavour_ = &flavour;
   s.programDir_ = programDir;
   s.settingsFile_ = plat::InDir(programDir, "ZVK.INI");
+  // file-io: Services::Start
   s.language_ = plat::GetProfileString(s.settingsFile_, "PREFERENCES", "Language", "GB");
   s.helpFile_ = plat::InDir(programDir, std::string(flavour.helpPrefix) + s.language_ + ".CHM");
   s.languageFile_ = plat::InDir(programDir, std::string(flavour.languagePrefix) + s.language_ + ".INP");
   if (!s.texts_.LoadFile(s.languageFile_)) {
     // A language file that is there but cannot be read is not the missing one the box names.
+    // file-io: Services::Start
     const plat::FileContent c = plat::ReadFileContent(s.languageFile_);
     if (why && c.Unreadable())
       *why = "'" + plat::PathText(s.languageFile_) + "': it could not be read (" + plat::SystemErrorText(c.err) + ").";
@@ -110,11 +113,13 @@ bool Services::GuardSettings(Prompter& prompter) const {
 }
 
 std::string Services::ReadIni(std::string_view section, std::string_view key, std::string_view def) const {
+  // file-io: Services::ReadIni
   return plat::GetProfileString(settingsFile_, section, key, def);
 }
 
 void Services::WriteIni(std::string_view section, std::string_view key, std::string_view value) const {
   // The profile writer hands a failure to the reporter; the caller goes on without the value.
+  // file-io: Services::WriteIni
   (void)plat::WriteProfileString(settingsFile_, section, key, value);
 }
 

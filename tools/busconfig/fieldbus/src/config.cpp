@@ -24,6 +24,7 @@ std::vector<TypeEntry> TypesOf(const std::string& bytes, std::size_t recordSize)
 
 // A file held (not read whole) is not deleted.
 void RemoveIfThere(const std::string& dir, const char* name) {
+  // file-io: RemoveIfThere
   if (auto p = plat::ResolveInDir(dir, name); p && !plat::HeldReason(*p)) std::remove(p->c_str());
 }
 
@@ -220,6 +221,7 @@ void Configuration::LoadProjectFiles() {
                     ccPath = plat::InDir(dir_, "CC.CFG");
   // A file left unread because an earlier one failed is kept from every write as well.
   auto holdUnread = [&](const std::string& path, const char* because) {
+    // file-io: Configuration::LoadProjectFiles
     if (plat::ReadFileContent(path).Missing()) return;
     unread_.Add(path, std::string("it was not read, since ") + because + " could not be");
   };
