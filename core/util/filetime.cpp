@@ -20,7 +20,11 @@ constexpr long kUnsetBias = 1000000;
 
 std::mutex g_biasMutex;
 bool g_biasDone = false;
-TimeBias g_bias;
+// Made on first use: times are asked for from other files' static initialisers too.
+TimeBias& BiasStore() {
+  static TimeBias bias;
+  return bias;
+}
 
 // A zone observes daylight saving when midwinter and midsummer of this year differ.
 bool ZoneHasDaylightSaving() {
@@ -49,7 +53,7 @@ bool ZoneHasDaylightSaving() {
 TimeBias Bias() {
   InitTimeBias();
   std::lock_guard<std::mutex> lock(g_biasMutex);
-  return g_bias;
+  return BiasStore();
 }
 
 }  // namespace
@@ -92,7 +96,7 @@ TimeBias ComputeTimeBias(const std::string& settingsPath) {
 void InitTimeBias() {
   std::lock_guard<std::mutex> lock(g_biasMutex);
   if (g_biasDone) return;
-  g_bias = ComputeTimeBias(ProgramSettingsPath());
+  BiasStore() = ComputeTimeBias(ProgramSettingsPath());
   g_biasDone = true;
 }
 
@@ -186,7 +190,7 @@ namespace detail {
 void ResetTimeBiasForTests() {
   std::lock_guard<std::mutex> lock(g_biasMutex);
   g_biasDone = false;
-  g_bias = TimeBias{};
+  BiasStore() = TimeBias{};
 }
 }  // namespace detail
 

@@ -244,6 +244,7 @@ int BuildUpdateRunFileAt(const std::string& projectRun, const std::string& downl
     return fail(text.c_str());
   }
   // The update is written beside its file and put in place whole.
+  // file-io: BuildUpdateRunFileAt
   std::unique_ptr<plat::ReplacementFile> done = w.Release();
   plat::ClearLastWriteFailure();
   // file-io: BuildUpdateRunFileAt

@@ -373,6 +373,7 @@ void WriteSourceArchive(MakeState& s, core::CProject& project, plat::SaveSet& sa
   }
   if (old != zipPath) save.Remove(old);
   errno = 0;
+  // file-io: WriteSourceArchive
   auto file = std::make_unique<plat::ReplacementFile>();
   plat::ClearLastWriteFailure();
   // file-io: WriteSourceArchive
@@ -400,6 +401,7 @@ void WriteSourceArchive(MakeState& s, core::CProject& project, plat::SaveSet& sa
     // A file that is not there goes in empty; one that is there and cannot be read fails the make.
     std::optional<std::string> data;
     if (f == s.projectFile) {
+      // file-io: WriteSourceArchive
       data = plat::ProfileTextWithSection(f, "DOWNLOAD", s.download);
     } else {
       // file-io: WriteSourceArchive
@@ -538,6 +540,7 @@ void MakeThread(unsigned long id) {
                              s.kernelDrive.c_str(), "ZVKPCR22.EXE"));
   s.SetDownload("CHECKDRIVES", s.drives);
   const long runSize = s.run.Close();
+  // file-io: MakeThread
   std::unique_ptr<plat::ReplacementFile> runNew = s.run.Release();
   const std::string startupPath = plat::JoinPath(s.projectFolder, "Startup.BAT");
 

@@ -18,6 +18,7 @@ bool RunFileWriter::Create(const std::string& path) {
   failed_ = false;
   err_ = 0;
   pending_ = false;
+  // file-io: RunFileWriter::Create
   auto r = std::make_unique<plat::ReplacementFile>();
   // file-io: RunFileWriter::Create
   if (!r->Open(path)) return false;
@@ -34,7 +35,7 @@ bool RunFileWriter::CreateForTesting(const std::string& path) {
   failed_ = false;
   err_ = 0;
   pending_ = false;
-  // file-io: RunFileWriter::Create
+  // file-io: RunFileWriter::CreateForTesting
   file_ = std::fopen(path.c_str(), "w+b");
   return file_ != nullptr;
 }

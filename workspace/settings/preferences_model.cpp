@@ -268,6 +268,7 @@ void SetCommunicationSettings(core::ProgramSettings& settings, const LinkSetting
     return;
   }
   method = std::to_string(link.method);
+  // file-io: SetCommunicationSettings
   for (const auto& [key, value] : values) settings.WriteProfileString(core::kPreferences, key, *value);
   if (!projectFile.empty())
     // file-io: SetCommunicationSettings

@@ -448,6 +448,7 @@ bool CZVKApp::InitInstance(const std::vector<std::string>& args) {
             plat::MB_OK | plat::MB_ICONEXCLAMATION);
     }
   }
+  // file-io: CZVKApp::InitInstance
   if (!loaded && !unreadable) settings_.WriteProfileString(core::kPreferences, core::pref::kResourceDll, std::nullopt);
   // A German pack also brings the German tables of every part that registers them.
   if (loaded && Str(str::kLanguageWord) == "D") plat::SetLanguage(plat::Language::German);
