@@ -173,7 +173,8 @@ TEST_F(LadderEditorTest, ASaveAsThatCannotTakeASideFileAlongChangesNoFile) {
     bool saved;
     {
       zvktest::NoFileOverride asUser;
-      saved = static_cast<ws::CLadderDoc*>(doc_)->SaveAs();
+      doc_->OnCommand(ws::cmd::kSaveAs);
+      saved = p.FindModule(-1, 0, 6, 1) != nullptr;
     }
     ::chmod(c.damaged.c_str(), 0644);
     EXPECT_FALSE(saved);
