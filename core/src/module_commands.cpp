@@ -1,6 +1,7 @@
 #include "core/module_commands.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -100,6 +101,30 @@ void DeleteModule(ModuleEntry* entry) {
   for (const char* t : kControllerTypes) ::unlink(p.GetModuleObjPath(*entry, t).c_str());
   std::unique_ptr<ModuleEntry> owned = p.RemoveModule(entry);
   p.SaveModules();
+}
+
+std::optional<std::vector<SideFileCopy>> ReadSideFiles(const std::string& source, const std::string& target,
+                                                      std::string& why) {
+  std::vector<SideFileCopy> copies;
+  for (const char* ext : {".XREF", ".LOG", ".MFU", ".BMP"}) {
+    const std::string from = plat::ResolvePathCase(ReplaceExtension(source, ext));
+    // file-io: ReadSideFiles
+    plat::FileContent c = plat::ReadFileContent(from);
+    if (c.Missing()) continue;
+    struct stat st {};
+    if (!c.data || ::stat(from.c_str(), &st) != 0) {
+      why = Format("'%s'\n\nThe file could not be read: %s.\nNone of the files of this save was changed.",
+                   plat::PathText(from).c_str(), plat::SystemErrorText(c.err ? c.err : errno ? errno : EIO).c_str());
+      return std::nullopt;
+    }
+    SideFileCopy copy{plat::ResolvePathCase(ReplaceExtension(target, ext)), std::move(*c.data), {st.st_atim, st.st_mtim}};
+    copies.push_back(std::move(copy));
+  }
+  return copies;
+}
+
+void KeepSideFileTimes(const std::vector<SideFileCopy>& copies) {
+  for (const SideFileCopy& c : copies) ::utimensat(AT_FDCWD, c.path.c_str(), c.times, 0);
 }
 
 ModuleEntry* NewProgram(int kind, ModuleDialogs& dlg) {

@@ -13,6 +13,7 @@
 #include "core/services.h"
 #include "core/settings.h"
 #include "core/util.h"
+#include "core/write_failure.h"
 #include "plat/files.h"
 #include "plat/text.h"
 
@@ -46,6 +47,10 @@ bool Active() { return E().dc && !E().cancelled; }
 
 void Box(unsigned id, const char* english) {
   App().messageBox(ResText(id, english), kMbOk | kMbIconStop);
+}
+
+void BoxWithWriteFailure(unsigned id, const char* english) {
+  App().messageBox(WithLastWriteFailure(ResText(id, english)), kMbOk | kMbIconStop);
 }
 
 void ComputeMetrics() {
@@ -365,6 +370,7 @@ bool PrintStartJob(std::unique_ptr<plat::PrintDevice> dc) {
   // A printer driver may change the current folder.
   char cwd[4096];
   const bool haveCwd = ::getcwd(cwd, sizeof cwd) != nullptr;
+  plat::ClearLastWriteFailure();
   const bool started = e.dc->StartDoc(docName);
   if (haveCwd) (void)!::chdir(cwd);
   if (!started) {
@@ -373,7 +379,8 @@ bool PrintStartJob(std::unique_ptr<plat::PrintDevice> dc) {
     e.haveFont = false;
     e.jobStarted = false;
     e.m.valid = false;
-    Box(kStrCouldNotPrint, "Could not start printing.");
+    // A file printed into that may not be replaced is named with the reason.
+    BoxWithWriteFailure(kStrCouldNotPrint, "Could not start printing.");
     return false;
   }
   return true;
@@ -383,6 +390,7 @@ bool PrintEndJob() {
   Engine& e = E();
   if (!e.jobStarted) return false;
   bool ok = !e.cancelled;
+  plat::ClearLastWriteFailure();
   if (ok && e.dc) ok = e.dc->EndDoc();
   const bool failed = e.failed || (!e.cancelled && !ok);
   e.dc.reset();
@@ -390,7 +398,7 @@ bool PrintEndJob() {
   e.jobStarted = false;
   e.m.valid = false;
   if (e.abortUi.close) e.abortUi.close();
-  if (failed) Box(kStrCouldNotPrint, "Could not start printing.");
+  if (failed) BoxWithWriteFailure(kStrCouldNotPrint, "Could not start printing.");
   return ok;
 }
 

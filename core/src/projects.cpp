@@ -5,11 +5,13 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <ctime>
 #include <mutex>
 
 #include <plat/files.h>
 #include <plat/ini.h>
+#include <plat/save_set.h>
 #include <plat/text.h>
 
 #include "core/credentials.h"
@@ -32,10 +34,6 @@ bool PathExists(const std::string& path) {
   struct stat st;
   return ::lstat(path.c_str(), &st) == 0;
 }
-
-// The copy keeps the last-write time: the make compares times.
-// file-io: CopyOneFile
-bool CopyOneFile(const std::string& from, const std::string& to) { return CopyFileKeepTime(to, from); }
 
 }  // namespace
 
@@ -163,56 +161,41 @@ bool CreateProject(std::string_view name, std::string_view target, std::string_v
     Error("Failed to create project directory.");
     return false;
   }
-  const std::string f = plat::JoinPath(p, "Project.ZQ4");
-  auto w = [&](std::string_view sec, std::string_view key, std::string_view value) {
+  // The project file, the controller image and the documentation file are one save: a file that
+  // cannot be written leaves no project, and the folder made for it goes too.
+  using Lines = std::vector<std::pair<std::string, std::string>>;
+  std::vector<plat::ProfileEdit> sections;
+  auto section = [&](std::string name, Lines lines) { sections.push_back({std::move(name), std::move(lines), {}, {}}); };
+  section("PROJECT", {{"CREATED", MakeCreationText()},
+                      {"TARGET", std::string(target)},
+                      {"COMMENT", std::string(comment)},
+                      {"USE_MPRAM_IO", "0"},
+                      {"TIMESTAMP", Format("%lul", static_cast<unsigned long>(App().localTimeNow()))}});
+  section("QXW_IO", {{"IO_0", Build().FormatIOEntry("QXW.IOD", 0, 0, 0)}});
+  section("TQ0Y_IO", {{"IO_0", Build().FormatIOEntry("TQ0Y.IOD", 0, 0, 0)}});
+  const RemoteIoServices::DefaultSection rio = RemoteIo().NewProjectSection();
+  Lines io;
+  if (rio.haveModule)
+    io = {{"IO_0", rio.moduleLine}, {"PARAM_0", rio.params}, {"IDLE_0", rio.idle}, {"FAIL_0", rio.fail}};
+  io.emplace_back("SYS_DATA", rio.sysData);
+  io.emplace_back("TRACE_PARAMS", rio.traceParams);
+  section("QXWX_IO", std::move(io));
+  section("QXWX_DRV", {{"DRV_0", "QXWQJV"}, {"DRV_1", "MODBUSTCP"}, {"DRV_2", "TCPIPQJV"}, {"DRV_3", "WEB_SRVR"}});
+  section("QXWX_DRV_QXWQJV", {{"SOLL", ""}});
+  section("QXWX_DRV_MODBUSTCP", {{"SOLL", ""}});
+  section("QXWX_DRV_TCPIPQJV", {{"IP", "0.0.0.0"}, {"MASK", "255.255.255.0"}, {"GATEWAY", "0.0.0.0"}});
+  section("QXWX_DRV_WEB_SRVR", {{"ROOTDIR", "B:\\WEB"}});
+  plat::SaveSet save;
+  // file-io: CreateProject
+  save.WriteProfile(plat::JoinPath(p, "Project.ZQ4"), sections);
+  save.Write(plat::JoinPath(p, "QXWQJV.BIN"), RemoteIo().DefaultImage());
+  save.Write(plat::JoinPath(p, "Project.txt"), {});
+  // file-io: CreateProject
+  if (!CommitReported(save)) {
     // file-io: CreateProject
-    plat::WriteProfileString(f, sec, key, value);
-  };
-  // file-io: CreateProject
-  auto del = [&](std::string_view sec) { plat::WriteProfileString(f, sec, std::nullopt, std::nullopt); };
-  w("PROJECT", "CREATED", MakeCreationText());
-  w("PROJECT", "TARGET", target);
-  w("PROJECT", "COMMENT", comment);
-  w("PROJECT", "USE_MPRAM_IO", "0");
-  del("QXW_IO");
-  w("QXW_IO", "IO_0", Build().FormatIOEntry("QXW.IOD", 0, 0, 0));
-  del("TQ0Y_IO");
-  w("TQ0Y_IO", "IO_0", Build().FormatIOEntry("TQ0Y.IOD", 0, 0, 0));
-  del("QXWX_IO");
-  RemoteIoServices::DefaultSection rio = RemoteIo().NewProjectSection();
-  if (rio.haveModule) {
-    w("QXWX_IO", "IO_0", rio.moduleLine);
-    w("QXWX_IO", "PARAM_0", rio.params);
-    w("QXWX_IO", "IDLE_0", rio.idle);
-    w("QXWX_IO", "FAIL_0", rio.fail);
-  }
-  w("QXWX_IO", "SYS_DATA", rio.sysData);
-  w("QXWX_IO", "TRACE_PARAMS", rio.traceParams);
-  RemoteIo().WriteDefaultImage(plat::JoinPath(p, "QXWQJV.BIN"));
-  del("QXWX_DRV");
-  w("QXWX_DRV", "DRV_0", "QXWQJV");
-  w("QXWX_DRV", "DRV_1", "MODBUSTCP");
-  w("QXWX_DRV", "DRV_2", "TCPIPQJV");
-  w("QXWX_DRV", "DRV_3", "WEB_SRVR");
-  del("QXWX_DRV_QXWQJV");
-  w("QXWX_DRV_QXWQJV", "SOLL", "");
-  del("QXWX_DRV_MODBUSTCP");
-  w("QXWX_DRV_MODBUSTCP", "SOLL", "");
-  del("QXWX_DRV_TCPIPQJV");
-  w("QXWX_DRV_TCPIPQJV", "IP", "0.0.0.0");
-  w("QXWX_DRV_TCPIPQJV", "MASK", "255.255.255.0");
-  w("QXWX_DRV_TCPIPQJV", "GATEWAY", "0.0.0.0");
-  del("QXWX_DRV_WEB_SRVR");
-  w("QXWX_DRV_WEB_SRVR", "ROOTDIR", "B:\\WEB");
-  w("PROJECT", "TIMESTAMP", Format("%lul", static_cast<unsigned long>(App().localTimeNow())));
-  const std::string doc = plat::JoinPath(p, "Project.txt");
-  // file-io: CreateProject
-  int fd = ::open(doc.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-  if (fd < 0) {
-    Error("New project failed.\nCould not create project documentation file.");
+    ::rmdir(p.c_str());
     return false;
   }
-  ::close(fd);
   return true;
 }
 
@@ -229,15 +212,31 @@ bool DeleteProject(std::string_view name) {
       return false;
     }
   }
+  // Every file is looked at before the first goes: one that may not be deleted stops the delete
+  // with nothing deleted.
+  std::vector<std::string> files;
   for (const std::string& file : plat::ListDir(dir, "*", false)) {
     const std::string path = plat::JoinPath(dir, file);
     auto fi = plat::StatFile(path);
     if (fi && fi->isDir) continue;
-    // file-io: DeleteProject
-    if ((fi && fi->readOnly) || ::unlink(path.c_str()) != 0) {
-      Error(Format("'%s'\n\nFailed to delete the file.", plat::PathText(path).c_str()));
+    std::string why;
+    if (fi && fi->readOnly) why = "it is read-only";
+    else if (::faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS) != 0) why = "the folder " + plat::PathText(dir) + " does not allow it (" + plat::SystemErrorText(errno) + ")";
+    if (!why.empty()) {
+      Error(Format("'%s'\n\nFailed to delete the file: %s.\nNo file of the project was deleted.",
+                   plat::PathText(path).c_str(), why.c_str()));
       return false;
     }
+    files.push_back(path);
+  }
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    // file-io: DeleteProject
+    if (::unlink(files[i].c_str()) == 0 || errno == ENOENT) continue;
+    Error(Format("'%s'\n\nFailed to delete the file: %s.\n%zu of the project's %zu files were deleted before it; it "
+                 "and the %zu after it are still there.",
+                 plat::PathText(files[i]).c_str(), plat::SystemErrorText(errno).c_str(), i, files.size(),
+                 files.size() - i - 1));
+    return false;
   }
   held.Unlock();
   // file-io: DeleteProject
@@ -250,19 +249,46 @@ bool CopyProject(std::string_view source, std::string_view target) {
   if (!CheckProjectName(source) || !CheckProjectName(target)) return false;
   const std::string from = GetProjectFolder(source);
   const std::string to = GetProjectFolder(target);
-  ::mkdir(to.c_str(), 0777);
-  if (!plat::DirExists(to)) {
-    Error("Failed to create project directory.");
-    return false;
-  }
+  // Every file is read whole before the first copy is written, and the copies are one save: a
+  // file that cannot be read or written leaves no copy behind.
+  struct Copy {
+    std::string to;
+    struct stat st {};
+  };
+  std::vector<Copy> copies;
+  plat::SaveSet save;
   for (const std::string& file : plat::ListDir(from, "*", false)) {
     const std::string src = plat::JoinPath(from, file);
     auto fi = plat::StatFile(src);
     if (fi && fi->isDir) continue;
-    if (!CopyOneFile(src, plat::JoinPath(to, file))) {
-      Error(Format("'%s'\n\nFailed to copy the file.", plat::PathText(src).c_str()));
+    // file-io: CopyProject
+    plat::FileContent c = plat::ReadFileContent(src);
+    if (!c.data) {
+      Error(Format("'%s'\n\nFailed to copy the file: %s.\nNothing of the project was copied.", plat::PathText(src).c_str(),
+                   plat::SystemErrorText(c.err ? c.err : ENOENT).c_str()));
       return false;
     }
+    Copy copy{plat::JoinPath(to, file)};
+    ::stat(src.c_str(), &copy.st);
+    save.Write(copy.to, std::move(*c.data));
+    copies.push_back(std::move(copy));
+  }
+  const bool made = ::mkdir(to.c_str(), 0777) == 0;
+  if (!plat::DirExists(to)) {
+    Error("Failed to create project directory.");
+    return false;
+  }
+  // file-io: CopyProject
+  if (!CommitReported(save)) {
+    // file-io: CopyProject
+    if (made) ::rmdir(to.c_str());
+    return false;
+  }
+  // The copies keep their times (the make compares them) and their modes.
+  for (const Copy& c : copies) {
+    const struct timespec times[2] = {c.st.st_atim, c.st.st_mtim};
+    ::utimensat(AT_FDCWD, c.to.c_str(), times, 0);
+    ::chmod(c.to.c_str(), c.st.st_mode & 07777);
   }
   CopyCredential(from, to, false);
   return true;

@@ -117,7 +117,7 @@ RemoteIoServices::DefaultSection RemoteIoServices::NewProjectSection() {
   return d;
 }
 
-bool RemoteIoServices::WriteDefaultImage(const std::string& path) {
+std::string RemoteIoServices::DefaultImage() {
   std::string img;
   img.append(512, '\xff');  // idle mask
   img.append(512, '\0');    // idle values
@@ -131,8 +131,7 @@ bool RemoteIoServices::WriteDefaultImage(const std::string& path) {
   img.push_back(0);
   img.push_back(64);
   img.append(64, '\0');
-  // file-io: RemoteIoServices::WriteDefaultImage
-  return plat::WriteFileAtomic(path, img);
+  return img;
 }
 
 bool BuildServices::CleanUpProject(const std::string& given) {

@@ -1,5 +1,6 @@
 #include "core/write_failure.h"
 
+#include <cerrno>
 #include <cstring>
 
 #include "core/services.h"
@@ -23,6 +24,24 @@ std::string WriteFailureText(const plat::WriteFailure& f) {
   const std::string why = f.reason.empty() ? plat::SystemErrorText(f.err) : f.reason;
   return Format("'%s'\n\nThe file could not be written: %s.\nIt is left as it was.", plat::PathText(f.path).c_str(),
                 why.c_str());
+}
+
+std::string SaveSetFailureText(const plat::WriteFailure& f) {
+  return WriteFailureText(f) + "\nNone of the files of this save was changed.";
+}
+
+bool CommitReported(plat::SaveSet& save) {
+  plat::ClearLastWriteFailure();
+  bool ok;
+  {
+    CallerReports mine;
+    ok = save.Commit();
+  }
+  if (ok) return true;
+  const plat::WriteFailure f = plat::LastWriteFailure();
+  plat::MarkWriteFailureReported();
+  App().messageBox(SaveSetFailureText(f), kMbOk | kMbIconStop);
+  return false;
 }
 
 std::string LastWriteFailureText() {

@@ -1,9 +1,12 @@
 // Whole project folders: the projects folder, names, copy, rename and delete.
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 
 #include "core/credentials.h"
+#include "file_damage.h"
 #include "fixtures/project/project_fixture.h"
 
 namespace core::testing {
@@ -114,16 +117,105 @@ TEST_F(ProjectFoldersTest, DeleteRemovesFilesAndFolder) {
   EXPECT_FALSE(LoadCredential(Folder("Del")));
 }
 
-TEST_F(ProjectFoldersTest, DeleteStopsAtAReadOnlyFileAndKeepsWhatIsLeft) {
-  ASSERT_TRUE(CreateProject("Del", "QXW2", "c"));
-  Spit(Folder("Del") + "/A.txt", "a");
-  Spit(Folder("Del") + "/Z.txt", "z");
-  ::chmod((Folder("Del") + "/Project.ZQ4").c_str(), 0444);
-  EXPECT_FALSE(DeleteProject("Del"));
-  ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0], "'" + Folder("Del") + "/Project.ZQ4'\n\nFailed to delete the file.");
-  EXPECT_FALSE(plat::StatFile(Folder("Del") + "/A.txt"));  // listed before it: gone
-  EXPECT_TRUE(plat::StatFile(Folder("Del") + "/Z.txt"));   // after it: still there
+// A delete that cannot take every file takes none: the box names the file and the reason, and
+// every file of the project is still there.
+TEST_F(ProjectFoldersTest, DeleteThatCannotTakeEveryFileTakesNone) {
+  struct Case {
+    const char* what;
+    bool readOnlyFolder;  // else Project.ZQ4 is read-only
+    std::string reason;
+  } const cases[] = {{"a read-only file", false, "it is read-only"},
+                     {"a folder that takes no delete", true, std::strerror(EACCES)}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    boxes.clear();
+    ASSERT_TRUE(CreateProject("Del", "QXW2", "c")) << Boxes();
+    Spit(Folder("Del") + "/A.txt", "a");
+    Spit(Folder("Del") + "/Z.txt", "z");
+    const std::string refused = c.readOnlyFolder ? Folder("Del") + "/A.txt" : Zq4("Del");
+    ::chmod(c.readOnlyFolder ? Folder("Del").c_str() : refused.c_str(), c.readOnlyFolder ? 0555 : 0444);
+    bool deleted;
+    {
+      zvktest::NoFileOverride asUser;
+      deleted = DeleteProject("Del");
+    }
+    ::chmod(Folder("Del").c_str(), 0755);
+    ::chmod(Zq4("Del").c_str(), 0644);
+    EXPECT_FALSE(deleted);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].rfind("'" + refused + "'\n\nFailed to delete the file: ", 0), 0u) << boxes[0];
+    EXPECT_NE(boxes[0].find(c.reason), std::string::npos) << boxes[0];
+    EXPECT_NE(boxes[0].find("No file of the project was deleted."), std::string::npos) << boxes[0];
+    for (const char* name : {"A.txt", "Z.txt", "Project.ZQ4", "QXWQJV.BIN", "Project.txt"})
+      EXPECT_TRUE(plat::StatFile(Folder("Del") + "/" + name)) << name;
+    boxes.clear();
+    ASSERT_TRUE(DeleteProject("Del")) << Boxes();
+  }
+}
+
+// A copy of which one file cannot be read or written leaves no copy behind: the box names the
+// file and the reason, and a folder the copy made goes again.
+TEST_F(ProjectFoldersTest, ACopyThatCannotTakeEveryFileLeavesNoHalfCopy) {
+  struct Case {
+    const char* what;
+    bool targetThere;  // the copy goes into a folder that is there, with a read-only project file
+    std::string said;  // in the box after the file's name
+  } const cases[] = {{"a source file that cannot be read", false, "Failed to copy the file: " + std::string(std::strerror(EACCES))},
+                     {"a target file that cannot be replaced", true, "None of the files of this save was changed."}};
+  ASSERT_TRUE(CreateProject("Src", "QXW2", "c"));
+  Spit(Folder("Src") + "/C.bel", "alloc");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    boxes.clear();
+    std::string refused;
+    if (c.targetThere) {
+      ::mkdir(Folder("Dst").c_str(), 0755);
+      Spit(Zq4("Dst"), "[PROJECT]\r\nCOMMENT=mine\r\n");
+      ::chmod(Zq4("Dst").c_str(), 0444);
+      refused = Zq4("Dst");
+    } else {
+      ::chmod((Folder("Src") + "/C.bel").c_str(), 0000);
+      refused = Folder("Src") + "/C.bel";
+    }
+    bool copied;
+    {
+      zvktest::NoFileOverride asUser;
+      copied = CopyProject("Src", "Dst");
+    }
+    ::chmod((Folder("Src") + "/C.bel").c_str(), 0644);
+    EXPECT_FALSE(copied);
+    ASSERT_EQ(boxes.size(), 1u) << Boxes();
+    EXPECT_EQ(boxes[0].rfind("'" + refused + "'\n\n", 0), 0u) << boxes[0];
+    EXPECT_NE(boxes[0].find(c.said), std::string::npos) << boxes[0];
+    if (c.targetThere) {
+      ::chmod(Zq4("Dst").c_str(), 0644);
+      EXPECT_EQ(Slurp(Zq4("Dst")), "[PROJECT]\r\nCOMMENT=mine\r\n");
+      const auto files = std::distance(std::filesystem::directory_iterator(Folder("Dst")), {});
+      EXPECT_EQ(files, 1);  // nothing of the source beside it
+      std::filesystem::remove_all(Folder("Dst"));
+    } else {
+      EXPECT_FALSE(plat::StatFile(Folder("Dst")));
+    }
+  }
+}
+
+// A new project whose files cannot all be written leaves no project: no folder, no file.
+TEST_F(ProjectFoldersTest, ANewProjectWhoseFilesCannotAllBeWrittenLeavesNothing) {
+  {
+    // A comment that no project file line can hold.
+    EXPECT_FALSE(CreateProject("Two", "QXW2", "first\r\nsecond"));
+    ASSERT_EQ(boxes.size(), 1u) << Boxes();
+    EXPECT_NE(boxes[0].find("'" + Zq4("Two") + "'"), std::string::npos) << boxes[0];
+    EXPECT_NE(boxes[0].find("None of the files of this save was changed."), std::string::npos) << boxes[0];
+    EXPECT_FALSE(plat::StatFile(Folder("Two")));
+  }
+  boxes.clear();
+  zvktest::FullFolder full(projects);
+  if (!full.Ok()) GTEST_SKIP() << "a full disk needs the test launcher's mount namespace";
+  EXPECT_FALSE(CreateProject("Full", "QXW2", "c"));
+  ASSERT_EQ(boxes.size(), 1u) << Boxes();
+  EXPECT_NE(boxes[0].find(std::strerror(ENOSPC)), std::string::npos) << boxes[0];
+  EXPECT_FALSE(plat::StatFile(Folder("Full")));
 }
 
 TEST_F(ProjectFoldersTest, DeleteOfAProjectOpenInASessionIsRefused) {

@@ -8,9 +8,12 @@
 #include <cstdio>
 
 #include "editor_strings.h"
+#include "core/module_commands.h"
 #include "core/project.h"
+#include "core/services.h"
 #include "core/util.h"
 #include "plat/files.h"
+#include "plat/save_set.h"
 #include "plat/text.h"
 
 namespace editors {
@@ -51,22 +54,6 @@ bool CSTLDocument::Save(const std::string& path) {
   return true;
 }
 
-namespace {
-
-// Writes data into an open replacement and pushes it to the disk's cache, so that a full disk
-// shows before anything is put in place.
-bool WriteOut(plat::ReplacementFile& f, const std::string& path, std::string_view data) {
-  if ((!data.empty() && std::fwrite(data.data(), 1, data.size(), f.Stream()) != data.size()) ||
-      std::fflush(f.Stream()) != 0) {
-    const int err = errno;
-    f.Discard();
-    return plat::RefuseWrite(path, err);
-  }
-  return true;
-}
-
-}  // namespace
-
 bool CSTLDocument::SaveModule(const std::string& currentSource, const std::string& target,
                               bool targetIsOtherModule) {
   failureSaid_ = false;
@@ -75,39 +62,44 @@ bool CSTLDocument::SaveModule(const std::string& currentSource, const std::strin
     failureSaid_ = true;
     return false;
   }
-  // file-io: CSTLDocument::SaveModule
-  plat::ReplacementFile out, bak;
-  if (!out.Open(to) || !WriteOut(out, to, text_)) return false;
-  std::string source;
+  // The program, its backup and the side files a Save As takes along are one save: every file
+  // is read whole and written beside its target before the first is put in place.
+  plat::SaveSet save;
+  save.Write(to, text_);
+  std::string bakPath;
   struct stat sourceTimes {};
+  std::vector<core::SideFileCopy> sides;
   if (!currentSource.empty()) {
-    source = plat::ResolvePathCase(currentSource);
+    const std::string source = plat::ResolvePathCase(currentSource);
     // The copy before this save; a source not read whole was kept on its own when the user
     // agreed, and must not take the place of the last good copy.
     // file-io: CSTLDocument::SaveModule
     plat::FileContent before = readWhole_ ? plat::ReadFileContent(source) : plat::FileContent{};
     if (before.data) {
-      const std::string bakPath = plat::ResolvePathCase(core::ReplaceExtension(source, ".BAK"));
+      bakPath = plat::ResolvePathCase(core::ReplaceExtension(source, ".BAK"));
       ::stat(source.c_str(), &sourceTimes);
-      if (!bak.Open(bakPath) || !WriteOut(bak, bakPath, *before.data)) return false;
+      save.Write(bakPath, std::move(*before.data));
     }
     if (targetIsOtherModule) {
-      for (const char* ext : {".XREF", ".LOG", ".MFU", ".BMP"}) {
-        const std::string from = plat::ResolvePathCase(core::ReplaceExtension(source, ext));
-        if (plat::StatFile(from))
-          // file-io: CSTLDocument::SaveModule
-          core::CopyFileKeepTime(core::ReplaceExtension(target, ext), from);
+      std::string why;
+      std::optional<std::vector<core::SideFileCopy>> read = core::ReadSideFiles(source, target, why);
+      if (!read) {
+        core::App().messageBox(why, core::kMbOk | core::kMbIconStop);
+        failureSaid_ = true;
+        return false;
       }
+      sides = std::move(*read);
+      for (const core::SideFileCopy& c : sides) save.Write(c.path, c.data);
     }
   }
-  if (!out.Commit()) return false;
-  if (bak.Stream()) {
-    const std::string bakPath = plat::ResolvePathCase(core::ReplaceExtension(source, ".BAK"));
-    if (!bak.Commit()) return false;
+  // file-io: CSTLDocument::SaveModule
+  if (!save.Commit()) return false;
+  if (!bakPath.empty()) {
     // The copy keeps the time of the program it copies.
     const struct timespec times[2] = {sourceTimes.st_atim, sourceTimes.st_mtim};
     ::utimensat(AT_FDCWD, bakPath.c_str(), times, 0);
   }
+  core::KeepSideFileTimes(sides);
   // Saved elsewhere (Save As), the file read stays as it is, held when it was not read whole.
   if (to == guard_.Path()) guard_.Written();
   else guard_ = core::FileGuard();

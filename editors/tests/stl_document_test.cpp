@@ -1,11 +1,16 @@
 #include "editors/stl_document.h"
+#include "file_damage.h"
+#include "core/services.h"
+#include "core/write_failure.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 namespace editors {
@@ -294,6 +299,74 @@ TEST(StlDocument, SavingOntoAnotherModuleTakesItsFilesAlong) {
   EXPECT_EQ(hits[0].rfind("CZ0P02V1.AWL(1) ", 0), 0u);
   EXPECT_EQ(PrintStlSource((dir / "CZ0P02V1.AWL").string(), true, English()).size(), 1u);
   EXPECT_TRUE(FindInStlFile((dir / "none.AWL").string(), "x", false, false, English()).empty());
+  fs::remove_all(dir);
+}
+
+// Save As onto another module writes the program, its backup and the side files it takes along
+// as one save: a side file that cannot be read, or a file of the save that cannot be replaced,
+// leaves every file as it was, and the box names that file and its reason.
+TEST(StlDocument, ASaveAsThatCannotTakeAFileAlongChangesNoFile) {
+  struct Case {
+    const char* what;
+    const char* damaged;  // the file damaged before the save
+    bool folder;          // a folder in its place, else the file gets the mode
+    mode_t mode;
+  } const cases[] = {{"a side file that cannot be read", "CZ0P01V1.MFU", false, 0000},
+                     {"a folder in a side file's place", "CZ0P01V1.LOG", true, 0},
+                     {"a side file's copy read-only", "CZ0P02V1.XREF", false, 0444},
+                     {"a folder in a copy's place", "CZ0P02V1.LOG", true, 0},
+                     {"the backup read-only", "CZ0P01V1.BAK", false, 0444}};
+  const fs::path dir = fs::temp_directory_path() / ("zvk_saveas_" + std::to_string(::getpid()));
+  std::vector<std::string> boxes;
+  core::App().messageBox = [&](std::string_view text, unsigned) {
+    boxes.emplace_back(text);
+    return 1;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    boxes.clear();
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const std::map<std::string, std::string> before = {
+        {"CZ0P01V1.AWL", "wE0.0\r\n"}, {"CZ0P01V1.BAK", "old\r\n"},  {"CZ0P01V1.XREF", "E0.0 1w\n"},
+        {"CZ0P01V1.LOG", "log"},        {"CZ0P01V1.MFU", "[GB]\r\n"}, {"CZ0P02V1.AWL", "sA0.1\r\n"},
+        {"CZ0P02V1.XREF", "other\n"}};
+    for (const auto& [name, bytes] : before) std::ofstream(dir / name, std::ios::binary) << bytes;
+    CSTLDocument doc;
+    ASSERT_TRUE(doc.Load((dir / "CZ0P01V1.AWL").string()));
+    doc.SetText("rA0.0\r\n");
+    const fs::path damaged = dir / c.damaged;
+    if (c.folder) {
+      fs::remove(damaged);
+      fs::create_directories(damaged);
+    } else {
+      ::chmod(damaged.c_str(), c.mode);
+    }
+    bool saved;
+    {
+      zvktest::NoFileOverride asUser;
+      saved = doc.SaveModule((dir / "CZ0P01V1.AWL").string(), (dir / "CZ0P02V1.AWL").string(), true);
+    }
+    ::chmod(damaged.c_str(), c.folder ? 0755 : 0644);
+    EXPECT_FALSE(saved);
+    // A file not read is said here; a file not written is left to the window, as the failure.
+    EXPECT_EQ(boxes.size(), doc.FailureSaid() ? 1u : 0u);
+    const std::string said = doc.FailureSaid() ? boxes.at(0) : core::SaveSetFailureText(plat::LastWriteFailure());
+    EXPECT_NE(said.find("'" + damaged.string() + "'"), std::string::npos) << said;
+    EXPECT_NE(said.find("None of the files of this save was changed."), std::string::npos) << said;
+    for (const auto& [name, bytes] : before) {
+      if (!c.folder || name != c.damaged) {
+        EXPECT_EQ(Slurp(dir / name), bytes) << name;
+      }
+    }
+    for (const char* made : {"CZ0P02V1.LOG", "CZ0P02V1.MFU", "CZ0P02V1.BAK"}) {
+      if (std::string(made) != c.damaged) {
+        EXPECT_FALSE(fs::exists(dir / made)) << made;
+      }
+    }
+    EXPECT_TRUE(doc.Modified());
+  }
+  core::ResetAppServices();
   fs::remove_all(dir);
 }
 

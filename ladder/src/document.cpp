@@ -102,7 +102,8 @@ bool LadderDocument::PrepareBackup(const std::string& target, const std::string&
   return true;
 }
 
-bool LadderDocument::Save(const std::string& path, std::string* error) {
+bool LadderDocument::Save(const std::string& path, std::string* error,
+                          const std::vector<std::pair<std::string, std::string>>& along) {
   if (error) error->clear();
   // What could not be read whole is still in the file: replaced only when the user says so, its
   // bytes then kept under the name the question gives.
@@ -117,7 +118,7 @@ bool LadderDocument::Save(const std::string& path, std::string* error) {
   const bool backupReady = PrepareBackup(path, bak, backup);
   const plat::WriteFailure backupFailure = plat::LastWriteFailure();
   auto copy = working_->Clone();
-  if (!SaveLadderFile(*copy, path, host_, error)) return false;
+  if (!SaveLadderFile(*copy, path, host_, error, along)) return false;
   plat::ClearLastWriteFailure();
   const bool backupMade = backupReady && backup.Commit();
   if (backupMade && backupTime_) plat::SetFileMTime(bak, backupTime_);  // the backup keeps the old file's time

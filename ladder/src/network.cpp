@@ -5,6 +5,7 @@
 
 #include "core/write_failure.h"
 #include "plat/files.h"
+#include "plat/save_set.h"
 #include "plat/text.h"
 
 #include <fcntl.h>
@@ -275,51 +276,11 @@ bool NetworkList::Write(FileStream& kop, const Host& host) {
   return out.GetState() == kStreamGood && Put(kop, k) && Put(out, o) && out.Close();
 }
 
-namespace {
-
-// The old ladder file's second name while the pair is replaced: a temporary name of the form
-// that every listing of the project leaves out, so that a save killed halfway leaves nothing
-// that looks like a file of the project.
-std::string LinkAside(const std::string& path) {
-  static std::atomic<unsigned> counter{0};
-  for (int tries = 0; tries < 100; ++tries) {
-    const std::string aside = plat::JoinPath(plat::DirName(path), "." + plat::BaseName(path) + ".tmp" +
-                                                                      std::to_string(::getpid()) + "_" +
-                                                                      std::to_string(900000 + counter.fetch_add(1)));
-    // file-io: LinkAside
-    if (::link(path.c_str(), aside.c_str()) == 0) return aside;
-    if (errno != EEXIST) break;
-  }
-  plat::RefuseWrite(path, errno);
-  return {};
-}
-
-// The bytes into the replacement, written out and on the disk; the failure recorded for path.
-bool PutSynced(plat::ReplacementFile& file, const MemoryStream& bytes, const std::string& path) {
-  const auto& b = bytes.Bytes();
-  errno = 0;
-  if (!b.empty() && std::fwrite(b.data(), 1, b.size(), file.Stream()) != b.size())
-    return plat::RefuseWrite(path, errno ? errno : EIO);
-  if (std::fflush(file.Stream()) != 0 || ::fsync(::fileno(file.Stream())) != 0)
-    return plat::RefuseWrite(path, errno ? errno : EIO);
-  return true;
-}
-
-// The file a path names, through a symbolic link: the one the replacement writes.
-std::string RealTarget(const std::string& path) {
-  struct stat st{};
-  if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
-  char real[PATH_MAX];
-  return ::realpath(path.c_str(), real) ? std::string(real) : path;
-}
-
-}  // namespace
-
-bool SaveLadderFile(NetworkList& list, const std::string& path, const Host& host,
-                    std::string* error) {
+bool SaveLadderFile(NetworkList& list, const std::string& path, const Host& host, std::string* error,
+                    const std::vector<std::pair<std::string, std::string>>& along) {
   plat::ClearLastWriteFailure();
   auto fail = [&] {
-    if (error) *error = core::LastWriteFailureText();
+    if (error) *error = core::SaveSetFailureText(plat::LastWriteFailure());
     return false;
   };
   MemoryStream k, o;
@@ -327,38 +288,15 @@ bool SaveLadderFile(NetworkList& list, const std::string& path, const Host& host
     plat::RefuseWrite(path, EFBIG);
     return fail();
   }
-  // Both written whole beside their targets before either replaces anything; a file that is
-  // read-only or held (not read whole) is refused here, with its reason.
-  const std::string outPath = OutNameFor(path);
+  // The ladder file, its letter-code text and the files taken along are one save: each written
+  // whole beside its target before any replaces anything, a file that is read-only or held (not
+  // read whole) refused with its reason, and a failure while they go in puts back what was there.
+  plat::SaveSet save;
+  save.Write(path, std::string(k.Bytes().begin(), k.Bytes().end()));
+  save.Write(OutNameFor(path), std::string(o.Bytes().begin(), o.Bytes().end()));
+  for (const auto& [file, bytes] : along) save.Write(file, bytes);
   // file-io: SaveLadderFile
-  plat::ReplacementFile kop, out;
-  if (!kop.Open(path) || !out.Open(outPath) || !PutSynced(kop, k, path) || !PutSynced(out, o, outPath))
-    return fail();
-  // The pair is replaced as one: the old ladder file stays reachable under a second name until
-  // the letter-code text is in place too, so that a failure leaves both old.
-  const std::string target = RealTarget(path);
-  std::string aside;
-  if (::access(target.c_str(), F_OK) == 0) {
-    aside = LinkAside(target);
-    if (aside.empty()) return fail();
-  }
-  if (!kop.Commit()) {
-    // file-io: SaveLadderFile
-    if (!aside.empty()) ::unlink(aside.c_str());
-    return fail();
-  }
-  if (!out.Commit()) {
-    const plat::WriteFailure failed = plat::LastWriteFailure();
-    // file-io: SaveLadderFile
-    if (aside.empty()) ::unlink(target.c_str());
-    // file-io: SaveLadderFile
-    else ::rename(aside.c_str(), target.c_str());
-    plat::RefuseWrite(failed.path, failed.err, failed.reason);
-    return fail();
-  }
-  // file-io: SaveLadderFile
-  if (!aside.empty()) ::unlink(aside.c_str());
-  return true;
+  return save.Commit() || fail();
 }
 
 bool ReadLadderImage(NetworkList& list, std::vector<uint8_t> bytes, const Host& host, std::string* error) {

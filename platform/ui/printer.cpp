@@ -9,7 +9,11 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+
+#include "plat/files.h"
 
 #include "platui/ansi.h"
 
@@ -56,6 +60,9 @@ class QtPrintDevice : public plat::PrintDevice {
     printer_->setDocName(AnsiToQString(docName));
     target_ = printer_->outputFileName();
     if (!target_.isEmpty()) {
+      // A file there that may not be written (read-only, held, a folder) stays as it is, as with
+      // every other writer; the refusal names it and the reason.
+      if (!plat::MayReplace(target_.toStdString())) return false;  // not text: a path
       partial_ = target_ + ".part";
       QFile::remove(partial_);
       printer_->setOutputFileName(partial_);
@@ -84,8 +91,10 @@ class QtPrintDevice : public plat::PrintDevice {
     bool ok = painter_.end();
     if (!partial_.isEmpty()) {
       if (ok) {
-        QFile::remove(target_);
-        ok = QFile::rename(partial_, target_);
+        // One step from the finished file to the target, refused as at the start when the target
+        // became read-only meanwhile.
+        const std::string target = target_.toStdString(), partial = partial_.toStdString();  // not text: paths
+        ok = plat::MayReplace(target) && (::rename(partial.c_str(), target.c_str()) == 0 || plat::RefuseWrite(target, errno));
       }
       RemovePartial();
       printer_->setOutputFileName(target_);

@@ -1,5 +1,7 @@
 #include "remoteio/document.h"
 
+#include <plat/save_set.h>
+
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -242,7 +244,7 @@ void CQJVKonfDoc::ReadModules(const std::string& path) {
   }
 }
 
-bool CQJVKonfDoc::WriteSection(const std::string& path) const {
+std::vector<std::pair<std::string, std::string>> CQJVKonfDoc::SectionLines() const {
   std::vector<std::pair<std::string, std::string>> lines;
   for (int n = 0; n < kSlots; ++n) {
     const CQJVModule* m = GetModule(n);
@@ -254,8 +256,12 @@ bool CQJVKonfDoc::WriteSection(const std::string& path) const {
   }
   lines.emplace_back("SYS_DATA", FormatSysBytes(sysParams));
   lines.emplace_back("TRACE_PARAMS", FormatSysBytes(traceParams));
+  return lines;
+}
+
+bool CQJVKonfDoc::WriteSection(const std::string& path) const {
   // file-io: CQJVKonfDoc::WriteSection
-  return plat::WriteProfileSection(path, kSection, lines);
+  return plat::WriteProfileSection(path, kSection, SectionLines());
 }
 
 std::string ImagePathFor(const std::string& documentPath) {
@@ -268,8 +274,14 @@ bool CQJVKonfDoc::Save(const std::string& path) {
     if (plat::MessageBox(RuleText(rule), "ZVK", plat::MB_OKCANCEL | plat::MB_ICONEXCLAMATION) != plat::IDOK)
       return false;
   }
-  // A file that does not take its part is named with the system's reason; the change stays.
-  if (!core::WriteReported([&] { return WriteSection(path) && WriteImage(ImagePathFor(path)); })) return false;
+  // The section and the image are one save: a file that does not take its part is named with the
+  // system's reason, neither changes, and the change stays.
+  plat::SaveSet save;
+  // file-io: CQJVKonfDoc::Save
+  save.WriteProfile(path, {plat::ProfileEdit{kSection, SectionLines(), {}, {}}});
+  save.Write(ImagePathFor(path), ImageBytes());
+  // file-io: CQJVKonfDoc::Save
+  if (!core::CommitReported(save)) return false;
   modified_ = false;
   return true;
 }

@@ -94,14 +94,18 @@ std::string Image(const std::array<const CQJVModule*, kSlots>& slots, const std:
 
 }  // namespace
 
-bool CQJVKonfDoc::WriteImage(const std::string& path) const {
+std::string CQJVKonfDoc::ImageBytes() const {
   std::array<const CQJVModule*, kSlots> slots{};
   for (int n = 0; n < kSlots; ++n) slots[static_cast<std::size_t>(n)] = GetModule(n);
-  // file-io: CQJVKonfDoc::WriteImage
-  return plat::WriteFileAtomic(path, Image(slots, sysParams, traceParams));
+  return Image(slots, sysParams, traceParams);
 }
 
-bool WriteDefaultImage(const std::string& path) {
+bool CQJVKonfDoc::WriteImage(const std::string& path) const {
+  // file-io: CQJVKonfDoc::WriteImage
+  return plat::WriteFileAtomic(path, ImageBytes());
+}
+
+std::string DefaultImageBytes() {
   ModulePtr node = NewModuleByCode(208, 1, 8, 0, 0);
   GetParamDefaults(node->catIndex, node->params);
   std::uint8_t sys[8], trace[8];
@@ -109,10 +113,8 @@ bool WriteDefaultImage(const std::string& path) {
   GetTraceDefaults(trace);
   std::array<const CQJVModule*, kSlots> slots{};
   slots[0] = node.get();
-  std::string img = Image(slots, sys, trace);
   // A new project's image names no start, whatever the defaults of the code would give.
-  // file-io: WriteDefaultImage
-  return plat::WriteFileAtomic(path, img);
+  return Image(slots, sys, trace);
 }
 
 }  // namespace rio

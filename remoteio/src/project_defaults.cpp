@@ -25,6 +25,6 @@ core::RemoteIoServices::DefaultSection ProjectDefaults::NewProjectSection() {
   return d;
 }
 
-bool ProjectDefaults::WriteDefaultImage(const std::string& path) { return rio::WriteDefaultImage(path); }
+std::string ProjectDefaults::DefaultImage() { return rio::DefaultImageBytes(); }
 
 }  // namespace rio

@@ -1,10 +1,14 @@
 #include "remoteio/document.h"
 
+#include <sys/stat.h>
+
+#include <filesystem>
 #include <stdexcept>
 
 #include <plat/ini.h>
 
 #include "remoteio/catalog.h"
+#include "file_damage.h"
 #include "rio_fixture.h"
 
 namespace {
@@ -218,6 +222,53 @@ TEST_F(DocumentTest, AFailedImageWriteFailsTheSave) {
   ASSERT_EQ(::mkdir((dir + "/QXWQJV.BIN").c_str(), 0755), 0);  // the image cannot be written
   EXPECT_FALSE(doc.Save(file));
   EXPECT_TRUE(doc.IsModified());
+}
+
+// The section and the image are one save: a file of the two that cannot be replaced leaves both
+// as they were, and the box names it, the reason and that neither changed.
+TEST_F(DocumentTest, ASaveOneOfWhoseFilesCannotBeReplacedChangesNeither) {
+  struct Case {
+    const char* what;
+    const char* refused;
+    bool folder;
+  } const cases[] = {{"a read-only image", "QXWQJV.BIN", false},
+                     {"a folder in the image's place", "QXWQJV.BIN", true},
+                     {"a read-only project file", "Project.ZQ4", false}};
+  const std::string file = Path("Project.ZQ4"), image = Path("QXWQJV.BIN");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(image);
+    ::chmod(file.c_str(), 0644);
+    riotest::Spit(file, "[PROJECT]\r\nTARGET=QXWX\r\n[QXWX_IO]\r\nIO_0=208,1,8,1,8,-1,-1,\"\"\r\n");
+    riotest::Spit(image, "old image");
+    CQJVKonfDoc doc;
+    ASSERT_TRUE(Put(doc, 0, Mod(208, 1, 8, 1, 8)));
+    ASSERT_TRUE(Put(doc, 1, Mod(20, 0, 0, 3, 8)));
+    const std::string fileBefore = riotest::Slurp(file);
+    const std::string refused = Path(c.refused);
+    if (c.folder) {
+      std::filesystem::remove(refused);
+      std::filesystem::create_directory(refused);
+    } else {
+      ::chmod(refused.c_str(), 0444);
+    }
+    boxes.clear();
+    bool saved;
+    {
+      zvktest::NoFileOverride asUser;
+      saved = doc.Save(file);
+    }
+    EXPECT_FALSE(saved);
+    EXPECT_TRUE(doc.IsModified());
+    EXPECT_EQ(riotest::Slurp(file), fileBefore);
+    if (!c.folder) {
+      EXPECT_EQ(riotest::Slurp(image), "old image");
+    }
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].find("'" + refused + "'"), std::string::npos) << boxes[0];
+    EXPECT_NE(boxes[0].find("None of the files of this save was changed."), std::string::npos) << boxes[0];
+    ::chmod(refused.c_str(), c.folder ? 0755 : 0644);
+  }
 }
 
 TEST_F(DocumentTest, OnlineNeverReportsModified) {

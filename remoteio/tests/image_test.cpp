@@ -49,7 +49,7 @@ TEST_F(ImageTest, EmptyConfiguration) {
 
 TEST_F(ImageTest, DefaultImageWithoutCatalogue) {
   ASSERT_FALSE(InitQJVCatalog(root + "/none", "QJV", "GB"));
-  ASSERT_TRUE(WriteDefaultImage(Path("QXWQJV.BIN")));
+  riotest::Spit(Path("QXWQJV.BIN"), DefaultImageBytes());
   std::string zeros64;
   for (int i = 0; i < 64; ++i) zeros64 += i ? " 00" : "00";
   EXPECT_EQ(Decode(Path("QXWQJV.BIN")),
@@ -62,7 +62,7 @@ TEST_F(ImageTest, DefaultImageWithoutCatalogue) {
 }
 
 TEST_F(ImageTest, DefaultImageFromTheCatalogue) {
-  ASSERT_TRUE(WriteDefaultImage(Path("QXWQJV.BIN")));
+  riotest::Spit(Path("QXWQJV.BIN"), DefaultImageBytes());
   EXPECT_EQ(Decode(Path("QXWQJV.BIN")),
             R"({"count": 1, "iw": {}, "mask": {}, "modules": [{"code": 208, "in": 1, "out": 0, "params": "01 02 00 00", )"
             R"("slot": 0}], "ow": {}, "size": 1145, "sys": "10 20 00 00 00 00 00 00", )"
@@ -141,7 +141,6 @@ TEST_F(ImageTest, TerminalWithWordOutputs) {
 TEST_F(ImageTest, AnImageThatCannotBeWrittenIsReported) {
   CQJVKonfDoc doc;
   EXPECT_FALSE(doc.WriteImage(Path("missing/QXWQJV.BIN")));
-  EXPECT_FALSE(WriteDefaultImage(Path("missing/QXWQJV.BIN")));
 }
 
 }  // namespace

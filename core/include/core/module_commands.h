@@ -1,7 +1,10 @@
 // Module commands: new, import, export, delete and properties. The dialogs are an interface the
 // workspace fills in; the file and list work happens here.
 #pragma once
+#include <ctime>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "core/project.h"
 
@@ -52,5 +55,19 @@ struct ModuleInfo {
 ModuleInfo GetModuleInfo(const ModuleEntry& entry);
 // The selected-version rule: select entry and unselect other versions of its kind and number.
 void ApplySelectedVersionRule(ModuleEntry& entry);
+
+// A side file of a module's source (.XREF, .LOG, .MFU, .BMP) taken along by a Save As to another
+// module: its path beside the new source, its bytes read whole, and the times the copy keeps.
+struct SideFileCopy {
+  std::string path;
+  std::string data;
+  struct timespec times[2];  // last access, last write
+};
+// The side files of source there now, each read whole, as copies beside target. nullopt when
+// one is there and cannot be read: why names it and the reason.
+std::optional<std::vector<SideFileCopy>> ReadSideFiles(const std::string& source, const std::string& target,
+                                                      std::string& why);
+// The copies, put in place by a save, get the times of the files they copy.
+void KeepSideFileTimes(const std::vector<SideFileCopy>& copies);
 
 }  // namespace core

@@ -31,8 +31,8 @@ class RemoteIoServices {
     std::string sysData, traceParams;            // SYS_DATA, TRACE_PARAMS
   };
   virtual DefaultSection NewProjectSection();
-  // The controller image QXWQJV.BIN of a new project; false when it cannot be written.
-  virtual bool WriteDefaultImage(const std::string& path);
+  // The bytes of the controller image QXWQJV.BIN of a new project.
+  virtual std::string DefaultImage();
 };
 
 // Build services the project model calls.

@@ -4,10 +4,16 @@
 #include <string>
 
 #include <plat/files.h>
+#include <plat/save_set.h>
 
 namespace core {
 
 std::string WriteFailureText(const plat::WriteFailure& failure);
+// The text for a save of several files that was refused: the file, the reason, and that none of
+// the save's files changed.
+std::string SaveSetFailureText(const plat::WriteFailure& failure);
+// Puts the set's files in place; a refusal is said in one box with the text above.
+bool CommitReported(plat::SaveSet& save);
 // The text for the last failed write of this thread; empty when none was recorded.
 std::string LastWriteFailureText();
 // text, followed on a new line by the last failed write's text when one was recorded.

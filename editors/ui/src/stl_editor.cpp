@@ -644,8 +644,11 @@ bool CSTLDoc::Save(const std::string& path) {
   }
   plat::ClearLastWriteFailure();
   if (!core_.SaveModule(current, path, target && target != m)) {
+    // The program and the files saved with it: the one that refused, and that none changed.
+    const plat::WriteFailure& failed = plat::LastWriteFailure();
     if (!core_.FailureSaid())
-      DoMessageBox(core::WithLastWriteFailure(Str(str::kFailedToSaveDocument)), plat::MB_OK | plat::MB_ICONEXCLAMATION);
+      DoMessageBox(Str(str::kFailedToSaveDocument) + (failed.err ? "\n" + core::SaveSetFailureText(failed) : std::string()),
+                   plat::MB_OK | plat::MB_ICONEXCLAMATION);
     return false;
   }
   path_ = path;

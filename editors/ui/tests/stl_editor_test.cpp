@@ -443,7 +443,7 @@ TEST_F(StlEditorTest, AFailedSaveKeepsTheChangeAndClosingAsksAgain) {
   std::filesystem::remove(source);
   std::filesystem::create_directory(source);  // refuses the write, also to root
   const std::string box = "Failed to save document.\n'" + source + "'\n\nThe file could not be written: " +
-                          std::strerror(EISDIR) + ".\nIt is left as it was.";
+                          std::strerror(EISDIR) + ".\nIt is left as it was.\nNone of the files of this save was changed.";
   boxes_.texts.clear();
   app_->Router().Execute(ws::cmd::kSave);
   EXPECT_EQ(boxes_.texts, std::vector<std::string>{box});
@@ -535,7 +535,7 @@ TEST_F(StlEditorTest, SaveAsThatCannotWriteTakesTheNewModuleBack) {
   const std::string source = p.GetFolder() + "/" + core::ModuleFileName(core::kLangStl, 0, 5, 1);
   EXPECT_NE(std::find(boxes_.texts.begin(), boxes_.texts.end(),
                       "Failed to save document.\n'" + source + "'\n\nThe file could not be written: " +
-                          std::strerror(EISDIR) + ".\nIt is left as it was."),
+                          std::strerror(EISDIR) + ".\nIt is left as it was.\nNone of the files of this save was changed."),
             boxes_.texts.end())
       << (boxes_.texts.empty() ? std::string() : boxes_.texts.back());
   EXPECT_EQ(p.FindModule(-1, 0, 5, 1), nullptr);

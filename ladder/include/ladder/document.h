@@ -5,6 +5,8 @@
 #include <ctime>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/file_guard.h"
 #include "ladder/network.h"
@@ -28,8 +30,10 @@ class LadderDocument {
   // the old file was read whole; a save over a file not read whole keeps that backup, the last
   // program read whole, in a file of its own too. The working copy becomes the stored list and the document
   // unmodified only when the write succeeded. false: error says why, or is empty when the user
-  // said No or was told already.
-  bool Save(const std::string& path, std::string* error = nullptr);
+  // said No or was told already. The files along (path, bytes) are written with the pair, all
+  // of them or none.
+  bool Save(const std::string& path, std::string* error = nullptr,
+            const std::vector<std::pair<std::string, std::string>>& along = {});
 
   // The editor's list, recording into the document's undo stack.
   NetworkList& Working() { return *working_; }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ladder/element.h"
@@ -110,10 +111,10 @@ std::string OutNameFor(const std::string& kopPath);
 // The same rule for any side file of a module: "BAK", "XREF", "LOG", "MFU", "BMP".
 std::string SideFileName(const std::string& path, std::string_view ext);
 
-// Saves the list to path and the letter-code text beside it, each through a temporary file
-// renamed over the old one, so a failed save leaves the previous files whole.
-bool SaveLadderFile(NetworkList& list, const std::string& path, const Host& host,
-                    std::string* error = nullptr);
+// Saves the list to path and the letter-code text beside it, with the files along (path, bytes),
+// as one save: all of them or none, so a failed save leaves the previous files whole.
+bool SaveLadderFile(NetworkList& list, const std::string& path, const Host& host, std::string* error = nullptr,
+                    const std::vector<std::pair<std::string, std::string>>& along = {});
 // Reads a whole ladder file's bytes into the list: false, with the reason in error, when they end
 // early or are not a ladder file (an unknown version, a negative count, bytes behind the
 // program). The networks read before the fault stay.

@@ -106,26 +106,32 @@ bool CLadderDoc::Save(const std::string& path) {
   std::string error;
   if (view_) view_->EndEdit(true);
   // Save As to another module takes the old module's side files along (not its .OUT, which
-  // the save writes, nor its objects).
+  // the save writes, nor its objects), each read whole first and written with the program.
+  std::vector<core::SideFileCopy> sides;
   if (const core::ModuleEntry* m = Module(); m && core::IsProjectOpen()) {
     const auto slash = path.find_last_of('/');
     const core::ModuleEntry* target =
         core::GetProject().FindModuleByFile(slash == std::string::npos ? path : path.substr(slash + 1));
     if (target && target != m) {
       const std::string source = plat::ResolvePathCase(core::GetProject().GetModuleSourcePath(*m));
-      for (const char* ext : {".XREF", ".LOG", ".MFU", ".BMP"}) {
-        const std::string from = plat::ResolvePathCase(core::ReplaceExtension(source, ext));
-        // file-io: CLadderDoc::Save
-        if (plat::StatFile(from)) core::CopyFileKeepTime(core::ReplaceExtension(path, ext), from);
+      std::string why;
+      std::optional<std::vector<core::SideFileCopy>> read = core::ReadSideFiles(source, path, why);
+      if (!read) {
+        DoMessageBox(Str(str::kFailedToSaveDocument) + "\n" + why, plat::MB_OK | plat::MB_ICONEXCLAMATION);
+        return false;
       }
+      sides = std::move(*read);
     }
   }
+  std::vector<std::pair<std::string, std::string>> along;
+  for (const core::SideFileCopy& c : sides) along.emplace_back(c.path, c.data);
   // The document asks before it replaces what it did not read whole; an empty error is a No.
-  if (!core_.Save(path, &error)) {
+  if (!core_.Save(path, &error, along)) {
     if (!error.empty()) DoMessageBox(Str(str::kFailedToSaveDocument) + "\n" + error, plat::MB_OK | plat::MB_ICONEXCLAMATION);
     if (frame_) frame_->UpdateTitle();
     return false;
   }
+  core::KeepSideFileTimes(sides);
   path_ = path;
   if (frame_) frame_->UpdateTitle();
   return true;

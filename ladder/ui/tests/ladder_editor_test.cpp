@@ -6,6 +6,7 @@
 #include <QScreen>
 #include <QPainter>
 #include <cstring>
+#include <sys/stat.h>
 #include <QDockWidget>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -26,6 +27,7 @@
 #include <functional>
 
 #include "wsframe/find_replace.h"
+#include "file_damage.h"
 #include "fixture.h"
 #include "ladder_window_fixture.h"
 #include "project_tree.h"
@@ -144,6 +146,56 @@ TEST_F(LadderEditorTest, ALadderModuleOpensAndSaves) {
   EXPECT_EQ(saved.coils.At(1)->Operand(), "BELL");
   EXPECT_TRUE(std::filesystem::exists(OutNameFor(path_)));
   EXPECT_TRUE(std::filesystem::exists(SideFileName(path_, "BAK")));
+}
+
+// Save As onto another module takes the side files along in the save of the program: a side file
+// that cannot be read, or one whose copy cannot be replaced, leaves every file as it was and the
+// new module out of the project, and the box names that file and the reason.
+TEST_F(LadderEditorTest, ASaveAsThatCannotTakeASideFileAlongChangesNoFile) {
+  ASSERT_NE(Open(), nullptr);
+  core::CProject& p = core::GetProject();
+  const int modules = p.GetModuleCount();
+  const std::string other = p.GetFolder() + "/" + core::ModuleFileName(core::kLangLdr, 0, 6, 1);
+  const std::string xref = core::ReplaceExtension(path_, ".XREF"), log = core::ReplaceExtension(path_, ".LOG");
+  const std::string otherLog = core::ReplaceExtension(other, ".LOG");
+  struct Case {
+    const char* what;
+    std::string damaged;
+    mode_t mode;
+  } const cases[] = {{"a side file that cannot be read", xref, 0000}, {"a side file's copy read-only", otherLog, 0444}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const std::string& f : {xref, log, otherLog}) ::unlink(f.c_str());
+    zvktest::WriteBytes(xref, "E0.0 1w\n");
+    zvktest::WriteBytes(log, "log");
+    if (c.damaged == otherLog) zvktest::WriteBytes(otherLog, "other log");
+    const std::string programBefore = ReadFile(path_);
+    ::chmod(c.damaged.c_str(), c.mode);
+    static_cast<ws::CLadderDoc*>(doc_)->Core().SetModified(true);
+    dialogs_.choice = core::ModuleChoice{0, 6, 1, "Copy", nullptr};
+    boxes_.texts.clear();
+    bool saved;
+    {
+      zvktest::NoFileOverride asUser;
+      doc_->OnCommand(ws::cmd::kSaveAs);
+      saved = p.FindModule(-1, 0, 6, 1) != nullptr;
+    }
+    ::chmod(c.damaged.c_str(), 0644);
+    EXPECT_FALSE(saved);
+    ASSERT_EQ(boxes_.texts.size(), 1u);
+    EXPECT_NE(boxes_.texts[0].find("'" + c.damaged + "'"), std::string::npos) << boxes_.texts[0];
+    EXPECT_NE(boxes_.texts[0].find("None of the files of this save was changed."), std::string::npos)
+        << boxes_.texts[0];
+    EXPECT_FALSE(std::filesystem::exists(other));
+    EXPECT_FALSE(std::filesystem::exists(OutNameFor(other)));
+    EXPECT_FALSE(std::filesystem::exists(core::ReplaceExtension(other, ".XREF")));
+    EXPECT_EQ(ReadFile(path_), programBefore);
+    if (c.damaged == otherLog) {
+      EXPECT_EQ(ReadFile(otherLog), "other log");
+    }
+    EXPECT_EQ(p.FindModule(-1, 0, 6, 1), nullptr);
+    EXPECT_EQ(p.GetModuleCount(), modules);
+  }
 }
 
 TEST_F(LadderEditorTest, ADamagedFileIsReportedAndReplacedOnlyWhenTheUserSaysSo) {

@@ -63,12 +63,20 @@ bool ProjectServices::DownloadRunExists() {
   return std::filesystem::exists(InFolder("Download.RUN"), ec);
 }
 bool ProjectServices::CopyRunFileToDownloadRun() {
+  // The run file read whole, then its copy put in place whole, with the run file's time.
+  const std::string run = InFolder("Project.RUN"), copy = InFolder("Download.RUN");
   // file-io: ProjectServices::CopyRunFileToDownloadRun
-  if (core::CopyFileKeepTime(InFolder("Download.RUN"), InFolder("Project.RUN"))) return true;
+  plat::FileContent c = plat::ReadFileContent(run);
+  const std::optional<plat::FileInfo> times = plat::StatFile(run);
+  // file-io: ProjectServices::CopyRunFileToDownloadRun
+  if (c.data && times && plat::WriteFileAtomic(copy, *c.data)) {
+    plat::SetFileMTime(copy, times->mtime);
+    return true;
+  }
   // A part-written or stale copy would be the next update's base: none at all asks for a download.
   std::error_code ec;
   // file-io: ProjectServices::CopyRunFileToDownloadRun
-  std::filesystem::remove(InFolder("Download.RUN"), ec);
+  std::filesystem::remove(copy, ec);
   return false;
 }
 void ProjectServices::DeleteUpdateFile() {

@@ -4,8 +4,11 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
+#include "plat/files.h"
 #include "platui/printer.h"
 #include "test_app.h"
 
@@ -68,6 +71,54 @@ TEST_F(PdfPrinter, TheFileAppearsOnlyWhenTheDocumentIsComplete) {
   auto p = platui::OpenPdfPrinter(dir + "/none/x.pdf");
   EXPECT_FALSE(p->StartDoc("ZVK: T"));
   EXPECT_FALSE(std::filesystem::exists(dir + "/none/x.pdf.part"));
+}
+
+// A file there that may not be written stays as it is, as with every other writer: refused at
+// the start, or at the end when it became read-only while the document was printed, with the
+// file and the reason recorded for the box.
+TEST_F(PdfPrinter, AFileThatMayNotBeReplacedIsRefusedAndStaysAsItIs) {
+  struct Case {
+    const char* what;
+    bool folder;      // a folder in the file's place, else a read-only file
+    bool duringPrint; // made read-only after the start
+  } const cases[] = {{"a read-only file", false, false},
+                     {"a folder in the file's place", true, false},
+                     {"a file made read-only while printing", false, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = dir + "/out.pdf";
+    std::filesystem::permissions(dir, std::filesystem::perms::owner_all);
+    std::error_code ec;
+    std::filesystem::permissions(path, std::filesystem::perms::owner_all, ec);
+    std::filesystem::remove_all(path);
+    if (c.folder) {
+      std::filesystem::create_directory(path);
+    } else {
+      std::ofstream(path) << "old";
+      if (!c.duringPrint) std::filesystem::permissions(path, std::filesystem::perms::owner_read);
+    }
+    auto p = platui::OpenPdfPrinter(path);
+    ASSERT_TRUE(p->SelectFont({"Courier New", -75, 400, false}));
+    plat::ClearLastWriteFailure();
+    bool printed = p->StartDoc("ZVK: T");
+    if (printed) {
+      ASSERT_TRUE(p->StartPage());
+      p->TextOut(100, 100, "text");
+      EXPECT_TRUE(p->EndPage());
+      if (c.duringPrint) std::filesystem::permissions(path, std::filesystem::perms::owner_read);
+      printed = p->EndDoc();
+    }
+    EXPECT_FALSE(printed);
+    EXPECT_EQ(plat::LastWriteFailure().path, path);
+    EXPECT_NE(plat::LastWriteFailure().err, 0);
+    EXPECT_FALSE(std::filesystem::exists(path + ".part"));
+    if (!c.folder) {
+      std::ifstream in(path);
+      std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      EXPECT_EQ(bytes, "old");
+    }
+    std::filesystem::permissions(path, std::filesystem::perms::owner_all, ec);
+  }
 }
 
 TEST_F(PdfPrinter, AFaceThatIsNotInstalledPrintsInTheDefaultFace) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "remoteio/module.h"
@@ -69,13 +70,17 @@ class CQJVKonfDoc {
   const std::vector<std::string>& LinesNotTaken() const { return notTaken_; }
   void ReadSysData(const std::string& path);
   void ReadModules(const std::string& path);
-  // Replaces the section with the modules in slot order, then SYS_DATA and TRACE_PARAMS.
+  // The section's lines: the modules in slot order, then SYS_DATA and TRACE_PARAMS.
+  std::vector<std::pair<std::string, std::string>> SectionLines() const;
+  // Replaces the section with those lines.
   bool WriteSection(const std::string& path) const;
-  // The controller image; false when the file could not be written.
+  // The controller image, and the file written with it; false when it could not be written.
+  std::string ImageBytes() const;
   bool WriteImage(const std::string& path) const;
-  // The whole save: the rules check (a violation asks OK/Cancel; Cancel writes nothing), the
-  // section, then the image beside the file. False when cancelled or a write failed; the
-  // modification flag stays set then.
+  // The whole save: the rules check (a violation asks OK/Cancel; Cancel writes nothing), then the
+  // section and the image beside the file as one save, both or neither. False when cancelled or
+  // a file could not be written (said with the file and the reason); the modification flag
+  // stays set then.
   bool Save(const std::string& path);
 
   int CheckConfiguration() const;
@@ -124,8 +129,8 @@ class CQJVKonfDoc {
 };
 
 // The image of a new project: only the bus node (code 208, one 8-bit input, no outputs) with the
-// catalogue's defaults. False when the file could not be written.
-bool WriteDefaultImage(const std::string& path);
+// catalogue's defaults.
+std::string DefaultImageBytes();
 
 // The path of the image beside a configuration file: everything behind the last separator
 // replaced by QXWQJV.BIN.

@@ -9,7 +9,7 @@ namespace rio {
 class ProjectDefaults : public core::RemoteIoServices {
  public:
   DefaultSection NewProjectSection() override;
-  bool WriteDefaultImage(const std::string& path) override;
+  std::string DefaultImage() override;
 };
 
 }  // namespace rio

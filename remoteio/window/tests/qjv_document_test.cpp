@@ -194,7 +194,7 @@ TEST_F(QjvDocumentTest, DefaultSettingsThroughTheCommand) {
 TEST_F(QjvDocumentTest, ASaveTheFilesDoNotTakeIsSaidAndTheChangeStays) {
   const std::string folder = projects_ + "/Rio", image = folder + "/QXWQJV.BIN";
   auto failed = [](const std::string& f, int err) {
-    return "'" + f + "'\n\nThe file could not be written: " + std::strerror(err) + ".\nIt is left as it was.";
+    return "'" + f + "'\n\nThe file could not be written: " + std::strerror(err) + ".\nIt is left as it was.\nNone of the files of this save was changed.";
   };
   for (const bool readOnlyFolder : {true, false}) {
     SCOPED_TRACE(readOnlyFolder ? "read-only folder" : "the image is a folder");

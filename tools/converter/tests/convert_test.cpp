@@ -176,8 +176,7 @@ TEST_F(ConvertTest, QxwQjvGetsTheImageOfAConfigurationWithoutModulesAndNoIoSecti
   const std::string img = Slurp(NewFile("R", "QXWQJV.BIN"));
   ASSERT_EQ(img.size(), 1137u);
   // The new-project image of the project model with its one module record taken away.
-  ASSERT_TRUE(core::RemoteIo().WriteDefaultImage(box_.root + "/default.bin"));
-  const std::string def = Slurp(box_.root + "/default.bin");
+  const std::string def = core::RemoteIo().DefaultImage();
   ASSERT_GT(def.size(), 1136u);
   EXPECT_EQ(img.substr(0, 1136), def.substr(0, 1136));
   EXPECT_EQ(img[1136], '\0');

@@ -40,7 +40,8 @@ core::ModuleEntry* SaveModuleAs(core::ModuleEntry* current, int language, core::
   core::ModuleEntry* e = owned.get();
   p.AddModule(std::move(owned));
   if (!save(p.GetModuleSourcePath(*e))) {
-    core::DeleteModule(e);
+    // The save changed none of the files: the entry goes, files there under its names stay.
+    const std::unique_ptr<core::ModuleEntry> dropped = p.RemoveModule(e);
     core::App().updateProjectViews(0, nullptr);
     return nullptr;
   }
