@@ -64,8 +64,8 @@ void BM_ProjectPrintout200Pages(benchmark::State& state) {
   for (auto _ : state) {
     core::PrintSetMargins(200, 80, 80, 80);
     core::PrintInvalidateMetrics();
-    ws::PrintProjectJob(flags, platui::OpenPdfPrinter(f.pdf));
-    pages = core::PrintGetPageNumber() - 1;
+    ws::PrintProjectJob(flags, platui::OpenPdfPrinterForTesting(f.pdf));
+    pages = core::PrintGetPageNumberForTesting() - 1;
   }
   state.counters["pages"] = pages;
 }

@@ -57,8 +57,8 @@ class DorvaneSim : public ::testing::Test {
     o.extensions = {{"asi.slaves1", slaves}};
     fixture = std::make_unique<simtest::SimFixture>(o);
     ASSERT_TRUE(fixture->started) << fixture->error;
-    plat::SetComDevice("COM1", fixture->controller->PtySlavePath());
-    bus = sim::AsiBusOf(*fixture->controller);
+    plat::SetComDeviceForTesting("COM1", fixture->controller->PtySlavePath());
+    bus = sim::AsiBusOfForTesting(*fixture->controller);
     ASSERT_TRUE(bus);
     programDir.Write("Astxt_GB.INP", bctest::ReadFile(ZVK_TEST_SOURCE_DIR "/data/Astxt_GB.INP"));
     services = busconfig::Services::Start(programDir.Path(), busconfig::kDorvaneFlavour);
@@ -86,7 +86,7 @@ class DorvaneSim : public ::testing::Test {
       w->close();
     }
     if (master) master->Shutdown();
-    plat::SetComDevice("COM1", "");
+    plat::SetComDeviceForTesting("COM1", "");
   }
   // The event loop runs until done says so, for at most 8 s.
   static bool Until(const std::function<bool()>& done) {
@@ -115,7 +115,7 @@ TEST_F(DorvaneSim, CompareShowsTheDeviationsTakesThemOverAndPrintsThem) {
   Start("3:8:2,9:0:A", &nominal);
   if (HasFatalFailure()) return;
   w->findChild<QAction*>("Configuration1")->trigger();
-  ASSERT_EQ(w->State().ShownSlaves(), 2);
+  ASSERT_EQ(w->State().ShownSlavesForTesting(), 2);
 
   std::vector<QString> seen;
   bool dialogSeen = false;
