@@ -82,7 +82,7 @@ function(zvk_bench name)
   add_executable(${name} ${A_SOURCES})
   set_property(GLOBAL APPEND PROPERTY ZVK_NOT_PROGRAMS ${name})
   zvk_warnings(${name})
-  target_link_libraries(${name} PRIVATE ${A_LIBS} benchmark::benchmark benchmark::benchmark_main Threads::Threads)
+  target_link_libraries(${name} PRIVATE ${A_LIBS} zvk_bench_main benchmark::benchmark Threads::Threads)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench
     BUILD_RPATH "\$ORIGIN/../bin")
 endfunction()

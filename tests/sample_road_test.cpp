@@ -120,7 +120,7 @@ class SampleRoad : public ::testing::Test {
     for (int i = 0; i < 100 && ::kill(simPid_, 0) == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
     simPid_ = 0;
   }
-  std::string LogText() { return ws::GetMessageWindowBar()->Log().Text(); }
+  std::string LogText() { return ws::GetMessageWindowBarForTesting()->Log().Text(); }
 
   fs::path root_, bin_, run_;
   pid_t simPid_ = 0;
@@ -394,7 +394,7 @@ TEST_F(WorkspaceTest, ANewProjectDownloadsAndUpdatesOnADeliveredController) {
   ASSERT_TRUE(PumpUntil([] { return make::IsMakeRunning() == 0; }, 60000));
   Pump();
   ASSERT_EQ(make::GetMakeErrorCount(), 0);
-  ws::CMessageWindowBar* bar = ws::GetMessageWindowBar();
+  ws::CMessageWindowBar* bar = ws::GetMessageWindowBarForTesting();
   ASSERT_TRUE(app_->Router().Execute(ws::cmd::kDownload));
   ASSERT_TRUE(PumpUntil([&] { return Ended(bar->Log().Text(), "Download"); }, 30000)) << bar->Log().Text();
   ASSERT_NE(bar->Log().Text().find("Download complete"), std::string::npos) << bar->Log().Text();

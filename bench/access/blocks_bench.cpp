@@ -90,7 +90,7 @@ void BM_BinaryBlockDownload115200(benchmark::State& state) {
     std::ofstream f(drives / "B" / "DATA.BIN", std::ios::binary);
     for (std::size_t i = 0; i < kFile; ++i) f.put(static_cast<char>(i * 13));
   }
-  plat::SetComDevice("COM8", controller.PtySlavePath());
+  plat::SetComDeviceForTesting("COM8", controller.PtySlavePath());
   kobalink::Engine engine;
   if (engine.Connect(1, "COM8 115200") != 0 || engine.StartLogin(0, 0, 1 | 4) != 1) {
     state.SkipWithError("no login");
@@ -111,7 +111,7 @@ void BM_BinaryBlockDownload115200(benchmark::State& state) {
         Wait(msg, w);
       });
   engine.Disconnect();
-  plat::SetComDevice("COM8", "");
+  plat::SetComDeviceForTesting("COM8", "");
   std::error_code ec;
   fs::remove_all(drives, ec);
 }
@@ -173,7 +173,7 @@ void BM_BinaryBlockDownloadExactLine115200(benchmark::State& state) {
       }
     }
   });
-  plat::SetComDevice("COM9", pair.slavePath);
+  plat::SetComDeviceForTesting("COM9", pair.slavePath);
   kobalink::Engine engine;
   if (engine.Connect(1, "COM9 115200") != 0) {
     state.SkipWithError("connect");
@@ -193,7 +193,7 @@ void BM_BinaryBlockDownloadExactLine115200(benchmark::State& state) {
   controller.join();
   line.Close();
   plat::ClosePtyPair(pair);
-  plat::SetComDevice("COM9", "");
+  plat::SetComDeviceForTesting("COM9", "");
 }
 BENCHMARK(BM_BinaryBlockDownloadExactLine115200)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 

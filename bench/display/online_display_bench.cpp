@@ -68,9 +68,9 @@ void BM_WordPageCycle(benchmark::State& state) {
   if (!Pump([&] { return d.GetState() == onlinedisplay::OnlineDisplay::kIdle; }))
     return state.SkipWithError("first cycle did not end");
   for (auto _ : state) {
-    const unsigned n = d.CyclesDone();
+    const unsigned n = d.CyclesDoneForTesting();
     d.Tick(false);
-    if (!Pump([&] { return d.CyclesDone() > n && d.GetState() == onlinedisplay::OnlineDisplay::kIdle; }))
+    if (!Pump([&] { return d.CyclesDoneForTesting() > n && d.GetState() == onlinedisplay::OnlineDisplay::kIdle; }))
       return state.SkipWithError("cycle did not end");
   }
   if (d.PageAt(0).Rows()[9].cells[0].text != std::to_string(9 * 4099)) state.SkipWithError("rows not filled");
@@ -99,7 +99,7 @@ void BM_WindowLongestStall(benchmark::State& state) {
     view.resize(640, 420);
     view.show();
     for (auto _ : state) {
-      onlinedisplay::CiDisplay::ResetLongestStep();
+      onlinedisplay::CiDisplay::ResetLongestStepForTesting();
       const auto until = std::chrono::steady_clock::now() + 1s;
       int flip = 0;
       while (std::chrono::steady_clock::now() < until) {
@@ -107,9 +107,9 @@ void BM_WindowLongestStall(benchmark::State& state) {
         plat::PumpPending();
         if (++flip % 50 == 0) view.Sheet()->setCurrentIndex(view.Sheet()->currentIndex() == 1 ? 4 : 1);
       }
-      longest = std::max(longest, onlinedisplay::CiDisplay::LongestStepMicros());
+      longest = std::max(longest, onlinedisplay::CiDisplay::LongestStepMicrosForTesting());
     }
-    state.counters["cycles"] = view.Model()->CyclesDone();
+    state.counters["cycles"] = view.Model()->CyclesDoneForTesting();
   }
   panelui::SetOnlineContext({});
   state.counters["longest_stall_ms"] = static_cast<double>(longest) / 1000.0;

@@ -163,7 +163,7 @@ void BM_Download64ModulesSerial115200(benchmark::State& state) {
     state.SkipWithError(error.c_str());
     return;
   }
-  plat::SetComDevice("COM7", controller.PtySlavePath());
+  plat::SetComDeviceForTesting("COM7", controller.PtySlavePath());
   {
     CInterfaceCI ci(b.window, "COM7 115200");
     if (ci.StartLogin(0, plat::CurrentThreadId(), 1) != 1 || !ci.MayUseBinaryFileCommands()) {
@@ -183,7 +183,7 @@ void BM_Download64ModulesSerial115200(benchmark::State& state) {
     state.counters["bytes"] = static_cast<double>(b.bytes);
     state.counters["line"] = seconds > 0 ? lineSeconds / seconds : 0;
   }
-  plat::SetComDevice("COM7", "");
+  plat::SetComDeviceForTesting("COM7", "");
   controller.Stop();
 }
 BENCHMARK(BM_Download64ModulesSerial115200)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);

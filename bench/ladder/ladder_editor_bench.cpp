@@ -20,6 +20,7 @@
 #include "ladder/options.h"
 #include "program.h"
 #include "qt_painter.h"
+#include "../checked_run.h"
 #include "../offscreen.h"
 
 namespace {
@@ -196,10 +197,8 @@ BENCHMARK(BM_UndoRedoOfOneEdit)->Unit(benchmark::kMillisecond)->Iterations(50);
 int main(int argc, char** argv) {
   const bench::Offscreen offscreen;
   QGuiApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
+  const int rc = bench::RunChecked(argc, argv);
   ::unlink(ProgramFile().c_str());
   ::unlink(OutNameFor(ProgramFile()).c_str());
-  return 0;
+  return rc;
 }

@@ -25,7 +25,7 @@ inline std::unique_ptr<Network> MakeNetwork(int i) {
   serial->children.push_back(std::move(par));
   rung->input = std::move(serial);
   rung->coils.Add("O" + std::to_string(i % 64) + "." + std::to_string(i % 8));
-  rung->coils.Add("Lamp" + std::to_string(i)).SetSetReset(true);
+  rung->coils.Add("Lamp" + std::to_string(i)).SetSetResetForTesting(true);
   auto assign = std::make_unique<Assign>();
   auto box = std::make_unique<Box>();
   box->ApplyText("+", DefaultHost());

@@ -42,7 +42,7 @@ struct BenchProject {
     std::ofstream(prog + "/RUNTIME.QXW/QXW.IOD")
         << ";$NE Digital IO\n;$EA 2 2 16 16 $300 $310\n;$CE\nINPUTMOVEWORDIO <addr> <ew>\n;$CA\n"
            "OUTPUTMOVEWORDIO <addr> <aw>\n";
-    make::SetOutputSink([](std::string_view, bool) {});
+    make::SetOutputSinkForTesting([](std::string_view, bool) {});
     core::CreateProject("Bench", "QXW", std::to_string(count) + " modules");
     core::GetProject().Open("Bench");
     folder = core::GetProject().GetFolder();

@@ -15,6 +15,7 @@
 #include "plat/ini.h"
 #include "platui/printer.h"
 #include "project_print.h"
+#include "../checked_run.h"
 #include "../offscreen.h"
 
 namespace {
@@ -64,8 +65,8 @@ void BM_ProjectPrintout200Pages(benchmark::State& state) {
   for (auto _ : state) {
     core::PrintSetMargins(200, 80, 80, 80);
     core::PrintInvalidateMetrics();
-    ws::PrintProjectJob(flags, platui::OpenPdfPrinter(f.pdf));
-    pages = core::PrintGetPageNumber() - 1;
+    ws::PrintProjectJob(flags, platui::OpenPdfPrinterForTesting(f.pdf));
+    pages = core::PrintGetPageNumberForTesting() - 1;
   }
   state.counters["pages"] = pages;
 }
@@ -76,8 +77,6 @@ BENCHMARK(BM_ProjectPrintout200Pages)->Unit(benchmark::kMillisecond)->Iterations
 int main(int argc, char** argv) {
   const bench::Offscreen offscreen;
   QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  const int rc = bench::RunChecked(argc, argv);
+  return rc;
 }

@@ -412,9 +412,9 @@ void PrintCancel() {
   if (e.dc) e.dc->AbortDoc();
 }
 
-unsigned PrintGetPageNumber() { return E().page; }
+unsigned PrintGetPageNumberForTesting() { return E().page; }
 void PrintSetPageNumber(unsigned n) { E().page = n; }
-int PrintGetY() { return E().y; }
+int PrintGetYForTesting() { return E().y; }
 void PrintSetPosition(int x, int y) {
   E().x = x;
   E().y = y;

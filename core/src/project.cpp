@@ -655,7 +655,7 @@ ModuleEntry* CProject::GetModule(int pos) const {
   return modules_[static_cast<std::size_t>(pos)].get();
 }
 
-int CProject::GetModuleIndex(const ModuleEntry* entry) const {
+int CProject::GetModuleIndexForTesting(const ModuleEntry* entry) const {
   for (std::size_t i = 0; i < modules_.size(); ++i)
     if (modules_[i].get() == entry) return static_cast<int>(i);
   return -1;

@@ -110,7 +110,7 @@ TEST_F(PrintEngine, LinesAreBrokenAtTheRightMarginTheLastPartRightAligned) {
     ASSERT_TRUE(Start());
     core::PrintStartPage();
     core::PrintLine(std::string(c.length, 'x'));
-    const int y = core::PrintGetY();
+    const int y = core::PrintGetYForTesting();
     core::PrintEndPage();
     core::PrintEndJob();
     auto body = Body(0);
@@ -152,7 +152,7 @@ TEST_F(PrintEngine, WordWrapTabsAndLineEnds) {
     ASSERT_TRUE(Start());
     core::PrintStartPage();
     core::PrintText(c.text);
-    const int y = core::PrintGetY();
+    const int y = core::PrintGetYForTesting();
     core::PrintEndPage();
     core::PrintEndJob();
     std::vector<std::string> got;
@@ -228,7 +228,7 @@ TEST_F(PrintEngine, FooterPageNumbersAndPagesWithoutOutput) {
   core::PrintEndPage();
   core::PrintStartPage();  // no output: no header, no footer
   core::PrintEndPage();
-  EXPECT_EQ(core::PrintGetPageNumber(), 14u);
+  EXPECT_EQ(core::PrintGetPageNumberForTesting(), 14u);
   core::PrintEndJob();
   ASSERT_EQ(rec->pages.size(), 2u);
   const auto& t = rec->pages[0].texts;

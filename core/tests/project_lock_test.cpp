@@ -38,7 +38,7 @@ TEST_F(ProjectLockTest, SecondSessionInOneProcessIsRefused) {
   EXPECT_FALSE(second.IsOpen());
   // Ignore did not take the lock away from the first session.
   EXPECT_TRUE(plat::StatFile(Folder("L") + "/Project._PA"));
-  EXPECT_TRUE(GetProject().IsLocked());
+  EXPECT_TRUE(GetProject().IsLockedForTesting());
 }
 
 TEST_F(ProjectLockTest, OtherProcessHoldingTheProjectKeepsItLockedUntilItEnds) {

@@ -171,7 +171,7 @@ TEST_F(ModuleListTest, LookupsAndPaths) {
   ModuleEntry* cfm = p.GetModule(1);
   EXPECT_EQ(p.GetModule(2), nullptr);
   EXPECT_EQ(p.GetModule(-1), nullptr);
-  EXPECT_EQ(p.GetModuleIndex(cfm), 1);
+  EXPECT_EQ(p.GetModuleIndexForTesting(cfm), 1);
   for (const char* n : {"CZ0P03V1.awl", "cz0p03v1.XREF", "CZ0P03V1.QXW2.OBJ"}) EXPECT_EQ(p.FindModuleByFile(n), prog) << n;
   EXPECT_EQ(p.FindModuleByFile("CZ0P03V2.awl"), nullptr);
   EXPECT_EQ(p.FindModule(-1, kKindProgram, 3, 1), prog);

@@ -239,8 +239,8 @@ TEST(RunProgramWithoutHost, WaitsWithoutAMessageLoop) {
 }
 
 TEST(ListComPorts, OnlyExistingPortsUpToFifteen) {
-  for (int n = 1; n <= 16; ++n) plat::SetComDevice("COM" + std::to_string(n), "/nonexistent/ttyZVK" + std::to_string(n));
-  for (int n : {15, 2, 7, 16}) plat::SetComDevice("COM" + std::to_string(n), "/dev/null");
+  for (int n = 1; n <= 16; ++n) plat::SetComDeviceForTesting("COM" + std::to_string(n), "/nonexistent/ttyZVK" + std::to_string(n));
+  for (int n : {15, 2, 7, 16}) plat::SetComDeviceForTesting("COM" + std::to_string(n), "/dev/null");
   std::vector<int> ports = {99};
   core::ListComPorts(ports);
   EXPECT_EQ(ports, (std::vector<int>{2, 7, 15}));

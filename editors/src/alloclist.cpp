@@ -80,7 +80,7 @@ AllocEntry MakeAllocEntry(std::string operand, std::string symbol, std::string c
 
 CAllocList::~CAllocList() { RemoveAll(); }
 
-void CAllocList::SetNotation(int notation) {
+void CAllocList::SetNotationForTesting(int notation) {
   notation_ = notation;
   for (auto& e : entries_) {
     if (!e->raw.empty()) {

@@ -100,17 +100,18 @@ std::string CStringsModel::WriteText(bool oem) const {
   return out;
 }
 
-bool CStringsModel::Load(const std::string& path, bool oem) {
-  // file-io: CStringsModel::Load
+bool CStringsModel::LoadForTesting(const std::string& path, bool oem) {
+  // file-io: CStringsModel::LoadForTesting
   std::optional<std::string> data = plat::ReadFile(path);
   if (!data) return false;
   ReadText(*data, oem);
   return true;
 }
 
-void CStringsModel::Open(const std::string& path, std::size_t count, long mem, bool oem) {
+void CStringsModel::OpenForTesting(const std::string& path, std::size_t count, long mem, bool oem) {
   Init(count, mem);
-  if (plat::StatFile(path)) Load(path, oem);
+  if (plat::StatFile(path))
+    if (std::optional<std::string> data = plat::ReadFile(path)) ReadText(*data, oem);
   if (!rows_.empty()) sel_.SelectOnly(0);
 }
 

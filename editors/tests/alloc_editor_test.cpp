@@ -15,7 +15,7 @@ class AllocEditor : public ::testing::Test {
     list.Add(MakeAllocEntry("AW1", "", "", kEnglish));
     sort = AllocSortState{};
     model = std::make_unique<CAllocEditorModel>(list, sort);
-    model->SetSaver([this](CAllocList&) {
+    model->SetSaverForTesting([this](CAllocList&) {
       ++saves;
       return saveResult;
     });
@@ -78,14 +78,14 @@ TEST_F(AllocEditor, InsertAndEditSkipTheEntryItself) {
   EXPECT_EQ(model->RowCount(), 6u);
   const std::ptrdiff_t stop = Row("I0.1");
   ASSERT_GE(stop, 0);
-  EXPECT_TRUE(model->Selection().IsSelected(static_cast<std::size_t>(stop)));
+  EXPECT_TRUE(model->Selection().IsSelectedForTesting(static_cast<std::size_t>(stop)));
   EXPECT_EQ(list.FindSymbol("stop")->operand, "E0.1");
 
   // Unchanged operand and symbol: accepted, the entry does not count as its own duplicate.
   const std::ptrdiff_t start = Row("I0.0");
   EXPECT_TRUE(model->Edit(static_cast<std::size_t>(start), {"I0.0", "Start", "new"}).ok());
   EXPECT_EQ(list.FindOperand("E0.0")->comment, "new");
-  EXPECT_EQ(list.EntryUnderEdit(), nullptr);
+  EXPECT_EQ(list.EntryUnderEditForTesting(), nullptr);
   EXPECT_EQ(model->Edit(static_cast<std::size_t>(start), {"I0.1", "", ""}).code,
             AllocCheck::kOperandUsed);
   EXPECT_EQ(model->StatusText(), "6 Entries");
@@ -121,11 +121,11 @@ TEST_F(AllocEditor, DeleteSelectsTheNextOrTheNewLastRow) {
 TEST_F(AllocEditor, FailedSaveIsKeptForTheView) {
   saveResult = false;
   EXPECT_TRUE(model->Insert({"I0.1", "", ""}).ok());
-  EXPECT_FALSE(model->LastSaveOk());
+  EXPECT_FALSE(model->LastSaveOkForTesting());
   saveResult = true;
   model->Selection().SelectOnly(0);
   model->Delete();
-  EXPECT_TRUE(model->LastSaveOk());
+  EXPECT_TRUE(model->LastSaveOkForTesting());
 }
 
 TEST_F(AllocEditor, CopyAndPasteLines) {

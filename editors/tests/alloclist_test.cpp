@@ -70,7 +70,7 @@ class AllocFiles : public ::testing::Test {
 
 TEST_F(AllocFiles, RecordLayoutAndCsvLineOfTheExample) {
   CAllocList list(kEnglish);
-  list.SetFileName(cbel.string());
+  list.SetFileNameForTesting(cbel.string());
   list.Add(MakeAllocEntry("M12.3", "Start", "Start button", kEnglish));
   ASSERT_EQ(list.Save(), 1) << list.LastError();
 
@@ -87,7 +87,7 @@ TEST_F(AllocFiles, RecordLayoutAndCsvLineOfTheExample) {
 TEST_F(AllocFiles, CsvExportExactInBothNotations) {
   for (int notation : {kEnglish, kGerman}) {
     CAllocList list(notation);
-    list.SetFileName(cbel.string());
+    list.SetFileNameForTesting(cbel.string());
     list.Add(MakeAllocEntry("M12.3", "", "Start button", notation));
     list.Add(MakeAllocEntry("EW3", "", "", notation));
     list.Add(MakeAllocEntry("E5.2.7", "", "", notation));
@@ -151,7 +151,7 @@ TEST_F(AllocFiles, CsvExportExactInBothNotations) {
 
 TEST_F(AllocFiles, EmptyListSavesEmptyFiles) {
   CAllocList list;
-  list.SetFileName(cbel.string());
+  list.SetFileNameForTesting(cbel.string());
   ASSERT_EQ(list.Save(), 1);
   EXPECT_TRUE(fs::exists(cbel));
   EXPECT_EQ(fs::file_size(cbel), 0u);
@@ -240,7 +240,7 @@ TEST_F(AllocFiles, InvalidAndDamagedRecordsSurviveLoadAndSave) {
 TEST_F(AllocFiles, FailedSaveIsReported) {
   CAllocList list;
   list.Add(MakeAllocEntry("E0.0", "", "", kEnglish));
-  list.SetFileName((dir / "missing" / "C.BEL").string());
+  list.SetFileNameForTesting((dir / "missing" / "C.BEL").string());
   EXPECT_EQ(list.Save(), 0);
   EXPECT_FALSE(list.LastError().empty());
 
@@ -249,7 +249,7 @@ TEST_F(AllocFiles, FailedSaveIsReported) {
 
   // The CSV copy cannot be written: C.BEL is not written either.
   fs::create_directories(dir / "AllocList.CSV");
-  list.SetFileName(cbel.string());
+  list.SetFileNameForTesting(cbel.string());
   EXPECT_EQ(list.Save(), 0);
   EXPECT_FALSE(fs::exists(cbel));
   EXPECT_NE(list.LastError().find("AllocList.CSV"), std::string::npos);
@@ -310,11 +310,11 @@ TEST_F(AllocFiles, SaveOfAFileInAnotherCaseKeepsItsName) {
 
 TEST(AllocList, CsvFileNameBesideTheList) {
   CAllocList list;
-  list.SetFileName("/p/x/C.BEL");
+  list.SetFileNameForTesting("/p/x/C.BEL");
   EXPECT_EQ(list.GetCsvFileName(), "/p/x/AllocList.CSV");
-  list.SetFileName("C:\\p\\C.BEL");
+  list.SetFileNameForTesting("C:\\p\\C.BEL");
   EXPECT_EQ(list.GetCsvFileName(), "C:\\p\\AllocList.CSV");
-  list.SetFileName("C.BEL");
+  list.SetFileNameForTesting("C.BEL");
   EXPECT_EQ(list.GetCsvFileName(), "AllocList.CSV");
 }
 
@@ -349,7 +349,7 @@ TEST(AllocList, NotationChangeRederivesDisplays) {
   CAllocList list(kEnglish);
   list.Add(MakeAllocEntry("E0.0", "", "", kEnglish));
   EXPECT_EQ(list.GetAt(0)->display, "I0.0");
-  list.SetNotation(kGerman);
+  list.SetNotationForTesting(kGerman);
   EXPECT_EQ(list.GetAt(0)->display, "E0.0");
 }
 

@@ -128,7 +128,7 @@ class Declaring : public ::testing::Test {
     dir = fs::temp_directory_path() / ("zvk_decl_" + std::to_string(::getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir);
-    list.SetFileName((dir / "C.BEL").string());
+    list.SetFileNameForTesting((dir / "C.BEL").string());
     list.Add(MakeAllocEntry("E0.0", "Start", "Start button", kEnglish));
   }
   void TearDown() override { fs::remove_all(dir); }

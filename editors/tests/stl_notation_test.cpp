@@ -304,7 +304,7 @@ TEST_F(StlWithList, FixtureProgramsRoundTripInBothLanguages) {
         SCOPED_TRACE(std::string(name) + " notation " + std::to_string(notation));
         StlOptions o = Options(hw);
         o.notation = notation;
-        list.SetNotation(notation);
+        list.SetNotationForTesting(notation);
         std::vector<std::size_t> bad;
         const std::string display = DecodeStlText(awl, "\r\n", o, &bad);
         EXPECT_TRUE(bad.empty());
@@ -324,7 +324,7 @@ TEST_F(StlWithList, FixtureShowsLanguageKeywordsAndComments) {
   StlOptions o = Options(false);
   std::string en = DecodeStlText(awl, "\r\n", o);
   o.notation = kGerman;
-  list.SetNotation(kGerman);
+  list.SetNotationForTesting(kGerman);
   std::string de = DecodeStlText(awl, "\r\n", o);
   EXPECT_NE(en.find(" IF" + Sp(19) + "Start" + Sp(10) + "'Start button\r\n"), std::string::npos);
   EXPECT_NE(de.find(" WENN" + Sp(17) + "Start" + Sp(10) + "'Start button\r\n"), std::string::npos);

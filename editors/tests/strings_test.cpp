@@ -109,7 +109,7 @@ TEST(StringsFile, FileNameMustBePlainAndNotEmpty) {
   m.Init(2, 0);
   std::string path;
   ASSERT_EQ(StringsFilePath(dir.string(), "texte", path), StringsNameStatus::kOk);
-  EXPECT_TRUE(m.Load(path, false));
+  EXPECT_TRUE(m.LoadForTesting(path, false));
   EXPECT_EQ(m.Row(0), "x");
   m.SetRowText(1, "y");
   EXPECT_TRUE(m.Modified());
@@ -119,11 +119,11 @@ TEST(StringsFile, FileNameMustBePlainAndNotEmpty) {
   std::stringstream ss;
   ss << f.rdbuf();
   EXPECT_EQ(ss.str(), "x\r\ny\r\n");
-  EXPECT_FALSE(m.Load((dir / "missing.txt").string(), false));
-  m.Open((dir / "missing.txt").string(), 3, 50, false);
+  EXPECT_FALSE(m.LoadForTesting((dir / "missing.txt").string(), false));
+  m.OpenForTesting((dir / "missing.txt").string(), 3, 50, false);
   EXPECT_EQ(Rows(m), (std::vector<std::string>{"", "", ""}));
   EXPECT_EQ(m.Selection().Rows(), (std::vector<std::size_t>{0}));
-  m.Open(path, 1, 50, false);
+  m.OpenForTesting(path, 1, 50, false);
   EXPECT_EQ(Rows(m), (std::vector<std::string>{"x", "y"}));
   EXPECT_EQ(m.StatusText(), "2 / 50");
   EXPECT_FALSE(m.Save((dir / "no" / "x.txt").string(), false));

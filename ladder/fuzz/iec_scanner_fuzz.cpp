@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (s.GetCursor() > size) std::abort();
       if (cls == ladder::kTokEnd) break;
       if (n == size + 1) std::abort();
-      s.GetColumn();
+      s.GetColumnForTesting();
     }
   }
   return 0;

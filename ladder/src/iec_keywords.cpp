@@ -162,7 +162,7 @@ int IECFindKeyword(std::string_view word) {
   return kw ? kw->Code() : -1;
 }
 
-std::string IECTokenName(int code) { return TokenName(code, State().notation); }
+std::string IECTokenNameForTesting(int code) { return TokenName(code, State().notation); }
 
 int IECOperatorMinInputs(int code) {
   if (code == 65 || code == 72 || (code >= 117 && code <= 127) || (code >= 130 && code <= 135) ||

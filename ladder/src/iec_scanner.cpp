@@ -54,7 +54,7 @@ void IecScanner::Reset(std::string_view text) {
   string_.clear();
 }
 
-int IecScanner::GetColumn() const {
+int IecScanner::GetColumnForTesting() const {
   if (Ch() == '\n') return -1;
   int col = 0;
   size_t p = cur_;

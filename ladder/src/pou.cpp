@@ -51,7 +51,7 @@ Variable* VarTable::AddVariable(std::string_view name, char classChar,
   return v;
 }
 
-Variable* VarTable::FindVariable(std::string_view name, bool allowExternal) const {
+Variable* VarTable::FindVariableForTesting(std::string_view name, bool allowExternal) const {
   auto* v = static_cast<Variable*>(hash_.Find(name));
   if (v && v->HasFlags(Variable::kExternal) && !allowExternal) return nullptr;
   return v;

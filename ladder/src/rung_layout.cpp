@@ -114,7 +114,7 @@ void WireWithArrow(Painter& dc, Point from, Point to) {
 }
 }  // namespace
 
-int SerialRowCount(Group& g, const LayoutContext& lc) {
+int SerialRowCountForTesting(Group& g, const LayoutContext& lc) {
   SerialPlan plan;
   return PlanSerialRows(g, lc, plan) ? static_cast<int>(plan.rowHeights.size()) : 1;
 }

@@ -59,7 +59,7 @@ TEST(EditSupport, RegistryKeepsFlagsPerWindowAndDropsDeadOnes) {
   EXPECT_EQ(reg.Size(), 0u);
   // Close takes the edit window out of the library's registry.
   Edit e("x");
-  EditWindows().SetAlive({});
+  EditWindows().SetAliveForTesting({});
   EditWindows().Register(&e, kEditOperandInsert, -1);
   EXPECT_EQ(e.Run(kEditClose), 1);
   EXPECT_EQ(EditWindows().Flags(&e), 0u);
@@ -186,8 +186,8 @@ TEST(EditSupport, IecTextInTheColoursOfItsTokens) {
   RecordingPainter dc(7);
   const int end = DrawColouredText(dc, 10, {0, 0, 20, 16}, text);
   EXPECT_EQ(end, 10 + 7 * static_cast<int>(text.size()));
-  ASSERT_EQ(dc.Calls().size(), want.size());
-  EXPECT_EQ(dc.Calls()[1], "text 52,0,80,16 L FF0000 \" AND\"");
+  ASSERT_EQ(dc.CallsForTesting().size(), want.size());
+  EXPECT_EQ(dc.CallsForTesting()[1], "text 52,0,80,16 L FF0000 \" AND\"");
 }
 
 TEST(EditSupport, ACommentOfTheUserInColoursCutIntoItsLines) {

@@ -152,11 +152,11 @@ TEST(Editor, UndoOfAnElementCommandRestoresTheNetwork) {
   // Nothing to redo now, and a command that does not apply changes nothing.
   EXPECT_FALSE(s.editor_.CanExecute(kCmdRedo));
   const std::string now = s.Text();
-  const size_t steps = s.doc_.Undo().UndoCount();
+  const size_t steps = s.doc_.Undo().UndoCountForTesting();
   s.editor_.SelectElement(0, Hit{s.RungAt(0), 0, false, {}, {}, -1});
   EXPECT_FALSE(s.editor_.Execute(kCmdNegate, s.lc_));  // no coil selected
   EXPECT_EQ(s.Text(), now);
-  EXPECT_EQ(s.doc_.Undo().UndoCount(), steps);
+  EXPECT_EQ(s.doc_.Undo().UndoCountForTesting(), steps);
 }
 
 TEST(Editor, ReplaceInAField) {
@@ -199,14 +199,14 @@ TEST(Editor, ReplaceAllInOneUndoStep) {
   s.Type(1, "MOTOR");
   s.doc_.Working().GetAt(1)->comment = "runs when SENSOR1 is on";
   const std::string before = s.Text();
-  const size_t steps = s.doc_.Undo().UndoCount();
+  const size_t steps = s.doc_.Undo().UndoCountForTesting();
   SearchRequest r{SearchRequest::kReplaceAll, "1", "2"};
   EXPECT_EQ(s.editor_.ReplaceAll(r, s.lc_), 3);
   const std::string after = s.Text();
   EXPECT_NE(after.find(":SENSOR2;"), std::string::npos) << after;
   EXPECT_NE(after.find(":LAMP2;"), std::string::npos) << after;
   EXPECT_NE(after.find("runs when SENSOR2 is on"), std::string::npos) << after;
-  EXPECT_EQ(s.doc_.Undo().UndoCount(), steps + 1);
+  EXPECT_EQ(s.doc_.Undo().UndoCountForTesting(), steps + 1);
   ASSERT_TRUE(s.editor_.Execute(kCmdUndo, s.lc_));
   EXPECT_EQ(s.Text(), before);
   // Nothing found: no change and no undo step.
@@ -487,7 +487,7 @@ TEST(Editor, APlainSelectionIsARangeOfOneChild) {
   s.Type(0, "MOTOR");
   const Element* motor = s.Made();
   s.editor_.SelectElement(0, Hit{motor, 0, false, {}, {}, -1});
-  EXPECT_EQ(s.editor_.SelectedRange().element, nullptr) << "the whole tree, in no group";
+  EXPECT_EQ(s.editor_.SelectedRangeForTesting().element, nullptr) << "the whole tree, in no group";
   s.editor_.clipboard().SetInsertName("Timer");
   s.OnRung(0, kCmdBox);
   const Element* timer = s.Made();
@@ -499,8 +499,8 @@ TEST(Editor, APlainSelectionIsARangeOfOneChild) {
   const auto* serial = static_cast<const Serial*>(s.RungAt(0)->input.get());
   s.editor_.SelectElement(0, Hit{timer, 0, false, {}, {}, -1});
   EXPECT_EQ(s.editor_.SelectedElement(), timer);
-  EXPECT_EQ(s.editor_.SelectedRange().element, serial);
-  EXPECT_EQ(s.editor_.SelectedRange().part, RangePart(1, 1));
+  EXPECT_EQ(s.editor_.SelectedRangeForTesting().element, serial);
+  EXPECT_EQ(s.editor_.SelectedRangeForTesting().part, RangePart(1, 1));
   // The timer takes no contact itself; its range puts one before it. It stays unnegated.
   EXPECT_FALSE(s.editor_.CanExecute(kCmdNegate));
   ASSERT_TRUE(s.editor_.CanExecute(kCmdContact));
@@ -518,7 +518,7 @@ TEST(Editor, APlainSelectionIsARangeOfOneChild) {
   serial = static_cast<const Serial*>(s.RungAt(0)->input.get());
   motor = serial->children[0].get();
   s.editor_.SelectElement(0, Hit{motor, 0, false, {}, {}, -1});
-  EXPECT_EQ(s.editor_.SelectedRange().part, RangePart(0, 0));
+  EXPECT_EQ(s.editor_.SelectedRangeForTesting().part, RangePart(0, 0));
   ASSERT_TRUE(s.editor_.Execute(kCmdNegate, s.lc_));
   EXPECT_NE(s.Text().find("w(n :MOTOR;"), std::string::npos) << s.Text();
   serial = static_cast<const Serial*>(s.RungAt(0)->input.get());
@@ -526,7 +526,7 @@ TEST(Editor, APlainSelectionIsARangeOfOneChild) {
   ASSERT_TRUE(s.editor_.Execute(kCmdDeleteWindow, s.lc_));
   EXPECT_EQ(s.Text().find("MOTOR"), std::string::npos);
   EXPECT_NE(s.Text().find(":READY;"), std::string::npos);
-  EXPECT_EQ(s.editor_.SelectedRange().element, nullptr) << "the command ends the selection";
+  EXPECT_EQ(s.editor_.SelectedRangeForTesting().element, nullptr) << "the command ends the selection";
 }
 
 // Texts up to and past the 255 bytes of the ladder file's short texts, typed into a contact's

@@ -84,7 +84,7 @@ struct Elements : ::testing::Test {
                                            "FO33_GB=Fault\nFO34_GB=Count\n";
     host.modules["CMP5"] = (dir / "CZ0B05V1.MFU").string();
     host.modules["CMP6"] = (dir / "missing.MFU").string();
-    host.Descriptions().SetPictureFolders({dir.string()});
+    host.Descriptions().SetPictureFoldersForTesting({dir.string()});
   }
   void TearDown() override { fs::remove_all(dir); }
   fs::path dir;
@@ -273,7 +273,7 @@ namespace {
 // Every text the recording painter drew, with its colour.
 std::vector<std::string> Texts(const RecordingPainter& dc) {
   std::vector<std::string> out;
-  for (const std::string& call : dc.Calls())
+  for (const std::string& call : dc.CallsForTesting())
     if (call.rfind("text ", 0) == 0) out.push_back(call.substr(call.find(' ', 5) + 1));
   return out;
 }
@@ -347,7 +347,7 @@ TEST_F(Elements, InvalidOperandsAreDrawnRed) {
     dc.Clear();
     DrawContact(contact, lc, 200, 0);
     const std::string colour = c.valid ? "000000" : "0000FF";
-    EXPECT_TRUE(Drew(dc, colour + " \"" + c.text + "\"")) << dc.Calls().front();
+    EXPECT_TRUE(Drew(dc, colour + " \"" + c.text + "\"")) << dc.CallsForTesting().front();
   }
   // A contact's NOP is no operand and no unknown symbol either; "nop" is a symbol.
   for (const char* nop : {"NOP", "nop"}) {
@@ -467,7 +467,7 @@ TEST_F(Elements, ABoxWithAPictureDrawsItAndMakesRoom) {
   EXPECT_GE(BoxHeight(*timer, lc) * 14, 32 + 2 * 14);
   DrawBox(*timer, lc, 300, 100, nullptr);
   bool pictured = false;
-  for (const std::string& call : dc.Calls())
+  for (const std::string& call : dc.CallsForTesting())
     if (call.rfind("picture ", 0) == 0) {
       pictured = true;
       EXPECT_NE(call.find("24x32"), std::string::npos) << call;
@@ -475,7 +475,7 @@ TEST_F(Elements, ABoxWithAPictureDrawsItAndMakesRoom) {
   EXPECT_TRUE(pictured);
   // A name that is no plain file name never reaches the file system.
   fs::create_directories(dir / "sub" / "X");
-  host.Descriptions().SetPictureFolders({(dir / "sub").string()});
+  host.Descriptions().SetPictureFoldersForTesting({(dir / "sub").string()});
   const PouDescription* odd = host.Descriptions().Find("X/../../TIMER");
   ASSERT_TRUE(odd);
   EXPECT_FALSE(odd->picture);
@@ -497,7 +497,7 @@ TEST_F(Elements, AModulePictureIsFoundByOneNameInBothLanguages) {
   EXPECT_EQ(host.BoxInternalName("BAF12"), "@g12");
   ProjectHost german;
   german.modules["BAP5"] = (dir / "CZ0B05V1.MFU").string();
-  german.Descriptions().SetPictureFolders({dir.string()});
+  german.Descriptions().SetPictureFoldersForTesting({dir.string()});
   const PouDescription* d = german.Descriptions().Find("BAP5");
   ASSERT_TRUE(d);
   EXPECT_TRUE(d->picture) << "the same file as in English";

@@ -227,15 +227,15 @@ TEST(Flow, InsertMarks) {
     drag.mouseX = c.mouseX;
     drag.mouseY = c.mouseY;
     EXPECT_EQ(DrawInsertMark(dc, drag, &network, 100, 50), c.hovered) << c.mouseX << "," << c.mouseY;
-    ASSERT_EQ(dc.Calls().size(), 1u);
-    EXPECT_EQ(dc.Calls()[0], std::string("fill 96,43,104,57 ") + (c.hovered ? "00FF00" : "F0F0F0"));
+    ASSERT_EQ(dc.CallsForTesting().size(), 1u);
+    EXPECT_EQ(dc.CallsForTesting()[0], std::string("fill 96,43,104,57 ") + (c.hovered ? "00FF00" : "F0F0F0"));
   }
   // Only while moving inside the network under the mouse.
   dc.Clear();
   EXPECT_FALSE(DrawInsertMark(dc, drag, &other, 100, 50));
   drag.phase = 1;
   EXPECT_FALSE(DrawInsertMark(dc, drag, &network, 100, 50));
-  EXPECT_TRUE(dc.Calls().empty());
+  EXPECT_TRUE(dc.CallsForTesting().empty());
 }
 
 TEST(Flow, MayDropAt) {

@@ -86,7 +86,7 @@ TEST(Completion, OperandsAndSymbolsTakeTheListsForm) {
   const auto dir = std::filesystem::temp_directory_path() / ("ladder_complete_" + std::to_string(getpid()));
   std::filesystem::create_directories(dir);
   editors::CAllocList list(editors::kEnglish);
-  list.SetFileName((dir / "C.BEL").string());
+  list.SetFileNameForTesting((dir / "C.BEL").string());
   list.Add(editors::MakeAllocEntry("A1.0", "LAMP", "the lamp", editors::kEnglish));
   const Host host;
   int offers = 0;

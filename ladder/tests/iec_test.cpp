@@ -17,14 +17,14 @@ struct Tok {
 };
 
 double ValueOf(const IecScanner& s) {
-  switch (s.GetClass()) {
-    case kTokBool: return s.GetBool();
+  switch (s.GetClassForTesting()) {
+    case kTokBool: return s.GetBoolForTesting();
     case kTokInteger: return s.GetInteger();
     case kTokReal: return s.GetReal();
-    case kTokDuration: return s.GetDuration();
-    case kTokDate: return static_cast<double>(s.GetDate());
-    case kTokTimeOfDay: return s.GetTimeOfDay();
-    case kTokDateTime: return static_cast<double>(s.GetDateTime());
+    case kTokDuration: return s.GetDurationForTesting();
+    case kTokDate: return static_cast<double>(s.GetDateForTesting());
+    case kTokTimeOfDay: return s.GetTimeOfDayForTesting();
+    case kTokDateTime: return static_cast<double>(s.GetDateTimeForTesting());
     case kTokKeyword: return s.GetCode();
     default: return NAN;
   }
@@ -110,28 +110,28 @@ TEST(IecScanner, SequencesAndTokenDetails) {
   {
     IecScanner s("%IW4.1");
     ASSERT_EQ(s.NextToken(), kTokAddress);
-    EXPECT_EQ(s.GetAddressPrefix(), '%');
-    EXPECT_EQ(s.GetAddressLocation(), 'I');
-    EXPECT_EQ(s.GetAddressSize(), 'W');
-    ASSERT_EQ(s.GetAddressFieldCount(), 2);
-    EXPECT_EQ(s.GetAddressField(0), 4u);
-    EXPECT_EQ(s.GetAddressField(1), 1u);
+    EXPECT_EQ(s.GetAddressPrefixForTesting(), '%');
+    EXPECT_EQ(s.GetAddressLocationForTesting(), 'I');
+    EXPECT_EQ(s.GetAddressSizeForTesting(), 'W');
+    ASSERT_EQ(s.GetAddressFieldCountForTesting(), 2);
+    EXPECT_EQ(s.GetAddressFieldForTesting(0), 4u);
+    EXPECT_EQ(s.GetAddressFieldForTesting(1), 1u);
   }
   {
     IecScanner s("'a$'b$41$n'");
     ASSERT_EQ(s.NextToken(), kTokString);
-    EXPECT_EQ(s.GetString(), "a'bA\n");
+    EXPECT_EQ(s.GetStringForTesting(), "a'bA\n");
   }
   {
     IecScanner s("(* a (* b *) c *)x", true);
     ASSERT_EQ(s.NextToken(), kTokComment);
-    EXPECT_EQ(s.GetComment(), " a (* b *) c ");
+    EXPECT_EQ(s.GetCommentForTesting(), " a (* b *) c ");
     EXPECT_EQ(s.NextToken(), kTokKeyword);
     EXPECT_EQ(s.GetCode(), 14);
     EXPECT_EQ(s.NextToken(), kTokKeyword);
     EXPECT_EQ(s.GetCode(), 5);
     EXPECT_EQ(s.NextToken(), kTokIdentifier);
-    EXPECT_EQ(s.GetIdentifier(), "X");
+    EXPECT_EQ(s.GetIdentifierForTesting(), "X");
   }
   {
     IecScanner s("{p} x", false, true);
@@ -143,16 +143,16 @@ TEST(IecScanner, SequencesAndTokenDetails) {
     IecScanner s("a\n  (* \n *) b \xB0 c");
     s.NextToken();
     EXPECT_EQ(s.NextToken(), kTokIdentifier);
-    EXPECT_EQ(s.GetLine(), 2);
-    EXPECT_EQ(s.GetColumn(), 5);
+    EXPECT_EQ(s.GetLineForTesting(), 2);
+    EXPECT_EQ(s.GetColumnForTesting(), 5);
     EXPECT_EQ(s.NextToken(), kTokFault);
     EXPECT_EQ(s.NextToken(), kTokIdentifier);
-    EXPECT_EQ(s.GetIdentifier(), "C");
+    EXPECT_EQ(s.GetIdentifierForTesting(), "C");
   }
   {
     IecScanner s("INT#16#FF");
     ASSERT_EQ(s.NextToken(), kTokInteger);
-    EXPECT_EQ(s.GetLiteralType(), 73);
+    EXPECT_EQ(s.GetLiteralTypeForTesting(), 73);
     EXPECT_EQ(s.GetTokenStart(), 0u);
   }
 }
@@ -162,17 +162,17 @@ TEST(IecKeywords, LanguageRowsTableAndOperatorClasses) {
   EXPECT_EQ(IECFindKeyword("UND"), 98);
   EXPECT_EQ(IECFindKeyword("AND"), -1);
   EXPECT_EQ(IECFindKeyword("nach"), 65);
-  EXPECT_EQ(IECTokenName(157), "KPL");
+  EXPECT_EQ(IECTokenNameForTesting(157), "KPL");
   {
     IecScanner s("AND");
     EXPECT_EQ(s.NextToken(), kTokIdentifier);
   }
   IECInitKeywords(editors::kEnglish);
   EXPECT_EQ(IECFindKeyword("AND"), 98);
-  EXPECT_EQ(IECTokenName(157), "CPL");
-  EXPECT_EQ(IECTokenName(3), "':='");
-  EXPECT_EQ(IECTokenName(15), "");
-  EXPECT_EQ(IECTokenName(185), "");
+  EXPECT_EQ(IECTokenNameForTesting(157), "CPL");
+  EXPECT_EQ(IECTokenNameForTesting(3), "':='");
+  EXPECT_EQ(IECTokenNameForTesting(15), "");
+  EXPECT_EQ(IECTokenNameForTesting(185), "");
   EXPECT_EQ(IECFindKeyword("CONVERSION"), -1);
   EXPECT_EQ(IECFindKeyword("END_ACTION"), 164);
 
@@ -187,7 +187,7 @@ TEST(IecKeywords, LanguageRowsTableAndOperatorClasses) {
   EXPECT_EQ(IECTextIsExtensible("SEL"), 0);
 
   NameTable zero(0);
-  EXPECT_EQ(zero.BucketCount(), 37);
+  EXPECT_EQ(zero.BucketCountForTesting(), 37);
   auto* item = new IecKeyword(7);
   EXPECT_EQ(zero.Add("Name", item), item);
   auto* dup = new IecKeyword(8);

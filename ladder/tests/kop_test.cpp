@@ -236,7 +236,7 @@ TEST(KopWriter, AFailedLetterCodeTextFailsTheWrite) {
   auto net = std::make_unique<Network>(std::make_unique<Rung>());
   list.Add(net);
   MemoryStream kop, out;
-  out.FailWrites();
+  out.FailWritesForTesting();
   EXPECT_FALSE(list.Write(kop, out, DefaultHost()));
 }
 

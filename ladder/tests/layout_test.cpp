@@ -26,7 +26,7 @@ std::unique_ptr<Box> MakeBox(std::string name, std::vector<std::string> pins) {
 }
 
 bool HasCall(const RecordingPainter& dc, const std::string& call) {
-  const auto& c = dc.Calls();
+  const auto& c = dc.CallsForTesting();
   return std::find(c.begin(), c.end(), call) != c.end();
 }
 
@@ -53,8 +53,8 @@ TEST(Layout, OperandSizeDrawingAndHit) {
       dc.Clear();
       DrawOperand(op, lc, 200, 3 * u);
       EXPECT_EQ(op.rect, (Rect{200 - c.width[i] + 1, 3 * u, 200, 4 * u}));
-      ASSERT_EQ(dc.Calls().size(), 1u);
-      EXPECT_EQ(dc.Calls()[0], "text " + ToString(op.rect) + " R 000000 \"" + c.text + "\"");
+      ASSERT_EQ(dc.CallsForTesting().size(), 1u);
+      EXPECT_EQ(dc.CallsForTesting()[0], "text " + ToString(op.rect) + " R 000000 \"" + c.text + "\"");
       Hit hit;
       ASSERT_TRUE(HitOperand(op, 199, 3 * u, hit));
       EXPECT_EQ(hit.part, 0);
@@ -223,14 +223,14 @@ TEST(Layout, BoxDrawing) {
       "ellipse 144,68,152,76",                    // the negated pin 1
       "text 123,64,144,80 R 000000 \"MW2\"",
   };
-  EXPECT_EQ(dc.Calls(), expected);
+  EXPECT_EQ(dc.CallsForTesting(), expected);
   // An instruction box writes no "EN".
   dc.Clear();
   auto add = MakeBox("+", {"MW1", "MW2"});
   add->SetStandalone(true);
   DrawBox(*add, lc, 200, 32, nullptr);
   EXPECT_FALSE(HasCall(dc, "text 154,32,200,48 L 000000 \"EN\""));
-  EXPECT_EQ(dc.Calls().size(), 7u);
+  EXPECT_EQ(dc.CallsForTesting().size(), 7u);
 }
 
 TEST(Layout, JumpSizesDrawingAndHits) {
@@ -375,7 +375,7 @@ TEST(Layout, ContactDrawingAndHits) {
       "fill 266,26,268,43 000000",
       "line 254,41 262,26",
   };
-  EXPECT_EQ(dc.Calls(), expected);
+  EXPECT_EQ(dc.CallsForTesting(), expected);
   struct Probe {
     int x, y;
     bool hits;
@@ -439,23 +439,23 @@ TEST(Layout, AContactCommentIsWrappedInItsField) {
   DrawContact(c, comments, 300, 0);
   ASSERT_EQ(c.commentRect, (Rect{218, 4, 297, 38}));  // two rows of 17
   std::vector<std::string> texts;
-  for (const std::string& call : dc.Calls())
+  for (const std::string& call : dc.CallsForTesting())
     if (call.rfind("text ", 0) == 0 && call.find(" 008000 ") != std::string::npos) texts.push_back(call);
   // "of" is an IEC keyword: blue and upper-cased after the comment's green.
   EXPECT_EQ(texts, (Lines{"text 218,4,297,21 L 008000 \"Start push\"",
                           "text 218,21,297,38 L 008000 \"button\""}));
-  EXPECT_TRUE(std::find(dc.Calls().begin(), dc.Calls().end(), "text 260,21,297,38 L FF0000 \" OF\"") !=
-              dc.Calls().end());
+  EXPECT_TRUE(std::find(dc.CallsForTesting().begin(), dc.CallsForTesting().end(), "text 260,21,297,38 L FF0000 \" OF\"") !=
+              dc.CallsForTesting().end());
   // The drawn comment breaks between words: a word wider than the field is cut there, and the
   // next word starts the next row.
   Contact delay("E1.1");
   delay.SetComment("Einschaltverz\xF6gerung Motor");
-  const size_t before = dc.Calls().size();
+  const size_t before = dc.CallsForTesting().size();
   DrawContact(delay, comments, 300, 0);
   texts.clear();
-  for (size_t i = before; i < dc.Calls().size(); ++i)
-    if (dc.Calls()[i].rfind("text ", 0) == 0 && dc.Calls()[i].find(" 008000 ") != std::string::npos)
-      texts.push_back(dc.Calls()[i]);
+  for (size_t i = before; i < dc.CallsForTesting().size(); ++i)
+    if (dc.CallsForTesting()[i].rfind("text ", 0) == 0 && dc.CallsForTesting()[i].find(" 008000 ") != std::string::npos)
+      texts.push_back(dc.CallsForTesting()[i]);
   EXPECT_EQ(texts, (Lines{"text 218,4,297,21 L 008000 \"Einschaltve\"", "text 218,21,297,38 L 008000 \"Motor\""}));
 }
 
@@ -565,7 +565,7 @@ TEST(Layout, SerialRowsWrapAtTheLimit) {
       lc.limit = c.limitUnits * u;
       auto g = Contacts(c.contacts);
       EXPECT_EQ(GroupWidth(*g, lc), c.widthUnits * u) << c.contacts << "/" << c.limitUnits;
-      EXPECT_EQ(SerialRowCount(*g, lc), c.rows) << c.contacts << "/" << c.limitUnits;
+      EXPECT_EQ(SerialRowCountForTesting(*g, lc), c.rows) << c.contacts << "/" << c.limitUnits;
       EXPECT_EQ(GroupHeight(*g, lc), 3 * c.rows) << c.contacts << "/" << c.limitUnits;
     }
   }
@@ -601,13 +601,13 @@ TEST(Layout, WrappedSerialDrawing) {
     EXPECT_TRUE(HasCall(dc, call)) << call;
   // The first row turns down before the right edge: no wire of its level reaches the group's
   // output, which would draw the rows as parallel branches.
-  for (const std::string& c : dc.Calls()) {
+  for (const std::string& c : dc.CallsForTesting()) {
     int x1, y1, x2, y2;
     if (std::sscanf(c.c_str(), "line %d,%d %d,%d", &x1, &y1, &x2, &y2) == 4 && y1 == 34 && y2 == 34) {
       EXPECT_LE(std::max(x1, x2), 392) << c;
     }
   }
-  const auto polygons = std::count_if(dc.Calls().begin(), dc.Calls().end(), [](auto& c) {
+  const auto polygons = std::count_if(dc.CallsForTesting().begin(), dc.CallsForTesting().end(), [](auto& c) {
     return c.rfind("polygon", 0) == 0;
   });
   EXPECT_EQ(polygons, 3);  // one arrowhead on each wire of the row break
@@ -721,14 +721,14 @@ TEST(Layout, JumpAndReturnCoilsShowArrowsNotBrackets) {
     const int x = 37 + 1 + RungWidth(rung, lc);
     DrawRung(rung, lc, x, 0);
     int polygons = 0, fills = 0;
-    for (const std::string& call : dc.Calls()) {
+    for (const std::string& call : dc.CallsForTesting()) {
       polygons += call.rfind("polygon", 0) == 0;
       fills += call.rfind("fill", 0) == 0;
     }
     EXPECT_EQ(polygons, flag == Coil::kJump ? 1 : 2);
     EXPECT_EQ(fills, 2);  // the two rails only
     const std::string text = flag == Coil::kJump ? "\"L1\"" : "\"Return\"";
-    EXPECT_TRUE(std::any_of(dc.Calls().begin(), dc.Calls().end(), [&](const std::string& c) {
+    EXPECT_TRUE(std::any_of(dc.CallsForTesting().begin(), dc.CallsForTesting().end(), [&](const std::string& c) {
       return c.rfind("text", 0) == 0 && c.find(text) != std::string::npos;
     }));
     Hit hit;

@@ -21,7 +21,7 @@ std::unique_ptr<NetworkList> Program(int n) {
 }
 
 int TextCalls(const RecordingPainter& dc, const std::string& text) {
-  return static_cast<int>(std::count_if(dc.Calls().begin(), dc.Calls().end(), [&](auto& c) {
+  return static_cast<int>(std::count_if(dc.CallsForTesting().begin(), dc.CallsForTesting().end(), [&](auto& c) {
     return c.rfind("text ", 0) == 0 && c.find("\"" + text + "\"") != std::string::npos;
   }));
 }
@@ -115,9 +115,9 @@ TEST(ListWindow, PaintDrawsOnlyTheNetworksInView) {
   EXPECT_EQ(TextCalls(dc, "<Label>"), 2);
   // The selected network's number cell is framed where it is drawn.
   const int top = w.Top(9) - w.ScrollY();
-  EXPECT_NE(std::find(dc.Calls().begin(), dc.Calls().end(),
+  EXPECT_NE(std::find(dc.CallsForTesting().begin(), dc.CallsForTesting().end(),
                       "frame 2," + std::to_string(top + 2) + ",35," + std::to_string(top + 86 - 2)),
-            dc.Calls().end());
+            dc.CallsForTesting().end());
   // A click on the rung's body hits the network and the rung.
   const auto& rung = static_cast<const Rung&>(*list->GetAt(9)->root);
   int net = -1;

@@ -40,7 +40,7 @@ TEST(Metrics, CommentRows) {
 
 // The zoom font: any percentage on a scalable face, the nearest size of a face of fixed sizes,
 // then rounded so that the unit lands on whole pixels; the font's height follows the zoom.
-TEST(Metrics, ZoomFont) {
+TEST(Metrics, ZoomFontForTesting) {
   struct Case {
     std::vector<int> sizes;
     int zoom, zoomAfter, height;

@@ -77,7 +77,7 @@ TEST_F(English, KindBytesAndLists) {
 TEST_F(English, CoilsAndCoilLists) {
   Coil c("LAMP");
   c.SetComment("note");
-  c.SetSetReset(true);
+  c.SetSetResetForTesting(true);
   MemoryStream m;
   WriteContext w(m, DefaultHost());
   ASSERT_TRUE(c.Write(w));
@@ -258,14 +258,14 @@ TEST_F(English, LetterCodeOfRungsContactsAndPins) {
   {
     // Set, reset, increment, decrement and negated plain coils.
     auto r = std::make_unique<Rung>();
-    r->coils.Add("A").SetSetReset(true);
+    r->coils.Add("A").SetSetResetForTesting(true);
     auto& reset = r->coils.Add("B");
-    reset.SetSetReset(true);
+    reset.SetSetResetForTesting(true);
     reset.SetNegated(true);
     auto& inc = r->coils.Add("C");
-    inc.SetIncDec(true);
+    inc.SetIncDecForTesting(true);
     inc.SetNegated(true);
-    r->coils.Add("D").SetIncDec(true);
+    r->coils.Add("D").SetIncDecForTesting(true);
     r->coils.Add("Z").SetNegated(true);
     EXPECT_EQ(RungText(std::move(r)),
               "wa\r\ns :A;\r\nr :B;\r\ni :C;\r\nj :D;\r\nqn :Z;\r\n");

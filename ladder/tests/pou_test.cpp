@@ -19,14 +19,14 @@ TEST(VarTables, ClassesDuplicatesGrowthAndOrder) {
   EXPECT_EQ(t.Count(0), 1);
   for (int i = 2; i <= 17; ++i) t.AddVariable("IN" + std::to_string(i), '$', LDCreateType(3));
   EXPECT_EQ(t.Count(1), 17);
-  EXPECT_EQ(t.Capacity(1), 32u);
+  EXPECT_EQ(t.CapacityForTesting(1), 32u);
   t.AddVariable("OUT", '%', LDCreateType(0));
   Variable* both = t.AddVariable("IO", '&', LDCreateType(3));
   EXPECT_TRUE(both->HasFlags(3));
   Variable* ext = t.AddVariable("EXT", '\'', nullptr);
   EXPECT_TRUE(ext->HasFlags(Variable::kExternal));
-  EXPECT_EQ(t.FindVariable("ext", false), nullptr);
-  EXPECT_EQ(t.FindVariable("ext", true), ext);
+  EXPECT_EQ(t.FindVariableForTesting("ext", false), nullptr);
+  EXPECT_EQ(t.FindVariableForTesting("ext", true), ext);
   // Inputs first, then in-outs; outputs first, then in-outs.
   EXPECT_EQ(t.InputCount(), 18);
   EXPECT_STREQ(t.GetInput(17)->Name(), "IO");
@@ -35,7 +35,7 @@ TEST(VarTables, ClassesDuplicatesGrowthAndOrder) {
   EXPECT_EQ(t.GetOutput(2), nullptr);
   t.Clear();
   EXPECT_EQ(t.InputCount(), 0);
-  EXPECT_EQ(t.FindVariable("IN1", true), nullptr);
+  EXPECT_EQ(t.FindVariableForTesting("IN1", true), nullptr);
 }
 
 TEST(DataTypes, IdsAndCompatibility) {
@@ -101,11 +101,11 @@ TEST(WatchItems, ConstantsValuesAndTheVisibleRange) {
   WatchList list;
   for (int i = 0; i < 8; ++i) list.Add(LDCreateWatchItem(LDCreateType(0), "F1"));
   list.SetVisible(2, 7);
-  list.SetSuspended(true);
+  list.SetSuspendedForTesting(true);
   EXPECT_EQ(list.GetFirstVisible(), 0);
   EXPECT_EQ(list.GetEndVisible(), 0);
-  list.SetSuspended(false);
-  list.RemoveLast(3);
+  list.SetSuspendedForTesting(false);
+  list.RemoveLastForTesting(3);
   list.ClampVisible();
   EXPECT_EQ(list.GetFirstVisible(), 2);
   EXPECT_EQ(list.GetEndVisible(), 3);

@@ -40,7 +40,7 @@ class Target : public PrintTarget {
   std::vector<int> PagesWith(const std::string& text) const {
     std::vector<int> out;
     for (size_t i = 0; i < pages.size(); ++i)
-      for (const std::string& c : pages[i]->dc.Calls())
+      for (const std::string& c : pages[i]->dc.CallsForTesting())
         if (c.rfind("text ", 0) == 0 && c.size() > text.size() + 2 &&
             c.compare(c.size() - text.size() - 2, text.size() + 2, "\"" + text + "\"") == 0) {
           out.push_back(static_cast<int>(i));
@@ -52,7 +52,7 @@ class Target : public PrintTarget {
   std::vector<int> VisibleOn(const std::string& text) const {
     std::vector<int> out;
     for (size_t i = 0; i < pages.size(); ++i)
-      for (const std::string& c : pages[i]->dc.Calls()) {
+      for (const std::string& c : pages[i]->dc.CallsForTesting()) {
         int l, top, r, b;
         if (c.find(" \"" + text + "\"") == std::string::npos ||
             std::sscanf(c.c_str(), "text %d,%d,%d,%d", &l, &top, &r, &b) != 4)
@@ -93,7 +93,7 @@ void Add(NetworkList& list, std::unique_ptr<Network> n) { ASSERT_TRUE(list.Add(n
 // The right end of everything drawn: lines' points and rectangles' right edges.
 int RightMost(const RecordingPainter& dc) {
   int right = 0;
-  for (const std::string& c : dc.Calls()) {
+  for (const std::string& c : dc.CallsForTesting()) {
     int a, b, x, y;
     if (std::sscanf(c.c_str(), "line %d,%d %d,%d", &a, &b, &x, &y) == 4) right = std::max({right, a, x});
     else if (std::sscanf(c.c_str(), "%*s %d,%d,%d,%d", &a, &b, &x, &y) == 4) right = std::max(right, x);
@@ -153,7 +153,7 @@ TEST(LadderPrint, WideRungsWrapWithBreaksAndPrintInColumnsWithout) {
     ASSERT_FALSE(t.pages.empty());
     for (const auto& p : t.pages) {
       EXPECT_EQ(p->x, 0);
-      for (const std::string& c : p->dc.Calls()) {
+      for (const std::string& c : p->dc.CallsForTesting()) {
         if (c.rfind("text ", 0) != 0) continue;
         int l, top, r, b;
         ASSERT_EQ(std::sscanf(c.c_str(), "text %d,%d,%d,%d", &l, &top, &r, &b), 4) << c;
@@ -198,7 +198,7 @@ TEST(LadderPrint, OnPaperTheNumberCellIsPlainAndNoPlaceholderShows) {
   Target t;
   PrintNetworkList(list, t, PageSetup());
   ASSERT_EQ(t.pages.size(), 1u);
-  const auto& calls = t.pages[0]->dc.Calls();
+  const auto& calls = t.pages[0]->dc.CallsForTesting();
   auto has = [&](const std::string& prefix) {
     return std::any_of(calls.begin(), calls.end(), [&](const std::string& c) { return c.rfind(prefix, 0) == 0; });
   };

@@ -9,8 +9,8 @@ namespace {
 TEST(Scroller, RangeIsOrderedAndAnEqualOneHidesTheBar) {
   Scroller s;
   s.SetRange(500, 100);
-  EXPECT_EQ(s.Min(), 100);
-  EXPECT_EQ(s.Max(), 500);
+  EXPECT_EQ(s.MinForTesting(), 100);
+  EXPECT_EQ(s.MaxForTesting(), 500);
   EXPECT_EQ(s.Pos(), 100) << "clamped into the new range";
   EXPECT_EQ(s.BarMax(), 1024);
   s.SetRange(7, 7);

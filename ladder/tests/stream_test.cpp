@@ -42,7 +42,7 @@ TEST_F(Files, ModesAndPositions) {
   std::string path = Make("rw", "ABCD");
   FileStream rw(path, FileStream::kReadWrite);
   EXPECT_EQ(rw.GetReadPos(), 0);
-  EXPECT_EQ(rw.GetWritePos(), 4);
+  EXPECT_EQ(rw.GetWritePosForTesting(), 4);
   EXPECT_EQ(rw.Write("EF", 2), 2);  // appends at the end
   char buf[8] = {};
   EXPECT_EQ(rw.Read(buf, 2), 2);    // while reading starts at 0
@@ -101,7 +101,7 @@ TEST(MemoryStreams, WriteLineCountsLinesAndFailuresAreStates) {
   EXPECT_EQ(m.WriteLine(""), 2);
   EXPECT_EQ(m.GetLineCount(), 2);
   EXPECT_EQ(m.Text(), "abc\r\n\r\n");
-  m.FailWrites();
+  m.FailWritesForTesting();
   EXPECT_EQ(m.WriteLine("x"), 0);
   EXPECT_EQ(m.GetState(), kStreamIoFault);
   EXPECT_EQ(m.GetLineCount(), 2);

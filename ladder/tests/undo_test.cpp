@@ -136,7 +136,7 @@ TEST(UndoStacks, WithoutLimitEveryCommandStaysAndALimitDropsTheOldest) {
     auto n = std::make_unique<Network>();
     a.Add(n);
   }
-  EXPECT_EQ(unlimited.UndoCount(), 50u);
+  EXPECT_EQ(unlimited.UndoCountForTesting(), 50u);
   for (int i = 0; i < 50; ++i) unlimited.Undo();
   EXPECT_EQ(a.GetSize(), 0);
 
@@ -147,7 +147,7 @@ TEST(UndoStacks, WithoutLimitEveryCommandStaysAndALimitDropsTheOldest) {
     auto n = std::make_unique<Network>();
     b.Add(n);
   }
-  EXPECT_EQ(two.UndoCount(), 2u);
+  EXPECT_EQ(two.UndoCountForTesting(), 2u);
   two.Undo();
   two.Undo();
   two.Undo();

@@ -13,7 +13,7 @@ std::mutex g_mutex;
 OutputSink g_sink;
 }  // namespace
 
-void SetOutputSink(OutputSink sink) {
+void SetOutputSinkForTesting(OutputSink sink) {
   std::lock_guard lock(g_mutex);
   g_sink = std::move(sink);
 }

@@ -96,7 +96,7 @@ class MakeTest : public ::testing::Test, protected zvktest::ProjectSandbox {
     runtime = prog + "/RUNTIME.QXW";
     Spit(runtime + "/ZVKPCR22.EXE", "kernel");
     Spit(runtime + "/QXW.IOD", Slurp(FixtureDir() + "/QXW.IOD"));
-    make::SetOutputSink([this](std::string_view t, bool bold) {
+    make::SetOutputSinkForTesting([this](std::string_view t, bool bold) {
       std::lock_guard lock(mutex_);
       transcript += (bold && t != "\r\n" ? "*" : "") + std::string(t);
     });
@@ -107,7 +107,7 @@ class MakeTest : public ::testing::Test, protected zvktest::ProjectSandbox {
   }
   void TearDown() override {
     make::WaitForMake();
-    make::SetOutputSink({});
+    make::SetOutputSinkForTesting({});
     Remove();
     core::SetProgramFolder("");
   }

@@ -48,11 +48,11 @@ sim::Options At(sim::Options o, int host, Link link) {
 Sim::Sim(int host, sim::Options o, Link link) : SimFixture(At(std::move(o), host, link)) {
   if (link != Link::Pty || !started) return;
   comPort = "COM" + std::to_string(host);
-  plat::SetComDevice(comPort, controller->PtySlavePath());
+  plat::SetComDeviceForTesting(comPort, controller->PtySlavePath());
 }
 
 Sim::~Sim() {
-  if (!comPort.empty()) plat::SetComDevice(comPort, "");
+  if (!comPort.empty()) plat::SetComDeviceForTesting(comPort, "");
 }
 
 std::string Sim::Connection() const {
@@ -97,7 +97,7 @@ void MadeProject::SetUp() {
   Write(prog / "ErrorLnk.txt", Read(fs::path(ZVK_PROGRAM_DIR) / "ErrorLnk.txt"));
   Write(prog / "RUNTIME.QXW/ZVKPCR22.EXE", "kernel");
   Write(prog / "RUNTIME.QXW/QXW.IOD", Read(fs::path(ZVK_BUILD_FIXTURES) / "QXW.IOD"));
-  make::SetOutputSink([this](std::string_view t, bool) {
+  make::SetOutputSinkForTesting([this](std::string_view t, bool) {
     std::lock_guard<std::mutex> lock(mutex);
     transcript += std::string(t);
   });
@@ -116,7 +116,7 @@ void MadeProject::SetUp() {
 void MadeProject::TearDown() {
   make::WaitForMake();
   core::GetProject().Close();
-  make::SetOutputSink({});
+  make::SetOutputSinkForTesting({});
   plat::SetMessageBoxHandler({});
   core::ResetAppServices();
   std::error_code ec;

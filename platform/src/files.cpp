@@ -50,12 +50,12 @@ bool Match(std::string_view pat, std::string_view name) {
 
 }  // namespace
 
-FileTime FileTimeFromUnix(std::time_t t) {
+FileTime FileTimeFromUnixForTesting(std::time_t t) {
   std::int64_t s = static_cast<std::int64_t>(t) + kEpochDiff;
   return s < 0 ? 0 : static_cast<FileTime>(s) * kTicks;
 }
 
-std::time_t UnixFromFileTime(FileTime ft) {
+std::time_t UnixFromFileTimeForTesting(FileTime ft) {
   return static_cast<std::time_t>(static_cast<std::int64_t>(ft / kTicks) - kEpochDiff);
 }
 
@@ -604,7 +604,7 @@ std::optional<std::string> HeldReason(const std::string& path) {
   return it->second.reason;
 }
 
-std::size_t HeldFileCount() {
+std::size_t HeldFileCountForTesting() {
   std::lock_guard<std::mutex> g(HeldMutex());
   DropGone();
   return Held().size();

@@ -112,7 +112,7 @@ std::string ComDevicePath(std::string_view portName) {
   return "/dev/ttyS" + std::to_string(n - 1);
 }
 
-void SetComDevice(std::string_view portName, std::string_view devicePath) {
+void SetComDeviceForTesting(std::string_view portName, std::string_view devicePath) {
   const unsigned n = ComNumber(portName);
   if (n == 0) return;
   const std::string key = "COM" + std::to_string(n);

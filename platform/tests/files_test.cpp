@@ -35,10 +35,10 @@ class ScopedTz {
 };
 
 TEST(FileTimes, FileTimeAndUnix) {
-  EXPECT_EQ(plat::FileTimeFromUnix(0), 116444736000000000ULL);
-  EXPECT_EQ(plat::UnixFromFileTime(116444736000000000ULL), 0);
-  EXPECT_EQ(plat::UnixFromFileTime(plat::FileTimeFromUnix(1700000000)), 1700000000);
-  EXPECT_EQ(plat::UnixFromFileTime(plat::FileTimeFromUnix(1700000000) + 9999999), 1700000000) << "sub-second part dropped";
+  EXPECT_EQ(plat::FileTimeFromUnixForTesting(0), 116444736000000000ULL);
+  EXPECT_EQ(plat::UnixFromFileTimeForTesting(116444736000000000ULL), 0);
+  EXPECT_EQ(plat::UnixFromFileTimeForTesting(plat::FileTimeFromUnixForTesting(1700000000)), 1700000000);
+  EXPECT_EQ(plat::UnixFromFileTimeForTesting(plat::FileTimeFromUnixForTesting(1700000000) + 9999999), 1700000000) << "sub-second part dropped";
 }
 
 TEST(FileTimes, DosDateTimeInLocalTime) {
@@ -417,7 +417,7 @@ TEST(FileIntegrity, HoldingManyFilesKeepsTheDescriptorsFew) {
         plat::ReleaseFile(d.file(name));
         break;
     }
-    ASSERT_LE(plat::HeldFileCount(), 1u) << i;
+    ASSERT_LE(plat::HeldFileCountForTesting(), 1u) << i;
   }
   EXPECT_EQ(OpenDescriptors(), before);
 
@@ -428,7 +428,7 @@ TEST(FileIntegrity, HoldingManyFilesKeepsTheDescriptorsFew) {
     d.write("h" + std::to_string(i), "x");
     plat::HoldFile(d.file("h" + std::to_string(i)), "held " + std::to_string(i));
   }
-  EXPECT_EQ(plat::HeldFileCount(), static_cast<std::size_t>(kHeld));
+  EXPECT_EQ(plat::HeldFileCountForTesting(), static_cast<std::size_t>(kHeld));
   EXPECT_LE(OpenDescriptors(), before + 64);
   for (int i = 0; i < kHeld; ++i)
     EXPECT_EQ(plat::HeldReason(d.file("h" + std::to_string(i))).value_or(""), "held " + std::to_string(i));
@@ -440,14 +440,14 @@ TEST(FileIntegrity, HoldingManyFilesKeepsTheDescriptorsFew) {
     plat::ClearLastWriteFailure();
     EXPECT_TRUE(plat::WriteFileAtomic(d.file(name), "written")) << name;
   }
-  EXPECT_EQ(plat::HeldFileCount(), static_cast<std::size_t>(kHeld / 2));
+  EXPECT_EQ(plat::HeldFileCountForTesting(), static_cast<std::size_t>(kHeld / 2));
   for (int i = 1; i < kHeld; i += 2) {
     const std::string name = "h" + std::to_string(i);
     EXPECT_FALSE(plat::WriteFileAtomic(d.file(name), "over")) << name;
     EXPECT_EQ(d.read(name), "x");
     plat::ReleaseFile(d.file(name));
   }
-  EXPECT_EQ(plat::HeldFileCount(), 0u);
+  EXPECT_EQ(plat::HeldFileCountForTesting(), 0u);
   EXPECT_EQ(OpenDescriptors(), before);
 }
 

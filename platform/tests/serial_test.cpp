@@ -240,8 +240,8 @@ TEST(SerialPort, OpenFailuresAreReported) {
 TEST(ComDevicePath, MappingEnvironmentAndDefault) {
   ::setenv("ZVK_COM4", "/dev/from-env4", 1);
   ::setenv("ZVK_COM6", "/dev/from-env6", 1);
-  plat::SetComDevice("COM6", "/dev/explicit6");
-  plat::SetComDevice("com3", "/dev/explicit3");
+  plat::SetComDeviceForTesting("COM6", "/dev/explicit6");
+  plat::SetComDeviceForTesting("com3", "/dev/explicit3");
   struct Case {
     const char* name;
     const char* path;
@@ -254,9 +254,9 @@ TEST(ComDevicePath, MappingEnvironmentAndDefault) {
       {"COM1 9600", ""},              {"", ""},
   };
   for (const Case& c : cases) EXPECT_EQ(plat::ComDevicePath(c.name), c.path) << c.name;
-  plat::SetComDevice("COM6", "");
+  plat::SetComDeviceForTesting("COM6", "");
   EXPECT_EQ(plat::ComDevicePath("COM6"), "/dev/from-env6");
-  plat::SetComDevice("COM3", "");
+  plat::SetComDeviceForTesting("COM3", "");
   EXPECT_EQ(plat::ComDevicePath("COM3"), "/dev/ttyS2");
   ::unsetenv("ZVK_COM4");
   ::unsetenv("ZVK_COM6");
@@ -270,9 +270,9 @@ TEST_F(PtyLine, ComNamesOpenThroughTheMappingAndListOnlyExistingPortsUpToFifteen
   client_.Close();
   ::unsetenv("ZVK_COM8");
 
-  plat::SetComDevice("COM12", pair_.slavePath);
-  plat::SetComDevice("COM13", "/nonexistent/tty13");
-  plat::SetComDevice("COM16", pair_.slavePath);
+  plat::SetComDeviceForTesting("COM12", pair_.slavePath);
+  plat::SetComDeviceForTesting("COM13", "/nonexistent/tty13");
+  plat::SetComDeviceForTesting("COM16", pair_.slavePath);
   ASSERT_TRUE(client_.Open("COM12", 9600)) << client_.Error();
   const std::vector<std::string> ports = plat::ListComPorts();
   auto has = [&](const char* n) { return std::find(ports.begin(), ports.end(), n) != ports.end(); };
@@ -284,9 +284,9 @@ TEST_F(PtyLine, ComNamesOpenThroughTheMappingAndListOnlyExistingPortsUpToFifteen
     const std::string name = "COM" + std::to_string(n);
     EXPECT_EQ(has(name.c_str()), ::stat(plat::ComDevicePath(name).c_str(), &st) == 0) << name;
   }
-  plat::SetComDevice("COM12", "");
-  plat::SetComDevice("COM13", "");
-  plat::SetComDevice("COM16", "");
+  plat::SetComDeviceForTesting("COM12", "");
+  plat::SetComDeviceForTesting("COM13", "");
+  plat::SetComDeviceForTesting("COM16", "");
 }
 
 // The marks a real port puts into the input with PARMRK.

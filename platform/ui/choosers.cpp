@@ -15,12 +15,12 @@ ColorDialogHandler g_color;
 
 }  // namespace
 
-void SetFontDialogHandler(FontDialogHandler handler) {
+void SetFontDialogHandlerForTesting(FontDialogHandler handler) {
   std::lock_guard<std::mutex> lock(g_mutex);
   g_font = std::move(handler);
 }
 
-void SetColorDialogHandler(ColorDialogHandler handler) {
+void SetColorDialogHandlerForTesting(ColorDialogHandler handler) {
   std::lock_guard<std::mutex> lock(g_mutex);
   g_color = std::move(handler);
 }

@@ -129,7 +129,7 @@ void CDib::Create(const BitmapInfoHeader& header, const std::vector<RgbQuad>& co
   image_ = std::move(img);
 }
 
-bool CDib::CreateFromImage(const QImage& source, const std::vector<RgbQuad>* palette) {
+bool CDib::CreateFromImageForTesting(const QImage& source, const std::vector<RgbQuad>* palette) {
   Clear();
   if (source.isNull()) return false;
   BitmapInfoHeader h;
@@ -198,7 +198,7 @@ bool CDib::StretchDraw(QPainter& painter, int x, int y, int width, int height) c
   return true;
 }
 
-void CDib::SetPalette(const std::vector<RgbQuad>& entries) {
+void CDib::SetPaletteForTesting(const std::vector<RgbQuad>& entries) {
   palette_.assign(entries.begin(), entries.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(entries.size(), 256)));
   SetColorTable(0, palette_);
 }

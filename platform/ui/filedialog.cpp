@@ -14,7 +14,7 @@ FileDialogHandler g_handler;
 
 }  // namespace
 
-void SetFileDialogHandler(FileDialogHandler handler) {
+void SetFileDialogHandlerForTesting(FileDialogHandler handler) {
   std::lock_guard<std::mutex> lock(g_mutex);
   g_handler = std::move(handler);
 }

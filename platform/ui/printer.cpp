@@ -199,7 +199,7 @@ class QtPrintDevice : public plat::PrintDevice {
 
 }  // namespace
 
-std::unique_ptr<plat::PrintDevice> OpenPdfPrinter(const std::string& path, const PdfPage& page) {
+std::unique_ptr<plat::PrintDevice> OpenPdfPrinterForTesting(const std::string& path, const PdfPage& page) {
   auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
   printer->setOutputFormat(QPrinter::PdfFormat);
   printer->setResolution(page.resolution);
@@ -236,6 +236,6 @@ QPainter* PrintPainter(plat::PrintDevice* dc) {
   return qt ? qt->Painter() : nullptr;
 }
 
-void SetPrintDialogHandler(PrintDialogHandler handler) { DialogHandler() = std::move(handler); }
+void SetPrintDialogHandlerForTesting(PrintDialogHandler handler) { DialogHandler() = std::move(handler); }
 
 }  // namespace platui

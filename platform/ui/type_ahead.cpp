@@ -231,13 +231,13 @@ int ExecBox(QDialog& box) {
   return guard ? guard->result() : 0;
 }
 
-QWidget* ActiveBox() {
+QWidget* ActiveBoxForTesting() {
   if (QWidget* m = QApplication::activeModalWidget()) return m;
   const Keeper& k = K();
   return k.boxes.empty() ? nullptr : k.boxes.back().data();
 }
 
-bool TypeAheadPending() {
+bool TypeAheadPendingForTesting() {
   const Keeper& k = K();
   return k.holding || !k.held.empty();
 }

@@ -132,7 +132,7 @@ bool InitQJVCatalog(const std::string& programFolder, const std::string& name, c
 }
 const std::string& CatalogProblem() { return P().problem; }
 const std::string& LanguageFilePath() { return P().language; }
-const std::string& LearnedTextsPath() { return P().learned; }
+const std::string& LearnedTextsPathForTesting() { return P().learned; }
 
 void DeleteLearnedTexts() {
   // file-io: DeleteLearnedTexts

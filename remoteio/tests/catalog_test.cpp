@@ -277,7 +277,7 @@ TEST_F(CatalogTest, LearnedTexts) {
                      riotest::Quote("import configparser,sys\nc=configparser.RawConfigParser(strict=False)\n"
                                     "c.optionxform=str\nc.read(sys.argv[1])\n"
                                     "print(c['Param9']['PrmText'], c['PrmText9']['Text(3)'])") +
-                     " " + riotest::Quote(LearnedTextsPath()),
+                     " " + riotest::Quote(LearnedTextsPathForTesting()),
                  &out);
   EXPECT_EQ(out, "9 30 ms\n");
   DeleteLearnedTexts();

@@ -65,7 +65,7 @@ TEST(EditTree, RowsFollowThePlacesAndTheExpansion) {
   EXPECT_EQ(Rows(t), "top A .a1b .a2 .a3");
   t.DeleteAllNodes();
   EXPECT_EQ(t.RowCount(), 0);
-  EXPECT_EQ(t.FirstTopLevel(), nullptr);
+  EXPECT_EQ(t.FirstTopLevelForTesting(), nullptr);
 }
 
 TEST(EditTree, ACollapsedNodeExpandedWithoutARowOnlyChangesItsFlag) {

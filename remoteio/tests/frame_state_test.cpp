@@ -108,10 +108,10 @@ TEST_F(FrameStateTest, OnlineAndBackOffline) {
 }
 
 TEST_F(FrameStateTest, GoingOfflineForgetsTheLearnedTexts) {
-  riotest::Spit(LearnedTextsPath(), "[ErrorCodes]\nText(9)=learned\n");
+  riotest::Spit(LearnedTextsPathForTesting(), "[ErrorCodes]\nText(9)=learned\n");
   ASSERT_TRUE(frame.GoOnline());
   frame.GoOffline(false);
-  EXPECT_FALSE(std::filesystem::exists(LearnedTextsPath()));
+  EXPECT_FALSE(std::filesystem::exists(LearnedTextsPathForTesting()));
   // Not the active child: the bar stays as the configuration left it.
   EXPECT_FALSE(bar.visible);
 }

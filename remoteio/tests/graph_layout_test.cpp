@@ -24,7 +24,7 @@ TEST(TerminalLayout, AcrossCentredAndHitTested) {
   l.Calc({0, -10, 1920, 110}, 2000, 300);
   EXPECT_EQ(l.OriginX(), 40);   // centred: (2000 - 1920) / 2
   EXPECT_EQ(l.OriginY(), 100);  // (300 - 120) / 2, less the top at -10
-  EXPECT_EQ(l.TotalWidth(), 2000);
+  EXPECT_EQ(l.TotalWidthForTesting(), 2000);
   EXPECT_EQ(l.SlotRect(2), (PixRect{120, 0, 160, 300}));
   EXPECT_TRUE(l.SlotRect(48).Empty());
   struct Case {
@@ -37,7 +37,7 @@ TEST(TerminalLayout, AcrossCentredAndHitTested) {
   // A picture wider than the window starts at its left.
   l.Calc({-5, 0, 1920, 120}, 600, 200);
   EXPECT_EQ(l.OriginX(), 5);
-  EXPECT_EQ(l.TotalWidth(), 1925);
+  EXPECT_EQ(l.TotalWidthForTesting(), 1925);
 }
 
 TEST(TerminalLayout, DownwardsWithOnlyAYStep) {

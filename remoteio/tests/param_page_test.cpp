@@ -175,10 +175,10 @@ TEST_F(ParamCatalog, OnlineLinesNamesOnceAndDefaultsFromTheRanges) {
   ASSERT_TRUE(p.Load());
   const std::vector<ParamLine> lines = p.Lines();
   ASSERT_EQ(lines.size(), 4u);
-  EXPECT_EQ(p.DefaultBytes()[0], 10);    // Gain's range default
-  EXPECT_EQ(p.DefaultBytes()[2], 0x00);  // Mode: 0 masked
-  EXPECT_EQ(p.DefaultBytes()[12], 0xFB); // Offset: -5
-  EXPECT_EQ(p.DefaultBytes()[13], 0xFF);
+  EXPECT_EQ(p.DefaultBytesForTesting()[0], 10);    // Gain's range default
+  EXPECT_EQ(p.DefaultBytesForTesting()[2], 0x00);  // Mode: 0 masked
+  EXPECT_EQ(p.DefaultBytesForTesting()[12], 0xFB); // Offset: -5
+  EXPECT_EQ(p.DefaultBytesForTesting()[13], 0xFF);
   int asked = 0;
   auto ask = [&](int param) {
     ++asked;

@@ -157,7 +157,7 @@ Extension asi("asi", {"asi.driver", "asi.hard", "asi.modules", "asi.slaves1", "a
 
 }  // namespace
 
-std::shared_ptr<AsiBus> AsiBusOf(const Controller& controller) {
+std::shared_ptr<AsiBus> AsiBusOfForTesting(const Controller& controller) {
   std::lock_guard<std::mutex> g(g_busesMutex);
   const auto it = g_buses.find(&controller);
   return it == g_buses.end() ? nullptr : it->second;

@@ -207,7 +207,7 @@ const Extension bootmonExtension("bootmon", {"bootmon", "bootmon.chkffs", "bootm
 
 }  // namespace
 
-BootMonitor* BootMonitorOf(Controller& c) {
+BootMonitor* BootMonitorOfForTesting(Controller& c) {
   std::lock_guard<std::mutex> g(g_registryMutex);
   auto it = g_registry.find(&c);
   return it == g_registry.end() ? nullptr : it->second;

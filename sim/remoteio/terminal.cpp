@@ -542,7 +542,7 @@ const Extension remoteIoExtension("remoteio",
 
 }  // namespace
 
-std::shared_ptr<Terminal> TerminalOf(const Controller& controller) {
+std::shared_ptr<Terminal> TerminalOfForTesting(const Controller& controller) {
   std::lock_guard<std::mutex> lock(g_mapMutex);
   auto it = Terminals().find(&controller);
   return it == Terminals().end() ? nullptr : it->second;

@@ -143,12 +143,12 @@ Reply Controller::Execute(Transport transport, std::string_view command) {
   return h(request);
 }
 
-std::vector<std::string> Controller::CommandLog() const {
+std::vector<std::string> Controller::CommandLogForTesting() const {
   std::lock_guard<std::mutex> lock(stateMutex_);
   return log_;
 }
 
-void Controller::ClearCommandLog() {
+void Controller::ClearCommandLogForTesting() {
   std::lock_guard<std::mutex> lock(stateMutex_);
   log_.clear();
 }

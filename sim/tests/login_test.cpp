@@ -59,7 +59,7 @@ TEST(SimLogin, WrongPasswordGetsANormalReplyAndStaysLocked) {
     EXPECT_EQ((s.Flags() & kUnlocked) != 0, st.unlockedAfter) << st.command;
   }
   // The password never reaches the command log.
-  for (const auto& entry : s.controller->CommandLog()) EXPECT_EQ(entry.find("secret"), std::string::npos) << entry;
+  for (const auto& entry : s.controller->CommandLogForTesting()) EXPECT_EQ(entry.find("secret"), std::string::npos) << entry;
 }
 
 TEST(SimLogin, RejectPasswordFaultKeepsEvenTheRightPasswordOut) {
@@ -90,7 +90,7 @@ TEST(SimLogin, ChangePasswordNeedsTheOldOne) {
   // An empty new password removes it.
   EXPECT_EQ(s.Reply("LCnew,"), "");
   EXPECT_EQ(s.Flags() & (kSet | kUnlocked), kUnlocked);
-  for (const auto& entry : s.controller->CommandLog()) EXPECT_EQ(entry.find("new"), std::string::npos) << entry;
+  for (const auto& entry : s.controller->CommandLogForTesting()) EXPECT_EQ(entry.find("new"), std::string::npos) << entry;
 }
 
 TEST(SimLogin, IdentityFieldsAndFlagBitsAsConfigured) {

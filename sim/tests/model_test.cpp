@@ -187,10 +187,10 @@ TEST(SimCommands, ExtensionsRegisterIntoEveryController) {
   EXPECT_EQ(r.kind, sim::Reply::Kind::Text);
   EXPECT_EQ(r.text, "=pong1");
   EXPECT_EQ(c.Execute(sim::Transport::Udp, "nothing").kind, sim::Reply::Kind::Error);
-  EXPECT_EQ(c.CommandLog(), (std::vector<std::string>{"zzping1", "nothing"}));
+  EXPECT_EQ(c.CommandLogForTesting(), (std::vector<std::string>{"zzping1", "nothing"}));
   // The log keeps the newest commands of a long run.
   for (int i = 0; i < 20000; ++i) c.Execute(sim::Transport::Udp, "zzping" + std::to_string(i));
-  const auto log = c.CommandLog();
+  const auto log = c.CommandLogForTesting();
   EXPECT_LE(log.size(), 8192u);
   ASSERT_FALSE(log.empty());
   EXPECT_EQ(log.back(), "zzping19999");

@@ -76,7 +76,7 @@ TEST(SimSerial, ProbeAndBreakBothBringTheBanner) {
 
   ASSERT_TRUE(s.port.SendBreak(110ms)) << s.port.Error();
   EXPECT_EQ(ReadUntil(s.port, kPrompt), "\r\nXKJ V2.25" + kPrompt);
-  EXPECT_EQ(s.controller->BreaksSeen(), 1u);
+  EXPECT_EQ(s.controller->BreaksSeenForTesting(), 1u);
 }
 
 TEST(SimSerial, BaudChangeEchoesAtTheOldRateAndAnswersAtTheNew) {

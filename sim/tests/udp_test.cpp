@@ -110,7 +110,7 @@ TEST(SimUdpFaults, DroppedAnswersAreLostInOrder) {
   }
   EXPECT_EQ(c.Ask("LB"), Echoed("LB", "=0"));
   // The command still ran although its answer was lost.
-  EXPECT_EQ(f.controller->CommandLog().size(), 3u);
+  EXPECT_EQ(f.controller->CommandLogForTesting().size(), 3u);
 
   q = {};
   q.dropEvery = 2;

@@ -130,7 +130,7 @@ TEST_F(WorkspaceTest, ManyListsNotReadWholeLeaveNoDescriptorsOpen) {
     if (i == 0) before = descriptors();
   }
   EXPECT_LE(descriptors(), before + 1);
-  EXPECT_LE(plat::HeldFileCount(), 1u);
+  EXPECT_LE(plat::HeldFileCountForTesting(), 1u);
 }
 
 TEST_F(WorkspaceTest, MissingProjectsFolderEndsTheStart) {
@@ -544,7 +544,7 @@ TEST_F(WorkspaceTest, CommandsFollowTheirEnableRules) {
 
 TEST_F(WorkspaceTest, MessageWindowTakesLinesFromWorkerThreads) {
   ASSERT_TRUE(Start());
-  ws::CMessageWindowBar* bar = ws::GetMessageWindowBar();
+  ws::CMessageWindowBar* bar = ws::GetMessageWindowBarForTesting();
   ASSERT_NE(bar, nullptr);
   EXPECT_FALSE(bar->isVisible());
   EXPECT_EQ(ws::ClearMessageWindow(), 1);
@@ -574,8 +574,8 @@ TEST_F(WorkspaceTest, MessageWindowTakesLinesFromWorkerThreads) {
   EXPECT_NE(text.find("ERROR x\n"), std::string::npos);
   EXPECT_NE(text.find(std::string(254, 'y') + "direct"), std::string::npos);
   EXPECT_EQ(text.find(std::string(255, 'y')), std::string::npos);
-  ASSERT_EQ(bar->Log().BoldRuns().size(), 1u);
-  EXPECT_EQ(text.substr(bar->Log().BoldRuns()[0].start, 10), "Error in C");
+  ASSERT_EQ(bar->Log().BoldRunsForTesting().size(), 1u);
+  EXPECT_EQ(text.substr(bar->Log().BoldRunsForTesting()[0].start, 10), "Error in C");
   EXPECT_EQ(bar->Edit()->toPlainText().count("worker line"), 20);
   EXPECT_EQ(ws::ClearMessageWindow(), 1);
   EXPECT_TRUE(bar->Log().Text().empty());
@@ -599,7 +599,7 @@ class ErrorLinesTest : public WorkspaceTest {
 TEST_F(ErrorLinesTest, DoubleClickOnAnErrorLineOpensTheModuleAtThatLine) {
   core::ModuleEntry* m = Mixer();
   ASSERT_TRUE(m);
-  ws::CMessageWindowBar* bar = ws::GetMessageWindowBar();
+  ws::CMessageWindowBar* bar = ws::GetMessageWindowBarForTesting();
   ws::ClearMessageWindow();
   ws::MessageWindowPrintf("Compiling CZ0P03V1\r\n");
   ws::MessageWindowPrintfBold(1, "CZ0P03V1.AWL(27)");
@@ -619,7 +619,7 @@ TEST_F(ErrorLinesTest, DoubleClickOnAnErrorLineOpensTheModuleAtThatLine) {
   ASSERT_NE(ed, nullptr);
   EXPECT_EQ(ed->CaretLine(), 27);
   EXPECT_EQ(app_->Frame()->MessageText(), "Unknown operand");
-  EXPECT_EQ(bar->Log().CurrentError(), 1);
+  EXPECT_EQ(bar->Log().CurrentErrorForTesting(), 1);
   EXPECT_TRUE(bar->Edit()->textCursor().selectedText().startsWith("CZ0P03V1.AWL(27) Unknown operand"));
 
   // F4 finds no further error: a beep, no selection, an empty status text; the next starts over.
@@ -636,7 +636,7 @@ TEST_F(ErrorLinesTest, DoubleClickOnAnErrorLineOpensTheModuleAtThatLine) {
 // F4 to an error line further down the log: the line shows in the window, selected.
 TEST_F(ErrorLinesTest, NextErrorScrollsTheSelectedLineIntoView) {
   ASSERT_TRUE(Mixer());
-  ws::CMessageWindowBar* bar = ws::GetMessageWindowBar();
+  ws::CMessageWindowBar* bar = ws::GetMessageWindowBarForTesting();
   ws::ClearMessageWindow();
   bar->show();
   for (int i = 0; i < 60; ++i) ws::MessageWindowPrintf("Compiling line %d\r\n", i);
@@ -668,7 +668,7 @@ TEST_F(WorkspaceTest, StatementListEditingIsSavedAsAwl) {
   ASSERT_TRUE(m);
   // The entry dialog of the automatic declaration is answered with Cancel: the line stays.
   std::vector<std::string> offered;
-  ws::SetStlDeclareHook([&](editors::AllocTexts& t, editors::AllocField) {
+  ws::SetStlDeclareHookForTesting([&](editors::AllocTexts& t, editors::AllocField) {
     offered.push_back(t.display);
     return false;
   });
@@ -683,7 +683,7 @@ TEST_F(WorkspaceTest, StatementListEditingIsSavedAsAwl) {
   Pump();
   // Leaving the line reformatted it into two aligned display lines.
   EXPECT_EQ(ed->document()->blockCount(), 3);
-  const std::string first = ed->LineText(0), second = ed->LineText(1);
+  const std::string first = ed->LineTextForTesting(0), second = ed->LineTextForTesting(1);
   EXPECT_NE(first.find("IF"), std::string::npos) << first;
   EXPECT_NE(second.find("THEN"), std::string::npos) << second;
   EXPECT_EQ(offered.size(), 2u);
@@ -700,9 +700,9 @@ TEST_F(WorkspaceTest, StatementListEditingIsSavedAsAwl) {
   ASSERT_TRUE(app_->OpenProject("Demo"));
   auto* again = dynamic_cast<ws::CSTLEditor*>(app_->Documents(ws::kTplStl).front()->View());
   ASSERT_NE(again, nullptr);
-  EXPECT_EQ(again->LineText(0), first);
-  EXPECT_EQ(again->LineText(1), second);
-  ws::SetStlDeclareHook({});
+  EXPECT_EQ(again->LineTextForTesting(0), first);
+  EXPECT_EQ(again->LineTextForTesting(1), second);
+  ws::SetStlDeclareHookForTesting({});
 }
 
 TEST_F(WorkspaceTest, ClosingAskedToSaveKeepsTheProjectOnCancel) {
@@ -741,7 +741,7 @@ TEST_F(WorkspaceTest, ScreenshotOfTheMainWindowWithAProject) {
   ASSERT_TRUE(app_->Router().Execute(ws::cmd::kProjectMake));
   ASSERT_TRUE(PumpUntil([] { return make::IsMakeRunning() == 0; }, 60000));
   make::WaitForMake();
-  ASSERT_TRUE(PumpUntil([] { return !ws::GetMessageWindowBar()->Log().Text().empty(); }, 10000));
+  ASSERT_TRUE(PumpUntil([] { return !ws::GetMessageWindowBarForTesting()->Log().Text().empty(); }, 10000));
   app_->Frame()->Mdi()->setActiveSubWindow(doc->Frame());
   Pump();
   app_->Frame()->OnIdle();
@@ -767,7 +767,7 @@ TEST_F(WorkspaceTest, IdlePassMarksModifiedTitlesAndFillsTheEditorPanes) {
   MakeProject("Demo");
   ASSERT_TRUE(Start());
   ASSERT_TRUE(app_->OpenProject("Demo"));
-  ws::SetStlDeclareHook([](editors::AllocTexts&, editors::AllocField) { return false; });
+  ws::SetStlDeclareHookForTesting([](editors::AllocTexts&, editors::AllocField) { return false; });
   core::ModuleEntry* m = NewStl(0, 1, 0, "Main");
   ws::CDocument* doc = app_->OpenDocumentFile(m->fileName);
   auto* ed = dynamic_cast<ws::CSTLEditor*>(doc->View());
@@ -793,7 +793,7 @@ TEST_F(WorkspaceTest, IdlePassMarksModifiedTitlesAndFillsTheEditorPanes) {
   app_->OpenDocumentFile("DummyDoc");
   app_->Frame()->OnIdle();
   EXPECT_EQ(app_->Frame()->LinePaneText(), "");
-  ws::SetStlDeclareHook({});
+  ws::SetStlDeclareHookForTesting({});
 }
 
 TEST_F(WorkspaceTest, MdiTabsFollowTheChildren) {
@@ -855,15 +855,15 @@ TEST_F(WorkspaceTest, CompileReportsErrorLinesThatLeadBackToTheModule) {
   ASSERT_TRUE(app_->Router().Execute(ws::cmd::kCompile));
   ASSERT_TRUE(PumpUntil([] { return jobs::IsStlCompilerRunning() == 0; }, 60000));
   Pump();
-  ws::CMessageWindowBar* bar = ws::GetMessageWindowBar();
+  ws::CMessageWindowBar* bar = ws::GetMessageWindowBarForTesting();
   ASSERT_TRUE(PumpUntil([&] { return bar->Log().Text().find("CZ0P01V0") != std::string::npos; }, 10000))
       << bar->Log().Text();
   EXPECT_GT(jobs::GetStlCompilerErrorCount(), 0) << bar->Log().Text();
   auto* ed = dynamic_cast<ws::CSTLEditor*>(doc->View());
   ed->GoToLine(1);
   app_->Router().Execute(ws::cmd::kNextError);
-  ASSERT_GE(bar->Log().CurrentError(), 0) << bar->Log().Text();
-  auto target = ws::ParseErrorLine(bar->Log().Line(static_cast<std::size_t>(bar->Log().CurrentError())),
+  ASSERT_GE(bar->Log().CurrentErrorForTesting(), 0) << bar->Log().Text();
+  auto target = ws::ParseErrorLine(bar->Log().Line(static_cast<std::size_t>(bar->Log().CurrentErrorForTesting())),
                                    [](std::string_view) { return true; });
   ASSERT_TRUE(target);
   EXPECT_EQ(ed->CaretLine(), target->line > 0 ? target->line : 1);
@@ -880,7 +880,7 @@ TEST_F(WorkspaceTest, MakeFromTheMenuRunsAndReportsInTheMessageWindow) {
                         std::filesystem::copy_options::recursive);
   ASSERT_TRUE(Start());
   ASSERT_TRUE(app_->OpenProject("Demo"));
-  ws::CMessageWindowBar* bar = ws::GetMessageWindowBar();
+  ws::CMessageWindowBar* bar = ws::GetMessageWindowBarForTesting();
   ws::MessageWindowPrintf("old text\r\n");
   ASSERT_TRUE(app_->Router().Query(ws::cmd::kProjectMake).enabled);
   ASSERT_TRUE(app_->Router().Execute(ws::cmd::kProjectMake));

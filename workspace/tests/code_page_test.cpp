@@ -78,14 +78,14 @@ class CodePageTest : public WorkspaceTest {
     std::ofstream(zq4, std::ios::binary) << text;
   }
   void TearDown() override {
-    platui::SetPrintDialogHandler({});
+    platui::SetPrintDialogHandlerForTesting({});
     WorkspaceTest::TearDown();
   }
   std::string PrintToPdf(const char* part, const char* name) {
     const std::string pdf = std::string(ZVK_ARTIFACT_DIR) + "/" + name;
     std::filesystem::create_directories(ZVK_ARTIFACT_DIR);
     std::filesystem::remove(pdf);
-    platui::SetPrintDialogHandler([pdf](QWidget*) { return platui::OpenPdfPrinter(pdf); });
+    platui::SetPrintDialogHandlerForTesting([pdf](QWidget*) { return platui::OpenPdfPrinterForTesting(pdf); });
     ws::PrintProject(part);
     return Shell("pdftotext -layout '" + pdf + "' - 2>/dev/null");
   }
@@ -119,19 +119,19 @@ TEST_F(CodePageTest, EveryWindowShowsTheFilesTextAsTyped) {
        kShown + "|'" + kShown + "'\n\nUnknown instruction"},
       {"message window: the make's project line",
        [&] {
-         ws::GetMessageWindowBar()->ClearText();
+         ws::GetMessageWindowBarForTesting()->ClearText();
          EXPECT_TRUE(app_->Router().Execute(ws::cmd::kProjectMake));
          EXPECT_TRUE(PumpUntil([] { return make::IsMakeRunning() == 0; }, 60000));
          make::WaitForMake();
-         PumpUntil([] { return ws::GetMessageWindowBar()->Log().Text().find("Project:") != std::string::npos; });
-         const QString all = ws::GetMessageWindowBar()->findChild<QTextEdit*>()->toPlainText();
+         PumpUntil([] { return ws::GetMessageWindowBarForTesting()->Log().Text().find("Project:") != std::string::npos; });
+         const QString all = ws::GetMessageWindowBarForTesting()->findChild<QTextEdit*>()->toPlainText();
          const qsizetype at = all.indexOf("Project:");
          return at < 0 ? all : all.mid(at, all.indexOf('\n', at) - at);
        },
        "Project:  Demo, QXW2, '" + kShown + "'"},
       {"message window: the compiler's unknown operand",
        [&] {
-         ws::GetMessageWindowBar()->ClearText();
+         ws::GetMessageWindowBarForTesting()->ClearText();
          core::ModuleEntry* m = NewStl(0, 7, 0, "Oil");
          if (!m) return QString("no program");
          EXPECT_TRUE(plat::WriteFileAtomic(core::GetProject().GetModuleSourcePath(*m),
@@ -139,8 +139,8 @@ TEST_F(CodePageTest, EveryWindowShowsTheFilesTextAsTyped) {
          EXPECT_NE(app_->OpenDocumentFile(m->fileName), nullptr);
          EXPECT_TRUE(app_->Router().Execute(ws::cmd::kCompile));
          EXPECT_TRUE(PumpUntil([] { return jobs::IsStlCompilerRunning() == 0; }, 60000));
-         PumpUntil([] { return ws::GetMessageWindowBar()->Log().Text().find("Unknown operand") != std::string::npos; });
-         const QString all = ws::GetMessageWindowBar()->findChild<QTextEdit*>()->toPlainText();
+         PumpUntil([] { return ws::GetMessageWindowBarForTesting()->Log().Text().find("Unknown operand") != std::string::npos; });
+         const QString all = ws::GetMessageWindowBarForTesting()->findChild<QTextEdit*>()->toPlainText();
          const qsizetype at = all.indexOf("Unknown operand");
          return at < 0 ? all : all.mid(at, all.indexOf('\n', at) - at);
        },

@@ -43,7 +43,7 @@ class PathGuard {
 class CommandsTest : public WorkspaceTest {
  protected:
   void TearDown() override {
-    platui::SetFileDialogHandler({});
+    platui::SetFileDialogHandlerForTesting({});
     WorkspaceTest::TearDown();
   }
   // A stand-in helper in root/bin: runs the script body, then exits with code.
@@ -54,7 +54,7 @@ class CommandsTest : public WorkspaceTest {
     ::chmod(path.c_str(), 0755);
   }
   std::string Bin() const { return root_ + "/bin"; }
-  std::string MessageText() { return ws::GetMessageWindowBar()->Log().Text(); }
+  std::string MessageText() { return ws::GetMessageWindowBarForTesting()->Log().Text(); }
 };
 
 TEST_F(CommandsTest, BoxesAskedWithoutAnIconGetTheExclamationWhereTheSetHasOne) {
@@ -232,7 +232,7 @@ TEST_F(CommandsTest, BackupAndRestoreFromTheMenu) {
   std::filesystem::create_directories(backups);
   std::vector<platui::FileDialogRequest> asked;
   std::string answer = backups + "/Demo.zip";
-  platui::SetFileDialogHandler([&](const platui::FileDialogRequest& r, std::string& path) {
+  platui::SetFileDialogHandlerForTesting([&](const platui::FileDialogRequest& r, std::string& path) {
     asked.push_back(r);
     path = answer;
     return true;
@@ -352,7 +352,7 @@ TEST_F(CommandsTest, ProjectNamesWithUmlautsAreUtf8NamesOnDisk) {
     // Backup proposes the archive under the name's letters; the message window names it so.
     std::vector<platui::FileDialogRequest> asked;
     std::string answer;
-    platui::SetFileDialogHandler([&](const platui::FileDialogRequest& r, std::string& path) {
+    platui::SetFileDialogHandlerForTesting([&](const platui::FileDialogRequest& r, std::string& path) {
       asked.push_back(r);
       path = answer.empty() ? r.initial : answer;
       return true;
@@ -413,7 +413,7 @@ TEST_F(CommandsTest, ProjectNamesWithUmlautsAreUtf8NamesOnDisk) {
     EXPECT_EQ(core::GetProject().GetName(), typed);
     app_->askProjectName = nullptr;
     Stop();
-    platui::SetFileDialogHandler({});
+    platui::SetFileDialogHandlerForTesting({});
     plat::FreeLanguageLibrary();
     plat::SetLanguage(plat::Language::English);
   }

@@ -69,7 +69,7 @@ inline void WhenModal(std::function<void(W*)> act) {
   auto* timer = new QTimer();
   auto tries = std::make_shared<int>(0);
   QObject::connect(timer, &QTimer::timeout, [=] {
-    if (auto* w = qobject_cast<W*>(platui::ActiveBox())) {
+    if (auto* w = qobject_cast<W*>(platui::ActiveBoxForTesting())) {
       timer->stop();
       timer->deleteLater();
       act(w);
@@ -172,7 +172,7 @@ class WorkspaceTest : public ::testing::Test {
     boxes_.Install();
     // A new symbol typed in an editor offers its entry in a modal dialog: tests answer Cancel
     // unless they set their own answer.
-    ws::SetStlDeclareHook([](editors::AllocTexts&, editors::AllocField) { return false; });
+    ws::SetStlDeclareHookForTesting([](editors::AllocTexts&, editors::AllocField) { return false; });
   }
   void TearDown() override {
     Stop();

@@ -62,7 +62,7 @@ class GlobalFindTest : public WorkspaceTest {
     };
     EXPECT_TRUE(app_->Router().Execute(ws::cmd::kGlobalFind));
     Pump();
-    return ws::GetMessageWindowBar()->Log().Text();
+    return ws::GetMessageWindowBarForTesting()->Log().Text();
   }
 };
 
@@ -101,7 +101,7 @@ TEST_F(GlobalFindTest, HitsInThreeProgramsAndADoubleClickOpensEachAtItsLine) {
   EXPECT_EQ(log.find("CZ0P02"), std::string::npos) << log;
 
   log = Find({"I0.0", false, true, false});
-  ws::CMessageWindowBar* bar = ws::GetMessageWindowBar();
+  ws::CMessageWindowBar* bar = ws::GetMessageWindowBarForTesting();
   struct Want {
     const char* file;
     int line;
@@ -172,7 +172,7 @@ TEST_F(GlobalFindTest, LadderProgramsAndTheAllocationListTakePart) {
     EXPECT_EQ(log.find("CZ0P04V0"), std::string::npos) << log;
   }
   // A ladder hit is a tag line: a double click opens that ladder program in its editor.
-  ws::CMessageWindowBar* bar = ws::GetMessageWindowBar();
+  ws::CMessageWindowBar* bar = ws::GetMessageWindowBarForTesting();
   long index = -1;
   for (std::size_t i = 0; i < bar->Log().LineCount(); ++i)
     if (bar->Log().Line(i).rfind("CZ0P03V0.OUT(", 0) == 0) index = static_cast<long>(i);
@@ -191,7 +191,7 @@ TEST_F(GlobalFindTest, ADoubleClickOnALadderHitSelectsItsNetwork) {
   ASSERT_TRUE(Start());
   ASSERT_TRUE(app_->OpenProject("Demo"));
   ASSERT_NE(Ladder(5, {{"I1.0", "O1.0"}, {"I1.1", "O1.1"}, {"I1.2", "O1.2"}}), nullptr);
-  ws::CMessageWindowBar* bar = ws::GetMessageWindowBar();
+  ws::CMessageWindowBar* bar = ws::GetMessageWindowBarForTesting();
   // The hit's network, first with the program closed, then with it open on another network.
   for (auto [what, network] : {std::pair{"O1.2", 2}, std::pair{"I1.1", 1}, std::pair{"O1.0", 0}}) {
     const std::string log = Find({what, false, true, false});

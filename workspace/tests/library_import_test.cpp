@@ -272,14 +272,14 @@ TEST_F(ImportModelTest, ATypedDirectoryIsListedOnReturnAndKept) {
 
   // "..." starts at a folder just typed; the chosen one is listed.
   std::string initial;
-  platui::SetFileDialogHandler([&](const platui::FileDialogRequest& r, std::string& path) {
+  platui::SetFileDialogHandlerForTesting([&](const platui::FileDialogRequest& r, std::string& path) {
     initial = r.initial;
     path = other;
     return true;
   });
   type(root_ + "/typed");
   platui::Control<QPushButton>(&dlg, 1089)->click();
-  platui::SetFileDialogHandler({});
+  platui::SetFileDialogHandlerForTesting({});
   EXPECT_EQ(initial, root_ + "/typed");
   EXPECT_EQ(folder->text().toStdString(), other + "/");
   EXPECT_EQ(names(), std::vector<std::string>{"Pump.obj"});

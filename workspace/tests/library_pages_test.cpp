@@ -40,7 +40,7 @@ class LibraryPages : public WorkspaceTest {
     for (auto* kind : {&ws::LibraryPageModel::Remembered(ws::LibraryPageModel::kDrivers),
                        &ws::LibraryPageModel::Remembered(ws::LibraryPageModel::kIoModules)})
       kind->type = "QXW2", kind->sortColumn = 0, kind->ascending = true;
-    platui::SetFileDialogHandler([this](const platui::FileDialogRequest& r, std::string& path) {
+    platui::SetFileDialogHandlerForTesting([this](const platui::FileDialogRequest& r, std::string& path) {
       requests_.push_back(r);
       if (chosen_.empty()) return false;
       path = chosen_.front();
@@ -50,7 +50,7 @@ class LibraryPages : public WorkspaceTest {
     ASSERT_TRUE(Start());
   }
   void TearDown() override {
-    platui::SetFileDialogHandler({});
+    platui::SetFileDialogHandlerForTesting({});
     WorkspaceTest::TearDown();
   }
   static void Write(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
@@ -308,7 +308,7 @@ TEST_F(LibraryPages, LibraryCommandClosesTheProjectAndStartsOnItsType) {
 // Extras > Library > Install... opens its file dialog in the page's last folder, with no file
 // name: not in the folder above it with the folder's name as the file's.
 TEST_F(LibraryPages, InstallOpensTheFileDialogInTheLastFolder) {
-  platui::SetFileDialogHandler({});  // the dialog itself
+  platui::SetFileDialogHandlerForTesting({});  // the dialog itself
   ws::LibraryPageModel::Remembered(ws::LibraryPageModel::kDrivers).lastFolder = disk_;
   bool asked = false;
   QString shownFolder, shownName = "unread";

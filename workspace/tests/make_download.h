@@ -12,7 +12,7 @@
 
 namespace wstest {
 
-inline std::string MessageText() { return ws::GetMessageWindowBar()->Log().Text(); }
+inline std::string MessageText() { return ws::GetMessageWindowBarForTesting()->Log().Text(); }
 
 // Project > Make Project; success when it ends without an error.
 inline ::testing::AssertionResult MakeFromMenu(ws::CZVKApp& app) {

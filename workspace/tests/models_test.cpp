@@ -62,10 +62,10 @@ TEST(MessageLog, F4StepsThroughErrorsThenBeepsAndStartsOver) {
   }
   EXPECT_EQ(hits, (std::vector<std::size_t>{1, 3, 4}));
   EXPECT_FALSE(log.NextError(KnowsP03));  // the fourth: none, no wrap
-  EXPECT_EQ(log.CurrentError(), -1);
+  EXPECT_EQ(log.CurrentErrorForTesting(), -1);
   EXPECT_EQ(log.NextError(KnowsP03), std::optional<std::size_t>(1));  // the fifth starts again
   log.Clear();
-  EXPECT_EQ(log.CurrentError(), -1);
+  EXPECT_EQ(log.CurrentErrorForTesting(), -1);
   log.Append("CZ0P03V1.AWL(9) again\r\n", false);
   EXPECT_EQ(log.NextError(KnowsP03), std::optional<std::size_t>(0));
 }
@@ -75,8 +75,8 @@ TEST(MessageLog, BoldRunsJoinAndTextStaysExact) {
   log.Append("CZ0P03V1.AWL(27)", true);
   log.Append(" Unknown operand", true);
   log.Append("\r\n", false);
-  ASSERT_EQ(log.BoldRuns().size(), 1u);
-  EXPECT_EQ(log.BoldRuns()[0].length, std::string("CZ0P03V1.AWL(27) Unknown operand").size());
+  ASSERT_EQ(log.BoldRunsForTesting().size(), 1u);
+  EXPECT_EQ(log.BoldRunsForTesting()[0].length, std::string("CZ0P03V1.AWL(27) Unknown operand").size());
   // The window keeps its line ends as "\n".
   EXPECT_EQ(log.Text(), "CZ0P03V1.AWL(27) Unknown operand\n");
   EXPECT_EQ(log.Line(0), "CZ0P03V1.AWL(27) Unknown operand");

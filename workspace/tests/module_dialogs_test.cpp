@@ -58,7 +58,7 @@ TEST_F(ModuleDialogsTest, EveryListStopsAtTheFirst264Entries) {
   fresh.SetType(core::kKindCmp);
   EXPECT_EQ(fresh.Items().size(), 264u);
   // Entry 264 on is never among them.
-  for (const core::ModuleEntry* e : open.Items()) EXPECT_LT(P().GetModuleIndex(e), 264);
+  for (const core::ModuleEntry* e : open.Items()) EXPECT_LT(P().GetModuleIndexForTesting(e), 264);
 }
 
 TEST_F(ModuleDialogsTest, OpenProgramConfigurationsAndFilters) {

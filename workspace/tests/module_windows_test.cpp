@@ -458,7 +458,7 @@ TEST_F(ModuleWindowsTest, InsertModuleCallCompilesToACall) {
   // The inserted lines offer their new operands for the allocation list, as typed lines do, in
   // the allocation list's own entry dialog; each is cancelled.
   std::vector<std::string> offered;
-  ws::SetStlDeclareHook({});
+  ws::SetStlDeclareHookForTesting({});
   QTimer entries;
   QObject::connect(&entries, &QTimer::timeout, [&] {
     for (QWidget* w : QApplication::topLevelWidgets()) {
@@ -510,7 +510,7 @@ TEST_F(ModuleWindowsTest, InsertModuleCallCompilesToACall) {
   ASSERT_TRUE(app_->Router().Execute(ws::cmd::kCompile));
   ASSERT_TRUE(PumpUntil([] { return jobs::IsStlCompilerRunning() == 0; }, 60000));
   Pump();
-  EXPECT_EQ(jobs::GetStlCompilerErrorCount(), 0) << ws::GetMessageWindowBar()->Log().Text();
+  EXPECT_EQ(jobs::GetStlCompilerErrorCount(), 0) << ws::GetMessageWindowBarForTesting()->Log().Text();
   auto bytes = plat::ReadFile(P().GetModuleObjPath(*main));
   ASSERT_TRUE(bytes);
   auto obj = backend::ParseObject(std::vector<std::uint8_t>(bytes->begin(), bytes->end()));

@@ -604,7 +604,7 @@ TEST_F(PreferencesTest, ALadderFontReopensTheProjectFromTheMenu) {
   std::vector<QPointer<QMdiSubWindow>> before;
   for (QMdiSubWindow* w : app_->Frame()->Mdi()->subWindowList()) before.emplace_back(w);
   ASSERT_FALSE(before.empty());
-  platui::SetFontDialogHandler([](const platui::FontDialogRequest& r, platui::FontChoice& c) {
+  platui::SetFontDialogHandlerForTesting([](const platui::FontDialogRequest& r, platui::FontChoice& c) {
     EXPECT_FALSE(r.fixedPitchOnly);  // the ladder editor takes any font
     c = {"DejaVu Sans", 11, 400, true};
     return true;
@@ -622,7 +622,7 @@ TEST_F(PreferencesTest, ALadderFontReopensTheProjectFromTheMenu) {
     SaveShot(dlg, "preferences-ldr.png");
     platui::Control<QPushButton>(dlg, 1)->click();
   });
-  platui::SetFontDialogHandler({});
+  platui::SetFontDialogHandlerForTesting({});
   Pump();
   EXPECT_TRUE(ConfigParserReads(ini_, "PREFERENCES", "LDR_FONT", "DejaVu Sans,11,400,1"));
   EXPECT_TRUE(ConfigParserReads(ini_, "KOP", "ContactsWithComments", "No"));
@@ -642,11 +642,11 @@ TEST_F(PreferencesTest, ALadderFontReopensTheProjectFromTheMenu) {
 TEST_F(PreferencesTest, StlAndPrintPagesFromTheMenu) {
   ASSERT_TRUE(Start());
   bool printerAsked = false;
-  platui::SetPrintDialogHandler([&](QWidget*) -> std::unique_ptr<plat::PrintDevice> {
+  platui::SetPrintDialogHandlerForTesting([&](QWidget*) -> std::unique_ptr<plat::PrintDevice> {
     printerAsked = true;
     return nullptr;  // no printer
   });
-  platui::SetFontDialogHandler([](const platui::FontDialogRequest& r, platui::FontChoice& c) {
+  platui::SetFontDialogHandlerForTesting([](const platui::FontDialogRequest& r, platui::FontChoice& c) {
     EXPECT_TRUE(r.fixedPitchOnly);
     c = {"DejaVu Sans Mono", 12, 400, false};
     return true;
@@ -676,8 +676,8 @@ TEST_F(PreferencesTest, StlAndPrintPagesFromTheMenu) {
     SaveShot(dlg, "preferences-print.png");
     platui::Control<QPushButton>(dlg, 1)->click();
   });
-  platui::SetPrintDialogHandler({});
-  platui::SetFontDialogHandler({});
+  platui::SetPrintDialogHandlerForTesting({});
+  platui::SetFontDialogHandlerForTesting({});
   EXPECT_TRUE(printerAsked);
   EXPECT_TRUE(ConfigParserReads(ini_, "PREFERENCES", "STL_ELSE_OTHRW", "1"));
   EXPECT_TRUE(ConfigParserReads(ini_, "PREFERENCES", "STL_FONT", "DejaVu Sans Mono,12,400,0"));
@@ -751,7 +751,7 @@ TEST_F(PreferencesTest, OkOnThePreferencesGivesOpenEditorsTheStlFont) {
   ASSERT_NE(StlEditorOf(*app_), nullptr);
   ExpectFont(StlEditorOf(*app_)->font(), {}, "no font yet");
   // A font chosen on the page: the project opens again and its editor comes in that font.
-  platui::SetFontDialogHandler([](const platui::FontDialogRequest&, platui::FontChoice& c) {
+  platui::SetFontDialogHandlerForTesting([](const platui::FontDialogRequest&, platui::FontChoice& c) {
     c = {"DejaVu Sans Mono", 16, 700, true};
     return true;
   });
@@ -760,7 +760,7 @@ TEST_F(PreferencesTest, OkOnThePreferencesGivesOpenEditorsTheStlFont) {
     platui::Control<QPushButton>(dlg->findChild<QWidget*>("322"), 1089)->click();
     platui::Control<QPushButton>(dlg, 1)->click();
   });
-  platui::SetFontDialogHandler({});
+  platui::SetFontDialogHandlerForTesting({});
   Pump();
   ASSERT_TRUE(core::IsProjectOpen());
   ws::CSTLEditor* ed = StlEditorOf(*app_);
@@ -817,7 +817,7 @@ TEST_F(PreferencesTest, BackgroundPageActsAtOnceAndCancelKeepsIt) {
   ASSERT_TRUE(Start());
   ws::CMDIClientWnd& bg = ws::GetMDIClientWnd();
   const std::uint32_t workspaceColor = bg.BkColor();
-  platui::SetColorDialogHandler([](std::uint32_t, std::uint32_t& c) {
+  platui::SetColorDialogHandlerForTesting([](std::uint32_t, std::uint32_t& c) {
     c = 0x00336699;
     return true;
   });
@@ -850,7 +850,7 @@ TEST_F(PreferencesTest, BackgroundPageActsAtOnceAndCancelKeepsIt) {
     EXPECT_FALSE(platui::Control<QSpinBox>(page, 1010)->isEnabled());
     platui::Control<QPushButton>(dlg, 1)->click();
   });
-  platui::SetColorDialogHandler({});
+  platui::SetColorDialogHandlerForTesting({});
   EXPECT_EQ(bg.DisplayMode(), ws::kBgTile);
   EXPECT_EQ(bg.OriginX(), 0);
   EXPECT_EQ(bg.BkColor(), workspaceColor);

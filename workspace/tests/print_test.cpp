@@ -105,7 +105,7 @@ class PrintTest : public WorkspaceTest {
     std::filesystem::create_directories(ZVK_ARTIFACT_DIR);
   }
   void TearDown() override {
-    platui::SetPrintDialogHandler({});
+    platui::SetPrintDialogHandlerForTesting({});
     core::SetPrintClock(nullptr);
     WorkspaceTest::TearDown();
     std::error_code ec;
@@ -114,7 +114,7 @@ class PrintTest : public WorkspaceTest {
   // The printer of the Print dialog writes this file.
   void PrintTo(const std::string& pdf) {
     std::filesystem::remove(pdf);
-    platui::SetPrintDialogHandler([pdf](QWidget*) { return platui::OpenPdfPrinter(pdf); });
+    platui::SetPrintDialogHandlerForTesting([pdf](QWidget*) { return platui::OpenPdfPrinterForTesting(pdf); });
   }
   // The text of the PDF with the test's folders replaced, compared with the golden file
   // (ZVK_UPDATE_GOLDEN=1 writes it).
@@ -151,7 +151,7 @@ TEST_F(PrintTest, EveryPartPrintsAloneAsItsGoldenText) {
   // Names outside the list print nothing and ask nothing.
   for (const char* part : {"CZ0X01V0.AWL", "CZ0P1V0.AWL", "Nothing"}) {
     bool asked = false;
-    platui::SetPrintDialogHandler([&asked](QWidget*) {
+    platui::SetPrintDialogHandlerForTesting([&asked](QWidget*) {
       asked = true;
       return std::unique_ptr<plat::PrintDevice>();
     });
@@ -241,7 +241,7 @@ TEST_F(PrintTest, PrintProjectDialogByControlIdPrintsTheWholeProject) {
 
 TEST_F(PrintTest, DialogWithEverythingClearedPrintsNothing) {
   bool asked = false;
-  platui::SetPrintDialogHandler([&asked](QWidget*) {
+  platui::SetPrintDialogHandlerForTesting([&asked](QWidget*) {
     asked = true;
     return std::unique_ptr<plat::PrintDevice>();
   });

@@ -207,7 +207,7 @@ TEST_F(ToolsDialog, AToolThatWaitsAndReopensHasTheProjectClosedWhileItRuns) {
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "free");
   ASSERT_TRUE(core::IsProjectOpen());
   EXPECT_EQ(core::GetProject().GetName(), "Demo");
-  EXPECT_TRUE(core::GetProject().IsLocked());
+  EXPECT_TRUE(core::GetProject().IsLockedForTesting());
 }
 
 TEST_F(ToolsDialog, MenuConfigureToolsAddsATool) {

@@ -258,7 +258,7 @@ class TreeCommandsTest : public WorkspaceTest {
     ws::ModuleExportModel::ForgetRemembered();
   }
   void TearDown() override {
-    platui::SetFileDialogHandler({});
+    platui::SetFileDialogHandlerForTesting({});
     ws::ModuleExportModel::ForgetRemembered();
     WorkspaceTest::TearDown();
   }
@@ -324,7 +324,7 @@ TEST_F(TreeCommandsTest, DocumentationNodeChoosesTheDocumentationFile) {
 
   std::vector<platui::FileDialogRequest> asked;
   std::string choice;
-  platui::SetFileDialogHandler([&](const platui::FileDialogRequest& r, std::string& path) {
+  platui::SetFileDialogHandlerForTesting([&](const platui::FileDialogRequest& r, std::string& path) {
     asked.push_back(r);
     if (choice.empty()) return false;
     path = choice;

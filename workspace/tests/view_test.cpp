@@ -315,7 +315,7 @@ TEST_F(WorkspaceTest, TabBarFromTwoWindowsOnComesAndGoesWithTheLayout) {
   platui::MdiTabBar* tabs = app_->Frame()->Tabs();
   ASSERT_NE(tabs, nullptr);
   EXPECT_EQ(tabs->MinimumCount(), 2);
-  EXPECT_TRUE(tabs->OnTop());
+  EXPECT_TRUE(tabs->OnTopForTesting());
   QWidget* central = app_->Frame()->centralWidget();
   auto layoutNow = [&] {
     central->layout()->activate();
@@ -380,7 +380,7 @@ TEST_F(WorkspaceTest, DummyViewShowsItsBitmapInASmallFrameAtTheTopLeft) {
   ASSERT_FALSE(view->Picture().IsEmpty());
   EXPECT_EQ(view->Picture().Width(), ws::kDummyWidth);
   EXPECT_EQ(view->Picture().Height(), ws::kDummyHeight);
-  EXPECT_EQ(view->Picture().Header().bitCount, 1);
+  EXPECT_EQ(view->Picture().HeaderForTesting().bitCount, 1);
   EXPECT_LE(view->width(), ws::kDummyWidth);
   EXPECT_LE(view->height(), ws::kDummyHeight);
   EXPECT_EQ(doc->Frame()->pos(), QPoint(0, 0));
@@ -415,10 +415,10 @@ TEST_F(WorkspaceTest, ReplaceViewSwapsTheViewUnlessTheDocumentRefuses) {
   doc.SetFrame(frame);
   app_->Frame()->Mdi()->addSubWindow(frame);
   frame->show();
-  EXPECT_EQ(frame->ReplaceView(ws::CChildFrame::ViewOf<ws::CDummyView>()), first) << "refused";
+  EXPECT_EQ(frame->ReplaceView(ws::CChildFrame::ViewOfForTesting<ws::CDummyView>()), first) << "refused";
   doc.keep = false;
-  EXPECT_EQ(frame->ReplaceView(ws::CChildFrame::ViewOf<QLabel>()), first) << "already a label";
-  QWidget* second = frame->ReplaceView(ws::CChildFrame::ViewOf<ws::CDummyView>());
+  EXPECT_EQ(frame->ReplaceView(ws::CChildFrame::ViewOfForTesting<QLabel>()), first) << "already a label";
+  QWidget* second = frame->ReplaceView(ws::CChildFrame::ViewOfForTesting<ws::CDummyView>());
   ASSERT_NE(second, first);
   EXPECT_NE(dynamic_cast<ws::CDummyView*>(second), nullptr);
   EXPECT_EQ(doc.View(), second);

@@ -508,7 +508,7 @@ TEST_F(WindowsTest, FindDialogLabelsLeadToTheirFields) {
 
 TEST_F(WindowsTest, TheMessageWindowShowsTheLogsOwnText) {
   ASSERT_TRUE(Start());
-  ws::CMessageWindowBar* bar = ws::GetMessageWindowBar();
+  ws::CMessageWindowBar* bar = ws::GetMessageWindowBarForTesting();
   ASSERT_NE(bar, nullptr);
   EXPECT_EQ(bar->Edit()->document(), bar->Log().Document()) << "one copy of the text";
   ws::ClearMessageWindow();
@@ -520,7 +520,7 @@ TEST_F(WindowsTest, TheMessageWindowShowsTheLogsOwnText) {
 // up, it stays at the line the user reads, and back at the end it follows again.
 TEST_F(WindowsTest, TheMessageWindowFollowsItsLastLine) {
   OpenSample();
-  ws::CMessageWindowBar* bar = ws::GetMessageWindowBar();
+  ws::CMessageWindowBar* bar = ws::GetMessageWindowBarForTesting();
   ASSERT_NE(bar, nullptr);
   app_->Frame()->resizeDocks({bar}, {110}, Qt::Vertical);
   Pump();
@@ -627,7 +627,7 @@ TEST(MessageLogLines, PiecesAndSplitLineEndsCountAsTheWindowShowsThem) {
   EXPECT_EQ(log.NextError(known), std::optional<std::size_t>(0));
   log.SetCurrentError(3);
   EXPECT_EQ(log.NextError(known), std::optional<std::size_t>(4));
-  const auto runs = log.BoldRuns();
+  const auto runs = log.BoldRunsForTesting();
   ASSERT_EQ(runs.size(), 1u);
   EXPECT_EQ(runs[0].start, 0u);
   EXPECT_EQ(runs[0].length, std::string("CZ0P03V1.AWL(5) x").size());
@@ -638,7 +638,7 @@ TEST(MessageLogLines, PiecesAndSplitLineEndsCountAsTheWindowShowsThem) {
   log.Append("ab\ncd", true);
   log.Append("e", false);
   log.Append("f", true);
-  const auto two = log.BoldRuns();
+  const auto two = log.BoldRunsForTesting();
   ASSERT_EQ(two.size(), 2u);
   EXPECT_EQ(two[0].start, 0u);
   EXPECT_EQ(two[0].length, 5u);

@@ -65,7 +65,7 @@ std::optional<ModuleObject> ParseObject(const std::vector<std::uint8_t>& bytes) 
   return m;
 }
 
-std::string FormatVersionText(const std::vector<std::uint8_t>& bytes) {
+std::string FormatVersionTextForTesting(const std::vector<std::uint8_t>& bytes) {
   if (bytes.size() < 8) return {};
   char buf[16];
   std::snprintf(buf, sizeof buf, "%d.%02X", GetWord(bytes, 6), GetWord(bytes, 4));

@@ -34,14 +34,14 @@ class Exec : public ::testing::Test {
     object = c.object;
     std::string why;
     ASSERT_TRUE(k.Load(c.object, &why)) << why;
-    k.SetProgramNumber(program);
+    k.SetProgramNumberForTesting(program);
     k.Start();
   }
   void Scan() {
     kernel::ScanResult r = k.Scan();
     ASSERT_TRUE(r.ran);
     ASSERT_TRUE(r.ok) << r.error;
-    ASSERT_TRUE(k.useMapViolations().empty()) << k.useMapViolations().front();
+    ASSERT_TRUE(k.useMapViolationsForTesting().empty()) << k.useMapViolationsForTesting().front();
   }
   void In(int w, int b, bool on) { k.WriteBit(E(w, b), Mask(b), on); }
   bool Out(int w, int b) { return k.ReadBit(A(w, b), Mask(b)); }
@@ -242,7 +242,7 @@ TEST_F(Exec, BidAndDebForEveryValueUpTo9999) {
     ASSERT_EQ(k.ReadWord(MW(2)), bcd) << v;
     ASSERT_EQ(k.ReadWord(MW(4)), v) << v;
   }
-  EXPECT_TRUE(k.useMapViolations().empty());
+  EXPECT_TRUE(k.useMapViolationsForTesting().empty());
   // from 10000 up the thousands digit runs past 9
   k.WriteWord(MW(1), 12345);
   Scan();
@@ -361,7 +361,7 @@ TEST_F(Exec, TimersAtTheProtocolLevel) {
   k.AdvanceTime(1);
   Scan();
   EXPECT_FALSE(Out(0, 0));
-  k.ClearCalls();
+  k.ClearCallsForTesting();
   In(0, 1, true);
   k.WriteWord(MW(5), 77);
   In(0, 2, true);
@@ -421,7 +421,7 @@ TEST_F(Exec, ProgramStatusService) {
   ASSERT_EQ(s.size(), 2u);
   EXPECT_EQ(s[0].args, (std::vector<std::uint16_t>{5, 0x03}));  // program, then status
   EXPECT_EQ(s[1].args, (std::vector<std::uint16_t>{6, 0x02}));
-  k.ClearCalls();
+  k.ClearCallsForTesting();
   In(0, 0, false);
   In(0, 1, true);
   Scan();
@@ -452,8 +452,8 @@ TEST_F(Exec, ModuleCallsPassParametersAndCmpResumesAfterTheCall) {
   EXPECT_EQ(cmp[0].args, std::vector<std::uint16_t>{4});
   EXPECT_EQ(k.special[0], 1234);
   EXPECT_EQ(k.special[1], 7);
-  EXPECT_NE(k.HeaderWord(0x1C), 0);  // resume at the return point
-  k.ClearCalls();
+  EXPECT_NE(k.HeaderWordForTesting(0x1C), 0);  // resume at the return point
+  k.ClearCallsForTesting();
   In(0, 0, false);
   Scan();  // resumes behind the call
   EXPECT_TRUE(Out(0, 1));
@@ -462,7 +462,7 @@ TEST_F(Exec, ModuleCallsPassParametersAndCmpResumesAfterTheCall) {
   ASSERT_EQ(cfm.size(), 1u);
   EXPECT_EQ(cfm[0].args, std::vector<std::uint16_t>{9});
   EXPECT_EQ(k.special[0], 3);
-  EXPECT_EQ(k.HeaderWord(0x1C), 0);  // restored
+  EXPECT_EQ(k.HeaderWordForTesting(0x1C), 0);  // restored
 }
 
 TEST_F(Exec, CfmModuleRunsAndReturns) {
@@ -488,24 +488,24 @@ TEST_F(Exec, FieldbusBitsAndWordsThroughTheModuleTables) {
        "i AW5.2 j AW3.5\n",
        "CZ0P01V1", 1,
        [cfg](const std::string&) { return cfg; });
-  k.SetFieldbusInput(3, 3, 0x02);  // word 1 bit 9
-  k.SetFieldbusInput(3, 4, 0x34);
-  k.SetFieldbusInput(3, 5, 0x12);
-  k.SetFieldbusInput(5, 4, 0xAB);
+  k.SetFieldbusInputForTesting(3, 3, 0x02);  // word 1 bit 9
+  k.SetFieldbusInputForTesting(3, 4, 0x34);
+  k.SetFieldbusInputForTesting(3, 5, 0x12);
+  k.SetFieldbusInputForTesting(5, 4, 0xAB);
   k.WriteWord(MW(3), 0x5678);
   Scan();
   EXPECT_EQ(k.ReadWord(MW(1)), 0x1234);
   EXPECT_EQ(k.ReadWord(MW(2)), 0x00AB);
-  EXPECT_EQ(k.FieldbusOutput(5, 6), 0x0C);  // A5.6.2 set, A5.6.3 loaded from E3.1.9
-  EXPECT_EQ(k.FieldbusOutput(3, 2), 0x78);  // AW3.1 = MW3, word organised: bytes 2 and 3
-  EXPECT_EQ(k.FieldbusOutput(3, 3), 0x56);
-  EXPECT_EQ(k.FieldbusOutput(5, 2), 1);     // byte organised: one byte incremented
-  EXPECT_EQ(k.FieldbusOutput(3, 10), 0xFF); // word 5 decremented from 0
-  EXPECT_EQ(k.FieldbusOutput(3, 11), 0xFF);
-  k.SetFieldbusInput(3, 3, 0x00);
+  EXPECT_EQ(k.FieldbusOutputForTesting(5, 6), 0x0C);  // A5.6.2 set, A5.6.3 loaded from E3.1.9
+  EXPECT_EQ(k.FieldbusOutputForTesting(3, 2), 0x78);  // AW3.1 = MW3, word organised: bytes 2 and 3
+  EXPECT_EQ(k.FieldbusOutputForTesting(3, 3), 0x56);
+  EXPECT_EQ(k.FieldbusOutputForTesting(5, 2), 1);     // byte organised: one byte incremented
+  EXPECT_EQ(k.FieldbusOutputForTesting(3, 10), 0xFF); // word 5 decremented from 0
+  EXPECT_EQ(k.FieldbusOutputForTesting(3, 11), 0xFF);
+  k.SetFieldbusInputForTesting(3, 3, 0x00);
   Scan();
-  EXPECT_EQ(k.FieldbusOutput(5, 6), 0x00);
-  EXPECT_EQ(k.FieldbusOutput(5, 2), 2);
+  EXPECT_EQ(k.FieldbusOutputForTesting(5, 6), 0x00);
+  EXPECT_EQ(k.FieldbusOutputForTesting(5, 2), 2);
 }
 
 // ---- steps ----------------------------------------------------------------------------------
@@ -517,36 +517,36 @@ TEST_F(Exec, StepProgramOverSeveralScans) {
   // Step 1 runs, its condition FALSE: the step stays.
   Scan();
   EXPECT_TRUE(Out(0, 0));
-  EXPECT_EQ(k.HeaderWord(0x22), 1);
+  EXPECT_EQ(k.HeaderWordForTesting(0x22), 1);
   Scan();
-  EXPECT_EQ(k.HeaderWord(0x22), 1);
+  EXPECT_EQ(k.HeaderWordForTesting(0x22), 1);
   EXPECT_FALSE(Out(0, 1));
   // E0.0: step 1 completes and activates step 2, which runs from the next scan on.
   In(0, 0, true);
   Scan();
-  EXPECT_EQ(k.HeaderWord(0x22), 2);
+  EXPECT_EQ(k.HeaderWordForTesting(0x22), 2);
   EXPECT_FALSE(Out(0, 1));
   In(0, 0, false);
   Scan();
   EXPECT_TRUE(Out(0, 1));
-  EXPECT_EQ(k.HeaderWord(0x22), 2);
+  EXPECT_EQ(k.HeaderWordForTesting(0x22), 2);
   In(0, 1, true);
   Scan();
   EXPECT_FALSE(Out(0, 0));
-  EXPECT_EQ(k.HeaderWord(0x22), 3);
+  EXPECT_EQ(k.HeaderWordForTesting(0x22), 3);
   In(0, 1, false);
   // Step 3: E0.2 jumps back to step 2's activation.
   In(0, 2, true);
   Scan();
-  EXPECT_EQ(k.HeaderWord(0x22), 2);
+  EXPECT_EQ(k.HeaderWordForTesting(0x22), 2);
   In(0, 2, false);
   In(0, 1, true);
   Scan();
   In(0, 1, false);
-  EXPECT_EQ(k.HeaderWord(0x22), 3);
+  EXPECT_EQ(k.HeaderWordForTesting(0x22), 3);
   // Step 3's last sentence runs its OTHRW part (E0.3 FALSE): the step counts as finished and
   // the program stops itself at the end of that scan.
-  k.ClearCalls();
+  k.ClearCallsForTesting();
   Scan();
   auto stop = CallsOf(kernel::kProgramStatus);
   ASSERT_EQ(stop.size(), 1u);
@@ -556,7 +556,7 @@ TEST_F(Exec, StepProgramOverSeveralScans) {
   // Started again: the start flag leads to the first step.
   k.Start();
   Scan();
-  EXPECT_EQ(k.HeaderWord(0x22), 1);
+  EXPECT_EQ(k.HeaderWordForTesting(0x22), 1);
   EXPECT_TRUE(Out(0, 0));
 }
 
@@ -564,7 +564,7 @@ TEST_F(Exec, ForwardJumpIsPatchedWhenTheStepIsReached) {
   Load("#1 w E0.0 d b 3 w E0.1 d s A0.0\n#2 d s A0.1\n#3 d s A0.2 w E0.7 d a\n");
   In(0, 0, true);
   Scan();  // the jump activates step 3
-  EXPECT_EQ(k.HeaderWord(0x22), 3);
+  EXPECT_EQ(k.HeaderWordForTesting(0x22), 3);
   In(0, 0, false);
   Scan();
   EXPECT_TRUE(Out(0, 2));
@@ -575,14 +575,14 @@ TEST_F(Exec, CmpStepModuleClearsItsStateWhenFinished) {
   Load("#1 w E0.0 d s A0.0\n#2 w E0.1 d s A0.1\n", "CZ0B02V1");
   In(0, 0, true);
   Scan();
-  EXPECT_EQ(k.HeaderWord(0x22), 2);
-  EXPECT_NE(k.HeaderWord(0x1C), 0);
+  EXPECT_EQ(k.HeaderWordForTesting(0x22), 2);
+  EXPECT_NE(k.HeaderWordForTesting(0x1C), 0);
   In(0, 1, true);
   Scan();
   EXPECT_TRUE(Out(0, 1));
-  EXPECT_EQ(k.HeaderWord(0x1C), 0);
-  EXPECT_EQ(k.HeaderWord(0x22), 0);
-  EXPECT_EQ(k.HeaderWord(0x20), 0);
+  EXPECT_EQ(k.HeaderWordForTesting(0x1C), 0);
+  EXPECT_EQ(k.HeaderWordForTesting(0x22), 0);
+  EXPECT_EQ(k.HeaderWordForTesting(0x20), 0);
 }
 
 // ---- the use-map hook itself ----------------------------------------------------------------
@@ -594,15 +594,15 @@ TEST_F(Exec, UseMapHookCatchesAnUndeclaredAccess) {
   auto broken = c.object;
   broken[mapAt + A(0, 1)] = 0;  // forget the output bit
   ASSERT_TRUE(k.Load(broken));
-  k.SetProgramNumber(1);
+  k.SetProgramNumberForTesting(1);
   k.Start();
   In(0, 0, true);
   kernel::ScanResult r = k.Scan();
   ASSERT_TRUE(r.ok) << r.error;
   // the read-modify-write of the output byte: its read and its write
-  ASSERT_EQ(k.useMapViolations().size(), 2u);
-  EXPECT_NE(k.useMapViolations()[0].find("read of 1 byte(s) at image offset 512"), std::string::npos);
-  EXPECT_NE(k.useMapViolations()[1].find("write at image offset 512 changes bits 02"), std::string::npos);
+  ASSERT_EQ(k.useMapViolationsForTesting().size(), 2u);
+  EXPECT_NE(k.useMapViolationsForTesting()[0].find("read of 1 byte(s) at image offset 512"), std::string::npos);
+  EXPECT_NE(k.useMapViolationsForTesting()[1].find("write at image offset 512 changes bits 02"), std::string::npos);
 }
 
 }  // namespace

@@ -57,7 +57,7 @@ TEST_P(LadderRun, OutputsScanByScan) {
   kernel::Kernel k;
   std::string why;
   ASSERT_TRUE(k.Load(compiled.object, &why)) << why;
-  k.SetProgramNumber(1);
+  k.SetProgramNumberForTesting(1);
   k.Start();
   std::vector<Probe> probes;
   for (const std::string& p : c.probes) probes.push_back(ProbeOf(p));
@@ -67,7 +67,7 @@ TEST_P(LadderRun, OutputsScanByScan) {
     for (int b = 0; b < 4; ++b) k.WriteBit(static_cast<std::uint16_t>(0), static_cast<std::uint8_t>(1 << b), step.inputs & (1 << b));
     kernel::ScanResult r = k.Scan();
     ASSERT_TRUE(r.ran && r.ok) << "scan " << s << ": " << r.error;
-    ASSERT_TRUE(k.useMapViolations().empty()) << k.useMapViolations().front();
+    ASSERT_TRUE(k.useMapViolationsForTesting().empty()) << k.useMapViolationsForTesting().front();
     for (std::size_t i = 0; i < probes.size(); ++i) {
       int got = probes[i].word ? static_cast<std::int16_t>(k.ReadWord(probes[i].off))
                                : k.ReadBit(probes[i].off, probes[i].mask);
@@ -205,7 +205,7 @@ TEST(LadderModules, CfmCallAndCmpStartFromNetworks) {
   ASSERT_TRUE(k.AddModule(kernel::ModuleKind::Program, 1, prog.code, prog.map, &why)) << why;
   k.StartProgram(1);
   auto scan = [&] {
-    auto results = k.ScanAll();
+    auto results = k.ScanAllForTesting();
     ASSERT_TRUE(results[1].ok) << results[1].error;
   };
   k.WriteByte(0, 0x03);  // E0.0, E0.1

@@ -29,7 +29,7 @@ TEST(ModuleObject, ThenNopProgramIsEntryResumeTrueAndExit) {
   ASSERT_TRUE(m);
   EXPECT_EQ(m->language, 0);
   EXPECT_TRUE(m->fieldbus.empty());
-  EXPECT_EQ(backend::FormatVersionText(c.object), "2.26");
+  EXPECT_EQ(backend::FormatVersionTextForTesting(c.object), "2.26");
   EXPECT_EQ(Hex({c.object.begin(), c.object.begin() + 8}), "EB 7E 00 00 26 00 02 00");
   EXPECT_EQ(c.object[0x18] | (c.object[0x19] << 8), 128 + 48);
   EXPECT_EQ(c.object[0x1A] | (c.object[0x1B] << 8), 27298);

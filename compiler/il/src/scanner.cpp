@@ -343,7 +343,7 @@ bool IsOperandToken(std::string_view text) {
   return shape != Shape::kTimeConst && shape != Shape::kNumber;
 }
 
-bool IsSingleToken(std::string_view text, int code, Token* out) {
+bool IsSingleTokenForTesting(std::string_view text, int code, Token* out) {
   Scanner s{std::string(text)};
   bool unknown = false;
   s.onUnknown = [&](int, char) { unknown = true; };

@@ -19,7 +19,7 @@ class OneToken : public ::testing::TestWithParam<TokenCase> {};
 TEST_P(OneToken, CarriesKindNumAndSub) {
   const TokenCase& c = GetParam();
   il::Token t;
-  ASSERT_TRUE(il::IsSingleToken(c.text, c.code, &t)) << c.text;
+  ASSERT_TRUE(il::IsSingleTokenForTesting(c.text, c.code, &t)) << c.text;
   EXPECT_EQ(t.kind, c.kind) << c.text;
   EXPECT_EQ(t.num, c.num) << c.text;
   EXPECT_EQ(t.sub, c.sub) << c.text;

@@ -255,7 +255,7 @@ int PostMessageWindowText(std::string_view text, int bold) {
   return static_cast<int>(text.size());
 }
 
-void SetControllerTypeSource(std::function<std::string()> source) {
+void SetControllerTypeSourceForTesting(std::function<std::string()> source) {
   std::lock_guard<std::mutex> lock(g_typeMutex);
   g_typeSource = std::move(source);
 }

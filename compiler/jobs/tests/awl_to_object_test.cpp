@@ -26,7 +26,7 @@ constexpr std::uint16_t kInputs = 0, kOutputs = 512, kFlags = 1024;
 TEST(AwlToObject, CompiledProgramRunsAsWritten) {
   std::string dir = (fs::temp_directory_path() / "zvk-e2e-XXXXXX").string();
   ASSERT_NE(mkdtemp(dir.data()), nullptr);
-  jobs::SetControllerTypeSource([] { return std::string("QXW2"); });
+  jobs::SetControllerTypeSourceForTesting([] { return std::string("QXW2"); });
 
   editors::CAllocList list;
   list.Add(editors::MakeAllocEntry("E0.0", "START", "Start button", editors::kEnglish));
@@ -53,13 +53,13 @@ TEST(AwlToObject, CompiledProgramRunsAsWritten) {
   kernel::Kernel k;
   std::string why;
   ASSERT_TRUE(k.Load(std::vector<std::uint8_t>(obj.begin(), obj.end()), &why)) << why;
-  k.SetProgramNumber(1);
+  k.SetProgramNumberForTesting(1);
   k.Start();
   auto scan = [&] {
     kernel::ScanResult r = k.Scan();
     ASSERT_TRUE(r.ran);
     ASSERT_TRUE(r.ok) << r.error;
-    ASSERT_TRUE(k.useMapViolations().empty()) << k.useMapViolations().front();
+    ASSERT_TRUE(k.useMapViolationsForTesting().empty()) << k.useMapViolationsForTesting().front();
   };
   k.WriteBit(kInputs, 0x01, true);  // E0.0
   k.WriteBit(kInputs, 0x02, true);  // E0.1
@@ -73,7 +73,7 @@ TEST(AwlToObject, CompiledProgramRunsAsWritten) {
   EXPECT_FALSE(k.ReadBit(kOutputs + 2, 0x01));
   EXPECT_EQ(k.ReadWord(kFlags + 4), 13);
 
-  jobs::SetControllerTypeSource({});
+  jobs::SetControllerTypeSourceForTesting({});
   fs::remove_all(dir);
 }
 

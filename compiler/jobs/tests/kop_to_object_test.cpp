@@ -70,7 +70,7 @@ std::unique_ptr<ladder::Network> Rung(ladder::ElementPtr input, std::vector<Coil
   for (const CoilSpec& s : coils) {
     ladder::Coil& c = rung->coils.Add(s.kind == kJumpTo ? s.operand : Display(s.operand));
     c.SetNegated(s.kind == kOutNegated || s.kind == kReset);
-    c.SetSetReset(s.kind == kSet || s.kind == kReset);
+    c.SetSetResetForTesting(s.kind == kSet || s.kind == kReset);
     c.SetFlags(ladder::Coil::kJump, s.kind == kJumpTo);
   }
   auto n = std::make_unique<ladder::Network>(std::move(rung));
@@ -185,10 +185,10 @@ class KopToObject : public ::testing::TestWithParam<Program> {
   void SetUp() override {
     dir_ = (fs::temp_directory_path() / "zvk-kop-XXXXXX").string();
     ASSERT_NE(mkdtemp(dir_.data()), nullptr);
-    jobs::SetControllerTypeSource([] { return std::string("QXW"); });
+    jobs::SetControllerTypeSourceForTesting([] { return std::string("QXW"); });
   }
   void TearDown() override {
-    jobs::SetControllerTypeSource({});
+    jobs::SetControllerTypeSourceForTesting({});
     fs::remove_all(dir_);
   }
   std::vector<std::uint8_t> Object(const std::string& module) {
@@ -228,10 +228,10 @@ TEST_P(KopToObject, RunsLikeItsStatementList) {
   kernel::Kernel ld, stl;
   ASSERT_TRUE(ld.Load(Object("CZ0P01V1"), &why)) << why;
   ASSERT_TRUE(stl.Load(Object("CZ0P02V1"), &why)) << why;
-  EXPECT_EQ(ld.HeaderWord(0x02), 1);
-  EXPECT_EQ(ld.HeaderWord(0x14), list.GetSize());
+  EXPECT_EQ(ld.HeaderWordForTesting(0x02), 1);
+  EXPECT_EQ(ld.HeaderWordForTesting(0x14), list.GetSize());
   for (kernel::Kernel* k : {&ld, &stl}) {
-    k->SetProgramNumber(1);
+    k->SetProgramNumberForTesting(1);
     k->Start();
   }
   // Every input combination of E0.0 .. E0.2, each held for two scans, with time passing.
@@ -244,7 +244,7 @@ TEST_P(KopToObject, RunsLikeItsStatementList) {
         k->WriteByte(0, static_cast<std::uint8_t>(inputs[s]));
         kernel::ScanResult r = k->Scan();
         ASSERT_TRUE(r.ran && r.ok) << r.error;
-        ASSERT_TRUE(k->useMapViolations().empty()) << k->useMapViolations().front();
+        ASSERT_TRUE(k->useMapViolationsForTesting().empty()) << k->useMapViolationsForTesting().front();
       }
       for (std::size_t i = 0; i < p.outputs.size(); ++i) {
         auto [off, mask] = p.outputs[i];

@@ -56,12 +56,12 @@ class StlJobTest : public ::testing::Test {
       return 0;
     });
     jobs::SetMessageWindowTarget(window_);
-    jobs::SetControllerTypeSource([] { return std::string("QXW"); });
+    jobs::SetControllerTypeSourceForTesting([] { return std::string("QXW"); });
   }
   void TearDown() override {
     WaitForJob();
     jobs::SetMessageWindowTarget(0);
-    jobs::SetControllerTypeSource({});
+    jobs::SetControllerTypeSourceForTesting({});
     plat::DestroyWindowTarget(window_);
     fs::remove_all(dir_);
   }

@@ -78,7 +78,7 @@ bool FieldbusConfigOpenFailed() {
   return St().openFailed;
 }
 
-bool FieldbusConfigShortRead() {
+bool FieldbusConfigShortReadForTesting() {
   std::lock_guard<std::mutex> lock(St().mutex);
   return St().shortRead;
 }
@@ -112,7 +112,7 @@ bool FieldbusModuleConfigured(std::string_view kind, int participant, int second
   return bit <= 7 && n < Size(sizeByte);
 }
 
-std::uint8_t FieldbusSaveCounter() {
+std::uint8_t FieldbusSaveCounterForTesting() {
   std::lock_guard<std::mutex> lock(St().mutex);
   return St().table[2];
 }

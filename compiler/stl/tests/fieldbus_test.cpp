@@ -51,7 +51,7 @@ TEST_F(FieldbusTest, ParticipantRules) {
   ASSERT_TRUE(stl::FieldbusConfigExists(dir_));
   ASSERT_TRUE(stl::LoadFieldbusConfig(dir_));
   EXPECT_FALSE(stl::FieldbusConfigOpenFailed());
-  EXPECT_EQ(stl::FieldbusSaveCounter(), 0x5A);
+  EXPECT_EQ(stl::FieldbusSaveCounterForTesting(), 0x5A);
 
   struct Case {
     const char* kind;
@@ -92,7 +92,7 @@ TEST_F(FieldbusTest, ShortFileFailsButKeepsWhatItRead) {
   Write(699);
   EXPECT_FALSE(stl::LoadFieldbusConfig(dir_));
   EXPECT_FALSE(stl::FieldbusConfigOpenFailed());
-  EXPECT_TRUE(stl::FieldbusConfigShortRead());
+  EXPECT_TRUE(stl::FieldbusConfigShortReadForTesting());
   EXPECT_TRUE(stl::FieldbusModuleConfigured("EW", 1, 3, -1));
   EXPECT_FALSE(stl::FieldbusModuleConfigured("EW", 1, 4, -1));
 }
@@ -174,7 +174,7 @@ TEST(FieldbusFixture, CommittedFileHoldsItsParticipantsAndSaveCounter) {
   const std::string dir = (fs::path(ZVK_TEST_SOURCE_DIR) / "tests" / "fixtures" / "c12_fieldbus").string();
   ASSERT_EQ(fs::file_size(fs::path(dir) / "CR.CFG"), 700u);
   ASSERT_TRUE(stl::LoadFieldbusConfig(dir));
-  EXPECT_EQ(stl::FieldbusSaveCounter(), 0x5A);
+  EXPECT_EQ(stl::FieldbusSaveCounterForTesting(), 0x5A);
   auto table = stl::FieldbusConfigTable();
   EXPECT_EQ(table[7], 0x01);   // participant 1: type, 8 input words, 4 output words
   EXPECT_EQ(table[10], 8);

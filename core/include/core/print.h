@@ -67,11 +67,9 @@ bool PrintIsBusy();
 bool PrintIsCancelled();
 // What the abort dialog's Cancel does: the document is dropped, later output goes nowhere.
 void PrintCancel();
-// Test hook: tests read it; the program has no use for it.
-unsigned PrintGetPageNumber();
+unsigned PrintGetPageNumberForTesting();
 void PrintSetPageNumber(unsigned n);
-// Test hook: tests read it; the program has no use for it.
-int PrintGetY();
+int PrintGetYForTesting();
 void PrintSetPosition(int x, int y);
 // Text at a position of the current page (the title page's own layout).
 void PrintTextAt(int x, int y, std::string_view text);

@@ -99,8 +99,7 @@ class CProject {
   void Close();
   bool Lock(const std::string& name);
   void Unlock();
-  // Test hook: tests read it; the program has no use for it.
-  bool IsLocked() const { return lock_.Held(); }
+  bool IsLockedForTesting() const { return lock_.Held(); }
 
   void LoadAllocList();
   void FreeAllocList();
@@ -191,8 +190,7 @@ class CProject {
   std::unique_ptr<ModuleEntry> RemoveModule(const ModuleEntry* entry);
   ModuleEntry* GetModule(int pos) const;
   int GetModuleCount() const { return static_cast<int>(modules_.size()); }
-  // Test hook: tests read it; the program has no use for it.
-  int GetModuleIndex(const ModuleEntry* entry) const;
+  int GetModuleIndexForTesting(const ModuleEntry* entry) const;
   ModuleEntry* FindModule(int language, int kind, int number, int version) const;
   ModuleEntry* FindModuleByFile(std::string_view name) const;
 

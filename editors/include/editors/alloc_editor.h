@@ -96,11 +96,9 @@ class CAllocEditorModel {
   std::size_t ReplaceAll(std::string_view find, std::string_view replace, bool matchCase);
 
   // False when the last save failed; the view tells the user.
-  // Test hook: tests read it; the program has no use for it.
-  bool LastSaveOk() const { return lastSaveOk_; }
+  bool LastSaveOkForTesting() const { return lastSaveOk_; }
   CAllocList& List() const { return list_; }
-  // Test hook: tests set it to steer or fake what they check.
-  void SetSaver(std::function<bool(CAllocList&)> saver) { saver_ = std::move(saver); }
+  void SetSaverForTesting(std::function<bool(CAllocList&)> saver) { saver_ = std::move(saver); }
 
  private:
   bool Matches(std::size_t row, std::string_view text, bool matchCase) const;

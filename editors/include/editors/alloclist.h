@@ -50,8 +50,7 @@ class CAllocList {
 
   int Notation() const { return notation_; }
   // Re-derives every display text (after the display notation changed).
-  // Test hook: tests set it to steer or fake what they check.
-  void SetNotation(int notation);
+  void SetNotationForTesting(int notation);
 
   std::size_t GetCount() const { return entries_.size(); }
   const AllocEntry* GetAt(std::ptrdiff_t index) const;
@@ -63,8 +62,7 @@ class CAllocList {
   const AllocEntry* FindSymbol(std::string_view symbol) const;
 
   void SetEntryUnderEdit(const AllocEntry* e) { underEdit_ = e; }
-  // Test hook: tests read it; the program has no use for it.
-  const AllocEntry* EntryUnderEdit() const { return underEdit_; }
+  const AllocEntry* EntryUnderEditForTesting() const { return underEdit_; }
 
   // Appends (the list owns the entry); returns the stored entry.
   const AllocEntry* Add(AllocEntry entry);
@@ -106,8 +104,7 @@ class CAllocList {
   int ExportCsvTo(const std::string& path) const;
   std::string GetCsvFileName() const;
   const std::string& FileName() const { return fileName_; }
-  // Test hook: tests set it to steer or fake what they check.
-  void SetFileName(std::string path) { fileName_ = std::move(path); }
+  void SetFileNameForTesting(std::string path) { fileName_ = std::move(path); }
   std::size_t InvalidCount() const;
   // A record of the file that is no entry: kept for the file, shown in no list.
   static bool IsUnreadRecord(const AllocEntry& e) { return !e.raw.empty(); }

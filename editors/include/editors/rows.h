@@ -15,8 +15,7 @@ class RowSelection {
  public:
   void Resize(std::size_t count) { selected_.resize(count, false); }
   std::size_t Size() const { return selected_.size(); }
-  // Test hook: tests read it; the program has no use for it.
-  bool IsSelected(std::size_t row) const { return row < selected_.size() && selected_[row]; }
+  bool IsSelectedForTesting(std::size_t row) const { return row < selected_.size() && selected_[row]; }
   void Select(std::size_t row, bool on = true);
   void SelectOnly(std::size_t row);
   void SelectAll();

@@ -50,12 +50,12 @@ class CStringsModel {
   void ReadText(std::string_view data, bool oem);
   // Empty rows in between become empty lines; empty rows at the end are not written.
   std::string WriteText(bool oem) const;
-  // Test hooks: the strings window reads its file through its guard (CStringsDoc::Load), which
+  // The strings window reads its file through its guard (CStringsDoc::Load), which
   // says a file that is there and cannot be read; these two say nothing of it.
-  bool Load(const std::string& path, bool oem);  // false when the file cannot be read
+  bool LoadForTesting(const std::string& path, bool oem);  // false when the file cannot be read
   // COUNT empty rows, then the file when it exists (a missing file gives the empty rows); the
   // first row selected.
-  void Open(const std::string& path, std::size_t count, long mem, bool oem);
+  void OpenForTesting(const std::string& path, std::size_t count, long mem, bool oem);
   bool Save(const std::string& path, bool oem);  // atomic; clears the modified mark
 
   // Editing. SetRowText ends an in-place edit: a change counts only when the text differs.

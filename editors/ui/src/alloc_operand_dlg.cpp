@@ -125,7 +125,7 @@ void CAllocOperandDlg::SetReportStyle(bool report) {
 
 std::string CAllocOperandDlg::Text() const { return QStringToAnsi(field_->text()); }
 
-void SetOperandPickerHook(OperandPickerHook hook) { Hook() = std::move(hook); }
+void SetOperandPickerHookForTesting(OperandPickerHook hook) { Hook() = std::move(hook); }
 
 bool PickOperand(QWidget* parent, std::string& text) {
   if (Hook()) return Hook()(text);

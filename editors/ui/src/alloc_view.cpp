@@ -121,7 +121,7 @@ void CAllocEntryDlg::accept() {
 
 // ---- view ----
 
-void CAllocView::SetEntryDialog(EntryDialog d) { EntryDialogHook() = std::move(d); }
+void CAllocView::SetEntryDialogForTesting(EntryDialog d) { EntryDialogHook() = std::move(d); }
 
 CAllocView::CAllocView(CDocument* doc)
     : doc_(doc),

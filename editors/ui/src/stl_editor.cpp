@@ -90,7 +90,7 @@ bool AskAllocEntry(editors::AllocTexts& texts, editors::AllocField focus, const 
   return AskEntry(texts, focus, failed);
 }
 
-void SetStlDeclareHook(StlDeclareHook hook) { DeclareHook() = std::move(hook); }
+void SetStlDeclareHookForTesting(StlDeclareHook hook) { DeclareHook() = std::move(hook); }
 
 CSTLEditor::CSTLEditor(CSTLDoc& doc, QWidget* parent) : QPlainTextEdit(parent), doc_(doc) {
   setFont(StlEditorFont());
@@ -101,7 +101,7 @@ CSTLEditor::CSTLEditor(CSTLDoc& doc, QWidget* parent) : QPlainTextEdit(parent), 
   });
 }
 
-std::string CSTLEditor::LineText(int block) const {
+std::string CSTLEditor::LineTextForTesting(int block) const {
   return QStringToAnsi(document()->findBlockByNumber(block).text());
 }
 

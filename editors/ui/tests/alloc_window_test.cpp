@@ -30,7 +30,7 @@ class AllocWindowTest : public WorkspaceTest {
                                    }});
     // Each answer: the texts typed, or nullopt for Cancel. OK runs the dialog's check; a failed
     // check shows its message and the script goes on with the next answer, as a user would.
-    ws::CAllocView::SetEntryDialog([this](QWidget*, editors::AllocTexts& t, int focus,
+    ws::CAllocView::SetEntryDialogForTesting([this](QWidget*, editors::AllocTexts& t, int focus,
                                           const ws::CAllocEntryDlg::Check& check) {
       shown_.push_back(t);
       focus_.push_back(focus);
@@ -49,7 +49,7 @@ class AllocWindowTest : public WorkspaceTest {
     });
   }
   void TearDown() override {
-    ws::CAllocView::SetEntryDialog({});
+    ws::CAllocView::SetEntryDialogForTesting({});
     WorkspaceTest::TearDown();
     plat::SetSoundSink(std::move(oldSink_));
   }

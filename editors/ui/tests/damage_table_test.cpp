@@ -39,7 +39,7 @@ class DamageRowTest : public WorkspaceTest, public ::testing::WithParamInterface
       // "Save changes to ...?": the change is let go only where a row says so.
       return closeAnswer_;
     });
-    ws::CAllocView::SetEntryDialog([this](QWidget*, editors::AllocTexts& t, int, const ws::CAllocEntryDlg::Check& check) {
+    ws::CAllocView::SetEntryDialogForTesting([this](QWidget*, editors::AllocTexts& t, int, const ws::CAllocEntryDlg::Check& check) {
       if (entries_.empty()) return false;
       t = entries_.front();
       entries_.pop_front();
@@ -49,7 +49,7 @@ class DamageRowTest : public WorkspaceTest, public ::testing::WithParamInterface
   void TearDown() override {
     closeAnswer_ = plat::IDNO;
     WorkspaceTest::TearDown();
-    ws::CAllocView::SetEntryDialog({});
+    ws::CAllocView::SetEntryDialogForTesting({});
   }
   // A new step: what the user is told from now on.
   void Step() {
@@ -224,7 +224,7 @@ TEST_F(MakeAfterNo, SaysWhatWasKeptAndThatItStopped) {
   ASSERT_TRUE(app_->Router().Execute(ws::cmd::kProjectMake));
   ASSERT_TRUE(PumpUntil([] { return make::IsMakeRunning() == 0; }, 60000));
   Pump();
-  const std::string text = ws::GetMessageWindowBar()->Log().Text();
+  const std::string text = ws::GetMessageWindowBarForTesting()->Log().Text();
   EXPECT_EQ(AskedNaming(source).size(), 1u) << testing::PrintToString(asked_);
   EXPECT_EQ(text, "ERROR: " + source + " was not read whole and is kept as it is; its changes are not saved\n"
                   "ERROR: The make stopped\n")

@@ -54,7 +54,7 @@ class StlEditorTest : public WorkspaceTest {
   ws::CSTLEditor* OpenWith(const std::string& internal) {
     MakeProject("Demo");
     if (!Start() || !app_->OpenProject("Demo")) return nullptr;
-    ws::SetStlDeclareHook([](editors::AllocTexts&, editors::AllocField) { return false; });
+    ws::SetStlDeclareHookForTesting([](editors::AllocTexts&, editors::AllocField) { return false; });
     module_ = NewStl(0, 1, 0, "Main");
     if (!module_) return nullptr;
     std::ofstream(core::GetProject().GetModuleSourcePath(*module_), std::ios::binary) << internal;
@@ -64,8 +64,8 @@ class StlEditorTest : public WorkspaceTest {
   void TearDown() override {
     // The close at the end still reformats and may declare.
     WorkspaceTest::TearDown();
-    ws::SetStlDeclareHook({});
-    ws::SetOperandPickerHook({});
+    ws::SetStlDeclareHookForTesting({});
+    ws::SetOperandPickerHookForTesting({});
     plat::SetSoundSink(std::move(oldSink_));
   }
   int Beeps() const { return beeps_; }
@@ -87,7 +87,7 @@ TEST_F(StlEditorTest, OneDialogForFindAndReplaceKeepsTextsAndOptions) {
   EXPECT_TRUE(app_->Router().Execute(ws::cmd::kFind));
   ws::CFindReplaceDialog* find = frame->FindDialog();
   ASSERT_NE(find, nullptr);
-  EXPECT_TRUE(find->FindOnly());
+  EXPECT_TRUE(find->FindOnlyForTesting());
   EXPECT_EQ(find->findChild<QLineEdit*>("1153"), nullptr);  // no replace field in Find
   EXPECT_FALSE(find->findChild<QCheckBox*>("1040")->isVisibleTo(find));  // whole word never shown
   find->findChild<QLineEdit*>("1152")->setText("I0.0");
@@ -103,7 +103,7 @@ TEST_F(StlEditorTest, OneDialogForFindAndReplaceKeepsTextsAndOptions) {
   EXPECT_TRUE(app_->Router().Execute(ws::cmd::kReplace));
   ws::CFindReplaceDialog* repl = frame->FindDialog();
   ASSERT_NE(repl, nullptr);
-  EXPECT_FALSE(repl->FindOnly());
+  EXPECT_FALSE(repl->FindOnlyForTesting());
   EXPECT_NE(repl, old.data());
   EXPECT_EQ(repl->findChild<QLineEdit*>("1152")->text(), "I0.0");
   EXPECT_TRUE(repl->findChild<QCheckBox*>("1041")->isChecked());
@@ -194,7 +194,7 @@ TEST_F(StlEditorTest, ReturnInTheFindDialogSearchesAsFindNextDoes) {
         QKeyEvent again(QEvent::KeyPress, k.key, k.modifiers, QString::fromLatin1(k.text));
         QApplication::sendEvent(edit, &again);
         EXPECT_EQ(SelectedLine(ed), 2) << what;
-        EXPECT_EQ(ed->LineText(0).find("I0.7"), std::string::npos) << what;
+        EXPECT_EQ(ed->LineTextForTesting(0).find("I0.7"), std::string::npos) << what;
         EXPECT_EQ(frame->FindState().LastFind(), "I0.0") << what;
       }
     }
@@ -216,20 +216,20 @@ TEST_F(StlEditorTest, ReplaceAndReplaceAllChangeTheProgram) {
   EXPECT_FALSE(doc_->IsModified());
   const int beeps = Beeps();
   dlg->Press(ws::FindAction::kReplace);
-  EXPECT_NE(ed->LineText(1).find("I0.2"), std::string::npos) << ed->LineText(1);
+  EXPECT_NE(ed->LineTextForTesting(1).find("I0.2"), std::string::npos) << ed->LineTextForTesting(1);
   EXPECT_EQ(Beeps(), beeps + 1);  // no further hit
   EXPECT_TRUE(doc_->IsModified());
   // Replace All from the top: a replacement that holds the searched text is not searched again.
   dlg->findChild<QLineEdit*>("1152")->setText("0.");
   dlg->findChild<QLineEdit*>("1153")->setText("10.");
   dlg->Press(ws::FindAction::kReplaceAll);
-  EXPECT_NE(ed->LineText(0).find("I10.0"), std::string::npos) << ed->LineText(0);
-  EXPECT_NE(ed->LineText(1).find("I10.2"), std::string::npos) << ed->LineText(1);
-  EXPECT_NE(ed->LineText(2).find("O10.0"), std::string::npos) << ed->LineText(2);
+  EXPECT_NE(ed->LineTextForTesting(0).find("I10.0"), std::string::npos) << ed->LineTextForTesting(0);
+  EXPECT_NE(ed->LineTextForTesting(1).find("I10.2"), std::string::npos) << ed->LineTextForTesting(1);
+  EXPECT_NE(ed->LineTextForTesting(2).find("O10.0"), std::string::npos) << ed->LineTextForTesting(2);
   // Undo takes the whole Replace All back at once.
   ed->undo();
-  EXPECT_NE(ed->LineText(0).find("I0.0"), std::string::npos) << ed->LineText(0);
-  EXPECT_NE(ed->LineText(2).find("O0.0"), std::string::npos) << ed->LineText(2);
+  EXPECT_NE(ed->LineTextForTesting(0).find("I0.0"), std::string::npos) << ed->LineTextForTesting(0);
+  EXPECT_NE(ed->LineTextForTesting(2).find("O0.0"), std::string::npos) << ed->LineTextForTesting(2);
   ed->redo();
   EXPECT_TRUE(app_->Router().Execute(ws::cmd::kSave));
   EXPECT_EQ(OnDisk(), "wE10.0\r\nuE10.2\r\ndsA10.0\r\n");
@@ -243,7 +243,7 @@ TEST_F(StlEditorTest, InsertOperandPutsThePickedTextInPlaceOfTheSelection) {
   ws::CSTLEditor* ed = OpenWith("wE0.0\r\n");
   ASSERT_NE(ed, nullptr);
   std::string offered = "-";
-  ws::SetOperandPickerHook([&](std::string& text) {
+  ws::SetOperandPickerHookForTesting([&](std::string& text) {
     offered = text;
     text = "Motor";
     return true;
@@ -253,11 +253,11 @@ TEST_F(StlEditorTest, InsertOperandPutsThePickedTextInPlaceOfTheSelection) {
   EXPECT_TRUE(app_->Router().Query(ws::cmd::kInsertOperand).enabled);
   EXPECT_TRUE(app_->Router().Execute(ws::cmd::kInsertOperand));
   EXPECT_EQ(offered, "I0.0");
-  EXPECT_NE(ed->LineText(0).find(" Motor "), std::string::npos) << ed->LineText(0);
-  EXPECT_EQ(ed->LineText(0).find("I0.0"), std::string::npos) << ed->LineText(0);
+  EXPECT_NE(ed->LineTextForTesting(0).find(" Motor "), std::string::npos) << ed->LineTextForTesting(0);
+  EXPECT_EQ(ed->LineTextForTesting(0).find("I0.0"), std::string::npos) << ed->LineTextForTesting(0);
   // Cancel changes nothing.
   const QString before = ed->toPlainText();
-  ws::SetOperandPickerHook([](std::string&) { return false; });
+  ws::SetOperandPickerHookForTesting([](std::string&) { return false; });
   EXPECT_TRUE(app_->Router().Execute(ws::cmd::kInsertOperand));
   EXPECT_EQ(ed->toPlainText(), before);
 }
@@ -385,7 +385,7 @@ TEST_F(StlEditorTest, TheOperandPickerTakesWhatIsTypedFirst) {
   editors::CAllocList* list = editors::GetAllocList(&core::GetProject());
   ASSERT_NE(list, nullptr);
   list->Add(editors::MakeAllocEntry("A0.1", "Lamp", "Lamp on", list->Notation()));
-  ws::SetOperandPickerHook({});
+  ws::SetOperandPickerHookForTesting({});
   ASSERT_TRUE(ed->FindNext("I0.0", {}));
   QString focus = "none", preset;
   bool seen = false;
@@ -407,8 +407,8 @@ TEST_F(StlEditorTest, TheOperandPickerTakesWhatIsTypedFirst) {
   ASSERT_TRUE(seen);
   EXPECT_EQ(focus, "1042") << "the operand field has the keyboard";
   EXPECT_EQ(preset, "I0.0");
-  EXPECT_NE(ed->LineText(0).find("Pump"), std::string::npos) << ed->LineText(0);
-  EXPECT_EQ(ed->LineText(0).find("I0.0"), std::string::npos) << ed->LineText(0);
+  EXPECT_NE(ed->LineTextForTesting(0).find("Pump"), std::string::npos) << ed->LineTextForTesting(0);
+  EXPECT_EQ(ed->LineTextForTesting(0).find("I0.0"), std::string::npos) << ed->LineTextForTesting(0);
 }
 
 TEST_F(StlEditorTest, CommentsInTheAnsiCodePageSurviveEditing) {
@@ -631,7 +631,7 @@ TEST_F(StlFrameTest, SwitchingSavesFirstAndMovesBarsScrollAndTitle) {
   ASSERT_NE(onlineAction, nullptr);
   ASSERT_NE(onlineAction->actionGroup(), nullptr);
   EXPECT_TRUE(onlineAction->actionGroup()->isExclusive());
-  EXPECT_TRUE(frame->OnlineBar()->isVisibleTo(frame));
+  EXPECT_TRUE(frame->OnlineBarForTesting()->isVisibleTo(frame));
   EXPECT_FALSE(shortcuts->isVisible());
   EXPECT_TRUE(app_->Frame()->StlShortcutsMarked());
   EXPECT_FALSE(app_->Router().Query(ws::cmd::kViewShortcuts).enabled);
@@ -650,12 +650,12 @@ TEST_F(StlFrameTest, SwitchingSavesFirstAndMovesBarsScrollAndTitle) {
   ASSERT_NE(again, nullptr);
   EXPECT_EQ(doc_->View(), again);
   EXPECT_EQ(again->ScrollPos(), again->ScrollRange() / 4);
-  EXPECT_FALSE(frame->OnlineBar()->isVisibleTo(frame));
+  EXPECT_FALSE(frame->OnlineBarForTesting()->isVisibleTo(frame));
   EXPECT_TRUE(shortcuts->isVisible());
   EXPECT_FALSE(app_->Frame()->StlShortcutsMarked());
   frame->UpdateTitle();
   EXPECT_EQ(frame->windowTitle().toStdString(), doc_->Title());
-  EXPECT_NE(again->LineText(100).find("NOP"), std::string::npos) << again->LineText(100);
+  EXPECT_NE(again->LineTextForTesting(100).find("NOP"), std::string::npos) << again->LineTextForTesting(100);
   // Editor while the editor is active does nothing, not even ask.
   QTest::keyClicks(again, "x");
   boxes_.texts.clear();
@@ -681,7 +681,7 @@ TEST_F(StlFrameTest, ABarTheUserHidStaysHiddenAcrossTheSwitch) {
 TEST_F(StlFrameTest, OnlineBarFieldsShowStepAndModeOnlyWithText) {
   ASSERT_TRUE(OpenWith("wE0.0\r\n"));
   ws::CSTLEditorFrame* frame = Frame();
-  QToolBar* bar = frame->OnlineBar();
+  QToolBar* bar = frame->OnlineBarForTesting();
   auto band = [&](const char* id) { return bar->findChild<QLabel*>(id); };
   const char* ids[4] = {"34062", "59393", "59395", "59396"};
   for (const char* id : ids) ASSERT_NE(band(id), nullptr) << id;
@@ -780,7 +780,7 @@ TEST_F(StlEditorTest, ContextMenuTakesTheCommandRoute) {
   EXPECT_TRUE(enabled["Online"]);  // the application's online view
   EXPECT_TRUE(enabled["Editor"]);
   ASSERT_NE(insert, nullptr);
-  ws::SetOperandPickerHook([](std::string& text) {
+  ws::SetOperandPickerHookForTesting([](std::string& text) {
     text = "FW3";
     return true;
   });
@@ -804,7 +804,7 @@ TEST_F(StlEditorTest, LeavingAChangedLineKeepsASelectionFurtherDown) {
   sel.setPosition(last.position() + at + 4, QTextCursor::KeepAnchor);
   ed->setTextCursor(sel);
   EXPECT_FALSE(ed->LineModified());
-  EXPECT_NE(ed->LineText(0), "nop IF  I0.0");  // laid out again
+  EXPECT_NE(ed->LineTextForTesting(0), "nop IF  I0.0");  // laid out again
   EXPECT_EQ(Selected(ed), "O0.0");
   EXPECT_EQ(SelectedLine(ed), ed->document()->blockCount() - 1);
 }
@@ -813,7 +813,7 @@ TEST_F(StlEditorTest, EnterOnTheLastLineKeepsItsNewLineWhenTheLineDeclaresAnOper
   ws::CSTLEditor* ed = OpenWith("wE0.0\r\n");
   ASSERT_NE(ed, nullptr);
   std::vector<std::string> offered;
-  ws::SetStlDeclareHook([&](editors::AllocTexts& t, editors::AllocField) {
+  ws::SetStlDeclareHookForTesting([&](editors::AllocTexts& t, editors::AllocField) {
     offered.push_back(t.display);
     if (t.display != "O1.6") return false;
     // A comment makes the line longer once the list gives it: the caret must not slide into it.
@@ -829,9 +829,9 @@ TEST_F(StlEditorTest, EnterOnTheLastLineKeepsItsNewLineWhenTheLineDeclaresAnOper
   ASSERT_EQ(std::count(offered.begin(), offered.end(), "O1.6"), 1);
   // The declaration reloaded the text: the line Enter made is still there, with the caret on it.
   EXPECT_EQ(ed->document()->blockCount(), 3) << ed->toPlainText().toStdString();
-  EXPECT_NE(ed->LineText(1).find("SET"), std::string::npos) << ed->LineText(1);
-  EXPECT_NE(ed->LineText(1).find("signal lamp"), std::string::npos) << ed->LineText(1);
-  EXPECT_EQ(ed->LineText(2), "");
+  EXPECT_NE(ed->LineTextForTesting(1).find("SET"), std::string::npos) << ed->LineTextForTesting(1);
+  EXPECT_NE(ed->LineTextForTesting(1).find("signal lamp"), std::string::npos) << ed->LineTextForTesting(1);
+  EXPECT_EQ(ed->LineTextForTesting(2), "");
   EXPECT_EQ(ed->textCursor().blockNumber(), 2);
   EXPECT_EQ(ed->textCursor().positionInBlock(), 0);
   // Leaving the new line and saving ask for nothing again.
@@ -842,7 +842,7 @@ TEST_F(StlEditorTest, EnterOnTheLastLineKeepsItsNewLineWhenTheLineDeclaresAnOper
   // Typing goes on in the new line.
   QTest::keyClick(ed, Qt::Key_End, Qt::ControlModifier);
   QTest::keyClicks(ed, "nop");
-  EXPECT_EQ(ed->LineText(2), "nop");
+  EXPECT_EQ(ed->LineTextForTesting(2), "nop");
 }
 
 TEST_F(StlEditorTest, ReplaceAllTakesEveryHitOfTheProgramOnceAndKeepsTheCaret) {
@@ -859,19 +859,19 @@ TEST_F(StlEditorTest, ReplaceAllTakesEveryHitOfTheProgramOnceAndKeepsTheCaret) {
   const int beeps = Beeps();
   dlg->Press(ws::FindAction::kReplaceAll);
   EXPECT_EQ(Beeps(), beeps);
-  EXPECT_NE(ed->LineText(0).find("I0.77"), std::string::npos) << ed->LineText(0);
-  EXPECT_NE(ed->LineText(1).find("I0.1"), std::string::npos) << ed->LineText(1);
-  EXPECT_NE(ed->LineText(2).find("O0.77"), std::string::npos) << ed->LineText(2);
+  EXPECT_NE(ed->LineTextForTesting(0).find("I0.77"), std::string::npos) << ed->LineTextForTesting(0);
+  EXPECT_NE(ed->LineTextForTesting(1).find("I0.1"), std::string::npos) << ed->LineTextForTesting(1);
+  EXPECT_NE(ed->LineTextForTesting(2).find("O0.77"), std::string::npos) << ed->LineTextForTesting(2);
   EXPECT_EQ(ed->textCursor().blockNumber(), 2);
-  EXPECT_EQ(ed->textCursor().positionInBlock(), static_cast<int>(ed->LineText(2).size()));
+  EXPECT_EQ(ed->textCursor().positionInBlock(), static_cast<int>(ed->LineTextForTesting(2).size()));
   // Again from the top, with the caret in the middle line: each hit once, none twice.
   QTest::keyClick(ed, Qt::Key_Home, Qt::ControlModifier);
   QTest::keyClick(ed, Qt::Key_Down);
   dlg->findChild<QLineEdit*>("1152")->setText("0.7");
   dlg->findChild<QLineEdit*>("1153")->setText("0.70");
   dlg->Press(ws::FindAction::kReplaceAll);
-  EXPECT_NE(ed->LineText(0).find("I0.707"), std::string::npos) << ed->LineText(0);
-  EXPECT_NE(ed->LineText(2).find("O0.707"), std::string::npos) << ed->LineText(2);
+  EXPECT_NE(ed->LineTextForTesting(0).find("I0.707"), std::string::npos) << ed->LineTextForTesting(0);
+  EXPECT_NE(ed->LineTextForTesting(2).find("O0.707"), std::string::npos) << ed->LineTextForTesting(2);
   EXPECT_EQ(ed->textCursor().blockNumber(), 1);
   EXPECT_EQ(Beeps(), beeps);
   // Nothing to replace: one beep, and the caret stays.
@@ -894,14 +894,14 @@ TEST_F(StlEditorTest, ARefreshWaitsWhileTheCaretLineIsBeingEdited) {
   list->Add(editors::MakeAllocEntry("E0.1", "Start", "start button", list->Notation()));
   // Another editor changed the list: this one waits, so the typing is not lost.
   app_->UpdateEditorViews();
-  EXPECT_TRUE(ed->RefreshPending());
-  EXPECT_EQ(ed->LineText(2), "set o1");
-  EXPECT_EQ(ed->LineText(1).find("start button"), std::string::npos);
+  EXPECT_TRUE(ed->RefreshPendingForTesting());
+  EXPECT_EQ(ed->LineTextForTesting(2), "set o1");
+  EXPECT_EQ(ed->LineTextForTesting(1).find("start button"), std::string::npos);
   // Leaving the line lays it out and runs the refresh: the new entry's comment shows.
   QTest::keyClick(ed, Qt::Key_Up);
-  EXPECT_FALSE(ed->RefreshPending());
-  EXPECT_NE(ed->LineText(1).find("start button"), std::string::npos) << ed->LineText(1);
-  EXPECT_NE(ed->LineText(2).find("SET"), std::string::npos) << ed->LineText(2);
+  EXPECT_FALSE(ed->RefreshPendingForTesting());
+  EXPECT_NE(ed->LineTextForTesting(1).find("start button"), std::string::npos) << ed->LineTextForTesting(1);
+  EXPECT_NE(ed->LineTextForTesting(2).find("SET"), std::string::npos) << ed->LineTextForTesting(2);
 }
 
 TEST_F(StlEditorTest, TheProgramsSaveAsQuestionsStartAtTheModuleAndAskBeforeReplacing) {
@@ -995,7 +995,7 @@ TEST_F(StlEditorTest, AFileOfProseIsSaidOnceWithTheFirstLineAndTheCount) {
     auto* ed = dynamic_cast<ws::CSTLEditor*>(d->View());
     ASSERT_NE(ed, nullptr);
     EXPECT_EQ(ed->document()->blockCount(), static_cast<int>(lines));
-    EXPECT_NE(ed->LineText(0).find("The pump runs"), std::string::npos);
+    EXPECT_NE(ed->LineTextForTesting(0).find("The pump runs"), std::string::npos);
     // A save asks first; No leaves the file as it was and the change unsaved.
     ed->setTextCursor(QTextCursor(ed->document()));
     QTest::keyClicks(ed, "nop");
@@ -1107,11 +1107,11 @@ TEST_F(StlEditorTest, LinesNotReadGoBackAsTheyStoodAndOfferNoWord) {
   ws::CSTLEditor* ed = OpenWith(file);
   ASSERT_NE(ed, nullptr);
   int offered = 0;
-  ws::SetStlDeclareHook([&offered](editors::AllocTexts&, editors::AllocField) {
+  ws::SetStlDeclareHookForTesting([&offered](editors::AllocTexts&, editors::AllocField) {
     ++offered;
     return false;
   });
-  EXPECT_EQ(ed->LineText(0).find(" ????? The pump"), 0u) << ed->LineText(0);
+  EXPECT_EQ(ed->LineTextForTesting(0).find(" ????? The pump"), 0u) << ed->LineTextForTesting(0);
   QWindow* win = TypingWindow(app_->Frame(), ed);
   ASSERT_NE(win, nullptr);
   ed->setTextCursor(QTextCursor(ed->document()));
@@ -1129,7 +1129,7 @@ TEST_F(StlEditorTest, LinesNotReadGoBackAsTheyStoodAndOfferNoWord) {
   EXPECT_EQ(OnDisk(), expected);
   EXPECT_FALSE(doc_->IsModified());
   // The typed line still shows as a line not read, and the next save keeps the file.
-  EXPECT_EQ(ed->LineText(0), " ????? " + lines[0] + " today");
+  EXPECT_EQ(ed->LineTextForTesting(0), " ????? " + lines[0] + " today");
   app_->Frame()->grab().save(QString(ZVK_ARTIFACT_DIR) + "/stl_unread_lines.png");
   // Taking the mark away makes the line statements: its words are offered then.
   QTest::keyClick(win, Qt::Key_Home);
@@ -1150,10 +1150,10 @@ TEST_F(StlEditorTest, KeysTypedWhileABoxComesUpGoToTheEditor) {
     Boxes& boxes;
     ~Scripted() {
       boxes.Install();
-      ws::SetStlDeclareHook([](editors::AllocTexts&, editors::AllocField) { return false; });
+      ws::SetStlDeclareHookForTesting([](editors::AllocTexts&, editors::AllocField) { return false; });
     }
   } scripted{boxes_};
-  ws::SetStlDeclareHook({});
+  ws::SetStlDeclareHookForTesting({});
   plat::SetMessageBoxHandler([this](std::string_view text, std::string_view caption, unsigned flags) {
     boxes_.texts.emplace_back(text);
     return platui::ShowMessageBox(text, caption, flags);
@@ -1185,13 +1185,13 @@ TEST_F(StlEditorTest, KeysTypedWhileABoxComesUpGoToTheEditor) {
       QTest::keyClick(box, Qt::Key_Escape);
     });
     QTest::keyClick(win, Qt::Key_Return);
-    ASSERT_TRUE(PumpUntil([] { return !platui::TypeAheadPending(); }));
+    ASSERT_TRUE(PumpUntil([] { return !platui::TypeAheadPendingForTesting(); }));
     EXPECT_EQ(boxSeen, c.box);
     EXPECT_EQ(boxText, "");
     ASSERT_EQ(ed->document()->blockCount(), firstLine + 3) << ed->toPlainText().toStdString();
-    EXPECT_EQ(ed->LineText(firstLine + 1).find_first_not_of(' '), 22u) << "re-formed by its Return";
-    EXPECT_NE(ed->LineText(firstLine + 1).find("NOP"), std::string::npos);
-    EXPECT_EQ(ed->LineText(firstLine + 2), "nop");
+    EXPECT_EQ(ed->LineTextForTesting(firstLine + 1).find_first_not_of(' '), 22u) << "re-formed by its Return";
+    EXPECT_NE(ed->LineTextForTesting(firstLine + 1).find("NOP"), std::string::npos);
+    EXPECT_EQ(ed->LineTextForTesting(firstLine + 2), "nop");
     const QTextCursor all = ed->textCursor();
     EXPECT_EQ(all.selectionStart(), 0);
     EXPECT_EQ(all.selectionEnd(), ed->document()->characterCount() - 1);
@@ -1201,15 +1201,15 @@ TEST_F(StlEditorTest, KeysTypedWhileABoxComesUpGoToTheEditor) {
     firstLine += 3;
   }
   // The entry was cancelled, the unknown line kept as typed, and nothing is held any more.
-  EXPECT_EQ(ed->LineText(3), "abcdefghijk");
-  EXPECT_FALSE(platui::TypeAheadPending());
+  EXPECT_EQ(ed->LineTextForTesting(3), "abcdefghijk");
+  EXPECT_FALSE(platui::TypeAheadPendingForTesting());
   // A line feed, as input tools send for a new line, ends the line as Return does.
   TypeInto(win, "nop");
   QTest::sendKeyEvent(QTest::Click, win, Qt::Key_unknown, QStringLiteral("\n"), Qt::NoModifier);
   TypeInto(win, "nop");
   ASSERT_EQ(ed->document()->blockCount(), 8);
-  EXPECT_NE(ed->LineText(6).find("NOP"), std::string::npos) << ed->LineText(6);
-  EXPECT_EQ(ed->LineText(7), "nop");
+  EXPECT_NE(ed->LineTextForTesting(6).find("NOP"), std::string::npos) << ed->LineTextForTesting(6);
+  EXPECT_EQ(ed->LineTextForTesting(7), "nop");
   // Ctrl+S straight after a key that made the program modified saves, before any idle update of
   // the commands came.
   ASSERT_TRUE(app_->Router().Execute(ws::cmd::kSave));

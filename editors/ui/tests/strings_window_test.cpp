@@ -56,7 +56,7 @@ TEST_F(StringsWindowTest, EditedStringsAreSavedByteForByte) {
 
   // An in-place edit of row 4 (the editor's commit), then New on row 1 and Delete of row 3.
   v->EditRow(4);
-  EXPECT_TRUE(v->IsEditing());
+  EXPECT_TRUE(v->IsEditingForTesting());
   v->item(4, 1)->setText(QStringLiteral("Pump on"));
   EXPECT_TRUE(doc_->IsModified());
   EXPECT_EQ(doc_->Frame()->windowTitle().toStdString(), "Strings*");
@@ -156,7 +156,7 @@ TEST_F(StringsWindowTest, DraggedRowsMoveOrWithCtrlAreCopied) {
     QTest::mouseMove(vp, centre(from) + QPoint(0, 12));
     EXPECT_TRUE(v->Dragging());
     QTest::mouseMove(vp, centre(to));
-    EXPECT_EQ(v->DropRow(), to);
+    EXPECT_EQ(v->DropRowForTesting(), to);
     QMouseEvent move(QEvent::MouseMove, centre(to), vp->mapToGlobal(centre(to)), Qt::NoButton, Qt::LeftButton,
                      mods);
     QApplication::sendEvent(vp, &move);
@@ -197,7 +197,7 @@ TEST_F(StringsWindowTest, DraggedRowsMoveOrWithCtrlAreCopied) {
   QTest::mousePress(vp, Qt::LeftButton, Qt::NoModifier, centre(0));
   QTest::mouseMove(vp, centre(0) + QPoint(0, 12));
   QTest::mouseMove(vp, below);
-  EXPECT_EQ(v->DropRow(), v->rowCount());
+  EXPECT_EQ(v->DropRowForTesting(), v->rowCount());
   QTest::keyPress(v, Qt::Key_Control);
   EXPECT_EQ(v->Cursor(), ws::CStringsEditor::DragCursor::kCopy);
   QTest::keyRelease(v, Qt::Key_Control);

@@ -21,8 +21,7 @@ class EditWindowRegistry {
  public:
   // Whether a window still exists; dead entries are dropped at every change.
   explicit EditWindowRegistry(std::function<bool(const void*)> alive = {}) : alive_(std::move(alive)) {}
-  // Test hook: tests set it to steer or fake what they check.
-  void SetAlive(std::function<bool(const void*)> alive) { alive_ = std::move(alive); }
+  void SetAliveForTesting(std::function<bool(const void*)> alive) { alive_ = std::move(alive); }
   void Register(const void* window, uint32_t flags, int32_t value);
   void Unregister(const void* window);
   // 0 when the window is not registered.

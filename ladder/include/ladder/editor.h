@@ -92,8 +92,7 @@ class LadderEditor {
   // element when the selection is no range. A range of one child takes the commands of its
   // element, and those of the range that the element alone has not (an insert or paste
   // around a box, say).
-  // Test hook: tests read it; the program has no use for it.
-  const Hit& SelectedRange() const { return range_; }
+  const Hit& SelectedRangeForTesting() const { return range_; }
 
   bool CanExecute(int command) const;
   // Runs the command on the selected element, or on the selected networks; lc measures the

@@ -111,11 +111,10 @@ class Coil {
   bool IsNegated() const { return flags_ & kNegated; }
   void SetNegated(bool on) { SetFlags(kNegated, on); }
   bool IsSetReset() const { return flags_ & kSetReset; }
-  // Test hooks: tests build coils with these flags; the program sets them by its commands.
-  void SetSetReset(bool on) { SetFlags(kSetReset, on); }
+  // The program sets this flag by its commands; tests build coils with it.
+  void SetSetResetForTesting(bool on) { SetFlags(kSetReset, on); }
   bool IsIncDec() const { return flags_ & kIncDec; }
-  // Test hook: tests set it to steer or fake what they check.
-  void SetIncDec(bool on) { SetFlags(kIncDec, on); }
+  void SetIncDecForTesting(bool on) { SetFlags(kIncDec, on); }
   bool HasFlags(uint32_t mask) const { return (flags_ & mask) != 0; }
   void SetFlags(uint32_t mask, bool on) { flags_ = on ? (flags_ | mask) : (flags_ & ~mask); }
   uint32_t Flags() const { return flags_; }

@@ -40,8 +40,7 @@ class NameTable {
   ~NameTable();
   NameTable(const NameTable&) = delete;
   NameTable& operator=(const NameTable&) = delete;
-  // Test hook: tests read it; the program has no use for it.
-  int BucketCount() const { return static_cast<int>(buckets_.size()); }
+  int BucketCountForTesting() const { return static_cast<int>(buckets_.size()); }
   // Null and no change when the name is present (the item stays the caller's).
   NamedItem* Add(std::string_view name, NamedItem* item);
   NamedItem* Find(std::string_view name) const;
@@ -62,8 +61,7 @@ class NameTable {
 void IECInitKeywords(int notation);
 // The keyword code of a word, or -1.
 int IECFindKeyword(std::string_view word);
-// Test hook: tests read it; the program has no use for it.
-std::string IECTokenName(int code);
+std::string IECTokenNameForTesting(int code);
 int IECOperatorMinInputs(int code);
 int IECTextMinInputs(std::string_view text);
 int IECIsExtensible(int code);
@@ -80,34 +78,31 @@ class IecScanner {
   void Reset(std::string_view text);
 
   virtual int NextToken();
-  // Test hooks: the line and column, and the value getters below that the editor does not read
-  // (class, literal type, literal values, address parts, identifier), are what the scanner's
-  // tests check a token by.
-  virtual int GetLine() const { return line_; }
-  // Test hook: tests read it; the program has no use for it.
-  virtual int GetColumn() const;
+  // The scanner's tests check a token by its line and column and by the value getters below
+  // that the editor does not read.
+  virtual int GetLineForTesting() const { return line_; }
+  virtual int GetColumnForTesting() const;
   char SkipBlanks();
 
-  // Test hooks, these and the token getters below: tests read them; the program has no use for them.
-  int GetClass() const { return class_; }
+  int GetClassForTesting() const { return class_; }
   int GetCode() const { return code_; }
-  int GetLiteralType() const { return litType_; }
+  int GetLiteralTypeForTesting() const { return litType_; }
   uint32_t GetInteger() const { return integer_; }
-  int GetBool() const { return bool_; }
+  int GetBoolForTesting() const { return bool_; }
   double GetReal() const { return real_; }
-  uint32_t GetDuration() const { return duration_; }
+  uint32_t GetDurationForTesting() const { return duration_; }
   // Seconds since 1970-01-01; 64 bits, because the years 1901 to 2099 leave 32.
-  int64_t GetDate() const { return date_; }
-  uint32_t GetTimeOfDay() const { return tod_; }
-  int64_t GetDateTime() const { return dateTime_; }
-  char GetAddressPrefix() const { return addrPrefix_; }
-  char GetAddressLocation() const { return addrLocation_; }
-  char GetAddressSize() const { return addrSize_; }
-  int GetAddressFieldCount() const { return fieldCount_; }
-  uint32_t GetAddressField(int i) const { return i >= 0 && i < 5 ? fields_[i] : 0; }
-  const std::string& GetIdentifier() const { return ident_; }
-  const std::string& GetComment() const { return comment_; }
-  const std::string& GetString() const { return string_; }
+  int64_t GetDateForTesting() const { return date_; }
+  uint32_t GetTimeOfDayForTesting() const { return tod_; }
+  int64_t GetDateTimeForTesting() const { return dateTime_; }
+  char GetAddressPrefixForTesting() const { return addrPrefix_; }
+  char GetAddressLocationForTesting() const { return addrLocation_; }
+  char GetAddressSizeForTesting() const { return addrSize_; }
+  int GetAddressFieldCountForTesting() const { return fieldCount_; }
+  uint32_t GetAddressFieldForTesting(int i) const { return i >= 0 && i < 5 ? fields_[i] : 0; }
+  const std::string& GetIdentifierForTesting() const { return ident_; }
+  const std::string& GetCommentForTesting() const { return comment_; }
+  const std::string& GetStringForTesting() const { return string_; }
   // Offsets into the caller's text.
   size_t GetCursor() const { return cur_; }
   size_t GetTokenStart() const { return tokStart_; }

@@ -157,8 +157,7 @@ int GroupHeight(const Group& g, const LayoutContext& lc);
 int GroupWidth(Group& g, const LayoutContext& lc);
 void DrawGroup(Group& g, const LayoutContext& lc, int x, int y);
 // The rows of a wrapped serial group (1 when it is not wrapped).
-// Test hook: tests read it; the program has no use for it.
-int SerialRowCount(Group& g, const LayoutContext& lc);
+int SerialRowCountForTesting(Group& g, const LayoutContext& lc);
 
 // Assignment: the inner element, the junction and the column of targets.
 int AssignHeight(const Assign& a, const LayoutContext& lc);

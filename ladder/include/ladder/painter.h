@@ -58,8 +58,7 @@ class RecordingPainter : public Painter {
   void Polygon(const std::vector<Point>& points) override;
   void Text(const Rect& r, std::string_view text, Align align, Colour colour) override;
   void Picture(const Rect& r, const Bitmap& picture) override;
-  // Test hook: tests read it; the program has no use for it.
-  const std::vector<std::string>& Calls() const { return calls_; }
+  const std::vector<std::string>& CallsForTesting() const { return calls_; }
   void Clear() { calls_.clear(); }
 
  private:

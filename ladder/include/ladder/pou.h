@@ -53,8 +53,7 @@ class VarTable {
   VarTable(int kindCode, std::string_view name);
   // Class characters: '#' (or '(') 0, '$' inputs, '%' outputs, '&' in-outs, '\'' never a pin.
   Variable* AddVariable(std::string_view name, char classChar, std::unique_ptr<DataType> type);
-  // Test hook: tests read it; the program has no use for it.
-  Variable* FindVariable(std::string_view name, bool allowExternal) const;
+  Variable* FindVariableForTesting(std::string_view name, bool allowExternal) const;
   void Clear();
   const std::string& GetName() const { return name_; }
   // Renames the table (upper case, as at creation); the variables stay.
@@ -65,8 +64,7 @@ class VarTable {
   Variable* GetInput(int i) const { return Pick(1, 3, i); }
   Variable* GetOutput(int i) const { return Pick(2, 3, i); }
   int Count(int cls) const { return static_cast<int>(classes_[cls].size()); }
-  // Test hook: tests read it; the program has no use for it.
-  size_t Capacity(int cls) const { return capacity_[cls]; }
+  size_t CapacityForTesting(int cls) const { return capacity_[cls]; }
 
  private:
   Variable* Pick(int first, int second, int i) const;
@@ -136,10 +134,8 @@ class WatchList {
   int GetFirstVisible() const { return suspended_ ? 0 : first_; }
   int GetEndVisible() const { return suspended_ ? 0 : end_; }
   void ClampVisible();
-  // Test hook: tests set it to steer or fake what they check.
-  void SetSuspended(bool on) { suspended_ = on; }
-  // Test hook: tests set it to steer or fake what they check.
-  void RemoveLast(int keep) {
+  void SetSuspendedForTesting(bool on) { suspended_ = on; }
+  void RemoveLastForTesting(int keep) {
     if (keep >= 0 && keep < GetSize()) items_.resize(static_cast<size_t>(keep));
   }
   void RedrawItem(int index) const {

@@ -39,8 +39,7 @@ class PouDescriptionList {
   // so far), without looking at the project.
   const PouDescription* FindBuiltIn(std::string_view boxName) const;
   // The folders box pictures are looked for in, in order; the program folder unless set.
-  // Test hook: tests set it to steer or fake what they check.
-  void SetPictureFolders(std::vector<std::string> folders) { pictureFolders_ = std::move(folders); }
+  void SetPictureFoldersForTesting(std::vector<std::string> folders) { pictureFolders_ = std::move(folders); }
   // Reads the module descriptions again after the project's modules changed.
   int Refresh();
   // Lets the tables of before the last refresh go, once the boxes are fitted again.

@@ -16,10 +16,8 @@ class Scroller {
   void SetRange(int a, int b);
   void SetPos(int pos);
   int Pos() const { return pos_; }
-  // Test hook: tests read it; the program has no use for it.
-  int Min() const { return min_; }
-  // Test hook: tests read it; the program has no use for it.
-  int Max() const { return max_; }
+  int MinForTesting() const { return min_; }
+  int MaxForTesting() const { return max_; }
   bool BarShown() const { return min_ != max_; }
   // The bar's range end, 0 while hidden, and the thumb for the position.
   int BarMax() const { return BarShown() ? kBarRange : 0; }

@@ -21,8 +21,7 @@ class Stream {
   virtual int GetId() const { return -1; }
   int32_t GetSize() const { return size_; }
   int32_t GetReadPos() const { return readPos_; }
-  // Test hook: tests read it; the program has no use for it.
-  int32_t GetWritePos() const { return writePos_; }
+  int32_t GetWritePosForTesting() const { return writePos_; }
   int GetState() const { return state_; }
   int32_t GetLineCount() const { return lines_; }
   virtual std::string GetFileName() const { return {}; }
@@ -76,8 +75,8 @@ class MemoryStream : public Stream {
   int32_t Read(void* buffer, int32_t count) override;
   const std::vector<uint8_t>& Bytes() const { return bytes_; }
   std::string Text() const { return std::string(bytes_.begin(), bytes_.end()); }
-  // Test hook: from here on every write fails (state 1), as on a full disk.
-  void FailWrites() { failWrites_ = true; }
+  // From here on every write fails (state 1), as on a full disk.
+  void FailWritesForTesting() { failWrites_ = true; }
 
  private:
   std::vector<uint8_t> bytes_;

@@ -99,8 +99,7 @@ class UndoStack {
   // Into the group of the command in progress; nothing is recorded without one.
   bool Record(std::unique_ptr<UndoRecord> record);
   bool Recording() const { return !undo_.empty(); }
-  // Test hook: tests read it; the program has no use for it.
-  size_t UndoCount() const { return undo_.size(); }
+  size_t UndoCountForTesting() const { return undo_.size(); }
   const UndoGroup* LastUndo() const { return undo_.empty() ? nullptr : undo_.back().get(); }
   const UndoGroup* LastRedo() const { return redo_.empty() ? nullptr : redo_.back().get(); }
 

@@ -102,7 +102,7 @@ TEST(BoxesPicture, BoxesFittedToTheirDescriptions) {
   ProjectHost host;
   host.modules["CMP5"] = (dir / "CZ0B05V1.MFU").string();
   host.modules["CMP7"] = (dir / "CZ0B07V1.MFU").string();
-  host.Descriptions().SetPictureFolders({dir.string()});
+  host.Descriptions().SetPictureFoldersForTesting({dir.string()});
 
   const int u = viewtest::InitMetricsAt100();
 

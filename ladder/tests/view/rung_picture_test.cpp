@@ -37,7 +37,7 @@ Rung EveryKind() {
                              ElementPtr(std::move(cmp)), C("M2.0"));
   rung.coils.Add("A1.0");
   rung.coils.Add("A1.1").SetNegated(true);
-  rung.coils.Add("A1.2").SetSetReset(true);
+  rung.coils.Add("A1.2").SetSetResetForTesting(true);
   rung.coils.Add("L_END").SetFlags(Coil::kJump, true);
   // Further elements: an assignment of an arithmetic box, a module call, a jump and a return.
   auto assign = std::make_unique<Assign>();

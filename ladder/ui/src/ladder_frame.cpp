@@ -113,7 +113,7 @@ void CLDREditorFrame::Set(Field f, const std::string& text) {
 
 std::string CLDREditorFrame::FieldText(Field f) const { return platui::QStringToAnsi(Label(f)->text()); }
 
-bool CLDREditorFrame::FieldShown(Field f) const { return Band(f)->isVisible(); }
+bool CLDREditorFrame::FieldShownForTesting(Field f) const { return Band(f)->isVisible(); }
 
 void CLDREditorFrame::SyncOnline() {
   CLadderView* v = LadderView();

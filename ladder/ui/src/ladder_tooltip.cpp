@@ -175,6 +175,6 @@ void InstallLadderTips(CLadderView* view, const ladder::PouHost& host) {
   (void)T();
 }
 
-CLadderTipWindow* LadderTipWindow() { return T().tip; }
+CLadderTipWindow* LadderTipWindowForTesting() { return T().tip; }
 
 }  // namespace ws

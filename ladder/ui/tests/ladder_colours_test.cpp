@@ -45,7 +45,7 @@ class LadderColoursTest : public LadderWindowFixture {};
 std::vector<std::string> TextsIn(const RecordingPainter& dc, const char* colour) {
   std::vector<std::string> texts;
   const std::string mark = std::string(" ") + colour + " \"";
-  for (const std::string& call : dc.Calls())
+  for (const std::string& call : dc.CallsForTesting())
     if (call.rfind("text ", 0) == 0) {
       const size_t at = call.find(mark);
       if (at != std::string::npos) texts.push_back(call.substr(at + mark.size(), call.size() - at - mark.size() - 1));
@@ -90,7 +90,7 @@ TEST_F(LadderColoursTest, TheWindowDrawsItsTextsInTheColoursOfTheirIecWords) {
   // The real window: blue and magenta pixels in the comment rows, green ones in the contact's.
   QImage shot = view->viewport()->grab().toImage();
   ASSERT_FALSE(shot.isNull());
-  const int u = view->Unit();
+  const int u = view->UnitForTesting();
   const QRect commentRows(0, u, shot.width(), 2 * u);
   EXPECT_GT(CountPixels(shot, QColor(0, 0, 255), commentRows), 0) << "keywords";
   EXPECT_GT(CountPixels(shot, QColor(255, 0, 255), commentRows), 0) << "literals";

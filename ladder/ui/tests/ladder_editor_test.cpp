@@ -99,7 +99,7 @@ void WriteProgram(const std::string& path) {
 
 // Where a click selects a contact itself, from the last paint.
 QPoint SymbolCentre(ws::CLadderView* view, const Contact& c) {
-  const Rect r = SymbolRect(c.body, view->Unit(), false);
+  const Rect r = SymbolRect(c.body, view->UnitForTesting(), false);
   return QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2);
 }
 
@@ -130,7 +130,7 @@ TEST_F(LadderEditorTest, ALadderModuleOpensAndSaves) {
   // The bar runs 0 to 1024 over the list, whatever its height.
   EXPECT_EQ(view->verticalScrollBar()->maximum(), 1024);
   EXPECT_EQ(view->verticalScrollBar()->value(),
-            static_cast<int>(int64_t(w.ScrollY()) * 1024 / view->VerticalScroller().Max()));
+            static_cast<int>(int64_t(w.ScrollY()) * 1024 / view->VerticalScrollerForTesting().MaxForTesting()));
 
   // An edit, then Save: both files on disk, the document no longer modified.
   auto* doc = static_cast<ws::CLadderDoc*>(doc_);
@@ -388,7 +388,7 @@ TEST_F(LadderEditorTest, TheSelectedElementIsFramed) {
     for (int x = r.left; x < r.right; ++x) dark += qGray(shot.pixel(x, r.top)) < 100;
     return dark;
   };
-  const Rect before = SymbolRect(stop.body, view->Unit(), false);
+  const Rect before = SymbolRect(stop.body, view->UnitForTesting(), false);
   const int plain = darkOnTop(before);
   QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
                     QPoint((before.left + before.right) / 2, (before.top + before.bottom) / 2));
@@ -399,17 +399,17 @@ TEST_F(LadderEditorTest, TheSelectedElementIsFramed) {
   // at its new place.
   const auto& first = static_cast<const Serial&>(*rung.input).children[0];
   view->grab();
-  const Rect firstSymbol = SymbolRect(static_cast<const Contact&>(*first).body, view->Unit(), false);
+  const Rect firstSymbol = SymbolRect(static_cast<const Contact&>(*first).body, view->UnitForTesting(), false);
   QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
                     QPoint((firstSymbol.left + firstSymbol.right) / 2, (firstSymbol.top + firstSymbol.bottom) / 2));
   ASSERT_TRUE(app_->Router().Execute(46560));
-  if (QLineEdit* edit = view->InPlaceEditor()) {
+  if (QLineEdit* edit = view->InPlaceEditorForTesting()) {
     QTest::keyClicks(edit, "EXTRA");
     QTest::keyClick(edit, Qt::Key_Return);
   }
-  ASSERT_EQ(view->InPlaceEditor(), nullptr);
+  ASSERT_EQ(view->InPlaceEditorForTesting(), nullptr);
   view->grab();
-  const Rect after = SymbolRect(stop.body, view->Unit(), false);
+  const Rect after = SymbolRect(stop.body, view->UnitForTesting(), false);
   ASSERT_GT(after.left, before.left);
   QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
                     QPoint((after.left + after.right) / 2, (after.top + after.bottom) / 2));
@@ -418,7 +418,7 @@ TEST_F(LadderEditorTest, TheSelectedElementIsFramed) {
   EXPECT_GT(darkOnTop(after), (after.right - after.left) / 4);
   // While a text is edited in place no element is framed.
   QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint(stop.body.left + 2, stop.body.top + 2));
-  ASSERT_NE(view->InPlaceEditor(), nullptr);
+  ASSERT_NE(view->InPlaceEditorForTesting(), nullptr);
   EXPECT_LT(darkOnTop(after), (after.right - after.left) / 4);
 }
 
@@ -432,7 +432,7 @@ TEST_F(LadderEditorTest, HomeEndAndTheirCtrlForms) {
   const auto& rung = static_cast<const Rung&>(*doc->Core().Working().GetAt(0)->root);
   const auto& serial = static_cast<const Serial&>(*rung.input);
   const auto& stop = static_cast<const Contact&>(*serial.children[1]);
-  const Rect symbol = SymbolRect(stop.body, view->Unit(), false);
+  const Rect symbol = SymbolRect(stop.body, view->UnitForTesting(), false);
   QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
                     QPoint((symbol.left + symbol.right) / 2, (symbol.top + symbol.bottom) / 2));
   ASSERT_EQ(view->Editor().SelectedElement(), &stop);
@@ -452,7 +452,7 @@ TEST_F(LadderEditorTest, HomeEndAndTheirCtrlForms) {
   ASSERT_NE(first, nullptr);
   ASSERT_EQ(first->Kind(), kKindContact);
   EXPECT_EQ(static_cast<const Contact*>(first)->Operand(), "START");
-  EXPECT_EQ(view->InPlaceEditor(), nullptr);
+  EXPECT_EQ(view->InPlaceEditorForTesting(), nullptr);
 
   QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
   EXPECT_EQ(w.ScrollY(), w.MaxScroll());
@@ -474,10 +474,10 @@ TEST_F(LadderEditorTest, MouseAndEditCommands) {
   const auto& serial = static_cast<const Serial&>(*rung.input);
   const auto& stop = static_cast<const Contact&>(*serial.children[1]);
   ASSERT_EQ(stop.Operand(), "STOP");
-  const Rect symbol = SymbolRect(stop.body, view->Unit(), false);
+  const Rect symbol = SymbolRect(stop.body, view->UnitForTesting(), false);
   QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
                     QPoint((symbol.left + symbol.right) / 2, (symbol.top + symbol.bottom) / 2));
-  EXPECT_EQ(view->InPlaceEditor(), nullptr);
+  EXPECT_EQ(view->InPlaceEditorForTesting(), nullptr);
   ASSERT_EQ(view->Editor().SelectedElement(), &stop);
   EXPECT_TRUE(app_->Router().Execute(ws::cmd::kDelete));
   EXPECT_TRUE(doc->IsModified());
@@ -522,11 +522,11 @@ TEST_F(LadderEditorTest, ARungBuiltByCommandsClicksAndTyping) {
   ASSERT_EQ(view->Editor().SelectedElement(), rung);
   // Contact: its operand typed at once; a number becomes a constant.
   EXPECT_TRUE(app_->Router().Execute(46560));
-  QLineEdit* edit = view->InPlaceEditor();
+  QLineEdit* edit = view->InPlaceEditorForTesting();
   ASSERT_NE(edit, nullptr);
   QTest::keyClicks(edit, "10");
   QTest::keyClick(edit, Qt::Key_Return);
-  EXPECT_EQ(view->InPlaceEditor(), nullptr);
+  EXPECT_EQ(view->InPlaceEditorForTesting(), nullptr);
   rung = static_cast<Rung*>(doc->Core().Working().GetAt(1)->root.get());
   ASSERT_TRUE(rung->input && rung->input->IsContact());
   EXPECT_EQ(static_cast<const Contact&>(*rung->input).Operand(), "V10");
@@ -535,7 +535,7 @@ TEST_F(LadderEditorTest, ARungBuiltByCommandsClicksAndTyping) {
   QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
                     QPoint(rung->body.left + 2, rung->body.top + 2));
   EXPECT_TRUE(app_->Router().Execute(46562));
-  edit = view->InPlaceEditor();
+  edit = view->InPlaceEditorForTesting();
   ASSERT_NE(edit, nullptr);
   QTest::keyClicks(edit, "LAMP");
   QTest::keyClick(edit, Qt::Key_Return);
@@ -595,7 +595,7 @@ TEST_F(LadderEditorTest, WheelZoomsWithCtrlAndScrollsWithout) {
   Pump();
   view->Reload();
   auto& w = view->Window();
-  const int unit = view->Unit();
+  const int unit = view->UnitForTesting();
   const int height = w.TotalHeight();
   auto wheel = [&](int delta, Qt::KeyboardModifiers mods) {
     const QPointF at(50, 50);
@@ -606,10 +606,10 @@ TEST_F(LadderEditorTest, WheelZoomsWithCtrlAndScrollsWithout) {
   wheel(-120, Qt::NoModifier);  // down three lines
   EXPECT_EQ(w.ScrollY(), 3 * unit);
   EXPECT_EQ(view->verticalScrollBar()->value(),
-            static_cast<int>(int64_t(w.ScrollY()) * 1024 / view->VerticalScroller().Max()));
+            static_cast<int>(int64_t(w.ScrollY()) * 1024 / view->VerticalScrollerForTesting().MaxForTesting()));
   wheel(120, Qt::ControlModifier);
   EXPECT_GT(view->Zoom(), 100);
-  EXPECT_GT(view->Unit(), unit);
+  EXPECT_GT(view->UnitForTesting(), unit);
   EXPECT_GT(w.TotalHeight(), height);  // measured again at the larger unit
   view->SetZoom(600);
   EXPECT_LE(view->Zoom(), 500);
@@ -686,23 +686,23 @@ TEST_F(LadderEditorTest, KeysMoveBetweenTheCells) {
   const auto& stop = static_cast<const Contact&>(*serial.children[1]);
   auto centre = [](const Rect& r) { return QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2); };
   auto editing = [&]() -> std::string {
-    QLineEdit* e = view->InPlaceEditor();
+    QLineEdit* e = view->InPlaceEditorForTesting();
     return e ? e->text().toStdString() : std::string("(none)");
   };
   QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, centre(start.body));
   ASSERT_EQ(editing(), "START");
 
   // Typed, then Tab: the text is taken, the operand to the right is edited.
-  QTest::keyClicks(view->InPlaceEditor(), "BEGIN");
-  QTest::keyClick(view->InPlaceEditor(), Qt::Key_Tab);
+  QTest::keyClicks(view->InPlaceEditorForTesting(), "BEGIN");
+  QTest::keyClick(view->InPlaceEditorForTesting(), Qt::Key_Tab);
   EXPECT_EQ(start.Operand(), "BEGIN");
   EXPECT_EQ(editing(), "STOP");
   EXPECT_EQ(view->Editor().SelectedElement(), &stop);
-  QTest::keyClick(view->InPlaceEditor(), Qt::Key_Backtab);
+  QTest::keyClick(view->InPlaceEditorForTesting(), Qt::Key_Backtab);
   EXPECT_EQ(editing(), "BEGIN");
 
   // Return: the cell below the operand is the contact's symbol; the element stays selected.
-  QTest::keyClick(view->InPlaceEditor(), Qt::Key_Return);
+  QTest::keyClick(view->InPlaceEditorForTesting(), Qt::Key_Return);
   EXPECT_EQ(editing(), "(none)");
   EXPECT_EQ(view->Editor().SelectedElement(), &start);
   EXPECT_FALSE(view->Editor().SelectedHit().hasText);
@@ -712,22 +712,22 @@ TEST_F(LadderEditorTest, KeysMoveBetweenTheCells) {
 
   // Left moves only from the text's start, Right only from its end (all of it is selected at
   // first, so Right moves at once).
-  QTest::keyClick(view->InPlaceEditor(), Qt::Key_End);
-  QTest::keyClick(view->InPlaceEditor(), Qt::Key_Left);
+  QTest::keyClick(view->InPlaceEditorForTesting(), Qt::Key_End);
+  QTest::keyClick(view->InPlaceEditorForTesting(), Qt::Key_Left);
   EXPECT_EQ(editing(), "BEGIN") << "the caret moved inside the text";
-  QTest::keyClick(view->InPlaceEditor(), Qt::Key_Home);
-  QTest::keyClick(view->InPlaceEditor(), Qt::Key_Right);
+  QTest::keyClick(view->InPlaceEditorForTesting(), Qt::Key_Home);
+  QTest::keyClick(view->InPlaceEditorForTesting(), Qt::Key_Right);
   EXPECT_EQ(editing(), "BEGIN");
-  QTest::keyClick(view->InPlaceEditor(), Qt::Key_End);
-  QTest::keyClick(view->InPlaceEditor(), Qt::Key_Right);
+  QTest::keyClick(view->InPlaceEditorForTesting(), Qt::Key_End);
+  QTest::keyClick(view->InPlaceEditorForTesting(), Qt::Key_Right);
   EXPECT_EQ(editing(), "STOP");
-  QTest::keyClick(view->InPlaceEditor(), Qt::Key_Home);
-  QTest::keyClick(view->InPlaceEditor(), Qt::Key_Left);
+  QTest::keyClick(view->InPlaceEditorForTesting(), Qt::Key_Home);
+  QTest::keyClick(view->InPlaceEditorForTesting(), Qt::Key_Left);
   EXPECT_EQ(editing(), "BEGIN");
 
   // Escape: out of the element, the typed text kept, the network selected as a whole.
-  QTest::keyClicks(view->InPlaceEditor(), "GO");
-  QTest::keyClick(view->InPlaceEditor(), Qt::Key_Escape);
+  QTest::keyClicks(view->InPlaceEditorForTesting(), "GO");
+  QTest::keyClick(view->InPlaceEditorForTesting(), Qt::Key_Escape);
   EXPECT_EQ(editing(), "(none)");
   EXPECT_EQ(start.Operand(), "GO");
   EXPECT_EQ(view->Editor().SelectedElement(), nullptr);
@@ -737,7 +737,7 @@ TEST_F(LadderEditorTest, KeysMoveBetweenTheCells) {
   EXPECT_EQ(editing(), "MOTOR") << "the network's label";
   EXPECT_EQ(view->Editor().SelectedElement(), nullptr);
   // Each move is one undo step of its own typing: undo takes GO back to BEGIN.
-  QTest::keyClick(view->InPlaceEditor(), Qt::Key_Escape);
+  QTest::keyClick(view->InPlaceEditorForTesting(), Qt::Key_Escape);
   ASSERT_TRUE(app_->Router().Execute(ws::cmd::kUndo));
   EXPECT_EQ(static_cast<const Contact&>(*static_cast<const Parallel&>(
                 *static_cast<const Serial&>(*static_cast<const Rung&>(*doc->Core().Working().GetAt(0)->root).input)
@@ -766,7 +766,7 @@ TEST_F(LadderEditorTest, FindAndReplaceWorkInTheOpenEditor) {
     return r;
   };
   auto lineSelection = [&]() -> std::string {
-    QLineEdit* e = view->InPlaceEditor();
+    QLineEdit* e = view->InPlaceEditorForTesting();
     return e ? e->selectedText().toStdString() : std::string("(none)");
   };
   const auto& rung = static_cast<const Rung&>(*doc->Core().Working().GetAt(0)->root);
@@ -777,7 +777,7 @@ TEST_F(LadderEditorTest, FindAndReplaceWorkInTheOpenEditor) {
   // The editor shows START: Replace of MOTOR finds first, replacing nothing: the label.
   QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
                     QPoint((start.body.left + start.body.right) / 2, (start.body.top + start.body.bottom) / 2));
-  ASSERT_NE(view->InPlaceEditor(), nullptr);
+  ASSERT_NE(view->InPlaceEditorForTesting(), nullptr);
   boxes_.texts.clear();
   view->OnFindReplace(request(ws::FindAction::kReplace, "MOTOR", "DRIVE"));
   EXPECT_FALSE(doc->IsModified());
@@ -786,8 +786,8 @@ TEST_F(LadderEditorTest, FindAndReplaceWorkInTheOpenEditor) {
   // Replace now: the label takes it, and the next occurrence is shown: the comment's "Motor".
   view->OnFindReplace(request(ws::FindAction::kReplace, "MOTOR", "DRIVE"));
   EXPECT_EQ(doc->Core().Working().GetAt(0)->label, "DRIVE");
-  ASSERT_NE(view->CommentEditor(), nullptr);
-  EXPECT_EQ(view->CommentEditor()->textCursor().selectedText().toStdString(), "Motor");
+  ASSERT_NE(view->CommentEditorForTesting(), nullptr);
+  EXPECT_EQ(view->CommentEditorForTesting()->textCursor().selectedText().toStdString(), "Motor");
   // Match case: the comment is passed over; the coil's MOTOR (a rung's coils come before its
   // contacts) is opened next.
   ws::FindReplaceRequest exact = request(ws::FindAction::kFindNext, "MOTOR");
@@ -802,8 +802,8 @@ TEST_F(LadderEditorTest, FindAndReplaceWorkInTheOpenEditor) {
   // A find from a part of a text selects only the occurrence: TOP in STOP.
   view->OnFindReplace(request(ws::FindAction::kFindNext, "TOP"));
   ASSERT_EQ(view->Editor().SelectedElement(), &stop);
-  ASSERT_NE(view->InPlaceEditor(), nullptr);
-  EXPECT_EQ(view->InPlaceEditor()->selectionStart(), 1);
+  ASSERT_NE(view->InPlaceEditorForTesting(), nullptr);
+  EXPECT_EQ(view->InPlaceEditorForTesting()->selectionStart(), 1);
   EXPECT_EQ(lineSelection(), "TOP");
   view->OnFindReplace(request(ws::FindAction::kReplace, "TOP", "OP"));
   EXPECT_EQ(static_cast<const Contact&>(
@@ -1061,9 +1061,9 @@ TEST_F(LadderEditorTest, TheDropTargetIsShownWhileDragging) {
   const QPoint onto = symbolCentre(contactOf(3, 1));
   QTest::mousePress(view->viewport(), Qt::LeftButton, {}, from);
   QTest::mouseMove(view->viewport(), from + QPoint(2, 1));
-  EXPECT_EQ(view->DropNetwork(), -1) << "no drag within 4 units";
+  EXPECT_EQ(view->DropNetworkForTesting(), -1) << "no drag within 4 units";
   QTest::mouseMove(view->viewport(), onto);
-  EXPECT_EQ(view->DropNetwork(), 3);
+  EXPECT_EQ(view->DropNetworkForTesting(), 3);
   EXPECT_TRUE(view->DropAccepted());
   EXPECT_GT(green(), 10);
   std::filesystem::create_directories(ZVK_ARTIFACT_DIR);
@@ -1071,11 +1071,11 @@ TEST_F(LadderEditorTest, TheDropTargetIsShownWhileDragging) {
   // The rung's own square takes coils and boxes, not a contact.
   const auto& rung3 = static_cast<const Rung&>(*doc->Core().Working().GetAt(3)->root);
   QTest::mouseMove(view->viewport(), QPoint(rung3.body.left + 2, rung3.body.top + 2));
-  EXPECT_EQ(view->DropNetwork(), 3);
+  EXPECT_EQ(view->DropNetworkForTesting(), 3);
   EXPECT_FALSE(view->DropAccepted());
   EXPECT_EQ(green(), 0);
   QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, QPoint(rung3.body.left + 2, rung3.body.top + 2));
-  EXPECT_EQ(view->DropNetwork(), -1);
+  EXPECT_EQ(view->DropNetworkForTesting(), -1);
   EXPECT_FALSE(doc->IsModified()) << "a refused drop changes nothing";
 }
 
@@ -1097,7 +1097,7 @@ TEST_F(LadderEditorTest, FindTakesTheEditedOperandAndFindNextSearchesOn) {
   ASSERT_EQ(motor.Operand(), "MOTOR");
   QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
                     QPoint((motor.body.left + motor.body.right) / 2, (motor.body.top + motor.body.bottom) / 2));
-  ASSERT_NE(view->InPlaceEditor(), nullptr);
+  ASSERT_NE(view->InPlaceEditorForTesting(), nullptr);
   ASSERT_TRUE(r.Execute(ws::cmd::kFind));
   EXPECT_EQ(app_->Frame()->FindState().LastFind(), "MOTOR");
   ASSERT_NE(app_->Frame()->FindDialog(), nullptr);
@@ -1107,8 +1107,8 @@ TEST_F(LadderEditorTest, FindTakesTheEditedOperandAndFindNextSearchesOn) {
   boxes_.texts.clear();
   ASSERT_TRUE(r.Execute(ws::cmd::kFindNext));
   EXPECT_TRUE(boxes_.texts.empty());
-  const bool shown = (view->InPlaceEditor() && view->InPlaceEditor()->selectedText().toUpper() == "MOTOR") ||
-                     (view->CommentEditor() && view->CommentEditor()->textCursor().selectedText().toUpper() == "MOTOR");
+  const bool shown = (view->InPlaceEditorForTesting() && view->InPlaceEditorForTesting()->selectedText().toUpper() == "MOTOR") ||
+                     (view->CommentEditorForTesting() && view->CommentEditorForTesting()->textCursor().selectedText().toUpper() == "MOTOR");
   EXPECT_TRUE(shown);
 }
 
@@ -1371,7 +1371,7 @@ TEST_F(LadderHostTest, ReturnCoilModuleBoxesAndRefusedTexts) {
   const auto& latch = static_cast<const Parallel&>(*tree.children[0]);
   const auto& start = static_cast<const Contact&>(*latch.children[0]);
   QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint(start.body.left + 2, start.body.top + 2));
-  QLineEdit* edit = view->InPlaceEditor();
+  QLineEdit* edit = view->InPlaceEditorForTesting();
   ASSERT_NE(edit, nullptr);
   edit->selectAll();
   QTest::keyClicks(edit, "a b;c");
@@ -1412,7 +1412,7 @@ TEST_F(LadderWindowTest, TheInstanceOfATimerIsTypedAfterCtrlT) {
   ClickRungEnd(view, 2);
   ASSERT_EQ(view->Editor().SelectedElement(), &RungOf(doc_, 2));
   QTest::keyClick(view, Qt::Key_T, Qt::ControlModifier);
-  QLineEdit* edit = view->InPlaceEditor();
+  QLineEdit* edit = view->InPlaceEditorForTesting();
   ASSERT_NE(edit, nullptr) << "the instance is edited in place";
   EXPECT_TRUE(edit->isVisible());
   QTest::keyClicks(edit, "T5");
@@ -1573,7 +1573,7 @@ TEST_F(LadderWindowTest, PageKeysOnlyScroll) {
   EXPECT_EQ(w.Current(), 0);
   EXPECT_EQ(w.Anchor(), 0);
   const int page = w.ScrollY();
-  EXPECT_GT(page, view->Unit());
+  EXPECT_GT(page, view->UnitForTesting());
   QTest::keyClick(view, Qt::Key_Down, Qt::ControlModifier);
   EXPECT_GT(w.ScrollY(), page);
   EXPECT_LT(w.ScrollY(), page + view->viewport()->height() / 2) << "a line";
@@ -1604,7 +1604,7 @@ TEST_F(LadderWindowTest, GotoShowsTheWholeNetwork) {
     EXPECT_EQ(w.Current(), i) << n;
     EXPECT_GE(w.Top(i), w.ScrollY()) << n << ": its top in view";
     EXPECT_LE(w.Top(i + 1), w.ScrollY() + view->viewport()->height()) << n << ": its bottom in view";
-    EXPECT_EQ(view->verticalScrollBar()->value(), view->VerticalScroller().BarPos()) << n;
+    EXPECT_EQ(view->verticalScrollBar()->value(), view->VerticalScrollerForTesting().BarPos()) << n;
   }
 }
 
@@ -1613,7 +1613,7 @@ TEST_F(LadderWindowTest, GotoShowsTheWholeNetwork) {
 TEST_F(LadderWindowTest, TheTextFollowsTheZoom) {
   ws::CLadderView* view = OpenActive(1000, 640);
   ASSERT_NE(view, nullptr);
-  const int normal = view->ZoomFont().pixelSize();
+  const int normal = view->ZoomFontForTesting().pixelSize();
   EXPECT_EQ(normal, 13);
   for (int zoom : {30, 200}) {
     view->SetZoom(zoom);
@@ -1622,9 +1622,9 @@ TEST_F(LadderWindowTest, TheTextFollowsTheZoom) {
     // Font and unit on whole pixels.
     const int snapped = LDRoundZoom(LibraryMetrics().baseUnit, zoom, zoom);
     EXPECT_NEAR(snapped, zoom, 3);
-    EXPECT_EQ(view->ZoomFont().pixelSize(), static_cast<int>(snapped / 100.0 * 13)) << zoom;
-    EXPECT_EQ(view->Unit(), LDSetScale(LibraryMetrics().baseUnit, snapped)) << zoom;
-    const QFontMetrics fm(view->ZoomFont());
+    EXPECT_EQ(view->ZoomFontForTesting().pixelSize(), static_cast<int>(snapped / 100.0 * 13)) << zoom;
+    EXPECT_EQ(view->UnitForTesting(), LDSetScale(LibraryMetrics().baseUnit, snapped)) << zoom;
+    const QFontMetrics fm(view->ZoomFontForTesting());
     int checked = 0;
     // The networks this paint drew.
     const auto& w = view->Window();
@@ -1650,9 +1650,9 @@ TEST_F(LadderWindowTest, TheTextFollowsTheZoom) {
   view->grab();
   QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
                     QPoint((start.body.left + start.body.right) / 2, (start.body.top + start.body.bottom) / 2));
-  ASSERT_NE(view->InPlaceEditor(), nullptr);
-  EXPECT_EQ(view->InPlaceEditor()->font().pixelSize(), view->ZoomFont().pixelSize());
-  EXPECT_GT(view->InPlaceEditor()->font().pixelSize(), 13);
+  ASSERT_NE(view->InPlaceEditorForTesting(), nullptr);
+  EXPECT_EQ(view->InPlaceEditorForTesting()->font().pixelSize(), view->ZoomFontForTesting().pixelSize());
+  EXPECT_GT(view->InPlaceEditorForTesting()->font().pixelSize(), 13);
 }
 
 // The in-place editor keeps to its field: SENSOR's editor leaves MOTOR, the next contact, in
@@ -1667,8 +1667,8 @@ TEST_F(LadderWindowTest, TheEditorKeepsToItsFieldAndAnEmptyRungIsItsWire) {
   view->grab();
   QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
                     QPoint((sensor.body.left + sensor.body.right) / 2, (sensor.body.top + sensor.body.bottom) / 2));
-  ASSERT_NE(view->InPlaceEditor(), nullptr);
-  EXPECT_LT(view->InPlaceEditor()->geometry().right(), motor.body.left) << "MOTOR is not covered";
+  ASSERT_NE(view->InPlaceEditorForTesting(), nullptr);
+  EXPECT_LT(view->InPlaceEditorForTesting()->geometry().right(), motor.body.left) << "MOTOR is not covered";
   view->EndEdit(false);
 
   // Rung (after) gives an empty rung: a click near its left rail selects it.
@@ -1679,7 +1679,7 @@ TEST_F(LadderWindowTest, TheEditorKeepsToItsFieldAndAnEmptyRungIsItsWire) {
   const Rung& empty = RungOf(doc_, 3);
   ASSERT_FALSE(empty.input);
   const int y = (empty.body.top + empty.body.bottom) / 2;
-  const int left = empty.body.left / 4 + 3 * view->Unit();  // well left of the coil bus
+  const int left = empty.body.left / 4 + 3 * view->UnitForTesting();  // well left of the coil bus
   ASSERT_LT(left, empty.body.left);
   QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint(left, y));
   EXPECT_EQ(view->Editor().SelectedElement(), &empty);
@@ -1725,7 +1725,7 @@ TEST_F(LadderWindowTest, AWrappedSeriesTurnsDownBeforeItsOutput) {
   EXPECT_GT(nextRow->body.top, first.body.bottom);
   // Along the first row's connection level, from its last contact to the rung's end before the
   // coils, the wire has a gap: where the row turns down and the output begins.
-  const int u = view->Unit();
+  const int u = view->UnitForTesting();
   const int row = first.body.bottom - u / 4 + u;
   auto wired = [&](int x) {
     for (int y = row - 1; y <= row + 1; ++y)
@@ -1749,9 +1749,9 @@ TEST_F(LadderWindowTest, TheCommentEditorKeepsToTheCommentRows) {
   view->grab();
   ASSERT_GT(start.commentRect.bottom, start.commentRect.top) << "contacts show their comments";
   auto& w = view->Window();
-  const int u = view->Unit();
+  const int u = view->UnitForTesting();
   QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint(LibraryMetrics().numberColumn + 3 * u, w.Top(0) + u + u / 2));
-  QPlainTextEdit* comment = view->CommentEditor();
+  QPlainTextEdit* comment = view->CommentEditorForTesting();
   ASSERT_NE(comment, nullptr);
   EXPECT_EQ(comment->toPlainText().toStdString(), "Motor on until stopped");
   EXPECT_LE(comment->geometry().bottom(), start.commentRect.top) << "the contact's comment is not covered";
@@ -1767,10 +1767,10 @@ TEST_F(LadderWindowTest, CommentWithAnUmlautIsKeptInTheAnsiCodePage) {
   ASSERT_NE(view, nullptr);
   view->grab();
   auto& w = view->Window();
-  const int u = view->Unit();
+  const int u = view->UnitForTesting();
   const QPoint commentRow(LibraryMetrics().numberColumn + 3 * u, w.Top(0) + u + u / 2);
   QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, commentRow);
-  QPlainTextEdit* comment = view->CommentEditor();
+  QPlainTextEdit* comment = view->CommentEditorForTesting();
   ASSERT_NE(comment, nullptr);
   comment->selectAll();
   for (QChar c : QString::fromUtf8("F\u00f6rderband \u20ac")) {
@@ -1780,8 +1780,8 @@ TEST_F(LadderWindowTest, CommentWithAnUmlautIsKeptInTheAnsiCodePage) {
   QTest::keyClick(comment, Qt::Key_Escape);
   EXPECT_EQ(static_cast<ws::CLadderDoc*>(doc_)->Core().Working().GetAt(0)->comment, "F\xf6rderband \x80");
   QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, commentRow);
-  ASSERT_NE(view->CommentEditor(), nullptr);
-  EXPECT_EQ(view->CommentEditor()->toPlainText(), QString::fromUtf8("F\u00f6rderband \u20ac"));
+  ASSERT_NE(view->CommentEditorForTesting(), nullptr);
+  EXPECT_EQ(view->CommentEditorForTesting()->toPlainText(), QString::fromUtf8("F\u00f6rderband \u20ac"));
   view->EndEdit(false);
 }
 
@@ -1801,7 +1801,7 @@ TEST_F(LadderWindowTest, ShiftSelectsARangeOfElements) {
   QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::ShiftModifier, symbolCentre(stop));
   EXPECT_EQ(view->Editor().SelectedElement(), &serial);
   EXPECT_EQ(view->Editor().SelectedHit().part, 0 + 128 * 1);
-  EXPECT_EQ(view->InPlaceEditor(), nullptr);
+  EXPECT_EQ(view->InPlaceEditorForTesting(), nullptr);
   EXPECT_EQ(view->Window().Current(), 0) << "the network stays";
   const QImage shot = view->viewport()->grab().toImage();
   ASSERT_TRUE(shot.save(QString::fromStdString(LadderArtifactPath("ladder-range.png"))));
@@ -1843,24 +1843,24 @@ TEST_F(LadderWindowTest, APlainClickIsARangeOfOneChild) {
   const auto& editor = view->Editor();
   QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, symbolCentre(sensor));
   ASSERT_EQ(editor.SelectedElement(), &sensor);
-  EXPECT_EQ(editor.SelectedRange().element, &pair);
-  EXPECT_EQ(editor.SelectedRange().part, RangePart(0, 0));
+  EXPECT_EQ(editor.SelectedRangeForTesting().element, &pair);
+  EXPECT_EQ(editor.SelectedRangeForTesting().part, RangePart(0, 0));
   view->setFocus();
   QTest::keyClick(view, Qt::Key_Right, Qt::ShiftModifier);
   ASSERT_EQ(editor.SelectedElement(), &pair);
   EXPECT_EQ(editor.SelectedHit().part, RangePart(0, 1));
   QTest::keyClick(view, Qt::Key_Left, Qt::ShiftModifier);
   EXPECT_EQ(editor.SelectedElement(), &sensor) << "back to the anchor alone";
-  EXPECT_EQ(editor.SelectedRange().part, RangePart(0, 0));
+  EXPECT_EQ(editor.SelectedRangeForTesting().part, RangePart(0, 0));
 
   // The coil shares no group with SENSOR: Shift selects it alone; the anchor stays SENSOR.
   view->grab();
-  const Rect coil = SymbolRect(third.coils.At(0)->rect, view->Unit(), false);
+  const Rect coil = SymbolRect(third.coils.At(0)->rect, view->UnitForTesting(), false);
   QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::ShiftModifier,
                     QPoint((coil.left + coil.right) / 2, (coil.top + coil.bottom) / 2));
   ASSERT_EQ(editor.SelectedElement(), &third);
   EXPECT_EQ(editor.SelectedHit().part, 1);
-  if (view->InPlaceEditor()) view->EndEdit(false);
+  if (view->InPlaceEditorForTesting()) view->EndEdit(false);
   QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::ShiftModifier, symbolCentre(motor));
   EXPECT_EQ(editor.SelectedElement(), &pair);
   EXPECT_EQ(editor.SelectedHit().part, RangePart(0, 1));
@@ -1872,11 +1872,11 @@ TEST_F(LadderWindowTest, APlainClickIsARangeOfOneChild) {
   QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
                     QPoint((timer.body.left + timer.body.right) / 2, timer.body.bottom - 2));
   ASSERT_EQ(editor.SelectedElement(), &timer);
-  ASSERT_EQ(editor.SelectedRange().part, RangePart(1, 1));
+  ASSERT_EQ(editor.SelectedRangeForTesting().part, RangePart(1, 1));
   app_->Frame()->Actions().Update();
   ASSERT_TRUE(app_->Router().Query(46560).enabled);
   ASSERT_TRUE(app_->Router().Execute(46560));
-  QLineEdit* edit = view->InPlaceEditor();
+  QLineEdit* edit = view->InPlaceEditorForTesting();
   ASSERT_NE(edit, nullptr);
   QTest::keyClicks(edit, "READY");
   QTest::keyClick(edit, Qt::Key_Return);
@@ -1896,7 +1896,7 @@ TEST_F(LadderWindowTest, TheInPlaceEditorColoursItsText) {
   view->grab();
   QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
                     QPoint((stop.body.left + stop.body.right) / 2, (stop.body.top + stop.body.bottom) / 2));
-  QLineEdit* edit = view->InPlaceEditor();
+  QLineEdit* edit = view->InPlaceEditorForTesting();
   ASSERT_NE(edit, nullptr);
   auto magenta = [&] {
     const QImage shot = edit->grab().toImage();
@@ -1929,7 +1929,7 @@ TEST_F(LadderWindowTest, ContactCommentsAndTheLadderOptions) {
   rung.coils.At(0)->SetComment("Main drive");
   view->Reload();
   const QImage shot = view->viewport()->grab().toImage();
-  const int u = view->Unit();
+  const int u = view->UnitForTesting();
   // The comment's rows (3) above the operand's row (1).
   EXPECT_EQ(start.commentRect.bottom - start.commentRect.top, 3 * u);
   EXPECT_EQ(start.body.bottom - start.body.top, u);
@@ -1946,8 +1946,8 @@ TEST_F(LadderWindowTest, ContactCommentsAndTheLadderOptions) {
   // A click on the comment edits it.
   QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
                     QPoint((start.commentRect.left + start.commentRect.right) / 2, start.commentRect.top + 3));
-  ASSERT_NE(view->InPlaceEditor(), nullptr);
-  EXPECT_EQ(view->InPlaceEditor()->text().toStdString(), "Start button");
+  ASSERT_NE(view->InPlaceEditorForTesting(), nullptr);
+  EXPECT_EQ(view->InPlaceEditorForTesting()->text().toStdString(), "Start button");
   view->EndEdit(false);
 
   // The exit writes the section.

@@ -160,7 +160,7 @@ TEST_F(LadderOnlineViewTest, CoilFollowsTheControllerInTheWindow) {
 
   // The first network has no label: online its field stays empty, no placeholder to type over.
   ASSERT_TRUE(ladderDoc->Core().Working().GetAt(0)->label.empty());
-  const int u = view->Unit();
+  const int u = view->UnitForTesting();
   const int labelLeft = LibraryMetrics().numberColumn + u + 1;
   auto labelInk = [&] {
     const QImage field = view->viewport()->grab().toImage();
@@ -181,8 +181,8 @@ TEST_F(LadderOnlineViewTest, CoilFollowsTheControllerInTheWindow) {
   auto* frame = dynamic_cast<ws::CLDREditorFrame*>(doc->Frame());
   ASSERT_NE(frame, nullptr);
   ASSERT_TRUE(PumpUntil([&] { return frame->FieldText(ws::CLDREditorFrame::kFieldState) == "Active"; }));
-  EXPECT_TRUE(frame->InfoLine()->isVisibleTo(frame));
-  EXPECT_FALSE(frame->FieldShown(ws::CLDREditorFrame::kFieldError)) << "no controller error";
+  EXPECT_TRUE(frame->InfoLineForTesting()->isVisibleTo(frame));
+  EXPECT_FALSE(frame->FieldShownForTesting(ws::CLDREditorFrame::kFieldError)) << "no controller error";
   const std::string title = frame->windowTitle().toStdString();
   EXPECT_NE(title.find(" - [ONLINE TCPIP " + s.controller->GetOptions().udpAddress + "]"), std::string::npos) << title;
   // The bar's buttons are the main window's commands: STOP while the program runs.
@@ -220,7 +220,7 @@ TEST_F(LadderOnlineViewTest, CoilFollowsTheControllerInTheWindow) {
   EXPECT_FALSE(view->Online().IsOnline());
   EXPECT_EQ(rung.coils.At(0)->monitor, nullptr);
   EXPECT_TRUE(r.Query(ws::cmd::kEditor).checked);
-  EXPECT_FALSE(frame->InfoLine()->isVisibleTo(frame)) << "the info line only online";
+  EXPECT_FALSE(frame->InfoLineForTesting()->isVisibleTo(frame)) << "the info line only online";
   EXPECT_GT(labelInk(), 0) << "editing, the empty label shows the placeholder";
   EXPECT_EQ(frame->windowTitle().toStdString().find("[ONLINE"), std::string::npos);
 }
@@ -292,7 +292,7 @@ TEST_F(LadderOnlineViewTest, ACompareBoxPassesPowerAndItsWordPinModifies) {
   const QColor flow = QColor(Library().colorMonitor & 0xFF, (Library().colorMonitor >> 8) & 0xFF,
                              (Library().colorMonitor >> 16) & 0xFF);
   const QImage shot = view->viewport()->grab().toImage();
-  const int u = view->Unit();
+  const int u = view->UnitForTesting();
   const int wireY = rung.body.bottom - u / 2 - view->Window().ScrollY();
   int onWire = 0, along = 0;
   for (int x = box.body.right + 2; x < rung.body.right - 2 && x < shot.width(); ++x, ++along)
@@ -346,7 +346,7 @@ TEST_F(LadderOnlineViewTest, TheStateFieldShowsTheAccessErrorWhole) {
   ASSERT_NE(frame, nullptr);
   ASSERT_TRUE(PumpUntil([&] { return frame->FieldText(ws::CLDREditorFrame::kFieldState) == "<access error>"; }))
       << frame->FieldText(ws::CLDREditorFrame::kFieldState);
-  QLabel* field = frame->InfoLine()->findChild<QLabel*>("34062");
+  QLabel* field = frame->InfoLineForTesting()->findChild<QLabel*>("34062");
   ASSERT_NE(field, nullptr);
   const QFontMetrics fm(field->font());
   EXPECT_TRUE(field->font().bold());
@@ -355,9 +355,9 @@ TEST_F(LadderOnlineViewTest, TheStateFieldShowsTheAccessErrorWhole) {
     EXPECT_GE(field->contentsRect().width(), fm.horizontalAdvance(platui::AnsiToQString(text)) + 2) << text;
   EXPECT_GE(field->width(), 90) << "never narrower than before";
   // The field within the info line, and the line within the frame.
-  EXPECT_LE(field->geometry().right(), frame->InfoLine()->width());
+  EXPECT_LE(field->geometry().right(), frame->InfoLineForTesting()->width());
   std::filesystem::create_directories(ZVK_ARTIFACT_DIR);
-  ASSERT_TRUE(frame->InfoLine()->grab().save(
+  ASSERT_TRUE(frame->InfoLineForTesting()->grab().save(
       QString::fromStdString(std::string(ZVK_ARTIFACT_DIR) + "/ladder-online-access-error.png")));
   ASSERT_TRUE(app_->Router().Execute(ws::cmd::kEditor));
 }

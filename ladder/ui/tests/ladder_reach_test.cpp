@@ -85,7 +85,7 @@ TEST_F(LadderReachTest, AfterAKeyScrollTheClickedOperandIsEditedWhereItStands) {
   ASSERT_GE(body.top, 0);
   const int scrolled = w.ScrollY();
   QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, Centre(body));
-  QLineEdit* edit = view->InPlaceEditor();
+  QLineEdit* edit = view->InPlaceEditorForTesting();
   ASSERT_NE(edit, nullptr);
   EXPECT_EQ(w.ScrollY(), scrolled) << "the operand was in view";
   EXPECT_EQ(view->Editor().SelectedElement(), &contact);
@@ -115,12 +115,12 @@ TEST_F(LadderReachTest, AfterAKeyScrollTheClickedOperandIsEditedWhereItStands) {
   const int y = w.Top(1) - w.ScrollY() + relative + (second.body.bottom - second.body.top) / 2;
   ASSERT_GT(y, 0);
   QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint((second.body.left + second.body.right) / 2, y));
-  ASSERT_NE(view->InPlaceEditor(), nullptr);
+  ASSERT_NE(view->InPlaceEditorForTesting(), nullptr);
   EXPECT_EQ(view->Editor().SelectedElement(), &second) << "the field under the mouse";
   EXPECT_EQ(view->Editor().SelectedHit().part, 0);
-  EXPECT_EQ(view->CommentEditor(), nullptr) << "not a network's comment";
+  EXPECT_EQ(view->CommentEditorForTesting(), nullptr) << "not a network's comment";
   view->grab();
-  EXPECT_EQ(view->InPlaceEditor()->geometry().top(), second.body.top);
+  EXPECT_EQ(view->InPlaceEditorForTesting()->geometry().top(), second.body.top);
 }
 
 // A click on a timer's or counter's name selects the box and opens no editor: keys typed then
@@ -138,7 +138,7 @@ TEST_F(LadderReachTest, ATimersNameStaysAndItsInstanceIsReachedWhereItIsDrawn) {
     SCOPED_TRACE(c.name);
     ClickRungEnd(view, net);
     ASSERT_TRUE(app_->Router().Execute(c.command));
-    QLineEdit* edit = view->InPlaceEditor();
+    QLineEdit* edit = view->InPlaceEditorForTesting();
     ASSERT_NE(edit, nullptr) << "the instance is typed at once";
     const Box* box = EndBox(net);
     ASSERT_NE(box, nullptr);
@@ -152,11 +152,11 @@ TEST_F(LadderReachTest, ATimersNameStaysAndItsInstanceIsReachedWhereItIsDrawn) {
     QTest::keyClick(edit, Qt::Key_Escape);
     view->grab();
     const size_t pins = box->Pins().size(), outputs = box->Outputs().Size();
-    const int u = view->Unit();
+    const int u = view->UnitForTesting();
 
     // The name: the box is selected, nothing is edited, typing changes nothing.
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, Centre({box->body.left, box->body.top, box->body.right, box->body.top + u}));
-    EXPECT_EQ(view->InPlaceEditor(), nullptr);
+    EXPECT_EQ(view->InPlaceEditorForTesting(), nullptr);
     EXPECT_EQ(view->Editor().SelectedElement(), box);
     QTest::keyClicks(view, "T1");
     QTest::keyClick(view, Qt::Key_Return);
@@ -171,7 +171,7 @@ TEST_F(LadderReachTest, ATimersNameStaysAndItsInstanceIsReachedWhereItIsDrawn) {
     const Rect instance{box->body.left, box->body.top - u, box->body.right, box->body.top};
     for (QPoint at : {Centre(instance), QPoint(instance.right - 3, instance.top + 2)}) {
       QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
-      edit = view->InPlaceEditor();
+      edit = view->InPlaceEditorForTesting();
       ASSERT_NE(edit, nullptr) << at.x() << "," << at.y();
       EXPECT_EQ(view->Editor().SelectedHit().part, -1);
       EXPECT_TRUE(edit->geometry().contains(at));
@@ -226,7 +226,7 @@ TEST_F(LadderReachTest, ALongNetworkCommentRunsOnPastTheRail) {
       700, 400);
   ASSERT_NE(view, nullptr);
   const QImage shot = view->viewport()->grab().toImage();
-  const int u = view->Unit();
+  const int u = view->UnitForTesting();
   const Rung& rung = RungAt(0);
   // The right rail: the black bar at the coils' right.
   int rail = -1;
@@ -453,7 +453,7 @@ TEST_F(LadderReachTest, AWideBoxScrollsAcrossANarrowWindow) {
   ASSERT_TRUE(shot.save(QString::fromStdString(LadderArtifactPath("ladder-wide-box-scrolled.png"))));
   ASSERT_LE(coil.rect.right, view->viewport()->width()) << "the coil in view";
   QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, Centre(coil.rect));
-  QLineEdit* edit = view->InPlaceEditor();
+  QLineEdit* edit = view->InPlaceEditorForTesting();
   ASSERT_NE(edit, nullptr);
   EXPECT_EQ(edit->text().toStdString(), "Q1.0");
   EXPECT_EQ(edit->geometry().left(), coil.rect.left);

@@ -49,11 +49,11 @@ class LadderSessionTest : public WorkspaceTest {
   // The in-place editor opened by the last step takes the text and Return, which closes it and
   // moves to the cell below (an editor of its own when that cell is a text).
   bool Type(ws::CLadderView* view, const char* text) {
-    QPointer<QLineEdit> edit = view->InPlaceEditor();
+    QPointer<QLineEdit> edit = view->InPlaceEditorForTesting();
     if (!edit) return false;
     QTest::keyClicks(edit, text);
     QTest::keyClick(edit, Qt::Key_Return);
-    return !edit || (!edit->isVisible() && view->InPlaceEditor() != edit);
+    return !edit || (!edit->isVisible() && view->InPlaceEditorForTesting() != edit);
   }
   std::string Text() {
     MemoryStream out;
@@ -74,7 +74,7 @@ TEST_F(LadderSessionTest, AProgramMadeInTheWindowIsSavedAsTheGoldenFiles) {
   auto& r = app_->Router();
   auto& w = view->Window();
   ASSERT_EQ(w.Count(), 1) << "a new program has one empty network";
-  const int u = view->Unit();
+  const int u = view->UnitForTesting();
 
   // Contact START on the empty rung (Ctrl+K), typed at once.
   Click(view, Inside(RungAt(0).body));
@@ -132,29 +132,29 @@ TEST_F(LadderSessionTest, AProgramMadeInTheWindowIsSavedAsTheGoldenFiles) {
 
   // Return went on to the cell below, which may be a text open in place: Escape leaves it, so
   // that the edit commands are the window's again.
-  if (QLineEdit* below = view->InPlaceEditor()) QTest::keyClick(below, Qt::Key_Escape);
-  ASSERT_EQ(view->InPlaceEditor(), nullptr);
+  if (QLineEdit* below = view->InPlaceEditorForTesting()) QTest::keyClick(below, Qt::Key_Escape);
+  ASSERT_EQ(view->InPlaceEditorForTesting(), nullptr);
   // Undo of the typed preset, then redo; no editor opens on an element an earlier command
   // inserted.
   const std::string built = Text();
   ASSERT_TRUE(r.Execute(ws::cmd::kUndo));
-  EXPECT_EQ(view->InPlaceEditor(), nullptr);
+  EXPECT_EQ(view->InPlaceEditorForTesting(), nullptr);
   EXPECT_EQ(Text().find("2.50s"), std::string::npos);
   ASSERT_TRUE(r.Execute(ws::cmd::kRedo));
   EXPECT_EQ(Text(), built);
 
   // The label and the comment, typed into the network's own fields.
   Click(view, {LibraryMetrics().numberColumn + u + 10, w.Top(0) + u / 2});
-  ASSERT_NE(view->InPlaceEditor(), nullptr) << "the label field";
+  ASSERT_NE(view->InPlaceEditorForTesting(), nullptr) << "the label field";
   ASSERT_TRUE(Type(view, "LATCH"));
   ASSERT_TRUE(r.Execute(46643));  // Comment: the placeholder, typed over at once
-  QPlainTextEdit* comment = view->CommentEditor();
+  QPlainTextEdit* comment = view->CommentEditorForTesting();
   ASSERT_NE(comment, nullptr);
   QTest::keyClicks(comment, "Motor latch");
   QTest::keyClick(comment, Qt::Key_Return);
   QTest::keyClicks(comment, "until STOP");
   QTest::keyClick(comment, Qt::Key_Escape);
-  EXPECT_EQ(view->CommentEditor(), nullptr);
+  EXPECT_EQ(view->CommentEditorForTesting(), nullptr);
   EXPECT_EQ(Doc().Core().Working().GetAt(0)->comment, "Motor latch\r\nuntil STOP");
   EXPECT_EQ(Doc().Core().Working().GetAt(0)->label, "LATCH");
 

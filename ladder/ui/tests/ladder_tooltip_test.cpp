@@ -65,8 +65,8 @@ class LadderTipTest : public WorkspaceTest {
   static constexpr int kTipTakes = 1500;
   ws::CLadderTipWindow* HoverAt(ws::CLadderView* view, QPoint p, int waitMs = 30000) {
     QTest::mouseMove(view->viewport(), p);
-    PumpUntil([] { return ws::LadderTipWindow() != nullptr; }, waitMs);
-    return ws::LadderTipWindow();
+    PumpUntil([] { return ws::LadderTipWindowForTesting() != nullptr; }, waitMs);
+    return ws::LadderTipWindowForTesting();
   }
   ws::CDocument* doc_ = nullptr;
 };
@@ -97,14 +97,14 @@ TEST_F(LadderTipTest, ARestOverAnOperandShowsItsEntryUntilTheMouseMoves) {
 
   // A move takes it away; a rest over the coil shows its symbol alone, one line lower.
   QTest::mouseMove(view->viewport(), at + QPoint(3, 0));
-  EXPECT_TRUE(PumpUntil([] { return ws::LadderTipWindow() == nullptr; }, 30000));
+  EXPECT_TRUE(PumpUntil([] { return ws::LadderTipWindowForTesting() == nullptr; }, 30000));
   ws::CLadderTipWindow* coil = HoverAt(view, Centre(TheRung().coils.At(0)->rect));
   ASSERT_NE(coil, nullptr);
   EXPECT_EQ(coil->Text(), "Lamp");
   EXPECT_LT(coil->height(), twoLines);
   // Closing the program takes its tip along.
   app_->CloseDocument(doc_);
-  EXPECT_TRUE(PumpUntil([] { return ws::LadderTipWindow() == nullptr; }, 30000));
+  EXPECT_TRUE(PumpUntil([] { return ws::LadderTipWindowForTesting() == nullptr; }, 30000));
 }
 
 // A menu that opens over the view (the context menu) takes the tip away, and none comes while
@@ -122,9 +122,9 @@ TEST_F(LadderTipTest, AMenuTakesTheTipAway) {
   QMouseEvent rest(QEvent::MouseMove, QPointF(at), view->viewport()->mapToGlobal(QPointF(at)), Qt::NoButton,
                    Qt::NoButton, Qt::NoModifier);
   QApplication::sendEvent(view->viewport(), &rest);
-  EXPECT_TRUE(PumpUntil([] { return ws::LadderTipWindow() == nullptr; }, 30000));
-  PumpUntil([] { return ws::LadderTipWindow() != nullptr; }, 1200);
-  EXPECT_EQ(ws::LadderTipWindow(), nullptr) << "no tip over the open menu";
+  EXPECT_TRUE(PumpUntil([] { return ws::LadderTipWindowForTesting() == nullptr; }, 30000));
+  PumpUntil([] { return ws::LadderTipWindowForTesting() != nullptr; }, 1200);
+  EXPECT_EQ(ws::LadderTipWindowForTesting(), nullptr) << "no tip over the open menu";
   menu.close();
 }
 

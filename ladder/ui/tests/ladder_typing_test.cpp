@@ -154,7 +154,7 @@ TEST_F(LadderTypingTest, TallBoxesStayInsideTheirNetworkAndEveryPinIsReached) {
     const auto& last = static_cast<const Operand&>(*t.box->Pins().back());
     Click(view, Centre(last.rect));
     EXPECT_EQ(view->Editor().SelectedElement(), &last) << t.box->Name();
-    QLineEdit* edit = view->InPlaceEditor();
+    QLineEdit* edit = view->InPlaceEditorForTesting();
     ASSERT_NE(edit, nullptr) << t.box->Name();
     QTest::keyClicks(edit, t.text);
     QTest::keyClick(edit, Qt::Key_Return);
@@ -210,13 +210,13 @@ TEST_F(LadderTypingTest, CommentsTypedForAContactACoilAndABoxAreKept) {
     const Rect r = f.rect();
     ASSERT_GT(r.bottom - r.top, 0) << f.what;
     Click(view, QPoint((r.left + r.right) / 2, r.top + 3));
-    QLineEdit* edit = view->InPlaceEditor();
+    QLineEdit* edit = view->InPlaceEditorForTesting();
     ASSERT_NE(edit, nullptr) << f.what;
     QTest::keyClicks(edit, f.text);
     EXPECT_TRUE(doc_->IsModified()) << f.what << ": typed, not yet taken";
     // A click elsewhere takes the text.
     Click(view, QPoint(view->viewport()->width() / 2, view->Window().Top(1) - view->Window().ScrollY() + 3));
-    EXPECT_EQ(view->InPlaceEditor(), nullptr);
+    EXPECT_EQ(view->InPlaceEditorForTesting(), nullptr);
     EXPECT_EQ(f.comment(), f.text) << f.what;
   }
   EXPECT_NE(doc_->Frame()->windowTitle().indexOf('*'), -1);
@@ -244,8 +244,8 @@ TEST_F(LadderTypingTest, CommentsTypedForAContactACoilAndABoxAreKept) {
   find.findWhat = "drive";
   find.flags.down = false;
   view->OnFindReplace(find);
-  ASSERT_NE(view->InPlaceEditor(), nullptr);
-  EXPECT_EQ(view->InPlaceEditor()->selectedText().toStdString(), "drive");
+  ASSERT_NE(view->InPlaceEditorForTesting(), nullptr);
+  EXPECT_EQ(view->InPlaceEditorForTesting()->selectedText().toStdString(), "drive");
   EXPECT_TRUE(ladder::IsCommentField(view->Editor().SelectedHit()));
 }
 
@@ -254,7 +254,7 @@ TEST_F(LadderTypingTest, SaveAndCloseTakeTheOpenEdit) {
   ws::CLadderView* view = OpenActive(1000, 640);
   ASSERT_NE(view, nullptr);
   Click(view, Centre(ContactAt(0, 0).body));
-  QLineEdit* edit = view->InPlaceEditor();
+  QLineEdit* edit = view->InPlaceEditorForTesting();
   ASSERT_NE(edit, nullptr);
   QTest::keyClicks(edit, "READY");
   QTest::keyClick(edit, Qt::Key_S, Qt::ControlModifier);
@@ -264,18 +264,18 @@ TEST_F(LadderTypingTest, SaveAndCloseTakeTheOpenEdit) {
 
   // A network's label the same.
   view->grab();
-  const int u = view->Unit();
+  const int u = view->UnitForTesting();
   Click(view, QPoint(LibraryMetrics().numberColumn + 3 * u, view->Window().Top(1) - view->Window().ScrollY() + u / 2));
-  ASSERT_NE(view->InPlaceEditor(), nullptr);
-  QTest::keyClicks(view->InPlaceEditor(), "LOOP");
+  ASSERT_NE(view->InPlaceEditorForTesting(), nullptr);
+  QTest::keyClicks(view->InPlaceEditorForTesting(), "LOOP");
   EXPECT_TRUE(doc_->IsModified());
-  QTest::keyClick(view->InPlaceEditor(), Qt::Key_S, Qt::ControlModifier);
+  QTest::keyClick(view->InPlaceEditorForTesting(), Qt::Key_S, Qt::ControlModifier);
   EXPECT_FALSE(doc_->IsModified());
   EXPECT_NE(OutText().find("#LOOP;"), std::string::npos) << OutText();
 
   view->grab();
   Click(view, Centre(ContactAt(0, 1).body));
-  edit = view->InPlaceEditor();
+  edit = view->InPlaceEditorForTesting();
   ASSERT_NE(edit, nullptr);
   QTest::keyClicks(edit, "HALT");
   boxes_.texts.clear();
@@ -297,7 +297,7 @@ TEST_F(LadderTypingTest, TheLabelIsTypedRightAfterCtrlJ) {
   ASSERT_NE(view, nullptr);
   ClickRungEnd(view, 1);
   QTest::keyClick(view, Qt::Key_J, Qt::ControlModifier);
-  QLineEdit* edit = view->InPlaceEditor();
+  QLineEdit* edit = view->InPlaceEditorForTesting();
   ASSERT_NE(edit, nullptr) << "the label is edited in place";
   EXPECT_EQ(edit->selectedText().toStdString(), "<Label>");
   QTest::keyClicks(edit, "END");
@@ -309,9 +309,9 @@ TEST_F(LadderTypingTest, TheLabelIsTypedRightAfterCtrlJ) {
   // The network's label field.
   view->EndEdit(false);
   view->grab();
-  const int u = view->Unit();
+  const int u = view->UnitForTesting();
   Click(view, QPoint(LibraryMetrics().numberColumn + 3 * u, view->Window().Top(2) - view->Window().ScrollY() + u / 2));
-  edit = view->InPlaceEditor();
+  edit = view->InPlaceEditorForTesting();
   ASSERT_NE(edit, nullptr);
   EXPECT_EQ(edit->selectedText(), edit->text());
 }
@@ -341,7 +341,7 @@ TEST_F(LadderTypingTest, F1OnABoxOpensItsModule) {
 TEST_F(LadderTypingTest, InsertMarksShowWhileDraggingAndTakeTheDrop) {
   ws::CLadderView* view = OpenActive(1000, 700);
   ASSERT_NE(view, nullptr);
-  const int u = view->Unit();
+  const int u = view->UnitForTesting();
   const Contact& sensor = ContactAt(2, 0);
   const Contact& guard = ContactAt(1, 1);
   const Rect symbol = SymbolRect(sensor.body, u, false);
@@ -402,7 +402,7 @@ TEST_F(LadderTypingTest, ACommentTooLongForTheFileIsRefusedAsItIsTyped) {
     const Rect r = f.rect();
     ASSERT_GT(r.bottom - r.top, 0);
     Click(view, QPoint((r.left + r.right) / 2, r.top + 3));
-    QLineEdit* edit = view->InPlaceEditor();
+    QLineEdit* edit = view->InPlaceEditorForTesting();
     ASSERT_NE(edit, nullptr);
     ASSERT_TRUE(ladder::IsCommentField(view->Editor().SelectedHit()));
     boxes_.texts.clear();

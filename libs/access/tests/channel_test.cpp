@@ -43,23 +43,23 @@ TEST(Connect, TextFormsThatAreRefusedBeforeAnythingOpens) {
 
 TEST(Connect, SerialPortThatCannotOpenGives3AndLeavesNoOwner) {
   Engine e;
-  plat::SetComDevice("COM9", "/nonexistent/tty-kobalink");
+  plat::SetComDeviceForTesting("COM9", "/nonexistent/tty-kobalink");
   EXPECT_EQ(e.Connect(1, "COM9 9600"), 3);
   EXPECT_EQ(e.UsedCommPlatform(), 0);
   // Another owner may now connect: the failed attempt left nothing behind.
   testpeer::PtyController pty([](const std::string&) { return std::string(); });
-  plat::SetComDevice("COM3", pty.SlavePath());
+  plat::SetComDeviceForTesting("COM3", pty.SlavePath());
   EXPECT_EQ(e.Connect(2, "com3/19200"), 0);
   EXPECT_EQ(e.UsedCommPlatform(), 1);
   EXPECT_EQ(e.CurrentBaud(), 19200u);
   EXPECT_EQ(e.Disconnect(), 0);
-  plat::SetComDevice("COM9", "");
-  plat::SetComDevice("COM3", "");
+  plat::SetComDeviceForTesting("COM9", "");
+  plat::SetComDeviceForTesting("COM3", "");
 }
 
 TEST(Connect, ReferencesOwnersAndTheClosingText) {
   testpeer::PtyController pty([](const std::string&) { return std::string(); });
-  plat::SetComDevice("COM10", pty.SlavePath());
+  plat::SetComDeviceForTesting("COM10", pty.SlavePath());
   Engine e;
   EXPECT_EQ(e.Connect(7, "COM10 9600"), 0);  // the fourth character decides: COM10 is fine
   EXPECT_EQ(e.Connect(7, "com10 9600"), 0) << "same owner, same text in other case";
@@ -79,7 +79,7 @@ TEST(Connect, ReferencesOwnersAndTheClosingText) {
   EXPECT_EQ(e.Disconnect(), 0) << "an extra Disconnect is harmless";
   EXPECT_EQ(e.Connect(8, "COM10 9600"), 0) << "after the last Disconnect anyone may connect";
   e.Disconnect();
-  plat::SetComDevice("COM10", "");
+  plat::SetComDeviceForTesting("COM10", "");
 }
 
 TEST(Connect, UdpChannel) {

@@ -38,7 +38,7 @@ class SerialCommandTest : public ::testing::Test {
       if (s.size() >= 2 && s[0] == '%' && s[1] == 'R') return 2;
       return 0;
     };
-    plat::SetComDevice(com, pty->SlavePath());
+    plat::SetComDeviceForTesting(com, pty->SlavePath());
     ASSERT_EQ(engine.Connect(5, (std::string(com) + " 115200").c_str()), 0);
     atomsBefore = plat::AtomCount();
   }

@@ -294,7 +294,7 @@ class SerialLoginTest : public ::testing::Test {
   void TearDown() override {
     engine.Disconnect();
     pty.reset();
-    plat::SetComDevice("COM6", "");
+    plat::SetComDeviceForTesting("COM6", "");
   }
   std::mutex m;
   bool answerMv = true;
@@ -318,7 +318,7 @@ TEST_F(SerialLoginTest, BreakFindsTheKernelThenTheRateChanges) {
       if (c == "LB") return c + "\r\n=77" + prompt;
       return {};
     });
-    plat::SetComDevice("COM6", pty->SlavePath());
+    plat::SetComDeviceForTesting("COM6", pty->SlavePath());
     {
       std::lock_guard<std::mutex> g(m);
       answerMv = answerBaudChange;
@@ -350,7 +350,7 @@ namespace {
 
 TEST_F(SerialLoginTest, ALineThatCannotSendFailsTheLoginInsteadOfHanging) {
   pty = std::make_unique<testpeer::PtyController>([](const std::string&) { return std::string(); });
-  plat::SetComDevice("COM6", pty->SlavePath());
+  plat::SetComDeviceForTesting("COM6", pty->SlavePath());
   ASSERT_EQ(engine.Connect(9, "COM6 9600"), 0);
   pty.reset();  // the line is gone: nothing can be sent
   auto t0 = std::chrono::steady_clock::now();

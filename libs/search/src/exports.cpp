@@ -35,4 +35,4 @@ NESKLAR_API void SearchClear() { g_engine->SearchClear(); }
 NESKLAR_API std::uint16_t SearchInfoCopy(void* dest, std::uint16_t max, std::uint16_t* changed) {
   return g_engine->InfoCopy(dest, max, changed);
 }
-NESKLAR_API const char* SearchError() { return g_error; }
+NESKLAR_API const char* SearchErrorForTesting() { return g_error; }

@@ -29,7 +29,7 @@ struct Library {
     stop = lib.Get<void (*)()>("SearchStop");
     clear = lib.Get<void (*)()>("SearchClear");
     copy = lib.Get<std::uint16_t (*)(void*, std::uint16_t, std::uint16_t*)>("SearchInfoCopy");
-    error_ = lib.Get<const char* (*)()>("SearchError");
+    error_ = lib.Get<const char* (*)()>("SearchErrorForTesting");
     version = static_cast<const std::uint16_t*>(lib.Symbol("usNesklarVersion"));
     if (!start || !stop || !clear || !copy || !error_ || !version) {
       *error = "an export is missing";

@@ -28,7 +28,7 @@ TEST(Threads, LoadWithoutThreadsStaysLoadedAndSilent) {
     auto start = reinterpret_cast<VoidFn>(dlsym(lib, "SearchStart"));
     auto stop = reinterpret_cast<VoidFn>(dlsym(lib, "SearchStop"));
     auto clear = reinterpret_cast<VoidFn>(dlsym(lib, "SearchClear"));
-    auto error = reinterpret_cast<ErrorFn>(dlsym(lib, "SearchError"));
+    auto error = reinterpret_cast<ErrorFn>(dlsym(lib, "SearchErrorForTesting"));
     if (!copy || !start || !stop || !clear || !error) return 2;
     if (std::strstr(error(), "receive") == nullptr) return 3;  // the receive thread was what failed
     std::vector<char> table(100 * 178);

@@ -7,9 +7,9 @@
 namespace make {
 
 using OutputSink = std::function<void(std::string_view text, bool bold)>;
-// Test hook: tests catch the make's lines with a sink of their own. An empty sink restores the
+// The make's lines go to this sink instead. An empty sink restores the
 // default (posting to the message window).
-void SetOutputSink(OutputSink sink);
+void SetOutputSinkForTesting(OutputSink sink);
 void Print(std::string_view text, bool bold = false);
 void PrintF(bool bold, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
 

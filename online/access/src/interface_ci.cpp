@@ -266,15 +266,15 @@ bool CInterfaceCI::LibraryLoaded() {
   std::lock_guard<std::recursive_mutex> lock(g_lock);
   return g_library != nullptr;
 }
-int CInterfaceCI::UserCount() {
+int CInterfaceCI::UserCountForTesting() {
   std::lock_guard<std::recursive_mutex> lock(g_lock);
   return g_users;
 }
-int CInterfaceCI::BoundExports() {
+int CInterfaceCI::BoundExportsForTesting() {
   std::lock_guard<std::recursive_mutex> lock(g_lock);
   return g_bound;
 }
-std::string CInterfaceCI::LoadedLibraryPath() {
+std::string CInterfaceCI::LoadedLibraryPathForTesting() {
   std::lock_guard<std::recursive_mutex> lock(g_lock);
   return g_libraryPath;
 }

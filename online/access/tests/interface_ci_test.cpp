@@ -99,7 +99,7 @@ TEST(InterfaceCI, WithoutLibraryEveryWindowSaysSoAndForwardersAreSafe) {
     CInterfaceCI a(5, "TCPIP 127.9.0.1");
     CInterfaceCI b(5, "TCPIP 127.9.0.1");
     EXPECT_FALSE(CInterfaceCI::LibraryLoaded());
-    EXPECT_EQ(CInterfaceCI::UserCount(), 2);
+    EXPECT_EQ(CInterfaceCI::UserCountForTesting(), 2);
     ASSERT_EQ(boxes.texts.size(), 2u);
     for (auto& t : boxes.texts) EXPECT_EQ(t, "Cannot load communication library\n  (Kobalink.DLL).");
     EXPECT_EQ(a.ConnectResult(), 2);
@@ -125,7 +125,7 @@ TEST(InterfaceCI, WithoutLibraryEveryWindowSaysSoAndForwardersAreSafe) {
     a.Logout();
     a.FileTransferCancel();
   }
-  EXPECT_EQ(CInterfaceCI::UserCount(), 0);
+  EXPECT_EQ(CInterfaceCI::UserCountForTesting(), 0);
 }
 
 TEST(InterfaceCI, IncompleteLibraryKeepsWhatWasBound) {
@@ -136,7 +136,7 @@ TEST(InterfaceCI, IncompleteLibraryKeepsWhatWasBound) {
   ASSERT_EQ(boxes.texts.size(), 1u);
   EXPECT_EQ(boxes.texts[0], "Incomplete communication library\n  (Kobalink.DLL).");
   EXPECT_TRUE(CInterfaceCI::LibraryLoaded());
-  EXPECT_EQ(CInterfaceCI::BoundExports(), 3);
+  EXPECT_EQ(CInterfaceCI::BoundExportsForTesting(), 3);
   EXPECT_EQ(a.CIWindowMsg(), 0xC123u);  // bound before the gap
   EXPECT_EQ(a.StartLogin(0, 0, 1), -1);  // the gap itself
   EXPECT_EQ(a.IsLockedByPassword(), 1);
@@ -146,7 +146,7 @@ TEST(InterfaceCI, IncompleteLibraryKeepsWhatWasBound) {
   CInterfaceCI b(5, "TCPIP 127.9.0.1");
   ASSERT_EQ(boxes.texts.size(), 2u);
   EXPECT_EQ(boxes.texts[1], "Incomplete communication library\n  (Kobalink.DLL).");
-  EXPECT_EQ(CInterfaceCI::BoundExports(), 3);
+  EXPECT_EQ(CInterfaceCI::BoundExportsForTesting(), 3);
   EXPECT_EQ(b.ConnectResult(), 2);
   EXPECT_EQ(b.CIWindowMsg(), 0xC123u);
 }
@@ -158,20 +158,20 @@ TEST(InterfaceCI, SuffixWithoutSuchLibraryFallsBackToThePlainName) {
   Boxes boxes;
   {
     CInterfaceCI a(5, "TCPIP 127.9.0.1");
-    EXPECT_EQ(CInterfaceCI::LoadedLibraryPath(), (folder.dir / "Kobalink.so").string());
-    EXPECT_EQ(CInterfaceCI::BoundExports(), 29);
+    EXPECT_EQ(CInterfaceCI::LoadedLibraryPathForTesting(), (folder.dir / "Kobalink.so").string());
+    EXPECT_EQ(CInterfaceCI::BoundExportsForTesting(), 29);
   }
   // With the suffixed one present, it wins.
   folder.Library("KobalinkDEU.so", kRealLibrary);
   {
     CInterfaceCI a(5, "TCPIP 127.9.0.1");
-    EXPECT_EQ(CInterfaceCI::LoadedLibraryPath(), (folder.dir / "KobalinkDEU.so").string());
+    EXPECT_EQ(CInterfaceCI::LoadedLibraryPathForTesting(), (folder.dir / "KobalinkDEU.so").string());
   }
   // A suffix that would leave the folder is not followed.
   folder.Suffix("/../../tmp/x");
   {
     CInterfaceCI a(5, "TCPIP 127.9.0.1");
-    EXPECT_EQ(CInterfaceCI::LoadedLibraryPath(), (folder.dir / "Kobalink.so").string());
+    EXPECT_EQ(CInterfaceCI::LoadedLibraryPathForTesting(), (folder.dir / "Kobalink.so").string());
   }
   EXPECT_TRUE(boxes.texts.empty());
 }
@@ -197,7 +197,7 @@ TEST(InterfaceCI, TwoWindowsShareOneLinkAndTheLastFreesTheLibrary) {
   ASSERT_EQ(first->ConnectResult(), 0);
   auto second = std::make_unique<CInterfaceCI>(5, s.Connection());
   ASSERT_EQ(second->ConnectResult(), 0);
-  EXPECT_EQ(CInterfaceCI::UserCount(), 2);
+  EXPECT_EQ(CInterfaceCI::UserCountForTesting(), 2);
   ASSERT_EQ(first->StartLogin(0, plat::CurrentThreadId(), 1), 1);
   EXPECT_EQ(first->RemoteKernelPlatform(), "QXW2");
   EXPECT_EQ(first->RemotePlatformClass(), 0);
@@ -214,7 +214,7 @@ TEST(InterfaceCI, TwoWindowsShareOneLinkAndTheLastFreesTheLibrary) {
   EXPECT_EQ(reply->substr(0, 1), "=");
   second.reset();
   EXPECT_FALSE(CInterfaceCI::LibraryLoaded());
-  EXPECT_EQ(CInterfaceCI::BoundExports(), 0);
+  EXPECT_EQ(CInterfaceCI::BoundExportsForTesting(), 0);
   EXPECT_TRUE(boxes.texts.empty());
 }
 

@@ -28,8 +28,8 @@ struct StepClock {
 };
 }  // namespace
 
-long long CiDisplay::LongestStepMicros() { return g_longestStep.load(); }
-void CiDisplay::ResetLongestStep() { g_longestStep = 0; }
+long long CiDisplay::LongestStepMicrosForTesting() { return g_longestStep.load(); }
+void CiDisplay::ResetLongestStepForTesting() { g_longestStep = 0; }
 
 int CiDisplay::RefreshInterval() { return g_refreshInterval > 0 ? g_refreshInterval : kDefaultInterval; }
 void CiDisplay::SetRefreshInterval(int ms) { g_refreshInterval = ms; }

@@ -97,8 +97,8 @@ class DisplaySim : public onlinetest::MadeProject, public ::testing::WithParamIn
   }
   // Waits for a cycle to pass completely.
   bool NextCycle() {
-    const unsigned n = ci->Display().CyclesDone() + 2;
-    return PumpUntil([&] { return ci->Display().CyclesDone() >= n; });
+    const unsigned n = ci->Display().CyclesDoneForTesting() + 2;
+    return PumpUntil([&] { return ci->Display().CyclesDoneForTesting() >= n; });
   }
 
   displaytest::Host host;
@@ -171,7 +171,7 @@ TEST_P(DisplaySim, AValueThatWouldChainACommandIsRefused) {
   d.SetSelectedControl(kValue);
   d.ModifySelected();
   EXPECT_EQ(host.messages, std::vector<std::string>{kInvalidValue});
-  EXPECT_TRUE(d.PendingModify().empty());
+  EXPECT_TRUE(d.PendingModifyForTesting().empty());
   ASSERT_TRUE(NextCycle());
   EXPECT_EQ(Run("DAW0"), "=0");
   // The project is still loaded and running.

@@ -27,7 +27,7 @@ class Cycle : public ::testing::Test {
   }
   // Answers the command in flight.
   void Answer(int event, const std::string& text = {}) {
-    ASSERT_TRUE(display->RequestOpen());
+    ASSERT_TRUE(display->RequestOpenForTesting());
     display->OnStep(event, text);
   }
   std::string Last() const { return link.sent.empty() ? std::string() : link.sent.back(); }
@@ -42,7 +42,7 @@ TEST_F(Cycle, AWordPageCycleIsOneBlockReadThenRest) {
   ASSERT_EQ(link.sent, std::vector<std::string>{"DEW0-"});
   Answer(kReply, "=1=2=3=4=5=6=7=8=9=10");
   EXPECT_EQ(d.GetState(), OnlineDisplay::kIdle);
-  EXPECT_FALSE(d.RequestOpen());
+  EXPECT_FALSE(d.RequestOpenForTesting());
   EXPECT_EQ(d.PageAt(d.ActivePage()).Rows()[9].cells[0].text, "10");
   // The next tick starts the next cycle; a tick while it runs is dropped.
   d.Tick(false);
@@ -52,7 +52,7 @@ TEST_F(Cycle, AWordPageCycleIsOneBlockReadThenRest) {
   // Covered: nothing goes out.
   d.Tick(true);
   EXPECT_EQ(link.sent.size(), 2u);
-  EXPECT_EQ(d.CyclesDone(), 2u);
+  EXPECT_EQ(d.CyclesDoneForTesting(), 2u);
 }
 
 TEST_F(Cycle, EveryFailureShowsInItsRowAndTheCycleGoesOn) {
@@ -109,7 +109,7 @@ TEST_F(Cycle, EnableForceTableTogglesTheKnownStateOnly) {
   link.platform = "QXWX";
   OnlineDisplay& d = Open();
   d.ToggleForceTable();  // state still -1: nothing
-  EXPECT_TRUE(d.PendingModify().empty());
+  EXPECT_TRUE(d.PendingModifyForTesting().empty());
   Answer(kReply, "=0");
   Answer(kReply, "=0=0=0=0=0=0=0=0=0=0");
   d.ToggleForceTable();
@@ -121,7 +121,7 @@ TEST_F(Cycle, EnableForceTableTogglesTheKnownStateOnly) {
   Answer(kReply, "=0=0=0=0=0=0=0=0=0=0");
   host.yes = false;
   d.ClearForceTable();
-  EXPECT_TRUE(d.PendingModify().empty());
+  EXPECT_TRUE(d.PendingModifyForTesting().empty());
   host.yes = true;
   d.ClearForceTable();
   EXPECT_EQ(Last(), "YF");
@@ -140,7 +140,7 @@ TEST_F(Cycle, AModifyGoesFirstAndOneAtATime) {
   d.Tick(false);
   EXPECT_EQ(Last(), "MZW0=5");
   Answer(kReply, "anything");
-  EXPECT_TRUE(d.PendingModify().empty());
+  EXPECT_TRUE(d.PendingModifyForTesting().empty());
   EXPECT_EQ(Last(), "DZ0,ZV0,ZW0") << "then the reads";
 }
 
@@ -164,7 +164,7 @@ TEST_F(Cycle, ModifyFailuresAreReportedAndDropped) {
       Answer(c.event);
     }
     EXPECT_EQ(host.messages, std::vector<std::string>{c.box});
-    EXPECT_TRUE(d.PendingModify().empty());
+    EXPECT_TRUE(d.PendingModifyForTesting().empty());
     EXPECT_EQ(Last(), "DEW0-") << "the read cycle goes on";
     EXPECT_EQ(link.logins, c.logins);
   }
@@ -174,7 +174,7 @@ TEST_F(Cycle, AnOverLongModifyIsRefused) {
   OnlineDisplay& d = Open();
   EXPECT_EQ(d.QueueModify("MEW1=" + std::string(251, '1')), 0);
   EXPECT_EQ(host.messages, std::vector<std::string>{kCommandTooLong});
-  EXPECT_TRUE(d.PendingModify().empty());
+  EXPECT_TRUE(d.PendingModifyForTesting().empty());
 }
 
 TEST_F(Cycle, ATabSwitchPollsTheNewPageFromItsFirstItem) {
@@ -185,7 +185,7 @@ TEST_F(Cycle, ATabSwitchPollsTheNewPageFromItsFirstItem) {
   d.ActivatePage(IndexOf(d, "Programs"));
   Answer(kReply, "=$0,0,0,0");
   EXPECT_EQ(Last(), "DP0");
-  EXPECT_EQ(d.PollPage(), IndexOf(d, "Programs"));
+  EXPECT_EQ(d.PollPageForTesting(), IndexOf(d, "Programs"));
 }
 
 TEST_F(Cycle, APageWithNothingToReadEndsTheCycleAtOnce) {
@@ -196,7 +196,7 @@ TEST_F(Cycle, APageWithNothingToReadEndsTheCycleAtOnce) {
   EXPECT_FALSE(d.GotoEnabled()) << "never on the user page";
   d.Tick(false);
   EXPECT_TRUE(link.sent.empty());
-  EXPECT_EQ(d.CyclesDone(), 2u);
+  EXPECT_EQ(d.CyclesDoneForTesting(), 2u);
 }
 
 TEST_F(Cycle, LateRepliesInIdleOnlyClearTheFlag) {
@@ -233,7 +233,7 @@ TEST_F(Cycle, CommandStatesFollowThePageAndTheSelection) {
   EXPECT_FALSE(d.RefreshEnabled());
   EXPECT_TRUE(d.DisplayModeEnabled());
   d.ActivatePage(IndexOf(d, "Programs"));
-  EXPECT_EQ(d.SelectedControl(), -1) << "activation clears the selection";
+  EXPECT_EQ(d.SelectedControlForTesting(), -1) << "activation clears the selection";
 }
 
 TEST(FrameTitle, TheConnectionIsAddedOnce) {

@@ -84,7 +84,7 @@ void EndToEnd::DownloadThenUpdate(simtest::SimFixture& s, const std::string& con
   core::SetFileLocalTime((prj / "CZ0P01V1.QXW.OBJ").string(), core::GetLocalTimeNow() - 60);
   Make();
   ASSERT_NE(Read(prj / "Project.RUN"), before);
-  s.controller->ClearCommandLog();
+  s.controller->ClearCommandLogForTesting();
   {
     std::vector<std::string> lines;
     CInterfaceCI ci(1, connection);
@@ -93,7 +93,7 @@ void EndToEnd::DownloadThenUpdate(simtest::SimFixture& s, const std::string& con
   EXPECT_EQ(Read(s.drives / "B/PROJECT.RUN"), Read(prj / "Project.RUN")) << "the controller applied the update";
   EXPECT_EQ(Read(prj / "Download.RUN"), Read(prj / "Project.RUN"));
   EXPECT_FALSE(fs::exists(prj / "Update.RUN"));
-  auto log = s.controller->CommandLog();
+  auto log = s.controller->CommandLogForTesting();
   EXPECT_NE(std::find(log.begin(), log.end(), "LUB:\\Update.RUN"), log.end());
   const bool blocks = std::any_of(log.begin(), log.end(), [](const std::string& c) {
     return c.rfind("%W", 0) == 0 || c.rfind("%L", 0) == 0;
@@ -167,9 +167,9 @@ TEST_F(EndToEnd, OverASerialLineTheFilesGoInBinaryBlocks) {
   o.pty = true;
   o.pace = false;
   simtest::SimFixture s(o);
-  if (s.started) plat::SetComDevice("COM5", s.controller->PtySlavePath());
+  if (s.started) plat::SetComDeviceForTesting("COM5", s.controller->PtySlavePath());
   DownloadThenUpdate(s, "COM5 9600", true);
-  plat::SetComDevice("COM5", "");
+  plat::SetComDeviceForTesting("COM5", "");
 }
 
 TEST_F(EndToEnd, FullDriveEndsWithTheTransferTextAndKeepsBothSides) {

@@ -36,7 +36,7 @@ class LadderProject : public MadeProject {
     first->coils.Add(Display("A2.0"));
     auto second = std::make_unique<ladder::Rung>();
     second->input = std::make_unique<ladder::Contact>(Display("A2.0"));
-    second->coils.Add(Display("M2.0")).SetSetReset(true);
+    second->coils.Add(Display("M2.0")).SetSetResetForTesting(true);
     for (auto* rung : {&first, &second}) {
       auto n = std::make_unique<ladder::Network>(std::move(*rung));
       ASSERT_TRUE(list.Add(n));

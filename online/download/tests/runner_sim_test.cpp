@@ -155,7 +155,7 @@ TEST_F(DownloadOverUdp, ProjectArrivesWholeThenAnUpdateSendsOnlyTheChange) {
   EXPECT_EQ(w.progress.back(), 100);
   EXPECT_GT(w.statusPosts, 0);
   // A modified start-up file (new driver line) makes the controller reboot; here it was new.
-  auto log = s.controller->CommandLog();
+  auto log = s.controller->CommandLogForTesting();
   EXPECT_NE(std::find(log.begin(), log.end(), "L_BOOT"), log.end());
   s.controller->WithModel([](sim::Model& m) { EXPECT_EQ(m.identity.project, "DEMO"); });
 
@@ -174,7 +174,7 @@ TEST_F(DownloadOverUdp, ProjectArrivesWholeThenAnUpdateSendsOnlyTheChange) {
   const std::string update = Record(20, U32(off + oldSize) + U32(5) + U32(4)) + U16(21 | 0x8000) + U16(10) +
                              U16(sum & 0xFFFF) + fixed + std::string(4, '\0');
   Write(p.dir / "Update.RUN", update);
-  s.controller->ClearCommandLog();
+  s.controller->ClearCommandLogForTesting();
   download::SequenceSetup setup = Setup(*ci, p);
   setup.update = true;
   setup.controllerUpdateFile = "B:\\Update.RUN";
@@ -183,7 +183,7 @@ TEST_F(DownloadOverUdp, ProjectArrivesWholeThenAnUpdateSendsOnlyTheChange) {
   EXPECT_EQ(RunToEnd(setup, *ci, engine, w, print), download::kComplete);
   EXPECT_EQ(Read(s.Drive("B/UPDATE.RUN")), update);
   EXPECT_EQ(Read(s.Drive("B/PROJECT.RUN")), newRun);
-  log = s.controller->CommandLog();
+  log = s.controller->CommandLogForTesting();
   EXPECT_NE(std::find(log.begin(), log.end(), "LUB:\\Update.RUN"), log.end());
   EXPECT_EQ(std::find(log.begin(), log.end(), "FDB:\\PROJECT.RUN"), log.end());
 }
@@ -202,7 +202,7 @@ TEST_F(DownloadOverUdp, LostDatagramsAreRepeated) {
   TftpTestEngine engine;
   EXPECT_EQ(RunToEnd(Setup(*ci, p), *ci, engine, w), download::kComplete);
   EXPECT_EQ(Read(s.Drive("B/PROJECT.RUN")), Read(p.dir / "Project.RUN"));
-  auto log = s.controller->CommandLog();
+  auto log = s.controller->CommandLogForTesting();
   EXPECT_EQ(std::count(log.begin(), log.end(), "L?"), 3 + 1) << "the login's and three of the sequence";
 }
 

@@ -278,7 +278,7 @@ TEST(Sequence, FileChecksAndTheThreeSecondTolerance) {
   EXPECT_EQ(h.transfers, want);
   EXPECT_EQ(h.SentStartingWith("FTA:\\GONE.DRV").size(), 4u) << "a missing file is asked four times";
   // A newer driver was sent: the controller reboots instead of reloading.
-  EXPECT_TRUE(seq.RebootFlag());
+  EXPECT_TRUE(seq.RebootFlagForTesting());
   EXPECT_EQ(h.sent.back(), "L_BOOT");
   EXPECT_EQ(h.SentStartingWith("LP").size(), 0u);
 }
@@ -354,7 +354,7 @@ TEST(Sequence, ModifiedFilesAreComparedByContent) {
     EXPECT_EQ(h.Run(seq), download::kComplete);
     const std::string modified = "B:\\STARTUP.BAT<-" + pc + "/0";
     EXPECT_EQ(std::count(h.transfers.begin(), h.transfers.end(), modified), c.sent ? 1 : 0);
-    EXPECT_EQ(seq.RebootFlag(), c.sent);
+    EXPECT_EQ(seq.RebootFlagForTesting(), c.sent);
     if (!uploaded.empty()) {
       EXPECT_EQ(uploaded, (dir.path / "_1000.tmp").string());
       EXPECT_FALSE(fs::exists(uploaded)) << "the temporary file is removed";

@@ -120,7 +120,7 @@ TEST(DownloadWindow, MakeQuestionAndResume) {
     f.answers = {plat::IDYES};
     WindowModel w(false, "DEMO", "QXW2", f);
     EXPECT_EQ(w.OnOK(), Outcome::WaitingForMake);
-    EXPECT_TRUE(w.ResumedAfterMake());
+    EXPECT_TRUE(w.ResumedAfterMakeForTesting());
     f.makeErrors = 2;
     const auto before = f.lines.size();
     EXPECT_EQ(w.OnOK(), Outcome::Closed);

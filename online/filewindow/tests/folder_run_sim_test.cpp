@@ -76,13 +76,13 @@ class FolderRunSim : public ::testing::TestWithParam<Link> {
       o.tftpPort = 0;
       s = std::make_unique<onlinetest::Sim>(142, o);
       ASSERT_TRUE(s->started) << s->error;
-      plat::SetComDevice("COM7", s->controller->PtySlavePath());
+      plat::SetComDeviceForTesting("COM7", s->controller->PtySlavePath());
       connection = "COM7 9600";
     }
   }
   void TearDown() override {
     s.reset();
-    plat::SetComDevice("COM7", "");
+    plat::SetComDeviceForTesting("COM7", "");
     plat::SetMessageBoxHandler({});
     std::error_code ec;
     fs::remove_all(pc, ec);

@@ -124,9 +124,9 @@ TEST_F(FolderTransferSim, SendsATreeStampsItAndTheSecondRunSendsNothing) {
     SimPort p(*s->controller);
     fw::FolderTransfer t(p, pc.string(), "c:\\data\\new", true, false);
     ASSERT_EQ(t.Open(), 0);
-    EXPECT_EQ(t.FolderList(), (std::vector<std::string>{"C:\\DATA", "C:\\DATA\\NEW"}));
+    EXPECT_EQ(t.FolderListForTesting(), (std::vector<std::string>{"C:\\DATA", "C:\\DATA\\NEW"}));
     p.Run(t);
-    EXPECT_EQ(t.FolderList(), (std::vector<std::string>{"C:\\DATA", "C:\\DATA\\NEW", "C:\\DATA\\NEW\\sub",
+    EXPECT_EQ(t.FolderListForTesting(), (std::vector<std::string>{"C:\\DATA", "C:\\DATA\\NEW", "C:\\DATA\\NEW\\sub",
                                                         "C:\\DATA\\NEW\\sub\\deep"}));
     ASSERT_EQ(t.CurrentStep(), fw::FolderTransfer::Step::Done) << p.status;
     EXPECT_EQ(p.Count("FVM"), 4);

@@ -188,7 +188,7 @@ class LadderOnlineSim : public onlinetest::MadeProject, public ::testing::WithPa
     first->coils.Add(Display("A2.0"));
     auto second = std::make_unique<ladder::Rung>();
     second->input = std::make_unique<ladder::Contact>(Display("A2.0"));
-    second->coils.Add(Display("M2.0")).SetSetReset(true);
+    second->coils.Add(Display("M2.0")).SetSetResetForTesting(true);
     for (auto* rung : {&first, &second}) {
       auto n = std::make_unique<ladder::Network>(std::move(*rung));
       ASSERT_TRUE(list.Add(n));
@@ -210,8 +210,8 @@ class LadderOnlineSim : public onlinetest::MadeProject, public ::testing::WithPa
     s.controller->WithModel([](sim::Model& m) { m.identity.project = "Demo"; });
   }
   bool Cycles(ldonline::LadderOnline& v, unsigned n = 2) {
-    const unsigned target = v.Poll().Cycles() + n;
-    return PumpUntil([&] { return v.Poll().Cycles() >= target && v.Poll().PollState() == stlview::StlOnlineView::kIdle; });
+    const unsigned target = v.Poll().CyclesForTesting() + n;
+    return PumpUntil([&] { return v.Poll().CyclesForTesting() >= target && v.Poll().PollState() == stlview::StlOnlineView::kIdle; });
   }
   ladder::Rung& RungAt(int i) { return static_cast<ladder::Rung&>(*list.GetAt(i)->root); }
   ladder::Contact& ContactAt(int rung, int child) {

@@ -84,8 +84,8 @@ TEST_F(BreakpointHit, ABreakpointSetInTheWindowHaltsTheRunningProgramUntilItIsCl
   ASSERT_TRUE(w.Open());
   auto settled = [&] {
     if (!PumpUntil([&] { return w.PendingUserCommand().empty(); })) return false;
-    const unsigned target = w.ListsRead() + 2;
-    return PumpUntil([&] { return w.ListsRead() >= target; });
+    const unsigned target = w.ListsReadForTesting() + 2;
+    return PumpUntil([&] { return w.ListsReadForTesting() >= target; });
   };
   ASSERT_TRUE(settled());
   EXPECT_TRUE(w.Items().empty());

@@ -71,8 +71,8 @@ class BreakpointsSim : public ::testing::TestWithParam<onlinetest::Link> {
   // Waits until a command is out and two more lists were read.
   static bool Settled(panel::BreakpointsWindow& w) {
     if (!PumpUntil([&] { return w.PendingUserCommand().empty(); })) return false;
-    const unsigned target = w.ListsRead() + 2;
-    return PumpUntil([&] { return w.ListsRead() >= target; });
+    const unsigned target = w.ListsReadForTesting() + 2;
+    return PumpUntil([&] { return w.ListsReadForTesting() >= target; });
   }
   static std::vector<std::string> Row(panel::BreakpointsWindow& w, std::size_t i) {
     std::vector<std::string> r;
@@ -169,12 +169,12 @@ TEST_P(BreakpointsSim, AnotherPollOwnerKeepsThisWindowFromPolling) {
     panel::BreakpointsWindow w(host, 1, s.Connection(), 0);
     ASSERT_TRUE(w.Open());
     PumpUntil([] { return false; }, 1s);
-    const auto log = s.controller->CommandLog();
+    const auto log = s.controller->CommandLogForTesting();
     EXPECT_EQ(std::count(log.begin(), log.end(), "BRL"), 0);
     EXPECT_EQ(w.Items().size(), 1u) << "filled from the table the owner keeps";
     // The owner gives the poll up: this window takes it at its next list step.
     panel::BreakpointPollOwner() = 0;
-    ASSERT_TRUE(PumpUntil([&] { return w.ListsRead() > 0; }));
+    ASSERT_TRUE(PumpUntil([&] { return w.ListsReadForTesting() > 0; }));
     EXPECT_EQ(panel::BreakpointPollOwner(), w.Window());
     EXPECT_TRUE(w.Items().empty()) << "the controller has none";
   }

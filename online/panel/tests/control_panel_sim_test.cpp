@@ -95,7 +95,7 @@ class ControlPanelSim : public ::testing::TestWithParam<onlinetest::Link> {
     });
   }
   static int Count(Sim& s, const std::string& command) {
-    const auto log = s.controller->CommandLog();
+    const auto log = s.controller->CommandLogForTesting();
     return static_cast<int>(std::count(log.begin(), log.end(), command));
   }
 };
@@ -272,9 +272,9 @@ TEST_P(ControlPanelSim, BootAndUnloadAskFirstAndTheRebootsSilenceIsExpected) {
   host.yes = true;
   host.messages.clear();
   p.Boot();
-  EXPECT_TRUE(p.RebootPending());
+  EXPECT_TRUE(p.RebootPendingForTesting());
   ASSERT_TRUE(PumpUntil([&] { return p.PendingUserCommand().empty(); }));
-  EXPECT_FALSE(p.RebootPending());
+  EXPECT_FALSE(p.RebootPendingForTesting());
   EXPECT_EQ(host.messages.size(), 1u) << "the question only: the reboot's time-out is silent";
   EXPECT_EQ(Count(s, "L_BOOT"), 1);
 

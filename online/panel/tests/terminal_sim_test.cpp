@@ -42,7 +42,7 @@ bool EndsWith(const std::string& s, const std::string& tail) {
 }
 
 int Count(sim::Controller& c, const std::string& command) {
-  const auto log = c.CommandLog();
+  const auto log = c.CommandLogForTesting();
   return static_cast<int>(std::count(log.begin(), log.end(), command));
 }
 
@@ -52,7 +52,7 @@ void Session(sim::Controller& c, const std::string& connection) {
   Host host;
   panel::Terminal t(host, 1, connection);
   ASSERT_TRUE(t.Open());
-  ASSERT_TRUE(t.ContinueLine());
+  ASSERT_TRUE(t.ContinueLineForTesting());
   // The login's report comes as a reply too.
   ASSERT_TRUE(PumpUntil([&] { return !t.Output().empty(); }));
   const auto settled = [&] {
@@ -67,7 +67,7 @@ void Session(sim::Controller& c, const std::string& connection) {
   EXPECT_EQ(t.CommandText(), "ASK") << "kept until the reply";
   ASSERT_TRUE(PumpUntil([&] { return EndsWith(t.Output(), ":"); }));
   EXPECT_TRUE(EndsWith(t.Output(), "ASKName:") || EndsWith(t.Output(), "ASK\r\nName:")) << t.Output();
-  EXPECT_TRUE(t.ContinueLine());
+  EXPECT_TRUE(t.ContinueLineForTesting());
   EXPECT_EQ(t.CommandText(), "") << "the field is emptied for the answer";
 
   // The answer stays on the prompt's line; the controller does not know it as a command.
@@ -76,7 +76,7 @@ void Session(sim::Controller& c, const std::string& connection) {
   EXPECT_TRUE(EndsWith(t.Output(), "Name:Joe")) << t.Output();
   ASSERT_TRUE(PumpUntil([&] { return EndsWith(t.Output(), "<= ERROR"); }));
   EXPECT_EQ(host.beeps, 1);
-  EXPECT_FALSE(t.ContinueLine());
+  EXPECT_FALSE(t.ContinueLineForTesting());
 
   t.SetCommandText("LB");
   t.Send();
@@ -104,7 +104,7 @@ void Session(sim::Controller& c, const std::string& connection) {
 
   t.Clear();
   EXPECT_EQ(t.Output(), "");
-  EXPECT_TRUE(t.ContinueLine());
+  EXPECT_TRUE(t.ContinueLineForTesting());
   EXPECT_FALSE(host.closed);
 }
 
@@ -138,7 +138,7 @@ TEST(TerminalSim, ADeadLinkShowsNoTextButLogsInAgain) {
   EXPECT_EQ(t.Output().substr(before.size(), 2), "\r\n") << "a new line, no mark";
   EXPECT_EQ(t.Output().find("<="), std::string::npos);
   EXPECT_EQ(host.beeps, 0);
-  EXPECT_TRUE(t.ContinueLine());
+  EXPECT_TRUE(t.ContinueLineForTesting());
   EXPECT_FALSE(plat::GetAtomName(atom).has_value()) << "the atom is freed";
   EXPECT_FALSE(host.closed);
 }

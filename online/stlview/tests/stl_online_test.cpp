@@ -208,8 +208,8 @@ class StlOnlineSim : public onlinetest::MadeProject, public ::testing::WithParam
   }
   // Waits for the value cells of two more full cycles.
   bool Cycles(StlOnlineView& v, unsigned n = 2) {
-    const unsigned target = v.Cycles() + n;
-    return PumpUntil([&] { return v.Cycles() >= target && v.PollState() == StlOnlineView::kIdle; });
+    const unsigned target = v.CyclesForTesting() + n;
+    return PumpUntil([&] { return v.CyclesForTesting() >= target && v.PollState() == StlOnlineView::kIdle; });
   }
 };
 
@@ -404,15 +404,15 @@ TEST_P(StlOnlineSim, ASecondViewSharesTheBreakpointListWithoutPollingIt) {
   ASSERT_TRUE(first.Open({"Demo", 0}));
   ASSERT_TRUE(Cycles(first));
   ASSERT_TRUE(second.Open({"Demo", 0}));
-  s.controller->ClearCommandLog();
+  s.controller->ClearCommandLogForTesting();
   ASSERT_TRUE(Cycles(second, 3));
   ASSERT_NE(first.BreakpointOf(3), nullptr);
   EXPECT_EQ(panel::BreakpointTable()[0].program, 7);
   // Only one BRL a cycle: the first view's.
-  const auto log = s.controller->CommandLog();
+  const auto log = s.controller->CommandLogForTesting();
   const auto brl = std::count(log.begin(), log.end(), "BRL");
   EXPECT_GT(std::count(log.begin(), log.end(), "DP8"), 0);
-  EXPECT_LE(brl, static_cast<long>(first.Cycles()));
+  EXPECT_LE(brl, static_cast<long>(first.CyclesForTesting()));
   EXPECT_FALSE(second.RemoveBreakpointsEnabled()) << "program 8 has no breakpoint";
 }
 

@@ -178,7 +178,7 @@ void CDeltaTimer::StartForWindow(std::uint32_t intervalMs, plat::HWND window, st
   Start();
 }
 
-void CDeltaTimer::StartForThread(std::uint32_t intervalMs, plat::ThreadId thread, std::uintptr_t value) {
+void CDeltaTimer::StartForThreadForTesting(std::uint32_t intervalMs, plat::ThreadId thread, std::uintptr_t value) {
   Stop();
   service_->mutex_.Lock();
   flags_ &= ~kFired;

@@ -45,8 +45,8 @@ TEST_F(DeltaTimerTest, TimersFireAtFirstTickAtOrAfterTheirInterval) {
   // b ties with the first timer and so went in front of it.
   ASSERT_EQ(fired, (std::vector<std::uintptr_t>{2, 1, 3}));
   EXPECT_EQ(firedAt, (std::vector<std::uint32_t>{110, 110, 330}));
-  EXPECT_TRUE(a.HasFired());
-  EXPECT_FALSE(a.IsQueued());
+  EXPECT_TRUE(a.HasFiredForTesting());
+  EXPECT_FALSE(a.IsQueuedForTesting());
   EXPECT_EQ(service.QueuedCount(), 0u);
 }
 
@@ -84,8 +84,8 @@ TEST_F(DeltaTimerTest, StartRulesAndZeroInterval) {
   EXPECT_EQ(service.QueuedCount(), 1u);
   z.StartWithCallback(0, Record, 7);
   EXPECT_EQ(fired, (std::vector<std::uintptr_t>{7})) << "interval 0 fires at once";
-  EXPECT_FALSE(z.IsQueued());
-  EXPECT_TRUE(z.HasFired());
+  EXPECT_FALSE(z.IsQueuedForTesting());
+  EXPECT_TRUE(z.HasFiredForTesting());
   EXPECT_EQ(service.QueuedCount(), 1u);
 }
 
@@ -130,10 +130,10 @@ TEST_F(DeltaTimerTest, PostsToThreadAndLiveWindowOnly) {
   CDeltaTimer toLive(&service), toGone(&service), toThread(&service);
   toLive.StartForWindow(100, live, 41);
   toGone.StartForWindow(100, gone, 42);
-  toThread.StartForThread(100, plat::CurrentThreadId(), 43);
+  toThread.StartForThreadForTesting(100, plat::CurrentThreadId(), 43);
   plat::DestroyWindowTarget(gone);
   TickTo(110);
-  EXPECT_TRUE(toGone.HasFired()) << "a closed window's timer still leaves the list";
+  EXPECT_TRUE(toGone.HasFiredForTesting()) << "a closed window's timer still leaves the list";
   std::vector<std::uintptr_t> threadValues;
   plat::Message m;
   while (plat::PeekMessage(m)) {
@@ -170,7 +170,7 @@ TEST_F(DeltaTimerTest, CallbacksRunAfterTheListIsReleased) {
   auto ticker = std::async(std::launch::async, [&] { service.Tick(110); });
   ASSERT_EQ(ticker.wait_for(std::chrono::seconds(20)), std::future_status::ready) << "deadlock";
   ASSERT_EQ(sender.wait_for(std::chrono::seconds(20)), std::future_status::ready) << "deadlock";
-  EXPECT_TRUE(other.IsQueued());
+  EXPECT_TRUE(other.IsQueuedForTesting());
   other.Stop();
   g_entered = nullptr;
 }
@@ -182,7 +182,7 @@ namespace {
 TEST(DeltaTimerTicker, TheModuleServiceTicksOnItsOwn) {
   unsigned msg = CDeltaTimer::TimerMessage();
   CDeltaTimer t;
-  t.StartForThread(120, plat::CurrentThreadId(), 77);
+  t.StartForThreadForTesting(120, plat::CurrentThreadId(), 77);
   DeltaTimerStart();
   auto t0 = std::chrono::steady_clock::now();
   plat::Message m;
@@ -193,18 +193,18 @@ TEST(DeltaTimerTicker, TheModuleServiceTicksOnItsOwn) {
   DeltaTimerStop();
   EXPECT_TRUE(got);
   EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(100)) << "not before its interval";
-  EXPECT_FALSE(t.IsQueued());
+  EXPECT_FALSE(t.IsQueuedForTesting());
   // Stopped: a new timer stays queued.
-  t.StartForThread(60, plat::CurrentThreadId(), 78);
+  t.StartForThreadForTesting(60, plat::CurrentThreadId(), 78);
   plat::Sleep(std::chrono::milliseconds(300));
-  EXPECT_TRUE(t.IsQueued());
+  EXPECT_TRUE(t.IsQueuedForTesting());
   // A worker thread's ticks still move the list (a stall over 500 ms would count as 1 ms only,
   // so tick a few times).
-  for (int i = 0; i < 60 && t.IsQueued(); ++i) {
+  for (int i = 0; i < 60 && t.IsQueuedForTesting(); ++i) {
     DeltaTimerTickNow();
     plat::Sleep(std::chrono::milliseconds(50));
   }
-  EXPECT_FALSE(t.IsQueued());
+  EXPECT_FALSE(t.IsQueuedForTesting());
 }
 
 }  // namespace

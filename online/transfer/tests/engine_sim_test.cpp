@@ -118,7 +118,7 @@ class EngineSim : public ::testing::TestWithParam<Link> {
   void TearDown() override {
     ci.reset();
     controller.reset();
-    plat::SetComDevice("COM6", "");
+    plat::SetComDeviceForTesting("COM6", "");
     plat::SetMessageBoxHandler({});
     std::error_code ec;
     fs::remove_all(root, ec);
@@ -151,7 +151,7 @@ class EngineSim : public ::testing::TestWithParam<Link> {
       controller = std::make_unique<sim::Controller>(o);
       std::string error;
       ASSERT_TRUE(controller->Start(&error)) << error;
-      plat::SetComDevice("COM6", controller->PtySlavePath());
+      plat::SetComDeviceForTesting("COM6", controller->PtySlavePath());
       connection = "COM6 9600";
     }
     ci = std::make_unique<CInterfaceCI>(owner.hwnd, connection);
@@ -312,11 +312,11 @@ TEST_F(EngineSerial, SpoiltBlocksAreRefusedRepositionedAndSentAgain) {
   auto f = controller->GetFaults();
   f.spoilNextWrites = 2;
   controller->SetFaults(f);
-  controller->ClearCommandLog();
+  controller->ClearCommandLogForTesting();
   EXPECT_EQ(Download("data.bin", "B:\\DATA.BIN"), kFtpComplete);
   EXPECT_TRUE(SameBytes(Read(Drive("B/DATA.BIN")), Read(Pc("data.bin"))));
   int positions = 0;
-  for (auto& c : controller->CommandLog()) positions += c.rfind("%P", 0) == 0;
+  for (auto& c : controller->CommandLogForTesting()) positions += c.rfind("%P", 0) == 0;
   EXPECT_EQ(positions, 2);
 
   // Read blocks with a wrong check byte are fetched again, in both kinds of block.
@@ -333,17 +333,17 @@ TEST_F(EngineSerial, TextLinesSurviveABadCheckBothWays) {
   auto f = controller->GetFaults();
   f.spoilNextWrites = 1;
   controller->SetFaults(f);
-  controller->ClearCommandLog();
+  controller->ClearCommandLogForTesting();
   EXPECT_EQ(Download("data.bin", "B:\\DATA.BIN"), kFtpComplete);
   EXPECT_TRUE(SameBytes(Read(Drive("B/DATA.BIN")), Read(Pc("data.bin"))));
-  auto log = controller->CommandLog();
+  auto log = controller->CommandLogForTesting();
   EXPECT_NE(std::find(log.begin(), log.end(), "FXS0"), log.end());
   f.badChecksumNext = 1;
   controller->SetFaults(f);
-  controller->ClearCommandLog();
+  controller->ClearCommandLogForTesting();
   EXPECT_EQ(Upload("B:\\DATA.BIN", "back.bin"), kFtpComplete);
   EXPECT_EQ(Read(Pc("back.bin")), Read(Pc("data.bin")));
-  log = controller->CommandLog();
+  log = controller->CommandLogForTesting();
   EXPECT_NE(std::find(log.begin(), log.end(), "FXS0"), log.end());
 }
 

@@ -13,9 +13,8 @@ namespace plat {
 
 // 100-ns intervals since 1601-01-01 UTC.
 using FileTime = std::uint64_t;
-// Test hooks, these two: tests use them to set and read file times.
-FileTime FileTimeFromUnix(std::time_t t);
-std::time_t UnixFromFileTime(FileTime ft);
+FileTime FileTimeFromUnixForTesting(std::time_t t);
+std::time_t UnixFromFileTimeForTesting(FileTime ft);
 
 // DOS date and time words (local time), as zip entries and the controller use them.
 struct DosDateTime {
@@ -156,8 +155,8 @@ void ReleaseFile(const std::string& path);
 std::optional<std::string> HeldReason(const std::string& path);
 // How many files are held now; a held file that is gone (deleted, or replaced by another) no longer
 // counts, and a long run holds no more descriptors than a few.
-// Test hook: files held open now, for leak checks in tests.
-std::size_t HeldFileCount();
+// Files held open now, for leak checks.
+std::size_t HeldFileCountForTesting();
 
 // The name KeepOriginal would give the file's copy now: "<name>.kept", or "<name>.kept2" ...
 // when that name is taken. No part of the program writes over or deletes such a file.

@@ -10,13 +10,13 @@
 
 namespace plat {
 
-// "COM3" (any case, also "\\.\COM3") -> device path: an explicit mapping set by SetComDevice,
+// "COM3" (any case, also "\\.\COM3") -> device path: an explicit mapping set by SetComDeviceForTesting,
 // else the environment variable ZVK_COM3, else /dev/ttyS2. A name that is already a path (holds
 // a "/") is returned as it is. Anything else (COM0, COMX, "") gives an empty text.
 std::string ComDevicePath(std::string_view portName);
-// Test hook: maps a port name to another device (a pseudo-terminal in tests). An empty
+// Maps a port name to another device (a pseudo-terminal in tests). An empty
 // devicePath removes the mapping again.
-void SetComDevice(std::string_view portName, std::string_view devicePath);
+void SetComDeviceForTesting(std::string_view portName, std::string_view devicePath);
 // "COM1".."COM15" whose device exists, ascending.
 std::vector<std::string> ListComPorts();
 

@@ -379,10 +379,10 @@ TEST_F(DibTest, ColourTableAndPaletteChangesRecolourIndexedPixels) {
   EXPECT_EQ(dib.Image().pixel(1, 0), qRgb(40, 50, 60));
   // Entries past the number of colours are not taken.
   dib.SetColorTable(1, {platui::Rgb(1, 2, 3), platui::Rgb(7, 7, 7)});
-  EXPECT_EQ(dib.ColorCount(), 2);
+  EXPECT_EQ(dib.ColorCountForTesting(), 2);
   EXPECT_EQ(dib.Image().pixel(1, 0), qRgb(1, 2, 3));
   EXPECT_EQ(dib.Image().pixel(0, 0), qRgb(10, 20, 30));
-  dib.SetPalette({platui::Rgb(0xAA, 0, 0), platui::Rgb(0, 0xBB, 0), platui::Rgb(0, 0, 0xCC)});
+  dib.SetPaletteForTesting({platui::Rgb(0xAA, 0, 0), platui::Rgb(0, 0xBB, 0), platui::Rgb(0, 0, 0xCC)});
   EXPECT_EQ(dib.Palette().size(), 3u);
   EXPECT_EQ(dib.Image().pixel(0, 0), qRgb(0xAA, 0, 0));
   EXPECT_EQ(dib.Image().pixel(1, 0), qRgb(0, 0xBB, 0));
@@ -407,8 +407,8 @@ TEST_F(DibTest, CreatesFromAnyImageWithItsSizeAndDepth) {
     src.setPixel(3, 1, qRgb(0xC8, 0x40, 0x10));
     src = src.convertToFormat(c.format);
     platui::CDib dib;
-    ASSERT_TRUE(dib.CreateFromImage(src)) << c.bits;
-    EXPECT_EQ(dib.Header().bitCount, c.bits);
+    ASSERT_TRUE(dib.CreateFromImageForTesting(src)) << c.bits;
+    EXPECT_EQ(dib.HeaderForTesting().bitCount, c.bits);
     EXPECT_EQ(dib.Width(), 5);
     EXPECT_EQ(dib.Height(), 3);
     EXPECT_EQ(dib.Image().pixel(1, 2), qRgb(0, 0, 0)) << c.bits;
@@ -423,11 +423,11 @@ TEST_F(DibTest, CreatesFromAnyImageWithItsSizeAndDepth) {
     }
   }
   platui::CDib dib;
-  EXPECT_FALSE(dib.CreateFromImage(QImage()));
+  EXPECT_FALSE(dib.CreateFromImageForTesting(QImage()));
   const std::vector<RgbQuad> pal = {platui::Rgb(1, 1, 1)};
   QImage src(2, 2, QImage::Format_RGB32);
   src.fill(Qt::red);
-  ASSERT_TRUE(dib.CreateFromImage(src, &pal));
+  ASSERT_TRUE(dib.CreateFromImageForTesting(src, &pal));
   EXPECT_EQ(dib.Palette(), pal);
 }
 

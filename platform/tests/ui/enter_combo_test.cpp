@@ -100,7 +100,7 @@ TEST_F(EnterComboTest, SelectionAndFocusLossSendWhenSwitchedOn) {
   // Programmatic changes are no user selection.
   box_->setCurrentIndex(0);
   EXPECT_EQ(sent_.size(), 1u);
-  box_->SetCommandOnSelEndOk(true);
+  box_->SetCommandOnSelEndOkForTesting(true);
   Key(box_, Qt::Key_Down);
   EXPECT_EQ(sent_.size(), 3u);
 

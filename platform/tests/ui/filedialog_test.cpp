@@ -34,7 +34,7 @@ TEST(FileDialog, PathsInFieldsKeepTheFileSystemsBytes) {
 
 TEST(FileDialog, InstalledHandlerAnswersInsteadOfTheWindow) {
   platui::FileDialogRequest seen;
-  platui::SetFileDialogHandler([&](const platui::FileDialogRequest& r, std::string& path) {
+  platui::SetFileDialogHandlerForTesting([&](const platui::FileDialogRequest& r, std::string& path) {
     seen = r;
     path = "/tmp/chosen.txt";
     return r.kind == platui::FileDialogRequest::kOpen;
@@ -47,7 +47,7 @@ TEST(FileDialog, InstalledHandlerAnswersInsteadOfTheWindow) {
   EXPECT_EQ(seen.defaultExt, "txt");
   r.kind = platui::FileDialogRequest::kFolder;
   EXPECT_FALSE(platui::RunFileDialog(r, path));
-  platui::SetFileDialogHandler({});
+  platui::SetFileDialogHandlerForTesting({});
 }
 
 }  // namespace

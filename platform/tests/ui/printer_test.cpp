@@ -32,7 +32,7 @@ TEST_F(PdfPrinter, CapabilitiesOfTheSheetAndItsBorder) {
   platui::PdfPage page;
   page.borderMm = 5;
   page.resolution = 600;
-  auto p = platui::OpenPdfPrinter(dir + "/a.pdf", page);
+  auto p = platui::OpenPdfPrinterForTesting(dir + "/a.pdf", page);
   plat::PrintCaps c = p->Caps();
   EXPECT_EQ(c.logPixelsX, 600);
   EXPECT_EQ(c.logPixelsY, 600);
@@ -45,13 +45,13 @@ TEST_F(PdfPrinter, CapabilitiesOfTheSheetAndItsBorder) {
   EXPECT_EQ(c.vertSizeMm, 287);
   // A sheet narrower than the printout needs reports it.
   page.widthMm = 160;
-  EXPECT_EQ(platui::OpenPdfPrinter(dir + "/b.pdf", page)->Caps().horzSizeMm, 150);
+  EXPECT_EQ(platui::OpenPdfPrinterForTesting(dir + "/b.pdf", page)->Caps().horzSizeMm, 150);
 }
 
 TEST_F(PdfPrinter, TheFileAppearsOnlyWhenTheDocumentIsComplete) {
   const std::string done = dir + "/done.pdf", dropped = dir + "/dropped.pdf";
   for (const std::string& path : {done, dropped}) {
-    auto p = platui::OpenPdfPrinter(path);
+    auto p = platui::OpenPdfPrinterForTesting(path);
     ASSERT_TRUE(p->SelectFont({"Courier New", -75, 400, false}));
     ASSERT_TRUE(p->StartDoc("ZVK: T"));
     ASSERT_TRUE(p->StartPage());
@@ -68,7 +68,7 @@ TEST_F(PdfPrinter, TheFileAppearsOnlyWhenTheDocumentIsComplete) {
   EXPECT_GT(std::filesystem::file_size(done), 100u);
   EXPECT_FALSE(std::filesystem::exists(dropped));
   // A folder that does not exist: no document, no file.
-  auto p = platui::OpenPdfPrinter(dir + "/none/x.pdf");
+  auto p = platui::OpenPdfPrinterForTesting(dir + "/none/x.pdf");
   EXPECT_FALSE(p->StartDoc("ZVK: T"));
   EXPECT_FALSE(std::filesystem::exists(dir + "/none/x.pdf.part"));
 }
@@ -122,7 +122,7 @@ TEST_F(PdfPrinter, AFileThatMayNotBeReplacedIsRefusedAndStaysAsItIs) {
 }
 
 TEST_F(PdfPrinter, AFaceThatIsNotInstalledPrintsInTheDefaultFace) {
-  auto p = platui::OpenPdfPrinter(dir + "/f.pdf");
+  auto p = platui::OpenPdfPrinterForTesting(dir + "/f.pdf");
   plat::PrintTextMetrics def, missing;
   ASSERT_TRUE(p->SelectFont({"Courier New", -75, 400, false}));
   ASSERT_TRUE(p->TextMetrics(def));

@@ -18,8 +18,7 @@ bool InitQJVCatalog(const std::string& programFolder, const std::string& name, c
 // or holds no settings text (the file and why); empty when there is none.
 const std::string& CatalogProblem();
 const std::string& LanguageFilePath();
-// Test hook: tests read it; the program has no use for it.
-const std::string& LearnedTextsPath();
+const std::string& LearnedTextsPathForTesting();
 void DeleteLearnedTexts();
 
 int GetCatalogModuleCount();

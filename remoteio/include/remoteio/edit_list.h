@@ -59,8 +59,7 @@ class EditTree {
   int RowCount() const { return static_cast<int>(rows_.size()); }
   EditListNode* NodeOfRow(int row) const;
   int FindRow(const EditListNode* node) const;
-  // Test hook: tests read it; the program has no use for it.
-  EditListNode* FirstTopLevel() const { return root_.firstChild; }
+  EditListNode* FirstTopLevelForTesting() const { return root_.firstChild; }
   bool Owns(const EditListNode* node) const;
 
  private:

@@ -35,8 +35,7 @@ class TerminalLayout {
   void Calc(const PixRect& bounds, int clientWidth, int clientHeight);
   int OriginX() const { return originX_; }
   int OriginY() const { return originY_; }
-  // Test hook: tests read it; the program has no use for it.
-  int TotalWidth() const { return totalWidth_; }
+  int TotalWidthForTesting() const { return totalWidth_; }
   int TotalHeight() const { return totalHeight_; }
   // In view coordinates, across the whole total size; empty outside 0-47.
   PixRect SlotRect(int slot) const;

@@ -65,8 +65,7 @@ class ParamPageModel {
   void ApplyOffline();
   const std::uint8_t* Working() const { return work_; }
   std::uint8_t* Working() { return work_; }
-  // Test hook: tests read it; the program has no use for it.
-  const std::uint8_t* DefaultBytes() const { return defaults_; }
+  const std::uint8_t* DefaultBytesForTesting() const { return defaults_; }
 
   // The page's texts: its title, the folders, the columns, the empty list, and the refusal of an
   // upload or download to a different module.

@@ -28,7 +28,7 @@ class HiddenUploadTest : public ::testing::Test {
     o.pace = false;
     sim_ = std::make_unique<onlinetest::Sim>(201, o);
     ASSERT_TRUE(sim_->started) << sim_->error;
-    terminal = sim::rio::TerminalOf(*sim_->controller);
+    terminal = sim::rio::TerminalOfForTesting(*sim_->controller);
     ASSERT_TRUE(terminal);
     window_ = plat::CreateWindowTarget([this](const plat::Message& m) -> plat::LRESULT {
       if (m.msg != replyMsg_) return 0;

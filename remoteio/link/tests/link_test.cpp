@@ -48,7 +48,7 @@ class CountModules : public CommandSequence {
 
 TEST(QJVLink, WithoutConnection) {
   CQJVLink link;
-  EXPECT_FALSE(link.Connected());
+  EXPECT_FALSE(link.ConnectedForTesting());
   EXPECT_EQ(link.Command(0, 6001, "DM", 9000), 2);
   EXPECT_EQ(link.StartLogin(0, 0, 5), -1);
   EXPECT_EQ(link.ReplyMessage(), -1);
@@ -72,7 +72,7 @@ TEST(QJVLink, CommandsGoBehindThePrefix) {
   core::SetProgramFolder(ZVK_PROGRAM_DIR);  // where the access library lies
   onlinetest::Sim s(141);
   ASSERT_TRUE(s.started) << s.error;
-  auto terminal = sim::rio::TerminalOf(*s.controller);
+  auto terminal = sim::rio::TerminalOfForTesting(*s.controller);
   ASSERT_TRUE(terminal);
   terminal->errors.insert("DM");
   Recorder out;
@@ -120,7 +120,7 @@ TEST(QJVLink, CommandsGoBehindThePrefix) {
     terminal->errors.clear();
     terminal->modules.resize(3);
   }
-  s.controller->ClearCommandLog();
+  s.controller->ClearCommandLogForTesting();
   CountModules again(port, out, true);
   running = &again;
   again.Start();
@@ -129,11 +129,11 @@ TEST(QJVLink, CommandsGoBehindThePrefix) {
   running = nullptr;
   EXPECT_TRUE(again.Done());
   EXPECT_EQ(again.count, 3);
-  auto log = s.controller->CommandLog();
+  auto log = s.controller->CommandLogForTesting();
   EXPECT_NE(std::find(log.begin(), log.end(), "!49DM"), log.end());
   EXPECT_EQ(out.log.back(), "<-- '=3'");
   link.Disconnect();
-  EXPECT_FALSE(link.Connected());
+  EXPECT_FALSE(link.ConnectedForTesting());
   plat::SetMessageBoxHandler({});
 }
 

@@ -55,7 +55,7 @@ class UploadTest : public ::testing::TestWithParam<bool> {
     o.extensions = Extensions();
     sim_ = std::make_unique<onlinetest::Sim>(143, o);
     ASSERT_TRUE(sim_->started) << sim_->error;
-    terminal = sim::rio::TerminalOf(*sim_->controller);
+    terminal = sim::rio::TerminalOfForTesting(*sim_->controller);
     ASSERT_TRUE(terminal);
     window_ = plat::CreateWindowTarget([this](const plat::Message& m) -> plat::LRESULT {
       if (m.msg != replyMsg_) return 0;
@@ -68,7 +68,7 @@ class UploadTest : public ::testing::TestWithParam<bool> {
     });
     std::string connection = sim_->Connection();
     if (GetParam()) {
-      plat::SetComDevice("COM7", sim_->controller->PtySlavePath());
+      plat::SetComDeviceForTesting("COM7", sim_->controller->PtySlavePath());
       connection = "COM7 9600";
     }
     ASSERT_EQ(link_.Connect(window_, connection), 0);
@@ -458,7 +458,7 @@ TEST_P(UploadFromOptionsTest, TheShippedCatalogueAndTheTerminalAgreeOnErrorTexts
     EXPECT_EQ(up.result.errorText, plat::GetProfileString(shipped, "ErrorCodes", "Text(" + std::to_string(code) + ")"))
         << code;
   }
-  EXPECT_EQ(LearnedTextsPath(), folder + "/QJV/QJV_online.INI");
+  EXPECT_EQ(LearnedTextsPathForTesting(), folder + "/QJV/QJV_online.INI");
   InitQJVCatalog("/nonexistent", "QJV", "GB");
   std::error_code ec;
   std::filesystem::remove_all(folder, ec);

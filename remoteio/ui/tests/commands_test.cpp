@@ -29,7 +29,7 @@ class RioCommands : public riouitest::RioDialogs {
     o.pace = false;
     sim_ = std::make_unique<onlinetest::Sim>(188, o);
     ASSERT_TRUE(sim_->started) << sim_->error;
-    terminal = sim::rio::TerminalOf(*sim_->controller);
+    terminal = sim::rio::TerminalOfForTesting(*sim_->controller);
     ASSERT_TRUE(terminal);
     {
       std::lock_guard<std::mutex> lock(terminal->mutex);
@@ -77,12 +77,12 @@ class RioCommands : public riouitest::RioDialogs {
 TEST_F(RioCommands, RefreshReadsTheTerminalIntoTheDocument) {
   Connect();
   // Texts learned before go first.
-  zvktest::Spit(rio::LearnedTextsPath(), "[ErrorCodes]\nText(9)=old\n");
+  zvktest::Spit(rio::LearnedTextsPathForTesting(), "[ErrorCodes]\nText(9)=old\n");
   rio::CQJVKonfDoc doc;
   doc.SetOnline(true);
   doc.SetModule(7, rio::NewModuleByCode(20, 0, 0, 16, 1));
   ASSERT_TRUE(rioui::Refresh(nullptr, link, doc));
-  EXPECT_FALSE(std::filesystem::exists(rio::LearnedTextsPath()));
+  EXPECT_FALSE(std::filesystem::exists(rio::LearnedTextsPathForTesting()));
   ASSERT_TRUE(doc.GetModule(0) && doc.GetModule(1));
   EXPECT_EQ(doc.GetModule(0)->terminalType, "BN-208");
   EXPECT_EQ(doc.GetModule(1)->iwStart, 0);
@@ -128,12 +128,12 @@ TEST_F(RioCommands, CompareConnectsShowsAppliesAndDisconnects) {
     if (!cmp) return;
     ++compared;
     EXPECT_EQ(cmp->Rows().size(), 1u);
-    EXPECT_TRUE(link.Connected());
+    EXPECT_TRUE(link.ConnectedForTesting());
     QTimer::singleShot(0, cmp, [cmp] { Control<QPushButton>(cmp, rioui::CQJVCompareDlg::kIdApply)->click(); });
   });
   EXPECT_TRUE(rioui::Compare(nullptr, link, owner, connection, doc));
   EXPECT_EQ(compared, 1);
-  EXPECT_FALSE(link.Connected());
+  EXPECT_FALSE(link.ConnectedForTesting());
   ASSERT_NE(doc.GetModule(1), nullptr);  // the missing module taken over
   EXPECT_EQ(doc.GetModule(1)->code, 10);
   EXPECT_EQ(doc.GetModule(1)->params[0], 1);
@@ -149,7 +149,7 @@ TEST_F(RioCommands, CompareConnectsShowsAppliesAndDisconnects) {
   EXPECT_FALSE(rioui::Compare(nullptr, link, owner, "TCPIP 127.0.0.189", doc));
   closer.stop();
   EXPECT_EQ(compared, 0);
-  EXPECT_FALSE(link.Connected());
+  EXPECT_FALSE(link.ConnectedForTesting());
 }
 
 TEST_F(RioCommands, DefaultSettingsThroughItsDialog) {

@@ -70,7 +70,7 @@ TEST_F(RioDialogs, ProgressRunsTheUploadAgainstTheTerminal) {
   o.pace = false;
   onlinetest::Sim s(187, o);
   ASSERT_TRUE(s.started) << s.error;
-  auto terminal = sim::rio::TerminalOf(*s.controller);
+  auto terminal = sim::rio::TerminalOfForTesting(*s.controller);
   ASSERT_TRUE(terminal);
   {
     std::lock_guard<std::mutex> lock(terminal->mutex);

@@ -142,7 +142,7 @@ TEST_F(RioEditList, NumberCellsCheckTheirTextAndKeepTheOldValueOnRefusal) {
   ASSERT_NE(edit, nullptr);
   EXPECT_EQ(edit->text(), "$1a");
   EXPECT_NE(Control(&list, rioui::CEditListCtrl::kIdSpin), nullptr);
-  EXPECT_EQ(list.EditingRow(), 0);
+  EXPECT_EQ(list.EditingRowForTesting(), 0);
   const struct {
     const char* text;
     const char* refusal;  // nullptr: taken
@@ -287,7 +287,7 @@ TEST_F(RioEditList, ListCheckButtonAddressAndTextCells) {
   owner.refuseBegin = 1;
   list.SelectRow(list.FindRow(text));
   EXPECT_EQ(Control(&list, rioui::CEditListCtrl::kIdEdit), nullptr);
-  EXPECT_EQ(list.EditingRow(), -1);
+  EXPECT_EQ(list.EditingRowForTesting(), -1);
 }
 
 TEST_F(RioEditList, TheEditorFollowsItsCellWhenTheListScrolls) {
@@ -402,10 +402,10 @@ TEST_F(RioEditList, TreeRowsFoldersAndTheEmptyText) {
   EditListNode* child = Add("c", C(rio::kCellHex, 1), folder);
   EXPECT_EQ(list.RowCount(), 1);  // the folder starts collapsed
   list.SelectRow(0);
-  EXPECT_EQ(list.EditingRow(), -1);  // a folder is not editable
+  EXPECT_EQ(list.EditingRowForTesting(), -1);  // a folder is not editable
   Key(&list, Qt::Key_Return);  // Enter without an editor: toggles
   EXPECT_EQ(list.RowCount(), 2);
-  EXPECT_EQ(list.GetNodeOfRow(1), child);
+  EXPECT_EQ(list.GetNodeOfRowForTesting(1), child);
   EXPECT_EQ(list.topLevelItem(0)->text(0), "Inputs");
   // A click on the folder's plus box reaches the owner with the state-picture flag.
   bool onState = false;
@@ -420,7 +420,7 @@ TEST_F(RioEditList, TreeRowsFoldersAndTheEmptyText) {
   ASSERT_NE(Control(&list, rioui::CEditListCtrl::kIdEdit), nullptr);
   list.DeleteNode(child);
   QApplication::processEvents();
-  EXPECT_EQ(list.EditingRow(), -1);
+  EXPECT_EQ(list.EditingRowForTesting(), -1);
   EXPECT_EQ(list.GetSelectedNode(), nullptr);
   EXPECT_EQ(list.RowCount(), 1);
   list.DeleteAllNodes();

@@ -49,7 +49,7 @@ class RioFrame : public riouitest::RioDialogs {
     o.pace = false;
     sim_ = std::make_unique<onlinetest::Sim>(202, o);
     ASSERT_TRUE(sim_->started) << sim_->error;
-    terminal = sim::rio::TerminalOf(*sim_->controller);
+    terminal = sim::rio::TerminalOfForTesting(*sim_->controller);
     ASSERT_TRUE(terminal);
     {
       std::lock_guard<std::mutex> lock(terminal->mutex);
@@ -106,7 +106,7 @@ class RioFrame : public riouitest::RioDialogs {
     frame->show();
   }
   std::string Cell(int slot, int column) const {
-    return frame->OnlineView()->topLevelItem(slot)->text(column).toStdString();
+    return frame->OnlineViewForTesting()->topLevelItem(slot)->text(column).toStdString();
   }
 
   std::shared_ptr<sim::rio::Terminal> terminal;
@@ -127,20 +127,20 @@ class RioFrame : public riouitest::RioDialogs {
 
 TEST_F(RioFrame, OnlineShowsTheTerminalAndOfflineTheFileAgain) {
   MakeFrame();
-  ASSERT_NE(frame->KonfView(), nullptr);
+  ASSERT_NE(frame->KonfViewForTesting(), nullptr);
   Shot(*frame, "qjv-frame.png");
   // Refused at the save question: offline, no link.
   canClose = false;
   EXPECT_FALSE(frame->GoOnline());
   EXPECT_EQ(saveQuestions, 1);
-  EXPECT_FALSE(link.Connected());
-  EXPECT_NE(frame->KonfView(), nullptr);
+  EXPECT_FALSE(link.ConnectedForTesting());
+  EXPECT_NE(frame->KonfViewForTesting(), nullptr);
 
   canClose = true;
   ASSERT_TRUE(frame->GoOnline());
-  ASSERT_NE(frame->OnlineView(), nullptr);
-  EXPECT_EQ(frame->KonfView(), nullptr);
-  EXPECT_TRUE(link.Connected());
+  ASSERT_NE(frame->OnlineViewForTesting(), nullptr);
+  EXPECT_EQ(frame->KonfViewForTesting(), nullptr);
+  EXPECT_TRUE(link.ConnectedForTesting());
   EXPECT_TRUE(doc.IsOnline());
   EXPECT_TRUE(bar.isHidden());
   ASSERT_TRUE(doc.GetModule(1));
@@ -154,20 +154,20 @@ TEST_F(RioFrame, OnlineShowsTheTerminalAndOfflineTheFileAgain) {
     terminal->modules[1].diag = {2, 5, 0, 0};
   }
   ASSERT_TRUE(Until([&] { return Cell(1, 4) == "5 - Short circuit (O2)"; }, 30s)) << Cell(1, 4);
-  EXPECT_EQ(frame->OnlineView()->topLevelItem(1)->icon(0).pixmap(16).toImage().pixelColor(8, 8),
+  EXPECT_EQ(frame->OnlineViewForTesting()->topLevelItem(1)->icon(0).pixmap(16).toImage().pixelColor(8, 8),
             QColor(0xF0, 0xA0, 0x00));  // the image of codes 1 to 127
   Shot(*frame, "qjv-frame-online.png");
 
   // Double click and Enter ask for the selected slot's sheet.
-  frame->OnlineView()->setCurrentItem(frame->OnlineView()->topLevelItem(1));
-  frame->OnlineView()->OnCommand(rioui::CQJVOnlineView::kProperties);
+  frame->OnlineViewForTesting()->setCurrentItem(frame->OnlineViewForTesting()->topLevelItem(1));
+  frame->OnlineViewForTesting()->OnCommand(rioui::CQJVOnlineView::kProperties);
   EXPECT_EQ(properties, std::vector<int>{1});
 
   frame->GoOffline(true);
-  EXPECT_FALSE(link.Connected());
+  EXPECT_FALSE(link.ConnectedForTesting());
   EXPECT_FALSE(doc.IsOnline());
-  ASSERT_NE(frame->KonfView(), nullptr);
-  EXPECT_EQ(frame->OnlineView(), nullptr);
+  ASSERT_NE(frame->KonfViewForTesting(), nullptr);
+  EXPECT_EQ(frame->OnlineViewForTesting(), nullptr);
   ASSERT_TRUE(doc.GetModule(0));
   EXPECT_EQ(doc.GetModule(0)->comment, "node");
   EXPECT_EQ(doc.GetModule(1), nullptr);
@@ -181,7 +181,7 @@ TEST_F(RioFrame, ThePictureScrollsToTheSelectedSlot) {
   MakeFrame();
   frame->resize(300, 420);
   QApplication::processEvents();
-  rioui::CQJVGraphView* graph = frame->Graph();
+  rioui::CQJVGraphView* graph = frame->GraphForTesting();
   auto* area = qobject_cast<QScrollArea*>(graph->parentWidget()->parentWidget());
   ASSERT_NE(area, nullptr);
   QScrollBar* bar = area->horizontalScrollBar();
@@ -192,7 +192,7 @@ TEST_F(RioFrame, ThePictureScrollsToTheSelectedSlot) {
   QApplication::sendEvent(graph, &end);
   QApplication::processEvents();
   EXPECT_EQ(graph->SelectedSlot(), 47);
-  const rio::PixRect last = graph->Layout().SlotRect(47);
+  const rio::PixRect last = graph->LayoutForTesting().SlotRect(47);
   EXPECT_GE(bar->value() + area->viewport()->width(), last.right);
   EXPECT_LE(bar->value(), last.left);
   QKeyEvent home(QEvent::KeyPress, Qt::Key_Home, Qt::NoModifier);
@@ -235,7 +235,7 @@ TEST_F(RioFrame, ContextMenusOfBothModesRunTheirCommands) {
 TEST_F(RioFrame, EditorFromTheOnlineListsMenuPutsTheNominalListBack) {
   MakeFrame();
   ASSERT_TRUE(frame->GoOnline());
-  rioui::CQJVOnlineView* online = frame->OnlineView();
+  rioui::CQJVOnlineView* online = frame->OnlineViewForTesting();
   ASSERT_TRUE(online);
   std::vector<unsigned> routed;
   online->commands.run = [&](unsigned id) {
@@ -253,10 +253,10 @@ TEST_F(RioFrame, EditorFromTheOnlineListsMenuPutsTheNominalListBack) {
   const QPoint at = online->visualItemRect(online->topLevelItem(2)).center();
   QContextMenuEvent right(QContextMenuEvent::Mouse, at, online->viewport()->mapToGlobal(at));
   QApplication::sendEvent(online->viewport(), &right);
-  ASSERT_TRUE(Until([&] { return frame->KonfView() != nullptr; }, 5s));
+  ASSERT_TRUE(Until([&] { return frame->KonfViewForTesting() != nullptr; }, 5s));
   EXPECT_EQ(routed, std::vector<unsigned>{rioui::CQJVFrameView::kCmdEditor});
-  EXPECT_EQ(frame->OnlineView(), nullptr);
-  EXPECT_FALSE(link.Connected());
+  EXPECT_EQ(frame->OnlineViewForTesting(), nullptr);
+  EXPECT_FALSE(link.ConnectedForTesting());
   ASSERT_TRUE(doc.GetModule(0));
   EXPECT_EQ(doc.GetModule(0)->comment, "node");
 }
@@ -265,7 +265,7 @@ TEST_F(RioFrame, EditorFromTheOnlineListsMenuPutsTheNominalListBack) {
 TEST_F(RioFrame, TheOnlineListShowsWholeTypesAndNoSheetForAnEmptySlot) {
   MakeFrame();
   ASSERT_TRUE(frame->GoOnline());
-  rioui::CQJVOnlineView* online = frame->OnlineView();
+  rioui::CQJVOnlineView* online = frame->OnlineViewForTesting();
   ASSERT_TRUE(online);
   QApplication::processEvents();
   const QFontMetrics fm(online->font());
@@ -424,7 +424,7 @@ TEST_F(RioFrame, TraceWindowListsRefreshesAndClears) {
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0], "Do you want to delete all trace entries?");
   rio::TraceSettings::Shared().speedMs = 60000;  // no background read beside the clear
-  ASSERT_TRUE(Until([&] { return !trace->BackgroundRunning(); }, 30s));
+  ASSERT_TRUE(Until([&] { return !trace->BackgroundRunningForTesting(); }, 30s));
   answer = plat::IDYES;
   Control<QPushButton>(trace, rioui::CQJVTraceDlg::kIdClear)->click();
   {

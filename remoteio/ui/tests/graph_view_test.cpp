@@ -66,7 +66,7 @@ class RioGraphView : public riouitest::RioDialogs {
     QApplication::sendEvent(&w, &k);
   }
   static QPoint Middle(const rioui::CQJVGraphView& view, int slot) {
-    const rio::PixRect r = view.Layout().SlotRect(slot);
+    const rio::PixRect r = view.LayoutForTesting().SlotRect(slot);
     return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
   }
   // A drag of that data entering the view and moving to the point.
@@ -105,8 +105,8 @@ TEST_F(RioGraphView, DrawsSelectsAndInserts) {
   QApplication::processEvents();
   Shot(view, "terminal-view.png");
   // The valve picture (10 above its anchor, 160 high) widens the picture across the slots.
-  const rio::TerminalLayout& l = view.Layout();
-  EXPECT_EQ(l.TotalWidth(), 48 * 40 + 30);  // the body reaches 30 left of slot 0
+  const rio::TerminalLayout& l = view.LayoutForTesting();
+  EXPECT_EQ(l.TotalWidthForTesting(), 48 * 40 + 30);  // the body reaches 30 left of slot 0
   EXPECT_EQ(l.OriginX(), 30);
 
   // Where the boxes are drawn: grey, with the comment or the code.
@@ -157,7 +157,7 @@ TEST_F(RioGraphView, OnlineAModuleWithAStatusCodeShowsItsPicture) {
   view.resize(400, 180);
   view.show();
   QApplication::processEvents();
-  const rio::TerminalLayout& l = view.Layout();
+  const rio::TerminalLayout& l = view.LayoutForTesting();
   const auto middle = [&](int slot) {
     const rio::PixRect r = l.SlotRect(slot);
     return view.grab().toImage().pixelColor((r.left + r.right) / 2 - 6, (r.top + r.bottom) / 2);
@@ -199,7 +199,7 @@ TEST_F(RioGraphView, PropertiesTipsAndTheOfflineKeys) {
   QApplication::processEvents();
   std::vector<int> opened;
   view.onProperties = [&](int slot) { opened.push_back(slot); };
-  const rio::TerminalLayout& l = view.Layout();
+  const rio::TerminalLayout& l = view.LayoutForTesting();
   const auto at = [&](int slot) {
     const rio::PixRect r = l.SlotRect(slot);
     return QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2);
@@ -254,7 +254,7 @@ TEST_F(RioGraphView, DragAndDropMovesCopiesAndTakesCatalogueEntries) {
   ASSERT_NE(doc.GetModule(3), nullptr);
   EXPECT_EQ(doc.GetModule(3)->code, 10);
   EXPECT_EQ(view.SelectedSlot(), 3);
-  EXPECT_EQ(view.DropTarget(), -1);
+  EXPECT_EQ(view.DropTargetForTesting(), -1);
 
   // Slot 1 moved to 5; the view does the move, the source is left alone.
   std::unique_ptr<QMimeData> one(rioui::SlotMimeData(1));
@@ -277,16 +277,16 @@ TEST_F(RioGraphView, DragAndDropMovesCopiesAndTakesCatalogueEntries) {
   // On its own slot and outside the slots: nothing.
   Drop(view, Middle(view, 5), *five);
   EXPECT_NE(doc.GetModule(5), nullptr);
-  EXPECT_FALSE(Drop(view, {view.Layout().OriginX() - 5, Middle(view, 0).y()}, *five));
+  EXPECT_FALSE(Drop(view, {view.LayoutForTesting().OriginX() - 5, Middle(view, 0).y()}, *five));
   EXPECT_EQ(changes, 3);
 
   // The slot under the drag is marked until the drag leaves.
   EXPECT_TRUE(DragOver(view, Middle(view, 7), *five));
-  EXPECT_EQ(view.DropTarget(), 7);
+  EXPECT_EQ(view.DropTargetForTesting(), 7);
   Shot(view, "terminal-view-drag.png");
   QDragLeaveEvent leave;
   QApplication::sendEvent(&view, &leave);
-  EXPECT_EQ(view.DropTarget(), -1);
+  EXPECT_EQ(view.DropTargetForTesting(), -1);
 
   // Online the picture shows the terminal: it takes nothing.
   doc.SetOnline(true);
@@ -310,7 +310,7 @@ TEST_F(RioGraphView, TheDragPictureIsTheModuleAcrossItsSlot) {
   ASSERT_FALSE(wide.isNull());
   EXPECT_EQ(wide.width(), 40);  // 70 drawn, one slot carried
   EXPECT_EQ(wide.height(), 120);
-  EXPECT_EQ(at.x(), view.Layout().SlotRect(2).left);
+  EXPECT_EQ(at.x(), view.LayoutForTesting().SlotRect(2).left);
   EXPECT_EQ(wide.toImage().pixelColor(20, 60), QColor(0x60, 0x30, 0x90));
   const QPixmap block = view.DragImage(6, at);
   EXPECT_EQ(block.width(), 80);
@@ -386,7 +386,7 @@ TEST_F(RioGraphView, PageKeysMoveByTheSlotsInTheWindow) {
   for (const auto& step : steps) {
     Key(*view, step.key);
     EXPECT_EQ(view->SelectedSlot(), step.slot);
-    const rio::PixRect r = view->Layout().SlotRect(view->SelectedSlot());
+    const rio::PixRect r = view->LayoutForTesting().SlotRect(view->SelectedSlot());
     EXPECT_LE(bar->value(), r.left) << step.slot;
     EXPECT_LE(r.right, bar->value() + 400) << step.slot;
   }

@@ -301,7 +301,7 @@ class RioPagesOnline : public RioPages {
     o.pace = false;
     sim_ = std::make_unique<onlinetest::Sim>(203, o);
     ASSERT_TRUE(sim_->started) << sim_->error;
-    terminal = sim::rio::TerminalOf(*sim_->controller);
+    terminal = sim::rio::TerminalOfForTesting(*sim_->controller);
     ASSERT_TRUE(terminal);
     {
       std::lock_guard<std::mutex> lock(terminal->mutex);

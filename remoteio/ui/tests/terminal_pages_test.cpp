@@ -66,7 +66,7 @@ class RioTerminalPages : public riouitest::RioDialogs {
     o.extensions = extensions;
     sim_ = std::make_unique<onlinetest::Sim>(host, o);
     ASSERT_TRUE(sim_->started) << sim_->error;
-    terminal = sim::rio::TerminalOf(*sim_->controller);
+    terminal = sim::rio::TerminalOfForTesting(*sim_->controller);
     ASSERT_TRUE(terminal);
     if (extensions.empty()) {
       std::lock_guard<std::mutex> lock(terminal->mutex);
@@ -139,7 +139,7 @@ class RioTerminalPages : public riouitest::RioDialogs {
   // The row selected with its cell editor open.
   void EditRow(int row) {
     List()->SelectRow(row);
-    if (List()->EditingRow() != row) List()->ShowCellEditor(true);
+    if (List()->EditingRowForTesting() != row) List()->ShowCellEditor(true);
   }
   // Chooses an entry of the drop-down cell of a row.
   void Choose(int row, int index) {
@@ -467,7 +467,7 @@ TEST_F(RioTerminalPages, AClickOnAChannelOpensItsCellEditor) {
     ASSERT_GE(row, 0);
     Click(l->visualItemRect(l->topLevelItem(row)).center());
     QApplication::processEvents();
-    EXPECT_EQ(l->EditingRow(), row) << page->Title().toStdString();
+    EXPECT_EQ(l->EditingRowForTesting(), row) << page->Title().toStdString();
     QWidget* editor = Control<QWidget>(l, c.editorId);
     ASSERT_NE(editor, nullptr) << page->Title().toStdString();
     EXPECT_TRUE(editor->isVisible()) << page->Title().toStdString();
@@ -529,7 +529,7 @@ TEST_F(RioTerminalPages, EscapeInACellEndsTheEditNotTheSheet) {
       QApplication::sendEvent(list->viewport(), &e);
     }
     QApplication::processEvents();
-    ASSERT_EQ(list->EditingRow(), row);
+    ASSERT_EQ(list->EditingRowForTesting(), row);
     auto* combo = Control<QComboBox>(list, CEditListCtrl::kIdCombo);
     ASSERT_TRUE(combo) << "the value's drop-down list";
     if (c.inCombo) {
@@ -544,7 +544,7 @@ TEST_F(RioTerminalPages, EscapeInACellEndsTheEditNotTheSheet) {
     EXPECT_EQ(list->topLevelItem(row)->text(1), "OFF");
     EXPECT_EQ(QApplication::focusWidget(), list);
     if (c.inCombo) Escape();  // the list's editor next
-    EXPECT_EQ(list->EditingRow(), -1);
+    EXPECT_EQ(list->EditingRowForTesting(), -1);
     Escape();
     EXPECT_FALSE(sheet->isVisible());
     EXPECT_EQ(sheet->result(), rioui::CQJVPropertySheet::kIdCancel);

@@ -83,7 +83,7 @@ TEST_F(RioTerminalPicture, ThePrintoutShowsThePictureAboveTheTable) {
   std::filesystem::create_directories(ZVK_ARTIFACT_DIR);
   const std::string pdf = std::string(ZVK_ARTIFACT_DIR) + "/qjv-printout-picture.pdf";
   core::PrintInvalidateMetrics();
-  ASSERT_TRUE(core::PrintStartJob(platui::OpenPdfPrinter(pdf)));
+  ASSERT_TRUE(core::PrintStartJob(platui::OpenPdfPrinterForTesting(pdf)));
   core::PrintStartPage();
   rio::PrintQJVConfig(file, rioui::DrawQJVTerminalFromFile);
   core::PrintEndPage();

@@ -81,7 +81,7 @@ TEST_F(IoConfigWindowTest, WholeTextsAndModulePictures) {
   auto* qjv = dynamic_cast<ws::CQJVChildFrame*>(doc->Frame());
   ASSERT_NE(qjv, nullptr);
   qjv->resize(560, 460);
-  rioui::CQJVGraphView* graph = qjv->FrameView()->Graph();
+  rioui::CQJVGraphView* graph = qjv->FrameView()->GraphForTesting();
   ASSERT_NE(graph, nullptr);
   Pump();
   // Each module shows its catalogue picture, not the grey box of a module without one.
@@ -91,7 +91,7 @@ TEST_F(IoConfigWindowTest, WholeTextsAndModulePictures) {
     ASSERT_NE(m, nullptr) << slot;
     platui::CDib dib;
     ASSERT_TRUE(dib.LoadFile(rio::GetModuleBitmap(m->catIndex, m->variant))) << slot;
-    const QPoint at(graph->Layout().OriginX() + slot * 40 + 20, graph->Layout().OriginY() + 60);
+    const QPoint at(graph->LayoutForTesting().OriginX() + slot * 40 + 20, graph->LayoutForTesting().OriginY() + 60);
     EXPECT_EQ(view.pixelColor(at).rgb(), dib.Image().pixelColor(20, 60).rgb()) << slot;
     EXPECT_NE(view.pixelColor(at), QColor(0xC0, 0xC0, 0xC0)) << slot;
   }

@@ -65,8 +65,8 @@ class QjvDocumentTest : public WorkspaceTest {
 TEST_F(QjvDocumentTest, EditCommandsGoToThePictureWhenItHasTheFocus) {
   auto* frame = dynamic_cast<ws::CQJVChildFrame*>(doc->Frame());
   ASSERT_NE(frame, nullptr);
-  rioui::CQJVGraphView* graph = frame->FrameView()->Graph();
-  auto* list = frame->FrameView()->KonfView();
+  rioui::CQJVGraphView* graph = frame->FrameView()->GraphForTesting();
+  auto* list = frame->FrameView()->KonfViewForTesting();
   ASSERT_TRUE(graph && list);
   list->SelectSlot(5);
   graph->SelectSlot(1);
@@ -125,7 +125,7 @@ TEST_F(QjvDocumentTest, SystemSettingsAndPropertiesOpenTheSheets) {
   // Enter in the picture opens the sheet of the picture's slot, whatever the list selects.
   auto* frame = dynamic_cast<ws::CQJVChildFrame*>(doc->Frame());
   ASSERT_NE(frame, nullptr);
-  rioui::CQJVGraphView* graph = frame->FrameView()->Graph();
+  rioui::CQJVGraphView* graph = frame->FrameView()->GraphForTesting();
   view->SelectSlot(1);
   graph->SelectSlot(0);
   QApplication::sendEvent(graph, &enter);
@@ -425,13 +425,13 @@ TEST_F(QjvDocumentTest, PrintSavesFirstThenPrintsTheFile) {
   core::SetPrintClock([] { return std::time_t(1797606326); });
   std::filesystem::create_directories(ZVK_ARTIFACT_DIR);
   const std::string pdf = std::string(ZVK_ARTIFACT_DIR) + "/qjv-printout.pdf";
-  platui::SetPrintDialogHandler([pdf](QWidget*) { return platui::OpenPdfPrinter(pdf); });
+  platui::SetPrintDialogHandlerForTesting([pdf](QWidget*) { return platui::OpenPdfPrinterForTesting(pdf); });
   doc->Model().GetModule(1)->comment = "saved first";
   doc->Model().SetModified(true);
   boxes_.answers = {plat::IDYES};
   ASSERT_TRUE(app_->Router().Query(ws::cmd::kPrint).enabled);
   app_->Router().Execute(ws::cmd::kPrint);
-  platui::SetPrintDialogHandler({});
+  platui::SetPrintDialogHandlerForTesting({});
   core::SetPrintClock(nullptr);
   EXPECT_EQ(boxes_.texts.back(), "Save changes to QJV Configuration?");
   EXPECT_FALSE(doc->IsModified());

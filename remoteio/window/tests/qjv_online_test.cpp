@@ -56,7 +56,7 @@ class QjvOnlineTest : public WorkspaceTest {
     }
     sim_ = std::make_unique<onlinetest::Sim>(pty ? 232 : 231, o);
     ASSERT_TRUE(sim_->started) << sim_->error;
-    terminal = sim::rio::TerminalOf(*sim_->controller);
+    terminal = sim::rio::TerminalOfForTesting(*sim_->controller);
     ASSERT_TRUE(terminal);
     if (extensions.empty()) {
       std::lock_guard<std::mutex> lock(terminal->mutex);
@@ -77,7 +77,7 @@ class QjvOnlineTest : public WorkspaceTest {
     file = ProjectFile("Rio");
     plat::WriteProfileString(file, "QXWX_IO", "IO_1", "10,8,1,0,0,3,-1,\"in\"");
     if (pty) {
-      plat::SetComDevice("COM7", sim_->controller->PtySlavePath());
+      plat::SetComDeviceForTesting("COM7", sim_->controller->PtySlavePath());
       connection = "COM7 9600";
       plat::WriteProfileString(file, "PREFERENCES", "CI_METHOD", "0");
       plat::WriteProfileString(file, "PREFERENCES", "COM_CI_PORT", "COM7");
@@ -98,7 +98,7 @@ class QjvOnlineTest : public WorkspaceTest {
     rioui::CQJVTraceDlg::CloseInstance();
     WorkspaceTest::TearDown();
     sim_.reset();
-    plat::SetComDevice("COM7", "");
+    plat::SetComDeviceForTesting("COM7", "");
   }
   std::string Title() const { return doc->Frame()->windowTitle().toStdString(); }
 
@@ -439,7 +439,7 @@ class QjvWindowSizeTest : public QjvOnlineTest {
 };
 
 TEST_F(QjvWindowSizeTest, BothListsShowEveryColumnWhole) {
-  rioui::CQJVKonfView* konf = frame->FrameView()->KonfView();
+  rioui::CQJVKonfView* konf = frame->FrameView()->KonfViewForTesting();
   ASSERT_NE(konf, nullptr);
   EXPECT_EQ(konf->topLevelItem(0)->text(1).toStdString(), "BN-208 - Bus node (I:1x8, O:1x8)");
   EXPECT_EQ(konf->topLevelItem(1)->text(4).toStdString(), "inputs of the left door");
@@ -485,7 +485,7 @@ TEST_F(QjvWindowSizeTest, ANarrowWorkspaceHoldsTheWindow) {
   EXPECT_EQ(frame->width(), area->width());
   ExpectPanes("narrow");
   // The columns keep their whole texts, the comment too; the list scrolls to them.
-  const rioui::CQJVKonfView* konf = frame->FrameView()->KonfView();
+  const rioui::CQJVKonfView* konf = frame->FrameView()->KonfViewForTesting();
   ExpectWholeColumns(*konf, {7, 32, 8, 8}, "narrow");
   EXPECT_GT(konf->horizontalScrollBar()->maximum(), 0);
 }

@@ -27,7 +27,7 @@ class AsiCommandsTest : public ::testing::Test {
     controller = std::make_unique<sim::Controller>(o);
     std::string error;
     ASSERT_TRUE(controller->Start(&error)) << error;
-    bus = sim::AsiBusOf(*controller);
+    bus = sim::AsiBusOfForTesting(*controller);
     ASSERT_TRUE(bus);
   }
   sim::Reply Run(const std::string& command) { return controller->Execute(sim::Transport::Serial, command); }

@@ -25,7 +25,7 @@ class BootMonitorTest : public ::testing::Test {
     o.extensions["bootmon.window"] = "300";
     sim_ = std::make_unique<simtest::SimFixture>(o);
     ASSERT_TRUE(sim_->started) << sim_->error;
-    mon_ = sim::BootMonitorOf(*sim_->controller);
+    mon_ = sim::BootMonitorOfForTesting(*sim_->controller);
     ASSERT_NE(mon_, nullptr);
     ASSERT_TRUE(line_.Open(sim_->controller->PtySlavePath(), 9600)) << line_.Error();
   }

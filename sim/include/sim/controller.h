@@ -95,10 +95,9 @@ class Controller {
 
   // Commands received, oldest first (the last few thousand); the text after "LX" and "LC" is
   // masked.
-  // Test hook: the commands received, in order, for tests to compare.
-  std::vector<std::string> CommandLog() const;
-  // Test hook: tests set it to steer or fake what they check.
-  void ClearCommandLog();
+  // The commands received, in order.
+  std::vector<std::string> CommandLogForTesting() const;
+  void ClearCommandLogForTesting();
 
   // Serial line for modes that take the line from the interpreter (a boot monitor): the hook
   // sees received bytes first and returns true when it took them; SendOnLine writes to the line
@@ -111,8 +110,7 @@ class Controller {
   // Serial line state.
   unsigned LineBaud() const { return lineBaud_; }
   void SetLineBaud(unsigned baud) { lineBaud_ = baud; }
-  // Test hook: tests read it; the program has no use for it.
-  unsigned long BreaksSeen() const { return breaks_; }
+  unsigned long BreaksSeenForTesting() const { return breaks_; }
   void NoteBreak() { ++breaks_; }
 
   // Fault helpers for the transports: whether this answer is lost; the noise to send.

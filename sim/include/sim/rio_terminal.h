@@ -1,6 +1,6 @@
 // The remote-I/O terminal behind the controller: commands after "!49" read and write its
 // modules, modes, tables, trace memory and texts. Tests reach a controller's terminal with
-// TerminalOf and change it under its lock; fault knobs make it answer wrongly or not at all.
+// TerminalOfForTesting and change it under its lock; fault knobs make it answer wrongly or not at all.
 #pragma once
 #include <array>
 #include <cstdint>
@@ -79,8 +79,8 @@ struct Terminal {
 
 // The terminal of a controller (made by its set-up); empty for a controller made before the
 // extension was linked.
-// Test hook: the terminal of a controller, for tests that change it.
-std::shared_ptr<Terminal> TerminalOf(const Controller& controller);
+// The terminal of a controller.
+std::shared_ptr<Terminal> TerminalOfForTesting(const Controller& controller);
 
 }  // namespace rio
 }  // namespace sim

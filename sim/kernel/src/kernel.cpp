@@ -251,7 +251,7 @@ void Kernel::ClearImage() {
   if (impl_->uc) uc_mem_write(impl_->uc, kImageBase, zero.data(), zero.size());
 }
 
-void Kernel::SetProgramNumber(std::uint16_t n) { program_ = n < 64 ? n : 63; }
+void Kernel::SetProgramNumberForTesting(std::uint16_t n) { program_ = n < 64 ? n : 63; }
 
 void Kernel::Start() { StartProgram(program_); }
 
@@ -298,7 +298,7 @@ ScanResult Kernel::Scan() {
   return r;
 }
 
-std::array<ScanResult, 64> Kernel::ScanAll() {
+std::array<ScanResult, 64> Kernel::ScanAllForTesting() {
   std::array<ScanResult, 64> results{};
   for (int n = 0; n < 64; ++n) results[static_cast<std::size_t>(n)] = ScanProgram(n);
   return results;
@@ -670,18 +670,18 @@ void Kernel::WriteBit(std::uint16_t off, std::uint8_t mask, bool on) {
   WriteByte(off, on ? (v | mask) : (v & ~mask));
 }
 
-void Kernel::SetFieldbusInput(int module, int byte, std::uint8_t v) {
+void Kernel::SetFieldbusInputForTesting(int module, int byte, std::uint8_t v) {
   uc_mem_write(impl_->uc, Linear(kFieldbusSeg, static_cast<std::uint16_t>(kFbInData + module * kFbModuleBytes + byte)),
                &v, 1);
 }
-std::uint8_t Kernel::FieldbusOutput(int module, int byte) const {
+std::uint8_t Kernel::FieldbusOutputForTesting(int module, int byte) const {
   std::uint8_t v = 0;
   uc_mem_read(impl_->uc,
               Linear(kFieldbusSeg, static_cast<std::uint16_t>(kFbOutData + module * kFbModuleBytes + byte)), &v, 1);
   return v;
 }
 
-std::uint16_t Kernel::HeaderWord(std::uint16_t off) const {
+std::uint16_t Kernel::HeaderWordForTesting(std::uint16_t off) const {
   return impl_->single >= 0 ? ModuleWord(impl_->single, off) : 0;
 }
 

@@ -41,7 +41,7 @@ class Contract : public ::testing::TestWithParam<ContractCase> {};
 TEST_P(Contract, ScanResult) {
   kernel::Kernel k;
   ASSERT_TRUE(k.Load(Object(GetParam().code)));
-  k.SetProgramNumber(1);
+  k.SetProgramNumberForTesting(1);
   k.Start();
   kernel::ScanResult r = k.Scan();
   EXPECT_TRUE(r.ran);
@@ -78,7 +78,7 @@ TEST(Kernel, RefusesWhatIsNoModuleObject) {
 TEST(Kernel, StoppedProgramIsNotCalled) {
   kernel::Kernel k;
   ASSERT_TRUE(k.Load(Object(Join({kEntry, kExit}))));
-  k.SetProgramNumber(1);
+  k.SetProgramNumberForTesting(1);
   EXPECT_FALSE(k.Scan().ran);
   k.Start();
   EXPECT_TRUE(k.Scan().ran);
@@ -90,7 +90,7 @@ TEST(Kernel, TimersCountDownInHundredths) {
                                      0x26, 0xFF, 0x5D, 0x28, 0xC4, 0x7E, 0xFC};
   kernel::Kernel k;
   ASSERT_TRUE(k.Load(Object(Join({kEntry, start, kExit}))));
-  k.SetProgramNumber(1);
+  k.SetProgramNumberForTesting(1);
   k.Start();
   k.WriteWord(23200 + 22, 30);  // TV2
   ASSERT_TRUE(k.Scan().ok);
@@ -131,7 +131,7 @@ TEST(Kernel, StartedCmpRunsAfterItsCallerWhichWaitsUntilTheCmpIsDone) {
   k.StartProgram(1);
   const std::pair<int, int> expected[] = {{1, 1}, {1, 2}, {2, 3}, {2, 4}, {3, 5}};
   for (const auto& [calls, cmpCalls] : expected) {
-    auto r = k.ScanAll();
+    auto r = k.ScanAllForTesting();
     ASSERT_TRUE(r[1].ok) << r[1].error;
     EXPECT_EQ(k.ReadWord(1024), calls);
     EXPECT_EQ(k.ReadWord(1026), cmpCalls);
@@ -146,13 +146,13 @@ TEST(Kernel, CallsOfMissingOrEndlesslyNestedModulesStopTheProgram) {
   k.strict = true;
   ASSERT_TRUE(k.AddModule(kernel::ModuleKind::Program, 0, Module(callsCfm1), {}));
   k.StartProgram(0);
-  auto r = k.ScanAll();
+  auto r = k.ScanAllForTesting();
   EXPECT_EQ(r[0].fault, kernel::Fault::MissingModule) << r[0].error;
   EXPECT_FALSE(k.Program(0).running);
   // CFM 1 calls itself.
   ASSERT_TRUE(k.AddModule(kernel::ModuleKind::Cfm, 1, Module(callsCfm1), {}));
   k.StartProgram(0);
-  r = k.ScanAll();
+  r = k.ScanAllForTesting();
   EXPECT_EQ(r[0].fault, kernel::Fault::Contract);
   EXPECT_NE(r[0].error.find("nested too deep"), std::string::npos) << r[0].error;
   EXPECT_FALSE(k.AddModule(kernel::ModuleKind::Cfm, 1, Module(callsCfm1), {})) << "a module is loaded once";

@@ -17,7 +17,7 @@ struct TerminalTest : ::testing::Test {
     o.udpAddress = simtest::Loopback(142);
     fixture = std::make_unique<simtest::SimFixture>(o);
     ASSERT_TRUE(fixture->started) << fixture->error;
-    t = sim::rio::TerminalOf(*fixture->controller);
+    t = sim::rio::TerminalOfForTesting(*fixture->controller);
     ASSERT_TRUE(t);
     sim::rio::Module node;
     node.code = 208;

@@ -340,7 +340,7 @@ TEST(ScanPowerOn, TheRunFileOfThePlatformsDriveIsLoadedAtStart) {
       ASSERT_TRUE(c.Start());
       const sim::Reply who = c.Execute(sim::Transport::Udp, "L?");
       const sim::Reply run = c.Execute(sim::Transport::Udp, "R");
-      EXPECT_EQ(c.CommandLog(), (std::vector<std::string>{"L?", "R"})) << "the boot is no received command";
+      EXPECT_EQ(c.CommandLogForTesting(), (std::vector<std::string>{"L?", "R"})) << "the boot is no received command";
       if (*k.loaded) {
         EXPECT_NE(who.text.find(std::string(",SCAN,") + k.loaded + ","), std::string::npos) << who.text;
         EXPECT_EQ(run.kind, sim::Reply::Kind::Text) << run.text;

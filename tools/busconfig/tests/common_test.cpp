@@ -82,7 +82,7 @@ TEST_F(ServicesTest, LanguageFromSettingsAndMissingFile) {
   ASSERT_TRUE(d);
   EXPECT_EQ(d->TextOf("Fehler"), "Fehler!");
   EXPECT_EQ(d->HelpFile(), dir.File("Ashlp_D.CHM"));
-  EXPECT_EQ(d->LanguageFile(), dir.File("Astxt_D.INP"));
+  EXPECT_EQ(d->LanguageFileForTesting(), dir.File("Astxt_D.INP"));
 
   // Missing: the box's own text says it; there but unreadable: the file and the reason.
   std::string why;
@@ -130,7 +130,7 @@ TEST_F(ServicesTest, HelpAvailability) {
   EXPECT_EQ(rec.boxes[1].flags, kMbStop);
   dir.Write("Ashlp_GB.CHM", "x");
   EXPECT_TRUE(s->HelpAvailable(rec, true));
-  EXPECT_TRUE(s->HelpConnected());
+  EXPECT_TRUE(s->HelpConnectedForTesting());
   EXPECT_EQ(rec.boxes.size(), 2u);
 }
 

@@ -55,7 +55,7 @@ TEST_F(MainStateTest, StartUpNeedsFiveParameters) {
   }
   rec.boxes.clear();
   ASSERT_TRUE(Start({"a", "b", "c:\\projekte\\anlage1", "d", "e"}));
-  EXPECT_EQ(state.ProjectFolderText(), "C:\\PROJEKTE\\ANLAGE1\\");
+  EXPECT_EQ(state.ProjectFolderTextForTesting(), "C:\\PROJEKTE\\ANLAGE1\\");
   EXPECT_EQ(state.StatusTexts(), (std::array<std::string, 3>{"Project: ANLAGE1", "Module 1", "I/O -?-"}));
   EXPECT_EQ(state.Caption(), "AS-i");
   EXPECT_EQ(state.CurrentPage(), Page::Nothing);
@@ -107,7 +107,7 @@ TEST_F(MainStateTest, GridTextsAndSelection) {
   EXPECT_EQ(g[6][9 + 4] + g[6][9 + 5] + g[6][9 + 6] + g[6][9 + 7], "IIIO");
   EXPECT_EQ(g[2][0], "");  // address 0 is not shown
   EXPECT_EQ(g[2][2], "");
-  EXPECT_EQ(state.ShownSlaves(), 2);
+  EXPECT_EQ(state.ShownSlavesForTesting(), 2);
 
   const std::pair<GridKey, int> keys[] = {{GridKey::Up, 31},    {GridKey::Down, 1},  {GridKey::Right, 17},
                                           {GridKey::Right, 17}, {GridKey::Left, 1},  {GridKey::End, 31},
@@ -144,14 +144,14 @@ TEST_F(MainStateTest, DeleteAndDeleteAll) {
   rec.answers = {busconfig::kIdCancel};
   state.DeleteAll();
   EXPECT_FALSE(project.modified);
-  EXPECT_EQ(state.ShownSlaves(), 1);
+  EXPECT_EQ(state.ShownSlavesForTesting(), 1);
   rec.answers = {busconfig::kIdOk};
   state.DeleteAll();
   EXPECT_EQ(rec.boxes.back().text, "SindSieSicher");
   EXPECT_EQ(rec.boxes.back().caption, "DelAll");
   EXPECT_EQ(rec.boxes.back().flags, busconfig::kMbOkCancelQuestion);
   EXPECT_TRUE(project.modified);
-  EXPECT_EQ(state.ShownSlaves(), 0);
+  EXPECT_EQ(state.ShownSlavesForTesting(), 0);
   EXPECT_FALSE(state.DeleteAllEnabled());
   // The emptied table is not read back from its file by the next page or printout.
   dir.Write("ASIXKJ1.PRJ", [] {
@@ -160,7 +160,7 @@ TEST_F(MainStateTest, DeleteAndDeleteAll) {
     return t.Bytes();
   }());
   state.ShowConfigurationPage();
-  EXPECT_EQ(state.ShownSlaves(), 0);
+  EXPECT_EQ(state.ShownSlavesForTesting(), 0);
   EXPECT_TRUE(project.modified);
 }
 
@@ -174,7 +174,7 @@ TEST_F(MainStateTest, CompareIntoAnEmptyGridTakesTheBusOver) {
   EXPECT_EQ(rec.boxes.back().text, "IstUebernehmen");
   EXPECT_EQ(rec.boxes.back().caption, "SollNachIst");
   EXPECT_EQ(project.nominal.io[0], 7);
-  EXPECT_EQ(state.ShownSlaves(), 0);  // address 0 is not shown
+  EXPECT_EQ(state.ShownSlavesForTesting(), 0);  // address 0 is not shown
   EXPECT_TRUE(project.modified);
   dir.Write("ASIXKJ1.PRJ", std::string(96, '\0'));
   state.Save();
@@ -254,7 +254,7 @@ TEST(SlaveEditor, InputRules) {
   EXPECT_EQ(e.Letter(4) + e.Letter(3) + e.Letter(2) + e.Letter(1), "IIII");
   EXPECT_EQ(e.Parameter(), 15);
   e.TypeLetter(4, 'o');
-  EXPECT_EQ(e.IOCode(), 1);
+  EXPECT_EQ(e.IOCodeForTesting(), 1);
   EXPECT_EQ(e.Letter(4), "O");
   e.TypeLetter(4, 'I');
   e.TypeLetter(3, 'O');  // IOII names no code
@@ -262,13 +262,13 @@ TEST(SlaveEditor, InputRules) {
   EXPECT_FALSE(e.OkEnabled());
   EXPECT_EQ(e.Letter(3), "O");
   e.StepHex(false);
-  EXPECT_EQ(e.IOCode(), 14);
+  EXPECT_EQ(e.IOCodeForTesting(), 14);
   EXPECT_EQ(e.Letter(4) + e.Letter(3) + e.Letter(2) + e.Letter(1), "BBBO");
   e.StepHex(true);
-  EXPECT_EQ(e.IOCode(), 14);  // stays at E
+  EXPECT_EQ(e.IOCodeForTesting(), 14);  // stays at E
   e.TypeHex('F');
   e.TypeHex('x');
-  EXPECT_EQ(e.IOCode(), 14);
+  EXPECT_EQ(e.IOCodeForTesting(), 14);
   e.TypeHex('7');
   e.TypeId('a');
   e.StepParameter(false);
@@ -276,9 +276,9 @@ TEST(SlaveEditor, InputRules) {
   e.StepParameter(true);
   EXPECT_EQ(e.Parameter(), 14);
   e.StepLetter(1, true);  // B -> O: BBBO
-  EXPECT_EQ(e.IOCode(), 14);
+  EXPECT_EQ(e.IOCodeForTesting(), 14);
   e.StepLetter(1, false);  // O -> B: BBBB
-  EXPECT_EQ(e.IOCode(), 7);
+  EXPECT_EQ(e.IOCodeForTesting(), 7);
   EXPECT_TRUE(e.OkEnabled());
   e.StepParameter(false);
   e.StepParameter(false);
@@ -298,7 +298,7 @@ TEST(SlaveEditor, InputRules) {
   EXPECT_EQ(project.nominal.param[4], 3);
   EXPECT_TRUE(project.modified);
   e.Begin(project, 9);  // an empty address proposes the last stored values
-  EXPECT_EQ(e.IOCode(), 7);
+  EXPECT_EQ(e.IOCodeForTesting(), 7);
   EXPECT_EQ(e.IDCode(), 0xA);
   EXPECT_EQ(e.Parameter(), 3);
   project.nominal.Set(9, 0, 2, 5);
@@ -370,7 +370,7 @@ TEST_F(OnlineTest, PollsOneSlaveAPerTurnAndShowsItsBits) {
   EXPECT_EQ(link.sent, std::vector<std::string>{"!7MPM=0"});
   EXPECT_EQ(waits, (std::vector<long>{0, 0, 0, 100, 2000}));
   // Starting again resumes where polling stopped.
-  const int resume = state.PolledAddress();
+  const int resume = state.PolledAddressForTesting();
   state.StartOnline();
   link.sent.clear();
   state.OnlineIdle();

@@ -40,7 +40,7 @@ TEST_F(MasterTest, FirstLoginOfTheRun) {
   ASSERT_TRUE(master.LoginSequence());
   EXPECT_EQ(link.connects, std::vector<int>{1});
   EXPECT_EQ(link.sent, (std::vector<std::string>{"S", "!7MMA=02", "!7DHARD", "!7MHARD=0", "!7DOUF", "!7DOUF", "!7DLES"}));
-  EXPECT_EQ(master.HardFlag(), "1");
+  EXPECT_EQ(master.HardFlagForTesting(), "1");
   EXPECT_EQ(master.DetectedCount(), 1);
   EXPECT_EQ(project.actual.io[1], 7);
   EXPECT_EQ(project.actual.id[1], 1);

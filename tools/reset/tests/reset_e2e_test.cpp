@@ -21,9 +21,9 @@ TEST(ResetEndToEnd, PowerCycledControllerIsReorganisedAndRestarted) {
   sim::Controller controller(o);
   std::string error;
   ASSERT_TRUE(controller.Start(&error)) << error;
-  sim::BootMonitor* monitor = sim::BootMonitorOf(controller);
+  sim::BootMonitor* monitor = sim::BootMonitorOfForTesting(controller);
   ASSERT_NE(monitor, nullptr);
-  plat::SetComDevice("COM9", controller.PtySlavePath());
+  plat::SetComDeviceForTesting("COM9", controller.PtySlavePath());
 
   std::unique_ptr<reset::Line> line = reset::MakeSerialLine();
   reset::ResetMachine m(*line, reset::Language::English);
@@ -44,7 +44,7 @@ TEST(ResetEndToEnd, PowerCycledControllerIsReorganisedAndRestarted) {
   EXPECT_EQ(m.StatusText(), "QXW reset O.K.");
   EXPECT_EQ(monitor->Reorganisations(), 1u);
   EXPECT_EQ(monitor->GetMode(), sim::BootMonitor::Mode::Firmware);
-  plat::SetComDevice("COM9", "");
+  plat::SetComDeviceForTesting("COM9", "");
   line.reset();
   controller.Stop();
 }

@@ -167,7 +167,7 @@ TEST(ResetMachine, TargetAndPortChangesStartOver) {
   m.SelectTarget(reset::kTargetQjv);
   EXPECT_EQ(m.State(), 0);
   EXPECT_EQ(m.Baud(), 57600u);
-  EXPECT_EQ(m.TargetText(), "QXW QJV");
+  EXPECT_EQ(m.TargetTextForTesting(), "QXW QJV");
   m.SelectPort(5);
   m.Tick();
   EXPECT_EQ(line.openedPort, 5);

@@ -99,7 +99,7 @@ void MessageLog::Clear() {
 
 std::string MessageLog::Text() const { return platui::QStringToAnsi(doc_->toPlainText()); }
 
-std::vector<BoldRun> MessageLog::BoldRuns() const {
+std::vector<BoldRun> MessageLog::BoldRunsForTesting() const {
   std::vector<BoldRun> runs;
   // Where a run may go on: right after the last bold character, or after the line end that
   // follows it.

@@ -76,7 +76,7 @@ unsigned MessageWindowMsgId() {
   return id;
 }
 
-CMessageWindowBar* GetMessageWindowBar() { return g_bar.load(); }
+CMessageWindowBar* GetMessageWindowBarForTesting() { return g_bar.load(); }
 
 CMessageWindowEdit::CMessageWindowEdit(CMessageWindowBar* bar) : QTextEdit(bar), bar_(bar) {
   platui::SetControlId(this, bar::kMessageEdit);

@@ -73,7 +73,6 @@ std::vector<std::uint8_t> SerializeObject(const ModuleObject& m);
 // nullopt when the bytes are no module object (first word other than 0x7EEB, or too short).
 std::optional<ModuleObject> ParseObject(const std::vector<std::uint8_t>& bytes);
 // "2.26" from the header's version words.
-// Test hook: tests read it; the program has no use for it.
-std::string FormatVersionText(const std::vector<std::uint8_t>& bytes);
+std::string FormatVersionTextForTesting(const std::vector<std::uint8_t>& bytes);
 
 }  // namespace backend

@@ -112,7 +112,7 @@ TEST_P(PassOneFixtures, CompileToAnObject) {
   kernel::Kernel k;
   std::string why;
   ASSERT_TRUE(k.Load(r.object, &why)) << why;
-  k.SetProgramNumber(1);
+  k.SetProgramNumberForTesting(1);
   k.Start();
   for (int scan = 0; scan < 4; ++scan) {
     for (std::uint16_t off = 0; off < 8; ++off) k.WriteByte(off, scan >= 2 ? 0xFF : 0x00);
@@ -120,7 +120,7 @@ TEST_P(PassOneFixtures, CompileToAnObject) {
     kernel::ScanResult s = k.Scan();
     if (!s.ran) break;  // a program may stop itself
     ASSERT_TRUE(s.ok) << GetParam() << " scan " << scan << ": " << s.error;
-    ASSERT_TRUE(k.useMapViolations().empty()) << GetParam() << ": " << k.useMapViolations().front();
+    ASSERT_TRUE(k.useMapViolationsForTesting().empty()) << GetParam() << ": " << k.useMapViolationsForTesting().front();
   }
 }
 
@@ -147,13 +147,13 @@ class Chain : public ::testing::Test {
     ASSERT_EQ(r.errors, 0) << r.messages;
     std::string why;
     ASSERT_TRUE(k.Load(r.object, &why)) << why;
-    k.SetProgramNumber(1);
+    k.SetProgramNumberForTesting(1);
     k.Start();
   }
   void Scan() {
     auto s = k.Scan();
     ASSERT_TRUE(s.ok) << s.error;
-    ASSERT_TRUE(k.useMapViolations().empty()) << k.useMapViolations().front();
+    ASSERT_TRUE(k.useMapViolationsForTesting().empty()) << k.useMapViolationsForTesting().front();
   }
   kernel::Kernel k;
 };
@@ -163,17 +163,17 @@ TEST_F(Chain, StepProgramWithNamedStepsRuns) {
   Run("#INIT;\ndsM0.0\nbRUN;\n#RUN;\nwE0.0\ndbSTOP;\nwE0.1\ndrA0.0\n#STOP;\nwE0.2\ndbinit;\n");
   Scan();
   EXPECT_TRUE(k.ReadBit(1024, 1));  // M0.0
-  EXPECT_EQ(k.HeaderWord(0x22), 2);
+  EXPECT_EQ(k.HeaderWordForTesting(0x22), 2);
   k.WriteBit(512, 1, true);  // A0.0
   k.WriteBit(0, 2, true);    // E0.1
   Scan();
   EXPECT_FALSE(k.ReadBit(512, 1));
   k.WriteBit(0, 1, true);  // E0.0
   Scan();
-  EXPECT_EQ(k.HeaderWord(0x22), 3);
+  EXPECT_EQ(k.HeaderWordForTesting(0x22), 3);
   k.WriteBit(0, 4, true);  // E0.2
   Scan();
-  EXPECT_EQ(k.HeaderWord(0x22), 1);
+  EXPECT_EQ(k.HeaderWordForTesting(0x22), 1);
 }
 
 TEST_F(Chain, WordsAndComparisonsRun) {

@@ -74,8 +74,7 @@ class Scanner {
 };
 
 // Scans `text` alone; true when it is exactly one token of `code` (whitespace around allowed).
-// Test hook: tests read it; the program has no use for it.
-bool IsSingleToken(std::string_view text, int code, Token* out = nullptr);
+bool IsSingleTokenForTesting(std::string_view text, int code, Token* out = nullptr);
 
 // True when `text` scans as exactly one operand, constant or step-label token (whitespace
 // around allowed), without building the token.

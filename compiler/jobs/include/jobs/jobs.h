@@ -37,8 +37,8 @@ void SetMessageWindowTarget(plat::HWND hwnd);
 int PostMessageWindowText(std::string_view text, int bold);
 
 // The controller type of the open project ("QXW", "QXW2", ...), asked once per job before the
-// back end runs. Without a source the open project of the application is asked. Test hook: tests
-// that run without a project set one.
-void SetControllerTypeSource(std::function<std::string()> source);
+// back end runs. Without a source the open project of the application is asked; tests that
+// run without a project set one.
+void SetControllerTypeSourceForTesting(std::function<std::string()> source);
 
 }  // namespace jobs

@@ -22,16 +22,14 @@ bool FieldbusConfigExists(const std::string& projectFolder);
 bool LoadFieldbusConfig(const std::string& projectFolder);
 // Flags of the last load (the open flag is also set before the first load).
 bool FieldbusConfigOpenFailed();
-// Test hook: tests read it; the program has no use for it.
-bool FieldbusConfigShortRead();
+bool FieldbusConfigShortReadForTesting();
 // What the last load could not read: the file and the reason; empty after a whole load.
 std::string FieldbusConfigProblem();
 // True when the operand lies inside a configured participant. kind: "E" or "A", with "W" for a
 // word operand (either case); absent numbers are -1.
 bool FieldbusModuleConfigured(std::string_view kind, int participant, int second, int third);
 // The save counter (file offset 2) and a copy of the table as the last load left it.
-// Test hook: tests read it; the program has no use for it.
-std::uint8_t FieldbusSaveCounter();
+std::uint8_t FieldbusSaveCounterForTesting();
 std::array<std::uint8_t, kFieldbusConfigSize> FieldbusConfigTable();
 
 }  // namespace stl

@@ -32,8 +32,7 @@ class CAllocOperandDlg : public QDialog {
 
 // Runs the picker (the text in and, on OK, out); a test may put its own answer in its place.
 using OperandPickerHook = std::function<bool(std::string& text)>;
-// Test hook: tests set it to steer or fake what they check.
-void SetOperandPickerHook(OperandPickerHook hook);
+void SetOperandPickerHookForTesting(OperandPickerHook hook);
 bool PickOperand(QWidget* parent, std::string& text);
 
 }  // namespace ws

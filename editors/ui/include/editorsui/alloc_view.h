@@ -51,8 +51,7 @@ class CAllocView : public QTableWidget,
   // false on Cancel. Tests put a script in its place.
   using EntryDialog = std::function<bool(QWidget* parent, editors::AllocTexts& texts, int focus,
                                          const CAllocEntryDlg::Check& check)>;
-  // Test hook: tests set it to steer or fake what they check.
-  static void SetEntryDialog(EntryDialog d);
+  static void SetEntryDialogForTesting(EntryDialog d);
 
   editors::CAllocEditorModel& Model() { return model_; }
   // Another view changed the list: the rows are filled again, unless this view sent it.

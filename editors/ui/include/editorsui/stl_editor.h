@@ -29,8 +29,7 @@ class CSTLEditor : public QPlainTextEdit,
   bool LineModified() const { return lineModified_; }
   void GoToLine(int line);
   int CaretLine() const { return textCursor().blockNumber() + 1; }
-  // Test hook: tests read it; the program has no use for it.
-  std::string LineText(int block) const;
+  std::string LineTextForTesting(int block) const;
   bool InsertMode() const { return insertMode_; }
 
   bool OnCommand(unsigned id) override;
@@ -43,8 +42,7 @@ class CSTLEditor : public QPlainTextEdit,
   bool FindNext(const std::string& what, const editors::FindFlags& flags);
   // The document asked for a refresh; it waits while the caret line is being edited.
   void RefreshFromDocument();
-  // Test hook: tests read it; the program has no use for it.
-  bool RefreshPending() const { return refreshPending_; }
+  bool RefreshPendingForTesting() const { return refreshPending_; }
   // The "STL Editor" popup; its commands take the normal command route.
   QMenu* CreateContextMenu();
   // By lines: the first visible one of all.
@@ -119,8 +117,7 @@ class CSTLDoc : public CDocument {
 
 // The Allocation List Entry dialog of an automatic declaration; a test may replace it.
 using StlDeclareHook = std::function<bool(editors::AllocTexts& texts, editors::AllocField focus)>;
-// Test hook: tests set it to steer or fake what they check.
-void SetStlDeclareHook(StlDeclareHook hook);
+void SetStlDeclareHookForTesting(StlDeclareHook hook);
 // That dialog, for every editor that declares operands as they are typed (or the hook).
 bool AskAllocEntry(editors::AllocTexts& texts, editors::AllocField focus, const editors::AllocCheck* failed);
 

@@ -47,8 +47,7 @@ class CSTLEditorFrame : public CChildFrame {
   void SetErrorText(const std::string& text) { SetField(StlOnlineFields::kError, text); }
   void SetStepText(const std::string& text) { SetField(StlOnlineFields::kStep, text); }
   void SetModeText(const std::string& text) { SetField(StlOnlineFields::kMode, text); }
-  // Test hook: tests read it; the program has no use for it.
-  QToolBar* OnlineBar() const { return bar_; }
+  QToolBar* OnlineBarForTesting() const { return bar_; }
   const StlOnlineFields& Fields() const { return fields_; }
 
  protected:

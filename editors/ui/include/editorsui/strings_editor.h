@@ -38,8 +38,7 @@ class CStringsEditor : public QTableWidget, public platui::CommandTarget, public
   void SyncRows();
   // Starts the in-place edit of a row's string.
   void EditRow(int row);
-  // Test hook: tests read it; the program has no use for it.
-  bool IsEditing() const { return state() == QAbstractItemView::EditingState; }
+  bool IsEditingForTesting() const { return state() == QAbstractItemView::EditingState; }
 
   bool OnCommand(unsigned id) override;
   bool OnUpdateCommand(platui::CmdUI& ui) override;
@@ -51,8 +50,7 @@ class CStringsEditor : public QTableWidget, public platui::CommandTarget, public
   // none), and the cursor it shows.
   enum class DragCursor { kNone, kMove, kCopy, kNoDrop };
   bool Dragging() const { return dragging_; }
-  // Test hook: tests read it; the program has no use for it.
-  int DropRow() const { return dropRow_; }
+  int DropRowForTesting() const { return dropRow_; }
   DragCursor Cursor() const { return dragCursor_; }
 
  protected:

@@ -81,22 +81,18 @@ class CLadderView : public QAbstractScrollArea,
   // Selects network index (0-based) and scrolls it wholly into view (its top when it is
   // taller than the window), the bar following.
   void ShowNetwork(int index);
-  // Test hook: tests read it; the program has no use for it.
-  int Unit() const { return unit_; }
+  int UnitForTesting() const { return unit_; }
   // The font the window draws and edits in: the editor font scaled to the zoom.
-  // Test hook: tests read it; the program has no use for it.
-  const QFont& ZoomFont() const { return font_; }
+  const QFont& ZoomFontForTesting() const { return font_; }
   // A layout context of the window's unit, options and colours, measuring with dc.
   ladder::LayoutContext Context(ladder::Painter& dc) const;
   // Zoom in per cent, 10 to 500; the grid unit follows.
   void SetZoom(int percent);
   int Zoom() const { return doc_.Core().Working().GetZoom(); }
   // The in-place editor over the selected text, while one is open.
-  // Test hook: tests read it; the program has no use for it.
-  QLineEdit* InPlaceEditor() const { return edit_; }
+  QLineEdit* InPlaceEditorForTesting() const { return edit_; }
   // The multi-line editor of a network comment, while one is open.
-  // Test hook: tests read it; the program has no use for it.
-  QPlainTextEdit* CommentEditor() const { return comment_; }
+  QPlainTextEdit* CommentEditorForTesting() const { return comment_; }
   // Takes the edited text over (numbers in their constant and time forms) and closes it.
   void EndEdit(bool take);
   // An in-place editor is open and its text was changed.
@@ -105,8 +101,7 @@ class CLadderView : public QAbstractScrollArea,
   void OnlineChanged();
   // The main tool bar's zoom box shows this window's zoom.
   void ShowZoom();
-  // Test hook: tests read it; the program has no use for it.
-  const ladder::Scroller& VerticalScroller() const { return scroller_; }
+  const ladder::Scroller& VerticalScrollerForTesting() const { return scroller_; }
   // A move between the cells of the current network (12010 to 12014): what an open edit holds
   // is taken over, then the nearest place on that side is clicked.
   bool CellCommand(int command, bool shift, const ladder::Rect* reference = nullptr);
@@ -114,8 +109,7 @@ class CLadderView : public QAbstractScrollArea,
   QMenu* ContextMenu();
   // While an element is dragged: the network under the mouse (-1 outside the list) and
   // whether the place there takes the element (it is then framed in the drop colour).
-  // Test hook: tests read it; the program has no use for it.
-  int DropNetwork() const { return drag_ == 2 ? dropNetwork_ : -1; }
+  int DropNetworkForTesting() const { return drag_ == 2 ? dropNetwork_ : -1; }
   bool DropAccepted() const { return drag_ == 2 && dropOk_; }
 
  protected:

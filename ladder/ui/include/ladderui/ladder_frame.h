@@ -23,12 +23,10 @@ class CLDREditorFrame : public CChildFrame {
   QWidget* ActiveView() const override { return view_; }
   // Takes the texts of the view's online mode and shows the info line only while online.
   void SyncOnline();
-  // Test hook: tests read it; the program has no use for it.
-  QToolBar* InfoLine() const { return bar_; }
+  QToolBar* InfoLineForTesting() const { return bar_; }
   std::string FieldText(Field f) const;
   // The field's band: the mode and error bands show only while they hold a text.
-  // Test hook: tests read it; the program has no use for it.
-  bool FieldShown(Field f) const;
+  bool FieldShownForTesting(Field f) const;
 
  protected:
   std::string FrameTitle() const override;

@@ -30,7 +30,7 @@ class CLadderTipWindow : public QWidget {
 // Shows the view's tips from now on, with the operands and boxes of the document's host.
 void InstallLadderTips(CLadderView* view, const ladder::PouHost& host);
 // The tip window on show, or null.
-// Test hook: the tip window shown now, for tests.
-CLadderTipWindow* LadderTipWindow();
+// The tip window shown now.
+CLadderTipWindow* LadderTipWindowForTesting();
 
 }  // namespace ws

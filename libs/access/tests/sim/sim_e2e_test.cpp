@@ -204,7 +204,7 @@ TEST_F(SimUdpTest, PasswordUnlocksAndWrongOnesStayLocked) {
   EXPECT_EQ(engine.IsLockedByPassword(), 0);
   EXPECT_EQ(engine.PasswordUsed(), 1);
   int lx = 0;
-  for (const auto& c : s.controller->CommandLog())
+  for (const auto& c : s.controller->CommandLogForTesting())
     if (c.rfind("LX", 0) == 0) ++lx;
   EXPECT_EQ(lx, 2);
   // Lock again; then three wrong entries leave it locked.
@@ -262,7 +262,7 @@ TEST(SimSerial, LoginAndBinaryBlocksOverThePty) {
   o.pty = true;
   o.baud = 115200;
   Sim s(66, o);
-  plat::SetComDevice("COM7", s.controller->PtySlavePath());
+  plat::SetComDeviceForTesting("COM7", s.controller->PtySlavePath());
   Engine engine;
   ASSERT_EQ(engine.Connect(5, "COM7 115200"), 0);
   ASSERT_EQ(engine.StartLogin(0, 0, 1 | 4), 1);
@@ -323,7 +323,7 @@ TEST(SimSerial, LoginAndBinaryBlocksOverThePty) {
   ASSERT_EQ(engine.BinaryCommand(0, self, 8, rd, 2, 3000, nullptr, 0), 0);
   EXPECT_EQ(Next(msg).flags, kobalink::kReplyError);
   engine.Disconnect();
-  plat::SetComDevice("COM7", "");
+  plat::SetComDeviceForTesting("COM7", "");
 }
 
 }  // namespace
@@ -335,7 +335,7 @@ TEST(SimSerial, KernelFoundAtItsPowerOnRateThenTheLineMovesToTheWantedRate) {
   o.pty = true;
   o.baud = 9600;  // power-on rate; the PC wants 57600
   Sim s(67, o);
-  plat::SetComDevice("COM11", s.controller->PtySlavePath());
+  plat::SetComDeviceForTesting("COM11", s.controller->PtySlavePath());
   kobalink::EngineOptions eo;
   eo.loginTimeoutMs = 700;
   Engine engine(eo);
@@ -344,7 +344,7 @@ TEST(SimSerial, KernelFoundAtItsPowerOnRateThenTheLineMovesToTheWantedRate) {
   EXPECT_EQ(engine.CurrentBaud(), 57600u);
   EXPECT_EQ(s.controller->LineBaud(), 57600u) << "the controller took the rate from MV=";
   bool sawBaudChange = false;
-  for (const auto& c : s.controller->CommandLog()) sawBaudChange |= c == "MV=56000";
+  for (const auto& c : s.controller->CommandLogForTesting()) sawBaudChange |= c == "MV=56000";
   EXPECT_TRUE(sawBaudChange);
   EXPECT_EQ(engine.Platform(), "QXW2");
   // And the line works at the new rate.
@@ -352,7 +352,7 @@ TEST(SimSerial, KernelFoundAtItsPowerOnRateThenTheLineMovesToTheWantedRate) {
   auto r = Next(engine.ReplyMessage());
   EXPECT_EQ(r.flags, 0u);
   engine.Disconnect();
-  plat::SetComDevice("COM11", "");
+  plat::SetComDeviceForTesting("COM11", "");
 }
 
 }  // namespace

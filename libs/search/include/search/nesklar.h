@@ -38,6 +38,5 @@ NESKLAR_API void SearchClear();
 NESKLAR_API std::uint16_t SearchInfoCopy(void* dest, std::uint16_t max, std::uint16_t* changed);
 // Why the library cannot listen for searches (port 990 taken or not permitted); "" when it does.
 // Optional for callers: look it up by name like any other export.
-// Test hook: tests read it; the program has no use for it.
-NESKLAR_API const char* SearchError();
+NESKLAR_API const char* SearchErrorForTesting();
 NESKLAR_API const std::uint16_t usNesklarVersion;  // 6

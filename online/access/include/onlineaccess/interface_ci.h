@@ -54,14 +54,12 @@ class CInterfaceCI {
 
   // Process-wide state, for the application and for tests.
   static bool LibraryLoaded();
-  // Test hook: the load count and bound exports, which tests check.
-  static int UserCount();
+  // The load count.
+  static int UserCountForTesting();
   // Number of exports bound now (29 for a complete library).
-  // Test hook: tests read it; the program has no use for it.
-  static int BoundExports();
+  static int BoundExportsForTesting();
   // The file that was loaded, empty when none.
-  // Test hook: tests read it; the program has no use for it.
-  static std::string LoadedLibraryPath();
+  static std::string LoadedLibraryPathForTesting();
 
  private:
   plat::HWND owner_ = 0;

@@ -30,10 +30,9 @@ class CiDisplay : public DisplayLink {
   // Minimised or behind a maximised child: ticks send nothing then.
   void SetCoveredCheck(std::function<bool()> covered) { covered_ = std::move(covered); }
   // The longest a reply or tick kept the thread, with what the window did for it.
-  // Test hook: the longest poll step so far, for tests and benchmarks.
-  static long long LongestStepMicros();
-  // Test hook: tests set it to steer or fake what they check.
-  static void ResetLongestStep();
+  // The longest poll step so far.
+  static long long LongestStepMicrosForTesting();
+  static void ResetLongestStepForTesting();
 
   // DisplayLink
   bool Send(const std::string& command) override;

@@ -89,8 +89,7 @@ class OnlineDisplay : public PageOwner {
   void ModifySelected();
   bool ModifyEnabled() const;
   void SetSelectedControl(int control) { selected_ = control; }
-  // Test hook: tests read it; the program has no use for it.
-  int SelectedControl() const { return selected_; }
+  int SelectedControlForTesting() const { return selected_; }
   void ClearForceTable();
   void ToggleForceTable();
   bool ForceCommandsEnabled() { return link_.CanForceOperands(); }
@@ -102,14 +101,11 @@ class OnlineDisplay : public PageOwner {
   void Scan(bool assign);
 
   State GetState() const { return state_; }
-  // Test hook: tests read it; the program has no use for it.
-  bool RequestOpen() const { return requestOpen_; }
-  // Test hook: the page polled, the modify waiting and the cycles done, which tests check.
-  int PollPage() const { return pageIndex_; }
-  // Test hook: tests read it; the program has no use for it.
-  const std::string& PendingModify() const { return pending_; }
-  // Test hook: tests read it; the program has no use for it.
-  unsigned CyclesDone() const { return cycles_; }
+  bool RequestOpenForTesting() const { return requestOpen_; }
+  // The page polled, the modify waiting and the cycles done.
+  int PollPageForTesting() const { return pageIndex_; }
+  const std::string& PendingModifyForTesting() const { return pending_; }
+  unsigned CyclesDoneForTesting() const { return cycles_; }
 
   // PageOwner
   int DisplayMode() const override { return mode_; }

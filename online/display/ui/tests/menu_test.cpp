@@ -84,7 +84,7 @@ TEST_F(WorkspaceTest, ADisplayWindowFitsItsSheetAndKeepsItsTabAtTheExit) {
   ASSERT_EQ(docs.size(), 1u);
   auto* view = dynamic_cast<displayui::COnlineView*>(docs[0]->View());
   ASSERT_NE(view, nullptr);
-  ASSERT_TRUE(PumpUntil([&] { return view->Model()->CyclesDone() >= 2; }, 10000));
+  ASSERT_TRUE(PumpUntil([&] { return view->Model()->CyclesDoneForTesting() >= 2; }, 10000));
   Pump();
   QMdiSubWindow* frame = docs[0]->Frame();
   ASSERT_FALSE(frame->isMaximized());

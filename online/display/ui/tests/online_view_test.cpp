@@ -84,8 +84,8 @@ class OnlineViewTest : public ::testing::Test {
   }
   // Until a whole cycle has passed, so a screenshot shows every row.
   static bool FullCycle(COnlineView& v) {
-    const unsigned n = v.Model()->CyclesDone() + 2;
-    return Until([&] { return v.Model()->CyclesDone() >= n; });
+    const unsigned n = v.Model()->CyclesDoneForTesting() + 2;
+    return Until([&] { return v.Model()->CyclesDoneForTesting() >= n; });
   }
   static int Tab(QTabWidget* sheet, const char* caption) {
     for (int i = 0; i < sheet->count(); ++i)
@@ -299,7 +299,7 @@ TEST_F(OnlineViewTest, TheWheelMovesTheRowsAndTheTitleTogether) {
   COnlineView view(&dialogs);
   auto* page = ShowPage(view, "Programs");
   const QString online = " - [ONLINE " + QString::fromStdString(s.Connection()) + "]";
-  ASSERT_TRUE(Until([&] { return view.Model()->CyclesDone() >= 1 && view.Model()->GetState() == OnlineDisplay::kIdle; }));
+  ASSERT_TRUE(Until([&] { return view.Model()->CyclesDoneForTesting() >= 1 && view.Model()->GetState() == OnlineDisplay::kIdle; }));
   EXPECT_EQ(view.windowTitle(), "Programs P0" + online);
   auto* first = platui::Control<QLabel>(page, kLabel);
   ASSERT_NE(first, nullptr);

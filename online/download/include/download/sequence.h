@@ -97,8 +97,7 @@ class Sequence {
   bool Finished() const { return step_ == Step::Done; }
   int GetResult() const { return result_; }
   Step CurrentStep() const { return step_; }
-  // Test hook: tests read it; the program has no use for it.
-  bool RebootFlag() const { return reboot_; }
+  bool RebootFlagForTesting() const { return reboot_; }
   std::uint64_t BytesDone() const { return bytesDone_; }
 
  private:

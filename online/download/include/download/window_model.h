@@ -76,8 +76,7 @@ class WindowModel {
   void SetWorkerWaitLimit(unsigned ms) { workerWaitMs_ = ms; }
 
   int Result() const { return result_; }
-  // Test hook: tests read it; the program has no use for it.
-  bool ResumedAfterMake() const { return resumed_; }
+  bool ResumedAfterMakeForTesting() const { return resumed_; }
   const std::string& Status() const { return status_; }
 
  private:

@@ -131,7 +131,7 @@ TEST_F(DownloadWindows, EntryPointsDownloadThenUpdateTheMadeProject) {
   EXPECT_EQ(Read(prj / "Download.RUN"), Read(prj / "Project.RUN"));
 
   ChangeAndMake();
-  s.controller->ClearCommandLog();
+  s.controller->ClearCommandLogForTesting();
   bool downloadFlagDuringUpdate = false;
   {
     Every probe([&] { downloadFlagDuringUpdate = downloadFlagDuringUpdate || download::IsDownloadRunning(); });
@@ -143,7 +143,7 @@ TEST_F(DownloadWindows, EntryPointsDownloadThenUpdateTheMadeProject) {
   EXPECT_EQ(Read(s.Drive("B/PROJECT.RUN")), Read(prj / "Project.RUN"));
   EXPECT_EQ(Read(prj / "Download.RUN"), Read(prj / "Project.RUN"));
   EXPECT_FALSE(fs::exists(prj / "Update.RUN"));
-  const auto log = s.controller->CommandLog();
+  const auto log = s.controller->CommandLogForTesting();
   EXPECT_NE(std::find(log.begin(), log.end(), "LUB:\\Update.RUN"), log.end());
 }
 
@@ -208,7 +208,7 @@ TEST_F(DownloadWindows, ViewShowsTheWorkersProgressAndStatus) {
   QTimer::singleShot(120s, &loop, &QEventLoop::quit);  // bounds a hang only
   if (dlg.isVisible()) loop.exec();
   EXPECT_EQ(result, plat::IDCANCEL);
-  EXPECT_EQ(dlg.ReportedResult(), download::kComplete) << Transcript();
+  EXPECT_EQ(dlg.ReportedResultForTesting(), download::kComplete) << Transcript();
   EXPECT_EQ(bar->value(), 100);
   EXPECT_EQ(percent->text(), "100 %");
   // The last text before the end report stays.
@@ -247,7 +247,7 @@ TEST_F(DownloadWindows, EndingTheWindowWhileTheWorkerRunsStopsTheWorkerFirst) {
     if (how == How::CloseBox) dlg->close();
     if (how != How::Destroy) {
       EXPECT_FALSE(dlg->WorkerRunning());
-      EXPECT_EQ(dlg->ReportedResult(), download::kTerminated);
+      EXPECT_EQ(dlg->ReportedResultForTesting(), download::kTerminated);
       EXPECT_FALSE(dlg->isVisible());
     }
     dlg.reset();
@@ -310,18 +310,18 @@ TEST_F(DownloadWindows, WindowEndsRegardlessOfAWorkerThatDoesNotEnd) {
   platui::Control<QPushButton>(dlg.get(), CDownloadDlg::kIdCancel)->click();
   EXPECT_LT(std::chrono::steady_clock::now() - before, 20s);
   EXPECT_FALSE(dlg->isVisible());
-  EXPECT_EQ(dlg->ReportedResult(), download::kTerminated);
+  EXPECT_EQ(dlg->ReportedResultForTesting(), download::kTerminated);
   EXPECT_TRUE(Printed("\r\nDownload manually terminated\r\n")) << Transcript();
   EXPECT_FALSE(fs::exists(fs::path(folder) / "Download.RUN"));
   dlg.reset();
-  EXPECT_EQ(CInterfaceCI::UserCount(), 1) << "the worker's interface stays while it runs";
+  EXPECT_EQ(CInterfaceCI::UserCountForTesting(), 1) << "the worker's interface stays while it runs";
   *state = 2;
   const auto freed = std::chrono::steady_clock::now() + 20s;
-  while (std::chrono::steady_clock::now() < freed && CInterfaceCI::UserCount() != 0) {
+  while (std::chrono::steady_clock::now() < freed && CInterfaceCI::UserCountForTesting() != 0) {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     plat::PumpPending();
   }
-  EXPECT_EQ(CInterfaceCI::UserCount(), 0) << "freed once the worker ended";
+  EXPECT_EQ(CInterfaceCI::UserCountForTesting(), 0) << "freed once the worker ended";
 }
 
 // A run file that cannot be copied leaves no Download.RUN behind (neither a part-written nor the
@@ -347,7 +347,7 @@ TEST_F(DownloadWindows, UpdateWithoutAFirstDownloadEndsAtOnce) {
   ASSERT_TRUE(s.started) << s.error;
   EXPECT_EQ(download::UpdateProject(), -1);
   EXPECT_EQ(boxes, std::vector<std::string>{"A new (or first) download is required."});
-  EXPECT_TRUE(s.controller->CommandLog().empty()) << "nothing was sent";
+  EXPECT_TRUE(s.controller->CommandLogForTesting().empty()) << "nothing was sent";
 }
 
 // A controller locked by its password (the password offered is wrong) takes no file: the
@@ -375,7 +375,7 @@ TEST_F(DownloadWindows, RefusedPasswordEndsWithTheTransferErrorAndNothingIsLost)
     o.pace = false;
     Sim s(k.host, o);
     ASSERT_TRUE(s.started) << s.error;
-    if (k.serial) plat::SetComDevice("COM7", s.controller->PtySlavePath());
+    if (k.serial) plat::SetComDeviceForTesting("COM7", s.controller->PtySlavePath());
     Write(s.Drive("A/ZVKPCR22.EXE"), "kernel");
     Write(s.Drive("B/PROJECT.RUN"), "the old run file");
     Write(s.Drive("B/STARTUP.BAT"), "the old start-up file");
@@ -441,9 +441,9 @@ TEST_F(DownloadWindows, RefusedPasswordEndsWithTheTransferErrorAndNothingIsLost)
       EXPECT_EQ(Read(prj / "Download.RUN"), pcDownload);
     }
     EXPECT_FALSE(fs::exists(prj / "Update.RUN"));
-    const auto log = s.controller->CommandLog();
+    const auto log = s.controller->CommandLogForTesting();
     EXPECT_EQ(std::find(log.begin(), log.end(), "LPB:\\PROJECT.RUN"), log.end()) << "no reload after a failure";
-    if (k.serial) plat::SetComDevice("COM7", "");
+    if (k.serial) plat::SetComDeviceForTesting("COM7", "");
   }
 }
 

@@ -46,7 +46,7 @@ TEST_F(WorkspaceTest, DownloadAndUpdateFromTheMenuReachTheController) {
   Pump();
   const std::string folder = projects_ + "/Demo";
 
-  ws::CMessageWindowBar* bar = ws::GetMessageWindowBar();
+  ws::CMessageWindowBar* bar = ws::GetMessageWindowBarForTesting();
   ws::MessageWindowPrintf("old text\r\n");
   ASSERT_TRUE(app_->Router().Execute(ws::cmd::kDownload));
   EXPECT_FALSE(download::IsDownloadRunning());
@@ -58,11 +58,11 @@ TEST_F(WorkspaceTest, DownloadAndUpdateFromTheMenuReachTheController) {
         << f;
   EXPECT_EQ(ReadFile(folder + "/Download.RUN"), ReadFile(folder + "/Project.RUN"));
 
-  s.controller->ClearCommandLog();
+  s.controller->ClearCommandLogForTesting();
   ASSERT_TRUE(app_->Router().Execute(ws::cmd::kUpdate));
   ASSERT_TRUE(PumpUntil([&] { return bar->Log().Text().find("Update complete") != std::string::npos; }, 10000))
       << bar->Log().Text();
-  const auto log = s.controller->CommandLog();
+  const auto log = s.controller->CommandLogForTesting();
   EXPECT_NE(std::find(log.begin(), log.end(), "LUB:\\Update.RUN"), log.end());
   EXPECT_EQ(ReadFile((s.drives / "B/PROJECT.RUN").string()), ReadFile(folder + "/Project.RUN"));
 }
@@ -89,7 +89,7 @@ TEST_F(WorkspaceTest, LoginFromTheMenuShowsTheLoginWindowOnALinkOfItsOwn) {
     target = edits[0]->text();
     version = edits[1]->text();
     state = edits[3]->text();
-    linkUsers = CInterfaceCI::UserCount();
+    linkUsers = CInterfaceCI::UserCountForTesting();
     for (auto* b : dlg->findChildren<QPushButton*>())
       if (b->text() == "&Close") b->click();
   });
@@ -105,8 +105,8 @@ TEST_F(WorkspaceTest, LoginFromTheMenuShowsTheLoginWindowOnALinkOfItsOwn) {
   EXPECT_EQ(target, "QXW2");
   EXPECT_EQ(version, "V2.25");
   EXPECT_EQ(linkUsers, 1) << "the login window's link was there while it showed";
-  EXPECT_EQ(CInterfaceCI::UserCount(), 0) << "and is released after it";
-  const auto log = s.controller->CommandLog();
+  EXPECT_EQ(CInterfaceCI::UserCountForTesting(), 0) << "and is released after it";
+  const auto log = s.controller->CommandLogForTesting();
   EXPECT_FALSE(log.empty()) << "the login reached the controller";
 }
 

@@ -74,8 +74,7 @@ class FolderTransfer {
   Step CurrentStep() const { return step_; }
   bool Finished() const { return step_ == Step::Done || step_ == Step::Failed; }
   int ErrorText() const { return error_; }
-  // Test hook: tests read it; the program has no use for it.
-  const std::vector<std::string>& FolderList() const { return folders_; }
+  const std::vector<std::string>& FolderListForTesting() const { return folders_; }
   // Names the controller listed that cannot stand in a controller path of this folder.
   const std::vector<std::string>& Refused() const { return refused_; }
 

@@ -70,7 +70,7 @@ TEST_F(OnlineMenu, TheDownloadMessageNamesTheFileAsTheListShowsIt) {
   ASSERT_TRUE(Start());
   const std::string pcFile = root_ + "/bin1500.dat";
   onlinetest::Write(pcFile, std::string(300, 'b'));
-  platui::SetFileDialogHandler([&](const platui::FileDialogRequest&, std::string& path) {
+  platui::SetFileDialogHandlerForTesting([&](const platui::FileDialogRequest&, std::string& path) {
     path = pcFile;
     return true;
   });
@@ -84,8 +84,8 @@ TEST_F(OnlineMenu, TheDownloadMessageNamesTheFileAsTheListShowsIt) {
     return false;
   };
   ASSERT_TRUE(PumpUntil([&] { return view->Model().Idle() && listed(); }, 30000));
-  platui::SetFileDialogHandler({});
-  const std::string log = ws::GetMessageWindowBar()->Log().Text();
+  platui::SetFileDialogHandlerForTesting({});
+  const std::string log = ws::GetMessageWindowBarForTesting()->Log().Text();
   EXPECT_NE(log.find("to   B:\\BIN1500.DAT"), std::string::npos) << log;
   EXPECT_EQ(log.find("bin1500.dat\r\n", log.find("to ")), std::string::npos) << log;
 }
@@ -100,7 +100,7 @@ TEST_F(OnlineMenu, TheStatusPanesShowTheirTextsAndAFailedDownloadIsSaidOnce) {
   ASSERT_TRUE(Start());
   const std::string pcFile = root_ + "/halfway.bin";
   onlinetest::Write(pcFile, std::string(300000, 'h'));
-  platui::SetFileDialogHandler([&](const platui::FileDialogRequest&, std::string& path) {
+  platui::SetFileDialogHandlerForTesting([&](const platui::FileDialogRequest&, std::string& path) {
     path = pcFile;
     return true;
   });
@@ -138,7 +138,7 @@ TEST_F(OnlineMenu, TheStatusPanesShowTheirTextsAndAFailedDownloadIsSaidOnce) {
   EXPECT_TRUE(whole(view->totalPane)) << view->totalPane->text().toStdString();
   EXPECT_TRUE(whole(view->selectedPane)) << view->selectedPane->text().toStdString();
   ASSERT_TRUE(PumpUntil([&] { return !shown.empty() && view->Model().Idle(); }, 60000));
-  platui::SetFileDialogHandler({});
+  platui::SetFileDialogHandlerForTesting({});
   boxes_.Install();
   ASSERT_EQ(shown.size(), 1u) << shown.back().text;
   EXPECT_FALSE(shown[0].progressShown) << "the progress ends with the failure";

@@ -55,7 +55,7 @@ class FileWindowView : public ::testing::Test {
   }
   void TearDown() override {
     filewindowui::SetContext({});
-    platui::SetFileDialogHandler({});
+    platui::SetFileDialogHandlerForTesting({});
     plat::DestroyWindowTarget(owner);
     plat::SetMessageBoxHandler({});
     std::error_code ec;
@@ -138,7 +138,7 @@ TEST_F(FileWindowView, BrowsesTheControllerByControlIdAndMovesFiles) {
   items->topLevelItem(0)->setSelected(true);
   EXPECT_EQ(Control<QLabel>(&w, filewindowui::kIdSelectedPane)->text(), "Selected  1 file(s), 1234 byte(s)");
   platui::FileDialogRequest asked;
-  platui::SetFileDialogHandler([&](const platui::FileDialogRequest& r, std::string& path) {
+  platui::SetFileDialogHandlerForTesting([&](const platui::FileDialogRequest& r, std::string& path) {
     asked = r;
     path = (pc / (r.kind == platui::FileDialogRequest::kSave ? "log.txt" : "new.ini")).string();
     return true;
@@ -207,7 +207,7 @@ TEST_F(FileWindowView, TheListsMenuOpensFromMouseAndKeyboard) {
   items->setCurrentItem(note);
   note->setSelected(true);
   int saves = 0;
-  platui::SetFileDialogHandler([&](const platui::FileDialogRequest& r, std::string& path) {
+  platui::SetFileDialogHandlerForTesting([&](const platui::FileDialogRequest& r, std::string& path) {
     saves += r.kind == platui::FileDialogRequest::kSave;
     path = (pc / ("note" + std::to_string(saves) + ".txt")).string();
     return true;

@@ -133,8 +133,7 @@ class BreakpointsWindow {
   bool DeleteEnabled() const { return !selection_.empty(); }
   int PollState() const { return state_; }
   const std::string& PendingUserCommand() const { return userCommand_; }
-  // Test hook: tests read it; the program has no use for it.
-  unsigned ListsRead() const { return listsRead_; }
+  unsigned ListsReadForTesting() const { return listsRead_; }
   plat::HWND Window() const { return window_; }
 
   static int RefreshInterval();

@@ -93,8 +93,7 @@ class ControlPanel {
   const PanelFields& Fields() const { return fields_; }
   int PollState() const { return state_; }
   const std::string& PendingUserCommand() const { return userCommand_; }
-  // Test hook: tests read it; the program has no use for it.
-  bool RebootPending() const { return rebootPending_; }
+  bool RebootPendingForTesting() const { return rebootPending_; }
   plat::HWND Window() const { return window_; }
   CInterfaceCI& Link() { return *link_; }
   // How many cycles started (for tests that check that a covered panel sends nothing).

@@ -49,8 +49,7 @@ class Terminal {
   const std::vector<std::string>& History() const { return history_; }
   int SelectedHistory() const { return selected_; }
   const std::string& Output() const { return output_; }
-  // Test hook: tests read it; the program has no use for it.
-  bool ContinueLine() const { return continueLine_; }
+  bool ContinueLineForTesting() const { return continueLine_; }
   plat::HWND Window() const { return window_; }
   CInterfaceCI& Link() { return *link_; }
 

@@ -53,7 +53,7 @@ TEST_F(WorkspaceTest, OnlineWindowsOpenFromTheMenuAndLogoutClosesThem) {
   ASSERT_NE(bp, nullptr);
   ASSERT_TRUE(app_->Router().Execute(ws::cmd::kBreakpoints));
   EXPECT_EQ(panel::BreakpointsWindow::Instance(), bp);
-  ASSERT_TRUE(PumpUntil([&] { return bp->ListsRead() > 0; }, 10000));
+  ASSERT_TRUE(PumpUntil([&] { return bp->ListsReadForTesting() > 0; }, 10000));
 
   ASSERT_TRUE(app_->Router().Execute(ws::cmd::kLogout));
   Pump();

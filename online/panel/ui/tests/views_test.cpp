@@ -285,18 +285,18 @@ TEST_F(OnlineViews, GotoTakesOnlyANumberOfItsRange) {
 
 TEST_F(OnlineViews, PasswordDialogsStayOpenOnBadInput) {
   panelui::CChangePasswordDlg change(true);
-  change.OldEdit()->setText("old");
-  change.NewEdit()->setText("Secret");
+  change.OldEditForTesting()->setText("old");
+  change.NewEditForTesting()->setText("Secret");
   change.AgainEdit()->setText("secret");
   change.accept();
   EXPECT_EQ(change.result(), QDialog::Rejected);
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0], "The two inputs for the new password differ!\nPlease enter the same password two times");
-  change.NewEdit()->setText("a,b");
+  change.NewEditForTesting()->setText("a,b");
   change.AgainEdit()->setText("a,b");
   change.accept();
   EXPECT_EQ(boxes.size(), 2u);
-  change.NewEdit()->setText("Secret");
+  change.NewEditForTesting()->setText("Secret");
   change.AgainEdit()->setText("Secret");
   change.accept();
   EXPECT_EQ(change.result(), QDialog::Accepted);
@@ -304,7 +304,7 @@ TEST_F(OnlineViews, PasswordDialogsStayOpenOnBadInput) {
 
   panelui::CChangePasswordDlg set(false);
   EXPECT_EQ(set.windowTitle(), "Set Password");
-  EXPECT_FALSE(set.OldEdit()->isEnabled());
+  EXPECT_FALSE(set.OldEditForTesting()->isEnabled());
 
   panelui::CPasswordDlg pw;
   EXPECT_EQ(pw.Edit()->echoMode(), QLineEdit::Password);

@@ -114,8 +114,7 @@ class StlOnlineView {
   const std::vector<int>& Steps() const { return steps_; }
   const ModuleId& Module() const { return module_; }
   int PollState() const { return state_; }
-  // Test hook: tests read it; the program has no use for it.
-  unsigned Cycles() const { return cycles_; }
+  unsigned CyclesForTesting() const { return cycles_; }
   const std::string& Pending() const { return pending_; }
   int CurrentStep() const { return currentStep_; }
   const std::string& StatusText() const { return status_; }

@@ -48,9 +48,9 @@ class StlOnlineMenu : public WorkspaceTest {
     stlviewui::CSTLView* view = nullptr;
     EXPECT_TRUE(PumpUntil([&] {
       view = dynamic_cast<stlviewui::CSTLView*>(doc_->View());
-      return view && view->Model().Cycles() > 0;
+      return view && view->Model().CyclesForTesting() > 0;
     }));
-    return view && view->Model().Cycles() > 0 ? view : nullptr;
+    return view && view->Model().CyclesForTesting() > 0 ? view : nullptr;
   }
   void TearDown() override {
     WorkspaceTest::TearDown();
@@ -102,7 +102,7 @@ TEST_F(WorkspaceTest, TheOnlineStatementListViewOverTheSerialLineShowsValues) {
   stlviewui::CSTLView* view = nullptr;
   ASSERT_TRUE(PumpUntil([&] {
     view = dynamic_cast<stlviewui::CSTLView*>(doc->View());
-    return view && view->Model().Cycles() > 1;
+    return view && view->Model().CyclesForTesting() > 1;
   }, 30000));
   const auto& m = view->Model();
   EXPECT_EQ(m.StatusText().find('<'), std::string::npos) << m.StatusText();

@@ -69,14 +69,12 @@ class CDeltaTimer {
   // 0 when not queued; otherwise 1 after unlinking it.
   int Stop();
   void StartForWindow(std::uint32_t intervalMs, plat::HWND window, std::uintptr_t value);
-  // Test hook: tests take the ticks on their own thread's queue, without a window.
-  void StartForThread(std::uint32_t intervalMs, plat::ThreadId thread, std::uintptr_t value);
+  // The ticks go to a thread's queue, without a window.
+  void StartForThreadForTesting(std::uint32_t intervalMs, plat::ThreadId thread, std::uintptr_t value);
   void StartWithCallback(std::uint32_t intervalMs, Callback callback, std::uintptr_t value);
 
-  // Test hook: tests read it; the program has no use for it.
-  bool IsQueued() const { return (flags_ & kQueued) != 0; }
-  // Test hook: tests read it; the program has no use for it.
-  bool HasFired() const { return (flags_ & kFired) != 0; }
+  bool IsQueuedForTesting() const { return (flags_ & kQueued) != 0; }
+  bool HasFiredForTesting() const { return (flags_ & kFired) != 0; }
 
  private:
   friend class DeltaTimerService;

@@ -24,13 +24,11 @@ struct FontDialogRequest {
 // false for Cancel.
 bool RunFontDialog(const FontDialogRequest& request, FontChoice& chosen);
 using FontDialogHandler = std::function<bool(const FontDialogRequest& request, FontChoice& chosen)>;
-// Test hook: tests set it to steer or fake what they check.
-void SetFontDialogHandler(FontDialogHandler handler);
+void SetFontDialogHandlerForTesting(FontDialogHandler handler);
 
 // Colours are colour values: red in the lowest byte, blue in the third. false for Cancel.
 bool RunColorDialog(std::uint32_t initial, std::uint32_t& chosen, QWidget* owner);
 using ColorDialogHandler = std::function<bool(std::uint32_t initial, std::uint32_t& chosen)>;
-// Test hook: tests set it to steer or fake what they check.
-void SetColorDialogHandler(ColorDialogHandler handler);
+void SetColorDialogHandlerForTesting(ColorDialogHandler handler);
 
 }  // namespace platui

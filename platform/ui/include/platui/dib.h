@@ -71,8 +71,7 @@ class CDib {
   // Copies the pixels of any image into a new DIB of its size and depth (1, 8, 16 with bit fields,
   // 24, else 32 bits; pixels are taken in the little-endian order of the section); an optional
   // palette becomes its palette. false, and empty, when it cannot.
-  // Test hook: tests set it to steer or fake what they check.
-  bool CreateFromImage(const QImage& image, const std::vector<RgbQuad>* palette = nullptr);
+  bool CreateFromImageForTesting(const QImage& image, const std::vector<RgbQuad>* palette = nullptr);
   void Clear();
 
   // Draw unscaled at (x, y), or stretched into the rectangle without smoothing; false when empty.
@@ -80,17 +79,15 @@ class CDib {
   bool StretchDraw(QPainter& painter, int x, int y, int width, int height) const;
 
   // The palette from another one (at most 256 entries); the colour table takes it over too.
-  // Test hook: tests set it to steer or fake what they check.
-  void SetPalette(const std::vector<RgbQuad>& entries);
+  void SetPaletteForTesting(const std::vector<RgbQuad>& entries);
   // Colour-table entries from first on, at most up to the DIB's number of colours.
   void SetColorTable(int first, const std::vector<RgbQuad>& entries);
 
   bool IsEmpty() const { return image_.isNull(); }
   int Width() const { return dib_.header.width; }
   int Height() const { return dib_.header.height; }
-  // Test hooks, these three: tests read them; the program has no use for them.
-  int ColorCount() const { return static_cast<int>(dib_.colors.size()); }
-  const BitmapInfoHeader& Header() const { return dib_.header; }
+  int ColorCountForTesting() const { return static_cast<int>(dib_.colors.size()); }
+  const BitmapInfoHeader& HeaderForTesting() const { return dib_.header; }
   const std::vector<RgbQuad>& ColorTable() const { return dib_.colors; }
   const std::vector<RgbQuad>& Palette() const { return palette_; }
   const QImage& Image() const { return image_; }

@@ -15,8 +15,7 @@ class CEnterComboBox : public QComboBox {
   void SetCommandOnEnter(bool on) { onEnter_ = on; }
   void SetCommandOnKillFocus(bool on) { onKillFocus_ = on; }
   void SetCommandOnSelChange(bool on) { onSelChange_ = on; }
-  // Test hook: tests set it to steer or fake what they check.
-  void SetCommandOnSelEndOk(bool on) { onSelEndOk_ = on; }
+  void SetCommandOnSelEndOkForTesting(bool on) { onSelEndOk_ = on; }
   // Where the command goes (the owner's command route).
   void SetCommandSink(CommandSink sink) { sink_ = std::move(sink); }
   // Editable boxes get their edit control watched for Enter as well.

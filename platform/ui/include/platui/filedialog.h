@@ -29,8 +29,7 @@ bool RunFileDialog(const FileDialogRequest& request, std::string& path);
 
 using FileDialogHandler = std::function<bool(const FileDialogRequest& request, std::string& path)>;
 // Replaces the dialog (an empty handler brings it back).
-// Test hook: tests set it to steer or fake what they check.
-void SetFileDialogHandler(FileDialogHandler handler);
+void SetFileDialogHandlerForTesting(FileDialogHandler handler);
 
 // The classic filter as Qt's name filters: "All Files (*.*)|*.*||" gives "All Files (*.*) (*)"
 // ("*.*" stands for every file, with or without a point).

@@ -26,8 +26,7 @@ class MdiTabBar : public QTabBar {
   // flags: bit 0 tabs on top, bit 1 icons, bit 2 shown only from two windows on.
   MdiTabBar(QMdiArea* area, unsigned flags, int maxChars, QWidget* parent = nullptr);
   void Refresh();
-  // Test hook: tests read it; the program has no use for it.
-  bool OnTop() const { return flags_ & 1u; }
+  bool OnTopForTesting() const { return flags_ & 1u; }
   int MinimumCount() const { return (flags_ & 4u) ? 2 : 1; }
   QMdiSubWindow* WindowAt(int index) const;
   // The right click on tab index: selects it, activates its window and gives its system menu

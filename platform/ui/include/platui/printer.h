@@ -21,8 +21,8 @@ struct PdfPage {
 
 // Prints into the file. The file appears only when the document ends complete: until then the
 // output goes to a temporary file beside it, which an abort or a failure removes.
-// Test hook: tests print into a PDF file to read what was printed.
-std::unique_ptr<plat::PrintDevice> OpenPdfPrinter(const std::string& path, const PdfPage& page = {});
+// A PDF file as the printer, which tests read back.
+std::unique_ptr<plat::PrintDevice> OpenPdfPrinterForTesting(const std::string& path, const PdfPage& page = {});
 // The printer of that name; null when there is none.
 std::unique_ptr<plat::PrintDevice> OpenNamedPrinter(const std::string& name);
 
@@ -35,7 +35,6 @@ QPainter* PrintPainter(plat::PrintDevice* dc);
 std::unique_ptr<plat::PrintDevice> RunPrintDialog(QWidget* owner, bool hideSelection);
 // Tests answer instead of the dialog (an empty handler brings it back).
 using PrintDialogHandler = std::function<std::unique_ptr<plat::PrintDevice>(QWidget* owner)>;
-// Test hook: tests set it to steer or fake what they check.
-void SetPrintDialogHandler(PrintDialogHandler handler);
+void SetPrintDialogHandlerForTesting(PrintDialogHandler handler);
 
 }  // namespace platui

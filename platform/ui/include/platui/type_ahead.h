@@ -26,12 +26,11 @@ class TypeAheadScope {
 int ExecBox(QDialog& box);
 
 // Keys held for an editor and not yet handed on.
-// Test hook: keys typed ahead and not yet delivered, and the box they go to.
-bool TypeAheadPending();
+// Keys typed ahead and not yet delivered.
+bool TypeAheadPendingForTesting();
 
 // The box the user has to answer now: the modal one, or the innermost one ExecBox runs inside a
 // type-ahead scope (the toolkit does not count that one as modal); none when there is neither.
-// Test hook: tests read it; the program has no use for it.
-QWidget* ActiveBox();
+QWidget* ActiveBoxForTesting();
 
 }  // namespace platui

@@ -24,8 +24,7 @@ class CQJVLink {
   // connection object could be made.
   int Connect(plat::HWND owner, const std::string& connection);
   void Disconnect();
-  // Test hook: tests read it; the program has no use for it.
-  bool Connected() const { return ci_ != nullptr; }
+  bool ConnectedForTesting() const { return ci_ != nullptr; }
   // -1 without a connection.
   int StartLogin(plat::HWND window, plat::ThreadId thread, int flags);
   // The registered reply message; -1 when the library is not bound.

@@ -57,8 +57,7 @@ class CEditListCtrl : public QTreeWidget {
 
   int RowCount() const { return tree_.RowCount(); }
   rio::EditListNode* GetSelectedNode() const;
-  // Test hook: tests read it; the program has no use for it.
-  rio::EditListNode* GetNodeOfRow(int row) const { return tree_.NodeOfRow(row); }
+  rio::EditListNode* GetNodeOfRowForTesting(int row) const { return tree_.NodeOfRow(row); }
   int FindRow(const rio::EditListNode* node) const { return tree_.FindRow(node); }
   // The node under a point of the viewport; onStateImage tells whether it is on its state picture.
   rio::EditListNode* HitTestNode(const QPoint& pos, bool* onStateImage = nullptr) const;
@@ -73,8 +72,7 @@ class CEditListCtrl : public QTreeWidget {
   void RedrawRow(rio::EditListNode* node = nullptr);
   // Ends the open edit as when its editor loses the focus; false when its value was refused.
   bool EndEdit();
-  // Test hook: tests read it; the program has no use for it.
-  int EditingRow() const { return editingRow_; }
+  int EditingRowForTesting() const { return editingRow_; }
   // Drawn centred below the header while the list has no rows.
   void SetEmptyText(const QString& text);
   // The column edited in place.

@@ -49,12 +49,9 @@ class CQJVFrameView : public QSplitter, public rio::FrameHost {
   CQJVFrameView(rio::CQJVKonfDoc& doc, CQJVCatalogBar* bar, FrameEnvironment env, QWidget* parent = nullptr);
   ~CQJVFrameView() override;
 
-  // Test hook: tests read it; the program has no use for it.
-  CQJVGraphView* Graph() const { return graph_; }
-  // Test hook: tests read it; the program has no use for it.
-  CQJVKonfView* KonfView() const { return konf_; }
-  // Test hook: tests read it; the program has no use for it.
-  CQJVOnlineView* OnlineView() const { return online_; }
+  CQJVGraphView* GraphForTesting() const { return graph_; }
+  CQJVKonfView* KonfViewForTesting() const { return konf_; }
+  CQJVOnlineView* OnlineViewForTesting() const { return online_; }
   // The pane the window's commands go to: the picture when it had the focus last, else the view below.
   QWidget* ActivePane() const;
   rio::FrameState& State() { return state_; }

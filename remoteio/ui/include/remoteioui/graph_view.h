@@ -20,8 +20,7 @@ class CQJVGraphView : public QWidget, public platui::CommandTarget {
  public:
   CQJVGraphView(rio::CQJVKonfDoc& doc, QWidget* parent = nullptr);
   void SetCatalogBar(CQJVCatalogBar* bar) { bar_ = bar; }
-  // Test hook: tests read it; the program has no use for it.
-  const rio::TerminalLayout& Layout() const { return layout_; }
+  const rio::TerminalLayout& LayoutForTesting() const { return layout_; }
   int SelectedSlot() const { return selected_; }
   void SelectSlot(int slot);
   std::function<void()> onChanged;
@@ -34,8 +33,7 @@ class CQJVGraphView : public QWidget, public platui::CommandTarget {
   std::string ToolTipText(int slot);
 
   // The slot highlighted under a drag, -1 for none.
-  // Test hook: tests read it; the program has no use for it.
-  int DropTarget() const { return dropTarget_; }
+  int DropTargetForTesting() const { return dropTarget_; }
   // The picture a drag of the slot's module shows: the whole module for the codes 64 to 79, else
   // its part across the slot; topLeft is where it lies in the view. Null for an empty slot.
   QPixmap DragImage(int slot, QPoint& topLeft) const;

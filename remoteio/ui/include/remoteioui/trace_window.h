@@ -51,8 +51,7 @@ class CQJVTraceDlg : public QDialog {
   void ClearMemory();
   // The list from the document's entries, in the shared order.
   void FillList();
-  // Test hook: tests read it; the program has no use for it.
-  bool BackgroundRunning() const { return background_ != nullptr; }
+  bool BackgroundRunningForTesting() const { return background_ != nullptr; }
   QTreeWidget* List() const { return list_; }
   // Settings...: the sheet with the Trace Parameters page, online.
   void OpenSettings();

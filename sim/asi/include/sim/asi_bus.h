@@ -44,7 +44,7 @@ struct AsiBus {
 };
 
 // The bus of a controller made after this extension registered; null for any other.
-// Test hook: the bus of a controller, for tests that change its slaves.
-std::shared_ptr<AsiBus> AsiBusOf(const Controller& controller);
+// The bus of a controller.
+std::shared_ptr<AsiBus> AsiBusOfForTesting(const Controller& controller);
 
 }  // namespace sim

@@ -25,7 +25,7 @@ class BootMonitor : public Service {
 };
 
 // The boot monitor of a controller made with the option, else nullptr.
-// Test hook: the boot monitor of a controller, for tests that watch it.
-BootMonitor* BootMonitorOf(Controller& c);
+// The boot monitor of a controller.
+BootMonitor* BootMonitorOfForTesting(Controller& c);
 
 }  // namespace sim

@@ -3,7 +3,7 @@
 // The contract it follows is written down in KERNEL-INTERFACE.md beside this folder.
 //
 // Two ways to use it: Load() one module object (with its operand-use map) as one program, as
-// the compiler's tests do; or AddModule() every module of a project and ScanAll(), as the
+// the compiler's tests do; or AddModule() every module of a project and ScanAllForTesting(), as the
 // simulated controller does.
 #pragma once
 #include <array>
@@ -92,8 +92,7 @@ class Kernel {
 
   // The program number the kernel passes at offset 0x22 of the argument record (the one
   // program of Load).
-  // Test hook: tests set it to steer or fake what they check.
-  void SetProgramNumber(std::uint16_t n);
+  void SetProgramNumberForTesting(std::uint16_t n);
   // Starts the program: it runs from the next scan on and sees the start flag in its first scan.
   void Start();
   bool running() const { return program_ < 64 && programs_[program_].running; }
@@ -116,9 +115,9 @@ class Kernel {
   ScanResult Scan();
   // One scan of the project: every running program in number order (or the CMP it waits
   // for). A program that faults is stopped; results[n] tells what happened to program n.
-  // Test hook: one scan of every program, for tests.
-  std::array<ScanResult, 64> ScanAll();
-  // The part of ScanAll for one program: nothing when it is not running.
+  // One scan of every program.
+  std::array<ScanResult, 64> ScanAllForTesting();
+  // The part of ScanAllForTesting for one program: nothing when it is not running.
   ScanResult ScanProgram(int n);
   // Lets time pass for the timers, in hundredths of a second.
   void AdvanceTime(unsigned hundredths);
@@ -133,27 +132,24 @@ class Kernel {
   void ClearImage();
 
   // Fieldbus module data (bytes of module 1-99).
-  // Test hook: tests set it to steer or fake what they check.
-  void SetFieldbusInput(int module, int byte, std::uint8_t v);
-  // Test hook: what a program wrote to the fieldbus.
-  std::uint8_t FieldbusOutput(int module, int byte) const;
+  void SetFieldbusInputForTesting(int module, int byte, std::uint8_t v);
+  // What a program wrote to the fieldbus.
+  std::uint8_t FieldbusOutputForTesting(int module, int byte) const;
 
   // Special operands O32-O38 as the read and write services see them.
   std::array<std::uint16_t, 7> special{};
 
   // Header of the module of Load, or of a module of the project.
-  // Test hook: a word of the loaded run file header.
-  std::uint16_t HeaderWord(std::uint16_t off) const;
+  // A word of the loaded run file header.
+  std::uint16_t HeaderWordForTesting(std::uint16_t off) const;
   std::optional<std::uint16_t> ModuleHeaderWord(ModuleKind kind, int number, std::uint16_t off) const;
 
   const std::vector<ServiceRecord>& calls() const { return calls_; }
-  // Test hook: tests set it to steer or fake what they check.
-  void ClearCalls() { calls_.clear(); }
+  void ClearCallsForTesting() { calls_.clear(); }
   // Recording every service call costs time in a long run.
   bool recordCalls = true;
   // Image accesses that the module's operand-use map does not declare.
-  // Test hook: tests read it; the program has no use for it.
-  const std::vector<std::string>& useMapViolations() const { return violations_; }
+  const std::vector<std::string>& useMapViolationsForTesting() const { return violations_; }
 
   // Services scramble the flags (which they need not keep) to show reliance on them.
   bool scrambleFlags = true;

@@ -86,7 +86,7 @@ TEST_F(FieldbusCompile, TheSavedConfigurationCarriesTheProgram) {
   kernel::Kernel k;
   std::string why;
   ASSERT_TRUE(k.Load(object, &why)) << why;
-  k.SetProgramNumber(1);
+  k.SetProgramNumberForTesting(1);
   k.Start();
   for (int scan = 0; scan < 3; ++scan) {
     k.AdvanceTime(100);

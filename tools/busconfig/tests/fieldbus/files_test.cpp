@@ -103,7 +103,7 @@ TEST_F(FieldbusFiles, TheCompilersReaderTakesWhatIsSaved) {
   ASSERT_TRUE(cfg.SaveProject());
   ASSERT_TRUE(stl::FieldbusConfigExists(dir.Path()));
   ASSERT_TRUE(stl::LoadFieldbusConfig(dir.Path()));
-  EXPECT_EQ(stl::FieldbusSaveCounter(), 255);
+  EXPECT_EQ(stl::FieldbusSaveCounterForTesting(), 255);
   EXPECT_TRUE(stl::FieldbusModuleConfigured("EW", 5, 3, -1));
   EXPECT_FALSE(stl::FieldbusModuleConfigured("EW", 5, 4, -1));
   EXPECT_TRUE(stl::FieldbusModuleConfigured("EW", 12, 1, -1));

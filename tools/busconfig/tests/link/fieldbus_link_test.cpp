@@ -20,7 +20,7 @@ class FieldbusSimTest : public ::testing::Test {
     texts.Assign({"Fehler \"Error\"", "CommError \"Comm\"", "TimeOut \"Time\"", "NoDriver \"Driver\"",
                   "SlaveAnz0 \"None\"", "SollGleichIst \"Equal\""});
   }
-  ~FieldbusSimTest() override { plat::SetComDevice("COM1", ""); }
+  ~FieldbusSimTest() override { plat::SetComDeviceForTesting("COM1", ""); }
   void Make(std::map<std::string, std::string> ext) {
     sim::Options o;
     o.pty = true;
@@ -29,7 +29,7 @@ class FieldbusSimTest : public ::testing::Test {
     o.extensions = std::move(ext);
     fixture = std::make_unique<simtest::SimFixture>(o);
     ASSERT_TRUE(fixture->started) << fixture->error;
-    plat::SetComDevice("COM1", fixture->controller->PtySlavePath());
+    plat::SetComDeviceForTesting("COM1", fixture->controller->PtySlavePath());
     bus = sim::FieldbusBusOf(*fixture->controller);
     ASSERT_TRUE(bus);
   }

@@ -76,11 +76,11 @@ class SimLinkTest : public LinkTest {
     o.extensions = std::move(ext);
     fixture = std::make_unique<simtest::SimFixture>(o);
     ASSERT_TRUE(fixture->started) << fixture->error;
-    plat::SetComDevice("COM1", fixture->controller->PtySlavePath());
-    bus = sim::AsiBusOf(*fixture->controller);
+    plat::SetComDeviceForTesting("COM1", fixture->controller->PtySlavePath());
+    bus = sim::AsiBusOfForTesting(*fixture->controller);
     ASSERT_TRUE(bus);
   }
-  ~SimLinkTest() override { plat::SetComDevice("COM1", ""); }
+  ~SimLinkTest() override { plat::SetComDeviceForTesting("COM1", ""); }
 
   std::unique_ptr<simtest::SimFixture> fixture;
   std::shared_ptr<sim::AsiBus> bus;
@@ -97,7 +97,7 @@ TEST_F(SimLinkTest, ReadTheBusCompareAndMoveASlave) {
   EXPECT_TRUE(rec.boxes.empty());
   EXPECT_NE(link.LoginResultText().find("TARVO XKJ"), std::string::npos);
   EXPECT_EQ(master.DetectedCount(), 3);
-  EXPECT_EQ(master.HardFlag(), "1");
+  EXPECT_EQ(master.HardFlagForTesting(), "1");
   EXPECT_EQ(bus->hard, '0');
   EXPECT_EQ(project.actual.io[3], 8);
   EXPECT_EQ(project.actual.id[9], 0xA);

@@ -62,8 +62,8 @@ class DorvaneSim : public ::testing::Test {
     o.extensions = {{"asi.slaves1", slaves}};
     fixture = std::make_unique<simtest::SimFixture>(o);
     ASSERT_TRUE(fixture->started) << fixture->error;
-    plat::SetComDevice("COM1", fixture->controller->PtySlavePath());
-    bus = sim::AsiBusOf(*fixture->controller);
+    plat::SetComDeviceForTesting("COM1", fixture->controller->PtySlavePath());
+    bus = sim::AsiBusOfForTesting(*fixture->controller);
     ASSERT_TRUE(bus);
     const std::string file = "Astxt_" + language + ".INP";
     programDir.Write(file, bctest::ReadFile(std::string(ZVK_TEST_SOURCE_DIR "/data/") + file));
@@ -94,7 +94,7 @@ class DorvaneSim : public ::testing::Test {
       w->close();
     }
     if (master) master->Shutdown();
-    plat::SetComDevice("COM1", "");
+    plat::SetComDeviceForTesting("COM1", "");
     plat::SetLanguage(plat::Language::English);
     platui::SetToolkitLanguage(plat::Language::English);
   }
@@ -173,7 +173,7 @@ TEST_F(DorvaneSim, CompareShowsTheDeviationsTakesThemOverAndPrintsThem) {
   Start("3:8:2,9:0:A", &nominal);
   if (HasFatalFailure()) return;
   w->findChild<QAction*>("Configuration1")->trigger();
-  ASSERT_EQ(w->State().ShownSlaves(), 2);
+  ASSERT_EQ(w->State().ShownSlavesForTesting(), 2);
 
   std::vector<QString> seen;
   bool dialogSeen = false;

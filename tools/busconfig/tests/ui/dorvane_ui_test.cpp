@@ -503,7 +503,7 @@ TEST_F(DorvaneUiTest, PrintoutAsPdf) {
   std::remove(pdf.c_str());
 
   int asked = 0;
-  platui::SetPrintDialogHandler([&](QWidget*) {
+  platui::SetPrintDialogHandlerForTesting([&](QWidget*) {
     ++asked;
     return std::unique_ptr<plat::PrintDevice>();
   });
@@ -512,12 +512,12 @@ TEST_F(DorvaneUiTest, PrintoutAsPdf) {
   EXPECT_FALSE(QFile::exists(QString::fromStdString(pdf)));
   EXPECT_FALSE(w.State().Online());
 
-  platui::SetPrintDialogHandler([&](QWidget*) {
+  platui::SetPrintDialogHandlerForTesting([&](QWidget*) {
     ++asked;
-    return platui::OpenPdfPrinter(pdf);
+    return platui::OpenPdfPrinterForTesting(pdf);
   });
   w.findChild<QAction*>("Print1")->trigger();
-  platui::SetPrintDialogHandler({});
+  platui::SetPrintDialogHandlerForTesting({});
   core::SetPrintClock(nullptr);
   EXPECT_EQ(asked, 2);
   ASSERT_TRUE(QFile::exists(QString::fromStdString(pdf)));

@@ -19,9 +19,9 @@ std::string PrintToPdf(const std::string& name, const std::function<void()>& pri
   QDir().mkpath(ZVK_ARTIFACT_DIR);
   const std::string pdf = std::string(ZVK_ARTIFACT_DIR) + "/" + name + ".pdf";
   std::remove(pdf.c_str());
-  platui::SetPrintDialogHandler([&pdf](QWidget*) { return platui::OpenPdfPrinter(pdf); });
+  platui::SetPrintDialogHandlerForTesting([&pdf](QWidget*) { return platui::OpenPdfPrinterForTesting(pdf); });
   print();
-  platui::SetPrintDialogHandler({});
+  platui::SetPrintDialogHandlerForTesting({});
   core::SetPrintClock(nullptr);
   return QFile::exists(QString::fromStdString(pdf)) ? pdf : std::string();
 }

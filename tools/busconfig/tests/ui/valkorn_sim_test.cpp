@@ -71,7 +71,7 @@ TEST(ValkornSim, CompareTakesTheBusOverAndTheEditorOpensOnIt) {
   o.extensions = {{"fb.participants", "1:1:2:1,5:33:4:2"}};
   simtest::SimFixture fixture(o);
   ASSERT_TRUE(fixture.started) << fixture.error;
-  plat::SetComDevice("COM1", fixture.controller->PtySlavePath());
+  plat::SetComDeviceForTesting("COM1", fixture.controller->PtySlavePath());
 
   bctest::ScratchDir programDir, projectDir;
   programDir.Write("FBtxt_GB.INP", bctest::ReadFile(ZVK_TEST_SOURCE_DIR "/data/FBtxt_GB.INP"));
@@ -149,7 +149,7 @@ TEST(ValkornSim, CompareTakesTheBusOverAndTheEditorOpensOnIt) {
   rec.answers = {busconfig::kIdNo};
   w.close();
   link.Release();
-  plat::SetComDevice("COM1", "");
+  plat::SetComDeviceForTesting("COM1", "");
 }
 
 }  // namespace

@@ -69,8 +69,7 @@ class ResetMachine {
   int Counter() const { return counter_; }
   int Port() const { return port_; }
   unsigned Baud() const { return baud_; }
-  // Test hook: tests read it; the program has no use for it.
-  const std::string& TargetText() const { return targetText_; }
+  const std::string& TargetTextForTesting() const { return targetText_; }
   unsigned Interval() const { return intervalMs_; }
   const std::string& InfoText() const { return info_; }
   const std::string& StatusText() const { return status_; }

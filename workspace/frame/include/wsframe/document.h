@@ -36,8 +36,8 @@ class CChildFrame : public QMdiSubWindow {
     std::function<QWidget*(CDocument*)> create;
   };
   template <class V>
-  // Test hook: tests make a view class of a widget type with it; the program's views say how they are made.
-  static ViewClass ViewOf() {
+  // A view class of a widget type; the program's views say how they are made.
+  static ViewClass ViewOfForTesting() {
     return {[](QWidget* w) { return dynamic_cast<V*>(w) != nullptr; }, [](CDocument* d) -> QWidget* {
               if constexpr (std::is_constructible_v<V, CDocument*>) return new V(d);
               else return new V();

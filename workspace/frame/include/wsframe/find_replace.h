@@ -62,8 +62,7 @@ class CFindReplaceDialog : public QDialog {
   using Notify = std::function<void(const FindReplaceRequest&)>;
   CFindReplaceDialog(QWidget* owner, bool findOnly, const FindReplaceState& state, Notify notify);
   ~CFindReplaceDialog() override;
-  // Test hook: tests read it; the program has no use for it.
-  bool FindOnly() const { return findOnly_; }
+  bool FindOnlyForTesting() const { return findOnly_; }
   // As the buttons do.
   void Press(FindAction action);
   // Cancel, Escape and closing: the owner hears of the end and the dialog goes.

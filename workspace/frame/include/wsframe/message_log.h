@@ -45,13 +45,12 @@ class MessageLog {
   void Clear();
   std::string Text() const;
   // The bold stretches of Text(), neighbours joined.
-  // Test hook: the bold runs of the log, for tests.
-  std::vector<BoldRun> BoldRuns() const;
+  // The bold runs of the log.
+  std::vector<BoldRun> BoldRunsForTesting() const;
   // The text after the last line end is a line too when not empty.
   std::size_t LineCount() const;
   std::string Line(std::size_t index) const;
-  // Test hook: tests read it; the program has no use for it.
-  long CurrentError() const { return current_; }
+  long CurrentErrorForTesting() const { return current_; }
   void SetCurrentError(long line) { current_ = line; }
 
   // The search of F4: the next error line from the current one (no wrap). none: the current

@@ -72,8 +72,8 @@ class CMessageWindowBar : public QDockWidget, public platui::CommandTarget {
 };
 
 // The bar of the main window, null when there is none.
-// Test hook: the bar of the open message window, for tests that read it.
-CMessageWindowBar* GetMessageWindowBar();
+// The bar of the open message window.
+CMessageWindowBar* GetMessageWindowBarForTesting();
 // The id of "ZVK4MessageWindowMsg".
 unsigned MessageWindowMsgId();
 

@@ -28,8 +28,7 @@ class CDownloadDlg : public QDialog {
 
   plat::HWND Handle() const { return hwnd_; }
   // The result the end report gave; -1 before it ran.
-  // Test hook: tests read it; the program has no use for it.
-  int ReportedResult() const { return reported_; }
+  int ReportedResultForTesting() const { return reported_; }
   bool WorkerRunning() const;
 
  protected:

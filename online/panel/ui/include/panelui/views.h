@@ -72,10 +72,8 @@ class CChangePasswordDlg : public QDialog {
   CChangePasswordDlg(bool hasOld, QWidget* parent = nullptr);
   std::string OldPassword() const;
   std::string NewPassword() const;
-  // Test hook: tests read it; the program has no use for it.
-  QLineEdit* OldEdit() const { return old_; }
-  // Test hook: tests read it; the program has no use for it.
-  QLineEdit* NewEdit() const { return new_; }
+  QLineEdit* OldEditForTesting() const { return old_; }
+  QLineEdit* NewEditForTesting() const { return new_; }
   QLineEdit* AgainEdit() const { return again_; }
   void accept() override;
 

@@ -48,15 +48,13 @@ class MainState {
   // Start-up with the program's parameters (without the program name); false after "ParamCnt",
   // and the window closes. The project folder text is parameter 3 upper-cased with a backslash.
   bool Start(const std::vector<std::string>& parameters);
-  // Test hook: tests read it; the program has no use for it.
-  const std::string& ProjectFolderText() const { return folderText_; }
+  const std::string& ProjectFolderTextForTesting() const { return folderText_; }
 
   std::array<std::string, 3> StatusTexts() const;
   std::string Caption() const;
   Page CurrentPage() const { return page_; }
   int Selected() const { return selected_; }
-  // Test hook: tests read it; the program has no use for it.
-  int ShownSlaves() const { return shown_; }
+  int ShownSlavesForTesting() const { return shown_; }
   bool SaveEnabled() const { return project_.modified; }
   const GridTexts& ConfigGrid() const { return configGrid_; }
 
@@ -93,8 +91,7 @@ class MainState {
   bool Online() const { return online_; }
   const GridTexts& OnlineGrid() const { return onlineGrid_; }
   int OnlineSelected() const { return onlineSelected_; }
-  // Test hook: tests read it; the program has no use for it.
-  int PolledAddress() const { return polled_; }
+  int PolledAddressForTesting() const { return polled_; }
   std::uint8_t Outputs(int address) const { return outputs_[static_cast<std::size_t>(address)]; }
   void OnlineKey(GridKey key);
   void OnlineClick(int row, int column);
@@ -155,8 +152,7 @@ class SlaveEditor {
   // Working values from the nominal entry, or the last stored ones for an empty entry.
   void Begin(const Project& project, int address);
   int Address() const { return address_; }
-  // Test hook: tests read it; the program has no use for it.
-  std::uint8_t IOCode() const { return io_; }
+  std::uint8_t IOCodeForTesting() const { return io_; }
   std::uint8_t IDCode() const { return id_; }
   std::uint8_t Parameter() const { return param_; }
   std::string HexText() const;                   // "?" while the letters name no IO code

@@ -33,8 +33,7 @@ class Master {
   void Shutdown();
 
   int DetectedCount() const { return detected_; }
-  // Test hook: tests read it; the program has no use for it.
-  const std::string& HardFlag() const { return hard_; }
+  const std::string& HardFlagForTesting() const { return hard_; }
 
  private:
   bool Check(std::uint32_t status, std::string_view key);

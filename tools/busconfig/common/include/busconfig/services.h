@@ -69,8 +69,7 @@ class Services {
   const std::string& ProgramDir() const { return programDir_; }
   const std::string& LanguageCode() const { return language_; }
   const std::string& HelpFile() const { return helpFile_; }
-  // Test hook: tests read it; the program has no use for it.
-  const std::string& LanguageFile() const { return languageFile_; }
+  const std::string& LanguageFileForTesting() const { return languageFile_; }
   const TextList& Texts() const { return texts_; }
   std::string TextOf(std::string_view key) const { return texts_.TextOf(key); }
 
@@ -93,8 +92,7 @@ class Services {
   bool HelpAvailable(Prompter& prompter, bool viewerInstalled);
   // A help request by context number: the topic in the help file when help is available.
   bool ShowHelp(Prompter& prompter, int context);
-  // Test hook: tests read it; the program has no use for it.
-  bool HelpConnected() const { return helpConnected_; }
+  bool HelpConnectedForTesting() const { return helpConnected_; }
   void FreeHelp() { helpConnected_ = false; }
 
  private:
