@@ -703,7 +703,8 @@ void CZVKApp::PreferencesCommand() {
     const std::string name = core::GetProject().GetName();
     if (CloseProject()) OpenProject(name);
   } else if (sheet.linkChanged) {
-    if (core::App().closeOnlineWindows) core::App().closeOnlineWindows();
+    // Every online window, whatever the link: they drop the old one, the next login takes the new.
+    CloseOnlineWindows(false);
   } else {
     UpdateEditorViews();
   }

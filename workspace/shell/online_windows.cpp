@@ -236,11 +236,9 @@ void InstallOnlineWindows(OnlineWindowsHost& docs, WindowHost& app, platui::Comm
 }
 
 bool CloseOnlineWindows(OnlineWindowsHost& docs, WindowHost& app, bool onlySerial) {
-  {
-    CInterfaceCI link(app.MainWindowHandle(), app.Settings().GetCIConnection());
-    if (onlySerial && link.UsedCommPlatform() != 1) return true;
-    if (download::IsDownloadRunning() || link.IsActive()) return false;
-  }
+  // The held link is asked as it is: the settings may name another one by now.
+  if (onlySerial && CInterfaceCI::HeldCommPlatform() != 1) return true;
+  if (download::IsDownloadRunning() || CInterfaceCI::HeldLinkIsActive()) return false;
   for (CDocument* d : docs.Documents(kTplFileTransfer))
     if (auto* f = dynamic_cast<filewindowui::CFileTransferView*>(d->View()); f && f->IsTransferRunning()) return false;
   for (int tpl : {kTplFileTransfer, kTplOnlineDisplay, kTplTerminal, kTplControlPanel, kTplBrowser})

@@ -262,6 +262,15 @@ int PlatformClassOf(const std::string& platform) {
 
 int CInterfaceCI::RemotePlatformClass() { return PlatformClassOf(RemoteKernelPlatform()); }
 
+int CInterfaceCI::HeldCommPlatform() {
+  std::lock_guard<std::recursive_mutex> lock(g_lock);
+  return g_library != nullptr && g_fn.UsedCommPlatform != nullptr ? g_fn.UsedCommPlatform() : 0;
+}
+int CInterfaceCI::HeldLinkIsActive() {
+  std::lock_guard<std::recursive_mutex> lock(g_lock);
+  return g_library != nullptr && g_fn.IsActive != nullptr ? g_fn.IsActive() : 0;
+}
+
 bool CInterfaceCI::LibraryLoaded() {
   std::lock_guard<std::recursive_mutex> lock(g_lock);
   return g_library != nullptr;

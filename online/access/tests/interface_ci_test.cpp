@@ -218,6 +218,39 @@ TEST(InterfaceCI, TwoWindowsShareOneLinkAndTheLastFreesTheLibrary) {
   EXPECT_TRUE(boxes.texts.empty());
 }
 
+// The link the windows hold is asked as it is, without a Connect: one with another connection
+// text is refused while the link is held, and a question must not load the library either.
+TEST(InterfaceCI, TheHeldLinkIsAskedWithoutJoiningIt) {
+  ProgramFolder folder;
+  folder.Library("Kobalink.so", kRealLibrary);
+  const struct {
+    onlinetest::Link link;
+    int platform;
+  } kCases[] = {{onlinetest::Link::Udp, 2}, {onlinetest::Link::Pty, 1}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.platform);
+    Sim s(13, {}, c.link);
+    ASSERT_TRUE(s.started) << s.error;
+    Boxes boxes;
+    EXPECT_EQ(CInterfaceCI::HeldCommPlatform(), 0);
+    EXPECT_EQ(CInterfaceCI::HeldLinkIsActive(), 0);
+    EXPECT_FALSE(CInterfaceCI::LibraryLoaded()) << "asking loads nothing";
+    auto window = std::make_unique<CInterfaceCI>(5, s.Connection());
+    ASSERT_EQ(window->ConnectResult(), 0);
+    EXPECT_EQ(CInterfaceCI::HeldCommPlatform(), c.platform);
+    EXPECT_EQ(CInterfaceCI::UserCount(), 1) << "asking joins nothing";
+    {
+      CInterfaceCI other(5, c.link == onlinetest::Link::Udp ? "COM9 9600" : "TCPIP 127.0.0.9");
+      EXPECT_EQ(other.ConnectResult(), 1);
+      ASSERT_EQ(boxes.texts.size(), 1u);
+      EXPECT_EQ(boxes.texts[0], "Kobalink library is busy.");
+    }
+    EXPECT_EQ(CInterfaceCI::HeldCommPlatform(), c.platform) << "the refused one took nothing away";
+    window.reset();
+    EXPECT_EQ(CInterfaceCI::HeldCommPlatform(), 0);
+  }
+}
+
 TEST(InterfaceCI, CommandEchoDefaultsToTheCommand) {
   ProgramFolder folder;
   folder.Library("Kobalink.so", kRealLibrary);

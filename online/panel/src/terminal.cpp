@@ -36,8 +36,15 @@ void Terminal::Append(const std::string& text) {
   output_ += text;
 }
 
+void Terminal::SetCommandText(std::string text) {
+  if (text == command_) return;
+  command_ = std::move(text);
+  typedSinceSend_ = true;
+}
+
 void Terminal::Send() {
   const std::string line = command_;
+  typedSinceSend_ = false;
   const auto it = std::find(history_.begin(), history_.end(), line);
   if (it != history_.end()) {
     selected_ = static_cast<int>(it - history_.begin());
@@ -103,7 +110,8 @@ void Terminal::OnReply(const plat::Message& m) {
   Append(appended);
   // A ":" at the end: the controller asks for input on the same line.
   continueLine_ = !appended.empty() && appended.back() == ':';
-  if (continueLine_) command_.clear();
+  // The sent line makes way for the answer; keys typed since stay.
+  if (continueLine_ && !typedSinceSend_) command_.clear();
   if (low) plat::DeleteAtom(low);
   host_.Changed();
 }

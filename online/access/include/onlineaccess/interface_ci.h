@@ -52,6 +52,11 @@ class CInterfaceCI {
   // 1 for TQ1Y, TQ2Y and any other word (the empty one included), 0 for TQ0Y, QXW, QXW2, QXWX.
   int RemotePlatformClass();
 
+  // The link the open windows hold, asked without joining it: a Connect with a connection text
+  // that changed meanwhile is refused while the old link is held. 0 when no window holds one.
+  static int HeldCommPlatform();
+  static int HeldLinkIsActive();
+
   // Process-wide state, for the application and for tests.
   static bool LibraryLoaded();
   // The load count.

@@ -44,7 +44,8 @@ class Terminal {
   void Login();  // the Login button, Ctrl+T and the dead link
   void Clear();
 
-  void SetCommandText(std::string text) { command_ = std::move(text); }
+  // The command field as typed.
+  void SetCommandText(std::string text);
   const std::string& CommandText() const { return command_; }
   const std::vector<std::string>& History() const { return history_; }
   int SelectedHistory() const { return selected_; }
@@ -69,6 +70,8 @@ class Terminal {
   int selected_ = -1;
   std::string output_;
   bool continueLine_ = true;
+  // The field was typed into since the last send: a prompt's reply keeps what was typed ahead.
+  bool typedSinceSend_ = false;
 };
 
 }  // namespace panel

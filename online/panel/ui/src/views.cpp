@@ -22,6 +22,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -448,21 +449,37 @@ bool CTerminal::eventFilter(QObject* o, QEvent* e) {
 
 void CTerminal::SendLine() {
   model_->Send();
+  // The sent line's history entry, its text selected: the next key starts the next line.
+  const int selected = model_->SelectedHistory();
+  if (selected >= 0 && selected < command->count() && command->itemText(selected) == command->currentText()) {
+    QSignalBlocker block(command);
+    command->setCurrentIndex(selected);
+  }
   command->lineEdit()->selectAll();
 }
 
+// Replies arrive between keys: the field keeps what is being typed, with its cursor and
+// selection, and changes only where the model changed it (emptied for a prompt's answer).
 void CTerminal::Refresh() {
   const auto& history = model_->History();
+  QLineEdit* edit = command->lineEdit();
   if (command->count() != static_cast<int>(history.size())) {
-    const QString text = command->currentText();
+    const QString text = edit->text();
+    const int cursor = edit->cursorPosition();
+    const int selStart = edit->selectionStart();
+    const int selLength = edit->selectedText().size();
+    QSignalBlocker block(command);
     command->clear();
     for (const std::string& h : history) command->addItem(Q(h));
-    command->setEditText(text);
+    command->setCurrentIndex(-1);
+    edit->setText(text);
+    if (selStart >= 0)
+      edit->setSelection(selStart == cursor ? selStart + selLength : selStart,
+                         selStart == cursor ? -selLength : selLength);
+    else
+      edit->setCursorPosition(cursor);
   }
-  if (model_->SelectedHistory() >= 0 && model_->SelectedHistory() < command->count() &&
-      command->currentText() == Q(model_->CommandText()))
-    command->setCurrentIndex(model_->SelectedHistory());
-  if (command->currentText() != Q(model_->CommandText())) command->setEditText(Q(model_->CommandText()));
+  if (edit->text() != Q(model_->CommandText())) command->setEditText(Q(model_->CommandText()));
   const QString text = Q(model_->Output());
   if (output->toPlainText() != text) {
     output->setPlainText(text);

@@ -27,6 +27,7 @@
 #include "panelui/goto_dialog.h"
 #include "panelui/views.h"
 #include "platui/widgets.h"
+#include <QTest>
 #include <QTextCursor>
 #include <QPointer>
 #include <QTimer>
@@ -257,6 +258,60 @@ TEST_F(OnlineViews, TheTerminalShowsTheSession) {
     EXPECT_EQ(view.command->currentText(), t.sent);
   }
   EXPECT_EQ(view.command->count(), 6) << "the exact match kept its one entry";
+}
+
+// Lines typed ahead of their replies, through the field's keys: each Return sends exactly the
+// text typed before it, once and in order, wherever a reply lands among the keys.
+TEST_F(OnlineViews, TheTerminalSendsEachTypedLineOnceWhereverTheRepliesLand) {
+  const struct {
+    const char* name;
+    std::vector<std::string> lines;
+    int replyAfterKey;  // keys of a line typed before the reply to the line before is let in; -1: none
+  } kCases[] = {
+      {"all keys before any reply", {"LB", "DF", "LM"}, -1},
+      {"reply right after Return", {"LB", "DF", "LM"}, 0},
+      {"reply after the first key", {"LB", "DF", "LM"}, 1},
+      {"reply after the first key, the next line", {"FS", "LB", "DF"}, 1},
+      {"reply after the whole line", {"FS", "LB", "DF"}, 2},
+      // The prompt's reply empties the sent line for the answer, not the answer typed ahead.
+      {"prompt after the first key of the answer", {"ASK", "Joe"}, 1},
+  };
+  for (const auto link : {onlinetest::Link::Udp, onlinetest::Link::Pty}) {
+    onlinetest::Sim s(62, {}, link);
+    ASSERT_TRUE(s.started) << s.error;
+    // Each line's reply names it, so the output shows which lines have been answered.
+    for (const char* c : {"LB", "DF", "LM", "FS", "Joe"})
+      s.controller->Commands().Register(c, [c](sim::Request&) { return sim::Reply::Ok(std::string("=") + c + "."); });
+    s.controller->Commands().Register("ASK", [](sim::Request&) { return sim::Reply::Prompt("=ASK. Name"); });
+    Context(s.Connection());
+    panelui::CTerminal view;
+    view.resize(560, 300);
+    view.show();
+    ASSERT_TRUE(Until([&] { return !view.output->toPlainText().isEmpty() && !view.Model().Link().IsActive(); }));
+    // Keys reach the box, the field's focus proxy, as the keyboard's do.
+    QWidget* field = view.command;
+    field->setFocus();
+    for (const auto& c : kCases) {
+      SCOPED_TRACE(std::string(c.name) + (link == onlinetest::Link::Pty ? ", serial" : ", UDP"));
+      view.clear->click();
+      s.controller->ClearCommandLog();
+      const auto answered = [&](const std::string& line) {
+        return Until([&] { return view.output->toPlainText().contains(QString::fromStdString("=" + line + ".")); }, 10s);
+      };
+      for (std::size_t i = 0; i < c.lines.size(); ++i) {
+        const std::string& line = c.lines[i];
+        for (std::size_t k = 0; k <= line.size(); ++k) {
+          if (i > 0 && static_cast<int>(k) == c.replyAfterKey) {
+            ASSERT_TRUE(answered(c.lines[i - 1]));
+          }
+          if (k < line.size()) QTest::keyClick(field, line[k]);
+        }
+        QTest::keyClick(field, Qt::Key_Return);
+      }
+      for (const auto& line : c.lines) EXPECT_TRUE(answered(line)) << line << ": " << view.Model().Output();
+      EXPECT_EQ(s.controller->CommandLog(), c.lines);
+    }
+  }
 }
 
 TEST_F(OnlineViews, GotoTakesOnlyANumberOfItsRange) {
