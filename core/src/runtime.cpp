@@ -350,7 +350,7 @@ namespace {
 
 // Why the make could not use a driver script of these bytes; empty when it could.
 std::string DriverScriptFault(const plat::FileContent& c) {
-  if (!c.data) return plat::SystemErrorText(c.err ? c.err : ENOENT);
+  if (!c.data) return "it could not be read (" + plat::SystemErrorText(c.err ? c.err : ENOENT) + ")";
   if (!plat::IsProfileText(*c.data)) return "it holds bytes that are no settings text";
   if (!plat::EndsWithLineEnd(*c.data)) return "it ends inside a line: it may have been cut short";
   return {};

@@ -310,7 +310,7 @@ TEST_F(RuntimeTest, AScriptNotReadWholeIsRefusedAndTheInstalledOneStays) {
       {"cut inside a line", [&] { Spit(script, whole.substr(0, whole.size() - 6)); },
        "It ends inside a line: it may have been cut short."},
       {"bytes that are no text", [&] { Spit(script, "[DRIVER]\nTARGET=QXW2\n" + std::string("\0\x01\x02\n", 4)); },
-       "It holds bytes that are not text."},
+       "It holds bytes that are no settings text."},
       {"unreadable", [&] {
          Spit(script, whole);
          ::chmod(script.c_str(), 0);
@@ -343,7 +343,7 @@ TEST_F(RuntimeTest, AScriptNotReadWholeIsRefusedAndTheInstalledOneStays) {
     }
     EXPECT_FALSE(done);
     ASSERT_EQ(boxes.size(), 1u) << Boxes();
-    EXPECT_EQ(boxes[0], "'" + script + "'\n\nFailed to copy the file.\n\n" + c.said);
+    EXPECT_EQ(boxes[0], "'" + script + "'\n\nFailed to copy the file.\n\n" + c.said + "\n\nNothing of the library was changed.");
     EXPECT_EQ(Slurp(rt + "/ser.dmk"), installed);
     EXPECT_FALSE(plat::StatFile(rt + "/SER.EXE"));
     EXPECT_EQ(plat::GetProfileString(prog + "/ZVK.INI", "TOOLS", "TOOLS", ""), "");
