@@ -97,7 +97,7 @@ TEST_F(PdfPrinter, AFileThatMayNotBeReplacedIsRefusedAndStaysAsItIs) {
       std::ofstream(path) << "old";
       if (!c.duringPrint) std::filesystem::permissions(path, std::filesystem::perms::owner_read);
     }
-    auto p = platui::OpenPdfPrinter(path);
+    auto p = platui::OpenPdfPrinterForTesting(path);
     ASSERT_TRUE(p->SelectFont({"Courier New", -75, 400, false}));
     plat::ClearLastWriteFailure();
     bool printed = p->StartDoc("ZVK: T");
