@@ -24,16 +24,25 @@ for p in "${packages[@]}"; do
   installed "$p" || missing+=("$p")
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
+# Names the packages and the command for an administrator, and ends; $1 says why.
+for_an_administrator() {
+  echo "Missing Debian packages: ${missing[*]}" >&2
+  echo "$1: as root, run" >&2
+  echo "  apt-get update && apt-get install --no-install-recommends ${missing[*]}" >&2
+  case " ${missing[*]} " in
+    *" tftpd-hpa "*) echo "or, as root, bash $0, which also keeps the TFTP server of tftpd-hpa from starting and from being enabled" >&2 ;;
+  esac
+  exit 1
+}
 sudo=""
 if [ "$(id -u)" -ne 0 ]; then
-  if ! command -v sudo >/dev/null 2>&1; then
-    echo "Missing Debian packages: ${missing[*]}" >&2
-    echo "There is no sudo here: as root, run" >&2
-    echo "  apt-get update && apt-get install --no-install-recommends ${missing[*]}" >&2
-    case " ${missing[*]} " in
-      *" tftpd-hpa "*) echo "or, as root, bash $0, which also keeps the TFTP server of tftpd-hpa from starting and from being enabled" >&2 ;;
-    esac
-    exit 1
+  command -v sudo >/dev/null 2>&1 || for_an_administrator "There is no sudo here"
+  # Asked before apt-get: a sudo that refuses this user (or has no terminal to ask the password
+  # on) would fail every step with its own errors. On a terminal it asks the password here.
+  if ! sudo -n true 2>/dev/null; then
+    if [ ! -t 0 ] || ! sudo -v; then
+      for_an_administrator "sudo does not let $(id -un) install them"
+    fi
   fi
   sudo="sudo"
 fi

@@ -2,6 +2,7 @@
 // files, never the build folder's absolute path.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -58,6 +59,20 @@ std::string Slurp(const fs::path& p) {
   return s.str();
 }
 
+// The /proc folder of a child. In a process namespace whose /proc is the outer one's (in a chroot,
+// where the test gets no mount namespace) the child's number there differs from its own: a pidfd
+// of it says which number /proc knows it by.
+fs::path ProcOf(pid_t child) {
+  const int fd = static_cast<int>(::syscall(SYS_pidfd_open, child, 0));
+  if (fd < 0) return "/proc/" + std::to_string(child);
+  std::ifstream info("/proc/self/fdinfo/" + std::to_string(fd));
+  std::string pid = std::to_string(child);
+  for (std::string line; std::getline(info, line);)
+    if (line.rfind("Pid:", 0) == 0) pid = line.substr(line.find_first_not_of(" \t", 4));
+  ::close(fd);
+  return "/proc/" + pid;
+}
+
 }  // namespace
 
 TEST(ProgramFolder, ACopiedFolderLoadsItsOwnLibraries) {
@@ -89,7 +104,7 @@ TEST(ProgramFolder, ACopiedFolderLoadsItsOwnLibraries) {
   while (std::chrono::steady_clock::now() < deadline) {
     simSaid = Slurp(simOut);
     if (simSaid.find("READY") != std::string::npos) {
-      maps = Slurp("/proc/" + std::to_string(sim) + "/maps");
+      maps = Slurp(ProcOf(sim) / "maps");
       break;
     }
     if (::waitpid(sim, &status, WNOHANG) == sim) break;

@@ -52,6 +52,22 @@ int Shell(const std::string& cmd, std::string* out) {
   return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
 }
 
+// Empty when the probe runs here; otherwise what stops it, for the reason of a skip. In a chroot,
+// whose root is no mount point, the propagation of mounts cannot be changed, and the kernel gives
+// no user namespace at all.
+std::string Refused(const std::string& probe, const std::string& what) {
+  std::string out;
+  if (Shell(probe, &out) == 0) return "";
+  while (!out.empty() && out.back() == '\n') out.pop_back();
+  return what + " here (" + out + "), as in a chroot";
+}
+std::string NoPrivateMounts() {
+  return Refused("unshare --mount --propagation private true", "no private mount namespace");
+}
+std::string NoUserNamespace() {
+  return Refused("unshare --user --map-user=$(id -u) --map-group=$(id -g) --net true", "no user namespace");
+}
+
 void Script(const fs::path& path, const std::string& body) {
   fs::create_directories(path.parent_path());
   std::ofstream(path) << "#!/bin/bash\n" << body << "\n";
@@ -77,35 +93,42 @@ int InstallDeps(const fs::path& top, const std::string& path, const std::string&
   fs::copy_file(kSource + "/scripts/install-deps.sh", top / "scripts/install-deps.sh", fs::copy_options::overwrite_existing);
   const std::string inside = "mount -t tmpfs zvkdeps /usr/sbin && mount -t tmpfs zvkdeps /run && " + prepare +
                              "\nenv -i PATH=" + Quote(path) + " /bin/bash " + Quote((top / "scripts/install-deps.sh").string()) +
-                             "\nrc=$?\n" + after + "\nexit $rc";
+                             " </dev/null\nrc=$?\n" + after + "\nexit $rc";
   return Shell("unshare --mount --propagation private sh -c " + Quote(inside), out);
 }
 
 // install-deps.sh on a machine where every package is missing (or none), as root or not, with or
 // without sudo. Only the stand-ins and the few tools it calls are on the search path.
 TEST(InstallDeps, InstallsOrNamesWhatIsMissing) {
+  if (const std::string why = NoPrivateMounts(); !why.empty()) GTEST_SKIP() << why;
   struct Case {
     const char* name;
-    bool installed, root, sudo;
+    bool installed, root;
+    const char* sudo;     // the stand-in's answer to -n, -v: "" none, "yes", "no"
     int exit;
     const char* said;     // in the output
     const char* ran;      // what the stand-ins were asked to run, in order
   };
   const Case cases[] = {
-      {"all there", true, false, false, 0, "", ""},
-      {"root", false, true, false, 0, "Installing: ", "apt-get update|apt-get install"},
-      {"user with sudo", false, false, true, 0, "Installing: ", "sudo apt-get update|sudo apt-get install"},
-      {"user without sudo", false, false, false, 1,
+      {"all there", true, false, "", 0, "", ""},
+      {"root", false, true, "", 0, "Installing: ", "apt-get update|apt-get install"},
+      {"user with sudo", false, false, "yes", 0, "Installing: ", "sudo apt-get update|sudo apt-get install"},
+      {"user without sudo", false, false, "", 1,
        "There is no sudo here: as root, run\n  apt-get update && apt-get install --no-install-recommends ", ""},
+      {"user whom sudo refuses", false, false, "no", 1,
+       "sudo does not let someone install them: as root, run\n  apt-get update && apt-get install --no-install-recommends ",
+       ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Scratch s;
     const fs::path bin = s.dir / "bin", log = s.dir / "ran";
     Script(bin / "dpkg-query", c.installed ? "echo 'install ok installed'" : "exit 1");
-    Script(bin / "id", c.root ? "echo 0" : "echo 1000");
+    Script(bin / "id", c.root ? "echo 0" : "[ \"${1:-}\" = -un ] && echo someone || echo 1000");
     Script(bin / "apt-get", "echo \"${SUDOED:-}apt-get $1\" >>" + Quote(log.string()));
-    if (c.sudo) Script(bin / "sudo", "SUDOED='sudo ' \"$@\"");
+    if (std::string(c.sudo) == "yes") Script(bin / "sudo", "[ \"$1\" = -n ] && shift\nSUDOED='sudo ' \"$@\"");
+    if (std::string(c.sudo) == "no")
+      Script(bin / "sudo", "echo 'Sorry, user someone may not run sudo on this host.' >&2\nexit 1");
     for (const char* tool : {"grep", "tee", "chmod", "rm", "dirname", "mkdir", "tail"})
       fs::create_symlink(std::string("/usr/bin/") + tool, bin / tool);
     std::string out;
@@ -120,6 +143,7 @@ TEST(InstallDeps, InstallsOrNamesWhatIsMissing) {
       EXPECT_EQ(out, "");
     }
     EXPECT_EQ(out.find("command not found"), std::string::npos) << out;
+    EXPECT_EQ(out.find("Sorry"), std::string::npos) << "sudo's own refusal is not shown: " << out;
     std::string ran = Slurp(log);
     for (auto& ch : ran) ch = ch == '\n' ? '|' : ch;
     if (!ran.empty()) ran.pop_back();
@@ -132,6 +156,7 @@ TEST(InstallDeps, InstallsOrNamesWhatIsMissing) {
 // stand-ins of update-rc.d, systemctl and invoke-rc.d record what was asked of them. A package
 // that was there before, and an administrator's own policy, stay as they were.
 TEST(InstallDeps, StartsAndEnablesNoService) {
+  if (const std::string why = NoPrivateMounts(); !why.empty()) GTEST_SKIP() << why;
   struct Case {
     const char* name;
     bool tftpBefore;     // tftpd-hpa installed before, only cmake missing
@@ -367,6 +392,18 @@ TEST(RoadScripts, StopBeforeBuildingWithoutADisplayOrANamespace) {
       // One line that says what to do.
       EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
     }
+    if (!c.namespaces && c.exit != 0) {
+      EXPECT_EQ(out.find("unshare: unshare:"), std::string::npos) << "unshare named once: " << out;
+      // Where the settings allow user namespaces, the refusal is the chroot's, and the advice says so.
+      long max = 0;
+      std::ifstream("/proc/sys/user/max_user_namespaces") >> max;
+      std::ifstream clone("/proc/sys/kernel/unprivileged_userns_clone");
+      int cloneOn = 1;
+      clone >> cloneOn;
+      const bool allowed = max > 0 && cloneOn != 0;
+      EXPECT_EQ(out.find("the kernel refuses one inside a chroot") != std::string::npos, allowed) << out;
+      EXPECT_EQ(out.find("Allow unprivileged user namespaces") != std::string::npos, !allowed) << out;
+    }
     const std::string ran = Slurp(log);
     EXPECT_EQ(ran.find("cmake") != std::string::npos, c.built) << ran;
     if (!c.built && std::string(c.name).find("no display") != std::string::npos) {
@@ -442,6 +479,7 @@ TEST(RoadScripts, TheBuildsLinesGoToTheirLogOffATerminal) {
 // namespace of their own, the program reaching the controller there as the same user, and the
 // controller gone when the program ends. A probe stands in for ZVK.
 TEST(RoadScripts, TheSampleSessionRunsInANamespaceOfItsOwn) {
+  if (const std::string why = NoUserNamespace(); !why.empty()) GTEST_SKIP() << why;
   Scratch s;
   const fs::path bin = s.dir / "bin", run = s.dir / "run", seen = s.dir / "seen";
   fs::create_directories(bin);
@@ -482,6 +520,8 @@ PY)");
 // the machine's root, a user who is not root runs it too). The program is a probe that says what
 // it finds; what else lies in /tmp stays out of its sight.
 TEST(TestLauncher, KeepsTheBuildAndMakesTheTestsFoldersInItsOwnTmp) {
+  // The launcher's own /tmp needs a mount namespace with private mounts.
+  if (const std::string why = NoPrivateMounts(); !why.empty()) GTEST_SKIP() << why;
   std::string map;
   Shell("head -n 1 /proc/self/uid_map", &map);
   const bool machineRoot = map.find(" 0 4294967295") != std::string::npos && ::getuid() == 0;

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <optional>
 #include <sstream>
+#include "scratch_dir.h"
 
 namespace editors {
 namespace {
@@ -57,9 +58,7 @@ std::string Record(std::string op, std::string sym, std::string com) {
 class AllocFiles : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir = fs::temp_directory_path() /
-          ("zvk_alloc_" + std::to_string(::getpid()) + "_" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir = zvktest::ScratchDir("zvk_alloc_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_");
     fs::remove_all(dir);
     fs::create_directories(dir);
     cbel = dir / "C.BEL";

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include "scratch_dir.h"
 
 namespace editors {
 namespace {
@@ -51,7 +52,7 @@ TEST(ProjectGlue, ModuleCallsTakeTheCommentOfTheLinkedVersion) {
 }
 
 TEST(ProjectGlue, TheProjectHoldsAnEditorsList) {
-  const fs::path dir = fs::temp_directory_path() / ("zvk_glue_" + std::to_string(::getpid()));
+  const fs::path dir = zvktest::ScratchDir("zvk_glue_");
   fs::remove_all(dir);
   fs::create_directories(dir);
   std::ofstream(dir / "C.bel", std::ios::binary) << Record("E0.0");
@@ -78,7 +79,7 @@ TEST(ProjectGlue, TheProjectHoldsAnEditorsList) {
 // A damaged C.BEL is reported when the project loads it; a save that would lose bytes of it asks
 // first, and No leaves the file as it was.
 TEST(ProjectGlue, DamagedAllocationListIsReportedAndSavedOverOnlyWhenTheUserAgrees) {
-  const fs::path dir = fs::temp_directory_path() / ("zvk_glue_damaged_" + std::to_string(::getpid()));
+  const fs::path dir = zvktest::ScratchDir("zvk_glue_damaged_");
   fs::remove_all(dir);
   fs::create_directories(dir);
   const std::string rec = Record("E0.0"), invalid = Record("X9.9");
@@ -155,7 +156,7 @@ TEST(ProjectGlue, DamagedAllocationListIsReportedAndSavedOverOnlyWhenTheUserAgre
 // A list read whole at the open and found damaged when a change is let go (read again) is
 // replaced only after asking, as one found damaged at the open.
 TEST(ProjectGlue, AListReadAgainAndFoundDamagedIsReplacedOnlyAfterAsking) {
-  const fs::path dir = fs::temp_directory_path() / ("zvk_glue_again_" + std::to_string(::getpid()));
+  const fs::path dir = zvktest::ScratchDir("zvk_glue_again_");
   fs::remove_all(dir);
   fs::create_directories(dir);
   std::vector<std::string> boxes;
@@ -185,7 +186,7 @@ TEST(ProjectGlue, AListReadAgainAndFoundDamagedIsReplacedOnlyAfterAsking) {
 // A list that cannot be opened says why; a save that fails names the file and the system's reason,
 // and the list keeps the change for the next save.
 TEST(ProjectGlue, UnreadableAndUnwritableAllocationListsSayTheSystemsReason) {
-  const fs::path dir = fs::temp_directory_path() / ("zvk_glue_unwritable_" + std::to_string(::getpid()));
+  const fs::path dir = zvktest::ScratchDir("zvk_glue_unwritable_");
   fs::remove_all(dir);
   fs::create_directories(dir);
   std::vector<std::string> boxes;

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include "scratch_dir.h"
 
 namespace editors {
 namespace {
@@ -28,7 +29,7 @@ StlOptions English(const CAllocList* list = nullptr) {
 }
 
 TEST(StlDocument, NewLoadAndSaveAreByteExact) {
-  const fs::path dir = fs::temp_directory_path() / ("zvk_stl_" + std::to_string(::getpid()));
+  const fs::path dir = zvktest::ScratchDir("zvk_stl_");
   fs::remove_all(dir);
   fs::create_directories(dir);
   CSTLDocument doc;
@@ -125,7 +126,7 @@ TEST(StlDocument, ReformatSplitsStatementsAndReportsRejectedWords) {
 class Declaring : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir = fs::temp_directory_path() / ("zvk_decl_" + std::to_string(::getpid()));
+    dir = zvktest::ScratchDir("zvk_decl_");
     fs::remove_all(dir);
     fs::create_directories(dir);
     list.SetFileNameForTesting((dir / "C.BEL").string());
@@ -261,7 +262,7 @@ std::string Slurp(const fs::path& p) {
 }
 
 TEST(StlDocument, SavingOntoAnotherModuleTakesItsFilesAlong) {
-  const fs::path dir = fs::temp_directory_path() / ("zvk_mod_" + std::to_string(::getpid()));
+  const fs::path dir = zvktest::ScratchDir("zvk_mod_");
   fs::remove_all(dir);
   fs::create_directories(dir);
   std::ofstream(dir / "CZ0P01V1.AWL", std::ios::binary) << "wE0.0\r\n";

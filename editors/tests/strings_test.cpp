@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include "scratch_dir.h"
 
 namespace editors {
 namespace {
@@ -76,7 +77,7 @@ TEST(StringsFile, OemCodePageRoundTrip) {
 }
 
 TEST(StringsFile, FileNameMustBePlainAndNotEmpty) {
-  const fs::path dir = fs::temp_directory_path() / ("zvk_str_" + std::to_string(::getpid()));
+  const fs::path dir = zvktest::ScratchDir("zvk_str_");
   fs::remove_all(dir);
   fs::create_directories(dir);
   std::ofstream(dir / "TEXTE.TXT") << "x\r\n";

@@ -12,6 +12,7 @@
 
 #include "core/services.h"
 #include "ladder/document.h"
+#include "scratch_dir.h"
 
 using namespace ladder;
 namespace fs = std::filesystem;
@@ -20,7 +21,7 @@ namespace {
 struct TempDir {
   fs::path path;
   explicit TempDir(const char* name)
-      : path(fs::temp_directory_path() / (std::string(name) + std::to_string(getpid()))) {
+      : path(zvktest::ScratchDir(name)) {
     fs::remove_all(path);
     fs::create_directories(path);
   }

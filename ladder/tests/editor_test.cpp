@@ -9,6 +9,7 @@
 
 #include "ladder/editor.h"
 #include "ladder/pou_list.h"
+#include "scratch_dir.h"
 
 using namespace ladder;
 namespace fs = std::filesystem;
@@ -122,7 +123,7 @@ TEST(Editor, BuildEditUndoSaveAndReopen) {
   EXPECT_EQ(s.Text(), two);
 
   // Save, read back: the same letter-code text, and the same ladder file when written again.
-  fs::path dir = fs::temp_directory_path() / ("ladder_editor_" + std::to_string(getpid()));
+  fs::path dir = zvktest::ScratchDir("ladder_editor_");
   fs::create_directories(dir);
   const std::string kop = (dir / "MACHINE.KOP").string();
   std::string error;
@@ -554,7 +555,7 @@ TEST(Editor, LongTextsAreStoredWholeOrRefusedAtTyping) {
       {"a coil's 300-character symbol", 2, std::string(300, 'Q'), "", 253},
       {"a coil's symbol that just fits", 2, std::string(253, 'Q'), "", -1},
   };
-  fs::path dir = fs::temp_directory_path() / ("ladder_long_" + std::to_string(getpid()));
+  fs::path dir = zvktest::ScratchDir("ladder_long_");
   fs::create_directories(dir);
   const std::string kop = (dir / "LONG.KOP").string();
   for (const auto& c : kCases) {
@@ -608,7 +609,7 @@ TEST(Editor, LongTextsAreStoredWholeOrRefusedAtTyping) {
 // A symbol that an earlier writer cut at 255 bytes lost its closing ";": it reads as it is stored
 // and is written back the same, at every save, instead of gaining a ":" and losing a letter.
 TEST(Editor, ASymbolCutByAnEarlierWriterStaysAsItIs) {
-  fs::path dir = fs::temp_directory_path() / ("ladder_cut_" + std::to_string(getpid()));
+  fs::path dir = zvktest::ScratchDir("ladder_cut_");
   fs::create_directories(dir);
   const std::string kop = (dir / "CUT.KOP").string();
   std::string bytes;

@@ -16,6 +16,7 @@
 #include "ladder/layout.h"
 #include "ladder/metrics.h"
 #include "ladder/pou_list.h"
+#include "scratch_dir.h"
 
 namespace fs = std::filesystem;
 using namespace ladder;
@@ -77,7 +78,7 @@ std::string SmallBmp() {
 struct Elements : ::testing::Test {
   void SetUp() override {
     editors::SetDisplayNotation(editors::kEnglish);
-    dir = fs::temp_directory_path() / ("ladder_elements_" + std::to_string(getpid()));
+    dir = zvktest::ScratchDir("ladder_elements_");
     fs::create_directories(dir);
     std::ofstream(dir / "CZ0B05V1.MFU") << "[MODULE]\nINFO_GB=Mixer\nFU32_GB=Speed\nFU33_GB=Time\n"
                                            "FU34_GB=Start\nFU35_GB=Stop\nFO32_GB=Running\n"

@@ -12,6 +12,7 @@
 #include "ladder/find.h"
 #include "ladder/iec.h"
 #include "ladder/network.h"
+#include "scratch_dir.h"
 
 using namespace ladder;
 namespace fs = std::filesystem;
@@ -32,7 +33,7 @@ struct LadderFind : ::testing::Test {
   void SetUp() override {
     editors::SetDisplayNotation(editors::kEnglish);
     IECInitKeywords(editors::kEnglish);
-    dir = fs::temp_directory_path() / ("ladder_find_" + std::to_string(getpid()));
+    dir = zvktest::ScratchDir("ladder_find_");
     fs::create_directories(dir);
     kop = (dir / "CZ0P05V0.KOP").string();
     // Three rungs: the absolute input, its symbol, and the absolute input again on a coil's rung.

@@ -13,6 +13,7 @@
 #include "ladder/network.h"
 #include "ladder/pou_list.h"
 #include "project_sandbox.h"
+#include "scratch_dir.h"
 
 using namespace ladder;
 
@@ -83,7 +84,7 @@ TEST_F(WithProject, TheLanguageIsTheApplications) {
 
 TEST(Completion, OperandsAndSymbolsTakeTheListsForm) {
   editors::SetDisplayNotation(editors::kEnglish);
-  const auto dir = std::filesystem::temp_directory_path() / ("ladder_complete_" + std::to_string(getpid()));
+  const auto dir = zvktest::ScratchDir("ladder_complete_");
   std::filesystem::create_directories(dir);
   editors::CAllocList list(editors::kEnglish);
   list.SetFileNameForTesting((dir / "C.BEL").string());

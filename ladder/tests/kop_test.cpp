@@ -14,6 +14,7 @@
 
 #include "editors/operand.h"
 #include "ladder/network.h"
+#include "scratch_dir.h"
 
 namespace fs = std::filesystem;
 using namespace ladder;
@@ -29,7 +30,7 @@ class Fixtures : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     editors::SetDisplayNotation(editors::kEnglish);
-    dir_ = fs::temp_directory_path() / ("ladder_kop_" + std::to_string(getpid()));
+    dir_ = zvktest::ScratchDir("ladder_kop_");
     fs::create_directories(dir_);
     const char* py = std::getenv("PYTHON3");
     std::string cmd = std::string(py ? py : "python3") + " '" + ZVK_TEST_SOURCE_DIR +
@@ -246,7 +247,7 @@ TEST(KopFiles, TheLetterCodeNameAndTheFileWrite) {
   EXPECT_EQ(OutNameFor("/p/proj.v4/PROG"), "/p/proj.v4/PROG.OUT");
   EXPECT_EQ(OutNameFor("/p/a.b.kop"), "/p/a.b.OUT");
 
-  fs::path dir = fs::temp_directory_path() / ("ladder_files_" + std::to_string(getpid()));
+  fs::path dir = zvktest::ScratchDir("ladder_files_");
   fs::create_directories(dir);
   NetworkList list;
   auto net = std::make_unique<Network>(std::make_unique<Rung>());
@@ -262,7 +263,7 @@ TEST(KopFiles, TheLetterCodeNameAndTheFileWrite) {
 }
 
 TEST(KopFiles, AFailedSaveLeavesThePreviousFiles) {
-  fs::path dir = fs::temp_directory_path() / ("ladder_save_" + std::to_string(getpid()));
+  fs::path dir = zvktest::ScratchDir("ladder_save_");
   fs::create_directories(dir);
   std::string path = (dir / "PROG.KOP").string();
   NetworkList small;

@@ -10,13 +10,14 @@
 #include "ladder/model.h"
 #include "ladder/options.h"
 #include "plat/ini.h"
+#include "scratch_dir.h"
 
 namespace fs = std::filesystem;
 using namespace ladder;
 
 TEST(Options, YesNoAndIntegers) {
   IECInitKeywords(editors::kEnglish);
-  fs::path ini = fs::temp_directory_path() / ("ladder_opts_" + std::to_string(getpid()) + ".ini");
+  fs::path ini = zvktest::ScratchDir("ladder_opts_") / "options.ini";
   std::ofstream(ini) << "[KOP]\nA=yes\nB=Y\nC=1\nD=-12\nE=+7\nF=12abc\nG=abc\nH=- 3\nI=16#10\n"
                         "J=Yesterday\n[OTHER]\nD=5\n";
   std::string path = ini.string();
@@ -44,7 +45,7 @@ TEST(Options, YesNoAndIntegers) {
 
 TEST(Options, TheSixLadderOptions) {
   IECInitKeywords(editors::kEnglish);
-  fs::path ini = fs::temp_directory_path() / ("ladder_six_" + std::to_string(getpid()) + ".ini");
+  fs::path ini = zvktest::ScratchDir("ladder_six_") / "options.ini";
   fs::remove(ini);
   const std::string path = ini.string();
   // A missing section gives the defaults: comments shown, line breaks on.
@@ -156,7 +157,7 @@ TEST(Models, AssignCopyIsIndependentAndFindLooksEverywhere) {
 // taken while it runs; its exit writes the flow colour and the six options back.
 TEST(Options, TheLibraryStartAndExit) {
   IECInitKeywords(editors::kEnglish);
-  fs::path ini = fs::temp_directory_path() / ("ladder_life_" + std::to_string(getpid()) + ".ini");
+  fs::path ini = zvktest::ScratchDir("ladder_life_") / "options.ini";
   std::ofstream(ini) << "[KOP]\nColorNumbers=255\nLDCommentSize=2\n";
   const std::string path = ini.string();
   LDLibraryInit(path);

@@ -11,6 +11,7 @@
 #include "ladder/document.h"
 #include "ladder/network.h"
 #include "ladder/pou_list.h"
+#include "scratch_dir.h"
 
 namespace fs = std::filesystem;
 using namespace ladder;
@@ -33,7 +34,7 @@ struct ProjectHost : PouHost {
 struct Descriptions : ::testing::Test {
   void SetUp() override {
     editors::SetDisplayNotation(editors::kEnglish);
-    dir = fs::temp_directory_path() / ("ladder_pou_" + std::to_string(getpid()));
+    dir = zvktest::ScratchDir("ladder_pou_");
     fs::create_directories(dir);
   }
   void TearDown() override { fs::remove_all(dir); }

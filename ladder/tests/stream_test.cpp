@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "ladder/stream.h"
+#include "scratch_dir.h"
 
 namespace fs = std::filesystem;
 using namespace ladder;
@@ -15,7 +16,7 @@ namespace {
 class Files : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("ladder_stream_" + std::to_string(getpid()));
+    dir_ = zvktest::ScratchDir("ladder_stream_");
     fs::create_directories(dir_);
   }
   void TearDown() override { fs::remove_all(dir_); }

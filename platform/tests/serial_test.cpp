@@ -1,6 +1,8 @@
 #include "plat/serial.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -31,6 +33,24 @@ class PtyLine : public ::testing::Test {
     plat::ClosePtyPair(pair_);
   }
 
+  // Waits until the slave's input holds n bytes (as any descriptor of the slave sees it), 10 s at
+  // most; woken by each change of the input, not by a clock.
+  static bool WaitQueued(int slaveFd, int n) {
+    const auto end = Clock::now() + 10s;
+    for (;;) {
+      int queued = 0;
+      if (::ioctl(slaveFd, FIONREAD, &queued) != 0) return false;
+      if (queued >= n) return true;
+      if (Clock::now() >= end) return false;
+      if (queued > 0) {
+        // Readable already: the rest follows in its chunks.
+        std::this_thread::sleep_for(1ms);
+        continue;
+      }
+      pollfd p{slaveFd, POLLIN, 0};
+      if (::poll(&p, 1, 1000) < 0) return false;
+    }
+  }
   // Reads until n bytes have come or 5 s have passed.
   static std::string ReadN(plat::SerialPort& port, std::size_t n) {
     std::string got;
@@ -188,7 +208,8 @@ TEST_F(PtyLine, ReadTimesOutWithZeroAndOpenDropsStaleInput) {
   EXPECT_EQ(client_.Read(buf, 0, 100ms), 0);  // an empty buffer is no hang-up
   EXPECT_EQ(ReadN(client_, 3), "new");
   ASSERT_TRUE(master_.Write("dropped"));
-  std::this_thread::sleep_for(50ms);
+  // The pty hands the bytes to the slave's input later: Flush must find them there.
+  EXPECT_TRUE(WaitQueued(pair_.holdFd, 7));
   client_.Flush();
   EXPECT_EQ(client_.Read(buf, sizeof buf, 0ms), 0);
 }

@@ -217,15 +217,18 @@ TEST(SimTftp, UnfinishedUploadLeavesTheOldFileAlone) {
   ASSERT_TRUE(c.Send(Packet(3, 1) + std::string(512, 'n'), 69));
   ASSERT_TRUE(c.Receive(p));
   EXPECT_EQ(Number(p), 1u);
-  // The PC gives up with an ERROR.
+  // The PC gives up with an ERROR: the controller drops the part it received, and the old file
+  // stays.
   ASSERT_TRUE(c.Send(Packet(5, 0) + "cancelled" + '\0', 69));
-  std::this_thread::sleep_for(100ms);
+  auto leftovers = [&] {
+    std::error_code ec;
+    std::size_t n = 0;
+    for (const auto& e : fs::recursive_directory_iterator(f.drives, ec))
+      if (e.path().extension() == ".part") ++n;
+    return n;
+  };
+  EXPECT_TRUE(Eventually([&] { return leftovers() == 0; }, 10s)) << leftovers() << " part files left";
   EXPECT_EQ(ReadHost(f.drives / "B" / "KEEP.BIN"), "old contents");
-  std::error_code ec;
-  std::size_t leftovers = 0;
-  for (const auto& e : fs::recursive_directory_iterator(f.drives, ec))
-    if (e.path().extension() == ".part") ++leftovers;
-  EXPECT_EQ(leftovers, 0u);
 }
 
 TEST(SimTftp, SilentFaultAnswersNoRequest) {

@@ -126,6 +126,8 @@ CSplashWnd::CSplashWnd(QWidget* owner, const QPixmap& picture)
                                                                : QRect(0, 0, 800, 600));
   move(area.center() - rect().center());
   timer_.setSingleShot(true);
+  // A coarse timer may end up to 5 % early; the splash stays its five seconds.
+  timer_.setTimerType(Qt::PreciseTimer);
   connect(&timer_, &QTimer::timeout, this, [] { HideSplashScreen(); });
   timer_.start(kShowMs);
   qApp->installEventFilter(this);

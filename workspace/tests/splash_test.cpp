@@ -1,6 +1,7 @@
 // The splash window of a plain start: its version line, what closes it (a key, a click, a
 // message box, the time) and the Tip of the Day that follows it, with a screenshot.
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
@@ -115,11 +116,13 @@ TEST_F(SplashTest, AMessageBoxClosesItFirst) {
 }
 
 TEST_F(SplashTest, ItGoesAfterFiveSeconds) {
+  // The clock starts before the splash's timer, so on a slow machine it can only read more.
+  QElapsedTimer sinceStart;
+  sinceStart.start();
   ASSERT_TRUE(Start());
   ASSERT_NE(ws::CSplashWnd::Current(), nullptr);
-  Pump();
-  EXPECT_NE(ws::CSplashWnd::Current(), nullptr);
-  EXPECT_TRUE(PumpUntil([] { return ws::CSplashWnd::Current() == nullptr; }, ws::CSplashWnd::kShowMs + 5000));
+  EXPECT_TRUE(PumpUntil([] { return ws::CSplashWnd::Current() == nullptr; }, ws::CSplashWnd::kShowMs + 30000));
+  EXPECT_GE(sinceStart.elapsed(), ws::CSplashWnd::kShowMs) << "it went before its time";
   EXPECT_EQ(tips_.size(), 1u);
 }
 

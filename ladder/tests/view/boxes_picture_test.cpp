@@ -16,6 +16,7 @@
 #include "ladder/pou_list.h"
 #include "qt_painter.h"
 #include "view_test_support.h"
+#include "scratch_dir.h"
 
 using namespace ladder;
 namespace fs = std::filesystem;
@@ -92,7 +93,7 @@ void WritePump(const fs::path& path) {
 TEST(BoxesPicture, BoxesFittedToTheirDescriptions) {
   viewtest::App();
   editors::SetDisplayNotation(editors::kEnglish);
-  const fs::path dir = fs::temp_directory_path() / ("ladder_boxes_" + std::to_string(getpid()));
+  const fs::path dir = zvktest::ScratchDir("ladder_boxes_");
   fs::create_directories(dir);
   std::ofstream(dir / "CZ0B05V1.MFU") << "[MODULE]\nINFO_GB=Mixer\nFU32_GB=Speed\nFU33_GB=Time\n"
                                          "FU34_GB=Start\nFU35_GB=Stop\nFO32_GB=Run\nFO33_GB=Fault\n"

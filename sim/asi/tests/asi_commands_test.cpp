@@ -7,6 +7,7 @@
 
 #include "sim/asi_bus.h"
 #include "sim/controller.h"
+#include "scratch_dir.h"
 
 namespace {
 
@@ -38,8 +39,7 @@ class AsiCommandsTest : public ::testing::Test {
   }
   bool Refused(const std::string& command) { return Run(command).kind == sim::Reply::Kind::Error; }
 
-  fs::path root = fs::temp_directory_path() / ("sim-asi-" + std::to_string(::getpid()) + "-" +
-                                               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  fs::path root = zvktest::ScratchDir("sim-asi-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_");
   std::unique_ptr<sim::Controller> controller;
   std::shared_ptr<sim::AsiBus> bus;
 };

@@ -8,6 +8,7 @@
 
 #include "sim/controller.h"
 #include "sim/fieldbus_bus.h"
+#include "scratch_dir.h"
 
 namespace {
 
@@ -38,8 +39,7 @@ class FieldbusCommandsTest : public ::testing::Test {
     return r.text;
   }
 
-  fs::path root = fs::temp_directory_path() / ("sim-fb-" + std::to_string(::getpid()) + "-" +
-                                               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  fs::path root = zvktest::ScratchDir("sim-fb-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_");
   std::unique_ptr<sim::Controller> controller;
   std::shared_ptr<sim::FieldbusBus> bus;
 };

@@ -19,6 +19,7 @@
 #include "plat/process.h"
 #include "plat/udp.h"
 #include "sim/controller.h"
+#include "scratch_dir.h"
 
 namespace {
 
@@ -217,8 +218,7 @@ TEST(SimSearch, KeepsToItsOwnAddress) {
 
 // The program takes the responder as an option.
 TEST(SimSearch, TheProgramAnswersWithTheOption) {
-  const std::filesystem::path drives = std::filesystem::temp_directory_path() /
-                                       ("simsearch-" + std::to_string(::getpid()));
+  const std::filesystem::path drives = zvktest::ScratchDir("simsearch-");
   IN_OWN_NETNS([&] {
     Listener l;
     plat::ProcessResult p = plat::RunProcess({std::string(ZVK_PROGRAM_DIR) + "/zvksim", "--udp", "127.0.0.21",

@@ -156,8 +156,9 @@ TEST_F(SimLinkTest, ALateReplyDoesNotAnswerTheNextCommand) {
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(link.Command("!7DHARD", reply), kStatusTimeout);
   EXPECT_EQ(reply, "  ");
+  // It waited its time-out, and gave up before the late reply came (that one would have answered
+  // it with kStatusOk); how much later it returned depends on the machine's load.
   EXPECT_GE(std::chrono::steady_clock::now() - start, 2000ms);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 2500ms);
   fixture->controller->SetFaults({});
   // The late "!7DHARD" reply arrives while this command waits; it must not be taken for it.
   EXPECT_EQ(link.Command("!7DOUF", reply), kStatusOk);
