@@ -110,8 +110,8 @@ bool CStringsModel::LoadForTesting(const std::string& path, bool oem) {
 
 void CStringsModel::OpenForTesting(const std::string& path, std::size_t count, long mem, bool oem) {
   Init(count, mem);
-  if (plat::StatFile(path))
-    if (std::optional<std::string> data = plat::ReadFile(path)) ReadText(*data, oem);
+  // file-io: CStringsModel::OpenForTesting
+  if (std::optional<std::string> data = plat::ReadFile(path)) ReadText(*data, oem);
   if (!rows_.empty()) sel_.SelectOnly(0);
 }
 

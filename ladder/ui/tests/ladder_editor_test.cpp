@@ -877,10 +877,10 @@ TEST_F(LadderEditorTest, AClickOnTheFloatingLdrBarLeavesTheKeysWithTheWindow) {
   QApplication::setActiveWindow(bar);
   ASSERT_TRUE(PumpUntil([&] { return QApplication::activeWindow() == bar; }));
   QTest::mouseClick(contact, Qt::LeftButton);
-  ASSERT_NE(view->InPlaceEditor(), nullptr) << "the new contact's operand is edited";
+  ASSERT_NE(view->InPlaceEditorForTesting(), nullptr) << "the new contact's operand is edited";
   ASSERT_TRUE(PumpUntil([&] { return QApplication::activeWindow() == f; })) << "the keys go back to the program";
   QWidget* keys = QApplication::focusWidget();
-  ASSERT_EQ(keys, view->InPlaceEditor());
+  ASSERT_EQ(keys, view->InPlaceEditorForTesting());
   QTest::keyClicks(keys, "E1.5");
   QTest::keyClick(keys, Qt::Key_Return);
   const Rung& rung = RungAt(1);

@@ -250,7 +250,7 @@ TEST_F(LadderReachTest, ALongNetworkCommentRunsOnPastTheRail) {
   view->Window().Paint(view->Context(dc), "<Label>");
   std::string drawn;
   bool marked = false;
-  for (const std::string& call : dc.Calls()) {
+  for (const std::string& call : dc.CallsForTesting()) {
     if (call.rfind("polygon", 0) == 0) marked = true;
     const size_t q = call.find(" 7F7F7F \"");
     if (call.rfind("text ", 0) == 0 && q != std::string::npos) drawn += call.substr(q + 9, call.size() - q - 10);
@@ -295,7 +295,7 @@ TEST_F(LadderReachTest, TheTriangleMarksOnlyACommentWithLinesLeftUnshown) {
     const int top = w.Top(net) - w.ScrollY(), bottom = w.Top(net + 1) - w.ScrollY();
     std::vector<std::string> lines;
     int marks = 0;
-    for (const std::string& call : dc.Calls()) {
+    for (const std::string& call : dc.CallsForTesting()) {
       int l = 0, t = 0, r = 0, b = 0;
       if (call.rfind("polygon ", 0) == 0 && std::sscanf(call.c_str(), "polygon %d,%d", &l, &t) == 2 && t >= top &&
           t < bottom)
@@ -329,10 +329,10 @@ TEST_F(LadderReachTest, ReplaceAllWhileACommentIsEditedReplacesInItsTextAlone) {
       900, 400);
   ASSERT_NE(view, nullptr);
   auto& w = view->Window();
-  const int u = view->Unit();
+  const int u = view->UnitForTesting();
   view->grab();
   QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint(LibraryMetrics().numberColumn + 3 * u, w.Top(0) + u + u / 2));
-  QPlainTextEdit* comment = view->CommentEditor();
+  QPlainTextEdit* comment = view->CommentEditorForTesting();
   ASSERT_NE(comment, nullptr);
   comment->selectAll();
   QTest::keyClicks(comment, "a a");
@@ -357,7 +357,7 @@ TEST_F(LadderReachTest, ReplaceAllWhileACommentIsEditedReplacesInItsTextAlone) {
   EXPECT_EQ(shownWith, "bb bb") << "said once the edit shows the replaced text";
   ASSERT_EQ(boxes_.texts.size(), 1u);
   EXPECT_EQ(boxes_.texts[0], "2 occurrences of 'a' replaced");
-  ASSERT_EQ(view->CommentEditor(), comment) << "the edit stays open";
+  ASSERT_EQ(view->CommentEditorForTesting(), comment) << "the edit stays open";
   EXPECT_EQ(comment->toPlainText().toStdString(), "bb bb");
   EXPECT_EQ(RungAt(0).coils.At(0)->Operand(), "A1.0") << "the program outside the edit is untouched";
   EXPECT_EQ(Doc()->Core().Working().GetAt(0)->comment, "Start") << "not taken before the edit ends";

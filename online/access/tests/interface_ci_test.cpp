@@ -238,7 +238,7 @@ TEST(InterfaceCI, TheHeldLinkIsAskedWithoutJoiningIt) {
     auto window = std::make_unique<CInterfaceCI>(5, s.Connection());
     ASSERT_EQ(window->ConnectResult(), 0);
     EXPECT_EQ(CInterfaceCI::HeldCommPlatform(), c.platform);
-    EXPECT_EQ(CInterfaceCI::UserCount(), 1) << "asking joins nothing";
+    EXPECT_EQ(CInterfaceCI::UserCountForTesting(), 1) << "asking joins nothing";
     {
       CInterfaceCI other(5, c.link == onlinetest::Link::Udp ? "COM9 9600" : "TCPIP 127.0.0.9");
       EXPECT_EQ(other.ConnectResult(), 1);

@@ -76,14 +76,14 @@ class LinkChange : public WorkspaceTest, public ::testing::WithParamInterface<Ca
     ASSERT_TRUE(app_->Router().Execute(ws::cmd::kBreakpoints));
     ASSERT_TRUE(PumpUntil([&] {
       panel::BreakpointsWindow* bp = panel::BreakpointsWindow::Instance();
-      return loggedIn() && bp && bp->ListsRead() > 0;
+      return loggedIn() && bp && bp->ListsReadForTesting() > 0;
     }));
     program_ = app_->OpenDocumentFile("CZ0P01V0.awl");
     ASSERT_NE(program_, nullptr);
     ASSERT_TRUE(program_->OnCommand(ws::cmd::kOnline));
     ASSERT_TRUE(PumpUntil([&] {
       auto* stl = dynamic_cast<stlviewui::CSTLView*>(program_->View());
-      return loggedIn() && stl && stl->Model().Cycles() > 0;
+      return loggedIn() && stl && stl->Model().CyclesForTesting() > 0;
     }));
     ASSERT_EQ(OnlineDocuments(), 4u) << "each window logged in and stayed";
   }
@@ -167,15 +167,15 @@ TEST_P(LinkChange, ClosesEveryOnlineWindowAndTheNextLoginTakesTheNewLink) {
     // The closed windows' views go as the program's event loop deletes them.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return OnlineDocuments() == 0 && !panel::BreakpointsWindow::Instance() && !ProgramOnline() &&
-           CInterfaceCI::UserCount() == 0;
+           CInterfaceCI::UserCountForTesting() == 0;
   }))
-      << OnlineDocuments() << " online windows, link users " << CInterfaceCI::UserCount();
+      << OnlineDocuments() << " online windows, link users " << CInterfaceCI::UserCountForTesting();
   EXPECT_EQ(app_->Settings().GetCIConnection(),
             c.change == Change::Baud ? to.comPort + " 19200" : to.Connection());
 
   // The next login goes over the new link, to the controller it names.
-  from.controller->ClearCommandLog();
-  to.controller->ClearCommandLog();
+  from.controller->ClearCommandLogForTesting();
+  to.controller->ClearCommandLogForTesting();
   ASSERT_TRUE(app_->Router().Execute(ws::cmd::kTerminal));
   auto* terminal = View<panelui::CTerminal>(ws::kTplTerminal);
   ASSERT_NE(terminal, nullptr);
@@ -184,10 +184,10 @@ TEST_P(LinkChange, ClosesEveryOnlineWindowAndTheNextLoginTakesTheNewLink) {
   terminal->send->click();
   ASSERT_TRUE(PumpUntil([&] { return terminal->output->toPlainText().endsWith("=0"); }))
       << terminal->output->toPlainText().toStdString();
-  const auto log = to.controller->CommandLog();
+  const auto log = to.controller->CommandLogForTesting();
   EXPECT_NE(std::find(log.begin(), log.end(), "LB"), log.end());
   if (&to != &from) {
-    EXPECT_TRUE(from.controller->CommandLog().empty()) << "the old controller heard nothing";
+    EXPECT_TRUE(from.controller->CommandLogForTesting().empty()) << "the old controller heard nothing";
   }
   EXPECT_EQ(boxes_.texts.size(), boxes);
 }

@@ -294,7 +294,7 @@ TEST_F(OnlineViews, TheTerminalSendsEachTypedLineOnceWhereverTheRepliesLand) {
     for (const auto& c : kCases) {
       SCOPED_TRACE(std::string(c.name) + (link == onlinetest::Link::Pty ? ", serial" : ", UDP"));
       view.clear->click();
-      s.controller->ClearCommandLog();
+      s.controller->ClearCommandLogForTesting();
       const auto answered = [&](const std::string& line) {
         return Until([&] { return view.output->toPlainText().contains(QString::fromStdString("=" + line + ".")); }, 10s);
       };
@@ -309,7 +309,7 @@ TEST_F(OnlineViews, TheTerminalSendsEachTypedLineOnceWhereverTheRepliesLand) {
         QTest::keyClick(field, Qt::Key_Return);
       }
       for (const auto& line : c.lines) EXPECT_TRUE(answered(line)) << line << ": " << view.Model().Output();
-      EXPECT_EQ(s.controller->CommandLog(), c.lines);
+      EXPECT_EQ(s.controller->CommandLogForTesting(), c.lines);
     }
   }
 }
