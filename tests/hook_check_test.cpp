@@ -71,7 +71,7 @@ TEST(HookCheck, OnlyTheProgramsOwnSourcesAreHeldToIt) {
       {"core/tests/support/sandbox.h", true}, {"ladder/fuzz/scanner_fuzz.cpp", true},
       {"bench/scan/scan_bench.cpp", true},    {"online/testsupport/online_sim.cpp", true},
   };
-  for (const Case& c : cases) EXPECT_EQ(hookscan::TestPath(c.path), c.test) << c.path;
+  for (const Case& c : cases) EXPECT_EQ(progsrc::TestPath(c.path), c.test) << c.path;
 }
 
 // A folder of sources as the checker walks it: the use in the program is named with its file and

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "program_sources.h"
+
 namespace hookscan {
 
 struct Use {
@@ -116,45 +118,12 @@ inline std::vector<Use> UsesIn(std::string_view text, const std::string& file = 
 }
 
 // Test code: tests, fuzz targets, benchmarks and the libraries the tests share.
-inline bool TestPath(const std::filesystem::path& rel) {
-  bool top = true;
-  for (const auto& part : rel) {
-    const std::string s = part.string();
-    if (s == "tests" || s == "fuzz" || s == "testsupport" || (top && s == "bench")) return true;
-    top = false;
-  }
-  return false;
-}
-
-inline bool SourceFile(const std::filesystem::path& p) {
-  const std::string ext = p.extension().string();
-  return ext == ".cpp" || ext == ".h" || ext == ".hpp" || ext == ".cc" || ext == ".cxx";
-}
-
-// Every use in the program's sources under root (build folders out*/ and hidden folders left out).
-// files counts the program's sources read.
+// Every use in the program's sources under root. files counts the program's sources read.
 inline std::vector<Use> ProgramUses(const std::filesystem::path& root, int& files) {
-  namespace fs = std::filesystem;
   std::vector<Use> out;
-  files = 0;
-  std::error_code ec;
-  for (auto it = fs::recursive_directory_iterator(root, ec); it != fs::recursive_directory_iterator();
-       it.increment(ec)) {
-    if (ec) break;
-    const fs::path rel = fs::relative(it->path(), root);
-    if (it->is_directory()) {
-      const std::string s = rel.filename().string();
-      const bool build = it.depth() == 0 && s.rfind("out", 0) == 0;
-      if (build || s.rfind(".", 0) == 0 || TestPath(rel)) it.disable_recursion_pending();
-      continue;
-    }
-    if (!SourceFile(rel) || TestPath(rel)) continue;
-    std::ifstream in(it->path(), std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    ++files;
-    for (Use& u : UsesIn(ss.str(), rel.generic_string())) out.push_back(std::move(u));
-  }
+  files = progsrc::ForEachProgramSource(root, [&](const std::filesystem::path& rel, const std::string& text) {
+    for (Use& u : UsesIn(text, rel.generic_string())) out.push_back(std::move(u));
+  });
   return out;
 }
 

@@ -5,6 +5,8 @@
 // marked call. The folder of the sources is the program's argument, so the check runs on any tree.
 #include <gtest/gtest.h>
 
+#include "program_sources.h"
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -482,42 +484,18 @@ bool SameFunction(const std::string& a, const std::string& b) {
 
 bool UnderPlatform(const std::string& rel) { return rel.rfind("platform/", 0) == 0; }
 
-// The program's sources: tests, fuzz targets, benchmarks and test support make their fixtures as
-// they like; the platform is the road itself.
-bool ProgramSource(const fs::path& rel) {
-  const std::string ext = rel.extension().string();
-  if (ext != ".cpp" && ext != ".h" && ext != ".hpp" && ext != ".cc") return false;
-  for (const auto& part : rel) {
-    const std::string s = part.string();
-    if (s == "tests" || s == "fuzz" || s == "bench" || s == "testsupport" || s.rfind("out", 0) == 0 || s.rfind(".", 0) == 0)
-      return false;
-  }
-  return true;
-}
-
 struct Tree {
   std::map<std::string, Scanned> files;  // by path under the root
 };
 
-std::string ReadText(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+std::string ReadText(const fs::path& p) { return progsrc::ReadText(p); }
 
+// The program's sources (the platform among them, whose calls are the road itself).
 Tree ScanTree(const fs::path& root) {
   Tree t;
-  for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
-    const fs::path rel = fs::relative(it->path(), root);
-    if (it->is_directory()) {
-      const std::string s = rel.filename().string();
-      if (s.rfind("out", 0) == 0 || s.rfind(".", 0) == 0) it.disable_recursion_pending();
-      continue;
-    }
-    if (!ProgramSource(rel)) continue;
-    t.files.emplace(rel.generic_string(), Scan(ReadText(it->path())));
-  }
+  progsrc::ForEachProgramSource(root, [&](const fs::path& rel, const std::string& text) {
+    t.files.emplace(rel.generic_string(), Scan(text));
+  });
   return t;
 }
 

@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
+
+#include "program_sources.h"
 
 namespace fs = std::filesystem;
 
@@ -46,24 +48,15 @@ std::vector<int> Unmarked(const std::vector<std::string>& lines) {
   return out;
 }
 
-std::vector<std::string> Lines(const fs::path& p) {
-  std::ifstream in(p);
+std::vector<std::string> Lines(const std::string& text) {
+  std::istringstream in(text);
   std::vector<std::string> lines;
   for (std::string l; std::getline(in, l);) lines.push_back(l);
   return lines;
 }
 
-// The program's own sources: tests, fuzz targets and benchmarks build their fixtures as they like,
-// and the one conversion is where the rule lets Qt's calls live.
-bool ProgramSource(const fs::path& rel) {
-  const std::string ext = rel.extension().string();
-  if (ext != ".cpp" && ext != ".h" && ext != ".hpp") return false;
-  for (const auto& part : rel) {
-    const std::string s = part.string();
-    if (s == "tests" || s == "fuzz" || s == "bench" || s.rfind("out", 0) == 0 || s.rfind(".", 0) == 0) return false;
-  }
-  return rel.generic_string() != "platform/ui/ansi.cpp";
-}
+// The one conversion is where the rule lets Qt's calls live.
+constexpr const char* kTheConversion = "platform/ui/ansi.cpp";
 
 TEST(TextConversionRule, TheCheckTellsARawCallFromAMarkedOne) {
   struct Case {
@@ -92,20 +85,12 @@ TEST(TextConversionRule, TheCheckTellsARawCallFromAMarkedOne) {
 
 TEST(TextConversionRule, TheProgramConvertsTextOnlyThroughTheCodePage) {
   const fs::path root = ZVK_SOURCE_DIR;
-  int files = 0;
   std::string found;
-  for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
-    const fs::path rel = fs::relative(it->path(), root);
-    if (it->is_directory()) {
-      const std::string s = rel.filename().string();
-      if (s.rfind("out", 0) == 0 || s.rfind(".", 0) == 0) it.disable_recursion_pending();
-      continue;
-    }
-    if (!ProgramSource(rel)) continue;
-    ++files;
-    const auto lines = Lines(it->path());
+  const int files = progsrc::ForEachProgramSource(root, [&](const fs::path& rel, const std::string& text) {
+    if (rel.generic_string() == kTheConversion) return;
+    const auto lines = Lines(text);
     for (int n : Unmarked(lines)) found += rel.generic_string() + ":" + std::to_string(n) + ": " + lines[n - 1] + "\n";
-  }
+  });
   EXPECT_GT(files, 100) << "the sources were not found under " << root;
   EXPECT_EQ(found, "") << "text goes to or from a QString past platui::AnsiToQString / QStringToAnsi;\n"
                           "route it, or say why it is not text with \"// not text: <why>\"";
