@@ -382,10 +382,13 @@ bool WritePackedProject(const std::string& projectFile, const std::string& archi
     }
     // A scratch file, removed once it is in the archive: written plainly, not replaced atomically.
     if (iniOk) {
+      errno = 0;
       // file-io: WritePackedProject
       std::FILE* f = std::fopen(ini.c_str(), "wb");
       iniOk = f && std::fwrite(iniText.data(), 1, iniText.size(), f) == iniText.size();
       if (f && std::fclose(f) != 0) iniOk = false;
+      // Without it the archive is no packed project: said as a file the archive could not take.
+      if (!iniOk) StoreFailedBox(ini, errno, false);
     }
     if (!AddFileToArchive(zf, plat::InDir(folder, "C.bel"))) complete = false;
     if (!iniOk || !AddFileToArchive(zf, ini)) complete = false;

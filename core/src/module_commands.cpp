@@ -162,7 +162,9 @@ ModuleEntry* NewProgram(int kind, ModuleDialogs& dlg) {
       // file-io: NewProgram
       int fd = ::open(src.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
       if (fd < 0) {
-        ErrorBox("Failed to create empty file.");
+        const int err = errno;
+        ErrorBox(Format("'%s'\n\nFailed to create empty file.\n\n%s.", plat::PathText(src).c_str(),
+                        plat::SystemErrorText(err).c_str()));
         DeleteModule(e);
         return nullptr;
       }

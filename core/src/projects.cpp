@@ -299,9 +299,12 @@ bool RenameProject(std::string_view oldName, std::string_view newName) {
   const std::string from = GetProjectFolder(oldName);
   const std::string to = GetProjectFolder(newName);
   // rename() would silently replace an empty folder of the new name.
+  const bool taken = PathExists(to) && from != to;
   // file-io: RenameProject
-  if ((PathExists(to) && from != to) || ::rename(from.c_str(), to.c_str()) != 0) {
-    Error("Failed to rename the project directory.");
+  if (taken || ::rename(from.c_str(), to.c_str()) != 0) {
+    const int err = taken ? EEXIST : errno;
+    Error(Format("Failed to rename the project directory.\n\n%s: %s.", plat::PathText(taken ? to : from).c_str(),
+                 plat::SystemErrorText(err).c_str()));
     return false;
   }
   CopyCredential(from, to, true);

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include <plat/text.h>
+
 #include "core/credentials.h"
 #include "file_damage.h"
 #include "fixtures/project/project_fixture.h"
@@ -99,7 +101,8 @@ TEST_F(ProjectFoldersTest, RenameMovesTheFolderAndRefusesAnExistingName) {
   ::mkdir(Folder("Taken").c_str(), 0755);
   EXPECT_FALSE(RenameProject("Old", "Taken"));
   ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0], "Failed to rename the project directory.");
+  EXPECT_EQ(boxes[0], "Failed to rename the project directory.\n\n" + Folder("Taken") + ": " +
+                          plat::SystemErrorText(EEXIST) + ".");
   EXPECT_TRUE(ProjectExists("Old"));
   ASSERT_TRUE(RenameProject("Old", "New"));
   EXPECT_TRUE(ProjectExists("New"));

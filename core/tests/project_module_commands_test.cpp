@@ -1,5 +1,10 @@
 // Module commands over scripted dialogs: new, import, export, delete and the property sheet.
+#include <unistd.h>
+
+#include <cerrno>
 #include <filesystem>
+
+#include <plat/text.h>
 
 #include "file_damage.h"
 #include "core/module_commands.h"
@@ -110,6 +115,17 @@ TEST_F(ModuleCommandsTest, ExistingSourceIsUsedAndCancelDoesNothing) {
   dlg.ok = false;
   EXPECT_EQ(NewProgram(-1, dlg), nullptr);
   EXPECT_EQ(GetProject().GetModuleCount(), 1);
+}
+
+// A source that cannot be made is said with the file and the reason, and leaves no entry.
+TEST_F(ModuleCommandsTest, ASourceThatCannotBeMadeIsSaidWithTheReason) {
+  // A link to nowhere: not a source that is there, and no new file can be made in its name.
+  ASSERT_EQ(::symlink("/nonexistent/target", F("CZ0P07V1.awl").c_str()), 0);
+  EXPECT_EQ(New(kKindProgram, 7, 1), nullptr);
+  ASSERT_EQ(boxes.size(), 1u) << Boxes();
+  EXPECT_EQ(boxes[0], "'" + F("CZ0P07V1.awl") + "'\n\nFailed to create empty file.\n\n" +
+                          plat::SystemErrorText(EEXIST) + ".");
+  EXPECT_EQ(GetProject().GetModuleCount(), 0);
 }
 
 TEST_F(ModuleCommandsTest, DeleteRemovesEveryFileOfTheModule) {

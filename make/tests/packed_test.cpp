@@ -170,6 +170,26 @@ TEST_F(PackedTest, MissingAllocationListGoesInEmptyAndAnUnreadableOneFails) {
   EXPECT_EQ(Starting(lines, "entry ").back(), "Project.ini 8");
 }
 
+// The scratch settings file the archive carries: one that cannot be written is said, and the
+// archive is not taken for a whole one.
+TEST_F(PackedTest, AScratchFileThatCannotBeWrittenIsSaid) {
+  std::vector<std::string> boxes;
+  core::App().messageBox = [&](std::string_view text, unsigned flags) {
+    boxes.push_back(std::string(text) + ((flags & core::kMbIconStop) ? " (stop)" : ""));
+    return core::kIdOk;
+  };
+  // A project folder that takes no new file: the archive goes elsewhere, the scratch file cannot.
+  ASSERT_EQ(::chmod(folder.c_str(), 0555), 0);
+  zvktest::NoFileOverride asAUser;
+  EXPECT_FALSE(core::WritePackedProject(Project().GetFileName(), root + "/scratch.zwq"));
+  ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].rfind("ERROR: Could not write Project.ZIP.\r\n" + Path("Project.ini") + " could not be stored: ", 0),
+            0u)
+      << boxes[0];
+  EXPECT_EQ(Starting(Listing(root + "/scratch.zwq"), "comment "), std::vector<std::string>{""});
+}
+
 TEST_F(PackedTest, ArchiveThatCannotBeCreatedIsReported) {
   std::vector<std::string> boxes;
   core::App().messageBox = [&](std::string_view text, unsigned flags) {

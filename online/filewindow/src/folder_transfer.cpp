@@ -50,6 +50,7 @@ std::string FolderText(int id) {
     case 2204: return "Controller does not have drive";
     case 2205: return "Local directory not found";
     case 2206: return "Could not create directory on controller";
+    case 2207: return "Local directory cannot be read";
     default: return {};
   }
 }
@@ -86,6 +87,7 @@ int FolderTransfer::Open() {
 void FolderTransfer::ScanLocal() {
   port_.Status(2100, FolderText(2100));
   local_.clear();
+  unlisted_.clear();
   Scan(localRoot_, "");
 }
 
@@ -97,6 +99,8 @@ void FolderTransfer::Scan(const std::string& pcPath, const std::string& relative
   std::vector<fs::directory_entry> entries;
   // file-io: FolderTransfer::Scan
   for (const auto& e : fs::directory_iterator(pcPath, ec)) entries.push_back(e);
+  // Its files would pass for files the PC lacks, and a mirror would delete the controller's copies.
+  if (ec && unlisted_.empty()) unlisted_ = pcPath;
   std::sort(entries.begin(), entries.end(),
             [](const auto& a, const auto& b) { return a.path().filename() < b.path().filename(); });
   for (const auto& e : entries) {
@@ -115,7 +119,10 @@ void FolderTransfer::Scan(const std::string& pcPath, const std::string& relative
   }
 }
 
-void FolderTransfer::Start() { Enter(Step::Drives); }
+void FolderTransfer::Start() {
+  if (!unlisted_.empty()) return Fail(2207);
+  Enter(Step::Drives);
+}
 
 void FolderTransfer::Enter(Step s, bool keepTries) {
   step_ = s;

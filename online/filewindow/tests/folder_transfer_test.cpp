@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "file_damage.h"
 #include "filewindow/folder_transfer.h"
 #include "raw_client.h"
 
@@ -174,6 +175,28 @@ TEST_F(FolderTransferSim, AnOlderCopyIsReplacedAndMirrorDeletesWhatThePcLacks) {
   ASSERT_EQ(t.CurrentStep(), fw::FolderTransfer::Step::Done) << p.status;
   EXPECT_FALSE(fs::exists(s->drives / "C/T/EXTRA.TXT"));
   EXPECT_TRUE(p.files.empty()) << "a.txt is unchanged now";
+}
+
+// A PC folder that cannot be listed is no empty folder: the run stops before it sends or deletes.
+TEST_F(FolderTransferSim, AFolderThatCannotBeListedStopsTheRunAndTheMirrorDeletesNothing) {
+  Put("a.txt", "a");
+  Put("sub/b.txt", "b");
+  fs::create_directories(s->drives / "C/T/SUB");
+  std::ofstream(s->drives / "C/T/SUB/B.TXT") << "b on the controller";
+  ASSERT_EQ(::chmod((pc / "sub").c_str(), 0), 0);
+  SimPort p(*s->controller);
+  fw::FolderTransfer t(p, pc.string(), "C:\\T", true, true);
+  ASSERT_EQ(t.Open(), 0);
+  {
+    zvktest::NoFileOverride asAUser;
+    p.Run(t);
+  }
+  ::chmod((pc / "sub").c_str(), 0755);
+  EXPECT_EQ(t.CurrentStep(), fw::FolderTransfer::Step::Failed);
+  EXPECT_EQ(t.ErrorText(), 2207);
+  EXPECT_EQ(p.status, "Local directory cannot be read");
+  EXPECT_EQ(OnDrive("C/T/SUB/B.TXT"), "b on the controller");
+  EXPECT_TRUE(p.sent.empty());
 }
 
 TEST_F(FolderTransferSim, ChecksBeforeAndFailuresOnTheWay) {

@@ -98,6 +98,7 @@ class FolderTransfer {
   std::vector<std::string> folders_;
   std::size_t folderIndex_ = 0;
   std::map<std::string, LocalFile> local_;
+  std::string unlisted_;  // the first PC folder whose listing failed
   std::map<std::string, RemoteFile> remote_;
   std::vector<std::string> refused_;
   RemoteFile entry_;
