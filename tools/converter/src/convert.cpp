@@ -521,15 +521,6 @@ void ScanIODNumbers(const std::string& runtimeDir, IodTable& table,
   }
 }
 
-bool ConvertTextFile(const std::string& source, const std::string& target) {
-  if (!IsRegularFile(source)) return true;
-  // file-io: ConvertTextFile
-  auto data = plat::ReadFile(source);
-  if (!data) return true;
-  // file-io: ConvertTextFile
-  return plat::WriteFileAtomic(target, ConvertText(*data));
-}
-
 bool WriteEmptyQJVImage(const std::string& path) {
   std::string img(512, '\xff');
   img.append(625, '\0');

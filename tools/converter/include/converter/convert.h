@@ -64,8 +64,6 @@ struct OldFile {
 };
 OldFile ReadOldFile(const std::string& folder, std::string_view name);
 
-// False only when the target cannot be written; a source that cannot be read does nothing.
-bool ConvertTextFile(const std::string& source, const std::string& target);
 bool WriteEmptyQJVImage(const std::string& path);
 // The type the old IO configuration files of a folder propose.
 int ProposeControllerType(const std::string& oldFolder);
