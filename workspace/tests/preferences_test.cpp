@@ -321,49 +321,48 @@ TEST_F(LanguageTest, TheGermanPackChangesTheProgramsTexts) {
 // At start the language setting goes only with a library that is not there or of another
 // version; one that is there but cannot be read is said, and its setting and language word stay
 // for the start at which it can be read again.
-TEST_F(LanguageTest, ALibraryThatCannotBeReadIsSaidAndKeepsTheLanguageSetting) {
-  struct Case {
-    const char* what;
-    const char* version;  // of the pack laid down; null: none
-    bool unreadable;
-    bool keptSetting;
-  } const cases[] = {
-      {"no library", nullptr, false, false},
-      {"another version", "9.9.9", false, false},
-      {"there, mode 000", "", true, true},
-  };
+TEST_F(LanguageTest, ALibraryNotThereOrOfAnotherVersionLosesTheLanguageSetting) {
   const std::string library = prog_ + "/ZVKDEU.so";
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
+  for (const char* version : {static_cast<const char*>(nullptr), "9.9.9"}) {
+    SCOPED_TRACE(version ? "another version" : "no library");
     std::filesystem::remove(library);
-    if (c.version && *c.version) CopyPack(library, c.version);
-    else if (c.version) std::filesystem::copy_file(ZVK_GERMAN_PACK, library);
+    if (version) CopyPack(library, version);
     plat::WriteProfileString(ini_, "PREFERENCES", "RESOURCE_DLL", "DEU");
     plat::WriteProfileString(ini_, "PREFERENCES", "LANGUAGE", "D");
     boxes_.texts.clear();
-    std::optional<zvktest::FileDamage> damage;
-    if (c.unreadable) {
-      damage.emplace(zvktest::Damage::kMode000, library);
-      if (!damage->Why().empty()) GTEST_SKIP() << damage->Why();
-    }
+    ASSERT_TRUE(Start());
+    EXPECT_TRUE(zvktest::BoxesNaming(boxes_.texts, library).empty()) << ::testing::PrintToString(boxes_.texts);
+    EXPECT_EQ(plat::CurrentLanguage(), plat::Language::English);
+    EXPECT_EQ(plat::GetProfileString(ini_, "PREFERENCES", "RESOURCE_DLL", "gone"), "gone");
+    EXPECT_EQ(plat::GetProfileString(ini_, "PREFERENCES", "LANGUAGE"), "GB");
+    Stop();
+  }
+}
+
+// A test of its own: a library once loaded may stay mapped under its name for the rest of the
+// process (a build that marks it not to be unloaded), and this one must load afresh.
+TEST_F(LanguageTest, ALibraryThatCannotBeReadIsSaidAndKeepsTheLanguageSetting) {
+  const std::string library = prog_ + "/ZVKDEU.so";
+  std::filesystem::copy_file(ZVK_GERMAN_PACK, library);
+  plat::WriteProfileString(ini_, "PREFERENCES", "RESOURCE_DLL", "DEU");
+  plat::WriteProfileString(ini_, "PREFERENCES", "LANGUAGE", "D");
+  {
+    zvktest::FileDamage damage(zvktest::Damage::kMode000, library);
+    if (!damage.Why().empty()) GTEST_SKIP() << damage.Why();
     ASSERT_TRUE(Start());
     const auto naming = zvktest::BoxesNaming(boxes_.texts, library);
-    ASSERT_EQ(naming.size(), c.unreadable ? 1u : 0u) << ::testing::PrintToString(boxes_.texts);
-    if (c.unreadable) {
-      EXPECT_NE(naming[0].find(plat::SystemErrorText(EACCES)), std::string::npos) << naming[0];
-    }
+    ASSERT_EQ(naming.size(), 1u) << ::testing::PrintToString(boxes_.texts);
+    EXPECT_NE(naming[0].find(plat::SystemErrorText(EACCES)), std::string::npos) << naming[0];
     EXPECT_EQ(plat::CurrentLanguage(), plat::Language::English);
-    EXPECT_EQ(plat::GetProfileString(ini_, "PREFERENCES", "RESOURCE_DLL", "gone"), c.keptSetting ? "DEU" : "gone");
-    EXPECT_EQ(plat::GetProfileString(ini_, "PREFERENCES", "LANGUAGE"), c.keptSetting ? "D" : "GB");
-    Stop();
-    if (!damage) continue;
-    // Readable again: the next start speaks German.
-    damage.reset();
-    ASSERT_TRUE(Start());
-    EXPECT_EQ(plat::CurrentLanguage(), plat::Language::German);
+    EXPECT_EQ(plat::GetProfileString(ini_, "PREFERENCES", "RESOURCE_DLL", "gone"), "DEU");
     EXPECT_EQ(plat::GetProfileString(ini_, "PREFERENCES", "LANGUAGE"), "D");
     Stop();
   }
+  // Readable again: the next start speaks German.
+  ASSERT_TRUE(Start());
+  EXPECT_EQ(plat::CurrentLanguage(), plat::Language::German);
+  EXPECT_EQ(plat::GetProfileString(ini_, "PREFERENCES", "LANGUAGE"), "D");
+  Stop();
 }
 
 TEST_F(PreferencesTest, EditorAndPrintPagesWriteTheirKeys) {
