@@ -530,11 +530,13 @@ bool CZVKApp::InitInstance(const std::vector<std::string>& args) {
 bool CZVKApp::AskForProjectsDir(std::string& dir) {
   dir = settings_.GetProjectDir();
   if (plat::DirExists(dir)) return true;
+  chosenProjectDir_.clear();
   if (Box(Str(str::kEnterProjectPath), plat::MB_OKCANCEL | plat::MB_ICONEXCLAMATION) == plat::IDOK) RunPreferences();
   dir = settings_.GetProjectDir();
   if (plat::DirExists(dir)) return true;
   // A folder chosen in the sheet that the settings file did not take is no invalid folder.
-  if (const std::optional<std::string> held = plat::HeldReason(settings_.Path())) {
+  const std::optional<std::string> held = plat::HeldReason(settings_.Path());
+  if (held && !chosenProjectDir_.empty() && plat::DirExists(chosenProjectDir_)) {
     Box(core::Format("'%s'\n\nThe project path could not be stored: %s. The settings file is left as it was.",
                      plat::PathText(settings_.Path()).c_str(), held->c_str()),
         plat::MB_OK | plat::MB_ICONSTOP);
@@ -681,6 +683,7 @@ void CZVKApp::PreferencesCommand() {
                          GetMDIClientWnd().Client() ? &GetMDIClientWnd() : nullptr, std::move(modems));
   CPreferencesDlg dlg(sheet, frame_.get(), notation_);
   if (dlg.exec() != QDialog::Accepted) return;
+  chosenProjectDir_ = sheet.newProjectDirFull;
   if (frame_) {
     if (sheet.elseChanged) frame_->SetStlElseKeyword(sheet.stl.elseOtherwise);
     CDocument* active = frame_->ActiveDocument();
