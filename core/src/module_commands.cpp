@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
@@ -11,11 +12,13 @@
 
 #include <plat/files.h>
 #include <plat/ini.h>
+#include <plat/save_set.h>
 #include <plat/text.h>
 
 #include "core/runtime.h"
 #include "core/services.h"
 #include "core/util.h"
+#include "core/write_failure.h"
 #include "paths.h"
 
 namespace core {
@@ -88,19 +91,56 @@ void ApplySelectedVersionRule(ModuleEntry& entry) {
   }
 }
 
+namespace {
+
+// Every file of a module: its source, the files beside it and its objects.
+std::vector<std::string> ModuleFilePaths(const ModuleEntry& entry) {
+  CProject& p = GetProject();
+  std::vector<std::string> out = {p.GetModuleSourcePath(entry), p.GetModuleBakPath(entry),  p.GetModuleXrefPath(entry),
+                                  p.GetModuleLogPath(entry),    p.GetModuleMfuPath(entry),  p.GetModuleBmpPath(entry),
+                                  p.GetModuleOutPath(entry)};
+  for (const char* t : kControllerTypes) out.push_back(p.GetModuleObjPath(entry, t));
+  return out;
+}
+
+}  // namespace
+
 void DeleteModule(ModuleEntry* entry) {
   if (!entry) return;
   CProject& p = GetProject();
   const std::string src = p.GetModuleSourcePath(*entry);
   if (App().isDocumentOpen(src)) App().closeDocument(src);
-  for (const std::string& f : {src, p.GetModuleBakPath(*entry), p.GetModuleXrefPath(*entry), p.GetModuleLogPath(*entry),
-                               p.GetModuleMfuPath(*entry), p.GetModuleBmpPath(*entry), p.GetModuleOutPath(*entry)})
+  for (const std::string& f : ModuleFilePaths(*entry))
     // file-io: DeleteModule
     ::unlink(f.c_str());
-  // file-io: DeleteModule
-  for (const char* t : kControllerTypes) ::unlink(p.GetModuleObjPath(*entry, t).c_str());
   std::unique_ptr<ModuleEntry> owned = p.RemoveModule(entry);
   p.SaveModules();
+}
+
+ModuleFilesThere ModuleFilesOf(const ModuleEntry& entry) {
+  ModuleFilesThere there;
+  for (const std::string& f : ModuleFilePaths(entry)) {
+    struct stat st {};
+    if (::lstat(f.c_str(), &st) != 0) continue;
+    there.files.push_back({f, {static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino)}});
+    // The user agreed to replace the module: a file of it not read whole is no longer kept back.
+    plat::ReleaseFile(f);
+  }
+  return there;
+}
+
+bool RemoveFilesLeft(const ModuleFilesThere& there) {
+  plat::SaveSet gone;
+  for (const auto& [path, id] : there.files) {
+    struct stat st {};
+    // A file a save put in place since is another file under the same name.
+    if (::lstat(path.c_str(), &st) != 0 || static_cast<unsigned long long>(st.st_dev) != id.first ||
+        static_cast<unsigned long long>(st.st_ino) != id.second)
+      continue;
+    gone.Remove(path);
+  }
+  // file-io: RemoveFilesLeft
+  return gone.Empty() || CommitReported(gone);
 }
 
 std::optional<std::vector<SideFileCopy>> ReadSideFiles(const std::string& source, const std::string& target,
@@ -334,15 +374,18 @@ bool ShowModuleProperties(ModuleEntry* entry, ModuleDialogs& dlg) {
       App().updateProjectViews(2, entry);
     }
   } else {
-    if (c.overwrite && c.overwrite != entry) {
-      App().updateProjectViews(3, c.overwrite);
-      DeleteModule(c.overwrite);
-    }
     std::unique_ptr<ModuleEntry> owned = NewEntry(entry->language, c);
     ModuleEntry* ne = owned.get();
     ne->selected = entry->selected;
+    // The module's files move to the new names in one set, all or none; a module whose place
+    // they take loses its files only with that set (its window closes first, as at its delete).
+    ModuleEntry* replaced = c.overwrite && c.overwrite != entry ? c.overwrite : nullptr;
+    if (replaced) {
+      const std::string src = p.GetModuleSourcePath(*replaced);
+      if (App().isDocumentOpen(src)) App().closeDocument(src);
+    }
     // The letter-code text moves too, so ladder errors map onto the renamed program.
-    const std::pair<std::string, std::string> moves[] = {
+    std::vector<std::pair<std::string, std::string>> moves = {
         {oldSrc, p.GetModuleSourcePath(*ne)},
         {p.GetModuleBakPath(*entry), p.GetModuleBakPath(*ne)},
         {p.GetModuleXrefPath(*entry), p.GetModuleXrefPath(*ne)},
@@ -351,15 +394,39 @@ bool ShowModuleProperties(ModuleEntry* entry, ModuleDialogs& dlg) {
         {p.GetModuleBmpPath(*entry), p.GetModuleBmpPath(*ne)},
         {p.GetModuleOutPath(*entry), p.GetModuleOutPath(*ne)},
     };
-    for (const auto& [from, to] : moves)
+    for (const char* t : kControllerTypes) moves.emplace_back(p.GetModuleObjPath(*entry, t), p.GetModuleObjPath(*ne, t));
+    plat::SaveSet save;
+    std::vector<SideFileCopy> moved;
+    std::vector<std::string> targets;
+    for (const auto& [from, to] : moves) {
       // file-io: ShowModuleProperties
-      if (Exists(from) && ::rename(from.c_str(), to.c_str()) != 0)
-        App().messageWindow(Format("'%s'\n\nFailed to rename the file.\r\n", plat::PathText(from).c_str()));
-    for (const char* t : kControllerTypes) {
-      const std::string from = p.GetModuleObjPath(*entry, t);
-      // file-io: ShowModuleProperties
-      if (Exists(from) && ::rename(from.c_str(), p.GetModuleObjPath(*ne, t).c_str()) != 0)
-        App().messageWindow(Format("'%s'\n\nFailed to rename the file.\r\n", plat::PathText(from).c_str()));
+      plat::FileContent content = plat::ReadFileContent(from);
+      if (content.Missing()) continue;
+      struct stat st {};
+      if (!content.data || ::stat(from.c_str(), &st) != 0) {
+        ErrorBox(Format("'%s'\n\nFailed to rename the file: it could not be read: %s.\nNone of the module's files "
+                        "was changed.",
+                        plat::PathText(from).c_str(),
+                        plat::SystemErrorText(content.err ? content.err : errno ? errno : EIO).c_str()));
+        return false;
+      }
+      const std::string dest = plat::ResolvePathCase(to);
+      save.Write(dest, *content.data);
+      save.Remove(from);
+      targets.push_back(dest);
+      moved.push_back({dest, {}, {st.st_atim, st.st_mtim}});
+    }
+    if (replaced) {
+      for (const auto& [path, id] : ModuleFilesOf(*replaced).files)
+        if (std::find(targets.begin(), targets.end(), path) == targets.end()) save.Remove(path);
+    }
+    // file-io: ShowModuleProperties
+    if (!save.Empty() && !CommitReported(save)) return false;
+    // The moved files keep their times (the make compares them).
+    KeepSideFileTimes(moved);
+    if (replaced) {
+      App().updateProjectViews(3, replaced);
+      const std::unique_ptr<ModuleEntry> gone = p.RemoveModule(replaced);
     }
     newSrc = p.GetModuleSourcePath(*ne);
     p.AddModule(std::move(owned));

@@ -27,6 +27,7 @@ namespace {
 
 constexpr const char* kProject = "PROJECT";
 constexpr const char* kModules = "MODULES";
+constexpr std::size_t kMaxComment = 255;
 
 char KindLetter(int kind) {
   switch (kind) {
@@ -136,7 +137,7 @@ std::unique_ptr<ModuleEntry> CreateModuleEntry(int language, int kind, int numbe
   e->kind = kind;
   e->number = number;
   e->version = version;
-  e->comment = Cut(std::string(comment), 255);
+  e->comment = Cut(std::string(comment), kMaxComment);
   e->selected = 0;
   e->fileName = ModuleFileName(language, kind, number, version);
   SetDisplayNames(*e);
@@ -189,7 +190,7 @@ std::unique_ptr<ModuleEntry> ParseModuleEntry(std::string_view text) {
   }
   e->fileName = std::string(file);
   e->selected = (c1 + 1 < text.size() && text[c1 + 1] == '1') ? 1 : 0;
-  e->comment = Cut(std::string(text.substr(c2 + 1)), 255);
+  e->comment = Cut(std::string(text.substr(c2 + 1)), kMaxComment);
   std::string_view ext = file.substr(file.rfind('.'));
   if (plat::EqualNoCase(ext, kImpExtension)) e->language = kLangImported;
   else if (plat::EqualNoCase(ext, kStlExtension)) e->language = kLangStl;
@@ -584,7 +585,7 @@ std::vector<CProject::SettingsLine> CProject::UnreadSettings() const {
 
 void CProject::LoadModules() {
   modulesGuard_ = FileGuard();
-  std::vector<std::string> unread;
+  std::vector<std::string> unread, cut;
   int count = 0;
   for (;; ++count) {
     // Whole: a name and a comment of 255 characters make a longer entry than a value's limit,
@@ -592,8 +593,16 @@ void CProject::LoadModules() {
     // file-io: CProject::LoadModules
     std::string v = plat::GetProfileString(projectFile_, kModules, Format("SRC_%d", count));
     if (v.empty()) break;
-    if (auto e = ParseModuleEntry(v)) modules_.push_back(std::move(e));
-    else unread.push_back(Format("SRC_%d=%s: %s", count, v.c_str(), ModuleRecordFault(v).c_str()));
+    if (auto e = ParseModuleEntry(v)) {
+      // The comment holds 255 characters: a longer one would be cut at the next save.
+      const std::size_t c2 = v.find(',', v.find(',') + 1);
+      if (v.size() - c2 - 1 > kMaxComment)
+        cut.push_back(Format("SRC_%d=%s: its comment is longer than %zu characters; only the first %zu are shown", count,
+                             v.c_str(), kMaxComment, kMaxComment));
+      modules_.push_back(std::move(e));
+    } else {
+      unread.push_back(Format("SRC_%d=%s: %s", count, v.c_str(), ModuleRecordFault(v).c_str()));
+    }
   }
   // The save writes the section anew from the list: every other line of it would go unread.
   std::vector<std::string> seen;
@@ -611,11 +620,18 @@ void CProject::LoadModules() {
                                     : Format("it comes after the end of the list (SRC_%d is missing or empty)", count);
     unread.push_back(key + "=" + value + ": " + why);
   }
-  if (unread.empty()) return;
-  std::string why = "These lines of the module list give no module and are not shown:\n";
-  constexpr std::size_t kShown = 8;
-  for (std::size_t i = 0; i < unread.size() && i < kShown; ++i) why += "\n" + unread[i];
-  if (unread.size() > kShown) why += Format("\n... and %zu more lines", unread.size() - kShown);
+  if (unread.empty() && cut.empty()) return;
+  std::string why;
+  const auto said = [&why](const char* head, const std::vector<std::string>& lines) {
+    if (lines.empty()) return;
+    constexpr std::size_t kShown = 8;
+    if (!why.empty()) why += "\n\n";
+    why += head;
+    for (std::size_t i = 0; i < lines.size() && i < kShown; ++i) why += "\n" + lines[i];
+    if (lines.size() > kShown) why += Format("\n... and %zu more lines", lines.size() - kShown);
+  };
+  said("These lines of the module list give no module and are not shown:\n", unread);
+  said("These lines of the module list are shown cut:\n", cut);
   if (modulesGuard_.Read(projectFile_)) modulesGuard_.SectionNotWhole(kModules, why);
 }
 

@@ -2,7 +2,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
+#include <optional>
 
 #include <plat/text.h>
 
@@ -280,6 +282,69 @@ TEST_F(ModuleCommandsTest, RenumberMovesEveryFileAndTheOpenEditor) {
   EXPECT_EQ(to, F("CZ0P04V0.awl"));
   EXPECT_EQ(hints, (std::vector<std::string>{"3:CZ0P03V0.awl", "2:CZ0P04V0.awl"}));
   EXPECT_EQ(SavedModule(0), "CZ0P04V0.awl,1,new");
+}
+
+// A new number that is another module's: the files move in one set. A file that cannot be read
+// or replaced stops it before any change, both modules and all their files as they were; a move
+// that goes through takes the other module's place, its files that were not replaced go, and the
+// moved files keep their times.
+TEST_F(ModuleCommandsTest, AMoveOntoAnotherModuleThatFailsLosesNothing) {
+  struct Case {
+    const char* what;
+    const char* damaged;  // a file of one of the modules
+    zvktest::Damage damage;
+    bool moves;
+  } const cases[] = {
+      {"a file of the moved module unreadable", "CZ0P03V0.XREF", zvktest::Damage::kMode000, false},
+      {"a file of the replaced module read-only", "CZ0P04V0.LOG", zvktest::Damage::kMode444, false},
+      {"all there", nullptr, zvktest::Damage::kMode444, true},
+  };
+  const std::vector<std::string> moving = {"awl", "BAK", "XREF", "LOG", "QXW2.OBJ"};
+  const std::vector<std::string> there = {"awl", "LOG", "MFU", "TQ1Y.OBJ"};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    while (GetProject().GetModuleCount() > 0) DeleteModule(GetProject().GetModule(0));
+    ModuleEntry* e = New(kKindProgram, 3, 0, kLangStl, "moved");
+    ModuleEntry* other = New(kKindProgram, 4, 0, kLangStl, "other");
+    ASSERT_NE(e, nullptr);
+    ASSERT_NE(other, nullptr);
+    for (const std::string& ext : moving) Spit(F("CZ0P03V0." + ext), "moved " + ext);
+    for (const std::string& ext : there) Spit(F("CZ0P04V0." + ext), "other " + ext);
+    std::filesystem::last_write_time(F("CZ0P03V0.awl"), std::filesystem::file_time_type::clock::now() - std::chrono::hours(50));
+    const auto time = std::filesystem::last_write_time(F("CZ0P03V0.awl"));
+    std::optional<zvktest::FileDamage> d;
+    if (c.damaged) {
+      d.emplace(c.damage, F(c.damaged));
+      if (!d->Why().empty()) GTEST_SKIP() << d->Why();
+    }
+    boxes.clear();
+    dlg.choice = ModuleChoice{kKindProgram, 4, 0, "moved", other};
+    EXPECT_EQ(ShowModuleProperties(e, dlg), c.moves);
+    d.reset();
+    if (!c.moves) {
+      ASSERT_EQ(boxes.size(), 1u) << Boxes();
+      EXPECT_NE(boxes[0].find(F(c.damaged)), std::string::npos) << Boxes();
+      EXPECT_NE(boxes[0].find("None of the"), std::string::npos) << Boxes();
+      ASSERT_EQ(GetProject().GetModuleCount(), 2);
+      for (const std::string& ext : moving) EXPECT_EQ(Slurp(F("CZ0P03V0." + ext)), "moved " + ext) << ext;
+      for (const std::string& ext : there) EXPECT_EQ(Slurp(F("CZ0P04V0." + ext)), "other " + ext) << ext;
+      EXPECT_EQ(SavedModule(1), "CZ0P04V0.awl,1,other");
+      continue;
+    }
+    EXPECT_TRUE(boxes.empty()) << Boxes();
+    ASSERT_EQ(GetProject().GetModuleCount(), 1);
+    EXPECT_EQ(GetProject().GetModule(0)->comment, "moved");
+    for (const std::string& ext : moving) {
+      EXPECT_EQ(Slurp(F("CZ0P04V0." + ext)), "moved " + ext) << ext;
+      EXPECT_FALSE(Has("CZ0P03V0." + ext)) << ext;
+    }
+    // The other module's description and object were not replaced: they were its own.
+    EXPECT_FALSE(Has("CZ0P04V0.MFU"));
+    EXPECT_FALSE(Has("CZ0P04V0.TQ1Y.OBJ"));
+    EXPECT_EQ(std::filesystem::last_write_time(F("CZ0P04V0.awl")), time);
+    EXPECT_EQ(SavedModule(0), "CZ0P04V0.awl,1,moved");
+    EXPECT_EQ(SavedModule(1), "none");
+  }
 }
 
 TEST_F(ModuleCommandsTest, PropertiesInformationText) {

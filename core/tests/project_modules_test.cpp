@@ -68,7 +68,7 @@ struct UnreadModuleLines {
   const char* name;
   std::vector<std::pair<std::string, std::string>> lines;
   std::vector<std::string> loaded;  // comments of the modules loaded, in order
-  const char* said;                 // the line and why, as the box gives them
+  std::string said;                 // the line and why, as the box gives them
 };
 
 TEST_F(ModuleListTest, LinesThatGiveNoModuleAreSaidAndKeptUntilTheUserAgrees) {
@@ -85,6 +85,9 @@ TEST_F(ModuleListTest, LinesThatGiveNoModuleAreSaidAndKeptUntilTheUserAgrees) {
        "src_0=CZ0P03V0.awl,1,Second: the key is in the section a second time"},
       {"another key", {{"SRC_0", "CZ0P00V0.awl,1,Main"}, {"SRC_01", "CZ0P03V0.awl,1,Zero"}}, {"Main"},
        "SRC_01=CZ0P03V0.awl,1,Zero: the key is none of the module list"},
+      // A module whose comment is longer than the comment holds: shown cut, the line kept.
+      {"a long comment", {{"SRC_0", "CZ0P00V0.awl,1," + std::string(300, 'c')}}, {std::string(255, 'c')},
+       "SRC_0=CZ0P00V0.awl,1," + std::string(300, 'c') + ": its comment is longer than 255 characters"},
   };
   for (const UnreadModuleLines& c : cases) {
     SCOPED_TRACE(c.name);
@@ -141,7 +144,8 @@ TEST_F(ModuleListTest, AWholeListIsSavedWithoutAQuestion) {
 }
 
 // Comments of every length up to the limit come back whole from an open and a save; a longer
-// one (a hand-edited file) is cut at the comment's own limit, not the line's.
+// one (a hand-edited file) is shown cut at the comment's own limit, not the line's, and its line
+// stays whole until the user agrees to the cut.
 TEST_F(ModuleListTest, LongCommentsSurviveOpenAndSave) {
   for (std::size_t length : {244u, 245u, 250u, 255u, 256u, 300u}) {
     SCOPED_TRACE(length);
@@ -153,7 +157,9 @@ TEST_F(ModuleListTest, LongCommentsSurviveOpenAndSave) {
     ASSERT_TRUE(GetProject().Open("L"));
     ASSERT_EQ(GetProject().GetModuleCount(), 1);
     EXPECT_EQ(GetProject().GetModule(0)->comment, comment.substr(0, 255));
-    GetProject().SaveModules();
+    answers = {kIdNo};
+    EXPECT_EQ(GetProject().SaveModules(), length <= 255);
+    EXPECT_EQ(plat::GetProfileString(f, "MODULES", "SRC_0"), "CZ0P0001V1.awl,1," + comment);
     GetProject().Close();
     ASSERT_TRUE(GetProject().Open("L"));
     EXPECT_EQ(GetProject().GetModule(0)->comment, comment.substr(0, 255));

@@ -33,6 +33,7 @@
 #include "core/backup.h"
 #include "jobs/jobs.h"
 #include "core/file_guard.h"
+#include "core/language_library.h"
 #include "core/project.h"
 #include "core/projects.h"
 #include "remoteio/catalog.h"
@@ -433,20 +434,10 @@ bool CZVKApp::InitInstance(const std::vector<std::string>& args) {
   const std::string dll = settings_.GetResourceDll();
   bool loaded = false, unreadable = false;
   if (!dll.empty()) {
-    const std::string library = programFolder_ + "/ZVK" + dll + ".so";
-    loaded = plat::LoadLanguageLibrary(library, core::ProductVersion());
-    if (!loaded) {
-      // A library that is there but cannot be read is no other version: its setting stays, so
-      // that the language comes back once the file can be read again.
-      // file-io: CZVKApp::InitInstance
-      const plat::FileContent c = plat::ReadFileContent(library);
-      unreadable = c.Unreadable();
-      if (unreadable)
-        Box(core::Format("'%s'\n\nThe language library cannot be read: %s.\nThe program starts with its built-in "
-                         "texts; the language setting is kept.",
-                         plat::PathText(library).c_str(), plat::SystemErrorText(c.err).c_str()),
-            plat::MB_OK | plat::MB_ICONEXCLAMATION);
-    }
+    // A library that is there but cannot be read is no other version: its setting stays.
+    const core::LanguageLibrary got = core::OpenLanguageLibrary(programFolder_ + "/ZVK" + dll + ".so");
+    loaded = got == core::LanguageLibrary::kLoaded;
+    unreadable = got == core::LanguageLibrary::kUnreadable;
   }
   // file-io: CZVKApp::InitInstance
   if (!loaded && !unreadable) settings_.WriteProfileString(core::kPreferences, core::pref::kResourceDll, std::nullopt);
@@ -539,9 +530,18 @@ bool CZVKApp::InitInstance(const std::vector<std::string>& args) {
 bool CZVKApp::AskForProjectsDir(std::string& dir) {
   dir = settings_.GetProjectDir();
   if (plat::DirExists(dir)) return true;
+  chosenProjectDir_.clear();
   if (Box(Str(str::kEnterProjectPath), plat::MB_OKCANCEL | plat::MB_ICONEXCLAMATION) == plat::IDOK) RunPreferences();
   dir = settings_.GetProjectDir();
   if (plat::DirExists(dir)) return true;
+  // A folder chosen in the sheet that the settings file did not take is no invalid folder.
+  const std::optional<std::string> held = plat::HeldReason(settings_.Path());
+  if (held && !chosenProjectDir_.empty() && plat::DirExists(chosenProjectDir_)) {
+    Box(core::Format("'%s'\n\nThe project path could not be stored: %s. The settings file is left as it was.",
+                     plat::PathText(settings_.Path()).c_str(), held->c_str()),
+        plat::MB_OK | plat::MB_ICONSTOP);
+    return false;
+  }
   Box(Str(str::kNoValidProjectPath), plat::MB_OK | plat::MB_ICONSTOP);
   return false;
 }
@@ -683,6 +683,7 @@ void CZVKApp::PreferencesCommand() {
                          GetMDIClientWnd().Client() ? &GetMDIClientWnd() : nullptr, std::move(modems));
   CPreferencesDlg dlg(sheet, frame_.get(), notation_);
   if (dlg.exec() != QDialog::Accepted) return;
+  chosenProjectDir_ = sheet.newProjectDirFull;
   if (frame_) {
     if (sheet.elseChanged) frame_->SetStlElseKeyword(sheet.stl.elseOtherwise);
     CDocument* active = frame_->ActiveDocument();

@@ -202,6 +202,8 @@ class CZVKApp : public platui::CommandTarget,
   std::string programFolder_;
   std::string helpFile_;
   std::string backupDir_;
+  // The projects folder of the last Preferences the user confirmed, stored or not.
+  std::string chosenProjectDir_;
   bool dockProjectTree_ = false;
   int notation_ = 1;
   platui::DocTemplateRegistry templates_;

@@ -5,6 +5,10 @@
 
 #include <filesystem>
 
+#include <QComboBox>
+#include <QDialog>
+#include <QPushButton>
+
 #include "about_tips.h"
 #include "core/project.h"
 #include "file_damage.h"
@@ -12,6 +16,8 @@
 #include "module_call_model.h"
 #include "plat/files.h"
 #include "plat/ini.h"
+#include "platui/ansi.h"
+#include "platui/widgets.h"
 #include "splash.h"
 #include "wsframe/ids.h"
 
@@ -203,6 +209,34 @@ TEST_F(DamageRowsWs, AnUnreadableSettingsFileIsOneQuestionThenAFileOfItsOwn) {
   ::chmod((ini_ + ".kept").c_str(), 0600);
   EXPECT_EQ(zvktest::ReadBytes(ini_ + ".kept"), d.There());
   EXPECT_TRUE(plat::ReadFileContent(ini_).data.has_value());
+}
+
+// A settings file nobody may read, No to the question: the start asks for a projects folder and
+// the sheet's OK with a folder that is there cannot store it. The box says the settings file is
+// held and why, not that the folder is no valid one.
+TEST_F(DamageRowsWs, AProjectPathTheHeldSettingsFileDidNotTakeIsSaidWithTheFile) {
+  zvktest::FileDamage d(Damage::kMode000, ini_);
+  if (!d.Why().empty()) GTEST_SKIP() << d.Why();
+  boxes_.answers = {plat::IDNO, plat::IDOK};
+  bool sheet = false;
+  WhenModal<QDialog>([&](QDialog* dlg) {
+    sheet = dlg->objectName() == "8500";
+    auto* folder = platui::Control<QComboBox>(dlg, 1019);
+    ASSERT_NE(folder, nullptr);
+    folder->setEditText(platui::PathToQString(projects_));
+    platui::Control<QPushButton>(dlg, 1)->click();
+  });
+  EXPECT_FALSE(Start());
+  Stop();
+  EXPECT_TRUE(sheet) << All();
+  ASSERT_EQ(Asked().size(), 1u) << All();
+  ASSERT_FALSE(Said().empty()) << All();
+  const std::string last = Said().back();
+  EXPECT_EQ(last.find("No (valid) Project Path"), std::string::npos) << All();
+  EXPECT_NE(last.find("'" + ini_ + "'"), std::string::npos) << All();
+  EXPECT_NE(last.find("The project path could not be stored: it could not be read ("), std::string::npos) << All();
+  d.Undo();
+  EXPECT_EQ(zvktest::ReadBytes(ini_), d.There()) << "the settings file was written over";
 }
 
 // The recent projects list is written back by its own keys: lines of its section that the list

@@ -4,6 +4,7 @@
 #include <ctime>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/project.h"
@@ -69,5 +70,16 @@ std::optional<std::vector<SideFileCopy>> ReadSideFiles(const std::string& source
                                                       std::string& why);
 // The copies, put in place by a save, get the times of the files they copy.
 void KeepSideFileTimes(const std::vector<SideFileCopy>& copies);
+
+// The files of a module that are there now, each with the file it is, for a save that takes the
+// module's place with the user's word: what that save did not replace goes after it
+// (RemoveFilesLeft). Files of it held as not read whole are let go.
+struct ModuleFilesThere {
+  std::vector<std::pair<std::string, std::pair<unsigned long long, unsigned long long>>> files;
+};
+ModuleFilesThere ModuleFilesOf(const ModuleEntry& entry);
+// Removes, in one set, those of the files that are still the files they were; a refusal is said
+// and removes none.
+bool RemoveFilesLeft(const ModuleFilesThere& there);
 
 }  // namespace core

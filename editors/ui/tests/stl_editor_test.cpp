@@ -505,6 +505,59 @@ TEST_F(StlEditorTest, SaveAsOntoAnotherModuleReplacesIt) {
   EXPECT_EQ(zq4.find("Old"), std::string::npos);
 }
 
+// Save As onto another module that fails (a side file of the module saved cannot be read) leaves
+// that module in the list with all its files; one that succeeds removes the files of the other
+// module that the save did not replace, after the new ones are in place.
+TEST_F(StlEditorTest, SaveAsOntoAnotherModuleLosesItOnlyWhenTheSaveIsInPlace) {
+  struct Case {
+    const char* what;
+    bool sideFileUnreadable;
+  } const cases[] = {{"the save fails", true}, {"the save goes through", false}};
+  ws::CSTLEditor* ed = OpenWith("wE0.0\r\n");
+  ASSERT_NE(ed, nullptr);
+  core::CProject& p = core::GetProject();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    core::ModuleEntry* old = p.FindModule(-1, 0, 2, 1);
+    if (!old) old = NewStl(0, 2, 1, "Old");
+    ASSERT_NE(old, nullptr);
+    const std::string src = p.GetModuleSourcePath(*old), log = p.GetModuleLogPath(*old), mfu = p.GetModuleMfuPath(*old);
+    std::ofstream(src, std::ios::binary) << "nop\r\n";
+    std::ofstream(log, std::ios::binary) << "log of P2";
+    std::ofstream(mfu, std::ios::binary) << "[MODULE]\r\nINFO_GB=P2\r\n";
+    const std::string sideLog = p.GetModuleLogPath(*module_);
+    std::filesystem::remove_all(sideLog);
+    if (c.sideFileUnreadable) std::filesystem::create_directory(sideLog);
+    else std::ofstream(sideLog, std::ios::binary) << "log of P1";
+    QTest::keyClicks(ed, "set o0.1");
+    QTest::keyClick(ed, Qt::Key_Return);
+    dialogs_.choice = core::ModuleChoice{0, 2, 1, "Copy", nullptr};
+    boxes_.texts.clear();
+    EXPECT_EQ(static_cast<ws::CSTLDoc*>(doc_)->SaveAs(), !c.sideFileUnreadable);
+    core::ModuleEntry* now = p.FindModule(-1, 0, 2, 1);
+    ASSERT_NE(now, nullptr);
+    if (c.sideFileUnreadable) {
+      ASSERT_EQ(boxes_.texts.size(), 1u);
+      EXPECT_NE(boxes_.texts[0].find(sideLog), std::string::npos) << boxes_.texts[0];
+      EXPECT_EQ(now, old);
+      EXPECT_EQ(now->comment, "Old");
+      EXPECT_EQ(ReadFile(src), "nop\r\n");
+      EXPECT_EQ(ReadFile(log), "log of P2");
+      EXPECT_EQ(ReadFile(mfu), "[MODULE]\r\nINFO_GB=P2\r\n");
+      EXPECT_NE(ReadFile(ProjectFile("Demo")).find("Old"), std::string::npos);
+      std::filesystem::remove_all(sideLog);
+      continue;
+    }
+    EXPECT_TRUE(boxes_.texts.empty()) << boxes_.texts.front();
+    EXPECT_EQ(now->comment, "Copy");
+    EXPECT_NE(ReadFile(src).find("sA0.1"), std::string::npos);
+    EXPECT_EQ(ReadFile(log), "log of P1");
+    EXPECT_FALSE(std::filesystem::exists(mfu)) << "the other module's description stayed under the new module";
+    const std::string zq4 = ReadFile(ProjectFile("Demo"));
+    EXPECT_EQ(zq4.find("Old"), std::string::npos);
+  }
+}
+
 TEST_F(StlEditorTest, SaveAsUnderTheSameNumbersOnlyTakesTheComment) {
   ASSERT_TRUE(OpenWith("wE0.0\r\n"));
   const int modules = core::GetProject().GetModuleCount();

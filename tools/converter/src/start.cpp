@@ -9,9 +9,9 @@
 #include <plat/resources.h>
 #include <plat/text.h>
 
+#include "core/language_library.h"
 #include "core/services.h"
 #include "core/settings.h"
-#include "core/version.h"
 
 namespace migrel {
 
@@ -32,7 +32,7 @@ int RunStart(const std::vector<std::string>& args, const std::string& cwd, const
   // Only a library of the program's own version replaces its texts.
   const std::string dll = settings.GetResourceDll();
   if (!dll.empty() && plat::IsPlainName("migrel" + dll))
-    plat::LoadLanguageLibrary(plat::JoinPath(programFolder, "migrel" + dll + ".so"), core::ProductVersion());
+    core::OpenLanguageLibrary(plat::JoinPath(programFolder, "migrel" + dll + ".so"));
   struct FreeLibrary {
     ~FreeLibrary() { plat::FreeLanguageLibrary(); }
   } freeAtEnd;

@@ -4,11 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <plat/files.h>
 #include <plat/ini.h>
 #include <plat/messages.h>
 #include <plat/resources.h>
+#include <plat/text.h>
 
+#include "file_damage.h"
 #include "old_project.h"
 
 namespace {
@@ -122,6 +126,47 @@ TEST_F(StartTest, AMissingProjectsFolderEndsTheRunWithItsTextInTheLibraryLanguag
                            "ZVK-XKJ Version 4 nicht gefunden." + why}));
   EXPECT_TRUE(wizards_.empty());
   EXPECT_FALSE(plat::LanguageLibraryLoaded());  // freed at the end of the run
+}
+
+// The language library named by the settings: a missing one, or one of another version, is
+// passed over without a word; one that is there but cannot be read is said with the file and the
+// reason. Either way the run goes on in English and the settings stay as they are.
+TEST_F(StartTest, ALanguageLibraryThereButUnreadableIsSaidWithTheFileAndTheReason) {
+  const std::string folder = box_.root + "/lib";
+  std::filesystem::create_directories(folder);
+  struct Case {
+    const char* what;
+    const char* dll;
+    const char* copy;  // the pack laid down under the name migrel<dll>.so; null: none
+    bool unreadable;
+  } const cases[] = {
+      {"no library", "DEU", nullptr, false},
+      {"another version", "OLD", "migrelOLD.so", false},
+      {"there, mode 000", "DEU", "migrelDEU.so", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string library = folder + "/migrel" + c.dll + ".so";
+    std::filesystem::remove(library);
+    if (c.copy) std::filesystem::copy_file(std::string(MIGREL_LANG_DIR) + "/" + c.copy, library);
+    Spit(cwd_ + "/ZVK.INI", "[PREFERENCES]\r\nPROJECT_DIR=" + box_.root + "/nowhere\r\nRESOURCE_DLL=" + c.dll +
+                                "\r\nLANGUAGE=D\r\n");
+    const std::string settings = zvktest::Slurp(cwd_ + "/ZVK.INI");
+    std::optional<zvktest::FileDamage> damage;
+    if (c.unreadable) {
+      damage.emplace(zvktest::Damage::kMode000, library);
+      if (!damage->Why().empty()) GTEST_SKIP() << damage->Why();
+    }
+    messages_.clear();
+    EXPECT_EQ(Run({}, folder), 1);
+    ASSERT_EQ(messages_.size(), c.unreadable ? 2u : 1u) << ::testing::PrintToString(messages_);
+    if (c.unreadable) {
+      EXPECT_NE(messages_[0].find("'" + library + "'"), std::string::npos) << messages_[0];
+      EXPECT_NE(messages_[0].find(plat::SystemErrorText(EACCES)), std::string::npos) << messages_[0];
+    }
+    EXPECT_EQ(messages_.back().rfind("Cannot find the ZVK-XKJ Version 4 Software.", 0), 0u) << messages_.back();
+    EXPECT_EQ(zvktest::Slurp(cwd_ + "/ZVK.INI"), settings);
+  }
 }
 
 TEST_F(StartTest, TheProgramProbeIsAnsweredAndOtherMessagesAreNot) {

@@ -1,5 +1,6 @@
 #include "wsframe/module_save_as.h"
 
+#include "core/module_commands.h"
 #include "core/project.h"
 #include "core/services.h"
 #include "wsframe/ids.h"
@@ -31,9 +32,14 @@ core::ModuleEntry* SaveModuleAs(core::ModuleEntry* current, int language, core::
     core::App().updateProjectViews(0, nullptr);
     return current;
   }
-  if (core::ModuleEntry* other = p.FindModule(-1, c.kind, c.number, c.version)) {
-    core::App().updateProjectViews(3, other);
-    core::DeleteModule(other);
+  // The module whose place the save takes stays until the save is in place: a failed save loses
+  // nothing of it. Its window closes first, as at its delete.
+  core::ModuleEntry* other = p.FindModule(-1, c.kind, c.number, c.version);
+  core::ModuleFilesThere otherFiles;
+  if (other) {
+    const std::string src = p.GetModuleSourcePath(*other);
+    if (core::App().isDocumentOpen(src)) core::App().closeDocument(src);
+    otherFiles = core::ModuleFilesOf(*other);
   }
   std::unique_ptr<core::ModuleEntry> owned =
       core::CreateModuleEntry(current ? current->language : language, c.kind, c.number, c.version, c.comment);
@@ -44,6 +50,12 @@ core::ModuleEntry* SaveModuleAs(core::ModuleEntry* current, int language, core::
     const std::unique_ptr<core::ModuleEntry> dropped = p.RemoveModule(e);
     core::App().updateProjectViews(0, nullptr);
     return nullptr;
+  }
+  if (other) {
+    // What the save did not replace was the other module's: it goes with it.
+    core::RemoveFilesLeft(otherFiles);
+    core::App().updateProjectViews(3, other);
+    const std::unique_ptr<core::ModuleEntry> replaced = p.RemoveModule(other);
   }
   p.SaveModules();
   core::App().updateProjectViews(0, nullptr);
