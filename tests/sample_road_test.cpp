@@ -181,7 +181,9 @@ TEST_F(SampleRoad, TheReadmesVirtualDisplayCommandBringsTheWindowUp) {
   EXPECT_NE(wstest::ReadFile(name.string()).find("Demo"), std::string::npos) << wstest::ReadFile(name.string());
   ASSERT_TRUE(fs::exists(shot));
   fs::create_directories(ZVK_ARTIFACT_DIR);
-  fs::copy_file(shot, fs::path(ZVK_ARTIFACT_DIR) / "readme-virtual-display.png", fs::copy_options::overwrite_existing);
+  // Removed first: a copy over another user's earlier file may not set its mode.
+  fs::remove(fs::path(ZVK_ARTIFACT_DIR) / "readme-virtual-display.png");
+  fs::copy_file(shot, fs::path(ZVK_ARTIFACT_DIR) / "readme-virtual-display.png");
 }
 
 TEST_F(SampleRoad, SetUpAsRunShTheSampleMakesDownloadsAndUpdatesCleanly) {

@@ -231,8 +231,9 @@ TEST_F(PrintTest, PrintProjectDialogByControlIdPrintsTheWholeProject) {
   ExpectGolden(pdf, "project-printout");
   EXPECT_EQ(core::GetProject().GetString("PRINT", "XREF"), "0");
   EXPECT_EQ(core::GetProject().GetString("PRINT", "TITLE"), "1");
-  std::filesystem::copy_file(pdf, std::string(ZVK_ARTIFACT_DIR) + "/project-printout.pdf",
-                             std::filesystem::copy_options::overwrite_existing);
+  // Removed first: a copy over another user's earlier file may not set its mode.
+  std::filesystem::remove(std::string(ZVK_ARTIFACT_DIR) + "/project-printout.pdf");
+  std::filesystem::copy_file(pdf, std::string(ZVK_ARTIFACT_DIR) + "/project-printout.pdf");
   const std::string png = std::string(ZVK_ARTIFACT_DIR) + "/project-printout-page3";
   std::filesystem::remove(png + ".png");
   Shell("pdftoppm -png -r 60 -f 3 -l 3 -singlefile '" + pdf + "' '" + png + "'");
