@@ -33,7 +33,7 @@ core::ModuleEntry* SaveModuleAs(core::ModuleEntry* current, int language, core::
   }
   if (core::ModuleEntry* other = p.FindModule(-1, c.kind, c.number, c.version)) {
     core::App().updateProjectViews(3, other);
-    core::DeleteModule(other);
+    if (!core::DeleteModule(other)) return nullptr;
   }
   std::unique_ptr<core::ModuleEntry> owned =
       core::CreateModuleEntry(current ? current->language : language, c.kind, c.number, c.version, c.comment);
