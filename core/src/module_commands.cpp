@@ -105,16 +105,48 @@ std::vector<std::string> ModuleFilePaths(const ModuleEntry& entry) {
 
 }  // namespace
 
-void DeleteModule(ModuleEntry* entry) {
-  if (!entry) return;
+bool DeleteModule(ModuleEntry* entry) {
+  if (!entry) return false;
   CProject& p = GetProject();
   const std::string src = p.GetModuleSourcePath(*entry);
+  // The source goes last: while it is there the module stays in the list.
+  std::vector<std::string> files = ModuleFilePaths(*entry);
+  std::rotate(files.begin(), files.begin() + 1, files.end());
+  const auto refuse = [&](const std::string& text) {
+    ErrorBox(text);
+    App().updateProjectViews(0, entry);
+    return false;
+  };
+  // Every file is looked at before the first goes: one that may not be removed leaves the
+  // module and all its files as they are.
+  std::vector<std::string> there;
+  for (const std::string& f : files) {
+    errno = 0;
+    auto fi = plat::StatFile(f);
+    std::string why;
+    if (!fi && errno != ENOENT && errno != ENOTDIR) why = plat::SystemErrorText(errno ? errno : EIO);
+    else if (!fi) continue;
+    else if (fi->isDir) why = "it is a folder";
+    else if (fi->readOnly) why = "it is read-only";
+    else if (const std::string dir = plat::DirName(f); ::faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
+      why = "the folder " + plat::PathText(dir) + " does not allow it (" + plat::SystemErrorText(errno) + ")";
+    if (!why.empty())
+      return refuse(Format("'%s'\n\nFailed to delete the file: %s.\nThe module and its files were left as they are.",
+                           plat::PathText(f).c_str(), why.c_str()));
+    there.push_back(f);
+  }
   if (App().isDocumentOpen(src)) App().closeDocument(src);
-  for (const std::string& f : ModuleFilePaths(*entry))
+  for (std::size_t i = 0; i < there.size(); ++i) {
     // file-io: DeleteModule
-    ::unlink(f.c_str());
+    if (::unlink(there[i].c_str()) == 0 || errno == ENOENT) continue;
+    std::string text = Format("'%s'\n\nFailed to delete the file: %s.\nThe module stays in the list with these files:",
+                              plat::PathText(there[i]).c_str(), plat::SystemErrorText(errno).c_str());
+    for (std::size_t j = i; j < there.size(); ++j) text += "\n" + plat::PathText(there[j]);
+    return refuse(text);
+  }
   std::unique_ptr<ModuleEntry> owned = p.RemoveModule(entry);
   p.SaveModules();
+  return true;
 }
 
 ModuleFilesThere ModuleFilesOf(const ModuleEntry& entry) {
@@ -174,7 +206,7 @@ ModuleEntry* NewProgram(int kind, ModuleDialogs& dlg) {
   if (!dlg.AskNewModule("New Program", kind, "", c)) return nullptr;
   if (c.overwrite) {
     App().updateProjectViews(3, c.overwrite);
-    DeleteModule(c.overwrite);
+    if (!DeleteModule(c.overwrite)) return nullptr;
   }
   CProject& p = GetProject();
   std::unique_ptr<ModuleEntry> owned = NewEntry(language, c);
@@ -228,8 +260,8 @@ ModuleEntry* ImportModule(const std::string& path, int language, ModuleDialogs& 
     if (language == kLangImported && c.overwrite->language == kLangImported) {
       e = c.overwrite;
       e->comment = c.comment.substr(0, 255);
-    } else {
-      DeleteModule(c.overwrite);
+    } else if (!DeleteModule(c.overwrite)) {
+      return nullptr;
     }
   }
   if (!e) {

@@ -442,6 +442,13 @@ bool ConfirmDriverScriptTools(const std::string& scriptPath) {
 bool DeleteDriverScript(std::string_view driverName, std::string_view type) {
   const std::string script = GetDriverScriptPath(driverName, type);
   if (script.empty()) return false;
+  // The files it needs are named only in the script: one not read whole would leave some behind.
+  // file-io: DeleteDriverScript
+  if (const std::string why = DriverScriptFault(plat::ReadFileContent(script)); !why.empty()) {
+    Stop(Format(ResText(8206, "'%s'\n\nFailed to delete the file.").c_str(), plat::PathText(script).c_str()) + "\n\n" +
+         Sentence(why) + "\nThe files the script needs are named only in it: nothing was deleted.");
+    return false;
+  }
   for (int n = 0;; ++n) {
     NeededFile nf = GetDriverNeededFile(script, n, type);
     if (nf.end()) break;

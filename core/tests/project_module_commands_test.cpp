@@ -1,9 +1,11 @@
 // Module commands over scripted dialogs: new, import, export, delete and the property sheet.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <optional>
 
 #include <plat/text.h>
@@ -148,6 +150,76 @@ TEST_F(ModuleCommandsTest, DeleteRemovesEveryFileOfTheModule) {
   EXPECT_EQ(closed, F("CZ0P03V1.awl"));
   EXPECT_EQ(GetProject().GetModuleCount(), 0);
   EXPECT_EQ(SavedModule(0), "none");
+}
+
+// Program > Delete of a module one of whose files may not be removed removes none of them and
+// keeps the module listed; the box names the file and why.
+TEST_F(ModuleCommandsTest, DeleteThatCannotRemoveAFileRemovesNothing) {
+  zvktest::NoFileOverride asUser;
+  struct Case {
+    const char* name;
+    std::function<void()> spoil, mend;
+    const char* file;  // the file the box names
+    std::string why;
+  } const cases[] = {
+      {"read-only side file", [this] { ::chmod(F("CZ0P03V1.MFU").c_str(), 0444); },
+       [this] { ::chmod(F("CZ0P03V1.MFU").c_str(), 0644); }, "CZ0P03V1.MFU", "it is read-only"},
+      {"read-only source", [this] { ::chmod(F("CZ0P03V1.awl").c_str(), 0444); },
+       [this] { ::chmod(F("CZ0P03V1.awl").c_str(), 0644); }, "CZ0P03V1.awl", "it is read-only"},
+      {"folder in place of a side file", [this] { ::mkdir(F("CZ0P03V1.BMP").c_str(), 0755); },
+       [this] { ::rmdir(F("CZ0P03V1.BMP").c_str()); }, "CZ0P03V1.BMP", "it is a folder"},
+      {"folder that takes no delete", [this] { ::chmod(Folder("M").c_str(), 0555); },
+       [this] { ::chmod(Folder("M").c_str(), 0755); }, "CZ0P03V1.XREF",
+       "the folder " + Folder("M") + " does not allow it (" + plat::SystemErrorText(EACCES) + ")"},
+  };
+  ModuleEntry* e = New(kKindProgram, 3, 1);
+  ASSERT_NE(e, nullptr) << Boxes();
+  const std::vector<std::string> files = {"CZ0P03V1.awl", "CZ0P03V1.XREF", "CZ0P03V1.MFU", "CZ0P03V1.QXW2.OBJ"};
+  for (const auto& f : files) Spit(F(f), "x");
+  bool closed = false;
+  App().isDocumentOpen = [](const std::string&) { return true; };
+  App().closeDocument = [&closed](const std::string&) { closed = true; };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    boxes.clear();
+    hints.clear();
+    c.spoil();
+    EXPECT_FALSE(DeleteModule(e));
+    c.mend();
+    for (const auto& f : files) EXPECT_EQ(Slurp(F(f)), "x") << f;
+    ASSERT_EQ(GetProject().GetModuleCount(), 1);
+    EXPECT_EQ(GetProject().GetModule(0), e);
+    EXPECT_EQ(SavedModule(0), "CZ0P03V1.awl,1,c");
+    EXPECT_FALSE(closed) << "the editor stays open while the module stays";
+    ASSERT_EQ(boxes.size(), 1u) << Boxes();
+    EXPECT_EQ(boxes[0], "'" + F(c.file) + "'\n\nFailed to delete the file: " + c.why +
+                            ".\nThe module and its files were left as they are.");
+    EXPECT_EQ(hints, std::vector<std::string>{"0:CZ0P03V1.awl"}) << "the views show the module again";
+  }
+  // Mended, the same delete removes the module.
+  EXPECT_TRUE(DeleteModule(e)) << Boxes();
+  for (const auto& f : files) EXPECT_FALSE(Has(f)) << f;
+  EXPECT_EQ(GetProject().GetModuleCount(), 0);
+}
+
+// New Program over an existing identity whose files may not be removed makes no module.
+TEST_F(ModuleCommandsTest, NewProgramOverAModuleThatCannotBeDeletedChangesNothing) {
+  zvktest::NoFileOverride asUser;
+  ModuleEntry* old = New(kKindProgram, 4, 1, kLangStl, "old");
+  ASSERT_NE(old, nullptr) << Boxes();
+  Spit(F("CZ0P04V1.awl"), "old source");
+  ::chmod(F("CZ0P04V1.awl").c_str(), 0444);
+  boxes.clear();
+  dlg.language = kLangLdr;
+  dlg.choice = ModuleChoice{kKindProgram, 4, 1, "new", old};
+  EXPECT_EQ(NewProgram(kKindProgram, dlg), nullptr);
+  ASSERT_EQ(boxes.size(), 1u) << Boxes();
+  EXPECT_NE(boxes[0].find("it is read-only"), std::string::npos) << boxes[0];
+  ASSERT_EQ(GetProject().GetModuleCount(), 1);
+  EXPECT_EQ(GetProject().GetModule(0), old);
+  EXPECT_EQ(Slurp(F("CZ0P04V1.awl")), "old source");
+  EXPECT_FALSE(Has("CZ0P04V1.kop"));
+  EXPECT_EQ(SavedModule(0), "CZ0P04V1.awl,1,old");
 }
 
 TEST_F(ModuleCommandsTest, ImportObjectWritesImportRecordLogAndCompanions) {

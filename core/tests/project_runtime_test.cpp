@@ -6,6 +6,8 @@
 #include <functional>
 #include <sys/stat.h>
 
+#include <plat/text.h>
+
 #include "core/runtime.h"
 #include "core/tools.h"
 #include "file_damage.h"
@@ -170,6 +172,42 @@ TEST_F(RuntimeTest, InstallCopiesNeededFilesScriptAndTools) {
   EXPECT_FALSE(plat::StatFile(rt + "/web.dmk"));
   EXPECT_FALSE(plat::StatFile(rt + "/page.htm"));
   EXPECT_FALSE(plat::StatFile(Folder("P") + "/proj.cfg"));
+}
+
+// Library > Delete of an installed script that is not read whole deletes nothing: the files it
+// needs are named only in it.
+TEST_F(RuntimeTest, DeleteOfAScriptNotReadWholeSaysWhyAndDeletesNothing) {
+  zvktest::NoFileOverride asUser;
+  struct Case {
+    const char* name;
+    std::function<void(const std::string&)> spoil;
+    std::string why;
+  } const cases[] = {
+      {"unreadable", [](const std::string& f) { ::chmod(f.c_str(), 0); },
+       "It could not be read (" + plat::SystemErrorText(EACCES) + ")."},
+      {"cut inside a line",
+       [](const std::string& f) {
+         const std::string bytes = zvktest::ReadBytes(f);
+         zvktest::WriteBytes(f, bytes.substr(0, bytes.size() - 4));
+       },
+       "It ends inside a line: it may have been cut short."},
+  };
+  OpenNew("P");
+  const std::string pkg = FixtureDir() + "/driverpkg/web.dmk";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(InstallDriverScript(pkg, "QXW2")) << Boxes();
+    boxes.clear();
+    c.spoil(rt + "/web.dmk");
+    EXPECT_FALSE(DeleteDriverScript("WEB", "QXW2"));
+    ASSERT_EQ(boxes.size(), 1u) << Boxes();
+    EXPECT_EQ(boxes[0], "'" + rt + "/web.dmk'\n\nFailed to delete the file.\n\n" + c.why +
+                            "\nThe files the script needs are named only in it: nothing was deleted.");
+    EXPECT_TRUE(plat::StatFile(rt + "/web.dmk"));
+    EXPECT_EQ(Slurp(rt + "/page.htm"), "page\n");
+    EXPECT_EQ(Slurp(Folder("P") + "/proj.cfg"), "cfg\n");
+    ::chmod((rt + "/web.dmk").c_str(), 0644);
+  }
 }
 
 TEST_F(RuntimeTest, NeededFilesOutsideTheRuntimeAndProjectFoldersAreRefused) {

@@ -81,13 +81,18 @@ Reply First(Request& r, Listing& l) {
     pattern = arg;
   }
   if (pattern.empty()) pattern = "*.*";
-  auto host = r.model.drives.Resolve(folder, false);
+  // A folder that is there but cannot be searched or listed is no missing or empty one.
   std::error_code ec;
-  if (!host || !fs::is_directory(*host, ec)) return Reply::Fail("Path not found");
+  auto host = r.model.drives.Resolve(folder, false, &ec);
+  if (ec) return Reply::Fail("Read error");
+  if (!host || !fs::is_directory(*host, ec)) {
+    const bool gone = !ec || ec == std::errc::no_such_file_or_directory || ec == std::errc::not_a_directory;
+    return Reply::Fail(gone ? "Path not found" : "Read error");
+  }
   std::vector<std::string> names;
   // file-io: First
-  for (const auto& entry : fs::directory_iterator(*host, ec)) {
-    const std::string name = entry.path().filename().string();
+  for (auto it = fs::directory_iterator(*host, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
+    const std::string name = it->path().filename().string();
     if (Matches(pattern, name)) names.push_back(name);
   }
   if (ec) return Reply::Fail("Read error");

@@ -168,6 +168,7 @@ std::optional<fs::path> Drives::Resolve(std::string_view ctrlPath, bool forCreat
       if (!last || !forCreate) return std::nullopt;
       found = host / Upper(names[k]);
     } else if (!last && !fs::is_directory(found, ec)) {
+      if (ec && lookup) *lookup = ec;
       return std::nullopt;
     }
     host = found;

@@ -15,6 +15,9 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <plat/text.h>
+
+#include "file_damage.h"
 #include "wsframe/ids.h"
 #include "library_pages.h"
 #include "platui/filedialog.h"
@@ -191,6 +194,27 @@ TEST_F(LibraryPages, InstallOfAScriptWhoseNeededFileIsGoneSaysWhy) {
                            "/NEEDY.EXE: No such file or directory.\n\nNothing of the library was changed.");
   EXPECT_FALSE(std::filesystem::exists(runtime_ + "/NEEDY.dmk"));
   EXPECT_EQ(Column(Control<QTreeWidget>(page, 1055), 0), std::vector<std::string>{"TCPIP"});
+}
+
+// Library > Deinstall of an installed script that cannot be read: the files it needs are named
+// only in it, so nothing is deleted and the box says the file and why.
+TEST_F(LibraryPages, DeinstallOfAScriptThatCannotBeReadDeletesNothing) {
+  zvktest::NoFileOverride asUser;
+  ws::CLibrarySheet sheet(nullptr);
+  QWidget* page = sheet.Page(ws::LibraryPageModel::kDrivers);
+  auto* list = Control<QTreeWidget>(page, 1055);
+  ASSERT_EQ(Column(list, 0), std::vector<std::string>{"TCPIP"});
+  std::filesystem::permissions(runtime_ + "/tcpip.dmk", std::filesystem::perms::none);
+  list->setCurrentItem(list->topLevelItem(0));
+  boxes_.answers = {plat::IDYES};
+  Control<QPushButton>(page, 1122)->click();
+  std::filesystem::permissions(runtime_ + "/tcpip.dmk", std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  EXPECT_EQ(LastBox(), "'" + runtime_ + "/tcpip.dmk'\n\nFailed to delete the file.\n\nIt could not be read (" +
+                           plat::SystemErrorText(EACCES) +
+                           ").\nThe files the script needs are named only in it: nothing was deleted.");
+  EXPECT_TRUE(std::filesystem::exists(runtime_ + "/tcpip.dmk"));
+  EXPECT_TRUE(std::filesystem::exists(runtime_ + "/TCPIP.EXE"));
+  EXPECT_EQ(Column(list, 0), std::vector<std::string>{"TCPIP"});
 }
 
 TEST_F(LibraryPages, IoModulesInstallDeinstallExtractAndTheQjvNote) {

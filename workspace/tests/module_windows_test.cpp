@@ -16,8 +16,10 @@
 #include <QHeaderView>
 #include <QTreeWidget>
 #include <filesystem>
+#include <fstream>
 
 #include "backend/object.h"
+#include "file_damage.h"
 #include "core/module_params.h"
 #include "wsframe/ids.h"
 #include "jobs/jobs.h"
@@ -222,6 +224,35 @@ TEST_F(ModuleWindowsTest, DeleteAsksAndRemovesTheFiles) {
   }
   EXPECT_EQ(P().GetModuleCount(), 1);
   EXPECT_FALSE(ConfigParserReads(ProjectFile("Demo"), "MODULES", "SRC_1", fileName + ",0,Gone"));
+}
+
+// Program > Delete of a module with a read-only file: Yes to the question removes nothing, the
+// module stays listed and in the tree, and the box names the file and why.
+TEST_F(ModuleWindowsTest, DeleteOfAModuleWithAReadOnlyFileRemovesNothing) {
+  zvktest::NoFileOverride asUser;
+  core::ModuleEntry* held = NewStl(core::kKindCfm, 4, 1, "Held");
+  ASSERT_NE(held, nullptr);
+  const std::string src = P().GetModuleSourcePath(*held);
+  const std::string mfu = P().GetModuleMfuPath(*held);
+  std::ofstream(mfu) << "[MODULE]\r\nINFO_GB=held\r\n";
+  std::filesystem::permissions(mfu, std::filesystem::perms::owner_read);
+  RealDialogs();
+  bool seen = false;
+  WhenShown("376", [&](QWidget* d) {
+    platui::Control<QComboBox>(d, ws::kIdTypeCombo)->setCurrentIndex(3);  // CFMs
+    boxes_.answers = {plat::IDYES};
+    Click(d, 1);
+  }, &seen);
+  ASSERT_TRUE(app_->Router().Execute(ws::cmd::kProgramDelete));
+  std::filesystem::permissions(mfu, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  EXPECT_TRUE(seen);
+  ASSERT_FALSE(boxes_.texts.empty());
+  EXPECT_EQ(boxes_.texts.back(), "'" + mfu + "'\n\nFailed to delete the file: it is read-only.\n"
+                                 "The module and its files were left as they are.");
+  EXPECT_EQ(P().FindModuleByFile(held->fileName), held);
+  EXPECT_TRUE(std::filesystem::exists(src));
+  EXPECT_TRUE(std::filesystem::exists(mfu));
+  EXPECT_TRUE(ConfigParserReads(ProjectFile("Demo"), "MODULES", "SRC_0", held->fileName + ",1,Held"));
 }
 
 TEST_F(ModuleWindowsTest, SelectForDownloadWritesTheMarks) {

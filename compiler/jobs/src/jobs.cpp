@@ -1,6 +1,7 @@
 #include "jobs/jobs.h"
 
 #include <atomic>
+#include <cerrno>
 #include <condition_variable>
 #include <cstdio>
 #include <ctime>
@@ -61,6 +62,8 @@ struct JobState {
   std::unique_ptr<ladder::Model> model;  // ladder jobs: the networks, for the network of a line
   std::string source;
   bool writeFailed = false;
+  std::string failedPath;  // the file whose write failed, and why
+  int failedErr = 0;
   bool pass1bOpened = false;
   bool networksUnread = false;  // ladder jobs: the ladder file was there but not read whole
   std::atomic<int> errors{0};
@@ -81,11 +84,19 @@ struct JobState {
 
   bool WriteLog(std::string_view text) {
     if (!log) return false;
-    if (std::fwrite(text.data(), 1, text.size(), log) != text.size() || std::fflush(log) != 0) {
-      writeFailed = true;
-      return false;
-    }
+    errno = 0;
+    if (std::fwrite(text.data(), 1, text.size(), log) != text.size() || std::fflush(log) != 0) return Failed(logPath);
     return true;
+  }
+
+  // The first failed write is the one said.
+  bool Failed(const std::string& path) {
+    if (!writeFailed) {
+      failedPath = path;
+      failedErr = errno ? errno : EIO;
+    }
+    writeFailed = true;
+    return false;
   }
 
   void CloseEverything() {
@@ -102,7 +113,9 @@ struct JobState {
   // A job file could not be written: the job ends at once with one more error and leaves no log.
   void WriteFailure() {
     Post("\r\n");
-    Post(stl::CompilerText(stl::kTxtWriteError), true);
+    Post(stl::CompilerText(stl::kTxtWriteError) + plat::PathText(failedPath) + ": " +
+             plat::SystemErrorText(failedErr) + " ",
+         true);
     Post("\r\n");
     CloseEverything();
     // file-io: JobState::WriteFailure
@@ -184,17 +197,22 @@ void JobState::Run() {
       lines.store(pass1.LineCount());
     }
     if (!writeFailed && errors.load() == unread) {
+      errno = 0;
       // file-io: JobState::Run
       intFile = std::fopen(intPath.c_str(), "w+");
+      if (!intFile) Failed(intPath);
+      errno = 0;
       // file-io: JobState::Run
       xrefFile = std::fopen(xrefPath.c_str(), "w+b");
+      if (!xrefFile) Failed(xrefPath);
       pass1bOpened = true;
-      if (!intFile || !xrefFile) writeFailed = true;
       if (!writeFailed) {
         errors.fetch_add(pass1.RunB());
         lines.store(pass1.LineCount());
-        if (!WriteAll(intFile, pass1.Intermediate()) || !WriteAll(xrefFile, pass1.CrossReference()))
-          writeFailed = true;
+        errno = 0;
+        if (!WriteAll(intFile, pass1.Intermediate())) Failed(intPath);
+        errno = 0;
+        if (!writeFailed && !WriteAll(xrefFile, pass1.CrossReference())) Failed(xrefPath);
       }
     }
     if (!writeFailed && errors.load() == 0) {
@@ -268,6 +286,8 @@ int Start(JobState& job, const std::string& projectFolder, const std::string& mo
   job.errors.store(0);
   job.lines.store(0);
   job.writeFailed = false;
+  job.failedPath.clear();
+  job.failedErr = 0;
   job.pass1bOpened = false;
   job.networksUnread = false;
   // The folder keeps its case: names on this system are case-sensitive; files inside it are

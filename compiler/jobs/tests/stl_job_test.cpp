@@ -4,6 +4,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 
 #include <chrono>
@@ -15,6 +16,7 @@
 #include <thread>
 
 #include <plat/messages.h>
+#include <plat/text.h>
 
 #include "backend/object.h"
 #include "editors/alloclist.h"
@@ -211,7 +213,8 @@ TEST_F(StlJobTest, LogThatCannotBeWrittenEndsTheStart) {
   Source("dsA0.0\r\n");
   fs::create_symlink("/dev/full", dir_ / "CZ0P01V1.LOG");
   EXPECT_EQ(Compile(), 0);
-  EXPECT_EQ(Transcript(), "compiling CZ0P01V1\r\n\r\n* ERROR while writing the file \r\n");
+  EXPECT_EQ(Transcript(), "compiling CZ0P01V1\r\n\r\n* ERROR while writing the file " + (dir_ / "CZ0P01V1.LOG").string() +
+                              ": " + plat::SystemErrorText(ENOSPC) + " \r\n");
   EXPECT_EQ(jobs::GetStlCompilerErrorCount(), 1);
   EXPECT_FALSE(Has("CZ0P01V1.LOG"));
 }
@@ -220,7 +223,8 @@ TEST_F(StlJobTest, IntermediateFileThatCannotBeWrittenEndsTheJob) {
   Source("dsA0.0\r\n");
   fs::create_symlink("/dev/full", dir_ / "CZ0P01V1.INT");
   EXPECT_EQ(Compile(), 1);
-  EXPECT_EQ(Transcript(), "compiling CZ0P01V1\r\n\r\n* ERROR while writing the file \r\n");
+  EXPECT_EQ(Transcript(), "compiling CZ0P01V1\r\n\r\n* ERROR while writing the file " + (dir_ / "CZ0P01V1.INT").string() +
+                              ": " + plat::SystemErrorText(ENOSPC) + " \r\n");
   EXPECT_EQ(jobs::GetStlCompilerErrorCount(), 1);
   EXPECT_FALSE(Has("CZ0P01V1.LOG"));
   EXPECT_FALSE(Has("CZ0P01V1.XREF"));
@@ -245,7 +249,8 @@ TEST_F(StlJobTest, LogThatFillsUpWhilePassOneRunsEndsTheJob) {
   EXPECT_EQ(started, 1);
   std::string t = Transcript();
   EXPECT_EQ(t.find("Error(s)"), std::string::npos) << "no summary after a write error";
-  const std::string tail = "\r\n* ERROR while writing the file \r\n";
+  const std::string tail = "\r\n* ERROR while writing the file " + (dir_ / "CZ0P01V1.LOG").string() + ": " +
+                           plat::SystemErrorText(EFBIG) + " \r\n";
   ASSERT_GE(t.size(), tail.size());
   EXPECT_EQ(t.substr(t.size() - tail.size()), tail) << t;
   EXPECT_FALSE(Has("CZ0P01V1.LOG"));

@@ -45,7 +45,8 @@ class ModuleDialogs {
 ModuleEntry* NewProgram(int kind, ModuleDialogs& dlg);
 ModuleEntry* ImportModule(const std::string& path, int language, ModuleDialogs& dlg);
 bool ExportModule(const ModuleEntry& entry, const std::string& target, int language);
-void DeleteModule(ModuleEntry* entry);
+// false when a file of the module is there and may not be removed: said, the module stays listed.
+bool DeleteModule(ModuleEntry* entry);
 bool ShowModuleProperties(ModuleEntry* entry, ModuleDialogs& dlg);
 
 // The information text of the property sheet's General page and its language line.

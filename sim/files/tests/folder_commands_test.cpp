@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "file_damage.h"
 #include "raw_client.h"
 #include "sim/controller.h"
 
@@ -89,6 +90,40 @@ TEST_F(FolderCommands, MakesAndRemovesFoldersAndTellsThemApartFromFiles) {
   EXPECT_FALSE(fs::exists(sim.drives / "C/DATA/NEW"));
   EXPECT_TRUE(Refused("FVRC:\\"));
   EXPECT_TRUE(fs::is_directory(sim.drives / "C"));
+}
+
+// A folder that is there but cannot be listed is no empty folder: the listing fails with the
+// controller's read error, and nothing is left to continue.
+TEST_F(FolderCommands, AFolderThatCannotBeListedIsAReadErrorNotAnEmptyFolder) {
+  ASSERT_TRUE(sim.started) << sim.error;
+  zvktest::NoFileOverride asUser;
+  Put("C/HELD/A.TXT");
+  Put("C/HELD/SUB/X.TXT");
+  Put("C/OPEN/B.TXT");
+  struct Case {
+    const char* name;
+    const char* command;
+    fs::perms mode;
+  } const cases[] = {
+      {"no read", "FVFC:\\HELD\\*.*", fs::perms::owner_write | fs::perms::owner_exec},
+      {"nothing", "FVFC:\\HELD\\*.TXT", fs::perms::none},
+      {"the current folder", "FVF*.*", fs::perms::owner_exec},
+      {"a folder inside one that cannot be searched", "FVFC:\\HELD\\SUB\\*.*", fs::perms::owner_read},
+      {"a folder inside one that is closed", "FVFC:\\HELD\\SUB\\*.*", fs::perms::none},
+  };
+  EXPECT_EQ(Ok("FVCC:\\HELD"), " ");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(List("FVFC:\\OPEN\\*.*"), (std::vector<std::string>{".", "..", "B.TXT"}));
+    fs::permissions(sim.drives / "C/HELD", c.mode);
+    const sim::Reply r = Run(c.command);
+    fs::permissions(sim.drives / "C/HELD", fs::perms::owner_all);
+    EXPECT_EQ(r.kind, sim::Reply::Kind::Error) << r.text;
+    EXPECT_EQ(r.text, "Read error");
+    EXPECT_TRUE(Refused("FVN")) << "the listing before it is not continued";
+  }
+  EXPECT_EQ(List("FVFC:\\HELD\\*.*"), (std::vector<std::string>{".", "..", "A.TXT", "SUB"}));
+  EXPECT_EQ(Run("FVFC:\\HELD\\NOSUCH\\*.*").text, "Path not found") << "a folder that is not there stays one";
 }
 
 TEST(FolderCommandsLocked, ALockedControllerListsButChangesNothing) {
