@@ -47,6 +47,23 @@ void WriteLong(const std::string& path) {
   ASSERT_TRUE(SaveLadderFile(list, path, DefaultHost(), &error)) << error;
 }
 
+// Networks of one contact and one coil, with the comments given.
+struct SimpleNet {
+  std::string contact, coil, comment;
+};
+void WriteSimple(const std::string& path, const std::vector<SimpleNet>& nets) {
+  NetworkList list;
+  for (const SimpleNet& n : nets) {
+    auto rung = std::make_unique<Rung>();
+    rung->input = std::make_unique<Contact>(n.contact);
+    rung->coils.Add(n.coil);
+    auto net = std::make_unique<Network>(std::move(rung), n.comment);
+    list.Add(net);
+  }
+  std::string error;
+  ASSERT_TRUE(SaveLadderFile(list, path, DefaultHost(), &error)) << error;
+}
+
 class LadderReachTest : public LadderWindowFixture {
  protected:
   ws::CLadderView* OpenLong(int width, int height) { return OpenProgramActive(WriteLong, width, height); }
@@ -213,16 +230,7 @@ TEST_F(LadderReachTest, ALongNetworkCommentRunsOnPastTheRail) {
   for (int i = 0; i < 30; ++i) comment += "Verz\xF6gerung ";
   comment += "Ende";
   ws::CLadderView* view = OpenProgramActive(
-      [&](const std::string& path) {
-        NetworkList list;
-        auto rung = std::make_unique<Rung>();
-        rung->input = std::make_unique<Contact>("I1.0");
-        rung->coils.Add("Q1.0");
-        auto net = std::make_unique<Network>(std::move(rung), comment);
-        list.Add(net);
-        std::string error;
-        ASSERT_TRUE(SaveLadderFile(list, path, DefaultHost(), &error)) << error;
-      },
+      [&](const std::string& path) { WriteSimple(path, {{"I1.0", "Q1.0", comment}}); },
       700, 400);
   ASSERT_NE(view, nullptr);
   const QImage shot = view->viewport()->grab().toImage();
@@ -270,18 +278,13 @@ TEST_F(LadderReachTest, TheTriangleMarksOnlyACommentWithLinesLeftUnshown) {
                {"many more", 9, true}};
   ws::CLadderView* view = OpenProgramActive(
       [&](const std::string& path) {
-        NetworkList list;
+        std::vector<SimpleNet> nets;
         for (const Case& c : cases) {
           std::string comment;
           for (int i = 0; i < c.lines; ++i) comment += (i ? "\r\n" : "") + std::string("Zeile ") + std::to_string(i + 1);
-          auto rung = std::make_unique<Rung>();
-          rung->input = std::make_unique<Contact>("I1.0");
-          rung->coils.Add("Q1.0");
-          auto net = std::make_unique<Network>(std::move(rung), comment);
-          list.Add(net);
+          nets.push_back({"I1.0", "Q1.0", comment});
         }
-        std::string error;
-        ASSERT_TRUE(SaveLadderFile(list, path, DefaultHost(), &error)) << error;
+        WriteSimple(path, nets);
       },
       700, 2000);
   ASSERT_NE(view, nullptr);
@@ -316,16 +319,7 @@ TEST_F(LadderReachTest, TheTriangleMarksOnlyACommentWithLinesLeftUnshown) {
 // nowhere else: the coil's operand keeps its "A", the box counts the edit's occurrences.
 TEST_F(LadderReachTest, ReplaceAllWhileACommentIsEditedReplacesInItsTextAlone) {
   ws::CLadderView* view = OpenProgramActive(
-      [](const std::string& path) {
-        NetworkList list;
-        auto rung = std::make_unique<Rung>();
-        rung->input = std::make_unique<Contact>("I1.0");
-        rung->coils.Add("A1.0");
-        auto net = std::make_unique<Network>(std::move(rung), "Start");
-        list.Add(net);
-        std::string error;
-        ASSERT_TRUE(SaveLadderFile(list, path, DefaultHost(), &error)) << error;
-      },
+      [](const std::string& path) { WriteSimple(path, {{"I1.0", "A1.0", "Start"}}); },
       900, 400);
   ASSERT_NE(view, nullptr);
   auto& w = view->Window();
@@ -370,16 +364,7 @@ TEST_F(LadderReachTest, ReplaceAllWhileACommentIsEditedReplacesInItsTextAlone) {
 // of 0 to 1024, as soon as the list is taller than the window; deleted again, the bar goes.
 TEST_F(LadderReachTest, RungsAddedShowTheVerticalBarAtOnce) {
   ws::CLadderView* view = OpenProgramActive(
-      [](const std::string& path) {
-        NetworkList list;
-        auto rung = std::make_unique<Rung>();
-        rung->input = std::make_unique<Contact>("I1.0");
-        rung->coils.Add("Q1.0");
-        auto net = std::make_unique<Network>(std::move(rung), "First");
-        list.Add(net);
-        std::string error;
-        ASSERT_TRUE(SaveLadderFile(list, path, DefaultHost(), &error)) << error;
-      },
+      [](const std::string& path) { WriteSimple(path, {{"I1.0", "Q1.0", "First"}}); },
       700, 400);
   ASSERT_NE(view, nullptr);
   ASSERT_FALSE(doc_->Frame()->isMaximized());
