@@ -108,6 +108,12 @@ void FileGuard::Written() {
   why_.clear();
 }
 
+std::string SettingsTextFault(std::string_view text) {
+  if (!plat::IsProfileText(text)) return "it holds bytes that are not settings text";
+  if (!plat::EndsWithLineEnd(text)) return "it ends inside a line: it may have been cut short";
+  return {};
+}
+
 bool CheckSettingsFile(const std::string& path, std::string_view what) {
   // file-io: core::CheckSettingsFile
   plat::FileContent c = plat::ReadFileContent(path);

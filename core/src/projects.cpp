@@ -1,5 +1,7 @@
 #include "core/projects.h"
 
+#include "core/file_guard.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -88,9 +90,7 @@ std::string ProjectFileFault(const std::string& path) {
   // file-io: ProjectFileFault
   const plat::FileContent c = plat::ReadFileContent(path);
   if (!c.data) return plat::SystemErrorText(c.err);
-  if (!plat::IsProfileText(*c.data)) return "it holds bytes that are not settings text";
-  if (!plat::EndsWithLineEnd(*c.data)) return "it ends inside a line: it may have been cut short";
-  return {};
+  return SettingsTextFault(*c.data);
 }
 
 std::vector<std::string> BuildOutputNames(std::string_view name, bool withBackups) {

@@ -16,6 +16,7 @@
 #include <plat/save_set.h>
 #include <plat/text.h>
 
+#include "core/file_guard.h"
 #include "core/project.h"
 #include "core/services.h"
 #include "core/tools.h"
@@ -351,9 +352,7 @@ namespace {
 // Why the make could not use a driver script of these bytes; empty when it could.
 std::string DriverScriptFault(const plat::FileContent& c) {
   if (!c.data) return "it could not be read (" + plat::SystemErrorText(c.err ? c.err : ENOENT) + ")";
-  if (!plat::IsProfileText(*c.data)) return "it holds bytes that are no settings text";
-  if (!plat::EndsWithLineEnd(*c.data)) return "it ends inside a line: it may have been cut short";
-  return {};
+  return SettingsTextFault(*c.data);
 }
 
 // The box of an install that wrote nothing: the file, why, and that the library is as it was.

@@ -348,7 +348,7 @@ TEST_F(RuntimeTest, AScriptNotReadWholeIsRefusedAndTheInstalledOneStays) {
       {"cut inside a line", [&] { Spit(script, whole.substr(0, whole.size() - 6)); },
        "It ends inside a line: it may have been cut short."},
       {"bytes that are no text", [&] { Spit(script, "[DRIVER]\nTARGET=QXW2\n" + std::string("\0\x01\x02\n", 4)); },
-       "It holds bytes that are no settings text."},
+       "It holds bytes that are not settings text."},
       {"unreadable", [&] {
          Spit(script, whole);
          ::chmod(script.c_str(), 0);
@@ -432,7 +432,7 @@ TEST_F(RuntimeTest, AnInstallReadsTheChosenFileBeforeItReplacesTheInstalledOne) 
     const char* said;  // in the box
   } const cases[] = {
       {"a script cut inside a line", true, "pkg/ser.dmk", zvktest::Damage::kTruncated, "ends inside a line"},
-      {"a script of bytes that are no text", true, "pkg/ser.dmk", zvktest::Damage::kGarbage, "no settings text"},
+      {"a script of bytes that are no text", true, "pkg/ser.dmk", zvktest::Damage::kGarbage, "not settings text"},
       {"a script that cannot be read", true, "pkg/ser.dmk", zvktest::Damage::kMode000, "Permission denied"},
       {"a needed file that cannot be read", true, "pkg/SER.EXE", zvktest::Damage::kMode000, "Permission denied"},
       {"an installed needed file that is read-only", true, "rt/SER.EXE", zvktest::Damage::kMode444,

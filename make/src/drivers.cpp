@@ -13,6 +13,7 @@
 #include "make/drvcfg.h"
 #include "make/make.h"
 #include "make/output.h"
+#include "core/file_guard.h"
 #include "core/project.h"
 #include "core/runtime.h"
 #include "core/services.h"
@@ -103,11 +104,8 @@ void ProcessDriverScript(const std::string& name) {
       s.Error("ERROR: Driver script cannot be read [" + plat::PathText(script) + "]: " +
               plat::SystemErrorText(c.err) + "\r\n");
     return;
-  } else if (!plat::IsProfileText(*c.data) || !plat::EndsWithLineEnd(*c.data)) {
-    s.Error("ERROR: Driver script cannot be read [" + plat::PathText(script) + "]: " +
-            (plat::IsProfileText(*c.data) ? "it ends inside a line: it may have been cut short"
-                                          : "it holds bytes that are no settings text") +
-            "\r\n");
+  } else if (const std::string why = core::SettingsTextFault(*c.data); !why.empty()) {
+    s.Error("ERROR: Driver script cannot be read [" + plat::PathText(script) + "]: " + why + "\r\n");
     return;
   }
   core::CProject& project = core::GetProject();

@@ -124,7 +124,7 @@ constexpr NotWholeRow kNotWholeRows[] = {
     {"IodCut", "QXW.IOD", Damage::kTruncated, ": it ends inside a line: it may have been cut short\r\n"},
     {"IodGarbage", "QXW.IOD", Damage::kGarbage, ": it holds bytes that are not text\r\n"},
     {"IodEmpty", "QXW.IOD", Damage::kEmpty, ": it is empty\r\n"},
-    {"DmkGarbage", "ASI.DMK", Damage::kGarbage, "]: it holds bytes that are no settings text\r\n"},
+    {"DmkGarbage", "ASI.DMK", Damage::kGarbage, "]: it holds bytes that are not settings text\r\n"},
     {"DmkCut", "ASI.DMK", Damage::kTruncated, "]: it ends inside a line: it may have been cut short\r\n"},
     {"BelGarbage", "C.BEL", Damage::kGarbage, " was not read: "},
     {"BelCut", "C.BEL", Damage::kTruncated, " was not read: "},

@@ -58,4 +58,8 @@ class FileGuard {
 // released. True when the file may be written.
 bool CheckSettingsFile(const std::string& path, std::string_view what = "settings file");
 
+// Why bytes read as a settings file (a project file, a driver script) are not whole settings text:
+// bytes that are none, or a last line without its end (cut short); empty when they are whole.
+std::string SettingsTextFault(std::string_view text);
+
 }  // namespace core
