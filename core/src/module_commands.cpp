@@ -65,6 +65,28 @@ void SayCompanionsNotCopied(const std::vector<std::string>& failures) {
   ErrorBox(text);
 }
 
+// Reads a file whole as the copy to make at to, with its times (the make compares them); false with
+// why naming the file and the reason when it is there and cannot be read, or is missing.
+bool ReadCopy(const std::string& from, const std::string& to, std::vector<SideFileCopy>& copies, std::string& why) {
+  // file-io: ReadCopy
+  plat::FileContent c = plat::ReadFileContent(from);
+  struct stat st {};
+  errno = 0;
+  if (!c.data || ::stat(from.c_str(), &st) != 0) {
+    why = "'" + plat::PathText(from) + "' cannot be read: " + plat::SystemErrorText(c.err ? c.err : errno ? errno : EIO);
+    return false;
+  }
+  copies.push_back({to, std::move(*c.data), {st.st_atim, st.st_mtim}});
+  return true;
+}
+
+// The last refused write of a set as a copy's failure: the file and the reason.
+std::string NotWrittenText() {
+  const plat::WriteFailure& f = plat::LastWriteFailure();
+  return "'" + plat::PathText(f.path) + "' could not be written: " +
+         (f.reason.empty() ? plat::SystemErrorText(f.err ? f.err : EIO) : f.reason);
+}
+
 // A file of the user's folder spelt in any letters.
 std::string ResolveUserFile(const std::string& path) {
   const std::string dir = plat::DirName(path);
@@ -270,48 +292,54 @@ ModuleEntry* ImportModule(const std::string& path, int language, ModuleDialogs& 
     p.AddModule(std::move(owned));
   }
   ApplySelectedVersionRule(*e);
-  bool copied;
+  // What the import takes is read whole first and written as one set: a main file that cannot be
+  // read, or a set that cannot be put in place, changes no file. A companion that is there and
+  // cannot be read is said; the module comes in without it.
   std::string why;
-  if (language != kLangImported) {
-    // file-io: ImportModule
-    copied = CopyFile(abs, p.GetModuleSourcePath(*e), true, &why);
-  } else {
-    const std::string target = p.GetTarget();
-    const std::string obj = p.GetModuleObjPath(*e, target);
-    // file-io: ImportModule
-    copied = CopyFile(abs, obj, true, &why);
-    if (copied) {
-      // file-io: ImportModule
-      plat::WriteProfileString(p.GetModuleSourcePath(*e), "Import", target, abs);
-      std::string log = DateText(std::time(nullptr)) + "\r\n" +
-                        Format("importing %s \r\n  %s\r\n", plat::BaseName(obj).c_str(), abs.c_str());
-      // file-io: ImportModule
-      plat::WriteFileAtomic(p.GetModuleLogPath(*e), log);
-    }
-  }
-  if (!copied) {
-    ErrorBox(Format("'%s'\n\nFailed to copy the file.", plat::PathText(abs).c_str()) + "\n\n" + why);
-    DeleteModule(e);
-    return nullptr;
-  }
+  std::vector<SideFileCopy> copies;
+  const std::string target = p.GetTarget();
+  bool copied = ReadCopy(abs, language != kLangImported ? p.GetModuleSourcePath(*e) : p.GetModuleObjPath(*e, target),
+                         copies, why);
   // Companions X.MFU, X.BMP, X.OUT: the name with one, two, ... extensions replaced. The first
-  // that is there is the one: one that cannot be copied is said, never passed over for another.
+  // that is there is the one: one that cannot be read is said, never passed over for another.
   const std::string dir = plat::DirName(abs);
   const std::string base = plat::BaseName(abs);
   const std::pair<const char*, std::string> companions[] = {
       {".MFU", p.GetModuleMfuPath(*e)}, {".BMP", p.GetModuleBmpPath(*e)}, {".OUT", p.GetModuleOutPath(*e)}};
   std::vector<std::string> notCopied;
   for (const auto& [ext, dest] : companions) {
+    if (!copied) break;
     std::string stem = base;
     while (stem.find('.') != std::string::npos) {
       stem = stem.substr(0, stem.rfind('.'));
       const std::string cand = InDir(dir, stem + ext);
       if (!Exists(cand)) continue;
-      // file-io: ImportModule
-      if (!CopyFile(cand, dest, true, &why)) notCopied.push_back(why);
+      std::string companionWhy;
+      if (!ReadCopy(cand, dest, copies, companionWhy)) notCopied.push_back(companionWhy);
       break;
     }
   }
+  if (copied) {
+    plat::SaveSet save;
+    for (const SideFileCopy& f : copies) save.Write(f.path, f.data);
+    if (language == kLangImported) {
+      save.WriteProfile(p.GetModuleSourcePath(*e), {{"Import", std::nullopt, target, abs}});
+      const std::string obj = p.GetModuleObjPath(*e, target);
+      save.Write(p.GetModuleLogPath(*e), DateText(std::time(nullptr)) + "\r\n" +
+                                             Format("importing %s \r\n  %s\r\n", plat::BaseName(obj).c_str(), abs.c_str()));
+    }
+    // file-io: ImportModule
+    copied = save.Commit();
+    if (!copied) why = NotWrittenText();
+  }
+  if (!copied) {
+    ErrorBox(Format("'%s'\n\nFailed to copy the file.", plat::PathText(abs).c_str()) + "\n\n" + why);
+    // Nothing of the set was written: a new entry only leaves the list, and a module imported
+    // again over itself keeps what it had.
+    if (e != c.overwrite) GetProject().RemoveModule(e);
+    return nullptr;
+  }
+  KeepSideFileTimes(copies);
   SayCompanionsNotCopied(notCopied);
   p.SaveModules();
   App().updateProjectViews(2, e);
@@ -322,32 +350,38 @@ bool ExportModule(const ModuleEntry& entry, const std::string& target, int langu
   CProject& p = GetProject();
   const std::string abs = plat::AbsolutePath(target);
   const std::string main = language == kLangImported ? p.GetModuleObjPath(entry) : p.GetModuleSourcePath(entry);
+  // The module and its companions are read whole first and written as one set: all of them, or
+  // none. A companion that is there and cannot be read is said; the module goes out without it.
   std::string why;
-  // file-io: ExportModule
-  if (!CopyFile(main, abs, true, &why)) {
+  std::vector<SideFileCopy> copies;
+  if (!ReadCopy(main, abs, copies, why)) {
     ErrorBox(Format("'%s'\n\nFailed to copy the file.", plat::PathText(abs).c_str()) + "\n\n" + why);
     return false;
   }
-  // A companion that is there and cannot be copied is said; a missing one is none.
   std::vector<std::string> notCopied;
   const auto companion = [&](const std::string& from, const std::string& to) {
     if (!Exists(from)) return false;
-    // file-io: ExportModule
-    if (CopyFile(from, to, true, &why)) return true;
-    notCopied.push_back(why);
+    std::string companionWhy;
+    if (!ReadCopy(from, to, copies, companionWhy)) notCopied.push_back(companionWhy);
     return true;
   };
   if (language == kLangLdr) companion(p.GetModuleOutPath(entry), ReplaceExtension(abs, ".OUT"));
   const std::string mfu = ReplaceExtension(abs, ".MFU");
-  if (!companion(p.GetModuleMfuPath(entry), mfu)) {
-    // file-io: ExportModule
-    plat::WriteProfileString(mfu, "MODULE", "INFO_" + App().language(), entry.comment);
-    // file-io: ExportModule
-    plat::WriteProfileString(mfu, "MODULE", "INFO_GB", entry.comment);
-  }
+  const bool ownMfu = companion(p.GetModuleMfuPath(entry), mfu);
   std::string bare = plat::BaseName(abs);
   bare = bare.substr(0, bare.find('.'));
   companion(p.GetModuleBmpPath(entry), plat::JoinPath(plat::DirName(abs), bare + ".BMP"));
+  plat::SaveSet save;
+  for (const SideFileCopy& f : copies) save.Write(f.path, f.data);
+  if (!ownMfu)
+    save.WriteProfile(mfu, {{"MODULE", std::nullopt, "INFO_" + App().language(), entry.comment},
+                            {"MODULE", std::nullopt, "INFO_GB", entry.comment}});
+  // file-io: ExportModule
+  if (!save.Commit()) {
+    ErrorBox(Format("'%s'\n\nFailed to copy the file.", plat::PathText(abs).c_str()) + "\n\n" + NotWrittenText());
+    return false;
+  }
+  KeepSideFileTimes(copies);
   SayCompanionsNotCopied(notCopied);
   return true;
 }

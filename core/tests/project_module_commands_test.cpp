@@ -325,6 +325,36 @@ TEST_F(ModuleCommandsTest, ACompanionThatCannotBeCopiedIsSaid) {
   EXPECT_EQ(Slurp(lib + "/pump.kop"), "ladder");
 }
 
+// An export or import is one set: a file of it that may not be replaced leaves every file of it as
+// it was (before, the module was written and only its companion refused).
+TEST_F(ModuleCommandsTest, ACopyWhoseCompanionMayNotBeReplacedWritesNoFile) {
+  ModuleEntry* l = New(kKindCmp, 4, 1, kLangLdr, "Pump control");
+  ASSERT_NE(l, nullptr);
+  Spit(F("CZ0B04V1.kop"), "ladder");
+  Spit(F("CZ0B04V1.OUT"), "letters");
+  Spit(lib + "/pump.OUT", "old letters");
+  ::chmod((lib + "/pump.OUT").c_str(), 0444);
+  boxes.clear();
+  EXPECT_FALSE(ExportModule(*l, lib + "/pump.kop", kLangLdr));
+  ASSERT_EQ(boxes.size(), 1u) << Boxes();
+  EXPECT_NE(boxes[0].find("'" + lib + "/pump.OUT' could not be written: "), std::string::npos) << boxes[0];
+  EXPECT_FALSE(plat::StatFile(lib + "/pump.kop")) << "the module went out without its letters";
+  EXPECT_EQ(Slurp(lib + "/pump.OUT"), "old letters");
+
+  Spit(lib + "/valve.awl", "source");
+  Spit(lib + "/valve.OUT", "new letters");
+  Spit(F("CZ0B12V3.OUT"), "kept");
+  ::chmod(F("CZ0B12V3.OUT").c_str(), 0444);
+  dlg.choice = ModuleChoice{kKindCmp, 12, 3, "Valve", nullptr};
+  boxes.clear();
+  EXPECT_EQ(ImportModule(lib + "/valve.awl", kLangStl, dlg), nullptr);
+  ASSERT_EQ(boxes.size(), 1u) << Boxes();
+  EXPECT_NE(boxes[0].find("Failed to copy the file."), std::string::npos) << boxes[0];
+  EXPECT_FALSE(Has("CZ0B12V3.awl")) << "the source came in without its letters";
+  EXPECT_EQ(Slurp(F("CZ0B12V3.OUT")), "kept");
+  EXPECT_EQ(GetProject().GetModuleCount(), 1);
+}
+
 TEST_F(ModuleCommandsTest, RenumberMovesEveryFileAndTheOpenEditor) {
   ModuleEntry* e = New(kKindProgram, 3, 0, kLangStl, "old");
   ASSERT_NE(e, nullptr);
