@@ -1,4 +1,5 @@
 #include "core/backup.h"
+#include "core/write_failure.h"
 
 #include <fcntl.h>
 #include <strings.h>
@@ -414,7 +415,7 @@ bool UnpackProjectArchive(std::string_view name, const std::string& archive, boo
     if (!plat::WriteFileAtomic(path, data)) {
       const plat::WriteFailure& f = plat::LastWriteFailure();
       failedEntry = Format("%s: %s.\r\n", plat::PathText(path).c_str(),
-                           (f.reason.empty() ? plat::SystemErrorText(f.err ? f.err : EIO) : f.reason).c_str());
+                           WriteFailureReason(f).c_str());
       ok = false;
       break;
     }

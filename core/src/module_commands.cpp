@@ -84,7 +84,7 @@ bool ReadCopy(const std::string& from, const std::string& to, std::vector<SideFi
 std::string NotWrittenText() {
   const plat::WriteFailure& f = plat::LastWriteFailure();
   return "'" + plat::PathText(f.path) + "' could not be written: " +
-         (f.reason.empty() ? plat::SystemErrorText(f.err ? f.err : EIO) : f.reason);
+         WriteFailureReason(f);
 }
 
 // A file of the user's folder spelt in any letters.

@@ -1,4 +1,5 @@
 #include "core/runtime.h"
+#include "core/write_failure.h"
 
 #include <unistd.h>
 
@@ -65,7 +66,7 @@ std::string WriteCopy(const std::string& to, const std::string& bytes) {
   // file-io: WriteCopy
   if (plat::WriteFileAtomic(to, bytes)) return {};
   const plat::WriteFailure& f = plat::LastWriteFailure();
-  return plat::PathText(to) + ": " + (f.reason.empty() ? plat::SystemErrorText(f.err ? f.err : EIO) : f.reason) + ".";
+  return plat::PathText(to) + ": " + WriteFailureReason(f) + ".";
 }
 
 // Copies a file; empty when done, else the file that failed and the system's reason.
@@ -362,7 +363,7 @@ void InstallRefused(unsigned id, const char* text, const std::string& file, cons
 }
 
 std::string FailureText(const plat::WriteFailure& f) {
-  return plat::PathText(f.path) + ": " + (f.reason.empty() ? plat::SystemErrorText(f.err ? f.err : EIO) : f.reason);
+  return plat::PathText(f.path) + ": " + WriteFailureReason(f);
 }
 
 }  // namespace

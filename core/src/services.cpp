@@ -165,7 +165,7 @@ bool BuildServices::CleanUpProject(const std::string& given) {
     if (!plat::WriteProfileString(projectFile, "DOWNLOAD", std::nullopt, std::nullopt)) {
       const plat::WriteFailure& f = plat::LastWriteFailure();
       Reg().app.messageWindow(Format("ERROR: Could not write %s: %s.\r\n", plat::PathText(projectFile).c_str(),
-                                     (f.reason.empty() ? plat::SystemErrorText(f.err ? f.err : EIO) : f.reason).c_str()));
+                                     WriteFailureReason(f).c_str()));
       ok = false;
     }
   }

@@ -20,8 +20,12 @@ thread_local int t_callerReports = 0;
 
 }  // namespace
 
+std::string WriteFailureReason(const plat::WriteFailure& f) {
+  return f.reason.empty() ? plat::SystemErrorText(f.err ? f.err : EIO) : f.reason;
+}
+
 std::string WriteFailureText(const plat::WriteFailure& f) {
-  const std::string why = f.reason.empty() ? plat::SystemErrorText(f.err) : f.reason;
+  const std::string why = WriteFailureReason(f);
   return Format("'%s'\n\nThe file could not be written: %s.\nIt is left as it was.", plat::PathText(f.path).c_str(),
                 why.c_str());
 }

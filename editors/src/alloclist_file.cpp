@@ -1,5 +1,6 @@
 // C.BEL and AllocList.CSV on disk.
 #include "editors/alloclist.h"
+#include "core/write_failure.h"
 
 #include <cerrno>
 #include <cstring>
@@ -62,7 +63,7 @@ int CAllocList::Save() {
   if (!save.Commit()) {
     const plat::WriteFailure& f = plat::LastWriteFailure();
     lastError_ = "cannot write " + plat::PathText(f.path) + ": " +
-                 (f.reason.empty() ? plat::SystemErrorText(f.err ? f.err : EIO) : f.reason) +
+                 core::WriteFailureReason(f) +
                  "; none of the files of this save was changed";
     if (writeFailed_) writeFailed_();
     return 0;

@@ -1,4 +1,5 @@
 #include "make/download_check.h"
+#include "core/write_failure.h"
 
 #include <strings.h>
 #include <unistd.h>
@@ -251,7 +252,7 @@ int BuildUpdateRunFileAt(const std::string& projectRun, const std::string& downl
   if (!done || !done->Commit()) {
     const plat::WriteFailure& f = plat::LastWriteFailure();
     const std::string text = "Could not write update file " + plat::PathText(updateRun) + ": " +
-                             (f.reason.empty() ? plat::SystemErrorText(f.err ? f.err : EIO) : f.reason) + "\r\n";
+                             core::WriteFailureReason(f) + "\r\n";
     return fail(text.c_str());
   }
   core::SetFileLocalTime(updateRun, core::GetFileLocalTime(projectRun));

@@ -8,6 +8,8 @@
 
 namespace core {
 
+// Why a failed write did not take: its own reason, or the system's text for its error.
+std::string WriteFailureReason(const plat::WriteFailure& failure);
 std::string WriteFailureText(const plat::WriteFailure& failure);
 // The text for a save of several files that was refused: the file, the reason, and that none of
 // the save's files changed.
