@@ -107,6 +107,16 @@ class LadderEditorTest : public LadderWindowFixture {
  protected:
   ws::CLadderView* Open() { return OpenProgram(WriteProgram); }
   ws::CLadderView* OpenSized(int width, int height) { return OpenProgramSized(WriteProgram, width, height); }
+  // ZVK started again on Demo, its frame shown and active, the program's window the active one.
+  void StartWithProgramActive(const std::string& program) {
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(app_->OpenProject("Demo"));
+    app_->Frame()->show();
+    QApplication::setActiveWindow(app_->Frame());
+    doc_ = app_->OpenDocumentFile(program);
+    ASSERT_NE(doc_, nullptr);
+    app_->Frame()->Mdi()->setActiveSubWindow(doc_->Frame());
+  }
 };
 
 TEST_F(LadderEditorTest, ALadderModuleOpensAndSaves) {
@@ -903,13 +913,7 @@ TEST_F(LadderEditorTest, TheLdrBarIsStoredAsWideAsItShows) {
       ASSERT_NE(OpenProgramActive(WriteProgram, 900, 640), nullptr);
       program = module_->fileName;
     } else {
-      ASSERT_TRUE(Start());
-      ASSERT_TRUE(app_->OpenProject("Demo"));
-      app_->Frame()->show();
-      QApplication::setActiveWindow(app_->Frame());
-      doc_ = app_->OpenDocumentFile(program);
-      ASSERT_NE(doc_, nullptr);
-      app_->Frame()->Mdi()->setActiveSubWindow(doc_->Frame());
+      ASSERT_NO_FATAL_FAILURE(StartWithProgramActive(program));
     }
     ws::CMainFrame* f = app_->Frame();
     QDockWidget* bar = f->LdrShortcutsBar();
@@ -998,13 +1002,7 @@ TEST_F(LadderEditorTest, TheLdrShortcutBarOpensClearOfTheTitleBarsAndOnTheScreen
       plat::WriteProfileString(ini_, "PREFERENCES", "SCREEN_SIZE",
                                std::to_string(size.width()) + "," + std::to_string(size.height()));
       plat::WriteProfileString(ini_, "PREFERENCES", "LDR_BAR", c.record);
-      ASSERT_TRUE(Start());
-      ASSERT_TRUE(app_->OpenProject("Demo"));
-      app_->Frame()->show();
-      QApplication::setActiveWindow(app_->Frame());
-      doc_ = app_->OpenDocumentFile(program);
-      ASSERT_NE(doc_, nullptr);
-      app_->Frame()->Mdi()->setActiveSubWindow(doc_->Frame());
+      ASSERT_NO_FATAL_FAILURE(StartWithProgramActive(program));
       Pump();
     }
     ws::CMainFrame* f = app_->Frame();
